@@ -1,0 +1,37 @@
+#pragma once
+// Files and the app's folders: Documents, the temporary folder and the resources.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fnd {
+
+class Files {
+public:
+    static void setDocumentsDir(const std::string& path);  // created when missing
+    static std::string documentsDir();
+    static std::string documentsPath(const std::string& name);
+    static void setTempDir(const std::string& path);
+    static std::string tempDir();  // $TMPDIR/brivane-<pid> unless set; created when missing
+    static void setResourcesDir(const std::string& path);
+    static std::string resourcesDir();  // next to the executable, else the build tree's copy
+    static std::string resourcePath(const std::string& name);
+    // The default Documents folder: $XDG_DATA_HOME/brivane/Documents or ~/.local/share/brivane/Documents.
+    static std::string defaultDocumentsDir();
+
+    static bool exists(const std::string& path);
+    static bool isDirectory(const std::string& path);
+    static std::optional<std::uint64_t> size(const std::string& path);
+    static bool createDirectory(const std::string& path);  // with intermediate folders
+    static std::vector<std::string> list(const std::string& dir);  // entry names, sorted
+    static bool remove(const std::string& path);  // a file or a whole folder
+    static bool copy(const std::string& from, const std::string& to);  // replaces `to`
+    static bool move(const std::string& from, const std::string& to);
+    static std::optional<std::string> read(const std::string& path);
+    // Writes through a temporary file in the same folder and a rename.
+    static bool writeAtomically(const std::string& path, const std::string& contents);
+    static std::string join(const std::string& dir, const std::string& name);
+};
+
+}  // namespace fnd

@@ -1,0 +1,150 @@
+#include "Platform/foundation/Value.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+
+namespace fnd {
+
+bool Value::asBool(bool fallback) const {
+    if (auto b = std::get_if<bool>(&v_)) return *b;
+    if (auto i = std::get_if<std::int64_t>(&v_)) return *i != 0;
+    if (auto d = std::get_if<double>(&v_)) return *d != 0;
+    if (auto s = std::get_if<std::string>(&v_)) {
+        if (s->empty()) return fallback;
+        char c = (*s)[0];
+        return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+    }
+    return fallback;
+}
+
+std::int64_t Value::asInt(std::int64_t fallback) const {
+    if (auto b = std::get_if<bool>(&v_)) return *b ? 1 : 0;
+    if (auto i = std::get_if<std::int64_t>(&v_)) return *i;
+    if (auto d = std::get_if<double>(&v_)) return static_cast<std::int64_t>(*d);
+    if (auto s = std::get_if<std::string>(&v_)) {
+        if (s->empty()) return fallback;
+        return std::strtoll(s->c_str(), nullptr, 10);
+    }
+    return fallback;
+}
+
+double Value::asReal(double fallback) const {
+    if (auto b = std::get_if<bool>(&v_)) return *b ? 1 : 0;
+    if (auto i = std::get_if<std::int64_t>(&v_)) return static_cast<double>(*i);
+    if (auto d = std::get_if<double>(&v_)) return *d;
+    if (auto s = std::get_if<std::string>(&v_)) {
+        if (s->empty()) return fallback;
+        return std::strtod(s->c_str(), nullptr);
+    }
+    if (auto t = std::get_if<Date>(&v_)) return t->secondsSince1970;
+    return fallback;
+}
+
+std::string Value::asString() const {
+    if (auto s = std::get_if<std::string>(&v_)) return *s;
+    if (auto b = std::get_if<bool>(&v_)) return *b ? "1" : "0";
+    if (auto i = std::get_if<std::int64_t>(&v_)) return std::to_string(*i);
+    if (auto d = std::get_if<double>(&v_)) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.15g", *d);
+        return buf;
+    }
+    return {};
+}
+
+const Value& Value::operator[](const std::string& key) const {
+    static const Value null;
+    auto d = dict();
+    if (!d) return null;
+    auto it = d->find(key);
+    return it == d->end() ? null : it->second;
+}
+
+Value& Value::operator[](const std::string& key) {
+    if (isNull()) v_ = ValueDict{};
+    return std::get<ValueDict>(v_)[key];
+}
+
+bool Value::contains(const std::string& key) const {
+    auto d = dict();
+    return d && d->count(key) > 0;
+}
+
+namespace {
+
+const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string base64(const Data& data) {
+    std::string out;
+    size_t i = 0;
+    for (; i + 2 < data.size(); i += 3) {
+        unsigned n = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+        out += kB64[(n >> 18) & 63];
+        out += kB64[(n >> 12) & 63];
+        out += kB64[(n >> 6) & 63];
+        out += kB64[n & 63];
+    }
+    if (i < data.size()) {
+        unsigned n = data[i] << 16;
+        if (i + 1 < data.size()) n |= data[i + 1] << 8;
+        out += kB64[(n >> 18) & 63];
+        out += kB64[(n >> 12) & 63];
+        out += i + 1 < data.size() ? kB64[(n >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+nlohmann::json toJsonValue(const Value& v) {
+    return std::visit(
+        [](const auto& x) -> nlohmann::json {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::monostate>) return nullptr;
+            else if constexpr (std::is_same_v<T, Date>) return x.secondsSince1970;
+            else if constexpr (std::is_same_v<T, Data>) return base64(x);
+            else if constexpr (std::is_same_v<T, ValueList>) {
+                auto arr = nlohmann::json::array();
+                for (auto& e : x) arr.push_back(toJsonValue(e));
+                return arr;
+            } else if constexpr (std::is_same_v<T, ValueDict>) {
+                auto obj = nlohmann::json::object();
+                for (auto& [k, e] : x) obj[k] = toJsonValue(e);
+                return obj;
+            } else return x;
+        },
+        v.storage());
+}
+
+Value fromJsonValue(const nlohmann::json& j) {
+    switch (j.type()) {
+    case nlohmann::json::value_t::boolean: return Value(j.get<bool>());
+    case nlohmann::json::value_t::number_integer: return Value(static_cast<long long>(j.get<std::int64_t>()));
+    case nlohmann::json::value_t::number_unsigned: return Value(static_cast<long long>(j.get<std::uint64_t>()));
+    case nlohmann::json::value_t::number_float: return Value(j.get<double>());
+    case nlohmann::json::value_t::string: return Value(j.get<std::string>());
+    case nlohmann::json::value_t::array: {
+        ValueList list;
+        for (auto& e : j) list.push_back(fromJsonValue(e));
+        return Value(std::move(list));
+    }
+    case nlohmann::json::value_t::object: {
+        ValueDict dict;
+        for (auto it = j.begin(); it != j.end(); ++it) dict[it.key()] = fromJsonValue(it.value());
+        return Value(std::move(dict));
+    }
+    default: return Value();
+    }
+}
+
+}  // namespace
+
+std::string Value::toJson() const { return toJsonValue(*this).dump(); }
+
+std::optional<Value> Value::fromJson(const std::string& text) {
+    auto j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded()) return std::nullopt;
+    return fromJsonValue(j);
+}
+
+}  // namespace fnd

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian and npm packages the build and the tests need, when they are missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+DEBS=(
+  build-essential cmake ninja-build pkg-config git
+  libsqlcipher-dev sqlcipher zlib1g-dev libminizip-dev libssl-dev openssl libcurl4-openssl-dev
+  libboost1.81-dev nlohmann-json3-dev libplist-dev libicu-dev libturbojpeg0-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+if [ "${BRIVANE_BROWSER_TESTS:-1}" = 1 ]; then
+  DEBS+=(chromium)
+  # Node.js may come from elsewhere than Debian with npm bundled; only ask Debian when it is absent.
+  command -v npm >/dev/null 2>&1 || DEBS+=(nodejs npm)
+fi
+
+missing=()
+for p in "${DEBS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ "${BRIVANE_BROWSER_TESTS:-1}" = 1 ] && [ -f e2e/package.json ] && [ ! -d e2e/node_modules/playwright-core ]; then
+  (cd e2e && npm install --no-audit --no-fund --silent)
+fi

@@ -1,0 +1,44 @@
+#include "support/TestEnv.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "Platform/foundation/Clock.h"
+#include "Platform/foundation/Files.h"
+#include "Platform/foundation/RunLoop.h"
+
+namespace testenv {
+
+double localTime(int year, int month, int day, int hour, int minute, int second) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    return static_cast<double>(std::mktime(&tm));
+}
+
+void setTimeZone(const std::string& tz) {
+    ::setenv("TZ", tz.c_str(), 1);
+    ::tzset();
+}
+
+void AppTest::clearDocuments() {
+    for (const auto& dir : {fnd::Files::documentsDir(), fnd::Files::tempDir()})
+        for (const auto& name : fnd::Files::list(dir)) fnd::Files::remove(fnd::Files::join(dir, name));
+}
+
+void AppTest::SetUp() {
+    setTimeZone("UTC");
+    fnd::Clock::setManual(localTime(2026, 12, 13, 12));
+    fnd::RunLoop::main().reset();
+    fnd::RunLoop::main().adoptCurrentThread();
+    clearDocuments();
+}
+
+void AppTest::TearDown() { fnd::RunLoop::main().reset(); }
+
+}  // namespace testenv

@@ -1,0 +1,19 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "Platform/foundation/Files.h"
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // Every test program works in its own temporary folder, never in the user's data.
+    const std::string base = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                             "/brivane-test-" + std::to_string(::getpid());
+    fnd::Files::setTempDir(base + "/tmp");
+    fnd::Files::setDocumentsDir(base + "/Documents");
+    fnd::Files::setResourcesDir(BRIVANE_BUILD_DIR "/Resources");
+    int rc = RUN_ALL_TESTS();
+    fnd::Files::remove(base);
+    return rc;
+}
