@@ -1,0 +1,4 @@
+#include "Classes/core/AccountBalanceCache.h"
+
+void AccountBalanceCache::invalidateAccount(int) {}
+void AccountBalanceCache::invalidateAllAccounts() {}

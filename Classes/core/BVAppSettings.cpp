@@ -1,0 +1,3 @@
+#include "Classes/core/BVAppSettings.h"
+
+void BVAppSettings::initCurrency() {}

@@ -1,0 +1,4 @@
+#include "Classes/core/BudgetAmountCache.h"
+
+void BudgetAmountCache::invalidateSubCategory(int) {}
+void BudgetAmountCache::invalidateAll() {}
