@@ -1,5 +1,7 @@
 #include "Platform/foundation/Value.h"
 
+#include "Platform/foundation/Base64.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
@@ -73,36 +75,13 @@ bool Value::contains(const std::string& key) const {
 
 namespace {
 
-const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64(const Data& data) {
-    std::string out;
-    size_t i = 0;
-    for (; i + 2 < data.size(); i += 3) {
-        unsigned n = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
-        out += kB64[(n >> 18) & 63];
-        out += kB64[(n >> 12) & 63];
-        out += kB64[(n >> 6) & 63];
-        out += kB64[n & 63];
-    }
-    if (i < data.size()) {
-        unsigned n = data[i] << 16;
-        if (i + 1 < data.size()) n |= data[i + 1] << 8;
-        out += kB64[(n >> 18) & 63];
-        out += kB64[(n >> 12) & 63];
-        out += i + 1 < data.size() ? kB64[(n >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
 nlohmann::json toJsonValue(const Value& v) {
     return std::visit(
         [](const auto& x) -> nlohmann::json {
             using T = std::decay_t<decltype(x)>;
             if constexpr (std::is_same_v<T, std::monostate>) return nullptr;
             else if constexpr (std::is_same_v<T, Date>) return x.secondsSince1970;
-            else if constexpr (std::is_same_v<T, Data>) return base64(x);
+            else if constexpr (std::is_same_v<T, Data>) return Base64::encode(x);
             else if constexpr (std::is_same_v<T, ValueList>) {
                 auto arr = nlohmann::json::array();
                 for (auto& e : x) arr.push_back(toJsonValue(e));

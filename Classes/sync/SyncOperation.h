@@ -1,0 +1,39 @@
+#pragma once
+// One replicated change: a dictionary whose "Operation" names the change, with the origin pairs and
+// field values a peer needs to repeat it. Built by the write operations, stored in the outbox as
+// payload text, and decoded again on the receiving device.
+//
+// Wire form, shared with every peer: text values carry their single quotes doubled, keys and counts
+// are integer numbers, yes/no values are "True"/"False". The payload text is the compact JSON of the
+// dictionary, as UTF-8, in one zlib stream, written as URL-safe Base64 with "=" padding.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Platform/foundation/Value.h"
+
+class SyncOperation {
+public:
+    explicit SyncOperation(const std::string& operationName);
+
+    // Text as the user typed it; the payload keeps it with single quotes doubled.
+    SyncOperation& setText(const std::string& key, std::string_view plainText);
+    SyncOperation& setInt(const std::string& key, long long value);
+    SyncOperation& setReal(const std::string& key, double value);
+    SyncOperation& setFlag(const std::string& key, bool value);  // "True" / "False"
+    SyncOperation& setValue(const std::string& key, fnd::Value value);
+
+    const std::string& name() const { return name_; }
+    const fnd::Value& dictionary() const { return dict_; }
+
+    // The payload text of an operation dictionary; nullopt when it cannot be written as JSON
+    // (text that is not valid UTF-8).
+    static std::optional<std::string> encode(const fnd::Value& operation);
+    // The operation dictionary of a payload text; nullopt unless every step decodes and the JSON
+    // is an object.
+    static std::optional<fnd::Value> decode(std::string_view payload);
+
+private:
+    std::string name_;
+    fnd::Value dict_;
+};

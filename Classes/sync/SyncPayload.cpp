@@ -1,0 +1,94 @@
+#include "Classes/sync/SyncPayload.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Log.h"
+
+namespace {
+
+std::optional<int> parseInteger(const fnd::Value& v) {
+    constexpr long long lo = std::numeric_limits<int>::min();
+    constexpr long long hi = std::numeric_limits<int>::max();
+    long long n = 0;
+    if (v.isInt()) {
+        n = v.asInt();
+    } else if (v.isReal()) {
+        double d = v.asReal();
+        if (!std::isfinite(d) || d != std::floor(d) || d < lo || d > hi) return std::nullopt;
+        n = static_cast<long long>(d);
+    } else if (const std::string* s = v.string()) {
+        auto [end, ec] = std::from_chars(s->data(), s->data() + s->size(), n);
+        if (s->empty() || ec != std::errc() || end != s->data() + s->size()) return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    if (n < lo || n > hi) return std::nullopt;
+    return static_cast<int>(n);
+}
+
+std::optional<double> parseReal(const fnd::Value& v) {
+    double d = 0;
+    if (v.isInt() || v.isReal()) {
+        d = v.asReal();
+    } else if (const std::string* s = v.string()) {
+        auto [end, ec] = std::from_chars(s->data(), s->data() + s->size(), d);
+        if (s->empty() || ec != std::errc() || end != s->data() + s->size()) return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    if (!std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+}  // namespace
+
+SyncPayload::SyncPayload(const fnd::Value& operation, int sequence) : op_(operation), sequence_(sequence) {}
+
+const fnd::Value& SyncPayload::field(const std::string& key) { return op_[key]; }
+
+void SyncPayload::fail(const std::string& key, const char* why) {
+    if (error_.empty()) error_ = fnd::format("\"%@\" %s", key, why);
+}
+
+std::string SyncPayload::identifier(const std::string& key) {
+    const fnd::Value& v = field(key);
+    if (v.isNull()) return {};
+    if (const std::string* s = v.string()) return *s;
+    fail(key, "is not text");
+    return {};
+}
+
+std::string SyncPayload::text(const std::string& key) {
+    const fnd::Value& v = field(key);
+    if (const std::string* s = v.string()) return fnd::sqlUnescape(*s);
+    fail(key, v.isNull() ? "is missing" : "is not text");
+    return {};
+}
+
+std::string SyncPayload::optionalText(const std::string& key, const std::string& fallback) {
+    if (field(key).isNull()) return fallback;
+    return text(key);
+}
+
+int SyncPayload::integer(const std::string& key) {
+    const fnd::Value& v = field(key);
+    if (auto n = parseInteger(v)) return *n;
+    fail(key, v.isNull() ? "is missing" : "is not an integer");
+    return 0;
+}
+
+double SyncPayload::real(const std::string& key) {
+    const fnd::Value& v = field(key);
+    if (auto d = parseReal(v)) return *d;
+    fail(key, v.isNull() ? "is missing" : "is not a number");
+    return 0;
+}
+
+bool SyncPayload::accept() const {
+    if (ok()) return true;
+    fnd::logf("Rejected payload (%d) of %@: %@", sequence_, op_["Operation"].asString(), error_);
+    return false;
+}

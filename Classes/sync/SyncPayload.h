@@ -1,0 +1,37 @@
+#pragma once
+// Reads the fields of a received operation dictionary. A payload comes from another device and is
+// not trusted: every field is checked and converted here, at the boundary, before it reaches a
+// write. The first failed check is remembered; the apply entry then asks accept() and drops the
+// operation when it fails.
+#include <string>
+
+#include "Platform/foundation/Value.h"
+
+class SyncPayload {
+public:
+    SyncPayload(const fnd::Value& operation, int sequence);
+
+    // A device identifier: text, possibly empty; a missing key reads as "".
+    std::string identifier(const std::string& key);
+    // Wire text (single quotes doubled) back to plain text. Missing or not text: a failed check.
+    std::string text(const std::string& key);
+    // The same, with a fallback for a missing key.
+    std::string optionalText(const std::string& key, const std::string& fallback = "");
+    // An integer within 32 bits: an integer number, an integral real, or decimal digits as text.
+    int integer(const std::string& key);
+    // A finite number, or its decimal text.
+    double real(const std::string& key);
+
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+    // true when every check passed; otherwise logs the operation as rejected and answers false.
+    bool accept() const;
+
+private:
+    const fnd::Value& field(const std::string& key);
+    void fail(const std::string& key, const char* why);
+
+    const fnd::Value& op_;
+    int sequence_;
+    std::string error_;
+};

@@ -1,0 +1,85 @@
+#include "Platform/foundation/Base64.h"
+
+#include <array>
+
+namespace fnd {
+namespace {
+
+const char kStandard[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+const char kUrlSafe[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+const char* table(Base64::Alphabet alphabet) {
+    return alphabet == Base64::Alphabet::UrlSafe ? kUrlSafe : kStandard;
+}
+
+// Value of each character, -1 for characters outside the alphabet.
+std::array<int, 256> reverseTable(Base64::Alphabet alphabet) {
+    std::array<int, 256> values;
+    values.fill(-1);
+    const char* chars = table(alphabet);
+    for (int i = 0; i < 64; ++i) values[static_cast<unsigned char>(chars[i])] = i;
+    return values;
+}
+
+template <typename Bytes>
+std::string encodeBytes(const Bytes& data, Base64::Alphabet alphabet) {
+    const char* chars = table(alphabet);
+    std::string out;
+    out.reserve((data.size() + 2) / 3 * 4);
+    auto byte = [&](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(data[i])); };
+    size_t i = 0;
+    for (; i + 2 < data.size(); i += 3) {
+        unsigned n = (byte(i) << 16) | (byte(i + 1) << 8) | byte(i + 2);
+        out += chars[(n >> 18) & 63];
+        out += chars[(n >> 12) & 63];
+        out += chars[(n >> 6) & 63];
+        out += chars[n & 63];
+    }
+    if (i < data.size()) {
+        bool two = i + 1 < data.size();
+        unsigned n = byte(i) << 16;
+        if (two) n |= byte(i + 1) << 8;
+        out += chars[(n >> 18) & 63];
+        out += chars[(n >> 12) & 63];
+        out += two ? chars[(n >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string Base64::encode(const Data& bytes, Alphabet alphabet) { return encodeBytes(bytes, alphabet); }
+
+std::string Base64::encode(std::string_view bytes, Alphabet alphabet) { return encodeBytes(bytes, alphabet); }
+
+std::optional<Data> Base64::decode(std::string_view text, Alphabet alphabet) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    static const auto standard = reverseTable(Alphabet::Standard);
+    static const auto urlSafe = reverseTable(Alphabet::UrlSafe);
+    const auto& values = alphabet == Alphabet::UrlSafe ? urlSafe : standard;
+
+    size_t padding = 0;
+    if (!text.empty() && text.back() == '=') padding = text.size() >= 2 && text[text.size() - 2] == '=' ? 2 : 1;
+
+    Data out;
+    out.reserve(text.size() / 4 * 3);
+    for (size_t i = 0; i < text.size(); i += 4) {
+        bool last = i + 4 == text.size();
+        unsigned n = 0;
+        for (size_t j = 0; j < 4; ++j) {
+            char c = text[i + j];
+            int v;
+            if (c == '=' && last && j >= 4 - padding) v = 0;
+            else v = values[static_cast<unsigned char>(c)];
+            if (v < 0) return std::nullopt;
+            n = (n << 6) | static_cast<unsigned>(v);
+        }
+        out.push_back(static_cast<std::uint8_t>(n >> 16));
+        if (!last || padding < 2) out.push_back(static_cast<std::uint8_t>(n >> 8));
+        if (!last || padding < 1) out.push_back(static_cast<std::uint8_t>(n));
+    }
+    return out;
+}
+
+}  // namespace fnd
