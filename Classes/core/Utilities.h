@@ -22,6 +22,9 @@ public:
     static std::string theImportDir();
     static void cleanUpImportDir();
     static void doRoutineOneTimeWork(fnd::Timer* timer);
+    // Closes the connection and forgets it without reopening (the file is about to be replaced or
+    // removed); the next SQL call opens it again through the lazy open.
+    static void detachDataBase();
 
     // ---- Dates, captions, option lists, exchange rates, Wi-Fi server controls ----
 };

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "Classes/core/Utilities.h"
 #include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/RunLoop.h"
@@ -27,6 +28,7 @@ void setTimeZone(const std::string& tz) {
 }
 
 void AppTest::clearDocuments() {
+    Utilities::detachDataBase();
     for (const auto& dir : {fnd::Files::documentsDir(), fnd::Files::tempDir()})
         for (const auto& name : fnd::Files::list(dir)) fnd::Files::remove(fnd::Files::join(dir, name));
 }
@@ -39,6 +41,26 @@ void AppTest::SetUp() {
     clearDocuments();
 }
 
-void AppTest::TearDown() { fnd::RunLoop::main().reset(); }
+void AppTest::TearDown() {
+    fnd::RunLoop::main().reset();
+    Utilities::detachDataBase();
+}
+
+void DbTest::openFreshDatabase() {
+    fnd::RunLoop::main().reset();  // timers of an earlier open belong to the old file
+    clearDocuments();
+    ASSERT_NE(Utilities::theDateBase(), nullptr);
+    // Only the data-step timer: the ten-second routine stays pending.
+    fnd::RunLoop::main().advance(1.0);
+}
+
+void DbTest::SetUp() {
+    AppTest::SetUp();
+    openFreshDatabase();
+}
+
+void DbTest::exec(const std::string& sql) { ASSERT_TRUE(Utilities::runSql(sql, "test")) << sql; }
+
+std::string DbTest::value(const std::string& sql) { return Utilities::getSingleValueFromSql(sql, "test"); }
 
 }  // namespace testenv

@@ -12,12 +12,29 @@ double localTime(int year, int month, int day, int hour = 12, int minute = 0, in
 // Sets TZ for the process (and tzset()).
 void setTimeZone(const std::string& tz);
 
+// TZ UTC, the manual clock at 2026-12-13 12:00, an empty run loop, the database connection
+// closed and the Documents and temporary folders emptied.
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    // Empties the Documents folder and the temporary folder.
+    // Closes the database connection (without reopening) and empties Documents and the temporary folder.
     static void clearDocuments();
+};
+
+// AppTest plus a fresh, fully upgraded database in Documents: the first SQL call has created it
+// from the seed and the one-second timer after the schema steps has run, so version.plist says 26.
+// The ten-second routine after the open is still pending (advance the clock to run it).
+class DbTest : public AppTest {
+protected:
+    void SetUp() override;
+    // Drops the run loop's timers, closes the connection, empties Documents and opens a fresh
+    // database again (as in SetUp).
+    static void openFreshDatabase();
+    // Runs one statement through Utilities and fails the test when it fails.
+    static void exec(const std::string& sql);
+    // The first value of column 0, through Utilities ("" when none).
+    static std::string value(const std::string& sql);
 };
 
 }  // namespace testenv

@@ -1,0 +1,120 @@
+#include "Classes/core/Utilities.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "Classes/core/AccountBalanceCache.h"
+#include "Classes/core/BVAppSettings.h"
+#include "Classes/core/BudgetAmountCache.h"
+#include "Classes/core/db.h"
+#include "Classes/entry/BillReminderOptions.h"
+#include "Classes/sync/DbSync.h"
+#include "Platform/foundation/Files.h"
+#include "Platform/foundation/Format.h"
+
+// ---- SQL access and the database folders ----
+
+namespace {
+
+struct Connection {
+    std::atomic<sqlite3*> handle{nullptr};
+    std::atomic<bool> opening{false};
+    std::mutex folderMutex;
+    std::string receiptsDir;
+    std::string iconsDir;
+    std::string importDir;
+};
+
+Connection& connection() {
+    static Connection c;
+    return c;
+}
+
+// The process-wide connection, opened through the lazy open when unset (or when db closed it
+// behind our back). While the open itself runs (the schema steps), a nested call gets db's raw
+// connection instead of opening again.
+sqlite3* openConnection() {
+    if (sqlite3* h = connection().handle.load(); h && h == db::heldDataBase()) return h;
+    if (connection().opening.load()) return db::getDateBase();
+    Utilities::initializeDb();
+    return connection().handle.load();
+}
+
+std::string folder(std::string Connection::*member) {
+    openConnection();
+    std::lock_guard lock(connection().folderMutex);
+    return connection().*member;
+}
+
+}  // namespace
+
+sqlite3* Utilities::theDateBase() { return openConnection(); }
+
+bool Utilities::initializeDb() {
+    connection().opening = true;
+    if (!db::softwareAndDBVersionMatches()) db::setupDatabase();
+    connection().handle = db::getDateBase();
+    connection().opening = false;
+    DbSync::updateDeviceIdIfNeeded();
+    {
+        std::lock_guard lock(connection().folderMutex);
+        connection().receiptsDir = fnd::Files::documentsPath("Receipts");
+        connection().iconsDir = fnd::Files::documentsPath("Icons");
+        connection().importDir = fnd::Files::documentsPath("Import");
+        for (const auto& dir : {connection().receiptsDir, connection().iconsDir, connection().importDir})
+            if (!fnd::Files::isDirectory(dir)) fnd::Files::createDirectory(dir);
+    }
+    fnd::RunLoop::main().scheduleTimer(10.0, false, [](fnd::Timer& timer) { doRoutineOneTimeWork(&timer); });
+    return true;
+}
+
+std::string Utilities::getSingleValueFromSql(const std::string& sql, const std::string&) {
+    return db::singleValue(openConnection(), sql);
+}
+
+std::vector<std::string> Utilities::getMultiValuesFromSql(const std::string& sql, const std::string&) {
+    return db::columnValues(openConnection(), sql);
+}
+
+bool Utilities::runSql(const std::string& sql, const std::string& error) {
+    return db::execute(openConnection(), sql, error);
+}
+
+void Utilities::detachDataBase() {
+    db::closeDataBase();
+    connection().handle = nullptr;
+}
+
+void Utilities::closeDataBase() {
+    detachDataBase();
+    BVAppSettings::initCurrency();
+    BudgetAmountCache::invalidateAll();
+    AccountBalanceCache::invalidateAllAccounts();
+}
+
+std::string Utilities::theReceiptsDir() { return folder(&Connection::receiptsDir); }
+std::string Utilities::theIconsDir() { return folder(&Connection::iconsDir); }
+std::string Utilities::theImportDir() { return folder(&Connection::importDir); }
+
+void Utilities::cleanUpImportDir() {
+    const std::string dir = theImportDir();
+    for (const auto& name : fnd::Files::list(dir))
+        if (!fnd::Files::remove(fnd::Files::join(dir, name))) break;
+}
+
+void Utilities::doRoutineOneTimeWork(fnd::Timer*) {
+    if (getSingleValueFromSql("SELECT inAGroup FROM SyncInfo;", "Couldn't get inAGroup Info") != "Y") {
+        const std::string deviceId = fnd::sqlEscape(DbSync::getDeviceID());
+        const std::string key = getSingleValueFromSql(
+            fnd::format("SELECT key FROM DeviceInfo WHERE deviceId = '%@';", deviceId), "Couldn't find key in DeviceInfo");
+        if (std::atoi(key.c_str()) == 0 &&
+            getSingleValueFromSql("SELECT count(*) FROM DeviceInfo;", "Couldn't count DeviceInfo") == "1")
+            runSql(fnd::format("UPDATE DeviceInfo SET deviceId = '%@';", deviceId),
+                   "Couldn't update deviceId in DeviceInfo");
+    }
+    BillReminderOptions::doBillReminders();
+}
+
+// ---- Dates, captions, option lists, exchange rates, Wi-Fi server controls ----

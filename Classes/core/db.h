@@ -1,0 +1,112 @@
+#pragma once
+// The main database file brivane.db in Documents: its path, the raw connection, the version check
+// against version.plist, the schema chain from the seed database up to the current version, and
+// the data steps that run one second after it.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Platform/foundation/RunLoop.h"
+
+struct sqlite3;
+
+class db {
+public:
+    static constexpr int kSchemaVersion = 26;
+
+    // ---- The file, the connection and the version check ----
+    static std::string databasePath();  // Documents/brivane.db
+    // Reads version.plist and remembers its CurDBVersion; YES only when the file says the current
+    // version for both the software and the database.
+    static bool softwareAndDBVersionMatches();
+    // The connection (opened read-write, created when missing, serialized); nullptr when the open fails.
+    static sqlite3* getDateBase();
+    static void closeDataBase();
+    // The connection when one is open, without opening one.
+    static sqlite3* heldDataBase();
+    // The CurDBVersion remembered by the last version check ("0" when version.plist was missing)
+    // and its integer value (0 means a fresh install).
+    static std::string rememberedVersion();
+    static int oldVersion();
+    // Writes version.plist whole for `version` (Cur = version, Prev = version - 1).
+    static bool writeVersionPlist(int version);
+
+    // The helpers of the schema and data steps, on getDateBase() without the lazy open.
+    static std::string getSingleValueFromSql(const std::string& sql, const std::string& errorMsg);
+    static void runSql(const std::string& sql, const std::string& error);
+    static std::string getCurDateAsDD();  // today's day of month, "dd"
+
+    // The same rules on an explicit connection, shared with Utilities: first non-NULL value of
+    // column 0 (else ""), column 0 of every row with NULLs skipped, and the multi-statement runner
+    // that logs "message: sql [error]." and answers false on failure.
+    static std::string singleValue(sqlite3* handle, const std::string& sql);
+    static std::vector<std::string> columnValues(sqlite3* handle, const std::string& sql);
+    static bool execute(sqlite3* handle, const std::string& sql, const std::string& message);
+
+    // ---- The upgrade ----
+    // Runs the schema steps from the remembered version up to the current one and schedules
+    // performDataUpgradeAsync one second later in every case.
+    static bool setupDatabase();
+    // Writes version.plist after a fresh install, or runs the data steps after an upgrade.
+    static void performDataUpgradeAsync(fnd::Timer* timer);
+
+    using Step = bool (*)();
+    // The schema step that brings the file to `version` (1 is the seed copy); nullptr outside 1..26.
+    static Step schemaStep(int version);
+    // The data step of `version`; nullptr outside 15..26.
+    static Step dataStep(int version);
+
+    static bool createDBVersion1();
+    static bool evolveSchemaToVersion2();
+    static bool evolveSchemaToVersion3();
+    static bool evolveSchemaToVersion4();
+    static bool evolveSchemaToVersion5();
+    static bool evolveSchemaToVersion6();
+    static bool evolveSchemaToVersion7();
+    static bool evolveSchemaToVersion8();
+    static bool evolveSchemaToVersion9();
+    static bool evolveSchemaToVersion10();
+    static bool evolveSchemaToVersion11();
+    static bool evolveSchemaToVersion12();
+    static bool evolveSchemaToVersion13();
+    static bool evolveSchemaToVersion14();
+    static bool evolveSchemaToVersion15();
+    static bool evolveSchemaToVersion16();
+    static bool evolveSchemaToVersion17();
+    static bool evolveSchemaToVersion18();
+    static bool evolveSchemaToVersion19();
+    static bool evolveSchemaToVersion20();
+    static bool evolveSchemaToVersion21();
+    static bool evolveSchemaToVersion22();
+    static bool evolveSchemaToVersion23();
+    static bool evolveSchemaToVersion24();
+    static bool evolveSchemaToVersion25();
+    static bool evolveSchemaToVersion26();
+
+    // Data steps: each ends by writing version.plist for its version and answers YES.
+    static bool evolveDataToVersion15();
+    static bool evolveDataToVersion16();
+    static bool evolveDataToVersion17();
+    static bool evolveDataToVersion18();
+    static bool evolveDataToVersion19();
+    static bool evolveDataToVersion20();
+    static bool evolveDataToVersion21();
+    static bool evolveDataToVersion22();
+    static bool evolveDataToVersion23();
+    static bool evolveDataToVersion24();
+    static bool evolveDataToVersion25();
+    static bool evolveDataToVersion26();
+
+    // ---- Seams to the screen layer, wired by the app at start-up ----
+    struct Alert {
+        std::string title;
+        std::string message;
+        std::string button;
+    };
+    // Shows an alert with one button and no delegate. The upgrade alert is shown twice: at the
+    // start of the upgrade and again, with the completion message, after the data steps.
+    // Default: the alert is logged. An empty function restores the default.
+    static void setAlertPresenter(std::function<void(const Alert&)> presenter);
+    // Whether the device is a tablet (the welcome alert is shown only there). Default: tablet.
+    static void setDeviceIsTablet(std::function<bool()> isTablet);
+};

@@ -1,0 +1,298 @@
+#include "Classes/core/db.h"
+
+#include <gtest/gtest.h>
+#include <unicode/locid.h>
+
+#include <string>
+#include <vector>
+
+#include "Classes/core/Utilities.h"
+#include "Platform/foundation/Clock.h"
+#include "Platform/foundation/Files.h"
+#include "Platform/foundation/PropertyList.h"
+#include "Platform/foundation/RunLoop.h"
+#include "Platform/foundation/SqlStatement.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+using testenv::DbTest;
+
+fnd::Value versionPlist() {
+    return fnd::PropertyList::read(fnd::Files::documentsPath("version.plist")).value_or(fnd::Value());
+}
+
+fnd::Value expectedPlist(const std::string& cur, const std::string& prev) {
+    return fnd::Value(fnd::ValueDict{{"CurSoftwareVersion", cur},
+                                     {"CurDBVersion", cur},
+                                     {"PrevSoftwareVersion", prev},
+                                     {"PrevDBVersion", prev},
+                                     {"CurDBFile", "brivane.db"},
+                                     {"PrevDBFile", ""}});
+}
+
+void writePlist(const std::string& software, const std::string& database) {
+    fnd::ValueDict dict{{"CurSoftwareVersion", software}, {"CurDBVersion", database}};
+    ASSERT_TRUE(fnd::PropertyList::write(fnd::Files::documentsPath("version.plist"), fnd::Value(dict)));
+}
+
+std::vector<std::string> column(const std::string& sql) { return Utilities::getMultiValuesFromSql(sql, "test"); }
+
+// Every table, index, column, type and default of the open database, one line each.
+std::string schemaOf(sqlite3* handle) {
+    std::string out;
+    std::vector<std::string> tables;
+    {
+        fnd::SqlStatement stmt(handle, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name;");
+        while (stmt.step()) {
+            out += stmt.columnText(0) + " " + stmt.columnText(1) + " on " + stmt.columnText(2) + ": " +
+                   stmt.columnText(3) + "\n";
+            if (stmt.columnText(0) == "table") tables.push_back(stmt.columnText(1));
+        }
+    }
+    for (const auto& table : tables) {
+        fnd::SqlStatement stmt(handle, "PRAGMA table_info('" + table + "');");
+        while (stmt.step())
+            out += "column " + table + "." + stmt.columnText(1) + " " + stmt.columnText(2) +
+                   " notnull=" + stmt.columnText(3) + " default=" + (stmt.isNull(4) ? "NULL" : stmt.columnText(4)) +
+                   " pk=" + stmt.columnText(5) + "\n";
+    }
+    return out;
+}
+
+// The one place where an upgraded ledger differs from a new one: a new ledger starts with the
+// newer home screen style as the column default.
+std::string asFreshInstall(std::string schema) {
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"homeScreenStyle INTEGER DEFAULT 0", "homeScreenStyle INTEGER DEFAULT 1"},
+          {"Settings.homeScreenStyle INTEGER notnull=0 default=0", "Settings.homeScreenStyle INTEGER notnull=0 default=1"}}) {
+        const auto at = schema.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) schema.replace(at, from.size(), to);
+    }
+    return schema;
+}
+
+class DbFileTest : public DbTest {
+protected:
+    void SetUp() override {
+        db::setAlertPresenter([this](const db::Alert& a) { alerts.push_back(a); });
+        db::setDeviceIsTablet([this] { return tablet; });
+        DbTest::SetUp();
+    }
+    void TearDown() override {
+        db::setAlertPresenter({});
+        db::setDeviceIsTablet({});
+        icu::Locale::setDefault(icu::Locale("en_US"), status);
+        DbTest::TearDown();
+    }
+
+    // A ledger made at `version` by an app of that version: the seed copy, the fixture's rows and
+    // the steps up to that version, with version.plist saying so. The connection is closed after.
+    void buildLedgerAt(int version) {
+        clearDocuments();
+        db::softwareAndDBVersionMatches();  // no version.plist: a fresh install at that time
+        ASSERT_TRUE(db::createDBVersion1());
+        const auto rows = fnd::Files::read(BRIVANE_FIXTURES "/ledger-v1.sql");
+        ASSERT_TRUE(rows);
+        db::runSql(*rows, "fixture");
+        for (int step = 2; step <= version; ++step) ASSERT_TRUE(db::schemaStep(step)()) << step;
+        ASSERT_TRUE(db::writeVersionPlist(version));
+        db::closeDataBase();
+        alerts.clear();
+    }
+
+    // Opens through the lazy open (the upgrade runs) and lets the data steps run.
+    void openAndUpgrade() {
+        ASSERT_NE(Utilities::theDateBase(), nullptr);
+        fnd::RunLoop::main().advance(1.0);
+    }
+
+    std::vector<db::Alert> alerts;
+    bool tablet = true;
+    UErrorCode status = U_ZERO_ERROR;
+};
+
+TEST_F(DbFileTest, FreshInstallReachesTheCurrentVersionFromTheSeed) {
+    EXPECT_EQ(versionPlist(), expectedPlist("26", "25"));
+    for (const auto& folder : {"Receipts", "Icons", "Import"})
+        EXPECT_TRUE(fnd::Files::isDirectory(fnd::Files::documentsPath(folder))) << folder;
+
+    EXPECT_EQ(column("SELECT seqNum FROM Category WHERE deleteOK = 'N' ORDER BY key;"),
+              (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7"}));
+    EXPECT_EQ(value("SELECT count(*) FROM SubCategory WHERE deleteOK = 'Y' AND seqNum = key - 1;"), "32");
+    EXPECT_EQ(value("SELECT count(*) FROM Category WHERE deviceKey = key AND deviceIdKey = 1;"), "8");
+    EXPECT_EQ(value("SELECT count(*) FROM SubCategory WHERE deviceKey = key AND deviceIdKey = 1;"), "32");
+    EXPECT_EQ(value("SELECT name || '/' || icon FROM SubCategory WHERE key = 15;"), "Restaurant/Fast food/Lunch.png");
+    // Expense types of the fresh-install statements agree with the default table.
+    EXPECT_EQ(value("SELECT group_concat(key) FROM SubCategory WHERE expenseType = 0;"), "1,2,3,4,5,24,26,27,28");
+    EXPECT_EQ(value("SELECT group_concat(key) FROM SubCategory WHERE expenseType = 2;"), "19,20,21,22,30,31,32");
+
+    EXPECT_EQ(value("SELECT inAGroup || lastUpdateSeq || enforceRestrictions FROM SyncInfo;"), "N0N");
+    EXPECT_EQ(value("SELECT count(*) FROM DeviceInfo;"), "1");
+    EXPECT_EQ(value("SELECT includeFutureTrans || homeScreenStyle || future7 FROM Settings;"), "N11");
+    EXPECT_EQ(value("SELECT cycleStartDate FROM Settings;"), "");
+    EXPECT_EQ(value("SELECT datetime(lastRun) FROM Settings;"), "2000-01-01 00:00:00");
+    EXPECT_EQ(value("SELECT count(*) FROM Currency;"), "6");
+    EXPECT_EQ(value("SELECT amount || '/' || forPeriod || '/' || autoGenExpEntry FROM SubCategory WHERE key = 1;"),
+              "0.0/1/N");
+    // A tablet is welcomed; no upgrade alert on a fresh install.
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "Welcome to Brivane!");
+}
+
+TEST_F(DbFileTest, VersionPlistWaitsOneSecondAfterTheSchemaSteps) {
+    tablet = false;
+    alerts.clear();
+    clearDocuments();
+    Utilities::theDateBase();
+    EXPECT_EQ(versionPlist(), expectedPlist("14", "13"));
+    EXPECT_EQ(value("SELECT count(*) FROM sqlite_master WHERE name = 'FIHintsNameIndex';"), "1");
+    fnd::RunLoop::main().advance(0.9);
+    EXPECT_EQ(versionPlist()["CurDBVersion"].asString(), "14");
+    fnd::RunLoop::main().advance(0.1);
+    EXPECT_EQ(versionPlist(), expectedPlist("26", "25"));
+    EXPECT_TRUE(alerts.empty());  // phones get no welcome
+}
+
+TEST_F(DbFileTest, HomeCurrencyComesFromTheDevice) {
+    struct Case {
+        const char* locale;
+        const char* currencies;  // code:rate of every Currency row
+        const char* settings;
+    };
+    const Case cases[] = {
+        {"en_GB", "USD:,GBP:1.0,EUR:,JPY:,CAD:,AUD:", "GBP en_GB"},
+        {"de_CH", "USD:,GBP:,EUR:,JPY:,CAD:,AUD:,CHF:1.0", "CHF de_CH"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        icu::Locale::setDefault(icu::Locale(c.locale), status);
+        openFreshDatabase();
+        EXPECT_EQ(value("SELECT group_concat(code || ':' || ifnull(exchangeRate, '')) FROM Currency;"), c.currencies);
+        EXPECT_EQ(value("SELECT currency || ' ' || locale FROM Settings;"), c.settings);
+    }
+    EXPECT_EQ(value("SELECT name || ' ' || locale FROM Currency WHERE code = 'CHF';"), "Default Currency (CHF) de_CH");
+}
+
+TEST_F(DbFileTest, UpgradesEndWithTheSchemaOfAFreshInstall) {
+    const std::string fresh = schemaOf(Utilities::theDateBase());
+    for (int version : {1, 10, 14, 20}) {
+        SCOPED_TRACE(version);
+        buildLedgerAt(version);
+        openAndUpgrade();
+        EXPECT_EQ(asFreshInstall(schemaOf(Utilities::theDateBase())), fresh);
+        EXPECT_EQ(versionPlist(), expectedPlist("26", "25"));
+        // The upgrade alert is shown, then shown again with the completion text.
+        ASSERT_EQ(alerts.size(), 2u);
+        EXPECT_EQ(alerts[0].title, "Brivane 1.0 Upgrade");
+        EXPECT_EQ(alerts[0].message, "Updating data for the new version of Brivane. Please wait..");
+        EXPECT_EQ(alerts[1].message, "Data upgrade completed successfully.");
+        // The ledger's own rows came through; an upgrade gets no default categories.
+        EXPECT_EQ(value("SELECT count(*) FROM Category;"), version >= 14 ? "10" : "2");
+        EXPECT_EQ(value("SELECT notes FROM Expense WHERE key = 2;"), "Rent");
+        EXPECT_EQ(value("SELECT includeFutureTrans || homeScreenStyle FROM Settings;"),
+                  version >= 15 ? "N0" : "Y0");
+    }
+}
+
+TEST_F(DbFileTest, UpgradeFromVersionOneMovesTheOldModels) {
+    buildLedgerAt(1);
+    openAndUpgrade();
+    // The recurring subcategory became a monthly recurring expense; its budget is per month now.
+    EXPECT_EQ(value("SELECT subCatKey || '/' || catKey || '/' || amount || '/' || timesAYear FROM RecurringExpense;"),
+              "1/1/100.0/0");
+    EXPECT_EQ(value("SELECT amount || '/' || forPeriod FROM SubCategory WHERE key = 1;"), "100.0/1");
+    EXPECT_EQ(column("SELECT month || '-' || year || ':' || amount FROM Budget ORDER BY year, month;"),
+              (std::vector<std::string>{"10-2026:100.0", "11-2026:100.0"}));
+    // The master row without details is gone; the text with quotes is intact.
+    EXPECT_EQ(value("SELECT count(*) FROM Expense;"), "2");
+    EXPECT_EQ(value("SELECT count(*) FROM Expense WHERE deviceKey = key AND deviceIdKey = 1;"), "2");
+    EXPECT_EQ(value("SELECT timesAYear FROM RecurringIncome;"), "0");
+}
+
+TEST_F(DbFileTest, AnInterruptedUpgradeRepeatsItsStepsHarmlessly) {
+    buildLedgerAt(14);
+    db::runSql("INSERT INTO Account (name, balance) VALUES ('Cheque', 10);", "fixture");
+    db::closeDataBase();
+    Utilities::theDateBase();  // schema steps 15 to 26 run...
+    fnd::RunLoop::main().reset();  // ...and the app ends before the data steps
+    EXPECT_EQ(versionPlist()["CurDBVersion"].asString(), "14");
+    exec("UPDATE Account SET balanceDate = '2020-02-02';");
+    exec("UPDATE Settings SET deleteExpenseAfter = 3;");
+    const std::string currencies = value("SELECT group_concat(code) FROM Currency;");
+    Utilities::detachDataBase();
+
+    fnd::Clock::advance(86400);
+    openAndUpgrade();
+    EXPECT_EQ(value("SELECT balanceDate FROM Account;"), "2020-02-02");
+    EXPECT_EQ(value("SELECT deleteExpenseAfter FROM Settings;"), "3");
+    EXPECT_EQ(value("SELECT group_concat(code) FROM Currency;"), currencies);
+    EXPECT_EQ(versionPlist(), expectedPlist("26", "25"));
+}
+
+TEST_F(DbFileTest, CurrentVersionRunsNoStep) {
+    alerts.clear();
+    fnd::RunLoop::main().reset();
+    Utilities::detachDataBase();
+    exec("SELECT 1;");
+    fnd::RunLoop::main().advance(2.0);
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(fnd::RunLoop::main().pendingTimers(), 1u);  // only the routine of the new open
+}
+
+TEST_F(DbFileTest, VersionsOutOfRangeRunNoStepButFinishTheAlert) {
+    struct Case {
+        const char* software;
+        const char* database;
+        const char* logged;
+    };
+    const Case cases[] = {{"26", "27", "Invalid current DB Version: 27"}, {"25", "26", "Invalid current DB Version: 26"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.database);
+        Utilities::detachDataBase();
+        writePlist(c.software, c.database);
+        alerts.clear();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(db::softwareAndDBVersionMatches());
+        EXPECT_FALSE(db::setupDatabase());
+        fnd::RunLoop::main().advance(1.0);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(c.logged), std::string::npos);
+        ASSERT_EQ(alerts.size(), 2u);
+        EXPECT_EQ(alerts[1].message, "Data upgrade completed successfully.");
+        EXPECT_EQ(versionPlist()["CurDBVersion"].asString(), c.database);
+    }
+}
+
+TEST_F(DbFileTest, AMissingSeedLeavesNoLedgerBehind) {
+    const std::string resources = fnd::Files::resourcesDir();
+    clearDocuments();
+    fnd::Files::setResourcesDir(fnd::Files::tempDir());
+    testing::internal::CaptureStderr();
+    Utilities::theDateBase();
+    fnd::RunLoop::main().advance(1.0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(fnd::Files::exists(fnd::Files::documentsPath("version.plist")));
+
+    // The next start, with the seed back, installs over the empty file the failed open left.
+    fnd::Files::setResourcesDir(resources);
+    Utilities::detachDataBase();
+    openAndUpgrade();
+    EXPECT_EQ(value("SELECT count(*) FROM Category;"), "8");
+    EXPECT_EQ(versionPlist(), expectedPlist("26", "25"));
+}
+
+TEST_F(DbFileTest, AnExistingFileIsUpgradedNotReplaced) {
+    exec("INSERT INTO Payee (name) VALUES ('Kept');");
+    Utilities::detachDataBase();
+    fnd::Files::remove(fnd::Files::documentsPath("version.plist"));
+    openAndUpgrade();
+    EXPECT_EQ(value("SELECT name FROM Payee;"), "Kept");
+}
+
+TEST_F(DbFileTest, CurrentDateAsDayOfMonth) {
+    fnd::Clock::setManual(testenv::localTime(2026, 3, 7, 23, 59));
+    EXPECT_EQ(db::getCurDateAsDD(), "07");
+}
+
+}  // namespace
