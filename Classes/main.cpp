@@ -9,6 +9,7 @@
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/RunLoop.h"
+#include "Platform/foundation/SqliteClock.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
         }
     }
     fnd::Files::setDocumentsDir(documents);
+    fnd::SqliteClock::install();
     fnd::RunLoop::main().adoptCurrentThread();
     db::setDeviceIsTablet([device] { return device == "tablet"; });
     std::signal(SIGINT, onSignal);

@@ -200,14 +200,15 @@ TEST_F(DbFileTest, UpgradeFromVersionOneMovesTheOldModels) {
     buildLedgerAt(1);
     openAndUpgrade();
     // The recurring subcategory became a monthly recurring expense; its budget is per month now.
-    EXPECT_EQ(value("SELECT subCatKey || '/' || catKey || '/' || amount || '/' || timesAYear FROM RecurringExpense;"),
-              "1/1/100.0/0");
+    EXPECT_EQ(value("SELECT subCatKey || '/' || catKey || '/' || amount || '/' || timesAYear || '/' || nextGenDate "
+                    "FROM RecurringExpense;"),
+              "1/1/100.0/0/2027-01-05");  // day 5 had passed this month
     EXPECT_EQ(value("SELECT amount || '/' || forPeriod FROM SubCategory WHERE key = 1;"), "100.0/1");
     EXPECT_EQ(column("SELECT month || '-' || year || ':' || amount FROM Budget ORDER BY year, month;"),
-              (std::vector<std::string>{"10-2026:100.0", "11-2026:100.0"}));
-    // The master row without details is gone; the text with quotes is intact.
-    EXPECT_EQ(value("SELECT count(*) FROM Expense;"), "2");
-    EXPECT_EQ(value("SELECT count(*) FROM Expense WHERE deviceKey = key AND deviceIdKey = 1;"), "2");
+              (std::vector<std::string>{"10-2026:100.0", "11-2026:100.0", "12-2026:100.0"}));
+    // Only the master row without details is gone.
+    EXPECT_EQ(column("SELECT key FROM Expense ORDER BY key;"), (std::vector<std::string>{"1", "2", "4", "5", "6"}));
+    EXPECT_EQ(value("SELECT count(*) FROM Expense WHERE deviceKey = key AND deviceIdKey = 1;"), "5");
     EXPECT_EQ(value("SELECT timesAYear FROM RecurringIncome;"), "0");
 }
 

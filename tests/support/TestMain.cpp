@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Platform/foundation/Files.h"
+#include "Platform/foundation/SqliteClock.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     fnd::Files::setTempDir(base + "/tmp");
     fnd::Files::setDocumentsDir(base + "/Documents");
     fnd::Files::setResourcesDir(BRIVANE_BUILD_DIR "/Resources");
+    fnd::SqliteClock::install();  // every connection of the tests reads the manual clock
     int rc = RUN_ALL_TESTS();
     fnd::Files::remove(base);
     return rc;
