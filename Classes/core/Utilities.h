@@ -1,10 +1,12 @@
 #pragma once
 // The SQL access API over the one database connection, the Documents folders, dates and captions,
 // option lists, exchange-rate look-ups and the Wi-Fi server controls.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/foundation/RunLoop.h"
+#include "Platform/foundation/Value.h"
 
 struct sqlite3;
 
@@ -27,4 +29,77 @@ public:
     static void detachDataBase();
 
     // ---- Dates, captions, option lists, exchange rates, Wi-Fi server controls ----
+    // Date texts are "yyyy-MM-dd"; "today" is SQLite's local date. Captions follow the locale of
+    // Settings; a text that does not parse gives an empty caption or nullopt.
+    static std::string getCurDateAsDD();
+    static std::string getTomorrowAsDD();
+    static std::string getTomorrowMonth();
+    static std::string getTomorrowMonthPlus1();
+    static std::string getCurDay();
+    static std::string getMMDDFromDate(const std::string& date);
+    static std::string getDDFromDate(const std::string& date);
+    static std::string getMMMYYYYFromDate(const std::string& date);
+    static std::string getLocaleDateFromDate(const std::string& date);
+    static std::string getLocaleDateFromTimestamp(const std::string& timestamp);
+    static std::string getLocaleMediumDateFromDate(const std::string& date);
+    static std::string getLocaleMediumDateFromNSDate(fnd::Date date);
+    static std::string getLocaleTodaysDate();
+    // Month n is the first day of the month n months from the current one.
+    static std::string getMonthAsMMMYYYY(int n);
+    static std::string getMonthAsLLLLYYYY(int n);
+    static std::string getMonthAsM(int n);
+    static std::string getMonthAsMMMYY(int n);
+    // Days of month n's month number, February always 29.
+    static int getMaxDayForMonth(int n);
+    // Range captions of two medium-style texts, or of two date texts.
+    static std::string getStartEndStringForStart(const std::string& start, const std::string& end);
+    static std::string getStartEndStringForStart2(const std::string& start, const std::string& end);
+    static std::optional<fnd::Date> getNSDateFromMediumStringDate(const std::string& text);
+    static std::string getSQLiteDateFromMediumDate(const std::string& text);
+    static std::optional<fnd::Date> getNSDateFromSQLiteDate(const std::string& date);
+    static std::string getSQLiteDateFromNSDate(fnd::Date date);
+    static std::vector<std::string> getMonthSymbols();
+    static bool isDateInFuture(const std::string& date);
+
+    // Option lists (localised once per process) and the value tables of the same index.
+    static const std::vector<std::string>& getRecurringOptions();
+    static const std::vector<std::string>& getBudgetCycleOptions();
+    static const std::vector<std::string>& getStartPageOptions();
+    static const std::vector<std::string>& getForecastOptions();
+    static const std::vector<std::string>& getAccountForecastOptions();
+    static const std::vector<std::string>& getEntryDeleteOptions();
+    static const std::vector<std::string>& getBillReminderBefore();
+    static const std::vector<std::string>& getBillReminderAt();
+    static const std::vector<std::string>& getReportTypes();
+    static const std::vector<std::string>& getReportTranTypes();
+    static const std::vector<std::string>& getMailerTypes();
+    static const std::vector<std::string>& getHomeScreenStyles();
+    static const std::vector<std::string>& getAccountTypes();
+    static const std::vector<std::string>& getAccountTypesValues();
+    static const std::vector<std::string>& getPortraitScreenStyles();
+    static const std::vector<std::string>& getDropboxBackupFreqValues();
+    // SQLite date modifiers by frequency code 0 to 11.
+    static const std::vector<std::string>& getBudgetOffsets();
+    static const std::vector<int>& getForecastPeriods();
+    static const std::vector<int>& getAccountForecastPeriods();
+    static const std::vector<int>& getEntryDeletePeriods();
+
+    // Exchange rates. A Currency rate is one unit in the home currency; from the table, a missing
+    // rate answers 1.0. The service (setting EXCHANGE_RATE_URL) answers no rate on any failure.
+    static double getExchangeRateFrom(const std::string& from, const std::string& to);
+    static std::optional<std::string> fetchExchangeRateFrom(const std::string& from, const std::string& to);
+    // Refreshes the stored rates of the comma-separated codes; a failed look-up changes nothing.
+    static void updateAccountExchangeRates(const std::string& codes);
+
+    // Wi-Fi transfer server controls (the server itself comes with the data-exchange classes).
+    static void setUpHTTPServer();
+    static std::string getWWWRoot();
+    static std::string getWWWIPAddress();
+    static int getWWWPort();
+    static bool startHTTPServer();
+    static bool startHTTPServerWithPost();
+    static bool startHTTPServerWithPostForIcons();
+    static bool startHTTPServerWithPostForOFX();
+    static void stopHTTPServer();
+    static bool isHTTPServerRunning();
 };

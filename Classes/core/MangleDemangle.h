@@ -1,0 +1,30 @@
+#pragma once
+// The backup cipher: AES-128 in CBC mode with an all-zero initialisation vector, PKCS#7
+// completion when the option word holds 1, and MD5 helpers. Every failure is logged and answered
+// with nullopt; nothing here ends the process.
+#include <optional>
+#include <string>
+
+#include "Platform/foundation/Value.h"
+
+class MangleDemangle {
+public:
+    static constexpr int kPKCS7Padding = 1;
+    static constexpr int kScramble = 0;
+    static constexpr int kUnscramble = 1;
+
+    static fnd::Data md5HashForString(const std::string& text);
+    static fnd::Data md5HashForData(const fnd::Data& data);
+    // 32 upper-case hexadecimal digits of the MD5 digest of the text.
+    static std::string md5AsHexString(const std::string& text);
+
+    static std::optional<fnd::Data> mangle(const fnd::Data& data, const fnd::Data& key, int& padding);
+    static std::optional<fnd::Data> demangle(const fnd::Data& data, const fnd::Data& key, int& padding);
+    // context 0 scrambles, 1 unscrambles; a null text or key answers nullopt.
+    static std::optional<fnd::Data> doMangleDemangle(const fnd::Data* data, const fnd::Data* key, int context,
+                                                     int& padding);
+
+    // The pass phrase of backup containers (setting BACKUP_PASSPHRASE) and its MD5 key.
+    static std::string backupPassPhrase();
+    static fnd::Data backupKey();
+};

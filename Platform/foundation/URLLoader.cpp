@@ -1,0 +1,76 @@
+#include "Platform/foundation/URLLoader.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace fnd {
+namespace {
+
+struct EasyFree {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct ListFree {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+void ensureGlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t appendBody(char* data, size_t size, size_t count, void* target) {
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+}  // namespace
+
+std::optional<URLResponse> URLLoader::load(const URLRequest& request, std::string* error) {
+    ensureGlobalInit();
+    std::unique_ptr<CURL, EasyFree> curl(curl_easy_init());
+    if (!curl) {
+        if (error) *error = "could not create a request";
+        return std::nullopt;
+    }
+    URLResponse response;
+    std::unique_ptr<curl_slist, ListFree> headers;
+    for (const auto& [name, value] : request.headers) {
+        const std::string line = name + ": " + value;
+        headers.reset(curl_slist_append(headers.release(), line.c_str()));
+    }
+    CURL* c = curl.get();
+    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutSeconds * 1000));
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, appendBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body);
+    if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    if (request.method == "GET") {
+        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    } else {
+        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    }
+    const CURLcode code = curl_easy_perform(c);
+    if (code != CURLE_OK) {
+        if (error) *error = curl_easy_strerror(code);
+        return std::nullopt;
+    }
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
+    return response;
+}
+
+std::optional<std::string> URLLoader::get(const std::string& url, double timeoutSeconds) {
+    URLRequest request;
+    request.url = url;
+    request.timeoutSeconds = timeoutSeconds;
+    auto response = load(request);
+    if (!response || response->status < 200 || response->status >= 300) return std::nullopt;
+    return std::move(response->body);
+}
+
+}  // namespace fnd

@@ -1,0 +1,31 @@
+#pragma once
+// Synchronous URL loading through libcurl: one request, the calling thread waits for the answer
+// or the time-out. Certificates are always checked.
+#include <map>
+#include <optional>
+#include <string>
+
+namespace fnd {
+
+struct URLRequest {
+    std::string method = "GET";
+    std::string url;
+    std::map<std::string, std::string> headers;
+    std::string body;
+    double timeoutSeconds = 60;
+};
+
+struct URLResponse {
+    long status = 0;
+    std::string body;
+};
+
+class URLLoader {
+public:
+    // nullopt when no answer came (no connection, time-out, TLS failure); the reason is in *error.
+    static std::optional<URLResponse> load(const URLRequest& request, std::string* error = nullptr);
+    // A GET answering the body of a 2xx reply, else nullopt.
+    static std::optional<std::string> get(const std::string& url, double timeoutSeconds);
+};
+
+}  // namespace fnd
