@@ -1,10 +1,294 @@
 #include "Classes/sync/DbSync.h"
 
-// Entry points only; the device identity and the sync cycle fill them in.
-std::string DbSync::getDeviceID() { return {}; }
-void DbSync::checkDeviceID() {}
-int DbSync::getDeviceIdKey(const std::string&) { return 0; }
-void DbSync::updateDeviceIdIfNeeded() {}
+#include <sqlcipher/sqlite3.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+
+#include "Classes/core/BVAppSettings.h"
+#include "Classes/core/DeviceUID.h"
+#include "Classes/core/Utilities.h"
+#include "Classes/sync/CategorySync.h"
+#include "Classes/sync/PayeeSync.h"
+#include "Classes/sync/SubCategorySync.h"
+#include "Classes/sync/SyncOperation.h"
+#include "Classes/sync/SyncPayload.h"
+#include "Platform/foundation/Files.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Localize.h"
+#include "Platform/foundation/Log.h"
+#include "Platform/foundation/PropertyList.h"
+#include "Platform/foundation/SqlStatement.h"
+
+namespace {
+
+struct IdentityState {
+    std::mutex mutex;
+    std::optional<std::string> deviceId;  // read once per process
+    // The identify alert's choices, in the order of its buttons.
+    std::vector<std::string> choiceIds;
+    std::vector<std::string> choiceNames;
+};
+
+IdentityState& identity() {
+    static IdentityState state;
+    return state;
+}
+
+DbSync::AlertPresenter& alertPresenter() {
+    static DbSync::AlertPresenter presenter;
+    return presenter;
+}
+
+// The lock held on the DbSync class while a downloaded batch is applied.
+std::recursive_mutex& batchLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+std::string deviceFilePath() { return fnd::Files::documentsPath("Device.uuid"); }
+
+void showAlert(const DbSync::Alert& alert) {
+    if (alertPresenter()) alertPresenter()(alert);
+    else fnd::logf("Alert: %@ - %@", alert.title, alert.message);
+}
+
+void logContents(const fnd::Value& operation) {
+    if (const fnd::ValueDict* dict = operation.dict())
+        for (const auto& [key, value] : *dict) fnd::logf("key: %@, value: %@", key, value.asString());
+}
+
+}  // namespace
+
+// ---- Device identity ----
+
+std::string DbSync::getDeviceID() {
+    auto& state = identity();
+    std::lock_guard lock(state.mutex);
+    if (!state.deviceId) {
+        std::optional<fnd::Value> file;
+        if (fnd::Files::exists(deviceFilePath())) file = fnd::PropertyList::read(deviceFilePath());
+        if (file && (*file)["uuid"].isString() && !(*file)["uuid"].string()->empty())
+            state.deviceId = *(*file)["uuid"].string();
+        else
+            state.deviceId = DeviceUID::uid();
+    }
+    return *state.deviceId;
+}
+
+void DbSync::forgetDeviceIDForTests() {
+    std::lock_guard lock(identity().mutex);
+    identity().deviceId.reset();
+}
+
+bool DbSync::setDeviceID(const std::string& deviceId) {
+    fnd::Value dict;
+    dict["uuid"] = deviceId;
+    if (fnd::PropertyList::write(deviceFilePath(), dict)) return true;
+    fnd::logf("Couldn't write %@", deviceFilePath());
+    return false;
+}
+
+bool DbSync::checkDeviceID() { return fnd::Files::exists(deviceFilePath()); }
+
+int DbSync::getDeviceIdKey(const std::string& deviceId) {
+    const std::string quoted = fnd::sqlQuote(deviceId);
+    int key = std::atoi(Utilities::getSingleValueFromSql(
+                            fnd::format("SELECT key FROM DeviceInfo WHERE deviceId = %@;", quoted),
+                            "Couldn't find key in DeviceInfo")
+                            .c_str());
+    if (key != 0) return key;
+    if (deviceId.empty() || deviceId == "0") return 0;
+    if (!Utilities::runSql(fnd::format("INSERT INTO DeviceInfo (deviceId) VALUES (%@);", quoted),
+                           "Couldn't insert deviceId"))
+        return 0;
+    return static_cast<int>(sqlite3_last_insert_rowid(Utilities::theDateBase()));
+}
+
+void DbSync::updateDeviceIdIfNeeded() {
+    if (checkDeviceID()) return;
+    if (Utilities::getSingleValueFromSql("SELECT count(*) FROM DeviceInfo;", "Couldn't count DeviceInfo") == "1") {
+        // A row without an identifier settles nothing: the file would then name no device.
+        std::string only = Utilities::getSingleValueFromSql("SELECT deviceId FROM DeviceInfo;", "Couldn't get deviceId");
+        if (!only.empty()) setDeviceID(only);
+        return;
+    }
+
+    auto& state = identity();
+    {
+        std::lock_guard lock(state.mutex);
+        state.choiceIds.clear();
+        state.choiceNames.clear();
+    }
+    Alert alert{L("Please identify this device"),
+                L("Please identify this device from the following choices. This will help continued correct working of "
+                  "recurring entries (and Family Sync)."),
+                {},
+                true};
+    std::vector<std::string> ids, names;
+    const std::string sql = "SELECT deviceId, deviceName FROM DeviceInfo WHERE isActive = 'Y';";
+    fnd::SqlStatement statement(Utilities::theDateBase(), sql);
+    while (statement.step()) {
+        if (statement.isNull(1)) continue;
+        ids.push_back(statement.columnText(0));
+        names.push_back(statement.columnText(1));
+    }
+    if (ids.empty()) return;
+    alert.buttons = names;
+    {
+        std::lock_guard lock(state.mutex);
+        state.choiceIds = std::move(ids);
+        state.choiceNames = std::move(names);
+    }
+    showAlert(alert);
+}
+
+void DbSync::alertView(int clickedButtonAtIndex) {
+    auto& state = identity();
+    std::string chosenId, chosenName;
+    {
+        std::lock_guard lock(state.mutex);
+        if (clickedButtonAtIndex < 0 || clickedButtonAtIndex >= static_cast<int>(state.choiceIds.size())) return;
+        chosenId = state.choiceIds[clickedButtonAtIndex];
+        chosenName = state.choiceNames[clickedButtonAtIndex];
+        state.choiceIds.clear();
+        state.choiceNames.clear();
+    }
+    setDeviceID(chosenId);
+    showAlert({fnd::format(L("Device Name set to %@"), chosenName),
+               L("If you are using Family Sync, please take a moment to review your devices (in the Device Management "
+                 "screen) and remove devices that are no longer in use."),
+               {L("OK")},
+               false});
+    startSyncChecks();
+}
+
+void DbSync::setAlertPresenter(AlertPresenter presenter) { alertPresenter() = std::move(presenter); }
+
+// ---- Outbox ----
+
+std::string DbSync::GetUUID() { return DeviceUID::randomUUID(); }
+
+bool DbSync::queueUpdate(const fnd::Value& operation, const std::string& updateType) {
+    auto payload = SyncOperation::encode(operation);
+    if (!payload) {
+        fnd::logf("Couldn't store a pending update: %@ cannot be encoded", operation["Operation"].asString());
+        return false;
+    }
+    const std::string uuid = GetUUID();
+    bool stored = Utilities::runSql(fnd::format("INSERT INTO SyncUpdate (updateType, payload, uuid) VALUES (%@,%@, %@);",
+                                                fnd::sqlQuote(updateType), fnd::sqlQuote(*payload), fnd::sqlQuote(uuid)),
+                                    "Couldn't store a pending update");
+    if (BVAppSettings::getDebugFlag()) {
+        fnd::Log::write("===========");
+        fnd::logf("Queued Payload (%@) Contents:", uuid);
+        logContents(operation);
+    }
+    return stored;
+}
+
+// ---- Apply dispatcher ----
+
+const std::vector<std::pair<std::string, DbSync::ApplyEntry>>& DbSync::dispatchTable() {
+    // In the order the names are compared. Entries still nullptr belong to write classes that are
+    // not built yet.
+    static const std::vector<std::pair<std::string, ApplyEntry>> table = {
+        {"AddExpense", nullptr},
+        {"UpdateExpense", nullptr},
+        {"DeleteExpense", nullptr},
+        {"AddSplitExpense", nullptr},
+        {"AddIncome", nullptr},
+        {"UpdateIncome", nullptr},
+        {"DeleteIncome", nullptr},
+        {"AddBill", nullptr},
+        {"UpdateBill", nullptr},
+        {"DeleteBill", nullptr},
+        {"AddPayee", &PayeeSync::processAddPayee},
+        {"UpdatePayee", &PayeeSync::processUpdatePayee},
+        {"DeletePayee", &PayeeSync::processDeletePayee},
+        {"AddAccount", nullptr},
+        {"UpdateAccount", nullptr},
+        {"DeleteAccount", nullptr},
+        {"AddCategory", &CategorySync::processAddCategory},
+        {"UpdateCategory", &CategorySync::processUpdateCategory},
+        {"DeleteCategory", &CategorySync::processDeleteCategory},
+        {"AddSubCategory", &SubCategorySync::processAddSubCategory},
+        {"UpdateSubCategory", &SubCategorySync::processUpdateSubCategory},
+        {"DeleteSubCategory", &SubCategorySync::processDeleteSubCategory},
+        {"SetBudget", nullptr},
+        {"SetBudget2", nullptr},
+        {"AddRecurringExpense", nullptr},
+        {"UpdateRecurringExpense", nullptr},
+        {"DeleteRecurringExpense", nullptr},
+        {"AddRecurringIncome", nullptr},
+        {"UpdateRecurringIncome", nullptr},
+        {"DeleteRecurringIncome", nullptr},
+        {"AddRecurringTransfer", nullptr},
+        {"UpdateRecurringTransfer", nullptr},
+        {"DeleteRecurringTransfer", nullptr},
+        {"PerformTransfer", nullptr},
+        {"PerformBudgetOverride", nullptr},
+        {"PerformSetOneBudget", nullptr},  // BudgetSync::processSetOneBudget
+        {"AddRecurringBill", nullptr},
+        {"UpdateRecurringBill", nullptr},
+        {"DeleteRecurringBill", nullptr},
+        {"AddTransfer", nullptr},
+        {"UpdateTransfer", nullptr},
+        {"DeleteTransfer", nullptr},
+        {"ReconcileTran", nullptr},
+        {"AddBudgetHistory", nullptr},
+        {"PerformBudgetFuture", nullptr},
+    };
+    return table;
+}
+
+void DbSync::applyOperation(const fnd::Value& operation, int lastUpdateSeq) {
+    const fnd::Value& name = operation["Operation"];
+    for (const auto& [opName, entry] : dispatchTable()) {
+        if (!name.isString() || *name.string() != opName) continue;
+        if (!entry) break;
+        entry(operation, lastUpdateSeq);
+        return;
+    }
+    fnd::logf("Didn't find handler for operation: %@", name.asString());
+}
+
+void DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
+    std::lock_guard lock(batchLock());
+    for (const fnd::Value& entry : entries) {
+        const fnd::ValueList* pair = entry.list();
+        std::optional<int> seq = pair && pair->size() == 2 ? SyncPayload::toInteger((*pair)[0]) : std::nullopt;
+        if (!seq) {
+            fnd::Log::write("Skipped a downloaded entry without a sequence number");
+            continue;
+        }
+        const int n = *seq;
+        int stored = std::atoi(
+            Utilities::getSingleValueFromSql("SELECT lastUpdateSeq FROM SyncInfo;", "Couldn't get lastUpdateSeq").c_str());
+        if (stored >= n) continue;
+
+        const std::string* payload = (*pair)[1].string();
+        std::optional<fnd::Value> operation = payload ? SyncOperation::decode(*payload) : std::nullopt;
+        if (!operation) {
+            fnd::logf("Couldn't decode payload (%d)", n);
+            operation = fnd::Value(fnd::ValueDict{});
+        }
+        const fnd::Value& sender = (*operation)["deviceId"];
+        int senderKey = getDeviceIdKey(sender.isString() ? *sender.string() : std::string());
+        if (senderKey == 0 || BVAppSettings::getDebugFlag()) {
+            fnd::Log::write("===========");
+            fnd::logf("Payload (%d) Contents:", n);
+            logContents(*operation);
+        }
+        applyOperation(*operation, n);
+        if (n != -1)
+            Utilities::runSql(fnd::format("UPDATE SyncInfo SET lastUpdateSeq = %d;", n), "Couldn't update lastUpdateSeq");
+    }
+}
+
+// ---- Sync cycle: entry points; the cycle itself fills them in ----
+
 void DbSync::startSyncChecks() {}
 void DbSync::stopSyncChecks() {}
 void DbSync::syncNow() {}

@@ -15,6 +15,12 @@ SyncOperation::SyncOperation(const std::string& operationName) : name_(operation
     dict_["Operation"] = operationName;
 }
 
+SyncOperation::SyncOperation(const std::string& operationName, const std::string& deviceId, int deviceKey)
+    : SyncOperation(operationName) {
+    setText("deviceId", deviceId);
+    setInt("deviceKey", deviceKey);
+}
+
 SyncOperation& SyncOperation::setText(const std::string& key, std::string_view plainText) {
     dict_[key] = fnd::sqlEscape(plainText);
     return *this;

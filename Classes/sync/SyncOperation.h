@@ -15,6 +15,8 @@
 class SyncOperation {
 public:
     explicit SyncOperation(const std::string& operationName);
+    // An operation on one record, named by its origin pair ("deviceId", "deviceKey").
+    SyncOperation(const std::string& operationName, const std::string& deviceId, int deviceKey);
 
     // Text as the user typed it; the payload keeps it with single quotes doubled.
     SyncOperation& setText(const std::string& key, std::string_view plainText);

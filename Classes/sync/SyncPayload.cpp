@@ -7,9 +7,7 @@
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Log.h"
 
-namespace {
-
-std::optional<int> parseInteger(const fnd::Value& v) {
+std::optional<int> SyncPayload::toInteger(const fnd::Value& v) {
     constexpr long long lo = std::numeric_limits<int>::min();
     constexpr long long hi = std::numeric_limits<int>::max();
     long long n = 0;
@@ -28,6 +26,8 @@ std::optional<int> parseInteger(const fnd::Value& v) {
     if (n < lo || n > hi) return std::nullopt;
     return static_cast<int>(n);
 }
+
+namespace {
 
 std::optional<double> parseReal(const fnd::Value& v) {
     double d = 0;
@@ -75,7 +75,7 @@ std::string SyncPayload::optionalText(const std::string& key, const std::string&
 
 int SyncPayload::integer(const std::string& key) {
     const fnd::Value& v = field(key);
-    if (auto n = parseInteger(v)) return *n;
+    if (auto n = toInteger(v)) return *n;
     fail(key, v.isNull() ? "is missing" : "is not an integer");
     return 0;
 }

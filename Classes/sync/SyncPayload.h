@@ -3,6 +3,7 @@
 // not trusted: every field is checked and converted here, at the boundary, before it reaches a
 // write. The first failed check is remembered; the apply entry then asks accept() and drops the
 // operation when it fails.
+#include <optional>
 #include <string>
 
 #include "Platform/foundation/Value.h"
@@ -21,6 +22,9 @@ public:
     int integer(const std::string& key);
     // A finite number, or its decimal text.
     double real(const std::string& key);
+
+    // The integer rule above for any value; nullopt when it does not hold one.
+    static std::optional<int> toInteger(const fnd::Value& value);
 
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }

@@ -1,0 +1,143 @@
+#include "Classes/sync/CategorySync.h"
+
+#include "Classes/core/Utilities.h"
+#include "Classes/sync/DbSync.h"
+#include "Classes/sync/SyncOperation.h"
+#include "Classes/sync/SyncPayload.h"
+#include "Classes/sync/WriteRules.h"
+#include "Classes/sync/WriteTransaction.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/SqlStatement.h"
+
+using fnd::format;
+using fnd::sqlQuote;
+
+namespace {
+
+std::optional<Category> categoryOf(SyncPayload& p) {
+    std::string deviceId = p.identifier("deviceId");
+    int deviceKey = p.integer("deviceKey");
+    if (!p.ok()) return std::nullopt;
+    return CategorySync::getCategoryWithDeviceIdKey(DbSync::getDeviceIdKey(deviceId), deviceKey);
+}
+
+}  // namespace
+
+// ---- Origin-pair look-ups ----
+
+std::optional<Category> CategorySync::getCategoryWithDeviceIdKey(int deviceIdKey, int deviceKey) {
+    fnd::SqlStatement statement(
+        Utilities::theDateBase(),
+        format("SELECT key, name, icon FROM Category WHERE deviceIdKey = %d and deviceKey = %d;", deviceIdKey, deviceKey));
+    if (!statement.step()) return std::nullopt;
+    Category category;
+    category.key = statement.columnInt(0);
+    category.name = statement.columnText(1);
+    category.icon = statement.columnText(2);
+    return category;
+}
+
+std::string CategorySync::getDeviceIdForCategoryWithKey(int key) {
+    return WriteRules::deviceIdForKey(ReplicatedTable::Category, key);
+}
+
+int CategorySync::getDeviceKeyForCategoryWithKey(int key) {
+    return WriteRules::deviceKeyForKey(ReplicatedTable::Category, key);
+}
+
+int CategorySync::getCategoryKeyWithDeviceId(const std::string& deviceId, int deviceKey) {
+    return WriteRules::localKeyWithDeviceId(ReplicatedTable::Category, deviceId, deviceKey);
+}
+
+// ---- Local entries ----
+
+int CategorySync::addCategory(const std::string& categoryName, const std::string& iconName) {
+    int key = addCategoryInternal(categoryName, iconName, WriteRules::thisDeviceIdKey(), -1, -1);
+    if (key == 0) return 0;
+    SyncOperation op("AddCategory", DbSync::getDeviceID(), key);
+    op.setText("categoryName", categoryName).setText("iconName", iconName);
+    WriteRules::queue(op);
+    return key;
+}
+
+bool CategorySync::updateCategory(const Category& category, const std::string& categoryName,
+                                  const std::string& iconName) {
+    if (!updateCategoryInternal(category, categoryName, iconName, -1)) return false;
+    SyncOperation op("UpdateCategory", getDeviceIdForCategoryWithKey(category.key),
+                                         getDeviceKeyForCategoryWithKey(category.key));
+    op.setText("categoryName", categoryName).setText("iconName", iconName);
+    WriteRules::queue(op);
+    return true;
+}
+
+bool CategorySync::deleteCategory(const Category& category) {
+    SyncOperation op("DeleteCategory", getDeviceIdForCategoryWithKey(category.key),
+                                         getDeviceKeyForCategoryWithKey(category.key));
+    if (!deleteCategoryInternal(category, -1)) return false;
+    WriteRules::queue(op);
+    return true;
+}
+
+// ---- Apply entries ----
+
+void CategorySync::processAddCategory(const fnd::Value& operation, int lastUpdateSeq) {
+    SyncPayload p(operation, lastUpdateSeq);
+    std::string deviceId = p.identifier("deviceId");
+    int deviceKey = p.integer("deviceKey");
+    std::string name = p.text("categoryName");
+    std::string icon = p.text("iconName");
+    if (!p.accept()) return;
+    addCategoryInternal(name, icon, DbSync::getDeviceIdKey(deviceId), deviceKey, lastUpdateSeq);
+}
+
+void CategorySync::processUpdateCategory(const fnd::Value& operation, int lastUpdateSeq) {
+    SyncPayload p(operation, lastUpdateSeq);
+    std::optional<Category> category = categoryOf(p);
+    std::string name = p.text("categoryName");
+    std::string icon = p.text("iconName");
+    if (!p.accept() || !category) return;
+    updateCategoryInternal(*category, name, icon, lastUpdateSeq);
+}
+
+void CategorySync::processDeleteCategory(const fnd::Value& operation, int lastUpdateSeq) {
+    SyncPayload p(operation, lastUpdateSeq);
+    std::optional<Category> category = categoryOf(p);
+    if (!p.accept() || !category) return;
+    deleteCategoryInternal(*category, lastUpdateSeq);
+}
+
+// ---- Internal ----
+
+int CategorySync::addCategoryInternal(const std::string& categoryName, const std::string& iconName, int deviceIdKey,
+                                      int deviceKey, int lastUpdateSeq) {
+    WriteTransaction tx;
+    long long count = tx.queryInt("SELECT count(*) FROM Category;", "Couldn't count categories");
+    int key = tx.insert(format("INSERT INTO Category(name, icon, deleteOK, seqNum, deviceIdKey) "
+                               "VALUES(%@, %@, 'Y', %d, %d);",
+                               sqlQuote(categoryName), sqlQuote(iconName), count, deviceIdKey),
+                        "Couldn't add category");
+    tx.exec(format("UPDATE Category SET deviceKey = %d WHERE key = %d;", deviceKey == -1 ? key : deviceKey, key),
+            "Couldn't add deviceKey in Category");
+    tx.storeSequence(lastUpdateSeq);
+    return tx.commit() ? key : 0;
+}
+
+bool CategorySync::updateCategoryInternal(const Category& category, const std::string& categoryName,
+                                          const std::string& iconName, int lastUpdateSeq) {
+    WriteTransaction tx;
+    tx.exec(format("UPDATE Category SET name = %@, icon = %@ WHERE key = %d;", sqlQuote(categoryName),
+                   sqlQuote(iconName), category.key),
+            "Couldn't update category name and icon");
+    tx.storeSequence(lastUpdateSeq);
+    return tx.commit();
+}
+
+bool CategorySync::deleteCategoryInternal(const Category& category, int lastUpdateSeq) {
+    WriteTransaction tx;
+    long long subCategories = tx.queryInt(format("Select COUNT(*) from SubCategory WHERE catKey = %d;", category.key),
+                                          "Couldn't get count of subcat items");
+    if (subCategories == 0)
+        tx.exec(format("DELETE FROM Category WHERE key = %d;", category.key), "Couldn't delete category");
+    tx.storeSequence(lastUpdateSeq);
+    return tx.commit("Couldn't commit transaction");
+}

@@ -1,0 +1,102 @@
+#include "Classes/sync/WriteRules.h"
+
+#include <cstdlib>
+
+#include "Classes/core/AccountBalanceCache.h"
+#include "Classes/core/BudgetAmountCache.h"
+#include "Classes/core/Utilities.h"
+#include "Classes/entry/BillReminderOptions.h"
+#include "Classes/sync/DbSync.h"
+#include "Classes/sync/SyncOperation.h"
+#include "Classes/sync/SyncServer.h"
+#include "Platform/foundation/Format.h"
+
+namespace {
+
+int intValue(const std::string& sql, const std::string& message) {
+    return std::atoi(Utilities::getSingleValueFromSql(sql, message).c_str());
+}
+
+WriteRules::HomeRefresher& homeRefresher() {
+    static WriteRules::HomeRefresher refresher;
+    return refresher;
+}
+
+// The key look-up's message names the key in lower case: "Couldn't get local payeeKey".
+std::string localKeyMessage(ReplicatedTable table) {
+    std::string name = WriteRules::tableName(table);
+    if (table == ReplicatedTable::SubCategory) name = "subcategory";
+    else name[0] = static_cast<char>(name[0] - 'A' + 'a');
+    return "Couldn't get local " + name + "Key";
+}
+
+}  // namespace
+
+const char* WriteRules::tableName(ReplicatedTable table) {
+    switch (table) {
+    case ReplicatedTable::Category: return "Category";
+    case ReplicatedTable::SubCategory: return "SubCategory";
+    case ReplicatedTable::Expense: return "Expense";
+    case ReplicatedTable::Income: return "Income";
+    case ReplicatedTable::Bill: return "Bill";
+    case ReplicatedTable::Payee: return "Payee";
+    case ReplicatedTable::Account: return "Account";
+    case ReplicatedTable::Transfer: return "Transfer";
+    case ReplicatedTable::RecurringExpense: return "RecurringExpense";
+    case ReplicatedTable::RecurringIncome: return "RecurringIncome";
+    case ReplicatedTable::RecurringTransfer: return "RecurringTransfer";
+    case ReplicatedTable::RecurringBill: return "RecurringBill";
+    case ReplicatedTable::BudgetSettings: return "BudgetSettings";
+    }
+    return "";
+}
+
+int WriteRules::thisDeviceIdKey() { return DbSync::getDeviceIdKey(DbSync::getDeviceID()); }
+
+int WriteRules::localKeyWithDeviceId(ReplicatedTable table, const std::string& deviceId, int deviceKey) {
+    if (deviceId.empty() || deviceId == "0") return deviceKey;
+    return intValue(fnd::format("SELECT key FROM %@ WHERE deviceIdKey = %d and deviceKey = %d;", tableName(table),
+                                DbSync::getDeviceIdKey(deviceId), deviceKey),
+                    localKeyMessage(table));
+}
+
+std::string WriteRules::deviceIdForKey(ReplicatedTable table, int key) {
+    int deviceIdKey = intValue(fnd::format("SELECT deviceIdKey FROM %@ WHERE key = %d;", tableName(table), key),
+                               "Couldn't get deviceIdKey");
+    return Utilities::getSingleValueFromSql(fnd::format("SELECT deviceId FROM DeviceInfo WHERE key = %d;", deviceIdKey),
+                                            "Couldn't get deviceId");
+}
+
+int WriteRules::deviceKeyForKey(ReplicatedTable table, int key) {
+    return intValue(fnd::format("SELECT deviceKey FROM %@ WHERE key = %d;", tableName(table), key),
+                    "Couldn't get deviceKey");
+}
+
+std::string WriteRules::deviceNameForKey(ReplicatedTable table, int key) {
+    int deviceIdKey = intValue(fnd::format("SELECT deviceIdKey FROM %@ WHERE key = %d;", tableName(table), key),
+                               "Couldn't get deviceIdKey");
+    return Utilities::getSingleValueFromSql(fnd::format("SELECT deviceName FROM DeviceInfo WHERE key=%d;", deviceIdKey),
+                                            "Couldn't get deviceName from deviceInfo");
+}
+
+bool WriteRules::queue(const SyncOperation& operation) {
+    if (!SyncServer::isInAGroup()) return true;
+    return DbSync::queueUpdate(operation.dictionary(), "Any");
+}
+
+void WriteRules::clearStale(const StaleData& stale) {
+    if (stale.allAccounts) AccountBalanceCache::invalidateAllAccounts();
+    else
+        for (int account : stale.accounts) AccountBalanceCache::invalidateAccount(account);
+    if (stale.allBudgets) BudgetAmountCache::invalidateAll();
+    else
+        for (int subCategory : stale.subCategories) BudgetAmountCache::invalidateSubCategory(subCategory);
+    if (stale.billReminders) BillReminderOptions::doBillReminders();
+}
+
+void WriteRules::setHomeRefresher(HomeRefresher refresher) { homeRefresher() = std::move(refresher); }
+
+void WriteRules::refreshHome(std::initializer_list<int> sections) {
+    if (!homeRefresher()) return;
+    for (int section : sections) homeRefresher()(section);
+}

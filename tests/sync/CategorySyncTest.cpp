@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include "Classes/sync/CategorySync.h"
+#include "Classes/sync/SubCategorySync.h"
+#include "SyncTestSupport.h"
+
+namespace {
+
+using namespace synctest;
+
+class CategorySyncTest : public SyncTest {
+protected:
+    static fnd::Value remote(const std::string& operation, int deviceKey) {
+        SyncOperation op(operation);
+        op.setText("deviceId", kRemote).setInt("deviceKey", deviceKey);
+        return op.dictionary();
+    }
+    static int remoteKey() { return DbSync::getDeviceIdKey(kRemote); }
+    static std::string row(const std::string& table, int key, const std::string& columns) {
+        return value(fnd::format("SELECT %@ FROM %@ WHERE key = %d;", columns, table, key));
+    }
+};
+
+TEST_F(CategorySyncTest, AddTakesTheNextDisplayOrderAndFlags) {
+    int categories = number("SELECT count(*) FROM Category;");
+    int subCategories = number("SELECT count(*) FROM SubCategory;");
+    int cat = CategorySync::addCategory("Kids' things", "kids.png");
+    ASSERT_GT(cat, 0);
+    EXPECT_EQ(row("Category", cat, "name || '|' || icon || '|' || deleteOK || '|' || seqNum || '|' || deviceKey"),
+              fnd::format("Kids' things|kids.png|Y|%d|%d", categories, cat));
+
+    int sub = SubCategorySync::addSubCategory(cat, "Toys", "toys.png");
+    ASSERT_GT(sub, 0);
+    EXPECT_EQ(row("SubCategory", sub, "catKey || '|' || deleteOK || '|' || seqNum || '|' || deviceKey"),
+              fnd::format("%d|Y|%d|%d", cat, subCategories, sub));
+    EXPECT_EQ(row("Category", cat, "deleteOK"), "N");
+
+    Category category;
+    category.key = cat;
+    ASSERT_TRUE(CategorySync::deleteCategory(category));
+    EXPECT_EQ(row("Category", cat, "name"), "Kids' things") << "a category with subcategories stays";
+
+    SubCategory subCategory;
+    subCategory.key = sub;
+    subCategory.catKey = cat;
+    run(fnd::format("INSERT INTO Budget(subCatKey) VALUES(%d);", sub));
+    run(fnd::format("INSERT INTO BudgetSettings(subCatKey) VALUES(%d);", sub));
+    run(fnd::format("INSERT INTO BudgetHistory(subCatKey) VALUES(%d);", sub));
+    run(fnd::format("INSERT INTO BudgetFuture(subCatKey) VALUES(%d);", sub));
+    ASSERT_TRUE(SubCategorySync::deleteSubCategory(subCategory));
+    EXPECT_EQ(row("SubCategory", sub, "key"), "");
+    EXPECT_EQ(row("Category", cat, "deleteOK"), "Y") << "its last subcategory is gone";
+    for (const char* table : {"Budget", "BudgetSettings", "BudgetHistory"})
+        EXPECT_EQ(number(fnd::format("SELECT count(*) FROM %@ WHERE subCatKey = %d;", table, sub)), 0) << table;
+    EXPECT_EQ(number(fnd::format("SELECT count(*) FROM BudgetFuture WHERE subCatKey = %d;", sub)), 1);
+
+    ASSERT_TRUE(CategorySync::deleteCategory(category));
+    EXPECT_EQ(row("Category", cat, "key"), "");
+}
+
+TEST_F(CategorySyncTest, SubCategoryUsedByAnExpenseStaysButTheDeleteIsQueued) {
+    joinGroup();
+    int cat = CategorySync::addCategory("Car", "car.png");
+    int sub = SubCategorySync::addSubCategory(cat, "Fuel", "fuel.png");
+    run(fnd::format("INSERT INTO Expense(subCatKey, isDetailEntry, amount) VALUES(%d, 'Y', 10);", sub));
+    SubCategory subCategory;
+    subCategory.key = sub;
+    subCategory.catKey = cat;
+    ASSERT_TRUE(SubCategorySync::deleteSubCategory(subCategory));
+    EXPECT_EQ(row("SubCategory", sub, "name"), "Fuel");
+    EXPECT_EQ(row("Category", cat, "deleteOK"), "N");
+
+    auto ops = outbox();
+    ASSERT_EQ(ops.size(), 3u);
+    EXPECT_EQ(ops[1]["Operation"], fnd::Value("AddSubCategory"));
+    EXPECT_EQ(ops[1]["categoryDeviceId"], fnd::Value(DbSync::getDeviceID()));
+    EXPECT_EQ(ops[1]["categoryDeviceKey"], fnd::Value(cat));
+    EXPECT_EQ(ops[1]["subcategoryName"], fnd::Value("Fuel"));
+    EXPECT_EQ(ops[2]["Operation"], fnd::Value("DeleteSubCategory"));
+    EXPECT_EQ(ops[2]["deviceKey"], fnd::Value(sub));
+}
+
+TEST_F(CategorySyncTest, LocalUpdatesQueueTheOriginPairOfTheRecord) {
+    receive({[] {
+                 fnd::Value op = remote("AddCategory", 70);
+                 op["categoryName"] = "Remote";
+                 op["iconName"] = "r.png";
+                 return op;
+             }()},
+            1);
+    joinGroup();
+    Category category = *CategorySync::getCategoryWithDeviceIdKey(remoteKey(), 70);
+    ASSERT_TRUE(CategorySync::updateCategory(category, "Remote's own", "n.png"));
+    auto ops = outbox();
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_EQ(ops[0]["Operation"], fnd::Value("UpdateCategory"));
+    EXPECT_EQ(ops[0]["deviceId"], fnd::Value(kRemote));
+    EXPECT_EQ(ops[0]["deviceKey"], fnd::Value(70));
+    EXPECT_EQ(ops[0]["categoryName"], fnd::Value("Remote''s own"));
+    EXPECT_EQ(row("Category", category.key, "name"), "Remote's own");
+}
+
+TEST_F(CategorySyncTest, ReceivedCategoryAndSubCategoryChanges) {
+    fnd::Value addCat = remote("AddCategory", 50);
+    addCat["categoryName"] = "Pets''";
+    addCat["iconName"] = "paw.png";
+    fnd::Value addSub = remote("AddSubCategory", 51);
+    addSub["categoryDeviceId"] = kRemote;
+    addSub["categoryDeviceKey"] = 50;
+    addSub["subcategoryName"] = "Vet''s bills";
+    addSub["iconName"] = "vet.png";
+    receive({addCat, addSub}, 1);
+
+    auto category = CategorySync::getCategoryWithDeviceIdKey(remoteKey(), 50);
+    ASSERT_TRUE(category);
+    EXPECT_EQ(category->name, "Pets'");
+    auto sub = SubCategorySync::getSubCategoryWithDeviceIdKey(remoteKey(), 51);
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->name, "Vet's bills");
+    EXPECT_EQ(sub->catKey, category->key);
+    EXPECT_EQ(row("Category", category->key, "deleteOK"), "N");
+
+    fnd::Value updCat = remote("UpdateCategory", 50);
+    updCat["categoryName"] = "Animals";
+    updCat["iconName"] = "a.png";
+    fnd::Value updSub = remote("UpdateSubCategory", 51);
+    updSub["subcategoryName"] = "'); DELETE FROM SubCategory; --";
+    updSub["iconName"] = "v.png";
+    int subCount = number("SELECT count(*) FROM SubCategory;");
+    receive({updCat, updSub}, 3);
+    EXPECT_EQ(row("Category", category->key, "name || icon"), "Animalsa.png");
+    EXPECT_EQ(row("SubCategory", sub->key, "name"), "'); DELETE FROM SubCategory; --");
+    EXPECT_EQ(number("SELECT count(*) FROM SubCategory;"), subCount);
+
+    receive({remote("DeleteSubCategory", 51), remote("DeleteCategory", 50)}, 5);
+    EXPECT_FALSE(SubCategorySync::getSubCategoryWithDeviceIdKey(remoteKey(), 51));
+    EXPECT_FALSE(CategorySync::getCategoryWithDeviceIdKey(remoteKey(), 50));
+    EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 6);
+}
+
+TEST_F(CategorySyncTest, ReferencesThisDeviceDoesNotHave) {
+    fnd::Value addSub = remote("AddSubCategory", 60);
+    addSub["categoryDeviceId"] = "UNKNOWN-PARENT-DEVICE";
+    addSub["categoryDeviceKey"] = 3;
+    addSub["subcategoryName"] = "Orphan";
+    addSub["iconName"] = "o.png";
+    receive({addSub}, 1);
+    EXPECT_EQ(SubCategorySync::getSubCategoryWithDeviceIdKey(remoteKey(), 60)->catKey, 0);
+
+    int local = SubCategorySync::addSubCategory(0, "Mine", "m.png");
+    fnd::Value byLocalKey = remote("UpdateSubCategory", local);
+    byLocalKey["deviceId"] = "";
+    byLocalKey["subcategoryName"] = "Renamed";
+    byLocalKey["iconName"] = "m.png";
+    fnd::Value missing = remote("UpdateSubCategory", 12345);
+    missing["subcategoryName"] = "Ghost";
+    missing["iconName"] = "g.png";
+    receive({byLocalKey, missing, remote("DeleteCategory", 12345), remote("DeleteSubCategory", 12345)}, 2);
+    EXPECT_EQ(row("SubCategory", local, "name"), "Renamed");
+    EXPECT_EQ(number("SELECT count(*) FROM SubCategory WHERE name = 'Ghost';"), 0);
+    EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 5);
+}
+
+TEST_F(CategorySyncTest, AFailingWriteLeavesNothingBehind) {
+    joinGroup();
+    int cat = CategorySync::addCategory("Home", "h.png");
+    run("DELETE FROM SyncUpdate;");
+    run("CREATE TRIGGER refuseParent BEFORE UPDATE OF deleteOK ON Category BEGIN SELECT RAISE(ABORT, 'no'); END;");
+    int before = number("SELECT count(*) FROM SubCategory;");
+    EXPECT_EQ(SubCategorySync::addSubCategory(cat, "Rent", "r.png"), 0);
+    EXPECT_FALSE(transactionOpen());
+    EXPECT_EQ(number("SELECT count(*) FROM SubCategory;"), before);
+    EXPECT_TRUE(outbox().empty());
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "Classes/sync/DbSync.h"
+#include "Classes/sync/SyncServer.h"
+#include "Platform/foundation/Files.h"
+#include "Platform/foundation/PropertyList.h"
+#include "SyncTestSupport.h"
+
+namespace {
+
+using namespace synctest;
+
+class DbSyncTest : public SyncTest {
+protected:
+    void TearDown() override {
+        DbSync::setAlertPresenter(nullptr);
+        SyncTest::TearDown();
+    }
+    static std::string deviceFile() { return fnd::Files::documentsPath("Device.uuid"); }
+    std::vector<DbSync::Alert> alerts;
+    void captureAlerts() {
+        DbSync::setAlertPresenter([this](const DbSync::Alert& a) { alerts.push_back(a); });
+    }
+};
+
+fnd::Value operation(const std::string& name, const std::string& deviceId) {
+    fnd::Value op;
+    op["Operation"] = name;
+    op["deviceId"] = deviceId;
+    return op;
+}
+
+TEST_F(DbSyncTest, DeviceIdKeyOfAnIdentifier) {
+    int before = number("SELECT count(*) FROM DeviceInfo;");
+    EXPECT_EQ(DbSync::getDeviceIdKey(""), 0);
+    EXPECT_EQ(DbSync::getDeviceIdKey("0"), 0);
+    EXPECT_EQ(number("SELECT count(*) FROM DeviceInfo;"), before) << "no row for an empty identifier";
+
+    int first = DbSync::getDeviceIdKey("NEW-DEVICE");
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(DbSync::getDeviceIdKey("NEW-DEVICE"), first);
+    EXPECT_EQ(value(fnd::format("SELECT deviceId FROM DeviceInfo WHERE key = %d;", first)), "NEW-DEVICE");
+
+    int quoted = DbSync::getDeviceIdKey("it's'; DROP TABLE DeviceInfo; --");
+    EXPECT_GT(quoted, first);
+    EXPECT_EQ(DbSync::getDeviceIdKey("it's'; DROP TABLE DeviceInfo; --"), quoted);
+
+    EXPECT_EQ(DbSync::getDeviceIdKey(DbSync::getDeviceID()),
+              number(fnd::format("SELECT key FROM DeviceInfo WHERE deviceId = '%@';", DbSync::getDeviceID())));
+}
+
+TEST_F(DbSyncTest, IdentifierIsReadOnceFromTheDeviceFile) {
+    DbSync::forgetDeviceIDForTests();
+    fnd::Value file;
+    file["uuid"] = "FROM-THE-FILE";
+    ASSERT_TRUE(fnd::PropertyList::write(deviceFile(), file));
+    EXPECT_TRUE(DbSync::checkDeviceID());
+    EXPECT_EQ(DbSync::getDeviceID(), "FROM-THE-FILE");
+
+    EXPECT_TRUE(DbSync::setDeviceID("WRITTEN-LATER"));
+    EXPECT_EQ(DbSync::getDeviceID(), "FROM-THE-FILE") << "until the next start";
+    EXPECT_EQ(fnd::PropertyList::read(deviceFile()).value()["uuid"], fnd::Value("WRITTEN-LATER"));
+    DbSync::forgetDeviceIDForTests();
+}
+
+TEST_F(DbSyncTest, MissingDeviceFileIsSettledFromTheOnlyDevice) {
+    run("DELETE FROM DeviceInfo;");
+    run("INSERT INTO DeviceInfo(deviceId, deviceName, isActive) VALUES('ONLY-ONE', 'Phone', 'Y');");
+    fnd::Files::remove(deviceFile());
+    captureAlerts();
+    DbSync::updateDeviceIdIfNeeded();
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(fnd::PropertyList::read(deviceFile()).value()["uuid"], fnd::Value("ONLY-ONE"));
+}
+
+TEST_F(DbSyncTest, SeveralDevicesAskWhichOneThisIs) {
+    const std::string before = DbSync::getDeviceID();
+    run("DELETE FROM DeviceInfo;");
+    run("INSERT INTO DeviceInfo(deviceId, deviceName, isActive) VALUES('ID-A', 'Anna''s phone', 'Y'), "
+        "('ID-X', 'Old', 'N'), ('ID-U', NULL, 'Y'), ('ID-B', 'Tablet', 'Y');");
+    fnd::Files::remove(deviceFile());
+    captureAlerts();
+    DbSync::updateDeviceIdIfNeeded();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "Please identify this device");
+    EXPECT_TRUE(alerts[0].identifyChoice);
+    EXPECT_EQ(alerts[0].buttons, (std::vector<std::string>{"Anna's phone", "Tablet"}));
+    EXPECT_FALSE(DbSync::checkDeviceID());
+
+    DbSync::alertView(1);
+    EXPECT_EQ(fnd::PropertyList::read(deviceFile()).value()["uuid"], fnd::Value("ID-B"));
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].title, "Device Name set to Tablet");
+    EXPECT_EQ(alerts[1].buttons, std::vector<std::string>{"OK"});
+    EXPECT_EQ(DbSync::getDeviceID(), before);
+
+    DbSync::alertView(0);  // the choices are gone after an answer
+    EXPECT_EQ(fnd::PropertyList::read(deviceFile()).value()["uuid"], fnd::Value("ID-B"));
+}
+
+TEST_F(DbSyncTest, NothingToChooseShowsNothing) {
+    run("DELETE FROM DeviceInfo;");
+    run("INSERT INTO DeviceInfo(deviceId, deviceName, isActive) VALUES('ID-A', 'Old', 'N'), ('ID-B', NULL, 'Y');");
+    fnd::Files::remove(deviceFile());
+    captureAlerts();
+    DbSync::updateDeviceIdIfNeeded();
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_FALSE(DbSync::checkDeviceID());
+}
+
+TEST_F(DbSyncTest, QueuedOperationIsStoredEncodedWithItsOwnUuid) {
+    SyncOperation op("AddPayee");
+    op.setText("deviceId", "D").setInt("deviceKey", 3).setText("payeeName", "Zoë's caf\xc3\xa9");
+    ASSERT_TRUE(DbSync::queueUpdate(op.dictionary(), "Any"));
+    ASSERT_TRUE(DbSync::queueUpdate(SyncOperation("DeletePayee").dictionary(), "Any"));
+
+    EXPECT_EQ(column("SELECT updateType FROM SyncUpdate ORDER BY key;"), (std::vector<std::string>{"Any", "Any"}));
+    auto ops = outbox();
+    ASSERT_EQ(ops.size(), 2u);
+    EXPECT_EQ(ops[0], op.dictionary());
+    EXPECT_EQ(ops[1]["Operation"], fnd::Value("DeletePayee"));
+    auto uuids = column("SELECT uuid FROM SyncUpdate ORDER BY key;");
+    const std::regex shape("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
+    for (const auto& uuid : uuids) EXPECT_TRUE(std::regex_match(uuid, shape)) << uuid;
+    EXPECT_NE(uuids[0], uuids[1]);
+}
+
+TEST_F(DbSyncTest, DispatchTableNamesAll45OperationsOnce) {
+    const auto& table = DbSync::dispatchTable();
+    std::set<std::string> names;
+    for (const auto& [name, entry] : table) names.insert(name);
+    EXPECT_EQ(table.size(), 45u);
+    EXPECT_EQ(names.size(), 45u);
+    for (const char* wired : {"AddPayee", "UpdatePayee", "DeletePayee", "AddCategory", "UpdateCategory",
+                              "DeleteCategory", "AddSubCategory", "UpdateSubCategory", "DeleteSubCategory"}) {
+        auto it = std::find_if(table.begin(), table.end(), [&](const auto& row) { return row.first == wired; });
+        ASSERT_NE(it, table.end()) << wired;
+        EXPECT_NE(it->second, nullptr) << wired;
+    }
+    EXPECT_TRUE(names.count("PerformSetOneBudget"));
+}
+
+TEST_F(DbSyncTest, BatchSkipsOldNumbersAndStoresEveryHandledOne) {
+    run("UPDATE SyncInfo SET lastUpdateSeq = 10;");
+    fnd::Value add = operation("AddCategory", kRemote);
+    add["deviceKey"] = 4;
+    add["categoryName"] = "Old";
+    add["iconName"] = "i.png";
+    fnd::Value newer = add;
+    newer["categoryName"] = "New";
+
+    fnd::ValueList batch;
+    batch.push_back(entry(9, *SyncOperation::encode(add)));     // already applied
+    batch.push_back(entry(10, *SyncOperation::encode(add)));    // already applied
+    batch.push_back(entry(11, *SyncOperation::encode(newer)));  // applied
+    batch.push_back(entry(12, *SyncOperation::encode(operation("NoSuchOperation", kRemote))));
+    batch.push_back(entry(13, "not a payload"));
+    batch.push_back(entry("bad", nullptr));
+    batch.back().list()->pop_back();  // an entry of one element
+    DbSync::applyDownloadedBatch(batch);
+    EXPECT_EQ(column("SELECT name FROM Category WHERE deviceKey = 4 AND name IN ('Old', 'New');"),
+              std::vector<std::string>{"New"});
+    EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 13);
+
+    DbSync::applyDownloadedBatch(batch);  // all at or below the stored number
+    EXPECT_EQ(number("SELECT count(*) FROM Category WHERE name = 'New';"), 1);
+    EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 13);
+}
+
+TEST_F(DbSyncTest, UnknownSenderGetsADeviceRowBeforeItsOperationIsApplied) {
+    fnd::Value op = operation("AddPayee", "NEVER-SEEN");
+    op["deviceKey"] = 8;
+    op["payeeName"] = "Shop";
+    op["accountNumber"] = "";
+    op["phoneNumber"] = "";
+    op["webURL"] = "";
+    receive({op}, 1);
+    int key = number("SELECT key FROM DeviceInfo WHERE deviceId = 'NEVER-SEEN';");
+    EXPECT_GT(key, 0);
+    EXPECT_EQ(value(fnd::format("SELECT name FROM Payee WHERE deviceIdKey = %d AND deviceKey = 8;", key)), "Shop");
+}
+
+TEST_F(DbSyncTest, GroupStatusAndPermissions) {
+    EXPECT_FALSE(SyncServer::isInAGroup());
+    joinGroup();
+    EXPECT_TRUE(SyncServer::isInAGroup());
+    EXPECT_FALSE(SyncServer::amIPrimary());
+    run(fnd::format("UPDATE DeviceInfo SET isPrimary = 'Y' WHERE deviceId = '%@';", DbSync::getDeviceID()));
+    EXPECT_TRUE(SyncServer::amIPrimary());
+    EXPECT_TRUE(SyncServer::opOkayForSync(99));
+    EXPECT_TRUE(SyncServer::opOkayForSyncForced(99));
+    EXPECT_TRUE(SyncServer::primaryOpOkayForSync());
+}
+
+}  // namespace

@@ -1,0 +1,10 @@
+#include "SyncTestSupport.h"
+
+namespace synctest {
+
+void SyncTest::SetUp() {
+    DbSync::forgetDeviceIDForTests();
+    testenv::DbTest::SetUp();
+}
+
+}  // namespace synctest
