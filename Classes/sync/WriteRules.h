@@ -2,6 +2,17 @@
 // What every write operation shares: this device's origin key, the origin-pair look-ups of each
 // replicated table, queueing the operation while in a group, clearing what a change made stale, and
 // the home-screen refresh after a local change.
+//
+// The shape of a write class built on them:
+//   Internal operation:  WriteTransaction tx(needTrans);
+//                        int key = tx.insert(...); tx.exec(...); tx.storeSequence(lastUpdateSeq);
+//                        if (!tx.commit()) return 0;        // rolled back (or left to the caller)
+//                        WriteRules::clearStale(stale);     // then answer the key
+//   local entry:         Internal with this device's key, -1, -1; on success WriteRules::queue(op)
+//                        and, where the class refreshes the home screen, WriteRules::refreshHome.
+//   apply entry:         read every field through SyncPayload; return when accept() fails or the
+//                        record is not here; else Internal with the sequence number. No queue, no
+//                        refresh.
 #include <functional>
 #include <initializer_list>
 #include <string>
