@@ -69,6 +69,14 @@ TEST(DateFormatter, PatternsAndStandAloneMonthNames) {
     EXPECT_EQ(en.string(day), "J");
 }
 
+TEST(DateFormatter, AMissingLocalMidnightDoesNotParse) {
+    testenv::setTimeZone("America/Sao_Paulo");  // 2018-11-04 began at 01:00
+    fnd::DateFormatter f("en_US_POSIX");
+    EXPECT_FALSE(f.date("2018-11-04"));
+    EXPECT_TRUE(f.date("2018-11-05"));
+    testenv::setTimeZone("UTC");
+}
+
 TEST(DateFormatter, GmtKeepsTheCalendarDayOfAGmtMidnight) {
     testenv::setTimeZone("Asia/Tokyo");
     fnd::DateFormatter f("en_US_POSIX");
