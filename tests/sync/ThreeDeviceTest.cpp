@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "Classes/sync/CategorySync.h"
+#include "Classes/sync/PayeeSync.h"
+#include "Classes/sync/SubCategorySync.h"
+#include "Platform/foundation/Files.h"
+#include "Platform/foundation/PropertyList.h"
+#include "Platform/foundation/RunLoop.h"
+#include "SyncTestSupport.h"
+
+namespace {
+
+using namespace synctest;
+
+// One process plays the devices of a group in turn, each with its own fresh ledger and identifier;
+// the outbox rows of one are the download batch of the next.
+class ThreeDeviceTest : public SyncTest {
+protected:
+    static void becomeDevice(const std::string& deviceId) {
+        fnd::RunLoop::main().reset();
+        clearDocuments();
+        fnd::Value file;
+        file["uuid"] = deviceId;
+        ASSERT_TRUE(fnd::PropertyList::write(fnd::Files::documentsPath("Device.uuid"), file));
+        DbSync::forgetDeviceIDForTests();
+        ASSERT_NE(Utilities::theDateBase(), nullptr);
+        fnd::RunLoop::main().advance(1.0);
+        ASSERT_EQ(DbSync::getDeviceID(), deviceId);
+        joinGroup();
+    }
+    // The outbox as the server would hand it to the next device.
+    static fnd::ValueList uploaded(int firstSeq) {
+        fnd::ValueList batch;
+        for (const auto& payload : column("SELECT payload FROM SyncUpdate ORDER BY key;"))
+            batch.push_back(entry(firstSeq++, payload));
+        return batch;
+    }
+};
+
+TEST_F(ThreeDeviceTest, ChangesMadeOnOneDeviceAndEditedOnAnotherReachTheThird) {
+    becomeDevice("DEVICE-A");
+    int catA = CategorySync::addCategory("Kids' things", "kids.png");
+    int subA = SubCategorySync::addSubCategory(catA, "Toys", "toys.png");
+    int payeeA = PayeeSync::addPayee("Bob's Shop", "", "", "", "Bob's notes");
+    fnd::ValueList fromA = uploaded(1);
+    ASSERT_EQ(fromA.size(), 3u);
+
+    becomeDevice("DEVICE-B");
+    DbSync::applyDownloadedBatch(fromA);
+    int aOnB = DbSync::getDeviceIdKey("DEVICE-A");
+    auto payeeOnB = PayeeSync::getPayeeWithDeviceIdKey(aOnB, payeeA);
+    ASSERT_TRUE(payeeOnB);
+    EXPECT_EQ(payeeOnB->name, "Bob's Shop");
+    auto subOnB = SubCategorySync::getSubCategoryWithDeviceIdKey(aOnB, subA);
+    ASSERT_TRUE(subOnB);
+    EXPECT_EQ(subOnB->catKey, CategorySync::getCategoryKeyWithDeviceId("DEVICE-A", catA));
+    EXPECT_TRUE(outbox().empty());
+
+    ASSERT_TRUE(PayeeSync::updatePayee(*payeeOnB, "Bob's Store", "", "", "", "Bob's notes"));
+    auto fromB = outbox();
+    ASSERT_EQ(fromB.size(), 1u);
+    EXPECT_EQ(fromB[0]["deviceId"], fnd::Value("DEVICE-A")) << "the record's origin, not the editor";
+    EXPECT_EQ(fromB[0]["deviceKey"], fnd::Value(payeeA));
+    fnd::ValueList batchFromB = uploaded(4);
+
+    becomeDevice("DEVICE-C");
+    DbSync::applyDownloadedBatch(fromA);
+    DbSync::applyDownloadedBatch(batchFromB);
+    auto payeeOnC = PayeeSync::getPayeeWithDeviceIdKey(DbSync::getDeviceIdKey("DEVICE-A"), payeeA);
+    ASSERT_TRUE(payeeOnC);
+    EXPECT_EQ(payeeOnC->name, "Bob's Store");
+    EXPECT_EQ(value(fnd::format("SELECT notes FROM Payee WHERE key = %d;", payeeOnC->key)), "Bob's notes");
+    EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 4);
+}
+
+}  // namespace
