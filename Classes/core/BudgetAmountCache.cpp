@@ -1,4 +1,232 @@
 #include "Classes/core/BudgetAmountCache.h"
 
-void BudgetAmountCache::invalidateSubCategory(int) {}
-void BudgetAmountCache::invalidateAll() {}
+#include <cmath>
+#include <map>
+
+#include "Classes/core/BVAppSettings.h"
+#include "Classes/core/BudgetCalc.h"
+#include "Classes/core/HomeViewCache.h"
+#include "Classes/core/Utilities.h"
+#include "Classes/core/WatchDataProvider.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Localize.h"
+
+namespace {
+
+constexpr int kTwiceAMonth = 10;
+
+std::map<int, SubCategoryBudget>& subCategoryCache() {
+    static std::map<int, SubCategoryBudget> cache;
+    return cache;
+}
+
+std::map<int, CategoryBudget>& categoryCache() {
+    static std::map<int, CategoryBudget> cache;
+    return cache;
+}
+
+std::string expenseBudgetSetting(const char* column, int subCatKey, const char* errorMsg) {
+    return Utilities::getSingleValueFromSql(
+        fnd::format("SELECT %s FROM BudgetSettings WHERE budgetType = 'E' and subCatKey = %d;", column, subCatKey),
+        errorMsg);
+}
+
+// The day after the current period: its start moved by the cycle's budget offset (the second-half
+// offset for the second half of a twice-a-month period). An unknown cycle steps one month.
+std::string periodStep(const std::string& start, int cycle, int modulus) {
+    const int stepIndex = cycle == kTwiceAMonth && modulus == 1 ? cycle + 1 : cycle;
+    const auto next = BudgetCalc::periodStepFrom(start, stepIndex);
+    return next.empty() ? BudgetCalc::periodStepFrom(start, 0) : next;
+}
+
+// The override stored for exactly the period from `start` to the day before `next`, if any.
+std::optional<double> overrideAmount(int subCatKey, const std::string& start, const std::string& next) {
+    const auto where = fnd::format(
+        "WHERE subCatKey=%d and startDate = date('%@') and endDate = date('%@', '-1 day');", subCatKey,
+        fnd::sqlEscape(start), fnd::sqlEscape(next));
+    const int key = fnd::intFromText(Utilities::getSingleValueFromSql("SELECT key from BudgetFuture " + where, ""));
+    if (key <= 0) return std::nullopt;
+    return fnd::numberFromText(Utilities::getSingleValueFromSql("SELECT amount from BudgetFuture " + where, ""));
+}
+
+SubCategoryBudget computeSubCategoryBudget(int subCatKey) {
+    SubCategoryBudget budget;
+    budget.key = subCatKey;
+    budget.catKey = fnd::intFromText(
+        Utilities::getSingleValueFromSql(fnd::format("SELECT catKey FROM SubCategory WHERE key = %d;", subCatKey), ""));
+    budget.budgetAmount =
+        fnd::numberFromText(expenseBudgetSetting("amount", subCatKey, "Couldn't get amount from BudgetSettings"));
+    budget.budgetCycle = fnd::intFromText(expenseBudgetSetting("cycle", subCatKey, "Couldn't get budget cycle"));
+    budget.startDate = expenseBudgetSetting("startDate", subCatKey, "Couldn't get startDate");
+    budget.rolloverBalance =
+        fnd::numberFromText(expenseBudgetSetting("rolloverBalance", subCatKey, "Couldn't get rolloverBalance"));
+    const int modulus = fnd::intFromText(expenseBudgetSetting("modulus", subCatKey, "Couldn't get modulus"));
+    if (budget.startDate.empty())
+        budget.startDate =
+            Utilities::getSingleValueFromSql("SELECT date('now', 'localtime', 'start of month');", "Couldn't make startDate");
+
+    const auto next = periodStep(budget.startDate, budget.budgetCycle, modulus);
+    if (const auto amount = overrideAmount(subCatKey, budget.startDate, next)) budget.budgetAmount = *amount;
+    budget.expenseAmount = fnd::numberFromText(Utilities::getSingleValueFromSql(
+        fnd::format("SELECT sum(amount) FROM Expense WHERE isDetailEntry = 'Y' and subCatKey = %d and date >= "
+                    "date('%@') and date < date('%@');",
+                    subCatKey, fnd::sqlEscape(budget.startDate), fnd::sqlEscape(next)),
+        "Couldn't get expense total for rollover calculation"));
+    budget.availableAmount = budget.rolloverBalance + budget.budgetAmount - budget.expenseAmount;
+    return budget;
+}
+
+CategoryBudget computeCategoryBudget(int catKey) {
+    CategoryBudget budget;
+    budget.key = catKey;
+    budget.budgetCycle = -1;
+    bool cyclesDiffer = false;
+    const auto keys =
+        Utilities::getMultiValuesFromSql(fnd::format("SELECT key FROM SubCategory WHERE catKey=%d;", catKey), "");
+    for (const auto& key : keys) {
+        const auto sub = BudgetAmountCache::fetchSubCategoryBudget(fnd::intFromText(key));
+        budget.budgetAmount += sub.budgetAmount + sub.rolloverBalance;
+        budget.expenseAmount += sub.expenseAmount;
+        budget.availableAmount += sub.availableAmount;
+        if (budget.budgetCycle == -1) budget.budgetCycle = sub.budgetCycle;
+        if (sub.budgetCycle != budget.budgetCycle) cyclesDiffer = true;
+    }
+    if (cyclesDiffer) budget.budgetCycle = -1;
+    return budget;
+}
+
+template <typename Field>
+double sumOverCategories(Field field) {
+    double sum = 0;
+    for (const auto& key : Utilities::getMultiValuesFromSql("SELECT key FROM Category;", ""))
+        sum += field(BudgetAmountCache::fetchCategoryBudget(fnd::intFromText(key)));
+    return sum;
+}
+
+struct Headline {
+    double amount = 0;
+    double fraction = 0;
+    bool setAvail = false;
+    bool setBalance = false;
+};
+
+// What is left of the monthly-view budget of the cycle (with the rollover into it), if there is one.
+std::optional<Headline> monthlyViewHeadline(const HomeViewCache::MonthlyCycle& cycle, double spending) {
+    const auto first = Utilities::getSingleValueFromSql("SELECT " + cycle.firstDaySql() + ";", "");
+    const auto last = Utilities::getSingleValueFromSql("SELECT " + cycle.lastDaySql() + ";", "");
+    const double budget = BudgetCalc::getTotalBudgetFrom(first, last) + BudgetCalc::getTotalRolloverFrom(first);
+    if (budget <= 0) return std::nullopt;
+    return Headline{budget - spending, spending / budget, true, false};
+}
+
+std::optional<Headline> currentPeriodHeadline() {
+    const double total = BudgetAmountCache::getTotalBudgetAmount();
+    if (total <= 0) return std::nullopt;
+    const double available = BudgetAmountCache::getAvailableAmount();
+    return Headline{available, (total - available) / total, false, false};
+}
+
+Headline headlineFor(const HomeViewCache::MonthlyCycle& cycle) {
+    std::optional<double> spending;
+    const auto cycleSpending = [&] {
+        if (!spending) spending = HomeViewCache::expensesOfCycle(cycle);
+        return *spending;
+    };
+    const bool monthlyView = Utilities::getSingleValueFromSql("SELECT showMonthlyBudgetView FROM Settings;", "") == "Y";
+    const auto budgeted = monthlyView ? monthlyViewHeadline(cycle, cycleSpending()) : currentPeriodHeadline();
+    if (budgeted) return *budgeted;
+    if (const double initial = BVAppSettings::getInitialBudget(); initial > 0)
+        return Headline{initial - cycleSpending(), cycleSpending() / initial, true, false};
+    if (const double income = HomeViewCache::incomeOfCycle(cycle); income > 0)
+        return Headline{income - cycleSpending(), cycleSpending() / income, false, true};
+    return Headline{};
+}
+
+// A cycle starting on day 15 or earlier is named after the month it starts in, a later one after
+// the following month.
+int displayMonthOffset(int cycleStart, int today) {
+    if (cycleStart <= 15) return today < cycleStart ? -1 : 0;
+    return today >= cycleStart ? 1 : 0;
+}
+
+std::string percentText(double fraction) {
+    if (fraction > 1) return "100%+";
+    return fnd::format("%d%%", static_cast<int>(std::trunc(fraction * 100)));
+}
+
+}  // namespace
+
+SubCategoryBudget BudgetAmountCache::fetchSubCategoryBudget(int subCatKey) {
+    auto& cache = subCategoryCache();
+    if (const auto it = cache.find(subCatKey); it != cache.end()) return it->second;
+    return cache[subCatKey] = computeSubCategoryBudget(subCatKey);
+}
+
+double BudgetAmountCache::getSubCatBudgetAmount(int subCatKey) { return fetchSubCategoryBudget(subCatKey).budgetAmount; }
+int BudgetAmountCache::getSubCatBudgetCycle(int subCatKey) { return fetchSubCategoryBudget(subCatKey).budgetCycle; }
+double BudgetAmountCache::getSubCatExpenseAmount(int subCatKey) {
+    return fetchSubCategoryBudget(subCatKey).expenseAmount;
+}
+double BudgetAmountCache::getSubCatRolloverBalance(int subCatKey) {
+    return fetchSubCategoryBudget(subCatKey).rolloverBalance;
+}
+double BudgetAmountCache::getSubCatAvailableAmount(int subCatKey) {
+    return fetchSubCategoryBudget(subCatKey).availableAmount;
+}
+std::string BudgetAmountCache::getSubCatStartDate(int subCatKey) { return fetchSubCategoryBudget(subCatKey).startDate; }
+
+CategoryBudget BudgetAmountCache::fetchCategoryBudget(int catKey) {
+    auto& cache = categoryCache();
+    if (const auto it = cache.find(catKey); it != cache.end()) return it->second;
+    return cache[catKey] = computeCategoryBudget(catKey);
+}
+
+double BudgetAmountCache::getCatBudgetAmount(int catKey) { return fetchCategoryBudget(catKey).budgetAmount; }
+double BudgetAmountCache::getCatExpenseAmount(int catKey) { return fetchCategoryBudget(catKey).expenseAmount; }
+double BudgetAmountCache::getCatAvailableAmount(int catKey) { return fetchCategoryBudget(catKey).availableAmount; }
+int BudgetAmountCache::getCatBudgetCycle(int catKey) { return fetchCategoryBudget(catKey).budgetCycle; }
+
+double BudgetAmountCache::getTotalBudgetAmount() {
+    return sumOverCategories([](const CategoryBudget& c) { return c.budgetAmount; });
+}
+
+double BudgetAmountCache::getAvailableAmount() {
+    return sumOverCategories([](const CategoryBudget& c) { return c.availableAmount; });
+}
+
+void BudgetAmountCache::invalidateSubCategory(int subCatKey, int withCatKey) {
+    subCategoryCache().erase(subCatKey);
+    categoryCache().erase(withCatKey);
+}
+
+void BudgetAmountCache::invalidateSubCategory(int subCatKey) {
+    const auto cached = subCategoryCache().find(subCatKey);
+    const int catKey = cached != subCategoryCache().end()
+                           ? cached->second.catKey
+                           : fnd::intFromText(Utilities::getSingleValueFromSql(
+                                 fnd::format("SELECT catKey FROM SubCategory WHERE key = %d;", subCatKey), ""));
+    invalidateSubCategory(subCatKey, catKey);
+}
+
+void BudgetAmountCache::invalidateAll() {
+    subCategoryCache().clear();
+    categoryCache().clear();
+}
+
+void BudgetAmountCache::getBudgetDisplayAmounts(double& amount, double& availPercent, int& displayMonth,
+                                                bool& setAvail, bool& setBalance) {
+    const auto cycle = HomeViewCache::currentMonthlyCycle();
+    const Headline headline = headlineFor(cycle);
+    amount = headline.amount;
+    availPercent = headline.fraction;
+    setAvail = headline.setAvail;
+    setBalance = headline.setBalance;
+    displayMonth = displayMonthOffset(cycle.cycleStartDay, cycle.today);
+
+    auto& watch = WatchDataProvider::defaultProvider();
+    watch.updateInfo(Utilities::getMonthAsLLLLYYYY(displayMonth), "month");
+    watch.updateInfo(BVAppSettings::getPrintStringForAmount(amount), "available");
+    watch.updateInfo(percentText(availPercent), "availablePercent");
+    watch.updateInfo(L(setBalance ? "Balance" : "Available"), "availableCaption");
+    watch.updateInfo(L(setBalance ? "% of Income" : "% of Budget"), "availablePercentCaption");
+}

@@ -328,6 +328,7 @@ std::string Utilities::getMonthAsMMMYYYY(int n) { return sqliteDateAs(monthFromN
 std::string Utilities::getMonthAsLLLLYYYY(int n) { return sqliteDateAs(monthFromNow(n), "LLLL yyyy"); }
 std::string Utilities::getMonthAsM(int n) { return sqliteDateAs(monthFromNow(n), "MMMMM"); }
 std::string Utilities::getMonthAsMMMYY(int n) { return sqliteDateAs(monthFromNow(n), "LLL yy"); }
+std::string Utilities::getDDLLLYYYYFromDate(const std::string& date) { return sqliteDateAs(date, "dd LLL yyyy"); }
 
 int Utilities::getMaxDayForMonth(int n) {
     static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

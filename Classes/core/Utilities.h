@@ -49,6 +49,8 @@ public:
     static std::string getMonthAsLLLLYYYY(int n);
     static std::string getMonthAsM(int n);
     static std::string getMonthAsMMMYY(int n);
+    // A date as "dd LLL yyyy" (the dashboard cycle's captions).
+    static std::string getDDLLLYYYYFromDate(const std::string& date);
     // Days of month n's month number, February always 29.
     static int getMaxDayForMonth(int n);
     // Range captions of two medium-style texts, or of two date texts.

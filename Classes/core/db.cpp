@@ -1004,6 +1004,10 @@ bool db::evolveSchemaToVersion26() {
         addColumn(table, "notes", "TEXT");
     }
     if (firstTime) upgrade("UPDATE settings SET deleteExpenseAfter = 0;");
+    // Indexes the balance and budget caches read through; they change no result.
+    upgrade("CREATE INDEX IF NOT EXISTS AccountTransAccountKeyIndex ON AccountTrans(accountKey, transType, transDate, "
+            "checked, transAmount);");
+    upgrade("CREATE INDEX IF NOT EXISTS ExpenseSubCatKeyDateIndex ON Expense(subCatKey, date);");
     commitTransaction();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "Platform/foundation/Format.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -148,5 +149,16 @@ std::string sqlUnescape(std::string_view text) {
     }
     return out;
 }
+
+double numberFromText(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size() && (text[start] == ' ' || text[start] == '\t' || text[start] == '\n')) ++start;
+    if (start < text.size() && text[start] == '+') ++start;
+    double value = 0;
+    const auto result = std::from_chars(text.data() + start, text.data() + text.size(), value);
+    return result.ec == std::errc() ? value : 0;
+}
+
+int intFromText(std::string_view text) { return static_cast<int>(numberFromText(text)); }
 
 }  // namespace fnd

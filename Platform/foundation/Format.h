@@ -41,6 +41,11 @@ std::string format(std::string_view fmt, Args&&... args) {
     return formatList(fmt, std::vector<FormatArg>{FormatArg(std::forward<Args>(args))...});
 }
 
+// The number at the start of a text, such as a query answers it ("12.5", " 3", "7 days"), read in
+// the C locale; 0 when the text does not start with a number.
+double numberFromText(std::string_view text);
+int intFromText(std::string_view text);
+
 // Text to be placed between single quotes in SQL: every single quote doubled.
 std::string sqlEscape(std::string_view text);
 // The same, with the surrounding quotes: a complete SQL text literal.

@@ -259,8 +259,10 @@ TEST_F(DbFileTest, VersionsOutOfRangeRunNoStepButFinishTheAlert) {
         EXPECT_FALSE(db::setupDatabase());
         fnd::RunLoop::main().advance(1.0);
         EXPECT_NE(testing::internal::GetCapturedStderr().find(c.logged), std::string::npos);
-        ASSERT_EQ(alerts.size(), 2u);
-        EXPECT_EQ(alerts[1].message, "Data upgrade completed successfully.");
+        // Clearing the balance cache recomputes the accounts total, and that first SQL call opens
+        // the database: its version check shows the upgrade alert once more.
+        ASSERT_EQ(alerts.size(), 3u);
+        EXPECT_EQ(alerts[2].message, "Data upgrade completed successfully.");
         EXPECT_EQ(versionPlist()["CurDBVersion"].asString(), c.database);
     }
 }
