@@ -1,0 +1,158 @@
+#include "Platform/ui/AlertView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Platform/foundation/Localize.h"
+#include "Platform/ui/ActionSheet.h"
+#include "Platform/ui/Application.h"
+#include "Platform/ui/PanelButton.h"
+#include "Platform/ui/Window.h"
+
+namespace ui {
+
+
+// Height of `text` at `size` points in a `width` wide box (estimate by average glyph width).
+double estimatedTextHeight(const std::string& text, double size, double width) {
+    if (text.empty()) return 0;
+    const double perLine = std::max(1.0, std::floor(width / (size * 0.52)));
+    double lines = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines += std::max(1.0, std::ceil(static_cast<double>(end - start) / perLine));
+        start = end + 1;
+    }
+    return std::ceil(lines * size * 1.25);
+}
+
+AlertView::AlertView(std::string title, std::string message, AlertViewDelegate* delegate,
+                     std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles)
+    : panel_(std::make_shared<Panel>("alertpanel")), titleLabel_(std::make_shared<Label>(Rect{}, std::move(title))),
+      messageLabel_(std::make_shared<Label>(Rect{}, std::move(message))), delegate_(delegate) {
+    setBackgroundColor(Color::white(0, 0.4));
+    panel_->setBackgroundColor(Color::white(0.97, 0.98));
+    panel_->setCornerRadius(12);
+    panel_->setClipsToBounds(true);
+    titleLabel_->setFont(Font::boldSystem(17));
+    messageLabel_->setFont(Font::system(13));
+    for (auto* l : {titleLabel_.get(), messageLabel_.get()}) {
+        l->setTextAlignment(TextAlignment::Center);
+        l->setNumberOfLines(0);
+    }
+    addSubview(panel_);
+    panel_->addSubview(titleLabel_);
+    panel_->addSubview(messageLabel_);
+    if (cancelButtonTitle) {
+        addButtonWithTitle(*cancelButtonTitle);
+        cancelIndex_ = 0;
+    }
+    for (auto& t : otherButtonTitles) addButtonWithTitle(t);
+}
+
+int AlertView::addButtonWithTitle(std::string title) {
+    const int index = numberOfButtons();
+    auto b = std::make_shared<PanelButton>(std::move(title), "");
+    b->setTag(index);
+    b->addTarget([this, index](Control&) { pressButton(index); });
+    buttons_.push_back(b);
+    panel_->addSubview(b);
+    layoutSubviews();
+    return index;
+}
+
+std::string AlertView::buttonTitleAtIndex(int i) const {
+    return i >= 0 && i < numberOfButtons() ? buttons_[i]->currentTitle() : std::string();
+}
+
+int AlertView::firstOtherButtonIndex() const {
+    for (int i = 0; i < numberOfButtons(); ++i)
+        if (i != cancelIndex_) return i;
+    return -1;
+}
+
+void AlertView::setAlertViewStyle(AlertViewStyle s) {
+    style_ = s;
+    for (auto& f : fields_) f->removeFromSuperview();
+    fields_.clear();
+    auto field = [this](const std::string& placeholder, bool secure) {
+        auto f = std::make_shared<TextField>();
+        f->setBorderStyle(BorderStyle::Line);
+        f->setFont(Font::system(13));
+        f->setPlaceholder(placeholder);
+        f->setSecureTextEntry(secure);
+        fields_.push_back(f);
+        panel_->addSubview(f);
+    };
+    switch (s) {
+        case AlertViewStyle::Default: break;
+        case AlertViewStyle::PlainTextInput: field("", false); break;
+        case AlertViewStyle::SecureTextInput: field("", true); break;
+        case AlertViewStyle::LoginAndPasswordInput:
+            field(L("Login"), false);
+            field(L("Password"), true);
+            break;
+    }
+    layoutSubviews();
+}
+
+std::shared_ptr<TextField> AlertView::textFieldAtIndex(int i) const {
+    return i >= 0 && i < static_cast<int>(fields_.size()) ? fields_[i] : nullptr;
+}
+
+void AlertView::show() {
+    if (visible_) return;
+    visible_ = true;
+    for (int i = 0; i < numberOfButtons(); ++i)
+        static_cast<PanelButton&>(*buttons_[i]).setRole(i == cancelIndex_ ? "cancel" : "");
+    Application::shared().window().addOverlay(shared_from_this(), OverlayLevel::Alert);
+    if (!fields_.empty()) fields_.front()->becomeFirstResponder();
+}
+
+void AlertView::pressButton(int index) { close(index, true); }
+
+void AlertView::dismissWithClickedButtonIndex(int index, bool) { close(index, false); }
+
+void AlertView::close(int index, bool tellClicked) {
+    if (!visible_) return;
+    auto keep = weak_from_this().lock();
+    if (tellClicked && delegate_) delegate_->alertViewClickedButtonAtIndex(*this, index);
+    if (delegate_) delegate_->alertViewWillDismissWithButtonIndex(*this, index);
+    for (auto& f : fields_) f->resignFirstResponder();
+    visible_ = false;
+    Application::shared().window().removeOverlay(*this);
+    if (delegate_) delegate_->alertViewDidDismissWithButtonIndex(*this, index);
+    if (tellClicked && handler_) handler_(*this, index);
+}
+
+void AlertView::layoutSubviews() {
+    const Rect b = bounds();
+    const double w = 270, inner = w - 32;
+    double y = 19;
+    const double th = estimatedTextHeight(titleLabel_->text(), 17, inner);
+    titleLabel_->setFrame({16, y, inner, th});
+    y += th + (th > 0 ? 4 : 0);
+    const double mh = estimatedTextHeight(messageLabel_->text(), 13, inner);
+    messageLabel_->setFrame({16, y, inner, mh});
+    y += mh + 16;
+    for (auto& f : fields_) {
+        f->setFrame({16, y, inner, 26});
+        y += 30;
+    }
+    if (!fields_.empty()) y += 8;
+    const bool sideBySide = numberOfButtons() == 2;
+    for (int i = 0; i < numberOfButtons(); ++i) {
+        if (sideBySide) buttons_[i]->setFrame({i * w / 2, y, w / 2, 44});
+        else buttons_[i]->setFrame({0, y + 44.0 * i, w, 44});
+    }
+    y += sideBySide ? 44 : 44.0 * numberOfButtons();
+    panel_->setFrame({(b.width - w) / 2, std::max(20.0, (b.height - y) / 2), w, y});
+}
+
+void AlertView::describe(fnd::Value& node) const {
+    View::describe(node);
+    node["title"] = title();
+}
+
+}  // namespace ui

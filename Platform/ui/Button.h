@@ -1,0 +1,54 @@
+#pragma once
+// A button with a title, an image and a background image per state; taps send TouchUpInside.
+#include <map>
+
+#include "Platform/ui/Control.h"
+
+namespace ui {
+
+enum class ButtonType { Custom, System, DetailDisclosure, InfoLight, InfoDark, ContactAdd };
+
+class Button : public Control {
+public:
+    explicit Button(ButtonType type = ButtonType::System, Rect frame = {}) : Control(frame), type_(type) {}
+    static std::shared_ptr<Button> withType(ButtonType type) { return std::make_shared<Button>(type); }
+    std::string kind() const override { return "button"; }
+
+    ButtonType buttonType() const { return type_; }
+    void setTitle(std::string title, ControlState state = ControlState::Normal);
+    std::string titleForState(ControlState state) const;
+    std::string currentTitle() const;
+    void setTitleColor(Color c, ControlState state = ControlState::Normal);
+    Color titleColorForState(ControlState state) const;
+    void setImage(Image image, ControlState state = ControlState::Normal);
+    Image imageForState(ControlState state) const;
+    void setBackgroundImage(Image image, ControlState state = ControlState::Normal);
+    Image backgroundImageForState(ControlState state) const;
+    Font font() const { return font_; }
+    void setFont(Font f);
+    TextAlignment contentAlignment() const { return alignment_; }
+    void setContentAlignment(TextAlignment a);
+
+    std::string displayedText() const override { return currentTitle(); }
+    void describe(fnd::Value& node) const override;
+
+private:
+    ControlState currentState() const;
+    template <typename T>
+    T forState(const std::map<ControlState, T>& m, ControlState s) const {
+        auto it = m.find(s);
+        if (it != m.end()) return it->second;
+        it = m.find(ControlState::Normal);
+        return it != m.end() ? it->second : T{};
+    }
+
+    ButtonType type_;
+    std::map<ControlState, std::string> titles_;
+    std::map<ControlState, Color> titleColors_;
+    std::map<ControlState, Image> images_;
+    std::map<ControlState, Image> backgrounds_;
+    Font font_ = Font::system(17);
+    TextAlignment alignment_ = TextAlignment::Center;
+};
+
+}  // namespace ui

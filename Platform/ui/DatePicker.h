@@ -1,0 +1,48 @@
+#pragma once
+// A date and/or time picker with optional bounds; choosing sends ValueChanged. Dates are seconds
+// since 1970 and are shown in local time.
+#include <optional>
+
+#include "Platform/ui/Control.h"
+
+namespace ui {
+
+enum class DatePickerMode { Time, Date, DateAndTime, CountDownTimer };
+
+class DatePicker : public Control {
+public:
+    using Control::Control;
+    std::string kind() const override { return "datepicker"; }
+
+    DatePickerMode mode() const { return mode_; }
+    void setMode(DatePickerMode m);
+    double date() const { return date_; }
+    // Clamped into the bounds.
+    void setDate(double secondsSince1970, bool animated = false);
+    std::optional<double> minimumDate() const { return min_; }
+    void setMinimumDate(std::optional<double> d);
+    std::optional<double> maximumDate() const { return max_; }
+    void setMaximumDate(std::optional<double> d);
+    int minuteInterval() const { return minuteInterval_; }
+    void setMinuteInterval(int m) { minuteInterval_ = m; }
+
+    // Input: the user picked `secondsSince1970`.
+    void pick(double secondsSince1970);
+    // Input from the page: the local date text in the mode's form ("2026-12-13", "14:30",
+    // "2026-12-13T14:30"); answers false for text that does not parse.
+    bool pickLocalText(const std::string& text);
+    // The local date text in the mode's form.
+    std::string localText(double secondsSince1970) const;
+
+    void describe(fnd::Value& node) const override;
+
+private:
+    double clamp(double d) const;
+
+    DatePickerMode mode_ = DatePickerMode::DateAndTime;
+    double date_ = 0;
+    std::optional<double> min_, max_;
+    int minuteInterval_ = 1;
+};
+
+}  // namespace ui

@@ -1,0 +1,401 @@
+#include "Platform/ui/Driver.h"
+
+#include <algorithm>
+
+#include "Platform/foundation/RunLoop.h"
+#include "Platform/ui/Application.h"
+#include "Platform/ui/DatePicker.h"
+#include "Platform/ui/ImagePickerController.h"
+#include "Platform/ui/NavigationBar.h"
+#include "Platform/ui/PickerView.h"
+#include "Platform/ui/SearchBar.h"
+#include "Platform/ui/SegmentedControl.h"
+#include "Platform/ui/Slider.h"
+#include "Platform/ui/Switch.h"
+#include "Platform/ui/TextView.h"
+#include "Platform/ui/Window.h"
+
+namespace ui {
+
+bool isShown(const View& view) {
+    for (const View* v = &view; v; v = v->superview())
+        if (v->isHidden() || v->alpha() <= 0) return false;
+    return true;
+}
+
+Window& Driver::window() { return Application::shared().window(); }
+
+void Driver::layout() { window().layoutIfNeeded(); }
+
+std::vector<std::shared_ptr<View>> Driver::layers() {
+    auto& w = window();
+    std::vector<std::shared_ptr<View>> out;
+    auto blocking = w.blockingOverlay();
+    const auto& subs = w.subviews();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+        out.push_back(*it);
+        if (*it == blocking) break;
+    }
+    return out;
+}
+
+namespace {
+void collect(const std::shared_ptr<View>& v, std::vector<std::shared_ptr<View>>& out) {
+    if (v->isHidden() || v->alpha() <= 0) return;
+    out.push_back(v);
+    const auto& subs = v->subviews();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) collect(*it, out);
+}
+
+bool matches(const View& v, const std::string& key) {
+    return (!v.outletName().empty() && v.outletName() == key) || (!v.accessibilityLabel().empty() && v.accessibilityLabel() == key) ||
+           v.displayedText() == key;
+}
+
+TableView* tableOf(View& v) {
+    for (View* p = &v; p; p = p->superview())
+        if (auto* t = dynamic_cast<TableView*>(p)) return t;
+    return nullptr;
+}
+}  // namespace
+
+std::vector<std::shared_ptr<View>> Driver::visibleViews() {
+    layout();
+    std::vector<std::shared_ptr<View>> out;
+    for (auto& l : layers()) collect(l, out);
+    return out;
+}
+
+std::vector<std::shared_ptr<View>> Driver::findAll(const std::string& key) {
+    std::vector<std::shared_ptr<View>> out;
+    if (key.empty()) return out;
+    for (auto& v : visibleViews())
+        if (matches(*v, key)) out.push_back(v);
+    return out;
+}
+
+std::shared_ptr<View> Driver::find(const std::string& key) {
+    auto all = findAll(key);
+    return all.empty() ? nullptr : all.front();
+}
+
+std::string Driver::text(const std::string& key) {
+    auto v = find(key);
+    if (!v) return {};
+    if (auto* f = dynamic_cast<TextField*>(v.get())) return f->text();
+    return v->displayedText();
+}
+
+std::vector<std::string> Driver::visibleTexts() {
+    std::vector<std::string> out;
+    for (auto& v : visibleViews()) {
+        if (dynamic_cast<TableViewCell*>(v.get())) continue;  // its labels speak for it
+        if (auto t = v->displayedText(); !t.empty()) out.push_back(t);
+    }
+    return out;
+}
+
+std::string Driver::title() {
+    for (auto& v : visibleViews())
+        if (auto* bar = dynamic_cast<NavigationBar*>(v.get())) return bar->titleLabel()->text();
+    return {};
+}
+
+AlertView* Driver::alert() {
+    auto& subs = window().subviews();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+        if (auto* a = dynamic_cast<AlertView*>(it->get())) return a;
+    return nullptr;
+}
+
+ActionSheet* Driver::sheet() {
+    auto& subs = window().subviews();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+        if (auto* s = dynamic_cast<ActionSheet*>(it->get())) return s;
+    return nullptr;
+}
+
+bool Driver::popoverVisible() {
+    for (auto& [v, level] : window().overlays())
+        if (level == OverlayLevel::Popover) return true;
+    return false;
+}
+
+bool Driver::tap(const std::string& key) {
+    auto v = find(key);
+    return v && tap(*v);
+}
+
+bool Driver::tap(View& view) {
+    layout();
+    auto keep = view.weak_from_this().lock();
+    for (View* p = &view; p; p = p->superview()) {
+        if (!p->isUserInteractionEnabled()) return false;
+        if (auto* cell = dynamic_cast<TableViewCell*>(p)) {
+            if (TableView* t = tableOf(*cell->superview())) {
+                if (auto ip = t->indexPathForCell(*cell)) return t->tapRow(*ip);
+            }
+        }
+        if (p->tap()) return true;
+    }
+    return false;
+}
+
+bool Driver::back() {
+    for (auto& v : visibleViews())
+        if (auto* bar = dynamic_cast<NavigationBar*>(v.get()); bar && !bar->backButton()->isHidden()) return tap(*bar->backButton());
+    return false;
+}
+
+namespace {
+View* editable(View* v) {
+    if (auto* s = dynamic_cast<SearchBar*>(v)) return s->textField().get();
+    return v;
+}
+}  // namespace
+
+bool Driver::type(const std::string& key, const std::string& text) {
+    auto v = find(key);
+    if (!v) return false;
+    View* target = editable(v.get());
+    // Character by character, as a keyboard sends them.
+    std::size_t i = 0;
+    bool all = true;
+    while (i < text.size()) {
+        std::size_t n = 1;
+        while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+        const std::string ch = text.substr(i, n);
+        if (auto* f = dynamic_cast<TextField*>(target)) all = f->insertText(ch) && all;
+        else if (auto* tv = dynamic_cast<TextView*>(target)) all = tv->insertText(ch) && all;
+        else return false;
+        i += n;
+    }
+    if (text.empty()) {
+        if (auto* f = dynamic_cast<TextField*>(target)) return f->becomeFirstResponder();
+        if (auto* tv = dynamic_cast<TextView*>(target)) return tv->becomeFirstResponder();
+    }
+    return all;
+}
+
+bool Driver::clearText(const std::string& key) {
+    auto v = find(key);
+    return v && editText(*editable(v.get()), "");
+}
+
+bool Driver::pressReturn(const std::string& key) {
+    auto v = find(key);
+    if (!v) return false;
+    if (auto* f = dynamic_cast<TextField*>(editable(v.get()))) {
+        f->pressReturn();
+        return true;
+    }
+    return false;
+}
+
+bool Driver::editText(View& view, const std::string& newText) {
+    View* target = editable(&view);
+    std::string old;
+    if (auto* f = dynamic_cast<TextField*>(target)) old = f->text();
+    else if (auto* tv = dynamic_cast<TextView*>(target)) old = tv->text();
+    else return false;
+    std::size_t prefix = 0;
+    while (prefix < old.size() && prefix < newText.size() && old[prefix] == newText[prefix]) ++prefix;
+    while (prefix > 0 && (static_cast<unsigned char>(old[prefix]) & 0xC0) == 0x80) --prefix;
+    std::size_t suffix = 0;
+    while (suffix < old.size() - prefix && suffix < newText.size() - prefix &&
+           old[old.size() - 1 - suffix] == newText[newText.size() - 1 - suffix])
+        ++suffix;
+    while (suffix > 0 && (static_cast<unsigned char>(old[old.size() - suffix]) & 0xC0) == 0x80) --suffix;
+    const TextRange range{prefix, old.size() - prefix - suffix};
+    const std::string replacement = newText.substr(prefix, newText.size() - prefix - suffix);
+    if (range.length == 0 && replacement.empty()) {
+        if (auto* f = dynamic_cast<TextField*>(target)) return f->becomeFirstResponder();
+        return static_cast<TextView*>(target)->becomeFirstResponder();
+    }
+    if (auto* f = dynamic_cast<TextField*>(target)) return f->replaceCharacters(range, replacement);
+    return static_cast<TextView*>(target)->replaceCharacters(range, replacement);
+}
+
+TableView* Driver::table() {
+    for (auto& v : visibleViews())
+        if (auto* t = dynamic_cast<TableView*>(v.get())) return t;
+    return nullptr;
+}
+
+TableViewCell* Driver::cell(const std::string& text) {
+    for (auto& v : visibleViews()) {
+        auto* c = dynamic_cast<TableViewCell*>(v.get());
+        if (!c) continue;
+        if (matches(*c, text)) return c;
+        auto detail = c->detailTextLabel();
+        if (detail && detail->text() == text) return c;
+    }
+    return nullptr;
+}
+
+bool Driver::selectRow(const std::string& text) {
+    TableViewCell* c = cell(text);
+    return c && tap(*c);
+}
+
+bool Driver::selectRow(IndexPath ip) {
+    TableView* t = table();
+    return t && t->tapRow(ip);
+}
+
+bool Driver::swipeToDelete(const std::string& rowText) {
+    TableViewCell* c = cell(rowText);
+    if (!c) return false;
+    TableView* t = tableOf(*c->superview());
+    auto ip = t ? t->indexPathForCell(*c) : std::nullopt;
+    if (!ip) return false;
+    if (t->isEditing()) return t->commitDelete(*ip);
+    return t->swipeRow(*ip) && t->commitDelete(*ip);
+}
+
+bool Driver::pressAlertButton(const std::string& title) {
+    AlertView* a = alert();
+    if (!a) return false;
+    for (int i = 0; i < a->numberOfButtons(); ++i)
+        if (a->buttonTitleAtIndex(i) == title) {
+            a->pressButton(i);
+            return true;
+        }
+    return false;
+}
+
+bool Driver::pressSheetButton(const std::string& title) {
+    ActionSheet* s = sheet();
+    if (!s) return false;
+    for (int i = 0; i < s->numberOfButtons(); ++i)
+        if (s->buttonTitleAtIndex(i) == title) {
+            s->pressButton(i);
+            return true;
+        }
+    return false;
+}
+
+bool Driver::tapOutside() {
+    auto subs = window().subviews();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+        if (auto* s = dynamic_cast<ActionSheet*>(it->get())) return s->tap();
+        if ((*it)->kind() == "popover") return (*it)->tap();
+        if (dynamic_cast<AlertView*>(it->get())) return false;
+    }
+    return false;
+}
+
+bool Driver::setSwitch(const std::string& key, bool on) {
+    auto s = find<Switch>(key);
+    if (!s) return false;
+    if (s->isOn() != on) return s->tap();
+    return true;
+}
+
+bool Driver::selectSegment(const std::string& key, int index) {
+    auto s = find<SegmentedControl>(key);
+    if (!s || index < 0 || index >= s->numberOfSegments()) return false;
+    s->choose(index);
+    return true;
+}
+
+bool Driver::slide(const std::string& key, double value) {
+    auto s = find<Slider>(key);
+    if (!s) return false;
+    s->slide(value);
+    return true;
+}
+
+bool Driver::pickDate(const std::string& key, double secondsSince1970) {
+    auto p = find<DatePicker>(key);
+    if (!p) return false;
+    p->pick(secondsSince1970);
+    return true;
+}
+
+bool Driver::pickRow(const std::string& key, int row, int component) {
+    auto p = find<PickerView>(key);
+    if (!p || row < 0 || row >= p->numberOfRowsInComponent(component)) return false;
+    p->pick(row, component);
+    return true;
+}
+
+namespace {
+template <typename G>
+std::vector<std::shared_ptr<G>> gesturesUp(View& v) {
+    for (View* p = &v; p; p = p->superview()) {
+        std::vector<std::shared_ptr<G>> found;
+        for (auto& g : p->gestureRecognizers())
+            if (auto t = std::dynamic_pointer_cast<G>(g); t && t->isEnabled()) found.push_back(t);
+        if (!found.empty()) return found;
+    }
+    return {};
+}
+}  // namespace
+
+bool Driver::pan(const std::string& key, double dx, double dy) {
+    auto v = find(key);
+    if (!v) return false;
+    auto gestures = gesturesUp<PanGestureRecognizer>(*v);
+    for (auto& g : gestures) {
+        g->setTranslation({0, 0});
+        g->fire(GestureState::Began);
+        g->setTranslation({dx, dy});
+        g->fire(GestureState::Changed);
+        g->setVelocity({0, 0});
+        g->fire(GestureState::Ended);
+    }
+    return !gestures.empty();
+}
+
+bool Driver::swipe(const std::string& key, SwipeDirection direction) {
+    auto v = find(key);
+    if (!v) return false;
+    // A left swipe over a table row offers its delete button.
+    if (direction == SwipeDirection::Left) {
+        for (View* p = v.get(); p; p = p->superview())
+            if (auto* c = dynamic_cast<TableViewCell*>(p)) {
+                TableView* t = tableOf(*c->superview());
+                if (auto ip = t ? t->indexPathForCell(*c) : std::nullopt) return t->swipeRow(*ip);
+            }
+    }
+    bool any = false;
+    for (auto& g : gesturesUp<SwipeGestureRecognizer>(*v))
+        if (g->direction() == direction) {
+            g->fire(GestureState::Ended);
+            any = true;
+        }
+    return any;
+}
+
+bool Driver::longPress(const std::string& key) {
+    auto v = find(key);
+    if (!v) return false;
+    auto gestures = gesturesUp<LongPressGestureRecognizer>(*v);
+    for (auto& g : gestures) {
+        g->fire(GestureState::Began);
+        g->fire(GestureState::Ended);
+    }
+    return !gestures.empty();
+}
+
+bool Driver::upload(std::vector<std::uint8_t> bytes, std::string mimeType) {
+    for (auto& v : visibleViews())
+        if (v->kind() == "filepicker")
+            for (View* p = v.get(); p; p = p->superview())
+                if (auto* picker = dynamic_cast<ImagePickerController*>(p->viewController())) {
+                    picker->pick(std::move(bytes), std::move(mimeType));
+                    return true;
+                }
+    return false;
+}
+
+void Driver::drain() { fnd::RunLoop::main().runUntilIdle(); }
+
+void Driver::advance(double seconds) { fnd::RunLoop::main().advance(seconds); }
+
+void Driver::enterBackground() { Application::shared().enterBackground(); }
+
+void Driver::becomeActive() { Application::shared().becomeActive(); }
+
+}  // namespace ui

@@ -1,0 +1,103 @@
+#pragma once
+// Drives the screen as a user would, without a browser: find views by outlet name, accessibility
+// label or shown text (topmost first; an open alert or sheet hides what is below it), tap, type,
+// pick rows and buttons, read what is shown, and move the clock. The browser renderer feeds its
+// input through the same calls.
+//
+//   ui::Driver d;
+//   d.tap("Add");                     // a bar button, button or row with that text
+//   d.type("name", "Groceries");      // outlet name of a text field
+//   d.pressAlertButton("OK");
+//   EXPECT_EQ(d.title(), "Expenses");
+//   d.advance(5);                      // run timers due in the next 5 seconds
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/ui/ActionSheet.h"
+#include "Platform/ui/AlertView.h"
+#include "Platform/ui/GestureRecognizer.h"
+#include "Platform/ui/TableView.h"
+#include "Platform/ui/View.h"
+
+namespace ui {
+
+class Window;
+
+class Driver {
+public:
+    Window& window();
+    // Runs the layout pass (the renderer and every look-up do this first).
+    void layout();
+
+    // Look-up: outlet name, accessibility label or shown text, among visible views.
+    std::shared_ptr<View> find(const std::string& key);
+    template <typename T>
+    std::shared_ptr<T> find(const std::string& key) {
+        for (auto& v : findAll(key))
+            if (auto t = std::dynamic_pointer_cast<T>(v)) return t;
+        return nullptr;
+    }
+    std::vector<std::shared_ptr<View>> findAll(const std::string& key);
+    bool exists(const std::string& key) { return find(key) != nullptr; }
+    // The visible views, topmost layer first.
+    std::vector<std::shared_ptr<View>> visibleViews();
+
+    // Reading.
+    std::string text(const std::string& key);
+    std::vector<std::string> visibleTexts();
+    // The title of the topmost navigation bar.
+    std::string title();
+    AlertView* alert();
+    ActionSheet* sheet();
+    bool popoverVisible();
+
+    // Taps: the view, else the row it stands in, else the nearest ancestor that reacts.
+    bool tap(const std::string& key);
+    bool tap(View& view);
+    bool back();
+    bool type(const std::string& key, const std::string& text);
+    bool clearText(const std::string& key);
+    bool pressReturn(const std::string& key);
+    // Replaces the text of the field as one edit (the page sends whole values): the differing
+    // middle becomes one replacement the delegate may refuse.
+    bool editText(View& field, const std::string& newText);
+
+    // Tables: the row showing `text`, or a row by index path in the topmost table.
+    bool selectRow(const std::string& text);
+    bool selectRow(IndexPath ip);
+    bool swipeToDelete(const std::string& rowText);
+    TableView* table();
+    TableViewCell* cell(const std::string& text);
+
+    // Alerts and sheets.
+    bool pressAlertButton(const std::string& title);
+    bool pressSheetButton(const std::string& title);
+    // A tap outside a popover or a tablet action sheet.
+    bool tapOutside();
+
+    // Controls.
+    bool setSwitch(const std::string& key, bool on);
+    bool selectSegment(const std::string& key, int index);
+    bool slide(const std::string& key, double value);
+    bool pickDate(const std::string& key, double secondsSince1970);
+    bool pickRow(const std::string& key, int row, int component = 0);
+    bool pan(const std::string& key, double dx, double dy);
+    bool swipe(const std::string& key, SwipeDirection direction);
+    bool longPress(const std::string& key);
+    bool upload(std::vector<std::uint8_t> bytes, std::string mimeType);
+
+    // Time and life cycle.
+    void drain();
+    void advance(double seconds);
+    void enterBackground();
+    void becomeActive();
+
+private:
+    std::vector<std::shared_ptr<View>> layers();
+};
+
+bool isShown(const View& view);
+
+}  // namespace ui

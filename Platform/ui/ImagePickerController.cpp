@@ -1,0 +1,65 @@
+#include "Platform/ui/ImagePickerController.h"
+
+#include "Platform/foundation/Localize.h"
+#include "Platform/ui/Button.h"
+#include "Platform/ui/Label.h"
+
+namespace ui {
+
+namespace {
+// The upload area the page draws as a file chooser.
+class FilePickerView : public View {
+public:
+    explicit FilePickerView(ImagePickerController& owner) : owner_(owner) {}
+    std::string kind() const override { return "filepicker"; }
+    ImagePickerController& owner() { return owner_; }
+    void describe(fnd::Value& node) const override {
+        View::describe(node);
+        node["accept"] = "image/*";
+    }
+
+private:
+    ImagePickerController& owner_;
+};
+}  // namespace
+
+void ImagePickerControllerDelegate::imagePickerDidCancel(ImagePickerController& picker) { picker.dismissViewController(true); }
+
+void ImagePickerController::loadView() {
+    auto v = std::make_shared<View>(contentFrame());
+    v->setBackgroundColor(Color::whiteColor());
+    v->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+    auto title = std::make_shared<Label>(Rect{20, 20, 280, 30}, L("Choose a photo"));
+    title->setTextAlignment(TextAlignment::Center);
+    title->setAutoresizingMask(FlexibleWidth);
+    auto chooser = std::make_shared<FilePickerView>(*this);
+    chooser->setOutletName("imagePicker");
+    chooser->setAccessibilityLabel("Choose Photo");
+    chooser->setFrame({20, 60, 280, 120});
+    chooser->setAutoresizingMask(FlexibleWidth);
+    auto cancelButton = std::make_shared<Button>(ButtonType::System, Rect{20, 190, 280, 44});
+    cancelButton->setTitle(L("Cancel"));
+    cancelButton->setAutoresizingMask(FlexibleWidth);
+    cancelButton->addTarget([this](Control&) { cancel(); });
+    v->addSubview(title);
+    v->addSubview(chooser);
+    v->addSubview(cancelButton);
+    setView(v);
+}
+
+void ImagePickerController::pick(std::vector<std::uint8_t> bytes, std::string mimeType) {
+    if (!delegate_) return;
+    auto keep = weak_from_this().lock();
+    delegate_->imagePickerDidFinishPicking(*this, Image::fromData(std::move(bytes), std::move(mimeType)));
+}
+
+void ImagePickerController::cancel() {
+    if (!delegate_) {
+        dismissViewController(true);
+        return;
+    }
+    auto keep = weak_from_this().lock();
+    delegate_->imagePickerDidCancel(*this);
+}
+
+}  // namespace ui

@@ -1,0 +1,41 @@
+#include "Platform/ui/Label.h"
+
+namespace ui {
+
+void describeText(fnd::Value& node, const std::string& text, const Font& font, Color color, TextAlignment alignment) {
+    node["text"] = text;
+    node["fontSize"] = font.size;
+    if (font.bold || font.name.find("Bold") != std::string::npos) node["bold"] = true;
+    if (font.name.find("Light") != std::string::npos) node["light"] = true;
+    node["color"] = color.css();
+    if (alignment != TextAlignment::Left) node["align"] = alignment == TextAlignment::Center ? "center" : "right";
+}
+
+void Label::setText(std::string text) {
+    text_ = std::move(text);
+    changed();
+}
+void Label::setFont(Font f) {
+    font_ = std::move(f);
+    changed();
+}
+void Label::setTextColor(Color c) {
+    textColor_ = c;
+    changed();
+}
+void Label::setTextAlignment(TextAlignment a) {
+    alignment_ = a;
+    changed();
+}
+void Label::setNumberOfLines(int n) {
+    lines_ = n;
+    changed();
+}
+
+void Label::describe(fnd::Value& node) const {
+    View::describe(node);
+    describeText(node, text_, font_, textColor_, alignment_);
+    if (lines_ != 1) node["lines"] = lines_;
+}
+
+}  // namespace ui

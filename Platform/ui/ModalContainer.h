@@ -1,0 +1,22 @@
+#pragma once
+// Holds a modally presented screen above the window's root: full screen, or on tablets a centred
+// form or page sheet over a dimmed background.
+#include "Platform/ui/ViewController.h"
+
+namespace ui {
+
+class ModalContainer : public View {
+public:
+    ModalContainer(std::shared_ptr<ViewController> vc, ModalPresentationStyle style);
+    std::string kind() const override { return "modal"; }
+    bool coversPresenter() const { return style_ == ModalPresentationStyle::FullScreen; }
+    ViewController* viewController() const { return vc_.lock().get(); }
+    void layoutSubviews() override;
+    void describe(fnd::Value& node) const override;
+
+private:
+    std::weak_ptr<ViewController> vc_;
+    ModalPresentationStyle style_;
+};
+
+}  // namespace ui

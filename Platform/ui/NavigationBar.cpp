@@ -1,0 +1,174 @@
+#include "Platform/ui/NavigationBar.h"
+
+#include <algorithm>
+
+#include "Platform/foundation/Localize.h"
+#include "Platform/ui/NavigationController.h"
+
+namespace ui {
+
+namespace {
+
+// A button standing for a bar button item; pressing it presses the item.
+class BarItemButton : public Button {
+public:
+    explicit BarItemButton(const BarButtonItemPtr& item) : Button(ButtonType::System), item_(item) {
+        addTarget([this](Control&) {
+            if (auto i = item_.lock()) i->press();
+        });
+    }
+    std::string kind() const override { return "baritem"; }
+    std::string displayedText() const override {
+        auto i = item_.lock();
+        return i ? i->title() : std::string();
+    }
+    bool isFor(const BarButtonItemPtr& item) const { return item_.lock() == item; }
+    bool isItem(const BarButtonItem& item) const { return item_.lock().get() == &item; }
+    void sync() {
+        auto i = item_.lock();
+        if (!i) return;
+        setTitle(i->title());
+        setEnabled(i->isEnabled());
+        if (i->tintColor()) setTintColor(*i->tintColor());
+    }
+    void describe(fnd::Value& node) const override {
+        Button::describe(node);
+        if (auto i = item_.lock()) {
+            fnd::Value item;
+            i->describe(item);
+            for (auto& key : {"symbol", "done", "image"})
+                if (item.contains(key)) node[key] = item[key];
+        }
+    }
+
+private:
+    std::weak_ptr<BarButtonItem> item_;
+};
+
+double estimatedWidth(const BarButtonItem& item) {
+    if (item.width() > 0) return item.width();
+    if (item.customView()) return item.customView()->frame().width;
+    const std::string t = item.title();
+    if (!t.empty()) return std::max(44.0, 9.0 * static_cast<double>(t.size()) + 16);
+    return 44;
+}
+
+}  // namespace
+
+View* findBarItemView(View& root, const BarButtonItem& item) {
+    if (auto* b = dynamic_cast<BarItemButton*>(&root); b && b->isItem(item)) return b;
+    if (auto custom = item.customView(); custom.get() == &root) return &root;
+    for (auto& v : root.subviews())
+        if (View* found = findBarItemView(*v, item)) return found;
+    return nullptr;
+}
+
+std::shared_ptr<View> viewForBarItem(const BarButtonItemPtr& item, std::map<const BarButtonItem*, std::shared_ptr<View>>& cache) {
+    if (item->customView()) return item->customView();
+    auto& v = cache[item.get()];
+    if (!v || !static_cast<BarItemButton&>(*v).isFor(item)) v = std::make_shared<BarItemButton>(item);
+    static_cast<BarItemButton&>(*v).sync();
+    return v;
+}
+
+double placeBarItems(View& bar, const std::vector<BarButtonItemPtr>& items, double x, bool fromRight,
+                     std::map<const BarButtonItem*, std::shared_ptr<View>>& cache, std::vector<View*>& placed) {
+    const double h = bar.bounds().height;
+    for (auto& item : items) {
+        if (!item) continue;
+        const double w = estimatedWidth(*item);
+        if (item->systemItem() == SystemItem::FixedSpace || item->systemItem() == SystemItem::FlexibleSpace) {
+            x += fromRight ? -w : w;
+            continue;
+        }
+        auto v = viewForBarItem(item, cache);
+        const double vh = item->customView() ? std::min(h, v->frame().height > 0 ? v->frame().height : h) : h;
+        if (fromRight) x -= w;
+        v->setFrame({x, (h - vh) / 2, w, vh});
+        if (!fromRight) x += w;
+        if (v->superview() != &bar) bar.addSubview(v);
+        placed.push_back(v.get());
+    }
+    return x;
+}
+
+NavigationBar::NavigationBar(NavigationController& owner)
+    : owner_(owner), back_(std::make_shared<Button>(ButtonType::System)), title_(std::make_shared<Label>()) {
+    back_->setAccessibilityLabel("Back");
+    back_->setContentAlignment(TextAlignment::Left);
+    back_->addTarget([this](Control&) { owner_.popViewController(true); });
+    title_->setTextAlignment(TextAlignment::Center);
+    title_->setFont(titleFont_);
+    addSubview(title_);
+    addSubview(back_);
+    setBackgroundColor(barTint_);
+}
+
+void NavigationBar::setBarTintColor(Color c) {
+    barTint_ = c;
+    setBackgroundColor(c);
+}
+void NavigationBar::setTitleColor(Color c) {
+    titleColor_ = c;
+    title_->setTextColor(c);
+}
+void NavigationBar::setTitleFont(Font f) {
+    titleFont_ = f;
+    title_->setFont(f);
+}
+
+void NavigationBar::layoutSubviews() {
+    const Rect b = bounds();
+    const auto& stack = owner_.viewControllers();
+    ViewController* top = stack.empty() ? nullptr : stack.back().get();
+    std::vector<View*> placed{title_.get(), back_.get()};
+    double left = 8, right = b.width - 8;
+    if (top) {
+        const NavigationItem& item = top->navigationItem();
+        const bool showBack = stack.size() > 1 && !item.hidesBackButton() &&
+                              (item.leftBarButtonItems().empty() || item.leftItemsSupplementBackButton());
+        back_->setHidden(!showBack);
+        if (showBack) {
+            const NavigationItem& prev = stack[stack.size() - 2]->navigationItem();
+            std::string t = prev.backBarButtonItem() ? prev.backBarButtonItem()->title() : prev.title();
+            if (t.empty() || t.size() > 14) t = L("Back");
+            back_->setTitle(t);
+            const double w = std::max(60.0, 9.0 * static_cast<double>(t.size()) + 24);
+            back_->setFrame({0, 0, w, b.height});
+            left = w;
+        }
+        left = placeBarItems(*this, item.leftBarButtonItems(), left, false, itemViews_, placed);
+        right = placeBarItems(*this, item.rightBarButtonItems(), right, true, itemViews_, placed);
+        const double side = std::max(left, b.width - right);
+        const Rect titleFrame{side, 0, std::max(0.0, b.width - 2 * side), b.height};
+        if (auto tv = item.titleView()) {
+            title_->setHidden(true);
+            const double w = std::min(tv->frame().width > 0 ? tv->frame().width : titleFrame.width, b.width - left - (b.width - right));
+            const double h = std::min(tv->frame().height > 0 ? tv->frame().height : b.height, b.height);
+            tv->setFrame({(b.width - w) / 2, (b.height - h) / 2, w, h});
+            if (tv->superview() != this) addSubview(tv);
+            placed.push_back(tv.get());
+        } else {
+            title_->setHidden(false);
+            title_->setText(item.title().empty() ? top->title() : item.title());
+            title_->setFrame(titleFrame);
+        }
+    } else {
+        back_->setHidden(true);
+        title_->setText("");
+    }
+    // Drop views of items no longer shown.
+    std::vector<std::shared_ptr<View>> stale;
+    for (auto& v : subviews())
+        if (std::find(placed.begin(), placed.end(), v.get()) == placed.end()) stale.push_back(v);
+    for (auto& v : stale) v->removeFromSuperview();
+    for (auto it = itemViews_.begin(); it != itemViews_.end();)
+        it = it->second->superview() ? std::next(it) : itemViews_.erase(it);
+}
+
+void NavigationBar::describe(fnd::Value& node) const {
+    View::describe(node);
+    node["tint"] = tintColor().css();
+}
+
+}  // namespace ui

@@ -1,0 +1,50 @@
+#pragma once
+// The bar at the top of a navigation controller: back button, left items, title (or title view)
+// and right items of the top screen, kept as buttons and labels so they can be found and tapped.
+#include <map>
+
+#include "Platform/ui/BarButtonItem.h"
+#include "Platform/ui/Button.h"
+#include "Platform/ui/Label.h"
+
+namespace ui {
+
+class NavigationController;
+
+class NavigationBar : public View {
+public:
+    explicit NavigationBar(NavigationController& owner);
+    std::string kind() const override { return "navbar"; }
+
+    Color barTintColor() const { return barTint_; }
+    void setBarTintColor(Color c);
+    Color titleColor() const { return titleColor_; }
+    void setTitleColor(Color c);
+    Font titleFont() const { return titleFont_; }
+    void setTitleFont(Font f);
+
+    void layoutSubviews() override;
+    void describe(fnd::Value& node) const override;
+    std::shared_ptr<Button> backButton() const { return back_; }
+    std::shared_ptr<Label> titleLabel() const { return title_; }
+
+private:
+    friend class Toolbar;
+    NavigationController& owner_;
+    std::shared_ptr<Button> back_;
+    std::shared_ptr<Label> title_;
+    Color barTint_ = Color::rgb(247, 247, 247);
+    Color titleColor_ = Color::black();
+    Font titleFont_ = Font::boldSystem(17);
+    std::map<const BarButtonItem*, std::shared_ptr<View>> itemViews_;
+};
+
+// The view that stands for a bar button item: its custom view, or a button that presses it.
+std::shared_ptr<View> viewForBarItem(const BarButtonItemPtr& item, std::map<const BarButtonItem*, std::shared_ptr<View>>& cache);
+// The view drawn for `item` inside `root` (for anchoring popovers and sheets), or nullptr.
+View* findBarItemView(View& root, const BarButtonItem& item);
+// Lays out `items` from x, left to right (or right to left when `fromRight`); answers the far edge.
+double placeBarItems(View& bar, const std::vector<BarButtonItemPtr>& items, double x, bool fromRight,
+                     std::map<const BarButtonItem*, std::shared_ptr<View>>& cache, std::vector<View*>& placed);
+
+}  // namespace ui

@@ -1,0 +1,159 @@
+#include "Platform/ui/NavigationController.h"
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+constexpr double kBarHeight = 44;
+}
+
+class NavigationController::ContainerView : public View {
+public:
+    explicit ContainerView(NavigationController& owner) : owner_(owner) {}
+    std::string kind() const override { return "navigation"; }
+    void layoutSubviews() override { owner_.layoutContent(); }
+
+private:
+    NavigationController& owner_;
+};
+
+NavigationController::NavigationController(std::shared_ptr<ViewController> root) {
+    if (root) {
+        addChildViewController(root);
+        stack_.push_back(std::move(root));
+    }
+}
+
+void NavigationController::loadView() {
+    auto v = std::make_shared<ContainerView>(*this);
+    v->setFrame(contentFrame());
+    v->setBackgroundColor(Color::whiteColor());
+    v->setClipsToBounds(true);
+    content_ = std::make_shared<View>();
+    v->addSubview(content_);
+    v->addSubview(toolbar_ ? toolbar_ : (toolbar_ = std::make_shared<Toolbar>()));
+    v->addSubview(bar_ ? bar_ : (bar_ = std::make_shared<NavigationBar>(*this)));
+    setView(v);
+    if (auto top = topViewController()) content_->addSubview(top->view());
+    layoutContent();
+}
+
+NavigationBar& NavigationController::navigationBar() {
+    if (!bar_) bar_ = std::make_shared<NavigationBar>(*this);
+    return *bar_;
+}
+
+Toolbar& NavigationController::toolbar() {
+    if (!toolbar_) toolbar_ = std::make_shared<Toolbar>();
+    return *toolbar_;
+}
+
+void NavigationController::setNavigationBarHidden(bool hidden, bool) {
+    barHidden_ = hidden;
+    if (isViewLoaded()) layoutContent();
+    setNeedsDisplay();
+}
+
+void NavigationController::setToolbarHidden(bool hidden, bool) {
+    toolbarHidden_ = hidden;
+    if (isViewLoaded()) layoutContent();
+    setNeedsDisplay();
+}
+
+void NavigationController::layoutContent() {
+    if (!isViewLoaded() || !content_) return;
+    const Rect b = view()->bounds();
+    auto top = topViewController();
+    const bool showToolbar = !toolbarHidden_ && !(top && top->hidesBottomBarWhenPushed() && stack_.size() > 1);
+    const double barH = barHidden_ ? 0 : kBarHeight;
+    const double toolH = showToolbar ? kBarHeight : 0;
+    bar_->setHidden(barHidden_);
+    bar_->setFrame({0, 0, b.width, kBarHeight});
+    toolbar_->setHidden(!showToolbar);
+    toolbar_->setFrame({0, b.height - kBarHeight, b.width, kBarHeight});
+    if (showToolbar && top) {
+        if (toolbar_->items() != top->toolbarItems()) toolbar_->setItems(top->toolbarItems());
+        else toolbar_->layoutSubviews();
+    }
+    content_->setFrame({0, barH, b.width, b.height - barH - toolH});
+    if (top && top->isViewLoaded()) top->view()->setFrame(content_->bounds());
+    bar_->layoutSubviews();
+}
+
+std::shared_ptr<ViewController> NavigationController::visibleViewController() const {
+    auto vc = topViewController();
+    while (vc && vc->presentedViewController()) vc = vc->presentedViewController();
+    return vc;
+}
+
+std::vector<ViewController*> NavigationController::visibleChildren() {
+    if (auto top = topViewController()) return {top.get()};
+    return {};
+}
+
+void NavigationController::transition(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
+                                      bool animated) {
+    lastAnimated_ = animated;
+    const bool onScreen = isVisible();
+    if (to && delegate_) delegate_->navigationControllerWillShow(*this, *to, animated);
+    if (onScreen && from && from != to) from->beginAppearanceTransition(false, animated);
+    if (onScreen && to && from != to) to->beginAppearanceTransition(true, animated);
+    if (isViewLoaded()) {
+        if (from && from->isViewLoaded() && from != to) from->view()->removeFromSuperview();
+        if (to) content_->addSubview(to->view());
+        layoutContent();
+    }
+    if (onScreen && from && from != to) from->endAppearanceTransition();
+    if (onScreen && to && from != to) to->endAppearanceTransition();
+    if (to && delegate_) delegate_->navigationControllerDidShow(*this, *to, animated);
+    setNeedsDisplay();
+}
+
+void NavigationController::pushViewController(std::shared_ptr<ViewController> vc, bool animated) {
+    if (!vc || std::find(stack_.begin(), stack_.end(), vc) != stack_.end()) return;
+    auto from = topViewController();
+    addChildViewController(vc);
+    stack_.push_back(vc);
+    transition(from, vc, animated);
+}
+
+std::shared_ptr<ViewController> NavigationController::popViewController(bool animated) {
+    if (stack_.size() <= 1) return nullptr;
+    auto from = stack_.back();
+    stack_.pop_back();
+    transition(from, topViewController(), animated);
+    from->removeFromParentViewController();
+    return from;
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewController(const ViewController& target, bool animated) {
+    auto it = std::find_if(stack_.begin(), stack_.end(), [&](const auto& v) { return v.get() == &target; });
+    if (it == stack_.end() || it + 1 == stack_.end()) return {};
+    std::vector<std::shared_ptr<ViewController>> popped(it + 1, stack_.end());
+    auto from = stack_.back();
+    stack_.erase(it + 1, stack_.end());
+    transition(from, topViewController(), animated);
+    for (auto& p : popped) p->removeFromParentViewController();
+    return popped;
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootViewController(bool animated) {
+    if (stack_.empty()) return {};
+    return popToViewController(*stack_.front(), animated);
+}
+
+void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> vcs, bool animated) {
+    auto from = topViewController();
+    for (auto& old : stack_)
+        if (std::find(vcs.begin(), vcs.end(), old) == vcs.end() && old != from) old->removeFromParentViewController();
+    stack_.clear();
+    for (auto& vc : vcs) {
+        if (vc->parentViewController() != this) addChildViewController(vc);
+        stack_.push_back(vc);
+    }
+    transition(from, topViewController(), animated);
+    if (from && std::find(stack_.begin(), stack_.end(), from) == stack_.end()) from->removeFromParentViewController();
+}
+
+}  // namespace ui

@@ -1,0 +1,84 @@
+#include "Platform/ui/SplitViewController.h"
+
+#include <algorithm>
+
+#include "Platform/ui/Device.h"
+
+namespace ui {
+
+class SplitViewController::ContainerView : public View {
+public:
+    explicit ContainerView(SplitViewController& owner) : owner_(owner) {}
+    std::string kind() const override { return "split"; }
+    void layoutSubviews() override { owner_.layoutChildren(); }
+
+private:
+    SplitViewController& owner_;
+};
+
+void SplitViewController::loadView() {
+    auto v = std::make_shared<ContainerView>(*this);
+    v->setFrame(contentFrame());
+    v->setBackgroundColor(Color::rgb(200, 199, 204));
+    setView(v);
+    for (auto& c : pair_) v->addSubview(c->view());
+    layoutChildren();
+}
+
+bool SplitViewController::isMasterVisible() const { return showsMasterInPortrait_ || isLandscape(Device::orientation()); }
+
+void SplitViewController::setShowsMasterInPortrait(bool on) {
+    showsMasterInPortrait_ = on;
+    layoutChildren();
+    setNeedsDisplay();
+}
+
+void SplitViewController::layoutChildren() {
+    if (!isViewLoaded()) return;
+    const Rect b = view()->bounds();
+    auto master = masterViewController(), detail = detailViewController();
+    const bool showMaster = isMasterVisible();
+    const double mw = showMaster ? masterWidth() : 0;
+    if (master && master->isViewLoaded()) {
+        master->view()->setHidden(!showMaster);
+        master->view()->setFrame({0, 0, masterWidth(), b.height});
+    }
+    if (detail && detail->isViewLoaded()) detail->view()->setFrame({showMaster ? mw + 1 : 0, 0, b.width - (showMaster ? mw + 1 : 0), b.height});
+}
+
+std::vector<ViewController*> SplitViewController::visibleChildren() {
+    std::vector<ViewController*> out;
+    for (auto& c : pair_) out.push_back(c.get());
+    return out;
+}
+
+void SplitViewController::setViewControllers(std::vector<std::shared_ptr<ViewController>> pair) {
+    const bool onScreen = isVisible();
+    auto old = pair_;
+    std::vector<std::shared_ptr<ViewController>> leaving, coming;
+    for (auto& o : old)
+        if (std::find(pair.begin(), pair.end(), o) == pair.end()) leaving.push_back(o);
+    for (auto& n : pair)
+        if (std::find(old.begin(), old.end(), n) == old.end()) coming.push_back(n);
+    if (onScreen) {
+        for (auto& l : leaving) l->beginAppearanceTransition(false, false);
+        for (auto& c : coming) c->beginAppearanceTransition(true, false);
+    }
+    for (auto& l : leaving) {
+        if (l->isViewLoaded()) l->view()->removeFromSuperview();
+        l->removeFromParentViewController();
+    }
+    pair_ = std::move(pair);
+    for (auto& c : coming) {
+        addChildViewController(c);
+        if (isViewLoaded()) view()->addSubview(c->view());
+    }
+    layoutChildren();
+    if (onScreen) {
+        for (auto& l : leaving) l->endAppearanceTransition();
+        for (auto& c : coming) c->endAppearanceTransition();
+    }
+    setNeedsDisplay();
+}
+
+}  // namespace ui

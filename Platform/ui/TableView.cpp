@@ -1,0 +1,406 @@
+#include "Platform/ui/TableView.h"
+
+#include <algorithm>
+
+#include "Platform/foundation/Localize.h"
+
+namespace ui {
+
+namespace {
+
+// The header or footer drawn for a section title.
+class SectionTitleView : public View {
+public:
+    SectionTitleView(std::string title, bool grouped, bool footer)
+        : label_(std::make_shared<Label>(Rect{}, grouped && !footer ? upper(title) : title)), grouped_(grouped), footer_(footer) {
+        label_->setFont(grouped ? Font::system(footer ? 13 : 14) : Font::boldSystem(15));
+        label_->setTextColor(grouped ? Color::rgb(109, 109, 114) : Color::rgb(51, 51, 51));
+        label_->setNumberOfLines(0);
+        if (!grouped) setBackgroundColor(Color::rgb(247, 247, 247));
+        addSubview(label_);
+    }
+    std::string kind() const override { return "sectionheader"; }
+    std::string displayedText() const override { return label_->text(); }
+    void layoutSubviews() override {
+        const Rect b = bounds();
+        if (grouped_ && !footer_) label_->setFrame({15, std::max(0.0, b.height - 30), b.width - 30, 24});
+        else if (grouped_) label_->setFrame({15, 6, b.width - 30, std::max(0.0, b.height - 6)});
+        else label_->setFrame({15, 0, b.width - 30, b.height});
+    }
+
+private:
+    static std::string upper(std::string s) {
+        for (auto& c : s)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return s;
+    }
+    std::shared_ptr<Label> label_;
+    bool grouped_, footer_;
+};
+
+}  // namespace
+
+std::string TableViewDelegate::tableViewTitleForDeleteConfirmation(TableView&, IndexPath) { return L("Delete"); }
+
+TableView::TableView(Rect frame, TableViewStyle style)
+    : ScrollView(frame), style_(style), headerHeight_(style == TableViewStyle::Grouped ? 55 : 22),
+      footerHeight_(style == TableViewStyle::Grouped ? 10 : 0) {
+    setBackgroundColor(style == TableViewStyle::Grouped ? Color::rgb(239, 239, 244) : Color::whiteColor());
+    setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+}
+
+void TableView::setDataSource(TableViewDataSource* d) {
+    dataSource_ = d;
+    reloadData();
+}
+void TableView::setDelegate(TableViewDelegate* d) {
+    delegate_ = d;
+    reloadData();
+}
+void TableView::setRowHeight(double h) {
+    rowHeight_ = h;
+    reloadData();
+}
+void TableView::setSectionHeaderHeight(double h) {
+    headerHeight_ = h;
+    reloadData();
+}
+void TableView::setSeparatorColor(Color c) {
+    separatorColor_ = c;
+    invalidateRows();
+}
+void TableView::setSeparatorStyle(SeparatorStyle s) {
+    separatorStyle_ = s;
+    invalidateRows();
+}
+
+void TableView::setTableHeaderView(std::shared_ptr<View> v) {
+    if (tableHeader_) tableHeader_->removeFromSuperview();
+    tableHeader_ = std::move(v);
+    if (tableHeader_) addSubview(tableHeader_);
+    reloadData();
+}
+void TableView::setTableFooterView(std::shared_ptr<View> v) {
+    if (tableFooter_) tableFooter_->removeFromSuperview();
+    tableFooter_ = std::move(v);
+    if (tableFooter_) addSubview(tableFooter_);
+    reloadData();
+}
+void TableView::setBackgroundView(std::shared_ptr<View> v) {
+    if (background_) background_->removeFromSuperview();
+    background_ = std::move(v);
+    if (background_) insertSubview(background_, 0);
+    reloadData();
+}
+
+void TableView::reloadData() {
+    loaded_ = false;
+    changed();
+}
+void TableView::reloadRows(const std::vector<IndexPath>&, RowAnimation) { reloadData(); }
+void TableView::reloadSections(const std::vector<int>&, RowAnimation) { reloadData(); }
+void TableView::insertRows(const std::vector<IndexPath>&, RowAnimation) { reloadData(); }
+void TableView::deleteRows(const std::vector<IndexPath>& rows, RowAnimation) {
+    if (selected_ && std::find(rows.begin(), rows.end(), *selected_) != rows.end()) selected_.reset();
+    reloadData();
+}
+void TableView::insertSections(const std::vector<int>&, RowAnimation) { reloadData(); }
+void TableView::deleteSections(const std::vector<int>&, RowAnimation) { reloadData(); }
+
+void TableView::ensureLoaded() {
+    if (!loaded_ && !building_) build();
+}
+
+std::shared_ptr<View> TableView::headerViewFor(int section, bool footer) {
+    if (delegate_) {
+        auto v = footer ? delegate_->tableViewViewForFooterInSection(*this, section) : delegate_->tableViewViewForHeaderInSection(*this, section);
+        if (v) return v;
+    }
+    if (!dataSource_) return nullptr;
+    auto title = footer ? dataSource_->tableViewTitleForFooterInSection(*this, section)
+                        : dataSource_->tableViewTitleForHeaderInSection(*this, section);
+    if (!title || title->empty()) return nullptr;
+    return std::make_shared<SectionTitleView>(*title, style_ == TableViewStyle::Grouped, footer);
+}
+
+void TableView::build() {
+    building_ = true;
+    for (auto& s : sections_) {
+        for (auto& c : s.cells) {
+            c->removeFromSuperview();
+            c->setSelected(false);
+            if (!c->reuseIdentifier().empty()) reusePool_[c->reuseIdentifier()].push_back(c);
+        }
+        if (s.header) s.header->removeFromSuperview();
+        if (s.footer) s.footer->removeFromSuperview();
+    }
+    sections_.clear();
+    loaded_ = true;
+    const double w = bounds().width;
+    const bool grouped = style_ == TableViewStyle::Grouped;
+    double y = 0;
+    if (background_) background_->setFrame(bounds());
+    if (tableHeader_) {
+        tableHeader_->setFrame({0, 0, w, tableHeader_->frame().height});
+        y = tableHeader_->frame().height;
+    }
+    const int n = dataSource_ ? std::max(0, dataSource_->numberOfSectionsInTableView(*this)) : 0;
+    sections_.resize(n);
+    for (int s = 0; s < n; ++s) {
+        Section& sec = sections_[s];
+        sec.rows = std::max(0, dataSource_->tableViewNumberOfRowsInSection(*this, s));
+        sec.header = headerViewFor(s, false);
+        double hh = delegate_ ? delegate_->tableViewHeightForHeaderInSection(*this, s) : -1;
+        if (hh < 0) hh = sec.header ? headerHeight_ : (grouped ? (s == 0 ? 35 : 17.5) : 0);
+        sec.headerY = y;
+        sec.headerHeight = hh;
+        if (sec.header) {
+            sec.header->setFrame({0, y, w, hh});
+            addSubview(sec.header);
+        }
+        y += hh;
+        for (int r = 0; r < sec.rows; ++r) {
+            const IndexPath ip{s, r};
+            TableViewCellPtr cell = dataSource_->tableViewCellForRow(*this, ip);
+            if (!cell) cell = std::make_shared<TableViewCell>();
+            double h = delegate_ ? delegate_->tableViewHeightForRow(*this, ip) : -1;
+            if (h < 0) h = rowHeight_;
+            cell->setFrame({0, y, w, h});
+            sec.cells.push_back(cell);
+            sec.rowY.push_back(y);
+            sec.rowH.push_back(h);
+            addSubview(cell);
+            if (delegate_) delegate_->tableViewWillDisplayCell(*this, *cell, ip);
+            y += h;
+        }
+        sec.footer = headerViewFor(s, true);
+        double fh = delegate_ ? delegate_->tableViewHeightForFooterInSection(*this, s) : -1;
+        if (fh < 0) fh = sec.footer ? std::max(footerHeight_, 30.0) : (grouped ? 17.5 : 0);
+        sec.footerY = y;
+        sec.footerHeight = fh;
+        if (sec.footer) {
+            sec.footer->setFrame({0, y, w, fh});
+            addSubview(sec.footer);
+        }
+        y += fh;
+    }
+    if (tableFooter_) {
+        tableFooter_->setFrame({0, y, w, tableFooter_->frame().height});
+        y += tableFooter_->frame().height;
+    }
+    reusePool_.clear();
+    if (selected_ && !validRow(*selected_)) selected_.reset();
+    if (confirmingDelete_ && !validRow(*confirmingDelete_)) confirmingDelete_.reset();
+    setContentSize({w, y});
+    building_ = false;
+    invalidateRows();
+}
+
+void TableView::invalidateRows() {
+    const bool grouped = style_ == TableViewStyle::Grouped;
+    for (int s = 0; s < static_cast<int>(sections_.size()); ++s) {
+        auto& sec = sections_[s];
+        for (int r = 0; r < static_cast<int>(sec.cells.size()); ++r) {
+            auto& cell = sec.cells[r];
+            const IndexPath ip{s, r};
+            TableViewCell::RowState st;
+            st.firstInSection = r == 0;
+            st.lastInSection = r + 1 == sec.rows;
+            st.grouped = grouped;
+            st.canDelete = canDelete(ip);
+            st.canMove = editing_ && dataSource_ && dataSource_->tableViewCanMoveRow(*this, ip);
+            st.confirmingDelete = confirmingDelete_ == ip;
+            if (st.confirmingDelete && delegate_) st.deleteTitle = delegate_->tableViewTitleForDeleteConfirmation(*this, ip);
+            else if (st.confirmingDelete) st.deleteTitle = L("Delete");
+            st.separatorColor = separatorStyle_ == SeparatorStyle::None ? Color::clear() : separatorColor_;
+            cell->setRowState(st);
+            if (cell->isEditing() != editing_) cell->setEditing(editing_);
+            cell->setSelected(selected_ == ip);
+            cell->layoutSubviews();
+        }
+    }
+    changed();
+}
+
+void TableView::layoutSubviews() {
+    const bool widthChanged = !sections_.empty() && !sections_.front().cells.empty() &&
+                              sections_.front().cells.front()->frame().width != bounds().width;
+    if (!loaded_ || widthChanged) build();
+}
+
+int TableView::numberOfSections() {
+    ensureLoaded();
+    return static_cast<int>(sections_.size());
+}
+
+int TableView::numberOfRowsInSection(int section) {
+    ensureLoaded();
+    return section >= 0 && section < static_cast<int>(sections_.size()) ? sections_[section].rows : 0;
+}
+
+bool TableView::validRow(IndexPath ip) {
+    return ip.section >= 0 && ip.section < static_cast<int>(sections_.size()) && ip.row >= 0 &&
+           ip.row < static_cast<int>(sections_[ip.section].cells.size());
+}
+
+TableViewCellPtr TableView::cellForRow(IndexPath ip) {
+    ensureLoaded();
+    return validRow(ip) ? sections_[ip.section].cells[ip.row] : nullptr;
+}
+
+std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) {
+    ensureLoaded();
+    for (int s = 0; s < static_cast<int>(sections_.size()); ++s)
+        for (int r = 0; r < static_cast<int>(sections_[s].cells.size()); ++r)
+            if (sections_[s].cells[r].get() == &cell) return IndexPath{s, r};
+    return std::nullopt;
+}
+
+std::vector<TableViewCellPtr> TableView::visibleCells() {
+    ensureLoaded();
+    std::vector<TableViewCellPtr> out;
+    for (auto& s : sections_) out.insert(out.end(), s.cells.begin(), s.cells.end());
+    return out;
+}
+
+std::vector<IndexPath> TableView::indexPathsForVisibleRows() {
+    ensureLoaded();
+    std::vector<IndexPath> out;
+    for (int s = 0; s < static_cast<int>(sections_.size()); ++s)
+        for (int r = 0; r < static_cast<int>(sections_[s].cells.size()); ++r) out.push_back({s, r});
+    return out;
+}
+
+Rect TableView::rectForRow(IndexPath ip) {
+    ensureLoaded();
+    if (!validRow(ip)) return {};
+    return {0, sections_[ip.section].rowY[ip.row], bounds().width, sections_[ip.section].rowH[ip.row]};
+}
+
+TableViewCellPtr TableView::dequeueReusableCell(const std::string& identifier) {
+    auto it = reusePool_.find(identifier);
+    if (it == reusePool_.end() || it->second.empty()) return nullptr;
+    auto cell = it->second.back();
+    it->second.pop_back();
+    cell->prepareForReuse();
+    return cell;
+}
+
+void TableView::selectRow(std::optional<IndexPath> ip, bool, ScrollPosition scroll) {
+    ensureLoaded();
+    if (selected_) {
+        if (auto c = cellForRow(*selected_)) c->setSelected(false);
+    }
+    selected_ = ip && validRow(*ip) ? ip : std::nullopt;
+    if (selected_) {
+        cellForRow(*selected_)->setSelected(true);
+        if (scroll != ScrollPosition::None) scrollToRow(*selected_, scroll);
+    }
+    changed();
+}
+
+void TableView::deselectRow(IndexPath ip, bool) {
+    if (selected_ != ip) return;
+    if (auto c = cellForRow(ip)) c->setSelected(false);
+    selected_.reset();
+    changed();
+}
+
+void TableView::scrollToRow(IndexPath ip, ScrollPosition position, bool animated) {
+    const Rect r = rectForRow(ip);
+    if (r.height <= 0) return;
+    double y = r.y;
+    if (position == ScrollPosition::Middle) y = r.y - (bounds().height - r.height) / 2;
+    else if (position == ScrollPosition::Bottom) y = r.maxY() - bounds().height;
+    else if (position == ScrollPosition::None) {
+        scrollRectToVisible(r, animated);
+        return;
+    }
+    y = std::clamp(y, 0.0, std::max(0.0, contentSize().height - bounds().height));
+    setContentOffset({0, y}, animated);
+}
+
+void TableView::setEditing(bool editing, bool) {
+    editing_ = editing;
+    confirmingDelete_.reset();
+    ensureLoaded();
+    invalidateRows();
+}
+
+bool TableView::canDelete(IndexPath ip) {
+    if (!dataSource_ || !dataSource_->tableViewSupportsEditing(*this) || !dataSource_->tableViewCanEditRow(*this, ip)) return false;
+    return !delegate_ || delegate_->tableViewEditingStyleForRow(*this, ip) == EditingStyle::Delete;
+}
+
+bool TableView::tapRow(IndexPath ip) {
+    ensureLoaded();
+    if (!validRow(ip)) return false;
+    if (confirmingDelete_) {
+        cancelDeleteConfirmation();
+        return true;
+    }
+    if (!allowsSelection_ || (editing_ && !allowsSelectionDuringEditing_)) return false;
+    auto keep = weak_from_this().lock();
+    std::optional<IndexPath> target = delegate_ ? delegate_->tableViewWillSelectRow(*this, ip) : ip;
+    if (!target || !validRow(*target)) return false;
+    if (selected_ && selected_ != target && delegate_) {
+        const IndexPath old = *selected_;
+        selectRow(target);
+        delegate_->tableViewDidDeselectRow(*this, old);
+    } else {
+        selectRow(target);
+    }
+    if (delegate_) delegate_->tableViewDidSelectRow(*this, *target);
+    return true;
+}
+
+bool TableView::tapAccessory(IndexPath ip) {
+    ensureLoaded();
+    if (!validRow(ip) || !delegate_) return false;
+    delegate_->tableViewAccessoryButtonTapped(*this, ip);
+    return true;
+}
+
+bool TableView::swipeRow(IndexPath ip) {
+    ensureLoaded();
+    if (editing_ || !validRow(ip) || !canDelete(ip)) return false;
+    confirmingDelete_ = ip;
+    invalidateRows();
+    return true;
+}
+
+void TableView::cancelDeleteConfirmation() {
+    confirmingDelete_.reset();
+    invalidateRows();
+}
+
+bool TableView::commitDelete(IndexPath ip) {
+    ensureLoaded();
+    if (!validRow(ip) || !canDelete(ip) || !(editing_ || confirmingDelete_ == ip)) return false;
+    auto keep = weak_from_this().lock();
+    confirmingDelete_.reset();
+    dataSource_->tableViewCommitEditingStyle(*this, EditingStyle::Delete, ip);
+    invalidateRows();
+    return true;
+}
+
+bool TableView::moveRow(IndexPath from, IndexPath to) {
+    ensureLoaded();
+    if (!editing_ || !validRow(from) || !dataSource_ || !dataSource_->tableViewCanMoveRow(*this, from)) return false;
+    if (to.section < 0 || to.section >= static_cast<int>(sections_.size())) return false;
+    const int limit = sections_[to.section].rows - (to.section == from.section ? 1 : 0);
+    to.row = std::clamp(to.row, 0, std::max(0, limit));
+    if (delegate_) to = delegate_->tableViewTargetIndexPathForMove(*this, from, to);
+    if (to == from) return false;
+    dataSource_->tableViewMoveRow(*this, from, to);
+    reloadData();
+    return true;
+}
+
+void TableView::describe(fnd::Value& node) const {
+    ScrollView::describe(node);
+    node["style"] = style_ == TableViewStyle::Grouped ? "grouped" : "plain";
+    if (editing_) node["editing"] = true;
+}
+
+}  // namespace ui

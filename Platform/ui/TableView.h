@@ -1,0 +1,175 @@
+#pragma once
+// A table of rows in sections (plain or grouped), with header titles or views, selection,
+// swipe-to-delete, editing and moving of rows. The data source answers counts and cells; the
+// delegate answers heights and hears selection. All rows are laid out (no virtual scrolling).
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "Platform/ui/ScrollView.h"
+#include "Platform/ui/TableViewCell.h"
+
+namespace ui {
+
+class TableView;
+
+struct IndexPath {
+    int section = 0;
+    int row = 0;
+    auto operator<=>(const IndexPath&) const = default;
+};
+
+enum class TableViewStyle { Plain, Grouped };
+enum class RowAnimation { None, Fade, Right, Left, Top, Bottom, Middle, Automatic };
+enum class ScrollPosition { None, Top, Middle, Bottom };
+enum class SeparatorStyle { None, SingleLine };
+
+class TableViewDataSource {
+public:
+    virtual ~TableViewDataSource() = default;
+    virtual int numberOfSectionsInTableView(TableView&) { return 1; }
+    virtual int tableViewNumberOfRowsInSection(TableView&, int section) = 0;
+    virtual TableViewCellPtr tableViewCellForRow(TableView&, IndexPath) = 0;
+    virtual std::optional<std::string> tableViewTitleForHeaderInSection(TableView&, int) { return std::nullopt; }
+    virtual std::optional<std::string> tableViewTitleForFooterInSection(TableView&, int) { return std::nullopt; }
+    virtual bool tableViewCanEditRow(TableView&, IndexPath) { return true; }
+    // Swipe-to-delete and the editing controls are offered only when this answers true.
+    virtual bool tableViewSupportsEditing(TableView&) { return false; }
+    virtual void tableViewCommitEditingStyle(TableView&, EditingStyle, IndexPath) {}
+    virtual bool tableViewCanMoveRow(TableView&, IndexPath) { return false; }
+    virtual void tableViewMoveRow(TableView&, IndexPath /*from*/, IndexPath /*to*/) {}
+};
+
+class TableViewDelegate {
+public:
+    virtual ~TableViewDelegate() = default;
+    // A negative height uses the table's rowHeight / section header height.
+    virtual double tableViewHeightForRow(TableView&, IndexPath) { return -1; }
+    virtual double tableViewHeightForHeaderInSection(TableView&, int) { return -1; }
+    virtual double tableViewHeightForFooterInSection(TableView&, int) { return -1; }
+    virtual std::shared_ptr<View> tableViewViewForHeaderInSection(TableView&, int) { return nullptr; }
+    virtual std::shared_ptr<View> tableViewViewForFooterInSection(TableView&, int) { return nullptr; }
+    virtual std::optional<IndexPath> tableViewWillSelectRow(TableView&, IndexPath ip) { return ip; }
+    virtual void tableViewDidSelectRow(TableView&, IndexPath) {}
+    virtual void tableViewDidDeselectRow(TableView&, IndexPath) {}
+    virtual void tableViewAccessoryButtonTapped(TableView&, IndexPath) {}
+    virtual EditingStyle tableViewEditingStyleForRow(TableView&, IndexPath) { return EditingStyle::Delete; }
+    virtual std::string tableViewTitleForDeleteConfirmation(TableView&, IndexPath);
+    virtual void tableViewWillDisplayCell(TableView&, TableViewCell&, IndexPath) {}
+    virtual IndexPath tableViewTargetIndexPathForMove(TableView&, IndexPath /*from*/, IndexPath proposed) { return proposed; }
+};
+
+class TableView : public ScrollView {
+public:
+    explicit TableView(Rect frame = {}, TableViewStyle style = TableViewStyle::Plain);
+    std::string kind() const override { return "table"; }
+
+    TableViewStyle style() const { return style_; }
+    TableViewDataSource* dataSource() const { return dataSource_; }
+    void setDataSource(TableViewDataSource* d);
+    TableViewDelegate* delegate() const { return delegate_; }
+    void setDelegate(TableViewDelegate* d);
+
+    double rowHeight() const { return rowHeight_; }
+    void setRowHeight(double h);
+    double sectionHeaderHeight() const { return headerHeight_; }
+    void setSectionHeaderHeight(double h);
+    double sectionFooterHeight() const { return footerHeight_; }
+    void setSectionFooterHeight(double h) { footerHeight_ = h; }
+    Color separatorColor() const { return separatorColor_; }
+    void setSeparatorColor(Color c);
+    SeparatorStyle separatorStyle() const { return separatorStyle_; }
+    void setSeparatorStyle(SeparatorStyle s);
+    std::shared_ptr<View> tableHeaderView() const { return tableHeader_; }
+    void setTableHeaderView(std::shared_ptr<View> v);
+    std::shared_ptr<View> tableFooterView() const { return tableFooter_; }
+    void setTableFooterView(std::shared_ptr<View> v);
+    std::shared_ptr<View> backgroundView() const { return background_; }
+    void setBackgroundView(std::shared_ptr<View> v);
+    bool allowsSelection() const { return allowsSelection_; }
+    void setAllowsSelection(bool on) { allowsSelection_ = on; }
+    bool allowsSelectionDuringEditing() const { return allowsSelectionDuringEditing_; }
+    void setAllowsSelectionDuringEditing(bool on) { allowsSelectionDuringEditing_ = on; }
+
+    // Asks the data source again for everything (at the next layout).
+    void reloadData();
+    void reloadRows(const std::vector<IndexPath>& rows, RowAnimation animation = RowAnimation::None);
+    void reloadSections(const std::vector<int>& sections, RowAnimation animation = RowAnimation::None);
+    void insertRows(const std::vector<IndexPath>& rows, RowAnimation animation = RowAnimation::None);
+    void deleteRows(const std::vector<IndexPath>& rows, RowAnimation animation = RowAnimation::None);
+    void insertSections(const std::vector<int>& sections, RowAnimation animation = RowAnimation::None);
+    void deleteSections(const std::vector<int>& sections, RowAnimation animation = RowAnimation::None);
+    void beginUpdates() {}
+    void endUpdates() { reloadData(); }
+
+    int numberOfSections();
+    int numberOfRowsInSection(int section);
+    // The cell shown for the row (cells are built as the table lays out); nullptr out of range.
+    TableViewCellPtr cellForRow(IndexPath ip);
+    std::optional<IndexPath> indexPathForCell(const TableViewCell& cell);
+    std::vector<TableViewCellPtr> visibleCells();
+    std::vector<IndexPath> indexPathsForVisibleRows();
+    Rect rectForRow(IndexPath ip);
+    // A cell to reuse from rows that went away, or nullptr: the data source then makes a new one.
+    TableViewCellPtr dequeueReusableCell(const std::string& identifier);
+
+    std::optional<IndexPath> indexPathForSelectedRow() const { return selected_; }
+    void selectRow(std::optional<IndexPath> ip, bool animated = false, ScrollPosition scroll = ScrollPosition::None);
+    void deselectRow(IndexPath ip, bool animated = false);
+    void scrollToRow(IndexPath ip, ScrollPosition position, bool animated = false);
+
+    bool isEditing() const { return editing_; }
+    void setEditing(bool editing, bool animated = false);
+
+    // Input from the user (driver or browser).
+    bool tapRow(IndexPath ip);
+    bool tapAccessory(IndexPath ip);
+    // A swipe across the row: shows its delete button, when the row can be deleted.
+    bool swipeRow(IndexPath ip);
+    std::optional<IndexPath> rowConfirmingDelete() const { return confirmingDelete_; }
+    // The delete button (after a swipe, or the red control in editing mode).
+    bool commitDelete(IndexPath ip);
+    bool moveRow(IndexPath from, IndexPath to);
+    void cancelDeleteConfirmation();
+
+    void layoutSubviews() override;
+    void describe(fnd::Value& node) const override;
+
+private:
+    struct Section {
+        int rows = 0;
+        std::shared_ptr<View> header, footer;
+        double headerY = 0, headerHeight = 0, footerY = 0, footerHeight = 0;
+        std::vector<TableViewCellPtr> cells;
+        std::vector<double> rowY, rowH;
+    };
+    void ensureLoaded();
+    void build();
+    void invalidateRows();
+    std::shared_ptr<View> headerViewFor(int section, bool footer);
+    bool validRow(IndexPath ip);
+    bool canDelete(IndexPath ip);
+
+    TableViewStyle style_;
+    TableViewDataSource* dataSource_ = nullptr;
+    TableViewDelegate* delegate_ = nullptr;
+    double rowHeight_ = 44;
+    double headerHeight_;
+    double footerHeight_;
+    Color separatorColor_ = Color::rgb(200, 199, 204);
+    SeparatorStyle separatorStyle_ = SeparatorStyle::SingleLine;
+    std::shared_ptr<View> tableHeader_, tableFooter_, background_;
+    bool allowsSelection_ = true;
+    bool allowsSelectionDuringEditing_ = false;
+    bool loaded_ = false;
+    bool building_ = false;
+    std::vector<Section> sections_;
+    std::map<std::string, std::vector<TableViewCellPtr>> reusePool_;
+    std::optional<IndexPath> selected_;
+    std::optional<IndexPath> confirmingDelete_;
+    bool editing_ = false;
+};
+
+using TableViewPtr = std::shared_ptr<TableView>;
+
+}  // namespace ui

@@ -1,0 +1,104 @@
+#pragma once
+// A one-line text field. Typing goes through the delegate one change at a time, as the keyboard
+// would: begin editing, should-change for each keystroke (byte ranges of the UTF-8 text), return, end.
+#include <optional>
+
+#include "Platform/ui/Control.h"
+
+namespace ui {
+
+class TextField;
+
+enum class KeyboardType { Default, ASCIICapable, NumbersAndPunctuation, URL, NumberPad, PhonePad, EmailAddress, DecimalPad };
+enum class ReturnKeyType { Default, Go, Next, Done, Search, Send };
+enum class BorderStyle { None, Line, Bezel, RoundedRect };
+
+struct TextRange {
+    std::size_t location = 0;
+    std::size_t length = 0;
+};
+
+class TextFieldDelegate {
+public:
+    virtual ~TextFieldDelegate() = default;
+    virtual bool textFieldShouldBeginEditing(TextField&) { return true; }
+    virtual void textFieldDidBeginEditing(TextField&) {}
+    virtual bool textFieldShouldChangeCharacters(TextField&, TextRange, const std::string& /*replacement*/) { return true; }
+    virtual bool textFieldShouldClear(TextField&) { return true; }
+    virtual bool textFieldShouldReturn(TextField&) { return true; }
+    virtual bool textFieldShouldEndEditing(TextField&) { return true; }
+    virtual void textFieldDidEndEditing(TextField&) {}
+};
+
+class TextField : public Control {
+public:
+    using Control::Control;
+    std::string kind() const override { return "textfield"; }
+
+    const std::string& text() const { return text_; }
+    // Sets the text as the program does: no delegate calls.
+    void setText(std::string text);
+    const std::string& placeholder() const { return placeholder_; }
+    void setPlaceholder(std::string p);
+    bool isSecureTextEntry() const { return secure_; }
+    void setSecureTextEntry(bool on);
+    KeyboardType keyboardType() const { return keyboard_; }
+    void setKeyboardType(KeyboardType k);
+    ReturnKeyType returnKeyType() const { return returnKey_; }
+    void setReturnKeyType(ReturnKeyType k) { returnKey_ = k; }
+    BorderStyle borderStyle() const { return border_; }
+    void setBorderStyle(BorderStyle b);
+    bool clearsOnBeginEditing() const { return clearsOnBegin_; }
+    void setClearsOnBeginEditing(bool on) { clearsOnBegin_ = on; }
+    Font font() const { return font_; }
+    void setFont(Font f);
+    Color textColor() const { return textColor_; }
+    void setTextColor(Color c);
+    TextAlignment textAlignment() const { return alignment_; }
+    void setTextAlignment(TextAlignment a);
+    TextFieldDelegate* delegate() const { return delegate_; }
+    void setDelegate(TextFieldDelegate* d) { delegate_ = d; }
+    // A custom keyboard (the amount pad) shown instead of the system keyboard while editing.
+    std::shared_ptr<View> inputView() const { return inputView_; }
+    void setInputView(std::shared_ptr<View> v);
+    std::shared_ptr<View> inputAccessoryView() const { return accessoryView_; }
+    void setInputAccessoryView(std::shared_ptr<View> v);
+    bool isEditing() const { return editing_; }
+
+    bool canBecomeFirstResponder() const override { return isEnabled(); }
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+
+    // Keyboard input while editing. Answer whether the delegate let the change through.
+    bool replaceCharacters(TextRange range, const std::string& replacement);
+    bool insertText(const std::string& typed);
+    bool deleteBackward();
+    // The return key: asks the delegate, then sends EditingDidEndOnExit.
+    void pressReturn();
+
+    bool tap() override;
+    std::string displayedText() const override { return secure_ ? std::string() : text_; }
+    void describe(fnd::Value& node) const override;
+
+private:
+    std::string text_;
+    std::string placeholder_;
+    bool secure_ = false;
+    KeyboardType keyboard_ = KeyboardType::Default;
+    ReturnKeyType returnKey_ = ReturnKeyType::Default;
+    BorderStyle border_ = BorderStyle::None;
+    bool clearsOnBegin_ = false;
+    Font font_ = Font::system(17);
+    Color textColor_ = Color::black();
+    TextAlignment alignment_ = TextAlignment::Left;
+    TextFieldDelegate* delegate_ = nullptr;
+    std::shared_ptr<View> inputView_;
+    std::shared_ptr<View> accessoryView_;
+    bool editing_ = false;
+};
+
+// The byte length of the last UTF-8 character of `text` (0 when empty).
+std::size_t lastCharacterLength(const std::string& text);
+const char* keyboardName(KeyboardType k);
+
+}  // namespace ui

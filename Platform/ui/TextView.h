@@ -1,0 +1,61 @@
+#pragma once
+// A multi-line text area (notes). Typing goes through the delegate like a text field's.
+#include "Platform/ui/ScrollView.h"
+#include "Platform/ui/TextField.h"
+
+namespace ui {
+
+class TextView;
+
+class TextViewDelegate {
+public:
+    virtual ~TextViewDelegate() = default;
+    virtual bool textViewShouldBeginEditing(TextView&) { return true; }
+    virtual void textViewDidBeginEditing(TextView&) {}
+    virtual bool textViewShouldChangeText(TextView&, TextRange, const std::string& /*replacement*/) { return true; }
+    virtual void textViewDidChange(TextView&) {}
+    virtual bool textViewShouldEndEditing(TextView&) { return true; }
+    virtual void textViewDidEndEditing(TextView&) {}
+};
+
+class TextView : public ScrollView {
+public:
+    using ScrollView::ScrollView;
+    std::string kind() const override { return "textview"; }
+
+    const std::string& text() const { return text_; }
+    void setText(std::string text);
+    Font font() const { return font_; }
+    void setFont(Font f);
+    Color textColor() const { return textColor_; }
+    void setTextColor(Color c);
+    TextAlignment textAlignment() const { return alignment_; }
+    void setTextAlignment(TextAlignment a);
+    bool isEditable() const { return editable_; }
+    void setEditable(bool on);
+    TextViewDelegate* delegate() const { return delegate_; }
+    void setDelegate(TextViewDelegate* d) { delegate_ = d; }
+    bool isEditing() const { return editing_; }
+
+    bool canBecomeFirstResponder() const override { return editable_; }
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+    bool replaceCharacters(TextRange range, const std::string& replacement);
+    bool insertText(const std::string& typed);
+    bool deleteBackward();
+
+    bool tap() override;
+    std::string displayedText() const override { return text_; }
+    void describe(fnd::Value& node) const override;
+
+private:
+    std::string text_;
+    Font font_ = Font::system(14);
+    Color textColor_ = Color::black();
+    TextAlignment alignment_ = TextAlignment::Left;
+    bool editable_ = true;
+    TextViewDelegate* delegate_ = nullptr;
+    bool editing_ = false;
+};
+
+}  // namespace ui

@@ -1,0 +1,225 @@
+#include "Platform/ui/View.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "Platform/ui/Application.h"
+#include "Platform/ui/GestureRecognizer.h"
+
+namespace ui {
+
+namespace {
+std::atomic<std::uint64_t> lastId{0};
+Color appTint = Color::rgb(0, 122, 255);
+}  // namespace
+
+std::uint64_t nextObjectId() { return ++lastId; }
+
+void setNeedsDisplay() { Application::shared().setNeedsDisplay(); }
+
+Color defaultTintColor() { return appTint; }
+void setDefaultTintColor(Color c) {
+    appTint = c;
+    setNeedsDisplay();
+}
+
+View::View(Rect frame) : id_(nextObjectId()), frame_(frame) {}
+
+View::~View() {
+    for (auto& v : subviews_) v->superview_ = nullptr;
+}
+
+void View::setFrame(Rect frame) {
+    if (frame == frame_) return;
+    const Size old = frame_.size();
+    frame_ = frame;
+    if (autoresizesSubviews_ && !(old == frame.size())) resizeSubviews(old, frame.size());
+    if (!(old == frame.size())) layoutSubviews();
+    changed();
+}
+
+void View::resizeSubviews(Size old, Size now) {
+    const double dw = now.width - old.width, dh = now.height - old.height;
+    for (auto& v : subviews_) {
+        const unsigned m = v->autoresizingMask_;
+        if (m == AutoresizingNone) continue;
+        Rect f = v->frame_;
+        auto share = [](double delta, bool a, bool b, bool c) {
+            const int n = int(a) + int(b) + int(c);
+            return n ? delta / n : 0.0;
+        };
+        const double hx = share(dw, m & FlexibleLeftMargin, m & FlexibleWidth, m & FlexibleRightMargin);
+        if (m & FlexibleLeftMargin) f.x += hx;
+        if (m & FlexibleWidth) f.width += hx;
+        const double vy = share(dh, m & FlexibleTopMargin, m & FlexibleHeight, m & FlexibleBottomMargin);
+        if (m & FlexibleTopMargin) f.y += vy;
+        if (m & FlexibleHeight) f.height += vy;
+        v->setFrame(f);
+    }
+}
+
+void View::setCenter(Point c) {
+    setFrame({c.x - frame_.width / 2, c.y - frame_.height / 2, frame_.width, frame_.height});
+}
+
+void View::setHidden(bool hidden) {
+    hidden_ = hidden;
+    changed();
+}
+void View::setAlpha(double alpha) {
+    alpha_ = alpha;
+    changed();
+}
+void View::setBackgroundColor(Color c) {
+    backgroundColor_ = c;
+    changed();
+}
+Color View::tintColor() const {
+    for (const View* v = this; v; v = v->superview_)
+        if (v->hasTint_) return v->tintColor_;
+    return appTint;
+}
+void View::setTintColor(Color c) {
+    tintColor_ = c;
+    hasTint_ = true;
+    changed();
+}
+void View::setCornerRadius(double r) {
+    cornerRadius_ = r;
+    changed();
+}
+void View::setBorder(double width, Color color) {
+    borderWidth_ = width;
+    borderColor_ = color;
+    changed();
+}
+void View::setClipsToBounds(bool on) {
+    clipsToBounds_ = on;
+    changed();
+}
+void View::setAccessibilityLabel(std::string label) {
+    accessibilityLabel_ = std::move(label);
+    changed();
+}
+
+void View::addSubview(std::shared_ptr<View> view) { insertSubview(std::move(view), subviews_.size()); }
+
+void View::insertSubview(std::shared_ptr<View> view, std::size_t index) {
+    if (!view || view.get() == this) return;
+    if (view->superview_) view->removeFromSuperview();
+    view->superview_ = this;
+    subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
+    view->didMoveToSuperview();
+    changed();
+}
+
+void View::removeFromSuperview() {
+    View* parent = superview_;
+    if (!parent) return;
+    auto keep = weak_from_this().lock();
+    auto& list = parent->subviews_;
+    list.erase(std::remove_if(list.begin(), list.end(), [this](const auto& v) { return v.get() == this; }), list.end());
+    superview_ = nullptr;
+    didMoveToSuperview();
+    changed();
+}
+
+void View::bringSubviewToFront(const std::shared_ptr<View>& view) {
+    auto it = std::find(subviews_.begin(), subviews_.end(), view);
+    if (it == subviews_.end()) return;
+    subviews_.erase(it);
+    subviews_.push_back(view);
+    changed();
+}
+
+void View::removeAllSubviews() {
+    while (!subviews_.empty()) subviews_.back()->removeFromSuperview();
+}
+
+bool View::isDescendantOf(const View& other) const {
+    for (const View* v = this; v; v = v->superview_)
+        if (v == &other) return true;
+    return false;
+}
+
+std::shared_ptr<View> View::viewWithTag(int tag) {
+    if (tag_ == tag) return shared_from_this();
+    for (auto& v : subviews_)
+        if (auto found = v->viewWithTag(tag)) return found;
+    return nullptr;
+}
+
+std::shared_ptr<View> View::viewWithOutlet(const std::string& name) {
+    if (outletName_ == name) return shared_from_this();
+    for (auto& v : subviews_)
+        if (auto found = v->viewWithOutlet(name)) return found;
+    return nullptr;
+}
+
+Point View::convertToAncestor(Point p, const View* ancestor) const {
+    for (const View* v = this; v && v != ancestor; v = v->superview_) {
+        p.x += v->frame_.x;
+        p.y += v->frame_.y;
+    }
+    return p;
+}
+
+void View::addGestureRecognizer(std::shared_ptr<GestureRecognizer> g) {
+    g->view_ = this;
+    gestures_.push_back(std::move(g));
+    changed();
+}
+
+void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& g) {
+    gestures_.erase(std::remove(gestures_.begin(), gestures_.end(), g), gestures_.end());
+    changed();
+}
+
+bool View::isFirstResponder() const { return Application::shared().firstResponder() == this; }
+
+bool View::endEditing(bool force) {
+    View* responder = Application::shared().firstResponder();
+    if (!responder || !responder->isDescendantOf(*this)) return true;
+    if (responder->resignFirstResponder()) return true;
+    if (force) Application::shared().setFirstResponder(nullptr);
+    return force;
+}
+
+void View::layoutIfNeeded() {
+    layoutSubviews();
+    for (auto& v : subviews_) v->layoutIfNeeded();
+}
+
+bool View::tap() {
+    bool reacted = false;
+    auto gestures = gestures_;
+    for (auto& g : gestures) {
+        auto* tapG = dynamic_cast<TapGestureRecognizer*>(g.get());
+        if (tapG && tapG->isEnabled()) {
+            tapG->fire(GestureState::Ended, center());
+            reacted = true;
+        }
+    }
+    return reacted;
+}
+
+void View::describe(fnd::Value& node) const {
+    node["kind"] = kind();
+    node["frame"] = fnd::ValueList{frame_.x, frame_.y, frame_.width, frame_.height};
+    if (!backgroundColor_.isClear()) node["bg"] = backgroundColor_.css();
+    if (alpha_ != 1) node["alpha"] = alpha_;
+    if (cornerRadius_ > 0) node["radius"] = cornerRadius_;
+    if (borderWidth_ > 0) {
+        node["borderWidth"] = borderWidth_;
+        node["borderColor"] = borderColor_.css();
+    }
+    if (clipsToBounds_) node["clip"] = true;
+    if (!accessibilityLabel_.empty()) node["label"] = accessibilityLabel_;
+    if (!outletName_.empty()) node["outlet"] = outletName_;
+    fnd::ValueList gestures;
+    for (auto& g : gestures_)
+        if (g->isEnabled()) gestures.push_back(g->kind());
+    if (!gestures.empty()) node["gestures"] = std::move(gestures);
+}
+
+}  // namespace ui

@@ -1,0 +1,158 @@
+#pragma once
+// A screen: owns a view (loaded lazily, from a layout file, from code, or plain), hears its life
+// cycle, carries a navigation item, and can present another screen modally.
+//
+// Outlets and actions are bound by name: a subclass registers slots in its constructor
+//     outlet("name", name_);             // std::shared_ptr<TextField> name_;
+//     action("saveButtonPressed", [this](View&) { save(); });
+// and the layout file's "outlet" and "action" entries fill them when the view loads.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/ui/BarButtonItem.h"
+#include "Platform/ui/NavigationItem.h"
+#include "Platform/ui/View.h"
+
+namespace ui {
+
+class NavigationController;
+class PopoverController;
+class RevealViewController;
+class SplitViewController;
+
+enum class InterfaceOrientation { Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight };
+inline bool isLandscape(InterfaceOrientation o) {
+    return o == InterfaceOrientation::LandscapeLeft || o == InterfaceOrientation::LandscapeRight;
+}
+enum class ModalPresentationStyle { FullScreen, PageSheet, FormSheet, CurrentContext };
+
+class ViewController : public std::enable_shared_from_this<ViewController> {
+public:
+    using ActionHandler = std::function<void(View& sender)>;
+
+    // `layoutName`: the layout file (or registered code layout) the view is loaded from; empty for
+    // a plain view or an own loadView().
+    explicit ViewController(std::string layoutName = {});
+    virtual ~ViewController();
+    ViewController(const ViewController&) = delete;
+    ViewController& operator=(const ViewController&) = delete;
+
+    // The view, loaded on first use (loadView, outlets bound, then viewDidLoad).
+    std::shared_ptr<View> view();
+    bool isViewLoaded() const { return static_cast<bool>(view_); }
+    void setView(std::shared_ptr<View> v);
+    const std::string& layoutName() const { return layoutName_; }
+
+    // Life cycle, as subclasses override them.
+    virtual void loadView();
+    virtual void viewDidLoad() {}
+    virtual void viewWillAppear(bool /*animated*/) {}
+    virtual void viewDidAppear(bool /*animated*/) {}
+    virtual void viewWillDisappear(bool /*animated*/) {}
+    virtual void viewDidDisappear(bool /*animated*/) {}
+    virtual void viewWillLayoutSubviews() {}
+    virtual void didReceiveMemoryWarning() {}
+    virtual bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation) { return true; }
+    virtual void willRotateToInterfaceOrientation(InterfaceOrientation, double /*duration*/) {}
+    virtual void didRotateFromInterfaceOrientation(InterfaceOrientation) {}
+    InterfaceOrientation interfaceOrientation() const;
+
+    // Title and navigation item.
+    const std::string& title() const { return title_; }
+    virtual void setTitle(std::string t);
+    NavigationItem& navigationItem() { return navigationItem_; }
+    const NavigationItem& navigationItem() const { return navigationItem_; }
+    const std::vector<BarButtonItemPtr>& toolbarItems() const { return toolbarItems_; }
+    void setToolbarItems(std::vector<BarButtonItemPtr> items, bool animated = false);
+    bool hidesBottomBarWhenPushed() const { return hidesBottomBar_; }
+    void setHidesBottomBarWhenPushed(bool on) { hidesBottomBar_ = on; }
+
+    // Editing (tables): the Edit/Done item toggles it.
+    bool isEditing() const { return editing_; }
+    virtual void setEditing(bool editing, bool animated);
+    BarButtonItemPtr editButtonItem();
+
+    // Containers.
+    ViewController* parentViewController() const { return parent_; }
+    const std::vector<std::shared_ptr<ViewController>>& childViewControllers() const { return children_; }
+    void addChildViewController(std::shared_ptr<ViewController> child);
+    void removeFromParentViewController();
+    NavigationController* navigationController() const;
+    SplitViewController* splitViewController() const;
+    RevealViewController* revealViewController() const;
+
+    // Modal presentation.
+    void presentViewController(std::shared_ptr<ViewController> vc, bool animated, std::function<void()> completion = {});
+    // Dismisses what this screen presented, or this screen when it is the presented one.
+    void dismissViewController(bool animated, std::function<void()> completion = {});
+    std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
+    ViewController* presentingViewController() const { return presenting_; }
+    ModalPresentationStyle modalPresentationStyle() const { return modalStyle_; }
+    void setModalPresentationStyle(ModalPresentationStyle s) { modalStyle_ = s; }
+
+    // Popovers (tablets).
+    Size contentSizeForViewInPopover() const { return popoverSize_; }
+    void setContentSizeForViewInPopover(Size s) { popoverSize_ = s; }
+    Size preferredContentSize() const { return popoverSize_; }
+    void setPreferredContentSize(Size s) { popoverSize_ = s; }
+    PopoverController* popoverController() const { return popover_; }
+
+    // Outlets and actions by name.
+    template <typename T>
+    void outlet(const std::string& name, std::shared_ptr<T>& slot) {
+        outlets_[name] = [&slot](const std::shared_ptr<View>& v) {
+            auto typed = std::dynamic_pointer_cast<T>(v);
+            if (!typed) return false;
+            slot = std::move(typed);
+            return true;
+        };
+    }
+    void action(const std::string& name, ActionHandler handler) { actions_[name] = std::move(handler); }
+    // Fills the slot registered under `name`; answers false for an unknown name or a wrong type.
+    bool bindOutlet(const std::string& name, const std::shared_ptr<View>& view);
+    const ActionHandler* actionNamed(const std::string& name) const;
+
+    // Appearance as containers and the window drive it; each call is made once per transition.
+    void beginAppearanceTransition(bool appearing, bool animated);
+    void endAppearanceTransition();
+    bool isVisible() const { return appearance_ == Appearance::Appeared; }
+
+protected:
+    // Containers forward appearance to the children that are on screen.
+    virtual std::vector<ViewController*> visibleChildren() { return {}; }
+    // The frame the window gives a root or presented screen.
+    static Rect contentFrame();
+
+private:
+    friend class PopoverController;
+    friend class Window;
+    enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
+    void finishPresenting(bool animated, std::function<void()> completion);
+
+    std::string layoutName_;
+    std::shared_ptr<View> view_;
+    std::string title_;
+    NavigationItem navigationItem_;
+    std::vector<BarButtonItemPtr> toolbarItems_;
+    bool hidesBottomBar_ = false;
+    bool editing_ = false;
+    BarButtonItemPtr editItem_;
+    ViewController* parent_ = nullptr;
+    std::vector<std::shared_ptr<ViewController>> children_;
+    std::shared_ptr<ViewController> presented_;
+    ViewController* presenting_ = nullptr;
+    ModalPresentationStyle modalStyle_ = ModalPresentationStyle::FullScreen;
+    Size popoverSize_{320, 416};
+    PopoverController* popover_ = nullptr;
+    std::map<std::string, std::function<bool(const std::shared_ptr<View>&)>> outlets_;
+    std::map<std::string, ActionHandler> actions_;
+    Appearance appearance_ = Appearance::Disappeared;
+    bool appearingAnimated_ = false;
+};
+
+using ViewControllerPtr = std::shared_ptr<ViewController>;
+
+}  // namespace ui

@@ -1,0 +1,44 @@
+#pragma once
+// The window: the root screen below, and above it, in this order, modal screens, popovers, the
+// custom keyboard of the focused field, action sheets, alerts and notification banners. The whole
+// screen is this one view tree; the driver and the renderer both walk it.
+#include "Platform/ui/View.h"
+#include "Platform/ui/ViewController.h"
+
+namespace ui {
+
+enum class OverlayLevel { Modal = 10, Popover = 20, Keyboard = 30, Sheet = 40, Alert = 50, Banner = 60 };
+
+class Window : public View {
+public:
+    Window();
+    std::string kind() const override { return "window"; }
+
+    std::shared_ptr<ViewController> rootViewController() const { return root_; }
+    // Replaces the root screen (nullptr removes it); the old one disappears, the new one appears.
+    void setRootViewController(std::shared_ptr<ViewController> vc);
+    void makeKeyAndVisible();
+    bool isKeyWindow() const { return visible_; }
+
+    void addOverlay(std::shared_ptr<View> view, OverlayLevel level);
+    void removeOverlay(const View& view);
+    // Overlays from the bottom up, with their levels.
+    std::vector<std::pair<std::shared_ptr<View>, OverlayLevel>> overlays() const;
+    // The topmost overlay that takes all input (an alert or an action sheet), if any.
+    std::shared_ptr<View> blockingOverlay() const;
+
+    // Follows the device's screen size and orientation.
+    void screenDidChange();
+    void layoutSubviews() override;
+    void describe(fnd::Value& node) const override;
+
+private:
+    void syncKeyboard();
+
+    std::shared_ptr<ViewController> root_;
+    std::vector<std::pair<std::weak_ptr<View>, OverlayLevel>> overlays_;
+    std::shared_ptr<View> keyboard_;
+    bool visible_ = false;
+};
+
+}  // namespace ui

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "Platform/ui/ActionSheet.h"
+#include "Platform/ui/AlertView.h"
+#include "Platform/ui/Button.h"
+#include "Platform/ui/PopoverController.h"
+#include "UiTestSupport.h"
+
+using namespace ui;
+
+namespace {
+struct Recorder : AlertViewDelegate, ActionSheetDelegate, PopoverControllerDelegate {
+    std::vector<std::pair<int, int>> clicks;  // tag, index
+    int popoverDismissed = 0;
+    void alertViewClickedButtonAtIndex(AlertView& a, int i) override { clicks.emplace_back(a.tag(), i); }
+    void actionSheetClickedButtonAtIndex(ActionSheet& s, int i) override { clicks.emplace_back(s.tag(), i); }
+    void popoverControllerDidDismissPopover(PopoverController&) override { ++popoverDismissed; }
+};
+}  // namespace
+
+class AlertPopoverTest : public ScreenTest {};
+
+TEST_F(AlertPopoverTest, AlertButtonsTagsAndBlocking) {
+    auto root = std::make_shared<ViewController>();
+    auto button = std::make_shared<Button>(ButtonType::System, Rect{10, 10, 100, 44});
+    button->setTitle("Below");
+    int belowTaps = 0;
+    button->addTarget([&](Control&) { ++belowTaps; });
+    root->view()->addSubview(button);
+    show(root);
+
+    Recorder r;
+    auto alert = AlertView::make("Delete?", "This cannot be undone.", &r, "Cancel", {"Delete"});
+    alert->setTag(7);
+    alert->show();
+    EXPECT_EQ(d.alert()->title(), "Delete?");
+    EXPECT_FALSE(d.tap("Below"));  // the alert takes all input
+    EXPECT_TRUE(d.pressAlertButton("Delete"));
+    EXPECT_EQ(r.clicks, (std::vector<std::pair<int, int>>{{7, 1}}));
+    EXPECT_EQ(d.alert(), nullptr);
+    EXPECT_TRUE(d.tap("Below"));
+    EXPECT_EQ(belowTaps, 1);
+}
+
+TEST_F(AlertPopoverTest, AlertTextInput) {
+    show(std::make_shared<ViewController>());
+    auto alert = AlertView::make("Group", "Password", nullptr, "Cancel", {"Join"});
+    alert->setAlertViewStyle(AlertViewStyle::SecureTextInput);
+    std::string typed;
+    alert->setHandler([&](AlertView& a, int i) {
+        if (i == 1) typed = a.textFieldAtIndex(0)->text();
+    });
+    alert->show();
+    EXPECT_TRUE(alert->textFieldAtIndex(0)->isFirstResponder());
+    alert->textFieldAtIndex(0)->insertText("s3cret");
+    d.pressAlertButton("Join");
+    EXPECT_EQ(typed, "s3cret");
+}
+
+TEST_F(AlertPopoverTest, ActionSheetOrderAndTabletCancelByTapOutside) {
+    show(std::make_shared<ViewController>());
+    Recorder r;
+    auto sheet = std::make_shared<ActionSheet>("Photo", &r, "Cancel", "Delete Photo", std::vector<std::string>{"Replace"});
+    EXPECT_EQ(sheet->destructiveButtonIndex(), 0);
+    EXPECT_EQ(sheet->firstOtherButtonIndex(), 1);
+    EXPECT_EQ(sheet->cancelButtonIndex(), 2);
+    sheet->showInView(*window().rootViewController()->view());
+    EXPECT_TRUE(d.pressSheetButton("Replace"));
+    EXPECT_EQ(r.clicks.back().second, 1);
+
+    Device::setKind(DeviceKind::Tablet);
+    auto sheet2 = std::make_shared<ActionSheet>("Photo", &r, "Cancel", std::nullopt, std::vector<std::string>{"Replace"});
+    sheet2->showFromRect({100, 100, 10, 10}, *window().rootViewController()->view());
+    EXPECT_FALSE(d.exists("Cancel"));  // tablets show no cancel button
+    EXPECT_TRUE(d.tapOutside());
+    EXPECT_EQ(r.clicks.back().second, sheet2->cancelButtonIndex());
+    EXPECT_EQ(d.sheet(), nullptr);
+}
+
+TEST_F(AlertPopoverTest, PopoverOpenedAnsweredAndClosedByTapOutside) {
+    Device::setKind(DeviceKind::Tablet);
+    auto root = std::make_shared<ViewController>();
+    show(root);
+    auto content = std::make_shared<ViewController>();
+    auto pick = std::make_shared<Button>(ButtonType::System, Rect{0, 0, 100, 44});
+    pick->setTitle("Pick me");
+    content->view()->addSubview(pick);
+    Recorder r;
+    auto popover = PopoverController::make(content);
+    popover->setDelegate(&r);
+    int answers = 0;
+    pick->addTarget([&](Control&) {
+        ++answers;
+        popover->dismissPopover(true);  // the opener closes it with an answer
+    });
+    popover->presentFromRect({200, 200, 40, 40}, *root->view());
+    EXPECT_TRUE(d.popoverVisible());
+    EXPECT_EQ(popover->panelFrame().width, 320);
+    EXPECT_EQ(popover->panelFrame().height, 416);
+    EXPECT_TRUE(d.tap("Pick me"));
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(r.popoverDismissed, 0);
+    EXPECT_FALSE(d.popoverVisible());
+
+    popover->presentFromRect({200, 200, 40, 40}, *root->view());
+    EXPECT_TRUE(d.tapOutside());
+    EXPECT_FALSE(d.popoverVisible());
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(r.popoverDismissed, 1);
+}

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "Platform/ui/Button.h"
+#include "Platform/ui/Label.h"
+#include "Platform/ui/NavigationController.h"
+#include "UiTestSupport.h"
+
+using namespace ui;
+
+namespace {
+
+// Records its life cycle.
+class Screen : public ViewController {
+public:
+    explicit Screen(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) { setTitle(name_); }
+    void viewDidLoad() override { log_.push_back(name_ + " load"); }
+    void viewWillAppear(bool) override { log_.push_back(name_ + " will appear"); }
+    void viewDidAppear(bool) override { log_.push_back(name_ + " did appear"); }
+    void viewWillDisappear(bool) override { log_.push_back(name_ + " will disappear"); }
+    void viewDidDisappear(bool) override { log_.push_back(name_ + " did disappear"); }
+
+private:
+    std::string name_;
+    std::vector<std::string>& log_;
+};
+
+}  // namespace
+
+class NavigationTest : public ScreenTest {};
+
+TEST_F(NavigationTest, PushPopAndLifeCycleInOrder) {
+    std::vector<std::string> log;
+    auto home = std::make_shared<Screen>("Home", log);
+    auto nav = NavigationController::withRoot(home);
+    show(nav);
+    EXPECT_EQ(log, (std::vector<std::string>{"Home load", "Home will appear", "Home did appear"}));
+    EXPECT_EQ(d.title(), "Home");
+
+    log.clear();
+    auto detail = std::make_shared<Screen>("Detail", log);
+    nav->pushViewController(detail, true);
+    EXPECT_EQ(log, (std::vector<std::string>{"Home will disappear", "Detail load", "Detail will appear", "Home did disappear",
+                                             "Detail did appear"}));
+    EXPECT_EQ(d.title(), "Detail");
+    EXPECT_EQ(detail->navigationController(), nav.get());
+    EXPECT_TRUE(nav->lastTransitionAnimated());
+
+    log.clear();
+    ASSERT_TRUE(d.back());
+    EXPECT_EQ(log, (std::vector<std::string>{"Detail will disappear", "Home will appear", "Detail did disappear", "Home did appear"}));
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_EQ(nav->popViewController(false), nullptr);  // the root stays
+}
+
+TEST_F(NavigationTest, PopToRootAndBarButtons) {
+    std::vector<std::string> log;
+    auto nav = NavigationController::withRoot(std::make_shared<Screen>("Home", log));
+    show(nav);
+    auto a = std::make_shared<Screen>("A", log), b = std::make_shared<Screen>("B", log);
+    nav->pushViewController(a, false);
+    nav->pushViewController(b, false);
+    int saves = 0;
+    b->navigationItem().setRightBarButtonItem(BarButtonItem::withSystemItem(SystemItem::Save, [&](BarButtonItem&) { ++saves; }));
+    EXPECT_TRUE(d.tap("Save"));
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(d.find("Back")->displayedText(), "A");
+    EXPECT_EQ(nav->popToRootViewController(false).size(), 2u);
+    EXPECT_EQ(d.title(), "Home");
+    EXPECT_FALSE(d.exists("Save"));
+}
+
+TEST_F(NavigationTest, ModalPresentationCoversAndReturns) {
+    std::vector<std::string> log;
+    auto home = std::make_shared<Screen>("Home", log);
+    show(NavigationController::withRoot(home));
+    auto modal = std::make_shared<Screen>("Modal", log);
+    auto label = std::make_shared<Label>(Rect{0, 0, 100, 20}, "Inside");
+    modal->view()->addSubview(label);
+    home->presentViewController(modal, true);
+    EXPECT_EQ(home->presentedViewController(), modal);
+    EXPECT_TRUE(d.exists("Inside"));
+    EXPECT_FALSE(home->isVisible());
+    modal->dismissViewController(true);
+    EXPECT_FALSE(d.exists("Inside"));
+    EXPECT_TRUE(home->isVisible());
+}
