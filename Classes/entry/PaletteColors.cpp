@@ -1,0 +1,15 @@
+#include "Classes/entry/PaletteColors.h"
+
+std::array<ui::Color, 9> paletteColors{};
+
+namespace {
+constexpr float kPalette[9][3] = {
+    {52, 170, 220}, {255, 149, 0}, {40, 206, 133}, {255, 58, 48},  {153, 99, 208},
+    {255, 200, 0},  {198, 67, 252}, {255, 73, 129}, {0, 122, 255},
+};
+}  // namespace
+
+void setUpPaletteColors() {
+    for (std::size_t i = 0; i < paletteColors.size(); ++i)
+        paletteColors[i] = ui::Color{kPalette[i][0] / 255.0, kPalette[i][1] / 255.0, kPalette[i][2] / 255.0, 1.0};
+}

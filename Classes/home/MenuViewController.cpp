@@ -1,0 +1,3 @@
+#include "Classes/home/MenuViewController.h"
+
+void MenuViewController::viewDidLoad() { view()->setBackgroundColor(ui::Color::whiteColor()); }

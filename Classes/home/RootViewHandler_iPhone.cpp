@@ -1,0 +1,27 @@
+#include "Classes/home/RootViewHandler_iPhone.h"
+
+#include "Classes/home/HomeViewController9.h"
+#include "Classes/home/MenuViewController.h"
+
+std::shared_ptr<ui::View> RootViewHandler_iPhone::view() {
+    if (!revealController_) {
+        hVC_ = std::make_shared<HomeViewController9>();
+        menuVC_ = std::make_shared<MenuViewController>();
+        menuVC_->setDelegate(hVC_.get());
+        navigationController_ = std::make_shared<ui::NavigationController>();
+        navigationController_->pushViewController(hVC_, true);
+        revealController_ = std::make_shared<ui::RevealViewController>(menuVC_, navigationController_);
+        revealController_->setRearViewRevealWidth(kMenuWidth);
+    }
+    return revealController_->view();
+}
+
+std::shared_ptr<ui::ViewController> RootViewHandler_iPhone::getRootViewController() { return revealController_; }
+
+void RootViewHandler_iPhone::updateSection(int section) {
+    if (hVC_) hVC_->updateSection(section);
+}
+
+void RootViewHandler_iPhone::popOutofSecureArea() {
+    if (navigationController_) navigationController_->popToRootViewController(false);
+}

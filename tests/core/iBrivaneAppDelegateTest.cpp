@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include "Classes/core/BVAppSettings.h"
+#include "Classes/core/Suicide.h"
+#include "Classes/home/HomeViewController3.h"
+#include "Classes/home/HomeViewController9.h"
+#include "Classes/home/RootViewHandler_iPad.h"
+#include "Classes/home/RootViewHandler_iPhone.h"
+#include "Classes/sync/WriteRules.h"
+#include "Platform/foundation/Clock.h"
+#include "Platform/foundation/Files.h"
+#include "Platform/services/Biometrics.h"
+#include "Platform/ui/Window.h"
+#include "support/AppDelegateTestSupport.h"
+
+namespace {
+
+using testenv::AppDelegateTest;
+
+class LockTest : public AppDelegateTest {
+protected:
+    void typeKeys(const std::string& keys) {
+        for (char c : keys) ASSERT_TRUE(delegate->passwordField()->insertText(std::string(1, c)));
+    }
+    void unlockWith(const std::string& password) {
+        typeKeys(password);
+        d.drain();
+        ASSERT_TRUE(frameShown());
+    }
+    void awayFor(double seconds) {
+        d.enterBackground();
+        d.advance(seconds);
+        d.becomeActive();
+        d.drain();
+    }
+};
+
+TEST_F(LockTest, LaunchWithTheLockOnShowsTheLockScreenWithTheFieldFocused) {
+    setLock("1234", 120);
+    launch();
+    EXPECT_TRUE(lockShown());
+    EXPECT_FALSE(delegate->becameActive());
+    EXPECT_TRUE(delegate->passwordField()->isEditing());
+    EXPECT_TRUE(delegate->passwordField()->isSecureTextEntry());
+    EXPECT_TRUE(d.exists("Forgot Password"));
+    // The frame is built behind the lock.
+    EXPECT_NE(delegate->rootViewHandler()->getRootViewController(), nullptr);
+}
+
+TEST_F(LockTest, LaunchWithTheLockOffShowsTheFrame) {
+    launch();
+    EXPECT_TRUE(frameShown());
+    EXPECT_EQ(delegate->pwvc(), nullptr);
+    EXPECT_TRUE(delegate->becameActive());
+}
+
+TEST_F(LockTest, TypingUnlocksOnTheKeystrokeThatCompletesThePassword) {
+    setLock("1234", 120);
+    launch();
+    typeKeys("123");
+    d.drain();
+    EXPECT_TRUE(lockShown());
+    typeKeys("4");
+    EXPECT_TRUE(lockShown()) << "the unlock waits for the next turn of the run loop";
+    d.drain();
+    EXPECT_TRUE(frameShown());
+    EXPECT_TRUE(delegate->becameActive());
+    EXPECT_EQ(delegate->passwordCheckView(), nullptr);
+    EXPECT_EQ(delegate->pwvc(), nullptr);
+    EXPECT_EQ(app().firstResponder(), nullptr);
+}
+
+TEST_F(LockTest, WrongKeysAndDeletionsNeverUnlock) {
+    setLock("ab", 120);
+    launch();
+    typeKeys("x");
+    d.drain();
+    EXPECT_TRUE(lockShown());
+    // A deletion that leaves exactly the password is no keystroke completing it.
+    delegate->passwordField()->setText("abc");
+    ASSERT_TRUE(delegate->passwordField()->deleteBackward());
+    EXPECT_EQ(delegate->passwordField()->text(), "ab");
+    d.drain();
+    EXPECT_TRUE(lockShown());
+}
+
+TEST_F(LockTest, TheReturnKeyOnlyDismissesTheKeyboard) {
+    setLock("1234", 120);
+    launch();
+    typeKeys("12");
+    delegate->passwordField()->pressReturn();
+    d.drain();
+    EXPECT_TRUE(lockShown());
+    EXPECT_FALSE(delegate->passwordField()->isEditing());
+}
+
+TEST_F(LockTest, GracePeriodAfterAnUnlockByPassword) {
+    struct Case {
+        const char* name;
+        double away;
+        bool locked;
+    };
+    const Case cases[] = {{"back within the grace period", 100, false}, {"back after it", 200, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setLock("1234", 120);
+        launch();
+        unlockWith("1234");
+        awayFor(c.away);
+        EXPECT_EQ(lockShown(), c.locked);
+        EXPECT_EQ(frameShown(), !c.locked);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(LockTest, EnteringTheBackgroundRemovesTheScreenAndRecordsTimeOnlyWhileUnlocked) {
+    setLock("1234", 120);
+    launch();
+    d.enterBackground();
+    EXPECT_EQ(window().rootViewController(), nullptr);
+    EXPECT_EQ(delegate->lastActivityTime(), 0u) << "a locked app records no time";
+    d.becomeActive();
+    unlockWith("1234");
+    d.enterBackground();
+    EXPECT_NE(delegate->lastActivityTime(), 0u);
+}
+
+TEST_F(LockTest, ALockShownAgainStartsWithAnEmptyField) {
+    setLock("1234", 0);
+    launch();
+    unlockWith("1234");
+    awayFor(5);
+    ASSERT_TRUE(lockShown());
+    typeKeys("12");
+    awayFor(5);
+    ASSERT_TRUE(lockShown());
+    EXPECT_EQ(delegate->passwordField()->text(), "");
+    unlockWith("1234");
+}
+
+TEST_F(LockTest, LockSwitchedOffWhileALockViewExistsOpensTheAppAndReleasesIt) {
+    setLock("1234", 120);
+    launch();
+    ASSERT_NE(delegate->passwordCheckView(), nullptr);
+    auto* tablet = dynamic_cast<RootViewHandler_iPad*>(delegate->rootViewHandler());
+    ASSERT_NE(tablet, nullptr);
+    tablet->setPasswordCheckView(delegate->passwordCheckView());
+    d.enterBackground();
+    exec("UPDATE Settings SET passwordOnOff = 0;");
+    d.becomeActive();
+    d.drain();
+    EXPECT_TRUE(frameShown());
+    EXPECT_EQ(delegate->passwordCheckView(), nullptr);
+    EXPECT_EQ(tablet->passwordCheckView(), nullptr);
+    EXPECT_TRUE(delegate->becameActive());
+}
+
+TEST_F(LockTest, BiometricSuccessOpensTheAppAndTheActivationAfterTheSheetDoesNothing) {
+    svc::Biometrics::setAvailableForTesting(true, true);
+    setLock("1234", 120);
+    launch();
+    EXPECT_EQ(svc::Biometrics::lastReason(), "Authentication is needed to access Brivane");
+    EXPECT_TRUE(frameShown());
+    EXPECT_NE(delegate->passwordCheckView(), nullptr) << "the lock view built at launch stays";
+    EXPECT_FALSE(delegate->becameActive());
+    // The sheet's own activation.
+    delegate->applicationDidBecomeActive(app());
+    EXPECT_TRUE(frameShown());
+    // Unlocked by biometrics only: no time is recorded, so every return asks again.
+    svc::Biometrics::setAvailableForTesting(true, false);
+    delegate->applicationDidEnterBackground(app());
+    EXPECT_EQ(delegate->lastActivityTime(), 0u);
+    delegate->applicationDidBecomeActive(app());
+    d.drain();
+    EXPECT_TRUE(lockShown()) << "a refused authentication shows the lock screen";
+}
+
+TEST_F(LockTest, BiometricErrorFallsBackToTheLockScreen) {
+    svc::Biometrics::setAvailableForTesting(true, false, "no enrolled fingers");
+    setLock("1234", 120);
+    launch();
+    EXPECT_TRUE(lockShown());
+    unlockWith("1234");
+}
+
+TEST_F(AppDelegateTest, TheFrameMatchesTheDeviceKind) {
+    struct Case {
+        ui::DeviceKind kind;
+        bool tablet;
+    };
+    for (const Case& c : {Case{ui::DeviceKind::Phone, false}, Case{ui::DeviceKind::LargePhone, false},
+                          Case{ui::DeviceKind::Tablet, true}}) {
+        SCOPED_TRACE(ui::Device::kindName(c.kind));
+        launch(c.kind);
+        EXPECT_EQ(dynamic_cast<RootViewHandler_iPad*>(delegate->rootViewHandler()) != nullptr, c.tablet);
+        EXPECT_EQ(dynamic_cast<RootViewHandler_iPhone*>(delegate->rootViewHandler()) != nullptr, !c.tablet);
+        EXPECT_TRUE(frameShown());
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(AppDelegateTest, UpdateSectionReachesTheHomeScreenUnchanged) {
+    launch(ui::DeviceKind::Phone);
+    auto& phoneHome = *static_cast<RootViewHandler_iPhone*>(delegate->rootViewHandler())->hVC();
+    for (int section : {0, 1, 2, 3, 4, 5, 7}) {
+        delegate->updateSection(section);
+        EXPECT_EQ(phoneHome.lastSection(), section);
+    }
+    // The write layer reaches it through the shared application's delegate.
+    WriteRules::refreshHome({HomeSectionBills});
+    EXPECT_EQ(phoneHome.lastSection(), HomeSectionBills);
+    TearDown();
+    SetUp();
+
+    launch(ui::DeviceKind::Tablet);
+    auto& tabletHome = *static_cast<RootViewHandler_iPad*>(delegate->rootViewHandler())->hVC3();
+    WriteRules::refreshHome({HomeSectionAccounts});
+    EXPECT_EQ(tabletHome.lastSection(), HomeSectionAccounts);
+    delegate->updateSection(HomeSectionGroup);
+    EXPECT_EQ(tabletHome.lastSection(), HomeSectionGroup);
+}
+
+TEST_F(AppDelegateTest, ALargeVerboseLogSwitchesTheDebugFlagOff) {
+    exec("UPDATE Settings SET debugFlag = 1;");
+    launch();
+    EXPECT_EQ(BVAppSettings::getDebugFlag(), 1) << "without verbose.log nothing changes";
+    TearDown();
+    SetUp();
+
+    exec("UPDATE Settings SET debugFlag = 1;");
+    ASSERT_TRUE(fnd::Files::writeAtomically(fnd::Files::documentsPath("verbose.log"), std::string(1048576, 'x')));
+    launch();
+    EXPECT_EQ(BVAppSettings::getDebugFlag(), 0);
+}
+
+TEST_F(AppDelegateTest, TheRestartPromptEndsTheProcessThroughItsOkButton) {
+    launch();
+    int ended = 0;
+    Suicide::setTerminator([&] { ++ended; });
+    Suicide::commit("Brivane restored!");
+    ASSERT_NE(d.alert(), nullptr);
+    EXPECT_EQ(d.alert()->title(), "Brivane restored!");
+    EXPECT_EQ(d.alert()->message(), "Brivane needs to be restarted before proceeding. Press OK to restart the app.");
+    EXPECT_FALSE(Suicide::restartRequested());
+    ASSERT_TRUE(d.pressAlertButton("OK"));
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(Suicide::restartRequested());
+}
+
+TEST_F(AppDelegateTest, ShowAlertWithTitleHasOnlyOk) {
+    launch();
+    delegate->showAlertWithTitle("Bills Due", "Rent");
+    ASSERT_NE(d.alert(), nullptr);
+    EXPECT_EQ(d.alert()->numberOfButtons(), 1);
+    EXPECT_EQ(d.alert()->buttonTitleAtIndex(0), "OK");
+}
+
+}  // namespace

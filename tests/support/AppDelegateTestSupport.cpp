@@ -1,0 +1,52 @@
+#include "support/AppDelegateTestSupport.h"
+
+#include "Classes/core/Suicide.h"
+#include "Classes/home/PwVC.h"
+#include "Classes/home/RootViewHandler_Common.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/services/Biometrics.h"
+#include "Platform/ui/Application.h"
+#include "Platform/ui/Window.h"
+
+namespace testenv {
+
+void AppDelegateTest::SetUp() {
+    DbTest::SetUp();
+    ui::Application::shared().reset();
+    svc::Biometrics::setAvailableForTesting(false);
+    Suicide::resetForTesting();
+}
+
+void AppDelegateTest::TearDown() {
+    app().setDelegate(nullptr);
+    ui::Application::shared().reset();
+    delegate.reset();
+    ui::Device::reset();
+    svc::Biometrics::setAvailableForTesting(false);
+    Suicide::resetForTesting();
+    DbTest::TearDown();
+}
+
+void AppDelegateTest::setLock(const std::string& password, int graceSeconds) {
+    exec(fnd::format("UPDATE Settings SET passwordOnOff = 1, password = '%@', future1 = '%d';", fnd::sqlEscape(password),
+                     graceSeconds));
+}
+
+void AppDelegateTest::launch(ui::DeviceKind kind) {
+    ui::Device::setKind(kind);
+    delegate = std::make_unique<iBrivaneAppDelegate>();
+    app().setDelegate(delegate.get());
+    app().launch();
+    d.drain();
+}
+
+bool AppDelegateTest::lockShown() {
+    return delegate->pwvc() && window().rootViewController() == delegate->pwvc() && d.exists("passwordField");
+}
+
+bool AppDelegateTest::frameShown() {
+    auto frame = delegate->rootViewHandler()->getRootViewController();
+    return frame && window().rootViewController() == frame;
+}
+
+}  // namespace testenv
