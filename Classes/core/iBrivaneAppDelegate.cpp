@@ -13,6 +13,7 @@
 #include "Classes/home/RootViewHandler_iPhone.h"
 #include "Classes/sync/DbSync.h"
 #include "Classes/sync/WriteRules.h"
+#include "Platform/foundation/Config.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
@@ -41,11 +42,8 @@ const char* networkStatusName(svc::NetworkStatus status) {
 
 std::int64_t integerValue(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
 
-// The cloud-storage client's app key comes from the configuration, never from the program.
-std::string cloudStorageAppKey() {
-    const char* key = std::getenv("BRIVANE_CLOUD_APP_KEY");
-    return key ? key : "";
-}
+// The cloud-storage client's app key comes from the installation's settings, never from the program.
+std::string cloudStorageAppKey() { return fnd::Config::get("CLOUD_APP_KEY", ""); }
 
 std::shared_ptr<ui::Label> makeLabel(ui::Rect frame, double fontSize) {
     auto label = std::make_shared<ui::Label>(frame);
