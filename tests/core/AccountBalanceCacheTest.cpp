@@ -2,6 +2,7 @@
 
 #include "Classes/core/BVAppSettings.h"
 #include "LedgerFixture.h"
+#include "Platform/foundation/Format.h"
 
 namespace {
 
@@ -130,6 +131,49 @@ TEST_F(AccountBalanceCacheTest, InvalidatingOneAccountRecomputesOnlyItAndTheTota
     AccountBalanceCache::invalidateAllAccounts();
     EXPECT_DOUBLE_EQ(AccountBalanceCache::getCurrentBalance(second), 180);
     EXPECT_DOUBLE_EQ(AccountBalanceCache::getAccountTotal(), 270);
+}
+
+}  // namespace
+
+namespace {
+
+// The figures come from one pass per direction; they must equal the single sums, statement by
+// statement, on a ledger of every kind of row around today.
+TEST_F(AccountBalanceCacheTest, FiguresEqualTheSingleSumsOfEachKindOfRow) {
+    const int accounts[] = {addAccount(250, "2026-11-20"), addAccount(-40.5, "2026-12-13")};
+    const char* dates[] = {"2026-11-19", "2026-11-20", "2026-12-01", "2026-12-13", "2026-12-14", "2027-02-01"};
+    const int types[] = {kSetBalance, kExpense, kIncome, kTransferOut, kTransferIn, kOldOut, kOldIn};
+    int n = 0;
+    for (int account : accounts)
+        for (const char* date : dates)
+            for (int type : types) {
+                ++n;
+                addMovement(account, type, date, 0.01 * (n * 7919 % 100000), n % 3 == 0);
+            }
+    const auto single = [](const std::string& sql) { return fnd::numberFromText(value(sql)); };
+    for (bool future : {true, false}) {
+        includeFuture(future);
+        for (int account : accounts) {
+            SCOPED_TRACE(fnd::format("account %d, future %d", account, future ? 1 : 0));
+            const std::string bd = AccountBalanceCache::getBalanceDate(account);
+            const std::string today = future ? "" : " and transDate <= date('now', 'localtime')";
+            const auto sum = [&](const char* types, const std::string& extra) {
+                return single(fnd::format(
+                    "SELECT sum(transAmount) FROM AccountTrans WHERE accountKey = %d and transType in (%s) and "
+                    "transDate >= date ('%@')%@;",
+                    account, types, bd, extra));
+            };
+            const auto info = AccountBalanceCache::fetchAccountData(account);
+            EXPECT_EQ(info.fundsIn, sum("2, 4, 8", today));
+            EXPECT_EQ(info.fundsOut, sum("1, 3, 7", today));
+            EXPECT_EQ(info.recoFundsIn, sum("2, 4, 8", today + " and checked = 'Y'"));
+            EXPECT_EQ(info.recoFundsOut, sum("1, 3, 7", today + " and checked = 'Y'"));
+            EXPECT_EQ(info.futureBalance, sum("2, 4, 8", "") + info.openingBalance - sum("1, 3, 7", ""));
+            EXPECT_EQ(info.currentBalance2,
+                      info.openingBalance + sum("2, 4, 8", " and transDate <= date('now', 'localtime')") -
+                          sum("1, 3, 7", " and transDate <= date('now', 'localtime')"));
+        }
+    }
 }
 
 }  // namespace

@@ -33,23 +33,33 @@ protected:
 };
 
 TEST_F(BudgetAmountCacheTest, AvailableIsRolloverPlusBudgetLessSpending) {
-    setBudget(subCatKey, 0, "2026-12-01", "2026-12-31", "100", "20");
+    const struct {
+        const char* name;
+        bool rolloverOn;
+        const char* rollover;
+        double available;
+    } cases[] = {{"rollover on", true, "20", 90}, {"rollover off", false, "", 70}};
     addExpense(subCatKey, "2026-12-05", 30);
     addExpense(subCatKey, "2026-12-06", 999, /*detail=*/false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setBudget(subCatKey, 0, "2026-12-01", "2026-12-31", "100", c.rollover, 0, c.rolloverOn);
+        BudgetAmountCache::invalidateAll();
 
-    const auto sub = BudgetAmountCache::fetchSubCategoryBudget(subCatKey);
-    EXPECT_EQ(sub.catKey, catKey);
-    EXPECT_EQ(sub.startDate, "2026-12-01");
-    EXPECT_DOUBLE_EQ(sub.budgetAmount, 100);
-    EXPECT_DOUBLE_EQ(sub.rolloverBalance, 20);
-    EXPECT_DOUBLE_EQ(sub.expenseAmount, 30);
-    EXPECT_DOUBLE_EQ(sub.availableAmount, 90);
+        const auto sub = BudgetAmountCache::fetchSubCategoryBudget(subCatKey);
+        EXPECT_EQ(sub.catKey, catKey);
+        EXPECT_EQ(sub.startDate, "2026-12-01");
+        EXPECT_DOUBLE_EQ(sub.budgetAmount, 100);
+        EXPECT_DOUBLE_EQ(sub.expenseAmount, 30);
+        EXPECT_DOUBLE_EQ(sub.availableAmount, c.available);
+        EXPECT_DOUBLE_EQ(BudgetAmountCache::getSubCatRolloverBalance(subCatKey), c.available - 70);
 
-    const auto cat = BudgetAmountCache::fetchCategoryBudget(catKey);
-    EXPECT_DOUBLE_EQ(cat.budgetAmount, 120);
-    EXPECT_DOUBLE_EQ(cat.expenseAmount, 30);
-    EXPECT_DOUBLE_EQ(cat.availableAmount, 90);
-    EXPECT_EQ(cat.budgetCycle, 0);
+        const auto cat = BudgetAmountCache::fetchCategoryBudget(catKey);
+        EXPECT_DOUBLE_EQ(cat.budgetAmount, c.available + 30);
+        EXPECT_DOUBLE_EQ(cat.expenseAmount, 30);
+        EXPECT_DOUBLE_EQ(cat.availableAmount, c.available);
+        EXPECT_EQ(cat.budgetCycle, 0);
+    }
 }
 
 // Spending counts from the period's first day to the day before the next period; an override

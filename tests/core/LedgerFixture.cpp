@@ -38,13 +38,13 @@ int LedgerTest::addSubCategory(int catKey, const std::string& name, int expenseT
 }
 
 void LedgerTest::setBudget(int subCatKey, int cycle, const std::string& start, const std::string& end,
-                           const std::string& amount, const std::string& rollover, int modulus) {
+                           const std::string& amount, const std::string& rollover, int modulus, bool rolloverOn) {
     exec(fnd::format("DELETE FROM BudgetSettings WHERE subCatKey = %d;", subCatKey));
     exec(fnd::format(
         "INSERT INTO BudgetSettings (budgetType, catKey, subCatKey, cycle, startDate, endDate, amount, rolloverOnOff, "
         "rolloverBalance, modulus) VALUES ('E', (SELECT catKey FROM SubCategory WHERE key = %d), %d, %d, '%@', '%@', "
-        "'%@', 'Y', '%@', %d);",
-        subCatKey, subCatKey, cycle, start, end, amount, rollover, modulus));
+        "'%@', '%@', '%@', %d);",
+        subCatKey, subCatKey, cycle, start, end, amount, rolloverOn ? "Y" : "N", rollover, modulus));
 }
 
 void LedgerTest::addBudgetHistory(int subCatKey, const std::string& start, const std::string& end,

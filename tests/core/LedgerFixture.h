@@ -17,7 +17,8 @@ protected:
     static int addCategory(const std::string& name);
     static int addSubCategory(int catKey, const std::string& name, int expenseType = 1);
     static void setBudget(int subCatKey, int cycle, const std::string& start, const std::string& end,
-                          const std::string& amount, const std::string& rollover = "0", int modulus = 0);
+                          const std::string& amount, const std::string& rollover = "0", int modulus = 0,
+                          bool rolloverOn = true);
     static void addBudgetHistory(int subCatKey, const std::string& start, const std::string& end,
                                  const std::string& amount, const std::string& rollover = "0");
     static void addOverride(int subCatKey, const std::string& start, const std::string& end, const std::string& amount);
