@@ -33,8 +33,7 @@ public:
     explicit Statement(const std::string& sql) {
         sqlite3_stmt* raw = nullptr;
         if (sqlite3_prepare_v2(Utilities::theDateBase(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
-            throw std::runtime_error("ledger: cannot prepare " + sql + ": " +
-                                     sqlite3_errmsg(Utilities::theDateBase()));
+            throw std::runtime_error("ledger: cannot prepare " + sql + ": " + sqlite3_errmsg(Utilities::theDateBase()));
         statement_.reset(raw);
     }
     Statement& bind(int index, int value) {
@@ -108,12 +107,14 @@ private:
         for (int i = 0; i < size_.accounts; ++i) {
             const char* currency = i % 5 == 3 ? "'EUR'" : i % 5 == 4 ? "'GBP'" : "NULL";
             const std::string balanceDate =
-                i % 7 == 6 ? "NULL"
-                           : "date('now', 'localtime', '-" + std::to_string(size_.daysBack + uniform(0, 30)) + " days')";
-            exec("INSERT INTO Account (name, accountType, balance, balanceDate, includeAccount, deleteOK, currency, "
-                 "seqNum) VALUES ('Account " + std::to_string(i) + "', 'CHECKING', " + std::to_string(money(0, 5000)) +
-                 ", " + balanceDate + ", '" + (i % 9 == 8 ? "N" : "Y") + "', 'Y', " + currency + ", " +
-                 std::to_string(i) + ");");
+                i % 7 == 6
+                    ? "NULL"
+                    : "date('now', 'localtime', '-" + std::to_string(size_.daysBack + uniform(0, 30)) + " days')";
+            exec(
+                "INSERT INTO Account (name, accountType, balance, balanceDate, includeAccount, deleteOK, currency, "
+                "seqNum) VALUES ('Account " +
+                std::to_string(i) + "', 'CHECKING', " + std::to_string(money(0, 5000)) + ", " + balanceDate + ", '" +
+                (i % 9 == 8 ? "N" : "Y") + "', 'Y', " + currency + ", " + std::to_string(i) + ");");
             accounts_.push_back(static_cast<int>(sqlite3_last_insert_rowid(Utilities::theDateBase())));
         }
     }
@@ -122,8 +123,9 @@ private:
         const auto categories = Utilities::getMultiValuesFromSql("SELECT key FROM Category ORDER BY key;", "");
         const auto existing = Utilities::getMultiValuesFromSql("SELECT key FROM SubCategory ORDER BY key;", "");
         for (const auto& key : existing) subCategories_.push_back({std::stoi(key), 0});
-        Statement insert("INSERT INTO SubCategory (catKey, name, icon, deleteOK, expenseType, seqNum) "
-                         "VALUES (?, ?, '', 'Y', ?, ?);");
+        Statement insert(
+            "INSERT INTO SubCategory (catKey, name, icon, deleteOK, expenseType, seqNum) "
+            "VALUES (?, ?, '', 'Y', ?, ?);");
         for (int i = static_cast<int>(subCategories_.size()); i < size_.subCategories; ++i) {
             const int catKey = std::stoi(categories[static_cast<std::size_t>(i) % categories.size()]);
             insert.bind(1, catKey).bind(2, "Sub " + std::to_string(i)).bind(3, i % 3).bind(4, i);
@@ -145,15 +147,19 @@ private:
             const auto [start, end] = currentPeriod(cycle, i);
             const std::string keys = std::to_string(sub.catKey) + ", " + std::to_string(sub.key) + ", ";
             const std::string secondHalf = "CASE WHEN strftime('%d', 'now', 'localtime') > '15' THEN 1 ELSE 0 END";
-            exec("INSERT INTO BudgetSettings (budgetType, catKey, subCatKey, cycle, startDate, endDate, amount, "
-                 "rolloverOnOff, rolloverBalance, modulus) VALUES ('E', " + keys + std::to_string(cycle) + ", " +
-                 start + ", " + end + ", '" + std::to_string(money(50, 800)) + "', '" + (i % 2 ? "Y" : "N") + "', '" +
-                 (i % 2 ? std::to_string(money(0, 100)) : "0") + "', " + (cycle == 10 ? secondHalf : "0") + ");");
+            exec(
+                "INSERT INTO BudgetSettings (budgetType, catKey, subCatKey, cycle, startDate, endDate, amount, "
+                "rolloverOnOff, rolloverBalance, modulus) VALUES ('E', " +
+                keys + std::to_string(cycle) + ", " + start + ", " + end + ", '" + std::to_string(money(50, 800)) +
+                "', '" + (i % 2 ? "Y" : "N") + "', '" + (i % 2 ? std::to_string(money(0, 100)) : "0") + "', " +
+                (cycle == 10 ? secondHalf : "0") + ");");
             for (int k = 1; k <= 24; ++k)
-                exec("INSERT INTO BudgetHistory (budgetType, catKey, subCatKey, startDate, endDate, amount, "
-                     "rolloverBalance, rolloverOnOff) VALUES ('E', " + keys + "date(" + start + ", '-" +
-                     std::to_string(k) + " months'), date(" + start + ", '-" + std::to_string(k - 1) +
-                     " months', '-1 day'), '" + std::to_string(money(50, 800)) + "', '0', 'N');");
+                exec(
+                    "INSERT INTO BudgetHistory (budgetType, catKey, subCatKey, startDate, endDate, amount, "
+                    "rolloverBalance, rolloverOnOff) VALUES ('E', " +
+                    keys + "date(" + start + ", '-" + std::to_string(k) + " months'), date(" + start + ", '-" +
+                    std::to_string(k - 1) + " months', '-1 day'), '" + std::to_string(money(50, 800)) +
+                    "', '0', 'N');");
             exec("INSERT INTO BudgetFuture (catKey, subCatKey, cycle, startDate, endDate, amount) VALUES (" + keys +
                  std::to_string(cycle) + ", date(" + end + ", '+1 day'), date(" + end +
                  ", '+1 day', '+1 month', '-1 day'), '" + std::to_string(money(50, 800)) + "');");
@@ -167,8 +173,8 @@ private:
             const int d = startDays[index % 3];
             const std::string start =
                 "date('now', 'localtime', 'start of month', CASE WHEN CAST(strftime('%d', 'now', 'localtime') AS "
-                "INTEGER) < " + std::to_string(d) + " THEN '-1 months' ELSE '0 months' END, '+" +
-                std::to_string(d - 1) + " days')";
+                "INTEGER) < " +
+                std::to_string(d) + " THEN '-1 months' ELSE '0 months' END, '+" + std::to_string(d - 1) + " days')";
             return {start, "date(" + start + ", '+1 month', '-1 day')"};
         }
         if (cycle == 10) {
@@ -198,7 +204,8 @@ private:
             const int day = entryDay();
             const double amount = money(1, 250);
             const int account = uniform(0, 9) == 0 ? 0 : anyAccount();
-            const auto key = expense.bind(1, day).bind(2, sub.catKey).bind(3, sub.key).bind(4, amount).bind(5, account).run();
+            const auto key =
+                expense.bind(1, day).bind(2, sub.catKey).bind(3, sub.key).bind(4, amount).bind(5, account).run();
             if (account) movement(account, 1, key, day, amount);
         }
     }
@@ -211,7 +218,8 @@ private:
             const int day = entryDay();
             const double amount = money(100, 3000);
             const int account = uniform(0, 4) == 0 ? 0 : anyAccount();
-            const auto key = income.bind(1, "Income " + std::to_string(i % 7)).bind(2, day).bind(3, amount).bind(4, account).run();
+            const auto key =
+                income.bind(1, "Income " + std::to_string(i % 7)).bind(2, day).bind(3, amount).bind(4, account).run();
             if (account) movement(account, 2, key, day, amount);
         }
     }

@@ -1,10 +1,10 @@
 // Full recomputes of the calculation caches on a large generated ledger (see LedgerGenerator.h).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <string>
-#include <unistd.h>
 
 #include "Classes/core/AccountBalanceCache.h"
 #include "Classes/core/BudgetAmountCache.h"
@@ -91,8 +91,8 @@ BENCHMARK(BM_BudgetCycleFullRecompute)->Unit(benchmark::kMillisecond);
 void BM_BudgetCalcMonthTotal(benchmark::State& state) {
     ledgerOnce();
     const auto first = Utilities::getSingleValueFromSql("SELECT date('now', 'localtime', 'start of month');", "");
-    const auto last =
-        Utilities::getSingleValueFromSql("SELECT date('now', 'localtime', 'start of month', '+1 month', '-1 day');", "");
+    const auto last = Utilities::getSingleValueFromSql(
+        "SELECT date('now', 'localtime', 'start of month', '+1 month', '-1 day');", "");
     for (auto _ : state) {
         BudgetCalc::clearCache();
         benchmark::DoNotOptimize(BudgetCalc::getTotalBudgetFrom(first, last));

@@ -54,9 +54,8 @@ AccountInfo computeAccount(int accountKey) {
         fnd::format("SELECT balance FROM Account WHERE key = %d;", accountKey), "Couldn't get Account balance"));
     info.balanceDate = Utilities::getSingleValueFromSql(
         fnd::format("SELECT balanceDate FROM Account WHERE key = %d;", accountKey), "Couldn't get Account balance");
-    const bool includeFuture =
-        Utilities::getSingleValueFromSql("SELECT includeFutureTrans FROM Settings;", "Couldn't get includeFutureTrans") ==
-        "Y";
+    const bool includeFuture = Utilities::getSingleValueFromSql("SELECT includeFutureTrans FROM Settings;",
+                                                                "Couldn't get includeFutureTrans") == "Y";
     // A missing balance date is the start of the ledger: every movement counts.
     const std::string since = info.balanceDate.empty()
                                   ? std::string()

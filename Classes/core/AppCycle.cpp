@@ -46,11 +46,16 @@ std::optional<WeekOffsets> weekOffsets(int kind, bool todayIsStartDay) {
         return WeekOffsets{pick(-7, -14), pick(6, -1), 14};
     }
     switch (weeksSinceAnchor(4)) {
-        case 0: return WeekOffsets{pick(0, -7), pick(27, 20), 28};
-        case 1: return WeekOffsets{pick(-7, -14), pick(20, 13), 28};
-        case 2: return WeekOffsets{pick(-14, -21), pick(13, 6), 28};
-        case 3: return WeekOffsets{pick(-21, -28), pick(6, -1), 28};
-        default: return std::nullopt;
+        case 0:
+            return WeekOffsets{pick(0, -7), pick(27, 20), 28};
+        case 1:
+            return WeekOffsets{pick(-7, -14), pick(20, 13), 28};
+        case 2:
+            return WeekOffsets{pick(-14, -21), pick(13, 6), 28};
+        case 3:
+            return WeekOffsets{pick(-21, -28), pick(6, -1), 28};
+        default:
+            return std::nullopt;
     }
 }
 
@@ -71,9 +76,9 @@ std::string twiceAMonthExpression(int n, bool start) {
     const bool odd = n % 2 != 0;
     if (!odd) {
         if (!secondHalf)
-            return start ? fnd::format("date('now', 'localtime', 'start of month', '%d months')", halfMonths)
-                         : fnd::format("date('now', 'localtime', 'start of month', '%d months', '+14 days')",
-                                       halfMonths);
+            return start
+                       ? fnd::format("date('now', 'localtime', 'start of month', '%d months')", halfMonths)
+                       : fnd::format("date('now', 'localtime', 'start of month', '%d months', '+14 days')", halfMonths);
         return start ? fnd::format("date('now', 'localtime', 'start of month', '%d months', '+15 days')", halfMonths)
                      : fnd::format("date('now', 'localtime', 'start of month', '%d months', '+1 months', '-1 days')",
                                    halfMonths);
@@ -88,10 +93,10 @@ std::string twiceAMonthExpression(int n, bool start) {
                            back, halfMonths);
     }
     const int ahead = n >= 0 ? 1 : 0;
-    return start ? fnd::format("date('now', 'localtime', 'start of month', '%d months', '%d months')", ahead,
-                               halfMonths)
-                 : fnd::format("date('now', 'localtime', 'start of month', '%d months', '%d months', '+14 days')",
-                               ahead, halfMonths);
+    return start
+               ? fnd::format("date('now', 'localtime', 'start of month', '%d months', '%d months')", ahead, halfMonths)
+               : fnd::format("date('now', 'localtime', 'start of month', '%d months', '%d months', '+14 days')", ahead,
+                             halfMonths);
 }
 
 std::optional<std::string> cycleExpression(int n, bool start) {
@@ -108,9 +113,12 @@ std::optional<std::string> cycleExpression(int n, bool start) {
         }
         case kWeekly:
         case kTwoWeeks:
-        case kFourWeeks: return weeklyExpression(kind, n, start);
-        case kTwiceAMonth: return twiceAMonthExpression(n, start);
-        default: return std::nullopt;
+        case kFourWeeks:
+            return weeklyExpression(kind, n, start);
+        case kTwiceAMonth:
+            return twiceAMonthExpression(n, start);
+        default:
+            return std::nullopt;
     }
 }
 
@@ -136,8 +144,8 @@ int AppCycle::getAppCycleWeekStart() {
 }
 
 const std::vector<std::string>& AppCycle::getAppCycleOptions() {
-    static const std::vector<std::string> options = {L("Monthly"), L("Weekly"), L("Every 2 weeks"),
-                                                     L("Every 4 weeks"), L("Semi-monthly")};
+    static const std::vector<std::string> options = {L("Monthly"), L("Weekly"), L("Every 2 weeks"), L("Every 4 weeks"),
+                                                     L("Semi-monthly")};
     return options;
 }
 

@@ -41,9 +41,8 @@ std::string periodStep(const std::string& start, int cycle, int modulus) {
 
 // The override stored for exactly the period from `start` to the day before `next`, if any.
 std::optional<double> overrideAmount(int subCatKey, const std::string& start, const std::string& next) {
-    const auto where = fnd::format(
-        "WHERE subCatKey=%d and startDate = date('%@') and endDate = date('%@', '-1 day');", subCatKey,
-        fnd::sqlEscape(start), fnd::sqlEscape(next));
+    const auto where = fnd::format("WHERE subCatKey=%d and startDate = date('%@') and endDate = date('%@', '-1 day');",
+                                   subCatKey, fnd::sqlEscape(start), fnd::sqlEscape(next));
     const int key = fnd::intFromText(Utilities::getSingleValueFromSql("SELECT key from BudgetFuture " + where, ""));
     if (key <= 0) return std::nullopt;
     return fnd::numberFromText(Utilities::getSingleValueFromSql("SELECT amount from BudgetFuture " + where, ""));
@@ -62,8 +61,8 @@ SubCategoryBudget computeSubCategoryBudget(int subCatKey) {
         fnd::numberFromText(expenseBudgetSetting("rolloverBalance", subCatKey, "Couldn't get rolloverBalance"));
     const int modulus = fnd::intFromText(expenseBudgetSetting("modulus", subCatKey, "Couldn't get modulus"));
     if (budget.startDate.empty())
-        budget.startDate =
-            Utilities::getSingleValueFromSql("SELECT date('now', 'localtime', 'start of month');", "Couldn't make startDate");
+        budget.startDate = Utilities::getSingleValueFromSql("SELECT date('now', 'localtime', 'start of month');",
+                                                            "Couldn't make startDate");
 
     const auto next = periodStep(budget.startDate, budget.budgetCycle, modulus);
     if (const auto amount = overrideAmount(subCatKey, budget.startDate, next)) budget.budgetAmount = *amount;
@@ -162,7 +161,9 @@ SubCategoryBudget BudgetAmountCache::fetchSubCategoryBudget(int subCatKey) {
     return cache[subCatKey] = computeSubCategoryBudget(subCatKey);
 }
 
-double BudgetAmountCache::getSubCatBudgetAmount(int subCatKey) { return fetchSubCategoryBudget(subCatKey).budgetAmount; }
+double BudgetAmountCache::getSubCatBudgetAmount(int subCatKey) {
+    return fetchSubCategoryBudget(subCatKey).budgetAmount;
+}
 int BudgetAmountCache::getSubCatBudgetCycle(int subCatKey) { return fetchSubCategoryBudget(subCatKey).budgetCycle; }
 double BudgetAmountCache::getSubCatExpenseAmount(int subCatKey) {
     return fetchSubCategoryBudget(subCatKey).expenseAmount;
@@ -200,12 +201,13 @@ void BudgetAmountCache::invalidateSubCategory(int subCatKey, int withCatKey) {
 }
 
 void BudgetAmountCache::invalidateSubCategory(int subCatKey) {
-    const auto cached = subCategoryCache().find(subCatKey);
-    const int catKey = cached != subCategoryCache().end()
-                           ? cached->second.catKey
-                           : fnd::intFromText(Utilities::getSingleValueFromSql(
-                                 fnd::format("SELECT catKey FROM SubCategory WHERE key = %d;", subCatKey), ""));
-    invalidateSubCategory(subCatKey, catKey);
+    // The category the cached figures were added into, and the one the subcategory belongs to now
+    // (they differ after a move).
+    if (const auto cached = subCategoryCache().find(subCatKey); cached != subCategoryCache().end())
+        categoryCache().erase(cached->second.catKey);
+    invalidateSubCategory(subCatKey,
+                          fnd::intFromText(Utilities::getSingleValueFromSql(
+                              fnd::format("SELECT catKey FROM SubCategory WHERE key = %d;", subCatKey), "")));
 }
 
 void BudgetAmountCache::invalidateAll() {
@@ -213,8 +215,8 @@ void BudgetAmountCache::invalidateAll() {
     categoryCache().clear();
 }
 
-void BudgetAmountCache::getBudgetDisplayAmounts(double& amount, double& availPercent, int& displayMonth,
-                                                bool& setAvail, bool& setBalance) {
+void BudgetAmountCache::getBudgetDisplayAmounts(double& amount, double& availPercent, int& displayMonth, bool& setAvail,
+                                                bool& setBalance) {
     const auto cycle = HomeViewCache::currentMonthlyCycle();
     const Headline headline = headlineFor(cycle);
     amount = headline.amount;

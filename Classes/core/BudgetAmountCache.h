@@ -28,7 +28,8 @@ public:
 
     // Drops the figures of the subcategory and of its category.
     static void invalidateSubCategory(int subCatKey, int withCatKey);
-    // The same, with the category read from the subcategory's row.
+    // The same for the category read from the subcategory's row and the one its cached figures
+    // were added into.
     static void invalidateSubCategory(int subCatKey);
     static void invalidateAll();
 

@@ -119,10 +119,9 @@ void HomeViewCache::billCommon() {
         }
         state.unpaidBills += value;
         const std::string dueDate = bills.columnText(6);
-        unpaidList.push_back(fnd::ValueList{billPayeeName(bills.columnInt(4), bills.columnInt(5)),
-                                            Utilities::getLocaleDateFromDate(dueDate),
-                                            BVAppSettings::getPrintStringForAmount(amountText, currency),
-                                            isOverdue(dueDate) ? "Y" : "N"});
+        unpaidList.push_back(fnd::ValueList{
+            billPayeeName(bills.columnInt(4), bills.columnInt(5)), Utilities::getLocaleDateFromDate(dueDate),
+            BVAppSettings::getPrintStringForAmount(amountText, currency), isOverdue(dueDate) ? "Y" : "N"});
     }
     const bool ran = bills.ok() && !bills.failed();
     state.billsValid = true;

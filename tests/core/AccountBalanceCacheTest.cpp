@@ -1,12 +1,19 @@
 #include "Classes/core/AccountBalanceCache.h"
-
 #include "Classes/core/BVAppSettings.h"
 #include "LedgerFixture.h"
 #include "Platform/foundation/Format.h"
 
 namespace {
 
-enum TransType { kSetBalance = 0, kExpense = 1, kIncome = 2, kTransferOut = 3, kTransferIn = 4, kOldOut = 7, kOldIn = 8 };
+enum TransType {
+    kSetBalance = 0,
+    kExpense = 1,
+    kIncome = 2,
+    kTransferOut = 3,
+    kTransferIn = 4,
+    kOldOut = 7,
+    kOldIn = 8
+};
 
 class AccountBalanceCacheTest : public LedgerTest {
 protected:
@@ -169,9 +176,9 @@ TEST_F(AccountBalanceCacheTest, FiguresEqualTheSingleSumsOfEachKindOfRow) {
             EXPECT_EQ(info.recoFundsIn, sum("2, 4, 8", today + " and checked = 'Y'"));
             EXPECT_EQ(info.recoFundsOut, sum("1, 3, 7", today + " and checked = 'Y'"));
             EXPECT_EQ(info.futureBalance, sum("2, 4, 8", "") + info.openingBalance - sum("1, 3, 7", ""));
-            EXPECT_EQ(info.currentBalance2,
-                      info.openingBalance + sum("2, 4, 8", " and transDate <= date('now', 'localtime')") -
-                          sum("1, 3, 7", " and transDate <= date('now', 'localtime')"));
+            EXPECT_EQ(info.currentBalance2, info.openingBalance +
+                                                sum("2, 4, 8", " and transDate <= date('now', 'localtime')") -
+                                                sum("1, 3, 7", " and transDate <= date('now', 'localtime')"));
         }
     }
 }

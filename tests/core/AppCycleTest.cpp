@@ -1,5 +1,4 @@
 #include "Classes/core/AppCycle.h"
-
 #include "Classes/core/Utilities.h"
 #include "LedgerFixture.h"
 #include "Platform/foundation/Format.h"

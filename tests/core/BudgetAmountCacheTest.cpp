@@ -1,5 +1,4 @@
 #include "Classes/core/BudgetAmountCache.h"
-
 #include "Classes/core/BudgetCalc.h"
 #include "Classes/core/Utilities.h"
 #include "LedgerFixture.h"
@@ -84,8 +83,8 @@ TEST_F(BudgetAmountCacheTest, CurrentPeriodOfEachCycle) {
         {"twice a month, first half", 10, 0, "2026-12-01", "2026-11-30", "2026-12-15", "2026-12-16", "2026-12-31"},
         {"twice a month, second half", 10, 1, "2026-12-16", "2026-12-15", "2026-12-31", "2027-01-01", "2027-01-15"},
         {"every 2 months", 1, 0, "2026-11-01", "2026-10-31", "2026-12-31", "2027-01-01", "2027-02-28"},
-        {"monthly from the 31st ends before the last day of February", 0, 0, "2027-01-31", "2027-01-30",
-         "2027-02-27", "2027-02-28", "2027-03-27"},
+        {"monthly from the 31st ends before the last day of February", 0, 0, "2027-01-31", "2027-01-30", "2027-02-27",
+         "2027-02-28", "2027-03-27"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,6 +154,12 @@ TEST_F(BudgetAmountCacheTest, InvalidatingOneSubcategoryRecomputesOnlyItAndItsCa
     BudgetAmountCache::invalidateSubCategory(otherSub);  // the category is found from the subcategory
     EXPECT_DOUBLE_EQ(BudgetAmountCache::getCatExpenseAmount(otherCat), 20);
     EXPECT_DOUBLE_EQ(BudgetAmountCache::getAvailableAmount(), 270);
+
+    exec(fnd::format("UPDATE SubCategory SET catKey = %d WHERE key = %d;", catKey, otherSub));
+    exec(fnd::format("UPDATE Expense SET catKey = %d WHERE subCatKey = %d;", catKey, otherSub));
+    BudgetAmountCache::invalidateSubCategory(otherSub);  // moved: both categories are dropped
+    EXPECT_DOUBLE_EQ(BudgetAmountCache::getCatExpenseAmount(otherCat), 0);
+    EXPECT_DOUBLE_EQ(BudgetAmountCache::getCatExpenseAmount(catKey), 30);
 
     exec("UPDATE BudgetSettings SET amount = '0';");
     BudgetAmountCache::invalidateAll();

@@ -1,9 +1,8 @@
-#include "Classes/core/BudgetCalc.h"
-
 #include <atomic>
 #include <thread>
 #include <vector>
 
+#include "Classes/core/BudgetCalc.h"
 #include "LedgerFixture.h"
 #include "Platform/foundation/Format.h"
 
@@ -30,6 +29,7 @@ struct RangeCase {
     double expected;
 };
 
+// clang-format off
 const RangeCase kRangeCases[] = {
     {"closed period of 30 days shares 10 days", std::nullopt, {{"2026-09-01", "2026-09-30", "300"}}, {},
      "2026-09-21", "2026-10-05", 100},
@@ -73,6 +73,7 @@ const RangeCase kRangeCases[] = {
     {"a budget amount that is not a number", Setting{0, {"2026-12-01", "2026-12-31", "lots"}}, {}, {},
      "2026-12-01", "2026-12-31", 0},
 };
+// clang-format on
 
 class BudgetCalcTest : public LedgerTest {
 protected:
@@ -152,8 +153,8 @@ TEST_F(BudgetCalcTest, RolloverComesFromHistoryElseFromTheSetting) {
 
 // The report builder reads budgets from its worker thread while the screens use the main thread.
 TEST_F(BudgetCalcTest, WorkerAndMainThreadShareTheCaches) {
-    for (int i = 0; i < 8; ++i) setBudget(addSubCategory(catKey, fnd::format("Sub %d", i)), 0, "2026-12-01",
-                                          "2026-12-31", "310");
+    for (int i = 0; i < 8; ++i)
+        setBudget(addSubCategory(catKey, fnd::format("Sub %d", i)), 0, "2026-12-01", "2026-12-31", "310");
     std::atomic<bool> wrong{false};
     std::thread worker([&] {
         for (int i = 0; i < 200; ++i)
@@ -173,12 +174,15 @@ TEST(BudgetPeriodStep, MonthStepsLandOnTheLastDayOfTheIntendedMonth) {
         int step;
         const char* next;
     } cases[] = {
-        {"2026-12-01", 0, "2027-01-01"}, {"2026-12-15", 0, "2027-01-15"}, {"2026-12-28", 0, "2027-01-28"},
-        {"2027-01-31", 0, "2027-02-28"}, {"2028-01-31", 0, "2028-02-29"}, {"2026-11-30", 1, "2027-01-30"},
-        {"2026-08-31", 2, "2026-11-30"}, {"2026-12-31", 5, "2027-12-31"}, {"2026-12-29", 6, "2027-01-05"},
-        {"2026-12-20", 7, "2027-01-03"}, {"2026-12-06", 8, "2027-01-03"}, {"2026-12-31", 9, "2027-01-01"},
-        {"2026-12-01", 10, "2026-12-16"}, {"2026-12-16", 11, "2027-01-01"}, {"2027-02-16", 11, "2027-03-01"},
-        {"not a date", 0, ""},           {"2026-12-01", 12, ""},
+        {"2026-12-01", 0, "2027-01-01"},  {"2026-12-15", 0, "2027-01-15"},
+        {"2026-12-28", 0, "2027-01-28"},  {"2027-01-31", 0, "2027-02-28"},
+        {"2028-01-31", 0, "2028-02-29"},  {"2026-11-30", 1, "2027-01-30"},
+        {"2026-08-31", 2, "2026-11-30"},  {"2026-12-31", 5, "2027-12-31"},
+        {"2026-12-29", 6, "2027-01-05"},  {"2026-12-20", 7, "2027-01-03"},
+        {"2026-12-06", 8, "2027-01-03"},  {"2026-12-31", 9, "2027-01-01"},
+        {"2026-12-01", 10, "2026-12-16"}, {"2026-12-16", 11, "2027-01-01"},
+        {"2027-02-16", 11, "2027-03-01"}, {"not a date", 0, ""},
+        {"2026-12-01", 12, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(fnd::format("%@ step %d", c.start, c.step));

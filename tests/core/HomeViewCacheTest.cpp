@@ -1,6 +1,5 @@
-#include "Classes/core/HomeViewCache.h"
-
 #include "Classes/core/BVAppSettings.h"
+#include "Classes/core/HomeViewCache.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/core/WatchDataProvider.h"
 #include "LedgerFixture.h"

@@ -32,8 +32,9 @@ int LedgerTest::addCategory(const std::string& name) {
 }
 
 int LedgerTest::addSubCategory(int catKey, const std::string& name, int expenseType) {
-    exec(fnd::format("INSERT INTO SubCategory (catKey, name, icon, deleteOK, expenseType) VALUES (%d, '%@', '', 'Y', %d);",
-                     catKey, fnd::sqlEscape(name), expenseType));
+    exec(fnd::format(
+        "INSERT INTO SubCategory (catKey, name, icon, deleteOK, expenseType) VALUES (%d, '%@', '', 'Y', %d);", catKey,
+        fnd::sqlEscape(name), expenseType));
     return lastKey("SubCategory");
 }
 

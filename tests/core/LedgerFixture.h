@@ -28,8 +28,7 @@ protected:
     // An active account included in the home totals unless told otherwise; a nullopt balance date
     // or currency is stored as NULL.
     static int addAccount(double balance, std::optional<std::string> balanceDate,
-                          std::optional<std::string> currency = std::nullopt, bool included = true,
-                          bool active = true);
+                          std::optional<std::string> currency = std::nullopt, bool included = true, bool active = true);
     static void addMovement(int accountKey, int transType, const std::string& date, double amount,
                             bool checked = false);
     static void setRate(const std::string& code, const std::string& rate);
