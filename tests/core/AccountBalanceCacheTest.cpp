@@ -164,11 +164,11 @@ TEST_F(AccountBalanceCacheTest, FiguresEqualTheSingleSumsOfEachKindOfRow) {
             SCOPED_TRACE(fnd::format("account %d, future %d", account, future ? 1 : 0));
             const std::string bd = AccountBalanceCache::getBalanceDate(account);
             const std::string today = future ? "" : " and transDate <= date('now', 'localtime')";
-            const auto sum = [&](const char* types, const std::string& extra) {
+            const auto sum = [&](const char* transTypes, const std::string& extra) {
                 return single(fnd::format(
                     "SELECT sum(transAmount) FROM AccountTrans WHERE accountKey = %d and transType in (%s) and "
                     "transDate >= date ('%@')%@;",
-                    account, types, bd, extra));
+                    account, transTypes, bd, extra));
             };
             const auto info = AccountBalanceCache::fetchAccountData(account);
             EXPECT_EQ(info.fundsIn, sum("2, 4, 8", today));
