@@ -4,6 +4,8 @@
 
 #include "Classes/core/AccountBalanceCache.h"
 #include "Classes/core/BudgetAmountCache.h"
+#include "Classes/core/BudgetCalc.h"
+#include "Classes/core/HomeViewCache.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/entry/BillReminderOptions.h"
 #include "Classes/sync/DbSync.h"
@@ -91,6 +93,9 @@ void WriteRules::clearStale(const StaleData& stale) {
     if (stale.allBudgets) BudgetAmountCache::invalidateAll();
     else
         for (int subCategory : stale.subCategories) BudgetAmountCache::invalidateSubCategory(subCategory);
+    if (stale.budgetRanges) BudgetCalc::clearCache();
+    if (stale.expenseTotals) HomeViewCache::clearExpenseCache();
+    if (stale.incomeTotals) HomeViewCache::clearIncomeCache();
     if (stale.billReminders) BillReminderOptions::doBillReminders();
 }
 

@@ -43,6 +43,9 @@ struct StaleData {
     bool allAccounts = false;        // AccountBalanceCache::invalidateAllAccounts
     std::vector<int> subCategories;  // BudgetAmountCache::invalidateSubCategory for each
     bool allBudgets = false;         // BudgetAmountCache::invalidateAll
+    bool budgetRanges = false;       // BudgetCalc::clearCache
+    bool expenseTotals = false;      // HomeViewCache::clearExpenseCache
+    bool incomeTotals = false;       // HomeViewCache::clearIncomeCache
     bool billReminders = false;      // BillReminderOptions::doBillReminders
 };
 
