@@ -28,7 +28,8 @@ std::optional<Category> categoryOf(SyncPayload& p) {
 std::optional<Category> CategorySync::getCategoryWithDeviceIdKey(int deviceIdKey, int deviceKey) {
     fnd::SqlStatement statement(
         Utilities::theDateBase(),
-        format("SELECT key, name, icon FROM Category WHERE deviceIdKey = %d and deviceKey = %d;", deviceIdKey, deviceKey));
+        format("SELECT key, name, icon FROM Category WHERE deviceIdKey = %d and deviceKey = %d;", deviceIdKey,
+               deviceKey));
     if (!statement.step()) return std::nullopt;
     Category category;
     category.key = statement.columnInt(0);
@@ -64,7 +65,7 @@ bool CategorySync::updateCategory(const Category& category, const std::string& c
                                   const std::string& iconName) {
     if (!updateCategoryInternal(category, categoryName, iconName, -1)) return false;
     SyncOperation op("UpdateCategory", getDeviceIdForCategoryWithKey(category.key),
-                                         getDeviceKeyForCategoryWithKey(category.key));
+                     getDeviceKeyForCategoryWithKey(category.key));
     op.setText("categoryName", categoryName).setText("iconName", iconName);
     WriteRules::queue(op);
     return true;
@@ -72,7 +73,7 @@ bool CategorySync::updateCategory(const Category& category, const std::string& c
 
 bool CategorySync::deleteCategory(const Category& category) {
     SyncOperation op("DeleteCategory", getDeviceIdForCategoryWithKey(category.key),
-                                         getDeviceKeyForCategoryWithKey(category.key));
+                     getDeviceKeyForCategoryWithKey(category.key));
     if (!deleteCategoryInternal(category, -1)) return false;
     WriteRules::queue(op);
     return true;

@@ -50,8 +50,10 @@ std::recursive_mutex& batchLock() {
 std::string deviceFilePath() { return fnd::Files::documentsPath("Device.uuid"); }
 
 void showAlert(const DbSync::Alert& alert) {
-    if (alertPresenter()) alertPresenter()(alert);
-    else fnd::logf("Alert: %@ - %@", alert.title, alert.message);
+    if (alertPresenter())
+        alertPresenter()(alert);
+    else
+        fnd::logf("Alert: %@ - %@", alert.title, alert.message);
 }
 
 void logContents(const fnd::Value& operation) {
@@ -94,10 +96,10 @@ bool DbSync::checkDeviceID() { return fnd::Files::exists(deviceFilePath()); }
 
 int DbSync::getDeviceIdKey(const std::string& deviceId) {
     const std::string quoted = fnd::sqlQuote(deviceId);
-    int key = std::atoi(Utilities::getSingleValueFromSql(
-                            fnd::format("SELECT key FROM DeviceInfo WHERE deviceId = %@;", quoted),
-                            "Couldn't find key in DeviceInfo")
-                            .c_str());
+    int key = std::atoi(
+        Utilities::getSingleValueFromSql(fnd::format("SELECT key FROM DeviceInfo WHERE deviceId = %@;", quoted),
+                                         "Couldn't find key in DeviceInfo")
+            .c_str());
     if (key != 0) return key;
     if (deviceId.empty() || deviceId == "0") return 0;
     if (!Utilities::runSql(fnd::format("INSERT INTO DeviceInfo (deviceId) VALUES (%@);", quoted),
@@ -110,7 +112,8 @@ void DbSync::updateDeviceIdIfNeeded() {
     if (checkDeviceID()) return;
     if (Utilities::getSingleValueFromSql("SELECT count(*) FROM DeviceInfo;", "Couldn't count DeviceInfo") == "1") {
         // A row without an identifier settles nothing: the file would then name no device.
-        std::string only = Utilities::getSingleValueFromSql("SELECT deviceId FROM DeviceInfo;", "Couldn't get deviceId");
+        std::string only =
+            Utilities::getSingleValueFromSql("SELECT deviceId FROM DeviceInfo;", "Couldn't get deviceId");
         if (!only.empty()) setDeviceID(only);
         return;
     }
@@ -177,9 +180,10 @@ bool DbSync::queueUpdate(const fnd::Value& operation, const std::string& updateT
         return false;
     }
     const std::string uuid = GetUUID();
-    bool stored = Utilities::runSql(fnd::format("INSERT INTO SyncUpdate (updateType, payload, uuid) VALUES (%@,%@, %@);",
-                                                fnd::sqlQuote(updateType), fnd::sqlQuote(*payload), fnd::sqlQuote(uuid)),
-                                    "Couldn't store a pending update");
+    bool stored =
+        Utilities::runSql(fnd::format("INSERT INTO SyncUpdate (updateType, payload, uuid) VALUES (%@,%@, %@);",
+                                      fnd::sqlQuote(updateType), fnd::sqlQuote(*payload), fnd::sqlQuote(uuid)),
+                          "Couldn't store a pending update");
     if (BVAppSettings::getDebugFlag()) {
         fnd::Log::write("===========");
         fnd::logf("Queued Payload (%@) Contents:", uuid);
@@ -265,7 +269,8 @@ void DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
         }
         const int n = *seq;
         int stored = std::atoi(
-            Utilities::getSingleValueFromSql("SELECT lastUpdateSeq FROM SyncInfo;", "Couldn't get lastUpdateSeq").c_str());
+            Utilities::getSingleValueFromSql("SELECT lastUpdateSeq FROM SyncInfo;", "Couldn't get lastUpdateSeq")
+                .c_str());
         if (stored >= n) continue;
 
         const std::string* payload = (*pair)[1].string();
@@ -283,7 +288,8 @@ void DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
         }
         applyOperation(*operation, n);
         if (n != -1)
-            Utilities::runSql(fnd::format("UPDATE SyncInfo SET lastUpdateSeq = %d;", n), "Couldn't update lastUpdateSeq");
+            Utilities::runSql(fnd::format("UPDATE SyncInfo SET lastUpdateSeq = %d;", n),
+                              "Couldn't update lastUpdateSeq");
     }
 }
 

@@ -73,16 +73,14 @@ int PayeeSync::addPayee(const std::string& payeeName, const std::string& account
 bool PayeeSync::updatePayee(const Payee& payee, const std::string& payeeName, const std::string& accountNumber,
                             const std::string& phoneNumber, const std::string& webURL, const std::string& notesString) {
     if (!updatePayeeInternal(payee, payeeName, accountNumber, phoneNumber, webURL, notesString, -1)) return false;
-    SyncOperation op("UpdatePayee", getDeviceIdForPayeeWithKey(payee.key),
-                                      getDeviceKeyForPayeeWithKey(payee.key));
+    SyncOperation op("UpdatePayee", getDeviceIdForPayeeWithKey(payee.key), getDeviceKeyForPayeeWithKey(payee.key));
     setPayeeFields(op, payeeName, accountNumber, phoneNumber, webURL, notesString);
     WriteRules::queue(op);
     return true;
 }
 
 bool PayeeSync::deletePayee(const Payee& payee) {
-    SyncOperation op("DeletePayee", getDeviceIdForPayeeWithKey(payee.key),
-                                      getDeviceKeyForPayeeWithKey(payee.key));
+    SyncOperation op("DeletePayee", getDeviceIdForPayeeWithKey(payee.key), getDeviceKeyForPayeeWithKey(payee.key));
     if (!deletePayeeInternal(payee, -1)) return false;
     WriteRules::queue(op);
     return true;
@@ -155,7 +153,8 @@ bool PayeeSync::updatePayeeInternal(const Payee& payee, const std::string& payee
 bool PayeeSync::deletePayeeInternal(const Payee& payee, int lastUpdateSeq) {
     WriteTransaction tx;
     tx.exec(format("DELETE FROM Payee where key = %d", payee.key), "Can't delete the payee record");
-    tx.exec(format("DELETE FROM Bill WHERE billType = 0 and payeeKey = %d", payee.key), "Can't delete the payee record");
+    tx.exec(format("DELETE FROM Bill WHERE billType = 0 and payeeKey = %d", payee.key),
+            "Can't delete the payee record");
     tx.exec(format("DELETE FROM RecurringBill WHERE billType = 0 and payeeOrAccountKey = %d", payee.key),
             "Can't delete the payee record");
     tx.exec(format("UPDATE Expense SET payeeKey = 0, billKey = 0 WHERE payeeKey = %d;", payee.key),

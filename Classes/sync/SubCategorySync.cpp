@@ -58,7 +58,7 @@ bool SubCategorySync::updateSubCategory(const SubCategory& subCategory, const st
                                         const std::string& iconName) {
     if (!updateSubCategoryInternal(subCategory.key, subcategoryName, iconName, -1)) return false;
     SyncOperation op("UpdateSubCategory", getDeviceIdForSubCategoryWithKey(subCategory.key),
-                                            getDeviceKeyForSubCategoryWithKey(subCategory.key));
+                     getDeviceKeyForSubCategoryWithKey(subCategory.key));
     op.setText("subcategoryName", subcategoryName).setText("iconName", iconName);
     WriteRules::queue(op);
     return true;
@@ -66,7 +66,7 @@ bool SubCategorySync::updateSubCategory(const SubCategory& subCategory, const st
 
 bool SubCategorySync::deleteSubCategory(const SubCategory& subCategory) {
     SyncOperation op("DeleteSubCategory", getDeviceIdForSubCategoryWithKey(subCategory.key),
-                                            getDeviceKeyForSubCategoryWithKey(subCategory.key));
+                     getDeviceKeyForSubCategoryWithKey(subCategory.key));
     if (!deleteSubCategoryInternal(subCategory, -1)) return false;
     WriteRules::queue(op);
     return true;
@@ -111,9 +111,8 @@ void SubCategorySync::processDeleteSubCategory(const fnd::Value& operation, int 
 
 // ---- Internal ----
 
-int SubCategorySync::addSubCategoryInternal(int catKey, const std::string& subcategoryName,
-                                            const std::string& iconName, int deviceIdKey, int deviceKey,
-                                            int lastUpdateSeq) {
+int SubCategorySync::addSubCategoryInternal(int catKey, const std::string& subcategoryName, const std::string& iconName,
+                                            int deviceIdKey, int deviceKey, int lastUpdateSeq) {
     WriteTransaction tx;
     long long count = tx.queryInt("SELECT count(*) FROM SubCategory;", "Couldn't count subcategories");
     int key = tx.insert(format("INSERT INTO SubCategory(catKey, name, icon, deleteOK, seqNum, deviceIdKey) "
@@ -140,9 +139,9 @@ bool SubCategorySync::updateSubCategoryInternal(int key, const std::string& subc
 bool SubCategorySync::deleteSubCategoryInternal(const SubCategory& subCategory, int lastUpdateSeq) {
     WriteTransaction tx;
     const int key = subCategory.key;
-    long long used = tx.queryInt(
-        format("Select COUNT(*) from Expense WHERE isDetailEntry = 'Y' and subCatKey = %d;", key),
-        "Couldn't get count of expense items for subcat");
+    long long used =
+        tx.queryInt(format("Select COUNT(*) from Expense WHERE isDetailEntry = 'Y' and subCatKey = %d;", key),
+                    "Couldn't get count of expense items for subcat");
     if (used == 0) {
         tx.exec(format("DELETE FROM SubCategory WHERE key = %d;", key), "Couldn't delete subcategory");
         tx.exec(format("DELETE FROM Budget WHERE subCatKey = %d;", key), "Couldn't delete Budget");

@@ -11,7 +11,8 @@
 class SubCategorySync {
 public:
     // ---- Origin-pair look-ups ----
-    static std::optional<SubCategory> getSubCategoryWithDeviceIdKey(int deviceIdKey, int deviceKey);  // key, name, icon, catKey
+    static std::optional<SubCategory> getSubCategoryWithDeviceIdKey(int deviceIdKey,
+                                                                    int deviceKey);  // key, name, icon, catKey
     static std::string getDeviceIdForSubCategoryWithKey(int key);
     static int getDeviceKeyForSubCategoryWithKey(int key);
     static int getSubCategoryKeyWithDeviceId(const std::string& deviceId, int deviceKey);

@@ -1,6 +1,7 @@
 #include "Classes/sync/WriteRules.h"
 
 #include <cstdlib>
+#include <iterator>
 
 #include "Classes/core/AccountBalanceCache.h"
 #include "Classes/core/BudgetAmountCache.h"
@@ -27,30 +28,32 @@ WriteRules::HomeRefresher& homeRefresher() {
 // The key look-up's message names the key in lower case: "Couldn't get local payeeKey".
 std::string localKeyMessage(ReplicatedTable table) {
     std::string name = WriteRules::tableName(table);
-    if (table == ReplicatedTable::SubCategory) name = "subcategory";
-    else name[0] = static_cast<char>(name[0] - 'A' + 'a');
+    if (table == ReplicatedTable::SubCategory)
+        name = "subcategory";
+    else
+        name[0] = static_cast<char>(name[0] - 'A' + 'a');
     return "Couldn't get local " + name + "Key";
 }
 
 }  // namespace
 
 const char* WriteRules::tableName(ReplicatedTable table) {
-    switch (table) {
-    case ReplicatedTable::Category: return "Category";
-    case ReplicatedTable::SubCategory: return "SubCategory";
-    case ReplicatedTable::Expense: return "Expense";
-    case ReplicatedTable::Income: return "Income";
-    case ReplicatedTable::Bill: return "Bill";
-    case ReplicatedTable::Payee: return "Payee";
-    case ReplicatedTable::Account: return "Account";
-    case ReplicatedTable::Transfer: return "Transfer";
-    case ReplicatedTable::RecurringExpense: return "RecurringExpense";
-    case ReplicatedTable::RecurringIncome: return "RecurringIncome";
-    case ReplicatedTable::RecurringTransfer: return "RecurringTransfer";
-    case ReplicatedTable::RecurringBill: return "RecurringBill";
-    case ReplicatedTable::BudgetSettings: return "BudgetSettings";
-    }
-    return "";
+    // In the order of ReplicatedTable.
+    static const char* const names[] = {"Category",
+                                        "SubCategory",
+                                        "Expense",
+                                        "Income",
+                                        "Bill",
+                                        "Payee",
+                                        "Account",
+                                        "Transfer",
+                                        "RecurringExpense",
+                                        "RecurringIncome",
+                                        "RecurringTransfer",
+                                        "RecurringBill",
+                                        "BudgetSettings"};
+    static_assert(std::size(names) == static_cast<std::size_t>(ReplicatedTable::BudgetSettings) + 1);
+    return names[static_cast<std::size_t>(table)];
 }
 
 int WriteRules::thisDeviceIdKey() { return DbSync::getDeviceIdKey(DbSync::getDeviceID()); }
@@ -87,10 +90,12 @@ bool WriteRules::queue(const SyncOperation& operation) {
 }
 
 void WriteRules::clearStale(const StaleData& stale) {
-    if (stale.allAccounts) AccountBalanceCache::invalidateAllAccounts();
+    if (stale.allAccounts)
+        AccountBalanceCache::invalidateAllAccounts();
     else
         for (int account : stale.accounts) AccountBalanceCache::invalidateAccount(account);
-    if (stale.allBudgets) BudgetAmountCache::invalidateAll();
+    if (stale.allBudgets)
+        BudgetAmountCache::invalidateAll();
     else
         for (int subCategory : stale.subCategories) BudgetAmountCache::invalidateSubCategory(subCategory);
     if (stale.budgetRanges) BudgetCalc::clearCache();

@@ -8,9 +8,7 @@ namespace {
 const char kStandard[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 const char kUrlSafe[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
-const char* table(Base64::Alphabet alphabet) {
-    return alphabet == Base64::Alphabet::UrlSafe ? kUrlSafe : kStandard;
-}
+const char* table(Base64::Alphabet alphabet) { return alphabet == Base64::Alphabet::UrlSafe ? kUrlSafe : kStandard; }
 
 // Value of each character, -1 for characters outside the alphabet.
 std::array<int, 256> reverseTable(Base64::Alphabet alphabet) {
@@ -70,8 +68,10 @@ std::optional<Data> Base64::decode(std::string_view text, Alphabet alphabet) {
         for (size_t j = 0; j < 4; ++j) {
             char c = text[i + j];
             int v;
-            if (c == '=' && last && j >= 4 - padding) v = 0;
-            else v = values[static_cast<unsigned char>(c)];
+            if (c == '=' && last && j >= 4 - padding)
+                v = 0;
+            else
+                v = values[static_cast<unsigned char>(c)];
             if (v < 0) return std::nullopt;
             n = (n << 6) | static_cast<unsigned>(v);
         }

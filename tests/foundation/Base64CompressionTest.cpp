@@ -32,7 +32,8 @@ TEST(Base64, KnownTextsInBothAlphabets) {
 }
 
 TEST(Base64, RejectsWhatIsNotStrictBase64) {
-    const char* bad[] = {"Zg=",  "Zg", "Z===", "+/+/" /* standard chars in url-safe text */, "Zm 9v", "=Zm9", "Zg==Zm9v"};
+    const char* bad[] = {"Zg=",   "Zg",   "Z===",    "+/+/" /* standard chars in url-safe text */,
+                         "Zm 9v", "=Zm9", "Zg==Zm9v"};
     for (const char* text : bad) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(Base64::decode(text, Base64::Alphabet::UrlSafe));

@@ -82,11 +82,11 @@ TEST_F(CategorySyncTest, SubCategoryUsedByAnExpenseStaysButTheDeleteIsQueued) {
 
 TEST_F(CategorySyncTest, LocalUpdatesQueueTheOriginPairOfTheRecord) {
     receive({[] {
-                 fnd::Value op = remote("AddCategory", 70);
-                 op["categoryName"] = "Remote";
-                 op["iconName"] = "r.png";
-                 return op;
-             }()},
+                fnd::Value op = remote("AddCategory", 70);
+                op["categoryName"] = "Remote";
+                op["iconName"] = "r.png";
+                return op;
+            }()},
             1);
     joinGroup();
     Category category = *CategorySync::getCategoryWithDeviceIdKey(remoteKey(), 70);

@@ -134,7 +134,8 @@ TEST_F(PayeeSyncTest, DeleteTakesItsBillsAlongAndClearsItFromExpenses) {
 
 TEST_F(PayeeSyncTest, AFailingWriteLeavesNothingBehind) {
     joinGroup();
-    run("CREATE TRIGGER refuseDeviceKey BEFORE UPDATE OF deviceKey ON Payee BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    run("CREATE TRIGGER refuseDeviceKey BEFORE UPDATE OF deviceKey ON Payee BEGIN SELECT RAISE(ABORT, 'refused'); "
+        "END;");
     EXPECT_EQ(PayeeSync::addPayee("Half", "", "", "", ""), 0);
     EXPECT_FALSE(transactionOpen());
     EXPECT_EQ(number("SELECT count(*) FROM Payee;"), 0) << "the insert before the failing statement is undone";
@@ -156,7 +157,8 @@ TEST_F(PayeeSyncTest, AFailingWriteLeavesNothingBehind) {
 }
 
 TEST_F(PayeeSyncTest, AFailingReceivedWriteStoresNoChangeButMovesTheQueueOn) {
-    run("CREATE TRIGGER refuseDeviceKey BEFORE UPDATE OF deviceKey ON Payee BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    run("CREATE TRIGGER refuseDeviceKey BEFORE UPDATE OF deviceKey ON Payee BEGIN SELECT RAISE(ABORT, 'refused'); "
+        "END;");
     receive({remotePayee("AddPayee", 3, "Lost")}, 7);
     EXPECT_FALSE(transactionOpen());
     EXPECT_EQ(number("SELECT count(*) FROM Payee;"), 0);

@@ -21,13 +21,23 @@ std::vector<SyncOperation> payloadShapes() {
     for (const char* name : {"DeletePayee", "DeleteCategory", "DeleteSubCategory"})
         ops.push_back(SyncOperation(name).setText("deviceId", dev).setInt("deviceKey", 2147483647));
     for (const char* name : {"AddCategory", "UpdateCategory"})
-        ops.push_back(SyncOperation(name).setText("deviceId", dev).setInt("deviceKey", 3)
-                          .setText("categoryName", "Kids' stuff").setText("iconName", "kids.png"));
-    ops.push_back(SyncOperation("AddSubCategory").setText("deviceId", dev).setInt("deviceKey", 40)
-                      .setText("categoryDeviceId", "").setInt("categoryDeviceKey", 0)
-                      .setText("subcategoryName", "'; DROP TABLE Payee; --").setText("iconName", "x.png"));
-    ops.push_back(SyncOperation("UpdateSubCategory").setText("deviceId", "0").setInt("deviceKey", -1)
-                      .setText("subcategoryName", "").setText("iconName", ""));
+        ops.push_back(SyncOperation(name)
+                          .setText("deviceId", dev)
+                          .setInt("deviceKey", 3)
+                          .setText("categoryName", "Kids' stuff")
+                          .setText("iconName", "kids.png"));
+    ops.push_back(SyncOperation("AddSubCategory")
+                      .setText("deviceId", dev)
+                      .setInt("deviceKey", 40)
+                      .setText("categoryDeviceId", "")
+                      .setInt("categoryDeviceKey", 0)
+                      .setText("subcategoryName", "'; DROP TABLE Payee; --")
+                      .setText("iconName", "x.png"));
+    ops.push_back(SyncOperation("UpdateSubCategory")
+                      .setText("deviceId", "0")
+                      .setInt("deviceKey", -1)
+                      .setText("subcategoryName", "")
+                      .setText("iconName", ""));
     return ops;
 }
 

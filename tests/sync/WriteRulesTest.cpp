@@ -53,11 +53,11 @@ TEST_F(WriteRulesTest, ReferencePairsMapToLocalKeys) {
 }
 
 TEST_F(WriteRulesTest, EveryTableAnswersItsLookUps) {
-    for (auto table : {ReplicatedTable::Category, ReplicatedTable::SubCategory, ReplicatedTable::Expense,
-                       ReplicatedTable::Income, ReplicatedTable::Bill, ReplicatedTable::Payee, ReplicatedTable::Account,
-                       ReplicatedTable::Transfer, ReplicatedTable::RecurringExpense, ReplicatedTable::RecurringIncome,
-                       ReplicatedTable::RecurringTransfer, ReplicatedTable::RecurringBill,
-                       ReplicatedTable::BudgetSettings}) {
+    for (auto table :
+         {ReplicatedTable::Category, ReplicatedTable::SubCategory, ReplicatedTable::Expense, ReplicatedTable::Income,
+          ReplicatedTable::Bill, ReplicatedTable::Payee, ReplicatedTable::Account, ReplicatedTable::Transfer,
+          ReplicatedTable::RecurringExpense, ReplicatedTable::RecurringIncome, ReplicatedTable::RecurringTransfer,
+          ReplicatedTable::RecurringBill, ReplicatedTable::BudgetSettings}) {
         const std::string name = WriteRules::tableName(table);
         SCOPED_TRACE(name);
         run(fnd::format("INSERT INTO %@(key, deviceIdKey, deviceKey) VALUES(500, %d, 77);", name,
