@@ -173,4 +173,16 @@ TEST_F(CategorySyncTest, AFailingWriteLeavesNothingBehind) {
     EXPECT_TRUE(outbox().empty());
 }
 
+TEST_F(CategorySyncTest, AFailedInsertNeverRewritesAnotherRow) {
+    int last = CategorySync::addCategory("Last one", "l.png");
+    run("CREATE TRIGGER refuseInsert BEFORE INSERT ON Category BEGIN SELECT RAISE(ABORT, 'no'); END;");
+    fnd::Value add = remote("AddCategory", 900);
+    add["categoryName"] = "Refused";
+    add["iconName"] = "r.png";
+    receive({add}, 1);
+    EXPECT_EQ(CategorySync::addCategory("Refused too", "r.png"), 0);
+    EXPECT_EQ(row("Category", last, "deviceKey"), std::to_string(last)) << "the last row keeps its origin key";
+    EXPECT_FALSE(transactionOpen());
+}
+
 }  // namespace

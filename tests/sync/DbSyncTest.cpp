@@ -76,6 +76,14 @@ TEST_F(DbSyncTest, MissingDeviceFileIsSettledFromTheOnlyDevice) {
     EXPECT_EQ(fnd::PropertyList::read(deviceFile()).value()["uuid"], fnd::Value("ONLY-ONE"));
 }
 
+TEST_F(DbSyncTest, TheOnlyDeviceWithoutAnIdentifierSettlesNothing) {
+    run("DELETE FROM DeviceInfo;");
+    run("INSERT INTO DeviceInfo(deviceName, isActive) VALUES('Phone', 'Y');");
+    fnd::Files::remove(deviceFile());
+    DbSync::updateDeviceIdIfNeeded();
+    EXPECT_FALSE(DbSync::checkDeviceID());
+}
+
 TEST_F(DbSyncTest, SeveralDevicesAskWhichOneThisIs) {
     const std::string before = DbSync::getDeviceID();
     run("DELETE FROM DeviceInfo;");
