@@ -105,7 +105,7 @@ void ActionSheet::layoutSubviews() {
     const double w = anchor_ ? 272 : std::min(b.width - 16, 400.0);
     double y = 0;
     const double th = estimatedTextHeight(titleLabel_->text(), 13, w - 32);
-    titleLabel_->setFrame({16, th > 0 ? 12 : 0, w - 32, th});
+    titleLabel_->setFrame({16, th > 0 ? 12.0 : 0.0, w - 32, th});
     y = th > 0 ? th + 24 : 0;
     for (int i = 0; i < numberOfButtons(); ++i) {
         if (buttons_[i]->isHidden()) continue;

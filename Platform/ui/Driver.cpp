@@ -335,8 +335,11 @@ std::vector<std::shared_ptr<G>> gesturesUp(View& v) {
 
 bool Driver::pan(const std::string& key, double dx, double dy) {
     auto v = find(key);
-    if (!v) return false;
-    auto gestures = gesturesUp<PanGestureRecognizer>(*v);
+    return v && pan(*v, dx, dy);
+}
+
+bool Driver::pan(View& view, double dx, double dy) {
+    auto gestures = gesturesUp<PanGestureRecognizer>(view);
     for (auto& g : gestures) {
         g->setTranslation({0, 0});
         g->fire(GestureState::Began);
@@ -350,17 +353,20 @@ bool Driver::pan(const std::string& key, double dx, double dy) {
 
 bool Driver::swipe(const std::string& key, SwipeDirection direction) {
     auto v = find(key);
-    if (!v) return false;
+    return v && swipe(*v, direction);
+}
+
+bool Driver::swipe(View& view, SwipeDirection direction) {
     // A left swipe over a table row offers its delete button.
     if (direction == SwipeDirection::Left) {
-        for (View* p = v.get(); p; p = p->superview())
+        for (View* p = &view; p; p = p->superview())
             if (auto* c = dynamic_cast<TableViewCell*>(p)) {
                 TableView* t = tableOf(*c->superview());
                 if (auto ip = t ? t->indexPathForCell(*c) : std::nullopt) return t->swipeRow(*ip);
             }
     }
     bool any = false;
-    for (auto& g : gesturesUp<SwipeGestureRecognizer>(*v))
+    for (auto& g : gesturesUp<SwipeGestureRecognizer>(view))
         if (g->direction() == direction) {
             g->fire(GestureState::Ended);
             any = true;
@@ -370,8 +376,11 @@ bool Driver::swipe(const std::string& key, SwipeDirection direction) {
 
 bool Driver::longPress(const std::string& key) {
     auto v = find(key);
-    if (!v) return false;
-    auto gestures = gesturesUp<LongPressGestureRecognizer>(*v);
+    return v && longPress(*v);
+}
+
+bool Driver::longPress(View& view) {
+    auto gestures = gesturesUp<LongPressGestureRecognizer>(view);
     for (auto& g : gestures) {
         g->fire(GestureState::Began);
         g->fire(GestureState::Ended);

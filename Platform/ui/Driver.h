@@ -84,8 +84,11 @@ public:
     bool pickDate(const std::string& key, double secondsSince1970);
     bool pickRow(const std::string& key, int row, int component = 0);
     bool pan(const std::string& key, double dx, double dy);
+    bool pan(View& view, double dx, double dy);
     bool swipe(const std::string& key, SwipeDirection direction);
+    bool swipe(View& view, SwipeDirection direction);
     bool longPress(const std::string& key);
+    bool longPress(View& view);
     bool upload(std::vector<std::uint8_t> bytes, std::string mimeType);
 
     // Time and life cycle.

@@ -151,7 +151,7 @@ void TableView::build() {
         sec.rows = std::max(0, dataSource_->tableViewNumberOfRowsInSection(*this, s));
         sec.header = headerViewFor(s, false);
         double hh = delegate_ ? delegate_->tableViewHeightForHeaderInSection(*this, s) : -1;
-        if (hh < 0) hh = sec.header ? headerHeight_ : (grouped ? (s == 0 ? 35 : 17.5) : 0);
+        if (hh < 0) hh = sec.header ? headerHeight_ : (grouped ? (s == 0 ? 35 : 18) : 0);
         sec.headerY = y;
         sec.headerHeight = hh;
         if (sec.header) {
@@ -175,7 +175,7 @@ void TableView::build() {
         }
         sec.footer = headerViewFor(s, true);
         double fh = delegate_ ? delegate_->tableViewHeightForFooterInSection(*this, s) : -1;
-        if (fh < 0) fh = sec.footer ? std::max(footerHeight_, 30.0) : (grouped ? 17.5 : 0);
+        if (fh < 0) fh = sec.footer ? std::max(footerHeight_, 30.0) : (grouped ? 18 : 0);
         sec.footerY = y;
         sec.footerHeight = fh;
         if (sec.footer) {

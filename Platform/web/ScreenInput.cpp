@@ -1,0 +1,126 @@
+#include "Platform/web/ScreenInput.h"
+
+#include "Platform/ui/Application.h"
+#include "Platform/ui/DatePicker.h"
+#include "Platform/ui/Driver.h"
+#include "Platform/ui/ImagePickerController.h"
+#include "Platform/ui/PickerView.h"
+#include "Platform/ui/SearchBar.h"
+#include "Platform/ui/SegmentedControl.h"
+#include "Platform/ui/Slider.h"
+#include "Platform/ui/TableView.h"
+#include "Platform/ui/TextField.h"
+#include "Platform/ui/Window.h"
+
+namespace web {
+
+namespace {
+
+struct RowRef {
+    ui::TableView* table = nullptr;
+    ui::IndexPath ip;
+};
+
+std::optional<RowRef> rowOf(ui::View& v) {
+    for (ui::View* p = &v; p; p = p->superview())
+        if (auto* cell = dynamic_cast<ui::TableViewCell*>(p))
+            for (ui::View* t = cell->superview(); t; t = t->superview())
+                if (auto* table = dynamic_cast<ui::TableView*>(t)) {
+                    if (auto ip = table->indexPathForCell(*cell)) return RowRef{table, *ip};
+                    return std::nullopt;
+                }
+    return std::nullopt;
+}
+
+// Input goes only to what the user can reach: nothing below an open alert or sheet.
+bool reachable(ui::View& v) {
+    if (!ui::isShown(v)) return false;
+    auto blocking = ui::Application::shared().window().blockingOverlay();
+    if (!blocking) return true;
+    ui::Window& w = ui::Application::shared().window();
+    const ui::View* layer = &v;
+    while (layer->superview() && layer->superview() != &w) layer = layer->superview();
+    const auto& subs = w.subviews();
+    std::size_t li = subs.size(), bi = subs.size();
+    for (std::size_t i = 0; i < subs.size(); ++i) {
+        if (subs[i].get() == layer) li = i;
+        if (subs[i] == blocking) bi = i;
+    }
+    return li != subs.size() && li >= bi;
+}
+
+}  // namespace
+
+bool ScreenInput::apply(const fnd::Value& event, const ScreenSnapshot& snapshot) {
+    const std::string type = event["type"].asString();
+    auto& app = ui::Application::shared();
+    if (type == "visibility") {
+        if (event["visible"].asBool()) app.becomeActive();
+        else app.enterBackground();
+        return true;
+    }
+    auto view = snapshot.viewFor(static_cast<std::uint64_t>(event["id"].asInt()));
+    if (!view || !reachable(*view)) return false;
+    ui::Driver driver;
+    if (type == "tap") return driver.tap(*view);
+    if (type == "edit") return driver.editText(*view, event["value"].asString());
+    if (type == "return") {
+        if (auto* s = dynamic_cast<ui::SearchBar*>(view.get())) return s->pressSearch(), true;
+        if (auto* f = dynamic_cast<ui::TextField*>(view.get())) return f->pressReturn(), true;
+        return false;
+    }
+    if (type == "searchcancel") {
+        if (auto* s = dynamic_cast<ui::SearchBar*>(view.get())) return s->pressCancel(), true;
+        return false;
+    }
+    if (type == "segment") {
+        auto* s = dynamic_cast<ui::SegmentedControl*>(view.get());
+        return s && (s->choose(static_cast<int>(event["index"].asInt())), true);
+    }
+    if (type == "slide") {
+        auto* s = dynamic_cast<ui::Slider*>(view.get());
+        return s && (s->slide(event["value"].asReal()), true);
+    }
+    if (type == "date") {
+        auto* p = dynamic_cast<ui::DatePicker*>(view.get());
+        return p && p->pickLocalText(event["value"].asString());
+    }
+    if (type == "pick") {
+        auto* p = dynamic_cast<ui::PickerView*>(view.get());
+        return p && (p->pick(static_cast<int>(event["row"].asInt()), static_cast<int>(event["component"].asInt())), true);
+    }
+    if (type == "scroll") {
+        auto* s = dynamic_cast<ui::ScrollView*>(view.get());
+        return s && (s->userScrolled({event["x"].asReal(), event["y"].asReal()}), true);
+    }
+    if (type == "pan") return driver.pan(*view, event["dx"].asReal(), event["dy"].asReal());
+    if (type == "longpress") return driver.longPress(*view);
+    if (type == "swipe") {
+        const std::string dir = event["direction"].asString();
+        return driver.swipe(*view, dir == "left" ? ui::SwipeDirection::Left : dir == "up" ? ui::SwipeDirection::Up
+                                   : dir == "down" ? ui::SwipeDirection::Down : ui::SwipeDirection::Right);
+    }
+    if (type == "delete" || type == "move" || type == "accessory") {
+        auto row = rowOf(*view);
+        if (!row) return false;
+        if (type == "delete") return row->table->commitDelete(row->ip);
+        if (type == "accessory") return row->table->tapAccessory(row->ip);
+        auto target = snapshot.viewFor(static_cast<std::uint64_t>(event["to"].asInt()));
+        auto to = target ? rowOf(*target) : std::nullopt;
+        return to && to->table == row->table && row->table->moveRow(row->ip, to->ip);
+    }
+    return false;
+}
+
+bool ScreenInput::upload(std::uint64_t id, std::vector<std::uint8_t> bytes, std::string mimeType, const ScreenSnapshot& snapshot) {
+    auto view = snapshot.viewFor(id);
+    if (!view || !reachable(*view) || view->kind() != "filepicker") return false;
+    for (ui::View* p = view.get(); p; p = p->superview())
+        if (auto* picker = dynamic_cast<ui::ImagePickerController*>(p->viewController())) {
+            picker->pick(std::move(bytes), std::move(mimeType));
+            return true;
+        }
+    return false;
+}
+
+}  // namespace web

@@ -1,0 +1,452 @@
+// Draws the app's screen model and sends the user's input back. The model is the one source of
+// truth: this page keeps no state of its own beyond what drawing needs.
+(() => {
+  'use strict';
+  const base = location.pathname.replace(/[^/]*$/, '');
+  const screenEl = document.getElementById('screen');
+  const deviceEl = document.getElementById('device');
+  const els = new Map();
+  let openedCount = null;
+  let lastDoc = null;
+  let version = 0;
+
+  const send = (ev) => fetch(base + 'event', {
+    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(ev),
+  }).catch(() => {});
+
+  const SYMBOLS = { add: '+', compose: '✎', reply: '↩', action: '⇪', organize: '▤', bookmarks: '⚑', search: '⌕',
+    refresh: '↻', stop: '✕', camera: '⌾', trash: '🗑', play: '▶', pause: '❚❚', rewind: '◀◀', fastforward: '▶▶' };
+  const ACCESSORY = { disclosure: '›', checkmark: '✓', 'detail-disclosure': 'ⓘ ›', detail: 'ⓘ' };
+  const INPUT_KINDS = new Set(['textfield', 'textview', 'slider', 'datepicker']);
+
+  const imageURL = (ref) => base + 'image/' + encodeURIComponent(ref);
+
+  function create(node) {
+    let el;
+    switch (node.kind) {
+      case 'textfield':
+        el = document.createElement('input');
+        el.addEventListener('input', () => { el._editedAt = Date.now(); send({ type: 'edit', id: el._id, value: el.value }); });
+        el.addEventListener('keydown', (e) => { if (e.key === 'Enter') { e.preventDefault(); send({ type: 'return', id: el._id }); } });
+        el.addEventListener('focus', () => { if (!el._programmatic && !el._focused) send({ type: 'tap', id: el._id }); });
+        break;
+      case 'textview':
+        el = document.createElement('textarea');
+        el.addEventListener('input', () => { el._editedAt = Date.now(); send({ type: 'edit', id: el._id, value: el.value }); });
+        el.addEventListener('focus', () => { if (!el._programmatic && !el._focused) send({ type: 'tap', id: el._id }); });
+        break;
+      case 'slider':
+        el = document.createElement('input');
+        el.type = 'range';
+        el.step = 'any';
+        el.addEventListener('input', () => send({ type: 'slide', id: el._id, value: parseFloat(el.value) }));
+        break;
+      case 'datepicker':
+        el = document.createElement('input');
+        el.addEventListener('change', () => send({ type: 'date', id: el._id, value: el.value }));
+        break;
+      case 'web':
+        el = document.createElement('iframe');
+        el.setAttribute('sandbox', 'allow-scripts');
+        el.setAttribute('referrerpolicy', 'no-referrer');
+        break;
+      default:
+        el = document.createElement('div');
+    }
+    el._kind = node.kind;
+    el._id = node.id;
+    el.dataset.id = node.id;
+    el.dataset.kind = node.kind;
+    el._box = el;
+    if (node.kind === 'scroll' || node.kind === 'table') {
+      el._box = document.createElement('div');
+      el._box.className = 'content';
+      el.appendChild(el._box);
+      el.addEventListener('scroll', () => {
+        clearTimeout(el._scrollTimer);
+        el._scrollTimer = setTimeout(() => send({ type: 'scroll', id: el._id, x: el.scrollLeft, y: el.scrollTop }), 120);
+      });
+    } else if (node.kind === 'cell' || node.kind === 'window' || node.kind === 'searchbar') {
+      el._box = document.createElement('div');
+      el._box.style.cssText = 'position:absolute;inset:0';
+      el.appendChild(el._box);
+    }
+    return el;
+  }
+
+  function textStyle(el, node) {
+    el.style.fontSize = node.fontSize ? node.fontSize + 'px' : '';
+    el.style.fontWeight = node.bold ? '600' : node.light ? '300' : '';
+    if (node.color) el.style.color = node.color;
+    el.style.textAlign = node.align || '';
+  }
+
+  function setText(el, text) {
+    let span = el._span;
+    if (!span) { span = el._span = document.createElement('span'); el.insertBefore(span, el.firstChild); }
+    if (span.textContent !== text) span.textContent = text;
+  }
+
+  function decorate(el, node, parentKind) {
+    const k = node.kind;
+    const cls = ['v', 'k-' + k];
+    switch (k) {
+      case 'label':
+        setText(el, node.text || '');
+        textStyle(el, node);
+        el.style.justifyContent = node.align === 'center' ? 'center' : node.align === 'right' ? 'flex-end' : 'flex-start';
+        if (node.lines !== undefined && node.lines !== 1) cls.push('multi');
+        break;
+      case 'button': case 'baritem': case 'panelbutton': {
+        textStyle(el, node);
+        if (k !== 'panelbutton') el.style.justifyContent = node.align === 'left' ? 'flex-start' : node.align === 'right' ? 'flex-end' : 'center';
+        let label = node.text || '';
+        if (node.symbol) label = '';
+        if (!label && ['info', 'detail'].includes(node.buttonType)) label = 'ⓘ';
+        if (!label && node.buttonType === 'add') label = '⊕';
+        const img = node.image ? `<img alt="" src="${imageURL(node.image)}">` : '';
+        const sym = node.symbol && SYMBOLS[node.symbol] ? `<span class="sym">${SYMBOLS[node.symbol]}</span>` : '';
+        const key = img + sym + '|' + label;
+        if (el._key !== key) {
+          el._key = key;
+          el.innerHTML = img + sym;
+          el._span = null;
+          if (label) setText(el, label);
+        }
+        if (node.bgImage) {
+          el.style.backgroundImage = `url("${imageURL(node.bgImage)}")`;
+          el.style.backgroundSize = '100% 100%';
+        }
+        if (node.disabled) cls.push('disabled');
+        if (node.done) cls.push('done');
+        if (node.role) cls.push(node.role);
+        if (node.label === 'Back' && parentKind === 'navbar') cls.push('back');
+        if (!node.color && node.tint) el.style.color = node.tint;
+        break;
+      }
+      case 'textfield': {
+        el.type = node.secure ? 'password' : 'text';
+        el.inputMode = node.keyboard || 'text';
+        el.placeholder = node.placeholder || '';
+        el.readOnly = !!node.customKeyboard || !!node.disabled;
+        textStyle(el, node);
+        if (node.border) cls.push(node.border);
+        syncValue(el, node.text || '');
+        syncFocus(el, node.focused);
+        break;
+      }
+      case 'textview':
+        textStyle(el, node);
+        el.readOnly = !!node.readonly;
+        syncValue(el, node.text || '');
+        syncFocus(el, node.focused);
+        break;
+      case 'switch':
+        if (node.on) cls.push('on');
+        if (node.disabled) cls.push('disabled');
+        el.style.background = node.on ? node.tint : '';
+        break;
+      case 'segmented': {
+        el.style.borderColor = node.tint;
+        el.style.color = node.tint;
+        const items = node.items || [];
+        if (el._items !== JSON.stringify(items)) {
+          el._items = JSON.stringify(items);
+          el.innerHTML = '';
+          items.forEach((title, i) => {
+            const seg = document.createElement('div');
+            seg.textContent = title;
+            seg.addEventListener('click', (e) => { e.stopPropagation(); send({ type: 'segment', id: el._id, index: i }); });
+            el.appendChild(seg);
+          });
+        }
+        [...el.children].forEach((seg, i) => {
+          const on = i === node.selectedIndex;
+          seg.style.borderColor = node.tint;
+          seg.style.background = on ? node.tint : '#fff';
+          seg.style.color = on ? '#fff' : node.tint;
+        });
+        break;
+      }
+      case 'slider':
+        el.min = node.min; el.max = node.max;
+        if (document.activeElement !== el) el.value = node.value;
+        el.style.accentColor = node.tint;
+        break;
+      case 'datepicker':
+        el.type = node.mode;
+        el.min = node.min || ''; el.max = node.max || '';
+        if (document.activeElement !== el && el.value !== node.value) el.value = node.value;
+        break;
+      case 'picker': {
+        const comps = node.components || [];
+        const key = JSON.stringify(comps.map((c) => c.rows));
+        if (el._rowsKey !== key) {
+          el._rowsKey = key;
+          el.innerHTML = '';
+          comps.forEach((c, ci) => {
+            const sel = document.createElement('select');
+            sel.size = Math.max(2, Math.min(5, c.rows.length));
+            c.rows.forEach((t, ri) => { const o = document.createElement('option'); o.value = ri; o.textContent = t; sel.appendChild(o); });
+            sel.addEventListener('change', () => send({ type: 'pick', id: el._id, component: ci, row: parseInt(sel.value, 10) }));
+            if (c.width) sel.style.flex = '0 0 ' + c.width + 'px';
+            el.appendChild(sel);
+          });
+        }
+        comps.forEach((c, ci) => { const s = el.children[ci]; if (s && s.value !== String(c.selected)) s.value = String(c.selected); });
+        break;
+      }
+      case 'image':
+        if (node.image && node.tint) {
+          el.style.backgroundColor = node.tint;
+          el.style.webkitMaskImage = el.style.maskImage = `url("${imageURL(node.image)}")`;
+          el.style.webkitMaskSize = el.style.maskSize = 'contain';
+          el.style.webkitMaskRepeat = el.style.maskRepeat = 'no-repeat';
+          el.style.webkitMaskPosition = el.style.maskPosition = 'center';
+        } else {
+          el.style.backgroundImage = node.image ? `url("${imageURL(node.image)}")` : '';
+          el.style.backgroundSize = { fill: '100% 100%', contain: 'contain', cover: 'cover', none: 'auto' }[node.fit] || '100% 100%';
+        }
+        break;
+      case 'spinner':
+        el.style.color = node.color;
+        el.style.display = node.invisible ? 'none' : '';
+        el.style.animationPlayState = node.animating ? 'running' : 'paused';
+        break;
+      case 'progress':
+        if (!el.firstChild) el.appendChild(document.createElement('div'));
+        el.firstChild.style.width = (node.value * 100) + '%';
+        el.firstChild.style.background = node.tint;
+        break;
+      case 'web': {
+        const doc = (node.base ? `<base href="${base}files${new URL(node.base).pathname}">` : '') + (node.html || '');
+        if (el._doc !== doc) { el._doc = doc; el.srcdoc = doc; }
+        break;
+      }
+      case 'scroll': case 'table':
+        el._box.style.width = node.contentSize[0] + 'px';
+        el._box.style.height = node.contentSize[1] + 'px';
+        if (!node.scrolls) cls.push('noscroll');
+        if (el._offset !== node.offset[1]) { el._offset = node.offset[1]; el.scrollTop = node.offset[1]; }
+        break;
+      case 'cell':
+        decorateCell(el, node, cls);
+        break;
+      case 'banner':
+        if (el._text !== node.title + node.text) {
+          el._text = node.title + node.text;
+          el.innerHTML = '';
+          const b = document.createElement('b');
+          b.textContent = node.title;
+          el.append(b, document.createTextNode(node.text));
+        }
+        break;
+      case 'filepicker':
+        if (!el._input) {
+          el.textContent = 'Choose Photo…';
+          const input = el._input = document.createElement('input');
+          input.type = 'file';
+          input.accept = node.accept || 'image/*';
+          input.addEventListener('change', () => {
+            const f = input.files[0];
+            if (f) fetch(base + 'upload?id=' + el._id, { method: 'POST', headers: { 'Content-Type': f.type || 'application/octet-stream' }, body: f });
+          });
+          el.appendChild(input);
+        }
+        break;
+      case 'searchbar':
+        if (node.cancel && !el._cancel) {
+          const c = el._cancel = document.createElement('button');
+          c.className = 'cancel';
+          c.textContent = 'Cancel';
+          c.addEventListener('click', (e) => { e.stopPropagation(); send({ type: 'searchcancel', id: el._id }); });
+          el.appendChild(c);
+        } else if (!node.cancel && el._cancel) { el._cancel.remove(); el._cancel = null; }
+        if (el._cancel) el._cancel.style.color = getComputedStyle(el).getPropertyValue('--tint') || '#007aff';
+        break;
+      case 'window':
+        decorateWindow(el, node);
+        break;
+      default:
+    }
+    if (node.gestures) el.dataset.gestures = node.gestures.join(' ');
+    else delete el.dataset.gestures;
+    if (node.label) el.setAttribute('aria-label', node.label); else el.removeAttribute('aria-label');
+    if (node.outlet) el.dataset.outlet = node.outlet;
+    el.className = cls.join(' ');
+  }
+
+  function decorateCell(el, node, cls) {
+    if (node.grouped) cls.push('grouped');
+    if (node.first) cls.push('first');
+    if (node.last) cls.push('last');
+    el.style.setProperty('--inset', (node.separatorInset || 15) + 'px');
+    if (node.separatorColor) el.style.setProperty('--sep', node.separatorColor);
+    else el.style.setProperty('--sep', 'transparent');
+    if (node.selected) el.style.backgroundColor = node.selectedBg;
+    let deco = el._deco;
+    const key = [node.accessory, node.deleteControl, node.reorder, node.confirmDelete, el._localConfirm, node.tint].join('|');
+    if (deco && el._decoKey === key) return;
+    if (deco) deco.remove();
+    el._decoKey = key;
+    deco = el._deco = document.createElement('div');
+    if (node.accessory && !node.confirmDelete) {
+      const a = document.createElement('div');
+      a.className = 'acc ' + (node.accessory === 'disclosure' ? 'disclosure' : node.accessory.includes('detail') ? 'info' : '');
+      a.textContent = ACCESSORY[node.accessory] || '';
+      if (node.accessory !== 'disclosure') a.style.color = node.tint;
+      if (node.accessory.includes('detail')) {
+        a.addEventListener('click', (e) => { e.stopPropagation(); send({ type: 'accessory', id: el._id }); });
+      }
+      deco.appendChild(a);
+    }
+    if (node.deleteControl) {
+      const d = document.createElement('div');
+      d.className = 'delctl';
+      d.textContent = '−';
+      d.addEventListener('click', (e) => { e.stopPropagation(); el._localConfirm = !el._localConfirm; el._decoKey = null; redraw(); });
+      deco.appendChild(d);
+    }
+    if (node.reorder) {
+      const r = document.createElement('div');
+      r.className = 'reorder';
+      r.textContent = '≡';
+      r.addEventListener('pointerdown', (e) => { e.stopPropagation(); dragFrom = el._id; });
+      deco.appendChild(r);
+    }
+    if (node.confirmDelete || (node.deleteControl && el._localConfirm)) {
+      const c = document.createElement('button');
+      c.className = 'confirm';
+      c.textContent = node.confirmDelete || 'Delete';
+      c.addEventListener('click', (e) => { e.stopPropagation(); el._localConfirm = false; send({ type: 'delete', id: el._id }); });
+      deco.appendChild(c);
+    }
+    el.appendChild(deco);
+  }
+
+  function decorateWindow(el, node) {
+    let bar = el._statusBar;
+    if (!bar) {
+      bar = el._statusBar = document.createElement('div');
+      bar.className = 'statusbar';
+      el.insertBefore(bar, el._box);
+    }
+    bar.style.height = node.statusBar + 'px';
+    bar.innerHTML = (node.networkActivity ? '<span class="net"></span>' : '') + node.time;
+    document.title = node.title + (node.badge > 0 ? ` (${node.badge})` : '');
+    deviceEl.className = node.device === 'tablet' ? 'tablet' : 'phone';
+    const w = node.frame[2], h = node.frame[3];
+    screenEl.style.width = w + 'px';
+    screenEl.style.height = h + 'px';
+    fitDevice(w, h, node.device === 'tablet' ? 28 : 18);
+    const urls = node.openedURLs || [];
+    if (openedCount === null) openedCount = urls.length;
+    for (; openedCount < urls.length; openedCount++) window.open(urls[openedCount], '_blank', 'noopener');
+  }
+
+  function fitDevice(w, h, pad) {
+    const dw = w + 2 * pad, dh = h + 2 * pad;
+    const scale = Math.min(1, (window.innerWidth - 24) / dw, (window.innerHeight - 24) / dh);
+    deviceEl.style.transform = scale < 1 ? `scale(${scale})` : '';
+  }
+
+  function syncValue(el, text) {
+    const typing = document.activeElement === el && Date.now() - (el._editedAt || 0) < 400;
+    if (el.value !== text && !typing) el.value = text;
+    if (el.value !== text && typing) setTimeout(redraw, 450);
+  }
+
+  function syncFocus(el, focused) {
+    el._focused = !!focused;
+    if (focused && document.activeElement !== el) {
+      el._programmatic = true;
+      el.focus({ preventScroll: true });
+      el._programmatic = false;
+    } else if (!focused && document.activeElement === el) {
+      el.blur();
+    }
+  }
+
+  function draw(node, container, index, seen, parentKind) {
+    let el = els.get(node.id);
+    if (el && el._kind !== node.kind) { el.remove(); els.delete(node.id); el = null; }
+    if (!el) { el = create(node); els.set(node.id, el); }
+    seen.add(node.id);
+    const f = node.frame;
+    const s = el.style;
+    s.left = f[0] + 'px'; s.top = f[1] + 'px'; s.width = f[2] + 'px'; s.height = f[3] + 'px';
+    s.backgroundColor = node.bg || '';
+    s.opacity = node.alpha !== undefined ? node.alpha : '';
+    s.borderRadius = node.radius ? node.radius + 'px' : '';
+    s.border = node.borderWidth ? `${node.borderWidth}px solid ${node.borderColor}` : '';
+    if (node.clip) s.overflow = 'hidden';
+    if (node.tint) s.setProperty('--tint', node.tint);
+    decorate(el, node, parentKind);
+    const box = el._box;
+    (node.children || []).forEach((child, i) => draw(child, box, i, seen, node.kind));
+    if (container.children[index] !== el) container.insertBefore(el, container.children[index] || null);
+    return el;
+  }
+
+  function apply(doc) {
+    lastDoc = doc;
+    const seen = new Set();
+    draw(doc.window, screenEl, 0, seen, '');
+    for (const [id, el] of els) if (!seen.has(id)) { el.remove(); els.delete(id); }
+    version += 1;
+    document.body.dataset.version = version;
+  }
+
+  function redraw() { if (lastDoc) apply(lastDoc); }
+
+  // Input: a click goes to the innermost view under it; the model decides who reacts.
+  let suppressClick = false;
+  let dragFrom = null;
+  screenEl.addEventListener('click', (e) => {
+    if (suppressClick) { suppressClick = false; return; }
+    const el = e.target.closest('[data-id]');
+    if (!el || INPUT_KINDS.has(el.dataset.kind) || e.target.closest('select, input[type=file]')) return;
+    send({ type: 'tap', id: Number(el.dataset.id) });
+  });
+
+  let press = null;
+  screenEl.addEventListener('pointerdown', (e) => {
+    const el = e.target.closest('[data-id]');
+    if (!el || INPUT_KINDS.has(el.dataset.kind)) return;
+    press = { x: e.clientX, y: e.clientY, el, timer: null };
+    const lp = e.target.closest('[data-gestures~="longpress"]');
+    if (lp) {
+      press.timer = setTimeout(() => { suppressClick = true; send({ type: 'longpress', id: Number(lp.dataset.id) }); press = null; }, 600);
+    }
+  });
+  window.addEventListener('pointerup', (e) => {
+    if (dragFrom !== null) {
+      const over = document.elementFromPoint(e.clientX, e.clientY);
+      const cell = over && over.closest('[data-kind="cell"]');
+      if (cell && Number(cell.dataset.id) !== dragFrom) send({ type: 'move', id: dragFrom, to: Number(cell.dataset.id) });
+      dragFrom = null;
+      suppressClick = true;
+      return;
+    }
+    if (!press) return;
+    clearTimeout(press.timer);
+    const scale = deviceEl.getBoundingClientRect().width / deviceEl.offsetWidth || 1;
+    const dx = (e.clientX - press.x) / scale, dy = (e.clientY - press.y) / scale;
+    const el = press.el;
+    press = null;
+    if (Math.abs(dx) < 30 || Math.abs(dx) < Math.abs(dy) * 1.5) return;
+    suppressClick = true;
+    setTimeout(() => { suppressClick = false; }, 50);
+    const panEl = el.closest('[data-gestures~="pan"]');
+    if (panEl) send({ type: 'pan', id: Number(panEl.dataset.id), dx, dy });
+    else send({ type: 'swipe', id: Number(el.dataset.id), direction: dx < 0 ? 'left' : 'right' });
+  });
+
+  document.addEventListener('visibilitychange', () => send({ type: 'visibility', visible: !document.hidden }));
+  window.addEventListener('resize', redraw);
+
+  const offline = document.getElementById('offline');
+  const events = new EventSource(base + 'events');
+  events.onmessage = (e) => { offline.hidden = true; apply(JSON.parse(e.data)); };
+  events.onerror = () => { offline.hidden = false; };
+})();

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include "Platform/foundation/RunLoop.h"
+#include "Platform/ui/Application.h"
+#include "Platform/ui/Device.h"
+#include "Platform/ui/Label.h"
+#include "Platform/ui/NavigationController.h"
+#include "Platform/ui/TableViewController.h"
+#include "Platform/ui/Window.h"
+#include "Platform/web/ScreenServer.h"
+#include "support/TestEnv.h"
+
+using namespace ui;
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+struct Reply {
+    int status = 0;
+    std::string body;
+};
+
+Reply request(unsigned short port, http::verb verb, const std::string& target, const std::string& body = {},
+              const std::string& host = {}) {
+    asio::io_context io;
+    tcp::socket socket(io);
+    socket.connect({asio::ip::make_address("127.0.0.1"), port});
+    http::request<http::string_body> req{verb, target, 11};
+    req.set(http::field::host, host.empty() ? "127.0.0.1:" + std::to_string(port) : host);
+    req.set(http::field::content_type, "application/json");
+    req.body() = body;
+    req.prepare_payload();
+    http::write(socket, req);
+    beast::flat_buffer buffer;
+    http::response<http::string_body> res;
+    http::read(socket, buffer, res);
+    return {static_cast<int>(res.result_int()), res.body()};
+}
+
+// The id of the first drawn node showing `text`.
+std::int64_t idOfText(const fnd::Value& node, const std::string& text) {
+    if (node["text"].asString() == text) return node["id"].asInt();
+    if (const auto* children = node["children"].list())
+        for (auto& c : *children)
+            if (auto id = idOfText(c, text)) return id;
+    return 0;
+}
+
+class Rows : public TableViewController {
+public:
+    std::vector<std::string> rows{"Checking", "Savings"};
+    std::vector<int> selected;
+    int tableViewNumberOfRowsInSection(TableView&, int) override { return static_cast<int>(rows.size()); }
+    TableViewCellPtr tableViewCellForRow(TableView&, IndexPath ip) override {
+        auto cell = std::make_shared<TableViewCell>();
+        cell->textLabel()->setText(rows[ip.row]);
+        return cell;
+    }
+    void tableViewDidSelectRow(TableView&, IndexPath ip) override { selected.push_back(ip.row); }
+};
+
+}  // namespace
+
+class ScreenServerTest : public testenv::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        Application::shared().reset();
+        Device::setKind(DeviceKind::Phone);
+        rows = std::make_shared<Rows>();
+        rows->setTitle("Accounts");
+        Application::shared().window().setRootViewController(NavigationController::withRoot(rows));
+        ASSERT_TRUE(server.start());
+    }
+    void TearDown() override {
+        server.stop();
+        Application::shared().reset();
+        AppTest::TearDown();
+    }
+    std::string path(const std::string& rest) { return "/" + server.token() + "/" + rest; }
+    fnd::Value state() { return *fnd::Value::fromJson(request(server.port(), http::verb::get, path("state")).body); }
+
+    std::shared_ptr<Rows> rows;
+    web::ScreenServer server;
+};
+
+TEST_F(ScreenServerTest, RefusesRequestsWithoutTheTokenOrFromOtherHosts) {
+    EXPECT_EQ(server.url(), "http://127.0.0.1:" + std::to_string(server.port()) + "/" + server.token() + "/");
+    EXPECT_EQ(server.token().size(), 32u);
+    struct Case {
+        const char* name;
+        std::string target, host;
+        int status;
+    } cases[] = {
+        {"page", path(""), "", 200},
+        {"script", path("screen.js"), "", 200},
+        {"no token", "/", "", 403},
+        {"wrong token", "/" + std::string(32, 'a') + "/state", "", 403},
+        {"token as prefix only", "/" + server.token() + "x/state", "", 403},
+        {"foreign host", path("state"), "evil.example:80", 403},
+        {"localhost", path("state"), "localhost:" + std::to_string(server.port()), 200},
+        {"image outside resources", path("image/..%2F..%2F..%2Fetc%2Fpasswd"), "", 404},
+        {"file outside roots", path("files/etc/passwd"), "", 404},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(request(server.port(), http::verb::get, c.target, {}, c.host).status, c.status);
+    }
+}
+
+TEST_F(ScreenServerTest, StateShowsTheModelAndTapsComeBackThroughTheRunLoop) {
+    const fnd::Value s = state();
+    EXPECT_EQ(s["window"]["device"].asString(), "phone");
+    const auto savings = idOfText(s["window"], "Savings");
+    ASSERT_NE(savings, 0);
+    EXPECT_NE(idOfText(s["window"], "Accounts"), 0);
+
+    fnd::Value tap;
+    tap["type"] = "tap";
+    tap["id"] = savings;
+    EXPECT_EQ(request(server.port(), http::verb::post, path("event"), tap.toJson()).status, 204);
+    EXPECT_TRUE(rows->selected.empty());  // handed to the main thread, not run on the server's
+    fnd::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(rows->selected, std::vector<int>{1});
+
+    EXPECT_EQ(request(server.port(), http::verb::post, path("event"), "not json").status, 400);
+}
+
+TEST_F(ScreenServerTest, ChangesReachTheEventStreamAtOnce) {
+    asio::io_context io;
+    tcp::socket socket(io);
+    socket.connect({asio::ip::make_address("127.0.0.1"), server.port()});
+    const std::string req = "GET " + path("events") + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n";
+    asio::write(socket, asio::buffer(req));
+    asio::streambuf buf;
+    auto readEvent = [&] {
+        asio::read_until(socket, buf, "\n\n");
+        std::string all(asio::buffers_begin(buf.data()), asio::buffers_end(buf.data()));
+        const auto end = all.find("\n\n");
+        buf.consume(end + 2);
+        return all.substr(0, end);
+    };
+    const std::string first = readEvent();  // headers and the current drawing
+    EXPECT_NE(first.find("text/event-stream"), std::string::npos);
+    EXPECT_NE(first.find("Checking"), std::string::npos);
+
+    const auto before = server.version();
+    rows->rows.push_back("Holiday");
+    rows->tableView()->reloadData();
+    fnd::RunLoop::main().runUntilIdle();  // a timer or a sync change would do the same
+    EXPECT_EQ(server.version(), before + 1);
+    const std::string next = readEvent();
+    EXPECT_EQ(next.rfind("data: ", 0), 0u);
+    EXPECT_NE(next.find("Holiday"), std::string::npos);
+}
+
+TEST_F(ScreenServerTest, PageVisibilityIsTheAppLifeCycle) {
+    auto& app = Application::shared();
+    app.launch();
+    for (const auto& [visible, expected] : {std::pair{false, ApplicationState::Background}, std::pair{true, ApplicationState::Active}}) {
+        fnd::Value ev;
+        ev["type"] = "visibility";
+        ev["visible"] = visible;
+        request(server.port(), http::verb::post, path("event"), ev.toJson());
+        fnd::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(app.applicationState(), expected);
+    }
+    app.setApplicationIconBadgeNumber(3);
+    fnd::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(state()["window"]["badge"].asInt(), 3);
+}
