@@ -5,8 +5,8 @@
 struct AccountInfo {
     double openingBalance = 0;
     std::string balanceDate;
-    double fundsIn = 0;   // transaction types 2, 4 and 8 since the balance date
-    double fundsOut = 0;  // transaction types 1, 3 and 7 since the balance date
+    double fundsIn = 0;          // transaction types 2, 4 and 8 since the balance date
+    double fundsOut = 0;         // transaction types 1, 3 and 7 since the balance date
     double currentBalance = 0;   // opening + in - out
     double currentBalance2 = 0;  // the same, counted up to today only
     double futureBalance = 0;    // counting every dated transaction

@@ -9,6 +9,6 @@ struct AccountTrans {
     int transKey = 0;
     double transAmount = 0;  // in the account's currency
     std::string transDate;
-    bool checked = false;  // reconciled
+    bool checked = false;   // reconciled
     double newBalance = 0;  // running balance after this line
 };

@@ -40,10 +40,14 @@ void ensureBuilt(MoneyState& s) {
 
 std::string amountFormatFor(int digits) {
     switch (digits) {
-    case 0: return "%.0f";
-    case 1: return "%.1f";
-    case 3: return "%.3f";
-    default: return "%.2f";
+        case 0:
+            return "%.0f";
+        case 1:
+            return "%.1f";
+        case 3:
+            return "%.3f";
+        default:
+            return "%.2f";
     }
 }
 
@@ -56,7 +60,9 @@ std::string readSetting(const char* column) {
                                             fnd::format("Couldn't get %s", column));
 }
 
-int readIntSetting(const char* column) { return static_cast<int>(std::strtol(readSetting(column).c_str(), nullptr, 10)); }
+int readIntSetting(const char* column) {
+    return static_cast<int>(std::strtol(readSetting(column).c_str(), nullptr, 10));
+}
 
 bool writeSetting(const std::string& sql, const char* message) {
     Utilities::runSql(sql, message);
@@ -113,10 +119,14 @@ std::string BVAppSettings::getCurrencyFormat() { return "%@ " + getcFormat(); }
 
 std::string BVAppSettings::getcFormatInitialValue() {
     switch (getCurrencyFractionalDigits()) {
-    case 0: return "0";
-    case 1: return "0.0";
-    case 3: return "0.000";
-    default: return "0.00";
+        case 0:
+            return "0";
+        case 1:
+            return "0.0";
+        case 3:
+            return "0.000";
+        default:
+            return "0.00";
     }
 }
 
@@ -165,7 +175,8 @@ std::string BVAppSettings::getPrintStringForAccountAmount(double amount, const s
 
 std::string BVAppSettings::getEmail() { return readSetting("email"); }
 bool BVAppSettings::updateEmail(const std::string& email) {
-    return writeSetting(fnd::format("UPDATE settings SET email = '%@';", fnd::sqlEscape(email)), "Couldn't update email");
+    return writeSetting(fnd::format("UPDATE settings SET email = '%@';", fnd::sqlEscape(email)),
+                        "Couldn't update email");
 }
 
 bool BVAppSettings::getPasswordOnOff() { return readIntSetting("passwordOnOff") == 1; }

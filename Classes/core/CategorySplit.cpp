@@ -17,8 +17,8 @@ fnd::Value CategorySplit::proxyForJson() const {
 
 CategorySplit CategorySplit::ObjectFromDictionary(const fnd::Value& dictionary) {
     CategorySplit split;
-    split.catKey = CategorySync::getCategoryKeyWithDeviceId(
-        dictionary["CategoryDeviceId"].asString(), static_cast<int>(dictionary["CategoryDeviceKey"].asInt()));
+    split.catKey = CategorySync::getCategoryKeyWithDeviceId(dictionary["CategoryDeviceId"].asString(),
+                                                            static_cast<int>(dictionary["CategoryDeviceKey"].asInt()));
     split.subCatKey = SubCategorySync::getSubCategoryKeyWithDeviceId(
         dictionary["SubCategoryDeviceId"].asString(), static_cast<int>(dictionary["SubCategoryDeviceKey"].asInt()));
     split.currency = dictionary["Currency"].asString();

@@ -36,7 +36,8 @@ fnd::Value DeviceUID::keychainItemForKey(const std::string& key, const std::stri
 
 int DeviceUID::setValue(const std::string& value, const std::string& keychainKey, const std::string& service) {
     const fnd::Value item = keychainItemForKey(keychainKey, service);
-    return svc::Keychain::add(item["service"].asString(), item["account"].asString(), fnd::Data(value.begin(), value.end()));
+    return svc::Keychain::add(item["service"].asString(), item["account"].asString(),
+                              fnd::Data(value.begin(), value.end()));
 }
 
 std::optional<std::string> DeviceUID::valueForKeychainKey(const std::string& key, const std::string& service) {

@@ -9,7 +9,7 @@ struct Expense {
     int subCatKey = 0;
     std::string catName;
     std::string subCatName;
-    std::string icon;  // the subcategory's icon
+    std::string icon;   // the subcategory's icon
     double amount = 0;  // home currency
     int periods = 0;
     std::string notes;

@@ -16,7 +16,8 @@ constexpr int kAlignmentError = -4303;
 constexpr int kDecodeError = -4304;
 
 // Every installation must read the containers of every other one: this default stays unchanged.
-constexpr const char* kDefaultPassPhrase = "Brivane backup containers are scrambled with this phrase; keep it unchanged!!";
+constexpr const char* kDefaultPassPhrase =
+    "Brivane backup containers are scrambled with this phrase; keep it unchanged!!";
 
 struct CipherContextFree {
     void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }

@@ -25,6 +25,7 @@
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/URLLoader.h"
+#include "Platform/ui/ActivityIndicatorView.h"
 
 // ---- SQL access and the database folders ----
 
@@ -186,7 +187,9 @@ std::string sqliteDateAs(const std::string& text, const char* pattern) {
     return withPattern(f, parseSqliteDate(f, text), pattern);
 }
 
-std::string today() { return Utilities::getSingleValueFromSql("select date('now', 'localtime');", "Can' get today's date"); }
+std::string today() {
+    return Utilities::getSingleValueFromSql("select date('now', 'localtime');", "Can' get today's date");
+}
 
 std::string tomorrow() {
     return Utilities::getSingleValueFromSql("select date('now', 'localtime', '+1 days');", "Can' get tomorrow's date");
@@ -395,16 +398,16 @@ bool Utilities::isDateInFuture(const std::string& date) {
 }
 
 const std::vector<std::string>& Utilities::getRecurringOptions() {
-    static const auto list = localised({"Every month", "Every 2 months", "Every 3 months", "Every 4 months",
-                                        "Every 6 months", "Every year", "Every week", "Every 2 weeks", "Every 4 weeks",
-                                        "Every day", "Twice a month"});
+    static const auto list =
+        localised({"Every month", "Every 2 months", "Every 3 months", "Every 4 months", "Every 6 months", "Every year",
+                   "Every week", "Every 2 weeks", "Every 4 weeks", "Every day", "Twice a month"});
     return list;
 }
 
 const std::vector<std::string>& Utilities::getBudgetCycleOptions() {
-    static const auto list = localised({"Monthly", "Every 2 months", "Every 3 months", "Every 4 months",
-                                        "Every 6 months", "Yearly", "Weekly", "Every 2 weeks", "Every 4 weeks",
-                                        "Daily", "Semimonthly"});
+    static const auto list =
+        localised({"Monthly", "Every 2 months", "Every 3 months", "Every 4 months", "Every 6 months", "Yearly",
+                   "Weekly", "Every 2 weeks", "Every 4 weeks", "Daily", "Semimonthly"});
     return list;
 }
 
@@ -486,9 +489,9 @@ const std::vector<std::string>& Utilities::getDropboxBackupFreqValues() {
 }
 
 const std::vector<std::string>& Utilities::getBudgetOffsets() {
-    static const std::vector<std::string> offsets = {
-        "+1 month", "+2 months", "+3 months", "+4 months", "+6 months",       "+1 year",
-        "+7 days",  "+14 days",  "+28 days",  "+1 day",    "+15 days", "-15 days', '+1 month"};
+    static const std::vector<std::string> offsets = {"+1 month",  "+2 months", "+3 months", "+4 months",
+                                                     "+6 months", "+1 year",   "+7 days",   "+14 days",
+                                                     "+28 days",  "+1 day",    "+15 days",  "-15 days', '+1 month"};
     return offsets;
 }
 
@@ -550,9 +553,9 @@ void Utilities::updateAccountExchangeRates(const std::string& codes) {
         const std::string from = element["from"].asString();
         const auto rate = parseRate(element["rate"]);
         if (!isCurrencyCode(from) || !rate) continue;
-        runSql(fnd::format("UPDATE Currency SET exchangeRate = '%@' WHERE code = '%@';", fnd::format("%.6f", *rate),
-                           from),
-               "Couldn't update exchange rate");
+        runSql(
+            fnd::format("UPDATE Currency SET exchangeRate = '%@' WHERE code = '%@';", fnd::format("%.6f", *rate), from),
+            "Couldn't update exchange rate");
     }
 }
 
@@ -601,4 +604,30 @@ bool Utilities::isHTTPServerRunning() {
     WiFiServer& s = wifiServer();
     std::lock_guard lock(s.mutex);
     return s.running;
+}
+
+namespace {
+std::shared_ptr<ui::ActivityIndicatorView>& loadingIndicator() {
+    static std::shared_ptr<ui::ActivityIndicatorView> indicator;
+    return indicator;
+}
+}  // namespace
+
+void Utilities::showLoadingIndicatorLabel(const std::string&, ui::View& view) {
+    auto& indicator = loadingIndicator();
+    if (indicator) return;
+    indicator = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::Gray);
+    indicator->startAnimating();
+    const ui::Rect area = view.frame();
+    const ui::Rect own = indicator->frame();
+    indicator->setFrame({(area.width - own.width) * 0.5, area.height > 340 ? 340.0 : 60.0, own.width, own.height});
+    view.addSubview(indicator);
+}
+
+void Utilities::hideLoadingIndicators() {
+    auto& indicator = loadingIndicator();
+    if (!indicator) return;
+    indicator->stopAnimating();
+    indicator->removeFromSuperview();
+    indicator.reset();
 }

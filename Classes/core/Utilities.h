@@ -9,6 +9,9 @@
 #include "Platform/foundation/Value.h"
 
 struct sqlite3;
+namespace ui {
+class View;
+}
 
 class Utilities {
 public:
@@ -104,4 +107,8 @@ public:
     static bool startHTTPServerWithPostForOFX();
     static void stopHTTPServer();
     static bool isHTTPServerRunning();
+
+    // The one loading indicator: a grey spinner centred across the view (the text is not shown).
+    static void showLoadingIndicatorLabel(const std::string& text, ui::View& view);
+    static void hideLoadingIndicators();
 };

@@ -24,10 +24,14 @@ icu::Locale gregorian(const std::string& locale) {
 
 icu::DateFormat::EStyle icuStyle(DateFormatter::Style style) {
     switch (style) {
-    case DateFormatter::Style::Short: return icu::DateFormat::kShort;
-    case DateFormatter::Style::Medium: return icu::DateFormat::kMedium;
-    case DateFormatter::Style::Long: return icu::DateFormat::kLong;
-    case DateFormatter::Style::Full: return icu::DateFormat::kFull;
+        case DateFormatter::Style::Short:
+            return icu::DateFormat::kShort;
+        case DateFormatter::Style::Medium:
+            return icu::DateFormat::kMedium;
+        case DateFormatter::Style::Long:
+            return icu::DateFormat::kLong;
+        case DateFormatter::Style::Full:
+            return icu::DateFormat::kFull;
     }
     return icu::DateFormat::kMedium;
 }

@@ -13,8 +13,8 @@ class CategorySplitTest : public testenv::DbTest {};
 TEST_F(CategorySplitTest, ALineTravelsByOriginPairsAndComesBackWithItsKeys) {
     CategorySplit split;
     split.catKey = std::stoi(value("SELECT key FROM Category ORDER BY key LIMIT 1 OFFSET 2;"));
-    split.subCatKey = std::stoi(value("SELECT key FROM SubCategory WHERE catKey = " + std::to_string(split.catKey) +
-                                      " ORDER BY key LIMIT 1;"));
+    split.subCatKey = std::stoi(
+        value("SELECT key FROM SubCategory WHERE catKey = " + std::to_string(split.catKey) + " ORDER BY key LIMIT 1;"));
     split.category = "Food";
     split.subCategory = "Groceries";
     split.icon = "cart.png";
@@ -43,9 +43,13 @@ TEST_F(CategorySplitTest, ALineTravelsByOriginPairsAndComesBackWithItsKeys) {
 }
 
 TEST_F(CategorySplitTest, AnUnknownPairGivesKeyZero) {
-    fnd::ValueDict dict{{"CategoryDeviceId", "ANOTHER-DEVICE"}, {"CategoryDeviceKey", 7},
-                        {"SubCategoryDeviceId", "ANOTHER-DEVICE"}, {"SubCategoryDeviceKey", 9},
-                        {"Currency", "USD"}, {"CurrencyAmount", "1.00"}, {"NativeAmount", "1.00"}};
+    fnd::ValueDict dict{{"CategoryDeviceId", "ANOTHER-DEVICE"},
+                        {"CategoryDeviceKey", 7},
+                        {"SubCategoryDeviceId", "ANOTHER-DEVICE"},
+                        {"SubCategoryDeviceKey", 9},
+                        {"Currency", "USD"},
+                        {"CurrencyAmount", "1.00"},
+                        {"NativeAmount", "1.00"}};
     const CategorySplit split = CategorySplit::ObjectFromDictionary(fnd::Value(dict));
     EXPECT_EQ(split.catKey, 0);
     EXPECT_EQ(split.subCatKey, 0);

@@ -29,7 +29,8 @@ protected:
 
 TEST_F(DeviceUIDTest, ANewDeviceMakesOneIdentifierAndKeepsItInBothStores) {
     const std::string uid = DeviceUID::uid();
-    EXPECT_TRUE(std::regex_match(uid, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")))
+    EXPECT_TRUE(
+        std::regex_match(uid, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")))
         << uid;
     EXPECT_EQ(keychain(), uid);
     EXPECT_EQ(defaults(), uid);

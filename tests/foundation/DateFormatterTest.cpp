@@ -59,7 +59,7 @@ TEST(DateFormatter, PatternsAndStandAloneMonthNames) {
     fnd::DateFormatter f("ru_RU");
     const auto day = *f.date("2024-01-05");
     f.setPattern("d MMMM");
-    EXPECT_EQ(f.string(day), "5 января");  // month inside a date
+    EXPECT_EQ(f.string(day), "5 января");           // month inside a date
     EXPECT_EQ(f.monthSymbols().front(), "январь");  // stand-alone
     EXPECT_EQ(f.monthSymbols().size(), 12u);
     fnd::DateFormatter en("en_US");
