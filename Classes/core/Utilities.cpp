@@ -26,6 +26,7 @@
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/URLLoader.h"
 #include "Platform/ui/ActivityIndicatorView.h"
+#include "Platform/ui/Device.h"
 
 // ---- SQL access and the database folders ----
 
@@ -485,6 +486,17 @@ const std::vector<std::string>& Utilities::getPortraitScreenStyles() {
 
 const std::vector<std::string>& Utilities::getDropboxBackupFreqValues() {
     static const auto list = localised({"Weekly", "Daily", "Monthly"});
+    return list;
+}
+
+const std::vector<std::string>& Utilities::getColorSchemeList() {
+    static const auto list = [] {
+        if (ui::Device::isTablet()) return localised({"Orange", "Black", "Blue"});
+        // Screens are drawn at two pixels per point.
+        if (ui::Device::portraitScreenSize(ui::Device::kind()).height * 2 >= 1136)
+            return localised({"Orange", "iOS", "Blue"});
+        return localised({"Orange", "iOS"});
+    }();
     return list;
 }
 

@@ -83,6 +83,9 @@ public:
     static const std::vector<std::string>& getAccountTypesValues();
     static const std::vector<std::string>& getPortraitScreenStyles();
     static const std::vector<std::string>& getDropboxBackupFreqValues();
+    // By device kind: "Orange", then "iOS" (phones of at least 1,136 pixels) or "Black" (tablets),
+    // then "Blue"; a smaller phone gets "Orange" and "iOS" only.
+    static const std::vector<std::string>& getColorSchemeList();
     // SQLite date modifiers by frequency code 0 to 11.
     static const std::vector<std::string>& getBudgetOffsets();
     static const std::vector<int>& getForecastPeriods();
