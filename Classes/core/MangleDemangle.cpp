@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/md5.h>
 
+#include <limits>
 #include <memory>
 
 #include "Platform/foundation/Config.h"
@@ -81,6 +82,10 @@ std::optional<fnd::Data> MangleDemangle::doMangleDemangle(const fnd::Data* data,
     }
     EVP_CIPHER_CTX_set_padding(ctx.get(), (padding & kPKCS7Padding) ? 1 : 0);
 
+    if (data->size() > static_cast<size_t>(std::numeric_limits<int>::max() - 32)) {
+        fnd::logf("Problem with CCCUpdate, ccStatus == %d.", kParamError);
+        return std::nullopt;
+    }
     fnd::Data out(data->size() + 16);
     int updated = 0;
     if (EVP_CipherUpdate(ctx.get(), out.data(), &updated, data->data(), static_cast<int>(data->size())) != 1) {
