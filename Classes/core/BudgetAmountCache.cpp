@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "Classes/core/BVAppSettings.h"
 #include "Classes/core/BudgetCalc.h"
