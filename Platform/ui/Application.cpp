@@ -1,6 +1,7 @@
 #include "Platform/ui/Application.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <ctime>
 
@@ -68,7 +69,6 @@ void Application::becomeActive() {
 void Application::enterBackground() {
     if (state_ == ApplicationState::Background) return;
     if (state_ == ApplicationState::Active && delegate_) delegate_->applicationWillResignActive(*this);
-    if (firstResponder_) firstResponder_->resignFirstResponder();
     state_ = ApplicationState::Background;
     setNeedsDisplay();
     if (delegate_) delegate_->applicationDidEnterBackground(*this);
@@ -100,6 +100,19 @@ bool Application::openURL(const std::string& url) {
     openedURLs_.push_back(url);
     setNeedsDisplay();
     return true;
+}
+
+bool Application::opensDocumentNamed(const std::string& fileName) const {
+    const auto dot = fileName.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string ext = fileName.substr(dot + 1);
+    for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return std::find(documentTypes_.begin(), documentTypes_.end(), ext) != documentTypes_.end();
+}
+
+void Application::setStatusBarStyle(StatusBarStyle s) {
+    statusBarStyle_ = s;
+    setNeedsDisplay();
 }
 
 void Application::registerUserNotificationSettings() {
@@ -240,6 +253,8 @@ void Application::reset() {
     openedURLs_.clear();
     firstResponder_ = nullptr;
     networkActivity_ = false;
+    statusBarStyle_ = StatusBarStyle::Default;
+    documentTypes_.clear();
     needsDisplay_ = false;
     displayPosted_ = false;
     displayObserver_ = nullptr;

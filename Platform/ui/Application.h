@@ -16,6 +16,7 @@ class View;
 class Window;
 
 enum class ApplicationState { Active, Inactive, Background };
+enum class StatusBarStyle { Default, LightContent };
 
 class ApplicationDelegate {
 public:
@@ -57,6 +58,11 @@ public:
     bool handleOpenURL(const std::string& url);
     void receiveMemoryWarning();
     void terminate();
+    // File extensions (lower case, no dot) the app opens as documents; the page accepts dropped
+    // files of these kinds, stores them under Documents/Inbox and hands their file:// URL over.
+    const std::vector<std::string>& documentTypes() const { return documentTypes_; }
+    void setDocumentTypes(std::vector<std::string> extensions) { documentTypes_ = std::move(extensions); }
+    bool opensDocumentNamed(const std::string& fileName) const;
     // The app asks to open a link outside itself (mail, web); the page opens it.
     bool openURL(const std::string& url);
     const std::vector<std::string>& openedURLs() const { return openedURLs_; }
@@ -83,6 +89,8 @@ public:
 
     bool isNetworkActivityIndicatorVisible() const { return networkActivity_; }
     void setNetworkActivityIndicatorVisible(bool on);
+    StatusBarStyle statusBarStyle() const { return statusBarStyle_; }
+    void setStatusBarStyle(StatusBarStyle s);
     bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
     void setIdleTimerDisabled(bool on) { idleTimerDisabled_ = on; }
 
@@ -118,6 +126,8 @@ private:
     std::uint64_t nextNotificationId_ = 0;
     View* firstResponder_ = nullptr;
     bool networkActivity_ = false;
+    StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
+    std::vector<std::string> documentTypes_;
     bool idleTimerDisabled_ = false;
     bool needsDisplay_ = false;
     bool displayPosted_ = false;

@@ -8,6 +8,7 @@
 #include "Platform/ui/ActivityIndicatorView.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/DatePicker.h"
+#include "Platform/ui/Device.h"
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/PickerView.h"
@@ -208,6 +209,15 @@ std::shared_ptr<View> makeView(const fnd::Value& d, ViewController* owner) {
 }  // namespace
 
 void Layout::registerBuilder(const std::string& name, Builder builder) { builders()[name] = std::move(builder); }
+
+std::string Layout::forDevice(const std::string& phone, const std::string& largePhone, const std::string& tablet) {
+    switch (Device::kind()) {
+        case DeviceKind::Phone: return phone;
+        case DeviceKind::LargePhone: return largePhone;
+        case DeviceKind::Tablet: return tablet;
+    }
+    return phone;
+}
 
 bool Layout::exists(const std::string& name) { return builders().count(name) || fnd::Files::exists(layoutPath(name)); }
 

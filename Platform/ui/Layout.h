@@ -33,6 +33,8 @@ public:
     static std::shared_ptr<View> load(const std::string& name, ViewController& owner);
     // Builds views from a parsed layout description.
     static std::shared_ptr<View> build(const fnd::Value& description, ViewController* owner);
+    // The name for the current device kind among the variants a screen has.
+    static std::string forDevice(const std::string& phone, const std::string& largePhone, const std::string& tablet);
     // "#rrggbb", "#rrggbbaa" or [r, g, b(, a)] in 0..255 / alpha 0..1.
     static Color parseColor(const fnd::Value& v);
 };

@@ -134,7 +134,24 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
     if (completion) completion();
 }
 
+ViewController* ViewController::presentingViewController() const {
+    for (const ViewController* vc = this; vc; vc = vc->parent_)
+        if (vc->presenting_) return vc->presenting_;
+    return nullptr;
+}
+
+PopoverController* ViewController::popoverController() const {
+    for (const ViewController* vc = this; vc; vc = vc->parent_)
+        if (vc->popover_) return vc->popover_;
+    return nullptr;
+}
+
 void ViewController::dismissViewController(bool animated, std::function<void()> completion) {
+    // A screen inside a presented container dismisses that container.
+    if (!presented_ && !presenting_ && parent_) {
+        parent_->dismissViewController(animated, std::move(completion));
+        return;
+    }
     ViewController* presenter = presented_ ? this : presenting_;
     if (!presenter || !presenter->presented_) {
         if (completion) completion();

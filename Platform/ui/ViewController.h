@@ -89,7 +89,8 @@ public:
     // Dismisses what this screen presented, or this screen when it is the presented one.
     void dismissViewController(bool animated, std::function<void()> completion = {});
     std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
-    ViewController* presentingViewController() const { return presenting_; }
+    // The screen that presented this one or one of its containers.
+    ViewController* presentingViewController() const;
     ModalPresentationStyle modalPresentationStyle() const { return modalStyle_; }
     void setModalPresentationStyle(ModalPresentationStyle s) { modalStyle_ = s; }
 
@@ -98,7 +99,8 @@ public:
     void setContentSizeForViewInPopover(Size s) { popoverSize_ = s; }
     Size preferredContentSize() const { return popoverSize_; }
     void setPreferredContentSize(Size s) { popoverSize_ = s; }
-    PopoverController* popoverController() const { return popover_; }
+    // The popover showing this screen or one of its containers.
+    PopoverController* popoverController() const;
 
     // Outlets and actions by name.
     template <typename T>

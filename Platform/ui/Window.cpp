@@ -128,6 +128,11 @@ void Window::describe(fnd::Value& node) const {
     node["statusBar"] = kStatusBarHeight;
     node["active"] = app.applicationState() == ApplicationState::Active;
     if (app.isNetworkActivityIndicatorVisible()) node["networkActivity"] = true;
+    if (app.statusBarStyle() == StatusBarStyle::LightContent) node["lightStatusBar"] = true;
+    if (!app.documentTypes().empty()) {
+        fnd::ValueList types(app.documentTypes().begin(), app.documentTypes().end());
+        node["documentTypes"] = std::move(types);
+    }
     const std::time_t t = static_cast<std::time_t>(std::floor(fnd::Clock::now()));
     std::tm tm{};
     localtime_r(&t, &tm);

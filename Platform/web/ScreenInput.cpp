@@ -1,5 +1,8 @@
 #include "Platform/web/ScreenInput.h"
 
+#include <cctype>
+
+#include "Platform/foundation/Files.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/DatePicker.h"
 #include "Platform/ui/Driver.h"
@@ -110,6 +113,38 @@ bool ScreenInput::apply(const fnd::Value& event, const ScreenSnapshot& snapshot)
         return to && to->table == row->table && row->table->moveRow(row->ip, to->ip);
     }
     return false;
+}
+
+std::string safeFileName(const std::string& name) {
+    std::string base = name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
+    if (base.empty() || base[0] == '.' || base.size() > 200) return {};
+    for (char c : base)
+        if (static_cast<unsigned char>(c) < 0x20 || c == ':') return {};
+    return base;
+}
+
+std::string ScreenInput::openDocument(const std::string& fileName, const std::string& bytes) {
+    auto& app = ui::Application::shared();
+    const std::string name = safeFileName(fileName);
+    if (name.empty() || !app.opensDocumentNamed(name)) return {};
+    const std::string inbox = fnd::Files::documentsPath("Inbox");
+    fnd::Files::createDirectory(inbox);
+    std::string path = fnd::Files::join(inbox, name);
+    const auto dot = name.rfind('.');
+    for (int n = 1; fnd::Files::exists(path); ++n)
+        path = fnd::Files::join(inbox, name.substr(0, dot) + "-" + std::to_string(n) + name.substr(dot));
+    if (!fnd::Files::writeAtomically(path, bytes)) return {};
+    app.handleOpenURL("file://" + path);
+    return path;
+}
+
+bool ScreenInput::openURL(const std::string& url) {
+    const auto colon = url.find(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    std::string scheme = url.substr(0, colon);
+    for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme == "file" || scheme == "javascript" || scheme == "data") return false;
+    return ui::Application::shared().handleOpenURL(url);
 }
 
 bool ScreenInput::upload(std::uint64_t id, std::vector<std::uint8_t> bytes, std::string mimeType, const ScreenSnapshot& snapshot) {

@@ -48,7 +48,11 @@ struct ScreenServer::Shared {
     asio::io_context io;
     std::unique_ptr<tcp::acceptor> acceptor;
     std::thread acceptThread;
-    std::list<std::thread> connections;
+    struct Connection {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+    };
+    std::list<Connection> connections;
     std::set<std::shared_ptr<tcp::socket>> sockets;
     // Set by the main thread; server threads post input through it while the server lives.
     std::weak_ptr<bool> alive;
@@ -213,8 +217,9 @@ Response handle(const std::shared_ptr<ScreenServer::Shared>& s, const Request& r
             if (auto blob = ui::imageBlob(name)) return reply(req, http::status::ok, std::string(blob->second->begin(), blob->second->end()), blob->first);
             return reply(req, http::status::not_found, "not found\n");
         }
-        for (const char* dir : {"images/", ""})
-            if (auto file = fileInside(s->resources, dir + name))
+        // App images, then the user's own icons.
+        for (const auto& [root, dir] : {std::pair{s->resources, "images/"}, std::pair{s->resources, ""}, std::pair{s->documents, "Icons/"}})
+            if (auto file = fileInside(root, dir + name))
                 if (auto bytes = fnd::Files::read(*file)) return reply(req, http::status::ok, *bytes, mimeFor(*file));
         return reply(req, http::status::not_found, "not found\n");
     }
@@ -236,6 +241,18 @@ Response handle(const std::shared_ptr<ScreenServer::Shared>& s, const Request& r
                 ScreenInput::apply(ev, s->owner->snapshot());
             }
         });
+        return reply(req, http::status::no_content, "");
+    }
+    if (req.method() == http::verb::post && path == "document") {
+        const std::string name = query.rfind("name=", 0) == 0 ? percentDecode(query.substr(5)) : std::string();
+        if (safeFileName(name).empty()) return reply(req, http::status::bad_request, "bad name\n");
+        postToMain(s, [name, bytes = req.body()] { ScreenInput::openDocument(name, bytes); });
+        return reply(req, http::status::no_content, "");
+    }
+    if (req.method() == http::verb::post && path == "open") {
+        auto body = fnd::Value::fromJson(req.body());
+        if (!body || !(*body)["url"].isString()) return reply(req, http::status::bad_request, "bad link\n");
+        postToMain(s, [url = (*body)["url"].asString()] { ScreenInput::openURL(url); });
         return reply(req, http::status::no_content, "");
     }
     if (req.method() == http::verb::post && path == "upload") {
@@ -318,8 +335,21 @@ bool ScreenServer::start() {
             std::lock_guard lock(s->mutex);
             if (s->stopping) break;
             if (aec) continue;
+            // Join the threads of connections that have ended.
+            for (auto it = s->connections.begin(); it != s->connections.end();) {
+                if (it->done->load()) {
+                    it->thread.join();
+                    it = s->connections.erase(it);
+                } else {
+                    ++it;
+                }
+            }
             s->sockets.insert(socket);
-            s->connections.emplace_back([s, socket] { serveConnection(s, socket); });
+            auto& c = s->connections.emplace_back();
+            c.thread = std::thread([s, socket, done = c.done] {
+                serveConnection(s, socket);
+                done->store(true);
+            });
         }
     });
     return true;
@@ -350,13 +380,13 @@ void ScreenServer::stop() {
     }
     if (s->acceptThread.joinable()) s->acceptThread.join();
     s->acceptor->close(ec);
-    std::list<std::thread> threads;
+    std::list<Shared::Connection> connections;
     {
         std::lock_guard lock(s->mutex);
-        threads.swap(s->connections);
+        connections.swap(s->connections);
     }
-    for (auto& t : threads)
-        if (t.joinable()) t.join();
+    for (auto& c : connections)
+        if (c.thread.joinable()) c.thread.join();
     s->acceptor.reset();
 }
 

@@ -9,6 +9,7 @@
   let openedCount = null;
   let lastDoc = null;
   let version = 0;
+  let documentTypes = [];
 
   const send = (ev) => fetch(base + 'event', {
     method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(ev),
@@ -20,6 +21,12 @@
   const INPUT_KINDS = new Set(['textfield', 'textview', 'slider', 'datepicker']);
 
   const imageURL = (ref) => base + 'image/' + encodeURIComponent(ref);
+  // A web view's base (a file:// URL or an absolute path) as served by the app; '' for others.
+  const filesBase = (b) => {
+    if (!b) return '';
+    const p = b.startsWith('file://') ? b.slice(7) : b;
+    return p.startsWith('/') ? base + 'files' + encodeURI(p) + (p.endsWith('/') ? '' : '/') : '';
+  };
 
   function create(node) {
     let el;
@@ -219,7 +226,11 @@
         el.firstChild.style.background = node.tint;
         break;
       case 'web': {
-        const doc = (node.base ? `<base href="${base}files${new URL(node.base).pathname}">` : '') + (node.html || '');
+        const html = node.html || '';
+        const baseTag = filesBase(node.base) ? `<base href="${filesBase(node.base)}">` : '';
+        const head = html.search(/<head[^>]*>/i);
+        const doc = !baseTag ? html : head < 0 ? baseTag + html
+          : html.slice(0, head) + html.slice(head).replace(/<head[^>]*>/i, (m) => m + baseTag);
         if (el._doc !== doc) { el._doc = doc; el.srcdoc = doc; }
         break;
       }
@@ -332,6 +343,8 @@
       el.insertBefore(bar, el._box);
     }
     bar.style.height = node.statusBar + 'px';
+    bar.style.color = node.lightStatusBar ? '#fff' : '#000';
+    documentTypes = node.documentTypes || [];
     bar.innerHTML = (node.networkActivity ? '<span class="net"></span>' : '') + node.time;
     document.title = node.title + (node.badge > 0 ? ` (${node.badge})` : '');
     deviceEl.className = node.device === 'tablet' ? 'tablet' : 'phone';
@@ -393,6 +406,9 @@
     const seen = new Set();
     draw(doc.window, screenEl, 0, seen, '');
     for (const [id, el] of els) if (!seen.has(id)) { el.remove(); els.delete(id); }
+    const rootEl = els.get(doc.window.id);
+    const nav = screenEl.querySelector('[data-kind="navbar"]');
+    if (rootEl && rootEl._statusBar) rootEl._statusBar.style.backgroundColor = (nav && nav.style.backgroundColor) || '#f7f7f7';
     version += 1;
     document.body.dataset.version = version;
   }
@@ -441,6 +457,23 @@
     if (panEl) send({ type: 'pan', id: Number(panEl.dataset.id), dx, dy });
     else send({ type: 'swipe', id: Number(el.dataset.id), direction: dx < 0 ? 'left' : 'right' });
   });
+
+  // Files dropped on the page open in the app when it takes documents of their kind.
+  window.addEventListener('dragover', (e) => e.preventDefault());
+  window.addEventListener('drop', (e) => {
+    e.preventDefault();
+    for (const f of e.dataTransfer.files) {
+      const ext = f.name.split('.').pop().toLowerCase();
+      if (!documentTypes.includes(ext)) continue;
+      fetch(base + 'document?name=' + encodeURIComponent(f.name), { method: 'POST', body: f });
+    }
+  });
+  // A link of the app's own scheme: http://.../TOKEN/#open=<url>
+  if (location.hash.startsWith('#open=')) {
+    const url = decodeURIComponent(location.hash.slice(6));
+    history.replaceState(null, '', location.pathname);
+    fetch(base + 'open', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ url }) });
+  }
 
   document.addEventListener('visibilitychange', () => send({ type: 'visibility', visible: !document.hidden }));
   window.addEventListener('resize', redraw);

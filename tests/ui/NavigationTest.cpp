@@ -84,3 +84,28 @@ TEST_F(NavigationTest, ModalPresentationCoversAndReturns) {
     EXPECT_FALSE(d.exists("Inside"));
     EXPECT_TRUE(home->isVisible());
 }
+
+TEST_F(NavigationTest, ScreenInsidePresentedNavigationDismissesIt) {
+    std::vector<std::string> log;
+    auto home = std::make_shared<Screen>("Home", log);
+    show(NavigationController::withRoot(home));
+    auto form = std::make_shared<Screen>("Form", log);
+    auto modalNav = NavigationController::withRoot(form);
+    home->presentViewController(modalNav, true);
+    EXPECT_EQ(form->presentingViewController(), home.get());
+    EXPECT_EQ(d.title(), "Form");
+    form->dismissViewController(true);
+    EXPECT_EQ(home->presentedViewController(), nullptr);
+    EXPECT_EQ(d.title(), "Home");
+    EXPECT_TRUE(home->isVisible());
+}
+
+TEST_F(NavigationTest, FlexibleMarginsKeepAPanelCentredOnResize) {
+    auto container = std::make_shared<View>(Rect{0, 0, 320, 480});
+    auto panel = std::make_shared<View>(Rect{0, 0, 200, 100});
+    panel->setFrame({(320 - 200) * 0.5, 50, 200, 100});
+    panel->setAutoresizingMask(FlexibleLeftMargin | FlexibleRightMargin);
+    container->addSubview(panel);
+    container->setFrame({0, 0, 768, 1004});
+    EXPECT_EQ(panel->frame(), (Rect{284, 50, 200, 100}));
+}

@@ -4,6 +4,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include "Platform/foundation/Files.h"
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/Device.h"
@@ -175,4 +176,42 @@ TEST_F(ScreenServerTest, PageVisibilityIsTheAppLifeCycle) {
     app.setApplicationIconBadgeNumber(3);
     fnd::RunLoop::main().runUntilIdle();
     EXPECT_EQ(state()["window"]["badge"].asInt(), 3);
+}
+
+TEST_F(ScreenServerTest, DroppedDocumentsAndAppLinksReachTheDelegate) {
+    struct Opener : ApplicationDelegate {
+        std::vector<std::string> urls;
+        bool applicationOpenURL(Application&, const std::string& url) override {
+            urls.push_back(url);
+            return true;
+        }
+    } opener;
+    auto& app = Application::shared();
+    app.setDelegate(&opener);
+    app.setDocumentTypes({"bv", "csv"});
+    struct Case {
+        const char* name;
+        std::string target;
+        int status;
+    } cases[] = {
+        {"csv", path("document?name=bank.CSV"), 204},
+        {"same name again", path("document?name=bank.CSV"), 204},
+        {"kind the app does not open", path("document?name=notes.txt"), 204},
+        {"hidden name", path("document?name=.profile"), 400},
+        {"folders are dropped", path("document?name=..%2F..%2Fevil.bv"), 204},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(request(server.port(), http::verb::post, c.target, "date,amount\n").status, c.status);
+    }
+    fnd::Value link;
+    link["url"] = "tiramobv://localhost/restoreDatabase?abc";
+    request(server.port(), http::verb::post, path("open"), link.toJson());
+    link["url"] = "file:///etc/passwd";
+    request(server.port(), http::verb::post, path("open"), link.toJson());
+    fnd::RunLoop::main().runUntilIdle();
+    const std::string inbox = fnd::Files::documentsPath("Inbox");
+    EXPECT_EQ(opener.urls, (std::vector<std::string>{"file://" + inbox + "/bank.CSV", "file://" + inbox + "/bank-1.CSV",
+                                                     "file://" + inbox + "/evil.bv", "tiramobv://localhost/restoreDatabase?abc"}));
+    EXPECT_EQ(fnd::Files::read(inbox + "/evil.bv"), std::optional<std::string>("date,amount\n"));
 }
