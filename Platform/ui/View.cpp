@@ -117,6 +117,8 @@ void View::removeFromSuperview() {
     View* parent = superview_;
     if (!parent) return;
     auto keep = weak_from_this().lock();
+    // A field that leaves the screen gives up the keyboard.
+    endEditing(true);
     auto& list = parent->subviews_;
     list.erase(std::remove_if(list.begin(), list.end(), [this](const auto& v) { return v.get() == this; }), list.end());
     superview_ = nullptr;

@@ -109,3 +109,15 @@ TEST_F(TextFieldTest, LayoutFilesFromTheResourcesWithDeviceVariants) {
     EXPECT_FALSE(Layout::exists("Missing"));
     fnd::Files::setResourcesDir(resources);
 }
+
+TEST_F(TextFieldTest, AFieldLeavingTheScreenGivesUpTheKeyboard) {
+    auto form = std::make_shared<Form>();
+    show(form);
+    ASSERT_TRUE(d.type("name", "ab"));
+    window().setRootViewController(nullptr);
+    EXPECT_FALSE(form->name->isFirstResponder());
+    EXPECT_EQ(form->calls.back(), "end");
+    show(form);
+    EXPECT_TRUE(form->name->becomeFirstResponder());
+    EXPECT_EQ(form->name->text(), "");  // cleared again on the new editing
+}
