@@ -85,6 +85,22 @@ async function phoneFlow(page, url) {
   await page.getByText('Hello, Ada', { exact: true }).waitFor();
   await page.locator('.back').click();
   await page.getByText('Show Sheet', { exact: true }).waitFor();
+
+  // Swipe a row to the left: its delete button deletes it.
+  const row = await byText(page, 'Holiday').boundingBox();
+  await page.mouse.move(row.x + row.width - 20, row.y + row.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(row.x + row.width - 140, row.y + row.height / 2, { steps: 5 });
+  await page.mouse.up();
+  await page.locator('.confirm').click();
+  await page.getByText('Holiday', { exact: true }).waitFor({ state: 'detached' });
+
+  // The side menu opens from the bar button; a tap on the front closes it.
+  await page.locator('[data-kind="baritem"]', { hasText: 'Menu' }).click();
+  await page.getByText('Dashboard', { exact: true }).waitFor();
+  await page.screenshot({ path: path.join(artifacts, `screen-${page.device}-menu.png`), animations: 'disabled' });
+  await byText(page, 'Checking').click();
+  await page.getByText('Dashboard', { exact: true }).waitFor({ state: 'hidden' });
 }
 
 async function tabletFlow(page, url) {

@@ -32,7 +32,7 @@ void Control::setHighlighted(bool on) {
 
 bool Control::tap() {
     if (!enabled_ || !isUserInteractionEnabled()) return false;
-    bool reacted = View::tap();
+    bool reacted = fireTapGestures();
     if (hasActions(ControlEvent::TouchUpInside)) reacted = true;
     sendActions(ControlEvent::TouchDown);
     sendActions(ControlEvent::TouchUpInside);

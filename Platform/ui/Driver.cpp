@@ -1,9 +1,11 @@
 #include "Platform/ui/Driver.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/ui/Application.h"
+#include "Platform/ui/Control.h"
 #include "Platform/ui/DatePicker.h"
 #include "Platform/ui/ImagePickerController.h"
 #include "Platform/ui/NavigationBar.h"
@@ -129,16 +131,26 @@ bool Driver::tap(const std::string& key) {
 bool Driver::tap(View& view) {
     layout();
     auto keep = view.weak_from_this().lock();
-    for (View* p = &view; p; p = p->superview()) {
+    for (View* p = &view; p; p = p->superview())
         if (!p->isUserInteractionEnabled()) return false;
+    // A control takes its own taps, before any gesture of the views around it.
+    for (View* p = &view; p; p = p->superview())
+        if (auto* control = dynamic_cast<Control*>(p); control && control->isEnabled()) return control->tap();
+    // Tap gestures on the way up; one that cancels touches keeps the tap from rows and the rest.
+    bool fired = false, cancels = false;
+    for (View* p = &view; p; p = p->superview()) fired = p->fireTapGestures(&cancels) || fired;
+    if (fired && cancels) return true;
+    for (View* p = &view; p; p = p->superview()) {
         if (auto* cell = dynamic_cast<TableViewCell*>(p)) {
             if (TableView* t = tableOf(*cell->superview())) {
-                if (auto ip = t->indexPathForCell(*cell)) return t->tapRow(*ip);
+                if (auto ip = t->indexPathForCell(*cell)) return t->tapRow(*ip) || fired;
             }
         }
+        // Backdrops of popovers and sheets react to taps on themselves only, not inside the panel.
+        if (p != &view && (p->kind() == "popover" || p->kind() == "sheet")) break;
         if (p->tap()) return true;
     }
-    return false;
+    return fired;
 }
 
 bool Driver::back() {
@@ -356,15 +368,19 @@ bool Driver::swipe(const std::string& key, SwipeDirection direction) {
     return v && swipe(*v, direction);
 }
 
-bool Driver::swipe(View& view, SwipeDirection direction) {
-    // A left swipe over a table row offers its delete button.
-    if (direction == SwipeDirection::Left) {
-        for (View* p = &view; p; p = p->superview())
-            if (auto* c = dynamic_cast<TableViewCell*>(p)) {
-                TableView* t = tableOf(*c->superview());
-                if (auto ip = t ? t->indexPathForCell(*c) : std::nullopt) return t->swipeRow(*ip);
-            }
-    }
+namespace {
+// The row of the cell `view` stands in, offered its delete button; false when it cannot be deleted.
+bool swipeRowOf(View& view) {
+    for (View* p = &view; p; p = p->superview())
+        if (auto* c = dynamic_cast<TableViewCell*>(p)) {
+            TableView* t = tableOf(*c->superview());
+            auto ip = t ? t->indexPathForCell(*c) : std::nullopt;
+            return ip && t->swipeRow(*ip);
+        }
+    return false;
+}
+
+bool fireSwipeGestures(View& view, SwipeDirection direction) {
     bool any = false;
     for (auto& g : gesturesUp<SwipeGestureRecognizer>(view))
         if (g->direction() == direction) {
@@ -372,6 +388,25 @@ bool Driver::swipe(View& view, SwipeDirection direction) {
             any = true;
         }
     return any;
+}
+}  // namespace
+
+bool Driver::swipe(View& view, SwipeDirection direction) {
+    // A left swipe over a table row offers its delete button.
+    if (direction == SwipeDirection::Left && swipeRowOf(view)) return true;
+    return fireSwipeGestures(view, direction);
+}
+
+bool Driver::drag(View& view, double dx, double dy) {
+    bool blocked = false;  // an open side menu takes every touch of the front screen
+    for (View* p = &view; p; p = p->superview())
+        for (auto& g : p->gestureRecognizers())
+            if (auto* t = dynamic_cast<TapGestureRecognizer*>(g.get()); t && t->isEnabled() && t->cancelsTouchesInView()) blocked = true;
+    const bool horizontal = std::abs(dx) > std::abs(dy);
+    if (!blocked && horizontal && dx < 0 && swipeRowOf(view)) return true;
+    if (!gesturesUp<PanGestureRecognizer>(view).empty()) return pan(view, dx, dy);
+    return fireSwipeGestures(view, horizontal ? (dx < 0 ? SwipeDirection::Left : SwipeDirection::Right)
+                                              : (dy < 0 ? SwipeDirection::Up : SwipeDirection::Down));
 }
 
 bool Driver::longPress(const std::string& key) {

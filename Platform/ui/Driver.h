@@ -87,6 +87,9 @@ public:
     bool pan(View& view, double dx, double dy);
     bool swipe(const std::string& key, SwipeDirection direction);
     bool swipe(View& view, SwipeDirection direction);
+    // A drag of the pointer from `view` (the page sends these): a leftward drag over a deletable
+    // row offers its delete button, else pan gestures follow it, else it is a swipe.
+    bool drag(View& view, double dx, double dy);
     bool longPress(const std::string& key);
     bool longPress(View& view);
     bool upload(std::vector<std::uint8_t> bytes, std::string mimeType);

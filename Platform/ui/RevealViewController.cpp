@@ -78,6 +78,8 @@ void RevealViewController::setRearViewRevealWidth(double w) {
 void RevealViewController::setFrontViewPosition(FrontViewPosition p, bool) {
     position_ = p;
     offset_ = p == FrontViewPosition::Right ? revealWidth_ : 0;
+    // The closing tap only acts while the menu is open.
+    if (tap_) tap_->setEnabled(p == FrontViewPosition::Right);
     layoutChildren();
     setNeedsDisplay();
 }
@@ -96,6 +98,7 @@ std::shared_ptr<TapGestureRecognizer> RevealViewController::tapGestureRecognizer
         tap_ = std::make_shared<TapGestureRecognizer>([this](GestureRecognizer&) {
             if (position_ == FrontViewPosition::Right) setFrontViewPosition(FrontViewPosition::Left, true);
         });
+        tap_->setEnabled(position_ == FrontViewPosition::Right);
     }
     return tap_;
 }

@@ -120,7 +120,7 @@ void TextField::pressReturn() {
 
 bool TextField::tap() {
     if (!isEnabled() || !isUserInteractionEnabled()) return false;
-    View::tap();
+    fireTapGestures();
     return becomeFirstResponder();
 }
 

@@ -71,7 +71,7 @@ bool TextView::deleteBackward() {
 }
 
 bool TextView::tap() {
-    View::tap();
+    fireTapGestures();
     return becomeFirstResponder();
 }
 

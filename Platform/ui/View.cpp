@@ -192,17 +192,18 @@ void View::layoutIfNeeded() {
     for (auto& v : subviews_) v->layoutIfNeeded();
 }
 
-bool View::tap() {
-    bool reacted = false;
+bool View::fireTapGestures(bool* cancelsTouches) {
+    bool fired = false;
     auto gestures = gestures_;
     for (auto& g : gestures) {
         auto* tapG = dynamic_cast<TapGestureRecognizer*>(g.get());
         if (tapG && tapG->isEnabled()) {
             tapG->fire(GestureState::Ended, center());
-            reacted = true;
+            fired = true;
+            if (cancelsTouches && tapG->cancelsTouchesInView()) *cancelsTouches = true;
         }
     }
-    return reacted;
+    return fired;
 }
 
 void View::describe(fnd::Value& node) const {

@@ -120,9 +120,12 @@ public:
 
     // The text this view shows, if any (labels, buttons, fields); used to find views and read screens.
     virtual std::string displayedText() const { return {}; }
-    // A tap from the user (driver or browser): gestures first, then the view's own reaction.
-    // Answers whether anything reacted.
-    virtual bool tap();
+    // The view's own reaction to a tap (controls, fields, banners, backdrops); answers whether it
+    // reacted. Tap gestures are fired separately (fireTapGestures); the driver decides the order.
+    virtual bool tap() { return false; }
+    // Fires this view's enabled tap gestures; answers whether any did, and whether one of them
+    // keeps the tap from the views below it (cancelsTouchesInView).
+    bool fireTapGestures(bool* cancelsTouches = nullptr);
     // Adds what the renderer needs to draw this view (without subviews) to `node`.
     virtual void describe(fnd::Value& node) const;
 

@@ -96,6 +96,7 @@ bool ScreenInput::apply(const fnd::Value& event, const ScreenSnapshot& snapshot)
         auto* s = dynamic_cast<ui::ScrollView*>(view.get());
         return s && (s->userScrolled({event["x"].asReal(), event["y"].asReal()}), true);
     }
+    if (type == "drag") return driver.drag(*view, event["dx"].asReal(), event["dy"].asReal());
     if (type == "pan") return driver.pan(*view, event["dx"].asReal(), event["dy"].asReal());
     if (type == "longpress") return driver.longPress(*view);
     if (type == "swipe") {

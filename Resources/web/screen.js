@@ -453,9 +453,7 @@
     if (Math.abs(dx) < 30 || Math.abs(dx) < Math.abs(dy) * 1.5) return;
     suppressClick = true;
     setTimeout(() => { suppressClick = false; }, 50);
-    const panEl = el.closest('[data-gestures~="pan"]');
-    if (panEl) send({ type: 'pan', id: Number(panEl.dataset.id), dx, dy });
-    else send({ type: 'swipe', id: Number(el.dataset.id), direction: dx < 0 ? 'left' : 'right' });
+    send({ type: 'drag', id: Number(el.dataset.id), dx, dy });
   });
 
   // Files dropped on the page open in the app when it takes documents of their kind.

@@ -179,6 +179,7 @@ int main(int argc, char** argv) {
         accounts->navigationItem().setLeftBarButtonItem(
             BarButtonItem::withTitle("Menu", BarButtonItemStyle::Plain, [r = reveal.get()](BarButtonItem&) { r->revealToggle(true); }));
         nav->view()->addGestureRecognizer(reveal->panGestureRecognizer());
+        nav->view()->addGestureRecognizer(reveal->tapGestureRecognizer());
         root = reveal;
     }
     app.window().setRootViewController(root);

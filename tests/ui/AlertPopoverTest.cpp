@@ -3,6 +3,7 @@
 #include "Platform/ui/ActionSheet.h"
 #include "Platform/ui/AlertView.h"
 #include "Platform/ui/Button.h"
+#include "Platform/ui/Label.h"
 #include "Platform/ui/PopoverController.h"
 #include "UiTestSupport.h"
 
@@ -107,4 +108,24 @@ TEST_F(AlertPopoverTest, PopoverOpenedAnsweredAndClosedByTapOutside) {
     EXPECT_FALSE(d.popoverVisible());
     EXPECT_EQ(answers, 1);
     EXPECT_EQ(r.popoverDismissed, 1);
+}
+
+TEST_F(AlertPopoverTest, TapsInsideAPopoverOrSheetPanelDoNotCloseIt) {
+    Device::setKind(DeviceKind::Tablet);
+    auto root = std::make_shared<ViewController>();
+    show(root);
+    auto content = std::make_shared<ViewController>();
+    auto label = std::make_shared<Label>(Rect{0, 0, 100, 20}, "Just text");
+    content->view()->addSubview(label);
+    auto popover = PopoverController::make(content);
+    popover->presentFromRect({10, 10, 10, 10}, *root->view());
+    EXPECT_FALSE(d.tap("Just text"));
+    EXPECT_TRUE(popover->isPopoverVisible());
+
+    Recorder r;
+    auto sheet = std::make_shared<ActionSheet>("Choose one", &r, "Cancel", std::nullopt, std::vector<std::string>{"A"});
+    sheet->showFromRect({10, 10, 10, 10}, *root->view());
+    EXPECT_FALSE(d.tap("Choose one"));
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(r.clicks.empty());
 }

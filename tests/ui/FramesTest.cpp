@@ -3,6 +3,7 @@
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/RevealViewController.h"
 #include "Platform/ui/SplitViewController.h"
+#include "Platform/ui/TableViewController.h"
 #include "UiTestSupport.h"
 
 using namespace ui;
@@ -55,4 +56,28 @@ TEST_F(FramesTest, SplitViewKeepsMasterInPortraitAndSwapsDetail) {
     EXPECT_EQ(second->splitViewController(), split.get());
     EXPECT_EQ(split->viewControllers().size(), 2u);
     EXPECT_GT(split->detailViewController()->view()->frame().x, 300);
+}
+
+TEST_F(FramesTest, WhileTheMenuIsOpenATapOnARowOnlyClosesIt) {
+    struct List : TableViewController {
+        int selections = 0;
+        int tableViewNumberOfRowsInSection(TableView&, int) override { return 1; }
+        TableViewCellPtr tableViewCellForRow(TableView&, IndexPath) override {
+            auto c = std::make_shared<TableViewCell>();
+            c->textLabel()->setText("Row");
+            return c;
+        }
+        void tableViewDidSelectRow(TableView&, IndexPath) override { ++selections; }
+    };
+    auto list = std::make_shared<List>();
+    auto nav = NavigationController::withRoot(list);
+    auto reveal = std::make_shared<RevealViewController>(std::make_shared<ViewController>(), nav);
+    show(reveal);
+    nav->view()->addGestureRecognizer(reveal->tapGestureRecognizer());
+    EXPECT_TRUE(d.selectRow("Row"));  // closed: the tap reaches the row
+    EXPECT_EQ(list->selections, 1);
+    reveal->revealToggle(false);
+    EXPECT_TRUE(d.selectRow("Row"));
+    EXPECT_EQ(list->selections, 1);
+    EXPECT_EQ(reveal->frontViewPosition(), FrontViewPosition::Left);
 }
