@@ -1,61 +1,123 @@
-// brivane: one process is one device.
-#include <csignal>
-#include <cstring>
-#include <iostream>
-#include <string>
+// brivane: one process is one device. It serves its screen to a browser on loopback, runs the
+// launch sequence and then the main run loop until it is interrupted or the restart prompt ends it.
+#include <pthread.h>
+#include <signal.h>
 
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "Classes/core/Suicide.h"
 #include "Classes/core/Utilities.h"
-#include "Classes/core/db.h"
+#include "Classes/core/iBrivaneAppDelegate.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/foundation/SqliteClock.h"
+#include "Platform/ui/Application.h"
+#include "Platform/ui/Device.h"
+#include "Platform/web/ScreenServer.h"
 
 namespace {
 
-void usage() {
-    std::cout << "Usage: brivane [options]\n"
-                 "  --documents DIR   the device's Documents folder (default: "
-              << fnd::Files::defaultDocumentsDir()
-              << ")\n"
-                 "  --device KIND     phone, large-phone or tablet (default: tablet)\n"
-                 "  --help            show this text\n";
+struct Options {
+    std::string documents = fnd::Files::defaultDocumentsDir();
+    ui::DeviceKind device = ui::DeviceKind::Tablet;
+    unsigned short port = 0;
+};
+
+void usage(std::ostream& out) {
+    out << "Usage: brivane [options]\n"
+           "  --documents DIR   the device's Documents folder (default: "
+        << fnd::Files::defaultDocumentsDir()
+        << ")\n"
+           "  --device KIND     phone, large-phone or tablet (default: tablet)\n"
+           "  --port N          the screen's port on 127.0.0.1 (default: one the system picks)\n"
+           "  --help            show this text\n";
 }
 
-void onSignal(int) { fnd::RunLoop::main().stop(); }
+std::optional<unsigned short> parsePort(const std::string& text) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < 0 || value > 65535) return std::nullopt;
+    return static_cast<unsigned short>(value);
+}
+
+// Answers the exit status when the program should not start (help or a wrong argument).
+std::optional<int> parseArguments(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--help" || arg == "-h") {
+            usage(std::cout);
+            return 0;
+        } else if (arg == "--documents" && hasValue) {
+            options.documents = argv[++i];
+        } else if (arg == "--device" && hasValue && ui::Device::kindFromName(argv[i + 1])) {
+            options.device = *ui::Device::kindFromName(argv[++i]);
+        } else if (arg == "--port" && hasValue && parsePort(argv[i + 1])) {
+            options.port = *parsePort(argv[++i]);
+        } else {
+            std::cerr << "brivane: unknown option or value " << arg << "\n";
+            usage(std::cerr);
+            return 2;
+        }
+    }
+    return std::nullopt;
+}
+
+// Interrupts are taken by one thread that waits for them and asks the main run loop to stop;
+// every other thread has them blocked.
+sigset_t stopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+void waitForStopSignal() {
+    const sigset_t set = stopSignals();
+    int signal = 0;
+    if (sigwait(&set, &signal) == 0) fnd::RunLoop::main().post([] { fnd::RunLoop::main().stop(); });
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string documents = fnd::Files::defaultDocumentsDir();
-    std::string device = "tablet";
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            usage();
-            return 0;
-        } else if (arg == "--documents" && i + 1 < argc) {
-            documents = argv[++i];
-        } else if (arg == "--device" && i + 1 < argc &&
-                   (std::strcmp(argv[i + 1], "phone") == 0 || std::strcmp(argv[i + 1], "large-phone") == 0 ||
-                    std::strcmp(argv[i + 1], "tablet") == 0)) {
-            device = argv[++i];
-        } else {
-            std::cerr << "brivane: unknown option " << arg << "\n";
-            usage();
-            return 2;
-        }
-    }
-    fnd::Files::setDocumentsDir(documents);
+    Options options;
+    if (auto status = parseArguments(argc, argv, options)) return *status;
+
+    const sigset_t signals = stopSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread(waitForStopSignal).detach();
+
+    fnd::Files::setDocumentsDir(options.documents);
     fnd::SqliteClock::install();
     fnd::RunLoop::main().adoptCurrentThread();
-    db::setDeviceIsTablet([device] { return device == "tablet"; });
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    ui::Device::setKind(options.device);
+
+    auto& application = ui::Application::shared();
+    application.setDisplayName("Brivane");
+    iBrivaneAppDelegate delegate;
+    application.setDelegate(&delegate);
+
+    web::ScreenServer server({.port = options.port, .token = {}});
+    if (!server.start()) {
+        std::cerr << "brivane: cannot serve the screen on 127.0.0.1 port " << options.port << "\n";
+        return 1;
+    }
     fnd::logf("Brivane started on %@", fnd::Files::documentsDir());
-    // The first SQL call opens the database, creating or upgrading it.
-    if (!Utilities::theDateBase()) fnd::Log::write("brivane: the database could not be opened");
+    std::cout << "Brivane (" << ui::Device::kindName(options.device) << ") is running. Open " << server.url()
+              << std::endl;
+
+    application.launch();
     fnd::RunLoop::main().run();
+
+    server.stop();
+    application.setDelegate(nullptr);
     Utilities::detachDataBase();
-    return 0;
+    return Suicide::restartRequested() ? Suicide::kRestartExitStatus : 0;
 }

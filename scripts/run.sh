@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the app. Extra arguments go to brivane.
+# The app's restart prompt ends it with status 3; it is then started again, as a device would.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BRIVANE_BROWSER_TESTS=0 scripts/setup.sh
 scripts/build.sh
-exec "${BRIVANE_BUILD_DIR:-build}/brivane" "$@"
+while true; do
+  status=0
+  "${BRIVANE_BUILD_DIR:-build}/brivane" "$@" || status=$?
+  [ "$status" -eq 3 ] || exit "$status"
+  echo "Starting Brivane again"
+done

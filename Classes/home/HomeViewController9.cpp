@@ -8,7 +8,7 @@ HomeViewController9::HomeViewController9() { setTitle(L("Brivane")); }
 
 void HomeViewController9::viewDidLoad() {
     view()->setBackgroundColor(ui::Color::whiteColor());
-    auto menu = ui::BarButtonItem::withImage(ui::Image::named("menu").asTemplate(), ui::BarButtonItemStyle::Plain,
+    auto menu = ui::BarButtonItem::withImage(ui::Image::named("menu.png").asTemplate(), ui::BarButtonItemStyle::Plain,
                                              [this](ui::BarButtonItem&) {
                                                  if (auto* reveal = revealViewController()) reveal->revealToggle(true);
                                              });

@@ -1,0 +1,145 @@
+// Browser test of the app: starts the real brivane on a fresh Documents folder for each device
+// kind, turns the password lock on with a zero grace period, opens the page in headless Chromium,
+// types the password and sees the frame, hides and shows the page and sees the lock again.
+// Screenshots of the lock and of the frame of each device kind are saved as artefacts.
+import { spawn, execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import assert from 'node:assert/strict';
+
+const SKIP = 77;
+const chromiumPath = process.env.BRIVANE_CHROMIUM || '/usr/bin/chromium';
+const brivane = process.env.BRIVANE_APP;
+const artifacts = process.env.BRIVANE_ARTIFACTS || path.resolve('e2e-artifacts');
+const sqlcipher = process.env.BRIVANE_SQLCIPHER || '/usr/bin/sqlcipher';
+const require = createRequire(import.meta.url);
+const PASSWORD = '2468';
+
+let playwright;
+try {
+  playwright = require('playwright-core');
+} catch {
+  console.log('skipped: playwright-core is not installed (run scripts/setup.sh)');
+  process.exit(SKIP);
+}
+for (const [what, file] of [['Chromium', chromiumPath], ['sqlcipher', sqlcipher]]) {
+  if (!existsSync(file)) {
+    console.log(`skipped: no ${what} at ${file}`);
+    process.exit(SKIP);
+  }
+}
+if (!brivane || !existsSync(brivane)) {
+  console.error('BRIVANE_APP must name the brivane program');
+  process.exit(1);
+}
+
+// Starts brivane and answers the process and the address it printed.
+function startApp(documents, device) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(brivane, ['--documents', documents, '--device', device], { stdio: ['ignore', 'pipe', 'inherit'] });
+    let out = '';
+    const timer = setTimeout(() => reject(new Error('brivane did not print its address')), 20000);
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = out.match(/Open (http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]+\/)/);
+      if (m) { clearTimeout(timer); resolve({ child, url: m[1] }); }
+    });
+    child.on('exit', (code) => { clearTimeout(timer); reject(new Error(`brivane exited with ${code}`)); });
+  });
+}
+
+function stopApp(child) {
+  return new Promise((resolve) => {
+    if (child.exitCode !== null) return resolve(child.exitCode);
+    child.removeAllListeners('exit');
+    child.on('exit', (code) => resolve(code));
+    child.kill('SIGTERM');
+  });
+}
+
+// The page as the app's process sees it: hidden (the app enters the background) or shown again.
+async function setPageVisible(page, visible) {
+  await page.evaluate((v) => {
+    Object.defineProperty(document, 'hidden', { value: !v, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: v ? 'visible' : 'hidden', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, visible);
+}
+
+const lockField = (page) => page.locator('input[type="password"]');
+const frameShown = async (page) => {
+  await lockField(page).waitFor({ state: 'detached' });
+  await page.locator('[data-kind="navbar"]', { hasText: 'Brivane' }).first().waitFor();
+};
+
+async function lockFlow(page, url, device) {
+  await page.goto(url);
+  const field = lockField(page);
+  await field.waitFor();
+  await page.getByText('Forgot Password', { exact: true }).waitFor();
+  await page.screenshot({ path: path.join(artifacts, `app-${device}-lock.png`), animations: 'disabled' });
+
+  // A wrong start keeps the lock; the password typed over it opens the frame on its last key.
+  await field.pressSequentially(PASSWORD.slice(0, 2));
+  await page.waitForTimeout(200);
+  assert.equal(await field.count(), 1);
+  await field.fill('');
+  await field.pressSequentially(PASSWORD);
+  await frameShown(page);
+  await page.screenshot({ path: path.join(artifacts, `app-${device}.png`), animations: 'disabled' });
+
+  // Away longer than the grace period: the lock comes back.
+  await setPageVisible(page, false);
+  await page.waitForTimeout(1500);
+  await setPageVisible(page, true);
+  await lockField(page).waitFor();
+  await lockField(page).pressSequentially(PASSWORD);
+  await frameShown(page);
+}
+
+mkdirSync(artifacts, { recursive: true });
+const profile = mkdtempSync(path.join(tmpdir(), 'brivane-chromium-'));
+const browser = await playwright.chromium.launchPersistentContext(profile, {
+  executablePath: chromiumPath,
+  headless: true,
+  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+});
+let failed = false;
+for (const device of ['phone', 'large-phone', 'tablet']) {
+  const documents = mkdtempSync(path.join(tmpdir(), `brivane-app-${device}-`));
+  let app;
+  const page = await browser.newPage();
+  await page.setViewportSize(device === 'tablet' ? { width: 1180, height: 900 } : { width: 520, height: 860 });
+  try {
+    // First start: the launch creates the ledger; then the lock is switched on in its Settings.
+    app = await startApp(documents, device);
+    await page.goto(app.url);
+    await page.locator('[data-kind="navbar"]').first().waitFor();
+    // The new ledger is complete once version.plist names the current version, a second after the open.
+    const versionFile = path.join(documents, 'version.plist');
+    const complete = () => existsSync(versionFile) && /CurDBVersion<\/key>\s*<string>26</.test(readFileSync(versionFile, 'utf8'));
+    for (let i = 0; i < 100 && !complete(); ++i) await page.waitForTimeout(100);
+    assert.ok(complete(), 'version.plist does not name the current version');
+    assert.equal(await stopApp(app.child), 0);
+    execFileSync(sqlcipher, [path.join(documents, 'brivane.db'),
+      `UPDATE Settings SET passwordOnOff = 1, password = '${PASSWORD}', future1 = '0';`]);
+
+    app = await startApp(documents, device);
+    await lockFlow(page, app.url, device);
+    console.log(`ok ${device}`);
+  } catch (err) {
+    failed = true;
+    console.error(`not ok ${device}: ${err.stack || err}`);
+    await page.screenshot({ path: path.join(artifacts, `app-${device}-failed.png`) }).catch(() => {});
+  } finally {
+    await page.close();
+    if (app) await stopApp(app.child);
+    rmSync(documents, { recursive: true, force: true });
+  }
+}
+await browser.close();
+rmSync(profile, { recursive: true, force: true });
+process.exit(failed ? 1 : 0);
