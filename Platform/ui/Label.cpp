@@ -32,9 +32,22 @@ void Label::setNumberOfLines(int n) {
     changed();
 }
 
+void Label::setShadowColor(Color c) {
+    shadowColor_ = c;
+    changed();
+}
+void Label::setShadowOffset(Size s) {
+    shadowOffset_ = s;
+    changed();
+}
+
 void Label::describe(fnd::Value& node) const {
     View::describe(node);
     describeText(node, text_, font_, textColor_, alignment_);
+    if (!shadowColor_.isClear()) {
+        node["shadow"] = fnd::ValueList{shadowOffset_.width, shadowOffset_.height};
+        node["shadowColor"] = shadowColor_.css();
+    }
     if (lines_ != 1) node["lines"] = lines_;
 }
 

@@ -19,6 +19,10 @@ public:
     void setTextAlignment(TextAlignment a);
     int numberOfLines() const { return lines_; }
     void setNumberOfLines(int n);
+    Color shadowColor() const { return shadowColor_; }
+    void setShadowColor(Color c);
+    Size shadowOffset() const { return shadowOffset_; }
+    void setShadowOffset(Size s);
     bool adjustsFontSizeToFitWidth() const { return adjusts_; }
     void setAdjustsFontSizeToFitWidth(bool on) { adjusts_ = on; }
 
@@ -32,6 +36,8 @@ private:
     TextAlignment alignment_ = TextAlignment::Left;
     int lines_ = 1;
     bool adjusts_ = false;
+    Color shadowColor_;
+    Size shadowOffset_{0, -1};
 };
 
 // Shared by the views that draw text.

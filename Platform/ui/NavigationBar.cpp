@@ -117,6 +117,19 @@ void NavigationBar::setTitleFont(Font f) {
     title_->setFont(f);
 }
 
+void NavigationBar::setTranslucent(bool on) {
+    translucent_ = on;
+    changed();
+}
+void NavigationBar::setShadowHidden(bool on) {
+    shadowHidden_ = on;
+    changed();
+}
+void NavigationBar::setBackgroundImage(Image i) {
+    backgroundImage_ = std::move(i);
+    changed();
+}
+
 void NavigationBar::layoutSubviews() {
     const Rect b = bounds();
     const auto& stack = owner_.viewControllers();
@@ -169,6 +182,8 @@ void NavigationBar::layoutSubviews() {
 void NavigationBar::describe(fnd::Value& node) const {
     View::describe(node);
     node["tint"] = tintColor().css();
+    if (shadowHidden_) node["flat"] = true;
+    if (!backgroundImage_.empty()) node["bgImage"] = imageRef(backgroundImage_);
 }
 
 }  // namespace ui

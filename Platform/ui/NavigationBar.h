@@ -23,6 +23,14 @@ public:
     Font titleFont() const { return titleFont_; }
     void setTitleFont(Font f);
 
+    bool isTranslucent() const { return translucent_; }
+    void setTranslucent(bool on);
+    // Without the hairline under the bar (a flat bar).
+    bool isShadowHidden() const { return shadowHidden_; }
+    void setShadowHidden(bool on);
+    const Image& backgroundImage() const { return backgroundImage_; }
+    void setBackgroundImage(Image i);
+
     void layoutSubviews() override;
     void describe(fnd::Value& node) const override;
     std::shared_ptr<Button> backButton() const { return back_; }
@@ -36,6 +44,9 @@ private:
     Color barTint_ = Color::rgb(247, 247, 247);
     Color titleColor_ = Color::black();
     Font titleFont_ = Font::boldSystem(17);
+    bool translucent_ = true;
+    bool shadowHidden_ = false;
+    Image backgroundImage_;
     std::map<const BarButtonItem*, std::shared_ptr<View>> itemViews_;
 };
 

@@ -39,6 +39,14 @@ void TextField::setKeyboardType(KeyboardType k) {
     keyboard_ = k;
     changed();
 }
+void TextField::setAutocorrection(bool on) {
+    autocorrection_ = on;
+    changed();
+}
+void TextField::setAutocapitalizationType(AutocapitalizationType t) {
+    capitalization_ = t;
+    changed();
+}
 void TextField::setBorderStyle(BorderStyle b) {
     border_ = b;
     changed();
@@ -133,6 +141,9 @@ void TextField::describe(fnd::Value& node) const {
     if (border_ != BorderStyle::None) node["border"] = border_ == BorderStyle::RoundedRect ? "rounded" : "line";
     if (editing_) node["focused"] = true;
     if (inputView_) node["customKeyboard"] = true;
+    if (!autocorrection_) node["autocorrect"] = false;
+    static const char* caps[] = {"none", "words", "sentences", "characters"};
+    node["capitalize"] = caps[static_cast<int>(capitalization_)];
 }
 
 }  // namespace ui

@@ -12,6 +12,8 @@ class TextField;
 enum class KeyboardType { Default, ASCIICapable, NumbersAndPunctuation, URL, NumberPad, PhonePad, EmailAddress, DecimalPad };
 enum class ReturnKeyType { Default, Go, Next, Done, Search, Send };
 enum class BorderStyle { None, Line, Bezel, RoundedRect };
+enum class AutocapitalizationType { None, Words, Sentences, AllCharacters };
+enum class KeyboardAppearance { Default, Dark, Light };
 
 struct TextRange {
     std::size_t location = 0;
@@ -48,6 +50,12 @@ public:
     void setReturnKeyType(ReturnKeyType k) { returnKey_ = k; }
     BorderStyle borderStyle() const { return border_; }
     void setBorderStyle(BorderStyle b);
+    bool autocorrection() const { return autocorrection_; }
+    void setAutocorrection(bool on);
+    AutocapitalizationType autocapitalizationType() const { return capitalization_; }
+    void setAutocapitalizationType(AutocapitalizationType t);
+    KeyboardAppearance keyboardAppearance() const { return keyboardAppearance_; }
+    void setKeyboardAppearance(KeyboardAppearance k) { keyboardAppearance_ = k; }
     bool clearsOnBeginEditing() const { return clearsOnBegin_; }
     void setClearsOnBeginEditing(bool on) { clearsOnBegin_ = on; }
     Font font() const { return font_; }
@@ -88,6 +96,9 @@ private:
     ReturnKeyType returnKey_ = ReturnKeyType::Default;
     BorderStyle border_ = BorderStyle::None;
     bool clearsOnBegin_ = false;
+    bool autocorrection_ = true;
+    AutocapitalizationType capitalization_ = AutocapitalizationType::Sentences;
+    KeyboardAppearance keyboardAppearance_ = KeyboardAppearance::Default;
     Font font_ = Font::system(17);
     Color textColor_ = Color::black();
     TextAlignment alignment_ = TextAlignment::Left;

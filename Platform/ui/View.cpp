@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "Platform/ui/Application.h"
+#include "Platform/ui/DrawingContext.h"
 #include "Platform/ui/GestureRecognizer.h"
 
 namespace ui {
@@ -219,6 +220,9 @@ void View::describe(fnd::Value& node) const {
     if (clipsToBounds_) node["clip"] = true;
     if (!accessibilityLabel_.empty()) node["label"] = accessibilityLabel_;
     if (!outletName_.empty()) node["outlet"] = outletName_;
+    DrawingContext drawing;
+    draw(drawing);
+    if (!drawing.empty()) node["drawing"] = drawing.commands();
     fnd::ValueList gestures;
     for (auto& g : gestures_)
         if (g->isEnabled()) gestures.push_back(g->kind());

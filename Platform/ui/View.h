@@ -13,6 +13,7 @@
 
 namespace ui {
 
+class DrawingContext;
 class GestureRecognizer;
 class ViewController;
 
@@ -126,6 +127,10 @@ public:
     // Fires this view's enabled tap gestures; answers whether any did, and whether one of them
     // keeps the tap from the views below it (cancelsTouchesInView).
     bool fireTapGestures(bool* cancelsTouches = nullptr);
+    // Custom drawing, above the background and below the subviews (see DrawingContext).
+    virtual void draw(DrawingContext&) const {}
+    // Asks for the view to be drawn again (its drawing depends on state the view does not know).
+    void redraw() { changed(); }
     // Adds what the renderer needs to draw this view (without subviews) to `node`.
     virtual void describe(fnd::Value& node) const;
 

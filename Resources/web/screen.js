@@ -88,9 +88,15 @@
     el.style.textAlign = node.align || '';
   }
 
+  // Elements of a view's own put before its subviews' elements; `_lead` counts them.
+  function lead(el, child) {
+    el.insertBefore(child, el.firstChild);
+    if (el._box === el) el._lead = (el._lead || 0) + 1;
+  }
+
   function setText(el, text) {
     let span = el._span;
-    if (!span) { span = el._span = document.createElement('span'); el.insertBefore(span, el.firstChild); }
+    if (!span) { span = el._span = document.createElement('span'); lead(el, span); }
     if (span.textContent !== text) span.textContent = text;
   }
 
@@ -103,6 +109,7 @@
         textStyle(el, node);
         el.style.justifyContent = node.align === 'center' ? 'center' : node.align === 'right' ? 'flex-end' : 'flex-start';
         if (node.lines !== undefined && node.lines !== 1) cls.push('multi');
+        el.style.textShadow = node.shadow ? `${node.shadow[0]}px ${node.shadow[1]}px 0 ${node.shadowColor}` : '';
         break;
       case 'button': case 'baritem': case 'panelbutton': {
         textStyle(el, node);
@@ -117,7 +124,9 @@
         if (el._key !== key) {
           el._key = key;
           el.innerHTML = img + sym;
+          el._lead = el.children.length;
           el._span = null;
+          el._canvas = null;
           if (label) setText(el, label);
         }
         if (node.bgImage) {
@@ -136,6 +145,9 @@
         el.inputMode = node.keyboard || 'text';
         el.placeholder = node.placeholder || '';
         el.readOnly = !!node.customKeyboard || !!node.disabled;
+        el.autocapitalize = node.capitalize || 'sentences';
+        el.setAttribute('autocorrect', node.autocorrect === false ? 'off' : 'on');
+        el.spellcheck = node.autocorrect !== false;
         textStyle(el, node);
         if (node.border) cls.push(node.border);
         syncValue(el, node.text || '');
@@ -278,13 +290,71 @@
       case 'window':
         decorateWindow(el, node);
         break;
+      case 'navbar':
+        if (node.flat) cls.push('flat');
+        el.style.backgroundImage = node.bgImage ? `url("${imageURL(node.bgImage)}")` : '';
+        el.style.backgroundSize = '100% 100%';
+        break;
       default:
     }
+    if (node.drawing || el._canvas) paint(el, node);
     if (node.gestures) el.dataset.gestures = node.gestures.join(' ');
     else delete el.dataset.gestures;
     if (node.label) el.setAttribute('aria-label', node.label); else el.removeAttribute('aria-label');
     if (node.outlet) el.dataset.outlet = node.outlet;
     el.className = cls.join(' ');
+  }
+
+  // Replays a view's own drawing on a canvas behind its subviews.
+  function paint(el, node) {
+    let canvas = el._canvas;
+    if (!canvas) {
+      canvas = el._canvas = document.createElement('canvas');
+      canvas.style.cssText = 'position:absolute;left:0;top:0;pointer-events:none';
+      lead(el, canvas);
+    }
+    const w = node.frame[2], h = node.frame[3], ratio = window.devicePixelRatio || 1;
+    const key = JSON.stringify(node.drawing || []) + w + 'x' + h;
+    if (canvas._key === key) return;
+    canvas._key = key;
+    canvas.width = Math.max(1, Math.round(w * ratio));
+    canvas.height = Math.max(1, Math.round(h * ratio));
+    canvas.style.width = w + 'px';
+    canvas.style.height = h + 'px';
+    const g = canvas.getContext('2d');
+    g.setTransform(ratio, 0, 0, ratio, 0, 0);
+    g.clearRect(0, 0, w, h);
+    for (const c of node.drawing || []) {
+      g.beginPath();
+      g.lineWidth = c.width || 1;
+      if (c.op === 'rect') g.rect(...c.rect);
+      else if (c.op === 'ellipse') g.ellipse(c.rect[0] + c.rect[2] / 2, c.rect[1] + c.rect[3] / 2, c.rect[2] / 2, c.rect[3] / 2, 0, 0, 2 * Math.PI);
+      else if (c.op === 'arc') g.arc(c.center[0], c.center[1], c.radius, c.start, c.end);
+      else if (c.op === 'path') {
+        for (let i = 0; i < c.points.length; i += 2) (i ? g.lineTo : g.moveTo).call(g, c.points[i], c.points[i + 1]);
+        if (c.fill) g.closePath();
+      } else if (c.op === 'gradient') {
+        const grad = g.createLinearGradient(c.from[0], c.from[1], c.to[0], c.to[1]);
+        c.colors.forEach((col, i) => grad.addColorStop(c.colors.length > 1 ? i / (c.colors.length - 1) : 0, col));
+        g.fillStyle = grad;
+        g.fillRect(...c.rect);
+        continue;
+      } else if (c.op === 'text') {
+        g.font = `${c.bold ? '600 ' : ''}${c.size}px ${getComputedStyle(document.body).fontFamily}`;
+        g.textAlign = c.align || 'left';
+        g.textBaseline = 'top';
+        g.fillStyle = c.fill;
+        g.fillText(c.text, c.at[0], c.at[1]);
+        continue;
+      } else if (c.op === 'image') {
+        const img = new Image();
+        img.onload = () => { if (canvas._key === key) g.drawImage(img, ...c.rect); };
+        img.src = imageURL(c.image);
+        continue;
+      }
+      if (c.fill) { g.fillStyle = c.fill; g.fill(); }
+      if (c.stroke) { g.strokeStyle = c.stroke; g.stroke(); }
+    }
   }
 
   function decorateCell(el, node, cls) {
@@ -397,7 +467,8 @@
     decorate(el, node, parentKind);
     const box = el._box;
     (node.children || []).forEach((child, i) => draw(child, box, i, seen, node.kind));
-    if (container.children[index] !== el) container.insertBefore(el, container.children[index] || null);
+    const at = (container._lead || 0) + index;
+    if (container.children[at] !== el) container.insertBefore(el, container.children[at] || null);
     return el;
   }
 

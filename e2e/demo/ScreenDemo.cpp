@@ -1,6 +1,7 @@
 // A sample screen served to the browser for the browser tests: a navigation bar, a grouped table,
 // an alert with text input, a detail screen with a text field and controls, an action sheet and
 // a popover, inside the side-menu frame on phones and the split frame on tablets.
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "Platform/ui/AlertView.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/Device.h"
+#include "Platform/ui/DrawingContext.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/PopoverController.h"
 #include "Platform/ui/RevealViewController.h"
@@ -24,6 +26,21 @@
 using namespace ui;
 
 namespace {
+
+// A view that draws itself: a budget ring over a soft gradient.
+class Ring : public View {
+public:
+    using View::View;
+    void draw(DrawingContext& g) const override {
+        const Rect b = bounds();
+        g.linearGradient(b, {0, 0}, {0, b.height}, {Color::rgb(252, 252, 252), Color::rgb(226, 226, 232)});
+        const Point c{b.width / 2, b.height / 2};
+        const double r = std::min(b.width, b.height) / 2 - 12;
+        g.strokeEllipse({c.x - r, c.y - r, 2 * r, 2 * r}, Color::rgb(220, 220, 225), 10);
+        g.strokeArc(c, r, -1.5708, -1.5708 + 0.75 * 6.2832, Color::rgb(52, 170, 220), 10);
+        g.text("75%", {c.x, c.y - 11}, Font::boldSystem(20), Color::black(), TextAlignment::Center);
+    }
+};
 
 class Detail : public ViewController, public TextFieldDelegate {
 public:
@@ -46,7 +63,10 @@ public:
         auto seg = std::make_shared<SegmentedControl>(std::vector<std::string>{"Day", "Week", "Month"}, Rect{20, 180, 280, 29});
         seg->setSelectedSegmentIndex(1);
         field->addTarget([this, field](Control&) { greeting_->setText("Hello, " + field->text()); }, ControlEvent::EditingChanged);
-        for (auto& sub : std::vector<std::shared_ptr<View>>{field, greeting_, sw, seg}) v->addSubview(sub);
+        auto ring = std::make_shared<Ring>(Rect{20, 230, 140, 140});
+        ring->setCornerRadius(12);
+        ring->setClipsToBounds(true);
+        for (auto& sub : std::vector<std::shared_ptr<View>>{field, greeting_, sw, seg, ring}) v->addSubview(sub);
     }
     bool textFieldShouldReturn(TextField& f) override {
         f.resignFirstResponder();

@@ -2,6 +2,7 @@
 
 #include "Platform/foundation/Clock.h"
 #include "Platform/ui/Banner.h"
+#include "Platform/ui/DrawingContext.h"
 #include "Platform/ui/WebView.h"
 #include "UiTestSupport.h"
 
@@ -98,4 +99,24 @@ TEST_F(ApplicationTest, WebViewFinishesLoadOnTheNextTurn) {
     fnd::Value node;
     web->describe(node);
     EXPECT_NE(node["html"].asString().find("changeNeedlePosition(40);"), std::string::npos);
+}
+
+TEST_F(ApplicationTest, CustomDrawingIsPartOfWhatTheViewShows) {
+    struct Gauge : View {
+        double value = 0.25;
+        void draw(DrawingContext& g) const override {
+            g.fillRect({0, 0, 100 * value, 10}, Color::rgb(52, 170, 220));
+            g.text("25%", {50, 0}, Font::system(12), Color::black(), TextAlignment::Center);
+        }
+    };
+    auto gauge = std::make_shared<Gauge>();
+    fnd::Value node;
+    gauge->describe(node);
+    ASSERT_EQ(node["drawing"].list()->size(), 2u);
+    EXPECT_EQ((*node["drawing"].list())[0]["op"].asString(), "rect");
+    EXPECT_EQ((*(*node["drawing"].list())[0]["rect"].list())[2].asReal(), 25);
+    EXPECT_EQ((*node["drawing"].list())[1]["text"].asString(), "25%");
+    fnd::Value plain;
+    View().describe(plain);
+    EXPECT_FALSE(plain.contains("drawing"));
 }
