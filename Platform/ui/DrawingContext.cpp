@@ -19,35 +19,21 @@ void DrawingContext::add(const char* op, fnd::Value cmd) {
     commands_.push_back(std::move(cmd));
 }
 
-void DrawingContext::fillRect(Rect r, Color c) {
+namespace {
+// A rectangle or ellipse, filled, or stroked `lineWidth` wide.
+fnd::Value shape(Rect r, Color c, bool filled, double lineWidth) {
     fnd::Value v;
     v["rect"] = rect(r);
-    v["fill"] = c.css();
-    add("rect", std::move(v));
+    v[filled ? "fill" : "stroke"] = c.css();
+    if (!filled) v["width"] = lineWidth;
+    return v;
 }
+}  // namespace
 
-void DrawingContext::strokeRect(Rect r, Color c, double lineWidth) {
-    fnd::Value v;
-    v["rect"] = rect(r);
-    v["stroke"] = c.css();
-    v["width"] = lineWidth;
-    add("rect", std::move(v));
-}
-
-void DrawingContext::fillEllipse(Rect r, Color c) {
-    fnd::Value v;
-    v["rect"] = rect(r);
-    v["fill"] = c.css();
-    add("ellipse", std::move(v));
-}
-
-void DrawingContext::strokeEllipse(Rect r, Color c, double lineWidth) {
-    fnd::Value v;
-    v["rect"] = rect(r);
-    v["stroke"] = c.css();
-    v["width"] = lineWidth;
-    add("ellipse", std::move(v));
-}
+void DrawingContext::fillRect(Rect r, Color c) { add("rect", shape(r, c, true, 0)); }
+void DrawingContext::strokeRect(Rect r, Color c, double lineWidth) { add("rect", shape(r, c, false, lineWidth)); }
+void DrawingContext::fillEllipse(Rect r, Color c) { add("ellipse", shape(r, c, true, 0)); }
+void DrawingContext::strokeEllipse(Rect r, Color c, double lineWidth) { add("ellipse", shape(r, c, false, lineWidth)); }
 
 void DrawingContext::strokeArc(Point center, double radius, double startAngle, double endAngle, Color c, double lineWidth) {
     fnd::Value v;

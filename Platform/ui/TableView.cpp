@@ -361,6 +361,18 @@ bool TableView::tapAccessory(IndexPath ip) {
     return true;
 }
 
+bool TableView::tapSectionIndex(int index) {
+    if (!dataSource_) return false;
+    const auto titles = dataSource_->sectionIndexTitlesForTableView(*this);
+    if (index < 0 || index >= static_cast<int>(titles.size())) return false;
+    const int section = dataSource_->tableViewSectionForSectionIndexTitle(*this, titles[index], index);
+    ensureLoaded();
+    if (section < 0 || section >= static_cast<int>(sections_.size())) return false;
+    const double y = std::clamp(sections_[section].headerY, 0.0, std::max(0.0, contentSize().height - bounds().height));
+    setContentOffset({0, y});
+    return true;
+}
+
 bool TableView::swipeRow(IndexPath ip) {
     ensureLoaded();
     if (editing_ || !validRow(ip) || !canDelete(ip)) return false;
@@ -401,6 +413,11 @@ void TableView::describe(fnd::Value& node) const {
     ScrollView::describe(node);
     node["style"] = style_ == TableViewStyle::Grouped ? "grouped" : "plain";
     if (editing_) node["editing"] = true;
+    if (dataSource_) {
+        const auto titles = dataSource_->sectionIndexTitlesForTableView(const_cast<TableView&>(*this));
+        if (!titles.empty()) node["sectionIndex"] = fnd::ValueList(titles.begin(), titles.end());
+        node["indexTint"] = tintColor().css();
+    }
 }
 
 }  // namespace ui

@@ -36,6 +36,9 @@ public:
     // Swipe-to-delete and the editing controls are offered only when this answers true.
     virtual bool tableViewSupportsEditing(TableView&) { return false; }
     virtual void tableViewCommitEditingStyle(TableView&, EditingStyle, IndexPath) {}
+    // The index down the right edge; a touch on a title scrolls to the section it names.
+    virtual std::vector<std::string> sectionIndexTitlesForTableView(TableView&) { return {}; }
+    virtual int tableViewSectionForSectionIndexTitle(TableView&, const std::string& /*title*/, int index) { return index; }
     virtual bool tableViewCanMoveRow(TableView&, IndexPath) { return false; }
     virtual void tableViewMoveRow(TableView&, IndexPath /*from*/, IndexPath /*to*/) {}
 };
@@ -124,6 +127,8 @@ public:
     // Input from the user (driver or browser).
     bool tapRow(IndexPath ip);
     bool tapAccessory(IndexPath ip);
+    // A touch on the section index title at `index`.
+    bool tapSectionIndex(int index);
     // A swipe across the row: shows its delete button, when the row can be deleted.
     bool swipeRow(IndexPath ip);
     std::optional<IndexPath> rowConfirmingDelete() const { return confirmingDelete_; }

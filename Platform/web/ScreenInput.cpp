@@ -92,6 +92,10 @@ bool ScreenInput::apply(const fnd::Value& event, const ScreenSnapshot& snapshot)
         auto* p = dynamic_cast<ui::PickerView*>(view.get());
         return p && (p->pick(static_cast<int>(event["row"].asInt()), static_cast<int>(event["component"].asInt())), true);
     }
+    if (type == "sectionindex") {
+        auto* t = dynamic_cast<ui::TableView*>(view.get());
+        return t && t->tapSectionIndex(static_cast<int>(event["index"].asInt()));
+    }
     if (type == "scroll") {
         auto* s = dynamic_cast<ui::ScrollView*>(view.get());
         return s && (s->userScrolled({event["x"].asReal(), event["y"].asReal()}), true);

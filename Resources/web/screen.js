@@ -246,7 +246,32 @@
         if (el._doc !== doc) { el._doc = doc; el.srcdoc = doc; }
         break;
       }
-      case 'scroll': case 'table':
+      case 'table': {
+        const titles = node.sectionIndex || [];
+        const key = titles.join('\u0001');
+        if (el._indexKey !== key) {
+          el._indexKey = key;
+          if (el._index) { el._index.remove(); el._index = null; }
+          if (titles.length) {
+            const idx = el._index = document.createElement('div');
+            idx.className = 'sectionindex';
+            titles.forEach((t, i) => {
+              const b = document.createElement('div');
+              b.textContent = t;
+              b.addEventListener('click', (e) => { e.stopPropagation(); send({ type: 'sectionindex', id: el._id, index: i }); });
+              idx.appendChild(b);
+            });
+            el.insertBefore(idx, el.firstChild);
+          }
+        }
+        if (el._index) {
+          el._index.style.height = node.frame[3] + 'px';
+          el._index.style.marginBottom = -node.frame[3] + 'px';
+          el._index.style.color = node.indexTint;
+        }
+      }
+      // falls through
+      case 'scroll':
         el._box.style.width = node.contentSize[0] + 'px';
         el._box.style.height = node.contentSize[1] + 'px';
         if (!node.scrolls) cls.push('noscroll');

@@ -93,3 +93,23 @@ TEST_F(TableTest, SwipeThenTapElsewhereCancelsTheDelete) {
     EXPECT_TRUE(vc->selected.empty());
     EXPECT_EQ(vc->rows.size(), 3u);
 }
+
+TEST_F(TableTest, SectionIndexScrollsToTheNamedSection) {
+    struct Letters : TableViewController {
+        int numberOfSectionsInTableView(TableView&) override { return 3; }
+        int tableViewNumberOfRowsInSection(TableView&, int) override { return 20; }
+        TableViewCellPtr tableViewCellForRow(TableView&, IndexPath) override { return std::make_shared<TableViewCell>(); }
+        std::optional<std::string> tableViewTitleForHeaderInSection(TableView&, int s) override { return std::string(1, char('A' + s)); }
+        std::vector<std::string> sectionIndexTitlesForTableView(TableView&) override { return {"A", "B", "C"}; }
+    };
+    auto vc = std::make_shared<Letters>();
+    show(vc);
+    auto t = vc->tableView();
+    t->layoutIfNeeded();
+    EXPECT_TRUE(t->tapSectionIndex(1));
+    EXPECT_EQ(t->contentOffset().y, 22 + 20 * 44);  // the second header's top
+    EXPECT_FALSE(t->tapSectionIndex(3));
+    fnd::Value node;
+    t->describe(node);
+    EXPECT_EQ(node["sectionIndex"].list()->size(), 3u);
+}
