@@ -1,61 +1,16 @@
 // Browser test of the screen server: serves the demo screen for each device kind, drives it in
 // headless Chromium (click, type, see the result) and saves a screenshot of each as an artefact.
-import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, rmSync, mkdtempSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
 import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
 
-const SKIP = 77;
-const chromiumPath = process.env.BRIVANE_CHROMIUM || '/usr/bin/chromium';
+import { barButton, byText, launchBrowser, panelButton, requireBrowser, screenshot, startServing } from './lib/browser.mjs';
+
+const playwright = requireBrowser();
 const demo = process.env.BRIVANE_DEMO;
-const artifacts = process.env.BRIVANE_ARTIFACTS || path.resolve('e2e-artifacts');
-const require = createRequire(import.meta.url);
-
-let playwright;
-try {
-  playwright = require('playwright-core');
-} catch {
-  console.log('skipped: playwright-core is not installed (run scripts/setup.sh)');
-  process.exit(SKIP);
-}
-if (!existsSync(chromiumPath)) {
-  console.log(`skipped: no Chromium at ${chromiumPath}`);
-  process.exit(SKIP);
-}
 if (!demo || !existsSync(demo)) {
   console.error('BRIVANE_DEMO must name the demo program');
   process.exit(1);
 }
-
-function startDemo(device) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(demo, ['--device', device], { stdio: ['ignore', 'pipe', 'inherit'] });
-    let out = '';
-    const timer = setTimeout(() => reject(new Error('demo did not print its address')), 10000);
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const m = out.match(/Screen: (http:\S+)/);
-      if (m) { clearTimeout(timer); resolve({ child, url: m[1] }); }
-    });
-    child.on('exit', (code) => reject(new Error(`demo exited with ${code}`)));
-  });
-}
-
-export async function launch() {
-  const profile = mkdtempSync(path.join(tmpdir(), 'brivane-chromium-'));
-  // A fresh profile each run (the persistent context passes it as --user-data-dir).
-  const browser = await playwright.chromium.launchPersistentContext(profile, {
-    executablePath: chromiumPath,
-    headless: true,
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
-  return { browser, cleanup: () => rmSync(profile, { recursive: true, force: true }) };
-}
-
-const byText = (page, text) => page.locator('[data-id]', { hasText: new RegExp(`^${text}$`) }).last();
 
 async function phoneFlow(page, url) {
   await page.goto(url);
@@ -65,16 +20,16 @@ async function phoneFlow(page, url) {
   // An alert over the table; its button closes it.
   await byText(page, 'Show Alert').click();
   await page.getByText("You have spent 80% of this month's budget.").waitFor();
-  await page.screenshot({ path: path.join(artifacts, `screen-${page.device}-alert.png`), animations: 'disabled' });
-  await page.locator('[data-kind="panelbutton"]', { hasText: 'OK' }).click();
+  await screenshot(page, `screen-${page.device}-alert`);
+  await panelButton(page, 'OK').click();
   await page.locator('[data-kind="alert"]').waitFor({ state: 'detached' });
 
   // Add a row through the alert's text input.
-  await page.locator('[data-kind="baritem"]').filter({ hasText: '+' }).click();
+  await barButton(page, '+').click();
   const input = page.locator('[data-kind="alert"] input');
   await input.waitFor();
   await input.pressSequentially('Holiday');
-  await page.locator('[data-kind="panelbutton"]', { hasText: 'Add' }).click();
+  await panelButton(page, 'Add').click();
   await page.getByText('Holiday', { exact: true }).waitFor();
 
   // Push the detail screen, type, see the greeting follow.
@@ -96,9 +51,9 @@ async function phoneFlow(page, url) {
   await page.getByText('Holiday', { exact: true }).waitFor({ state: 'detached' });
 
   // The side menu opens from the bar button; a tap on the front closes it.
-  await page.locator('[data-kind="baritem"]', { hasText: 'Menu' }).click();
+  await barButton(page, 'Menu').click();
   await page.getByText('Dashboard', { exact: true }).waitFor();
-  await page.screenshot({ path: path.join(artifacts, `screen-${page.device}-menu.png`), animations: 'disabled' });
+  await screenshot(page, `screen-${page.device}-menu`);
   await byText(page, 'Checking').click();
   await page.getByText('Dashboard', { exact: true }).waitFor({ state: 'hidden' });
 }
@@ -108,24 +63,23 @@ async function tabletFlow(page, url) {
   await page.getByText('Credit Card', { exact: true }).waitFor();
   await byText(page, 'Show Popover').click();
   await page.locator('[data-kind="popover"]').waitFor();
-  await page.screenshot({ path: path.join(artifacts, 'screen-tablet-popover.png'), animations: 'disabled' });
+  await screenshot(page, 'screen-tablet-popover');
   // A tap outside closes it.
   await page.mouse.click(900, 700);
   await page.locator('[data-kind="popover"]').waitFor({ state: 'detached' });
   await byText(page, 'Show Sheet').click();
   await page.getByText('Delete Backup', { exact: true }).waitFor();
-  await page.screenshot({ path: path.join(artifacts, 'screen-tablet-sheet.png'), animations: 'disabled' });
-  await page.locator('[data-kind="panelbutton"]', { hasText: 'Wi-Fi' }).click();
+  await screenshot(page, 'screen-tablet-sheet');
+  await panelButton(page, 'Wi-Fi').click();
   await page.locator('[data-kind="sheet"]').waitFor({ state: 'detached' });
 }
 
 const flows = { phone: phoneFlow, 'large-phone': phoneFlow, tablet: tabletFlow };
-mkdirSync(artifacts, { recursive: true });
-const { browser, cleanup } = await launch();
+const browser = await launchBrowser(playwright);
 let failed = false;
 for (const [device, flow] of Object.entries(flows)) {
-  const { child, url } = await startDemo(device);
-  const page = await browser.newPage();
+  const { child, url } = await startServing(demo, ['--device', device]);
+  const page = await browser.context.newPage();
   page.device = device;
   await page.setViewportSize(device === 'tablet' ? { width: 1180, height: 900 } : { width: 520, height: 860 });
   try {
@@ -133,17 +87,16 @@ for (const [device, flow] of Object.entries(flows)) {
     // Refused without the token.
     const refused = await page.request.get(url.replace(/\/[0-9a-f]+\/$/, '/'));
     assert.equal(refused.status(), 403);
-    await page.screenshot({ path: path.join(artifacts, `screen-${device}.png`), animations: 'disabled' });
+    await screenshot(page, `screen-${device}`);
     console.log(`ok ${device}`);
   } catch (err) {
     failed = true;
     console.error(`not ok ${device}: ${err.stack || err}`);
-    await page.screenshot({ path: path.join(artifacts, `screen-${device}-failed.png`) }).catch(() => {});
+    await screenshot(page, `screen-${device}-failed`).catch(() => {});
   } finally {
     await page.close();
     child.kill('SIGTERM');
   }
 }
 await browser.close();
-cleanup();
 process.exit(failed ? 1 : 0);

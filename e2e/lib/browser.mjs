@@ -1,0 +1,73 @@
+// Shared pieces of the browser tests: start a program that serves a screen, launch headless
+// Chromium with a fresh profile, and small helpers to find what the page draws.
+import { spawn } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+
+export const SKIP = 77;
+export const chromiumPath = process.env.BRIVANE_CHROMIUM || '/usr/bin/chromium';
+export const artifacts = process.env.BRIVANE_ARTIFACTS || path.resolve('e2e-artifacts');
+const require = createRequire(import.meta.url);
+
+// Exits with the skip code when the browser or playwright-core is missing.
+export function requireBrowser() {
+  let playwright;
+  try {
+    playwright = require('playwright-core');
+  } catch {
+    console.log('skipped: playwright-core is not installed (run scripts/setup.sh)');
+    process.exit(SKIP);
+  }
+  if (!existsSync(chromiumPath)) {
+    console.log(`skipped: no Chromium at ${chromiumPath}`);
+    process.exit(SKIP);
+  }
+  mkdirSync(artifacts, { recursive: true });
+  return playwright;
+}
+
+// Starts `program` and resolves with the first http:// address it prints (and the process).
+export function startServing(program, args = [], { timeoutMs = 15000, env = {} } = {}) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'inherit'], env: { ...process.env, ...env } });
+    let out = '';
+    const timer = setTimeout(() => { child.kill('SIGTERM'); reject(new Error(`${program} printed no address`)); }, timeoutMs);
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = out.match(/(http:\/\/127\.0\.0\.1:\d+\/\S*)/);
+      if (m) { clearTimeout(timer); resolve({ child, url: m[1], output: () => out }); }
+    });
+    child.on('exit', (code) => { clearTimeout(timer); reject(new Error(`${program} exited with ${code}`)); });
+  });
+}
+
+// Headless Chromium with a fresh profile; close() also removes the profile.
+export async function launchBrowser(playwright) {
+  const profile = mkdtempSync(path.join(tmpdir(), 'brivane-chromium-'));
+  const context = await playwright.chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath,
+    headless: true,
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+  return {
+    context,
+    close: async () => { await context.close(); rmSync(profile, { recursive: true, force: true }); },
+  };
+}
+
+// The drawn view showing exactly `text` (the innermost, topmost one).
+export const byText = (page, text) =>
+  page.locator('[data-id]', { hasText: new RegExp(`^${text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`) }).last();
+// A drawn view by its outlet name or accessibility label.
+export const byOutlet = (page, name) => page.locator(`[data-outlet="${name}"]`).last();
+export const byLabel = (page, label) => page.locator(`[aria-label="${label}"]`).last();
+// A button of the open alert or action sheet.
+export const panelButton = (page, title) => page.locator('[data-kind="panelbutton"]', { hasText: title });
+export const barButton = (page, title) => page.locator('[data-kind="baritem"]', { hasText: title });
+
+export async function screenshot(page, name) {
+  await page.screenshot({ path: path.join(artifacts, `${name}.png`), animations: 'disabled' });
+}
