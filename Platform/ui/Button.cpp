@@ -66,6 +66,7 @@ void Button::describe(fnd::Value& node) const {
     node["tint"] = tintColor().css();
     const Image img = imageForState(s);
     if (!img.empty()) node["image"] = imageRef(img);
+    if (img.isTemplate) node["imageTemplate"] = true;
     const Image bg = backgroundImageForState(s);
     if (!bg.name.empty()) node["bgImage"] = bg.name;
 }

@@ -118,7 +118,11 @@
         if (node.symbol) label = '';
         if (!label && ['info', 'detail'].includes(node.buttonType)) label = 'ⓘ';
         if (!label && node.buttonType === 'add') label = '⊕';
-        const img = node.image ? `<img alt="" src="${imageURL(node.image)}">` : '';
+        // Bar button images and template images take the tint; others keep their colours.
+        const tinted = node.image && (k === 'baritem' || node.imageTemplate);
+        const img = !node.image ? '' : tinted
+          ? `<span class="tinted" style="--mask:url('${imageURL(node.image)}')"></span>`
+          : `<img alt="" src="${imageURL(node.image)}">`;
         const sym = node.symbol && SYMBOLS[node.symbol] ? `<span class="sym">${SYMBOLS[node.symbol]}</span>` : '';
         const key = img + sym + '|' + label;
         if (el._key !== key) {
