@@ -6,6 +6,7 @@
 #include "Classes/home/HomeViewController9.h"
 #include "Classes/home/RootViewHandler_iPad.h"
 #include "Classes/home/RootViewHandler_iPhone.h"
+#include "Classes/sync/DbSync.h"
 #include "Classes/sync/WriteRules.h"
 #include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Files.h"
@@ -220,6 +221,41 @@ TEST_F(AppDelegateTest, UpdateSectionReachesTheHomeScreenUnchanged) {
     EXPECT_EQ(tabletHome.lastSection(), HomeSectionAccounts);
     delegate->updateSection(HomeSectionGroup);
     EXPECT_EQ(tabletHome.lastSection(), HomeSectionGroup);
+}
+
+TEST_F(AppDelegateTest, TheLedgerAlertsOfAFirstStartAppearOnTheScreen) {
+    struct Case {
+        ui::DeviceKind kind;
+        bool welcome;
+    };
+    for (const Case& c : {Case{ui::DeviceKind::Tablet, true}, Case{ui::DeviceKind::Phone, false}}) {
+        SCOPED_TRACE(ui::Device::kindName(c.kind));
+        fnd::RunLoop::main().reset();
+        clearDocuments();  // the launch itself creates the ledger
+        launch(c.kind);
+        d.advance(1);
+        EXPECT_EQ(d.alert() != nullptr, c.welcome);
+        if (c.welcome) {
+            EXPECT_EQ(d.alert()->title(), "Welcome to Brivane!");
+            EXPECT_TRUE(d.pressAlertButton("OK"));
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(AppDelegateTest, TheDeviceIsIdentifiedThroughAnAlertOnTheScreen) {
+    launch();
+    exec("DELETE FROM DeviceInfo;");
+    exec("INSERT INTO DeviceInfo(deviceId, deviceName, isActive) VALUES('ID-A', 'Phone', 'Y'), ('ID-B', 'Tablet', 'Y');");
+    fnd::Files::remove(fnd::Files::documentsPath("Device.uuid"));
+    DbSync::updateDeviceIdIfNeeded();
+    ASSERT_NE(d.alert(), nullptr);
+    EXPECT_EQ(d.alert()->title(), "Please identify this device");
+    ASSERT_TRUE(d.pressAlertButton("Tablet"));
+    EXPECT_TRUE(DbSync::checkDeviceID());
+    ASSERT_NE(d.alert(), nullptr);
+    EXPECT_EQ(d.alert()->title(), "Device Name set to Tablet");
 }
 
 TEST_F(AppDelegateTest, ALargeVerboseLogSwitchesTheDebugFlagOff) {

@@ -3,6 +3,7 @@
 #include "Classes/core/Suicide.h"
 #include "Classes/home/PwVC.h"
 #include "Classes/home/RootViewHandler_Common.h"
+#include "Classes/sync/DbSync.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/services/Biometrics.h"
 #include "Platform/ui/Application.h"
@@ -24,6 +25,7 @@ void AppDelegateTest::TearDown() {
     ui::Device::reset();
     svc::Biometrics::setAvailableForTesting(false);
     Suicide::resetForTesting();
+    DbSync::forgetDeviceIDForTests();  // the launch reads it once per process
     DbTest::TearDown();
 }
 
