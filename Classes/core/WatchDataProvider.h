@@ -18,6 +18,8 @@ public:
     // Hands the whole dictionary to a paired, reachable watch; otherwise does nothing.
     void send();
     fnd::ValueDict applicationDict() const;
+    // Back to the context of a fresh start (tests start each case from it).
+    void resetToInitialContext() { initializeWDP(); }
 
     void didReceiveApplicationContext(svc::WatchSession& session, const fnd::Value& context) override;
     void activationDidComplete(svc::WatchSession& session, bool activated, const std::string& error) override;

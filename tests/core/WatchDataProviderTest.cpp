@@ -9,6 +9,7 @@ class WatchDataProviderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         provider_ = &WatchDataProvider::defaultProvider();
+        provider_->resetToInitialContext();
         session().setPaired(false);
         session().setReachable(false);
     }
