@@ -3,7 +3,7 @@
 // types the password and sees the frame, hides and shows the page and sees the lock again.
 // Screenshots of the lock and of the frame of each device kind are saved as artefacts.
 import { spawn, execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -74,6 +74,23 @@ const frameShown = async (page) => {
   await page.locator('[data-kind="navbar"]', { hasText: 'Brivane' }).first().waitFor();
 };
 
+// Phones: the menu button slides the home screen aside to show the menu behind it, and back.
+async function menuOpensAndCloses(page, device) {
+  const navbar = page.locator('[data-kind="navbar"]', { hasText: 'Brivane' }).first();
+  const closedX = (await navbar.boundingBox()).x;
+  await page.locator('[data-kind="baritem"]').first().click();
+  await page.waitForFunction(({ x }) => {
+    const bar = [...document.querySelectorAll('[data-kind="navbar"]')].find((e) => e.textContent.includes('Brivane'));
+    return bar && bar.getBoundingClientRect().x > x + 100;
+  }, { x: closedX });
+  await page.screenshot({ path: path.join(artifacts, `app-${device}-menu.png`), animations: 'disabled' });
+  await page.locator('[data-kind="baritem"]').first().click();
+  await page.waitForFunction(({ x }) => {
+    const bar = [...document.querySelectorAll('[data-kind="navbar"]')].find((e) => e.textContent.includes('Brivane'));
+    return bar && Math.abs(bar.getBoundingClientRect().x - x) < 1;
+  }, { x: closedX });
+}
+
 async function lockFlow(page, url, device) {
   await page.goto(url);
   const field = lockField(page);
@@ -89,6 +106,7 @@ async function lockFlow(page, url, device) {
   await field.pressSequentially(PASSWORD);
   await frameShown(page);
   await page.screenshot({ path: path.join(artifacts, `app-${device}.png`), animations: 'disabled' });
+  if (device !== 'tablet') await menuOpensAndCloses(page, device);
 
   // Away longer than the grace period: the lock comes back.
   await setPageVisible(page, false);
@@ -100,6 +118,7 @@ async function lockFlow(page, url, device) {
 }
 
 mkdirSync(artifacts, { recursive: true });
+for (const old of readdirSync(artifacts).filter((f) => f.startsWith('app-'))) rmSync(path.join(artifacts, old));
 const profile = mkdtempSync(path.join(tmpdir(), 'brivane-chromium-'));
 const browser = await playwright.chromium.launchPersistentContext(profile, {
   executablePath: chromiumPath,
