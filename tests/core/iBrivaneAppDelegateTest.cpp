@@ -11,6 +11,8 @@
 #include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/services/Biometrics.h"
+#include "Platform/services/HostedServices.h"
+#include "Platform/services/RatingPrompt.h"
 #include "Platform/ui/Window.h"
 #include "support/AppDelegateTestSupport.h"
 
@@ -221,6 +223,22 @@ TEST_F(AppDelegateTest, UpdateSectionReachesTheHomeScreenUnchanged) {
     EXPECT_EQ(tabletHome.lastSection(), HomeSectionAccounts);
     delegate->updateSection(HomeSectionGroup);
     EXPECT_EQ(tabletHome.lastSection(), HomeSectionGroup);
+}
+
+TEST_F(AppDelegateTest, LaunchConfiguresTheServicesAndTheTint) {
+    svc::RatingPrompt::resetForTesting();
+    svc::HostedServices::resetForTesting();
+    launch();
+    const auto& rating = svc::RatingPrompt::config();
+    EXPECT_EQ(rating.daysUntilPrompt, 21.0);
+    EXPECT_EQ(rating.usesUntilPrompt, 50);
+    EXPECT_EQ(rating.significantEventsUntilPrompt, -1);
+    EXPECT_EQ(rating.timeBeforeReminding, 21.0);
+    EXPECT_EQ(svc::RatingPrompt::uses(), 2) << "the launch and the first activation";
+    EXPECT_TRUE(svc::HostedServices::isChangeSignalConfigured());
+    EXPECT_FALSE(svc::HostedServices::isCloudStorageAvailable()) << "no app key is configured";
+    EXPECT_EQ(window().tintColor(), ui::Color::rgb(52, 170, 220));
+    EXPECT_TRUE(window().isKeyWindow());
 }
 
 TEST_F(AppDelegateTest, TheLedgerAlertsOfAFirstStartAppearOnTheScreen) {
