@@ -61,6 +61,11 @@ async function phoneFlow(page, url) {
 async function tabletFlow(page, url) {
   await page.goto(url);
   await page.getByText('Credit Card', { exact: true }).waitFor();
+  // Web views run their own scripts and the ones the screen evaluates, sandboxed.
+  const chart = page.frameLocator('[data-outlet="chart"]');
+  await chart.getByText('page script ran').waitFor();
+  await chart.getByText('needle at 40').waitFor();
+  assert.equal(await page.locator('[data-outlet="chart"]').getAttribute('sandbox'), 'allow-scripts');
   await byText(page, 'Show Popover').click();
   await page.locator('[data-kind="popover"]').waitFor();
   await screenshot(page, 'screen-tablet-popover');

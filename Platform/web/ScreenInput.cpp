@@ -5,6 +5,7 @@
 #include "Platform/foundation/Files.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/DatePicker.h"
+#include "Platform/ui/Device.h"
 #include "Platform/ui/Driver.h"
 #include "Platform/ui/ImagePickerController.h"
 #include "Platform/ui/PickerView.h"
@@ -61,6 +62,12 @@ bool ScreenInput::apply(const fnd::Value& event, const ScreenSnapshot& snapshot)
         if (event["visible"].asBool()) app.becomeActive();
         else app.enterBackground();
         return true;
+    }
+    if (type == "rotate") {
+        // The device turns a quarter; the root screen may refuse the new orientation.
+        const bool landscape = ui::isLandscape(ui::Device::orientation());
+        ui::Device::setOrientation(landscape ? ui::InterfaceOrientation::Portrait : ui::InterfaceOrientation::LandscapeLeft);
+        return ui::isLandscape(ui::Device::orientation()) != landscape;
     }
     auto view = snapshot.viewFor(static_cast<std::uint64_t>(event["id"].asInt()));
     if (!view || !reachable(*view)) return false;

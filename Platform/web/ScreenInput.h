@@ -9,7 +9,8 @@ namespace web {
 class ScreenInput {
 public:
     // Event: {"type": "tap"|"edit"|"return"|"segment"|"slide"|"date"|"pick"|"swipe"|"pan"|
-    // "longpress"|"delete"|"move"|"accessory"|"scroll"|"visibility"|"searchcancel", "id": N, ...}.
+    // "longpress"|"drag"|"delete"|"move"|"accessory"|"sectionindex"|"scroll"|"visibility"|"rotate"|
+    // "searchcancel", "id": N, ...}.
     // Answers false for an unknown event or a view that is gone.
     static bool apply(const fnd::Value& event, const ScreenSnapshot& snapshot);
     // An uploaded file for the image picker drawn as view `id`.

@@ -573,6 +573,8 @@
     fetch(base + 'open', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ url }) });
   }
 
+  document.getElementById('rotate').addEventListener('click', () => send({ type: 'rotate' }));
+
   document.addEventListener('visibilitychange', () => send({ type: 'visibility', visible: !document.hidden }));
   window.addEventListener('resize', redraw);
 

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "Platform/foundation/Files.h"
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/ui/ActionSheet.h"
 #include "Platform/ui/AlertView.h"
@@ -20,6 +21,7 @@
 #include "Platform/ui/Switch.h"
 #include "Platform/ui/TableViewController.h"
 #include "Platform/ui/TextField.h"
+#include "Platform/ui/WebView.h"
 #include "Platform/ui/Window.h"
 #include "Platform/web/ScreenServer.h"
 
@@ -66,7 +68,17 @@ public:
         auto ring = std::make_shared<Ring>(Rect{20, 230, 140, 140});
         ring->setCornerRadius(12);
         ring->setClipsToBounds(true);
-        for (auto& sub : std::vector<std::shared_ptr<View>>{field, greeting_, sw, seg, ring}) v->addSubview(sub);
+        // A chart page: its own script and a script the screen runs after the load.
+        auto web = std::make_shared<WebView>(Rect{180, 230, 200, 140});
+        web->setOutletName("chart");
+        web->loadHTMLString("<!doctype html><html><head><style>body{font:14px sans-serif;margin:8px}</style></head>"
+                            "<body><p id='own'>…</p><p id='needle'>…</p>"
+                            "<script>document.getElementById('own').textContent='page script ran';"
+                            "function changeNeedlePosition(p){document.getElementById('needle').textContent='needle at '+p;}</script>"
+                            "</body></html>",
+                            "file://" + fnd::Files::resourcesDir() + "/web/");
+        web->evaluateJavaScript("changeNeedlePosition(40);");
+        for (auto& sub : std::vector<std::shared_ptr<View>>{field, greeting_, sw, seg, ring, web}) v->addSubview(sub);
     }
     bool textFieldShouldReturn(TextField& f) override {
         f.resignFirstResponder();

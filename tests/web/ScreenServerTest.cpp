@@ -215,3 +215,23 @@ TEST_F(ScreenServerTest, DroppedDocumentsAndAppLinksReachTheDelegate) {
                                                      "file://" + inbox + "/evil.bv", "tiramobv://localhost/restoreDatabase?abc"}));
     EXPECT_EQ(fnd::Files::read(inbox + "/evil.bv"), std::optional<std::string>("date,amount\n"));
 }
+
+TEST_F(ScreenServerTest, TheRotateButtonTurnsTheDeviceUnlessTheRootRefuses) {
+    fnd::Value rotate;
+    rotate["type"] = "rotate";
+    request(server.port(), http::verb::post, path("event"), rotate.toJson());
+    fnd::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(Device::orientation(), InterfaceOrientation::LandscapeLeft);
+    EXPECT_TRUE(state()["window"]["landscape"].asBool());
+    EXPECT_EQ(state()["window"]["frame"].list()->at(2).asReal(), 568);
+
+    struct Upright : ViewController {
+        bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation o) override { return o == InterfaceOrientation::Portrait; }
+    };
+    request(server.port(), http::verb::post, path("event"), rotate.toJson());
+    fnd::RunLoop::main().runUntilIdle();
+    Application::shared().window().setRootViewController(std::make_shared<Upright>());
+    request(server.port(), http::verb::post, path("event"), rotate.toJson());
+    fnd::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(Device::orientation(), InterfaceOrientation::Portrait);
+}
