@@ -34,9 +34,12 @@ constexpr std::uint64_t kMaxVerboseLogSize = 1048575;
 
 const char* networkStatusName(svc::NetworkStatus status) {
     switch (status) {
-        case svc::NetworkStatus::NotReachable: return "NotReachable";
-        case svc::NetworkStatus::ReachableViaCarrierDataNetwork: return "ReachableViaCarrierDataNetwork";
-        default: return "ReachableViaWiFiNetwork";
+        case svc::NetworkStatus::NotReachable:
+            return "NotReachable";
+        case svc::NetworkStatus::ReachableViaCarrierDataNetwork:
+            return "ReachableViaCarrierDataNetwork";
+        default:
+            return "ReachableViaWiFiNetwork";
     }
 }
 
@@ -78,9 +81,8 @@ ui::Window& iBrivaneAppDelegate::window() { return ui::Application::shared().win
 // The ledger core and the sync layer reach the screens only through these hooks.
 void iBrivaneAppDelegate::wireSeams() {
     db::setDeviceIsTablet([] { return ui::Device::isTablet(); });
-    db::setAlertPresenter([](const db::Alert& alert) {
-        ui::AlertView::make(alert.title, alert.message, nullptr, alert.button)->show();
-    });
+    db::setAlertPresenter(
+        [](const db::Alert& alert) { ui::AlertView::make(alert.title, alert.message, nullptr, alert.button)->show(); });
     DbSync::setAlertPresenter([](const DbSync::Alert& alert) {
         auto view = ui::AlertView::make(alert.title, alert.message, nullptr, std::nullopt, alert.buttons);
         if (alert.identifyChoice) view->setHandler([](ui::AlertView&, int index) { DbSync::alertView(index); });
@@ -235,19 +237,19 @@ void iBrivaneAppDelegate::checkAndActivatePasswordView() {
 bool iBrivaneAppDelegate::initiateTouchIDAuth() {
     if (!svc::Biometrics::canEvaluateOwnerAuthentication()) return false;
     std::weak_ptr<bool> alive = alive_;
-    svc::Biometrics::evaluateOwnerAuthentication(
-        L("Authentication is needed to access Brivane"), [this, alive](bool ok, const std::string& error) {
-            if (alive.expired()) return;
-            if (!error.empty()) {
-                fnd::logf("error %@", error);
-                showPasswordView();
-            } else if (!ok) {
-                showPasswordView();
-            } else {
-                openApp();
-            }
-            justAuthenticated_ = true;
-        });
+    svc::Biometrics::evaluateOwnerAuthentication(L("Authentication is needed to access Brivane"),
+                                                 [this, alive](bool ok, const std::string& error) {
+                                                     if (alive.expired()) return;
+                                                     if (!error.empty()) {
+                                                         fnd::logf("error %@", error);
+                                                         showPasswordView();
+                                                     } else if (!ok) {
+                                                         showPasswordView();
+                                                     } else {
+                                                         openApp();
+                                                     }
+                                                     justAuthenticated_ = true;
+                                                 });
     return true;
 }
 

@@ -22,21 +22,28 @@ std::shared_ptr<ui::View> RootViewHandler_iPad::view() {
 // placeholder named after its screen.
 std::shared_ptr<ui::ViewController> RootViewHandler_iPad::makeDetailScreen(int code) {
     switch (code) {
-        case 0: return std::make_shared<PlaceholderViewController>("ExpenseViewController");
-        case 1: return std::make_shared<PlaceholderViewController>("BillsViewController");
-        case 2: return std::make_shared<PlaceholderViewController>("OneTimeIncomeViewController");
+        case 0:
+            return std::make_shared<PlaceholderViewController>("ExpenseViewController");
+        case 1:
+            return std::make_shared<PlaceholderViewController>("BillsViewController");
+        case 2:
+            return std::make_shared<PlaceholderViewController>("OneTimeIncomeViewController");
         case 3: {
-            const bool monthly =
-                Utilities::getSingleValueFromSql("SELECT showMonthlyBudgetView FROM Settings;", "Couldn't get showMonthlyView") ==
-                "Y";
+            const bool monthly = Utilities::getSingleValueFromSql("SELECT showMonthlyBudgetView FROM Settings;",
+                                                                  "Couldn't get showMonthlyView") == "Y";
             return std::make_shared<PlaceholderViewController>(monthly ? "CategoryEditControllerMonthly"
                                                                        : "CategoryEditController");
         }
-        case 4: return std::make_shared<PlaceholderViewController>("AccountViewController2");
-        case 5: return std::make_shared<PlaceholderViewController>("PayeeViewController2");
-        case 6: return std::make_shared<PlaceholderViewController>("FrontViewController");
-        case 7: return std::make_shared<PlaceholderViewController>("SearchExpenceViewController");
-        default: return nullptr;  // no caller sends another code
+        case 4:
+            return std::make_shared<PlaceholderViewController>("AccountViewController2");
+        case 5:
+            return std::make_shared<PlaceholderViewController>("PayeeViewController2");
+        case 6:
+            return std::make_shared<PlaceholderViewController>("FrontViewController");
+        case 7:
+            return std::make_shared<PlaceholderViewController>("SearchExpenceViewController");
+        default:
+            return nullptr;  // no caller sends another code
     }
 }
 

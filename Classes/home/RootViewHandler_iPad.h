@@ -22,8 +22,12 @@ public:
 
     const std::shared_ptr<HomeViewController3>& hVC3() const { return hVC3_; }
     const std::shared_ptr<ui::SplitViewController>& splitViewController2() const { return splitViewController2_; }
-    const std::shared_ptr<ui::NavigationController>& leftNavigationController() const { return leftNavigationController_; }
-    const std::shared_ptr<ui::NavigationController>& rightNavigationController() const { return rightNavigationController_; }
+    const std::shared_ptr<ui::NavigationController>& leftNavigationController() const {
+        return leftNavigationController_;
+    }
+    const std::shared_ptr<ui::NavigationController>& rightNavigationController() const {
+        return rightNavigationController_;
+    }
     const std::shared_ptr<ui::ViewController>& detailController() const { return detailController_; }
 
 private:

@@ -265,7 +265,9 @@ TEST_F(AppDelegateTest, TheLedgerAlertsOfAFirstStartAppearOnTheScreen) {
 TEST_F(AppDelegateTest, TheDeviceIsIdentifiedThroughAnAlertOnTheScreen) {
     launch();
     exec("DELETE FROM DeviceInfo;");
-    exec("INSERT INTO DeviceInfo(deviceId, deviceName, isActive) VALUES('ID-A', 'Phone', 'Y'), ('ID-B', 'Tablet', 'Y');");
+    exec(
+        "INSERT INTO DeviceInfo(deviceId, deviceName, isActive) VALUES('ID-A', 'Phone', 'Y'), ('ID-B', 'Tablet', "
+        "'Y');");
     fnd::Files::remove(fnd::Files::documentsPath("Device.uuid"));
     DbSync::updateDeviceIdIfNeeded();
     ASSERT_NE(d.alert(), nullptr);

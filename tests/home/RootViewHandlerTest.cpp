@@ -44,8 +44,8 @@ TEST_F(FrameTest, EachFrameIsBuiltOnceByItsFirstViewCall) {
     ui::Device::setKind(ui::DeviceKind::Phone);
     RootViewHandler_iPhone phone;
     RootViewHandler_iPad tablet;
-    for (RootViewHandler_Common* frame : {static_cast<RootViewHandler_Common*>(&phone),
-                                          static_cast<RootViewHandler_Common*>(&tablet)}) {
+    for (RootViewHandler_Common* frame :
+         {static_cast<RootViewHandler_Common*>(&phone), static_cast<RootViewHandler_Common*>(&tablet)}) {
         EXPECT_EQ(frame->getRootViewController(), nullptr);
         auto view = frame->view();
         ASSERT_NE(view, nullptr);
@@ -76,7 +76,8 @@ TEST_F(FrameTest, PhonePopOutOfTheSecureAreaReturnsToTheHomeScreen) {
     ui::Device::setKind(ui::DeviceKind::Phone);
     RootViewHandler_iPhone frame;
     frame.view();
-    frame.navigationController()->pushViewController(std::make_shared<PlaceholderViewController>("Institutions"), false);
+    frame.navigationController()->pushViewController(std::make_shared<PlaceholderViewController>("Institutions"),
+                                                     false);
     frame.popOutofSecureArea();
     EXPECT_EQ(frame.navigationController()->topViewController(), frame.hVC());
 }
@@ -101,14 +102,10 @@ TEST_F(FrameTest, TabletDetailScreensByCode) {
         const char* screen;
     };
     const Case cases[] = {
-        {1, "N", "BillsViewController"},
-        {2, "N", "OneTimeIncomeViewController"},
-        {3, "Y", "CategoryEditControllerMonthly"},
-        {3, "N", "CategoryEditController"},
-        {3, "", "CategoryEditController"},
-        {4, "N", "AccountViewController2"},
-        {5, "N", "PayeeViewController2"},
-        {6, "N", "FrontViewController"},
+        {1, "N", "BillsViewController"},           {2, "N", "OneTimeIncomeViewController"},
+        {3, "Y", "CategoryEditControllerMonthly"}, {3, "N", "CategoryEditController"},
+        {3, "", "CategoryEditController"},         {4, "N", "AccountViewController2"},
+        {5, "N", "PayeeViewController2"},          {6, "N", "FrontViewController"},
         {7, "N", "SearchExpenceViewController"},
     };
     RootViewHandler_iPad frame;

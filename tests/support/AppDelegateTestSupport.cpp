@@ -30,8 +30,8 @@ void AppDelegateTest::TearDown() {
 }
 
 void AppDelegateTest::setLock(const std::string& password, int graceSeconds) {
-    exec(fnd::format("UPDATE Settings SET passwordOnOff = 1, password = '%@', future1 = '%d';", fnd::sqlEscape(password),
-                     graceSeconds));
+    exec(fnd::format("UPDATE Settings SET passwordOnOff = 1, password = '%@', future1 = '%d';",
+                     fnd::sqlEscape(password), graceSeconds));
 }
 
 void AppDelegateTest::launch(ui::DeviceKind kind) {
