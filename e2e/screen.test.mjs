@@ -50,6 +50,20 @@ async function phoneFlow(page, url) {
   await page.locator('.confirm').click();
   await page.getByText('Holiday', { exact: true }).waitFor({ state: 'detached' });
 
+  // A photo the user uploads comes back to the screen that asked for it.
+  await byText(page, 'Add Photo').click();
+  await page.locator('[data-kind="filepicker"] input[type=file]').setInputFiles({
+    name: 'receipt.png', mimeType: 'image/png',
+    buffer: Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==', 'base64'),
+  });
+  await page.locator('[data-kind="filepicker"]').waitFor({ state: 'detached' });
+  await page.waitForFunction(() => [...document.querySelectorAll('[data-kind="image"]')]
+    .some((e) => e.style.backgroundImage.includes('blob')));
+  const src = await page.evaluate(() => [...document.querySelectorAll('[data-kind="image"]')]
+    .map((e) => e.style.backgroundImage).find((b) => b.includes('blob')).match(/url\("(.*)"\)/)[1]);
+  const fetched = await page.request.get(new URL(src, url).href);
+  assert.equal(fetched.headers()['content-type'], 'image/png');
+
   // The side menu opens from the bar button; a tap on the front closes it.
   await barButton(page, 'Menu').click();
   await page.getByText('Dashboard', { exact: true }).waitFor();

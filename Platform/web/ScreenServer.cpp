@@ -327,6 +327,8 @@ bool ScreenServer::start() {
     s->alive = alive_;
     ui::Application::shared().setDisplayObserver([this] { publish(); });
     publish();
+    // The status bar's clock: a drawing that did not change is not sent again.
+    clockTimer_ = fnd::RunLoop::main().scheduleTimer(30, true, [](fnd::Timer&) { ui::Application::shared().setNeedsDisplay(); });
     s->acceptThread = std::thread([s] {
         for (;;) {
             auto socket = std::make_shared<tcp::socket>(s->io);
@@ -360,6 +362,7 @@ void ScreenServer::stop() {
     if (!s->acceptor) return;
     *alive_ = false;
     alive_ = std::make_shared<bool>(true);
+    if (clockTimer_) clockTimer_->invalidate();
     ui::Application::shared().setDisplayObserver(nullptr);
     {
         std::lock_guard lock(s->mutex);

@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "Platform/foundation/RunLoop.h"
 #include "Platform/web/ScreenSnapshot.h"
 
 namespace web {
@@ -62,6 +63,7 @@ private:
     std::string token_;
     unsigned short port_ = 0;
     ScreenSnapshot snapshot_;
+    fnd::TimerRef clockTimer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -13,6 +13,7 @@
 #include "Platform/ui/Application.h"
 #include "Platform/ui/Device.h"
 #include "Platform/ui/DrawingContext.h"
+#include "Platform/ui/ImagePickerController.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/PopoverController.h"
 #include "Platform/ui/RevealViewController.h"
@@ -90,7 +91,7 @@ private:
     std::shared_ptr<Label> greeting_;
 };
 
-class Accounts : public TableViewController, public AlertViewDelegate {
+class Accounts : public TableViewController, public AlertViewDelegate, public ImagePickerControllerDelegate {
 public:
     Accounts() : TableViewController(TableViewStyle::Grouped) { setTitle("Accounts"); }
     void viewDidLoad() override {
@@ -98,7 +99,7 @@ public:
         if (!navigationItem().leftBarButtonItem()) navigationItem().setLeftBarButtonItem(editButtonItem());
     }
     int numberOfSectionsInTableView(TableView&) override { return 2; }
-    int tableViewNumberOfRowsInSection(TableView&, int s) override { return s == 0 ? static_cast<int>(rows_.size()) : 3; }
+    int tableViewNumberOfRowsInSection(TableView&, int s) override { return s == 0 ? static_cast<int>(rows_.size()) : 4; }
     std::optional<std::string> tableViewTitleForHeaderInSection(TableView&, int s) override {
         return s == 0 ? "Accounts" : "Actions";
     }
@@ -110,10 +111,11 @@ public:
             cell->detailTextLabel()->setText(rows_[ip.row].second);
             cell->setAccessoryType(AccessoryType::DisclosureIndicator);
         } else {
-            static const char* actions[] = {"Show Alert", "Show Sheet", "Show Popover"};
+            static const char* actions[] = {"Show Alert", "Show Sheet", "Show Popover", "Add Photo"};
             cell->textLabel()->setText(actions[ip.row]);
             cell->textLabel()->setTextColor(Color::rgb(0, 122, 255));
             cell->setAccessoryType(AccessoryType::None);
+            cell->imageView()->setImage(ip.row == 3 && photo_ ? *photo_ : Image());
         }
         return cell;
     }
@@ -132,6 +134,10 @@ public:
         } else if (ip.row == 1) {
             auto sheet = std::make_shared<ActionSheet>("Backup", nullptr, "Cancel", "Delete Backup", std::vector<std::string>{"E-mail", "Wi-Fi"});
             sheet->showFromRect(t.rectForRow(ip), t);
+        } else if (ip.row == 3) {
+            auto picker = std::make_shared<ImagePickerController>();
+            picker->setDelegate(this);
+            presentViewController(picker, true);
         } else {
             auto content = std::make_shared<Accounts>();
             popover_ = PopoverController::make(NavigationController::withRoot(content));
@@ -152,7 +158,15 @@ public:
         }
     }
 
+    void imagePickerDidFinishPicking(ImagePickerController& picker, const Image& image) override {
+        photo_ = image;
+        photo_->size = {29, 29};
+        tableView()->reloadData();
+        picker.dismissViewController(true);
+    }
+
 private:
+    std::optional<Image> photo_;
     void askName() {
         auto alert = AlertView::make("New Account", "Name of the account", this, "Cancel", {"Add"});
         alert->setTag(1);
