@@ -319,6 +319,23 @@
       case 'window':
         decorateWindow(el, node);
         break;
+      case 'popover': {
+        // The arrow points at what the popover was opened from.
+        const panel = node.children && node.children[0];
+        if (!el._arrow) { el._arrow = document.createElement('div'); el._arrow.className = 'arrow'; lead(el, el._arrow); }
+        const a = node.anchor, p = panel && panel.frame;
+        el._arrow.style.display = p && node.arrow ? '' : 'none';
+        if (p && node.arrow) {
+          const vertical = node.arrow === 'up' || node.arrow === 'down';
+          const x = vertical ? Math.min(Math.max(a[0] + a[2] / 2, p[0] + 20), p[0] + p[2] - 20)
+            : node.arrow === 'left' ? p[0] : p[0] + p[2];
+          const y = !vertical ? Math.min(Math.max(a[1] + a[3] / 2, p[1] + 20), p[1] + p[3] - 20)
+            : node.arrow === 'up' ? p[1] : p[1] + p[3];
+          el._arrow.style.left = (x - 9) + 'px';
+          el._arrow.style.top = (y - 9) + 'px';
+        }
+        break;
+      }
       case 'navbar':
         if (node.flat) cls.push('flat');
         el.style.backgroundImage = node.bgImage ? `url("${imageURL(node.bgImage)}")` : '';
