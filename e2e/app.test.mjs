@@ -2,53 +2,30 @@
 // kind, turns the password lock on with a zero grace period, opens the page in headless Chromium,
 // types the password and sees the frame, hides and shows the page and sees the lock again.
 // Screenshots of the lock and of the frame of each device kind are saved as artefacts.
-import { spawn, execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
-import { createRequire } from 'node:module';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import assert from 'node:assert/strict';
 
-const SKIP = 77;
-const chromiumPath = process.env.BRIVANE_CHROMIUM || '/usr/bin/chromium';
-const brivane = process.env.BRIVANE_APP;
-const artifacts = process.env.BRIVANE_ARTIFACTS || path.resolve('e2e-artifacts');
+import { SKIP, artifacts, launchBrowser, requireBrowser, screenshot, startServing } from './lib/browser.mjs';
+
+const brivane = process.env.BRIVANE_PROGRAM;
 const sqlcipher = process.env.BRIVANE_SQLCIPHER || '/usr/bin/sqlcipher';
-const require = createRequire(import.meta.url);
 const PASSWORD = '2468';
 
-let playwright;
-try {
-  playwright = require('playwright-core');
-} catch {
-  console.log('skipped: playwright-core is not installed (run scripts/setup.sh)');
+const playwright = requireBrowser();
+if (!existsSync(sqlcipher)) {
+  console.log(`skipped: no sqlcipher at ${sqlcipher}`);
   process.exit(SKIP);
 }
-for (const [what, file] of [['Chromium', chromiumPath], ['sqlcipher', sqlcipher]]) {
-  if (!existsSync(file)) {
-    console.log(`skipped: no ${what} at ${file}`);
-    process.exit(SKIP);
-  }
-}
 if (!brivane || !existsSync(brivane)) {
-  console.error('BRIVANE_APP must name the brivane program');
+  console.error('BRIVANE_PROGRAM must name the brivane program');
   process.exit(1);
 }
 
-// Starts brivane and answers the process and the address it printed.
-function startApp(documents, device) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(brivane, ['--documents', documents, '--device', device], { stdio: ['ignore', 'pipe', 'inherit'] });
-    let out = '';
-    const timer = setTimeout(() => reject(new Error('brivane did not print its address')), 20000);
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const m = out.match(/Open (http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]+\/)/);
-      if (m) { clearTimeout(timer); resolve({ child, url: m[1] }); }
-    });
-    child.on('exit', (code) => { clearTimeout(timer); reject(new Error(`brivane exited with ${code}`)); });
-  });
-}
+const startApp = (documents, device) =>
+  startServing(brivane, ['--documents', documents, '--device', device], { timeoutMs: 20000 });
 
 function stopApp(child) {
   return new Promise((resolve) => {
@@ -83,7 +60,7 @@ async function menuOpensAndCloses(page, device) {
     const bar = [...document.querySelectorAll('[data-kind="navbar"]')].find((e) => e.textContent.includes('Brivane'));
     return bar && bar.getBoundingClientRect().x > x + 100;
   }, { x: closedX });
-  await page.screenshot({ path: path.join(artifacts, `app-${device}-menu.png`), animations: 'disabled' });
+  await screenshot(page, `app-${device}-menu`);
   await page.locator('[data-kind="baritem"]').first().click();
   await page.waitForFunction(({ x }) => {
     const bar = [...document.querySelectorAll('[data-kind="navbar"]')].find((e) => e.textContent.includes('Brivane'));
@@ -96,7 +73,7 @@ async function lockFlow(page, url, device) {
   const field = lockField(page);
   await field.waitFor();
   await page.getByText('Forgot Password', { exact: true }).waitFor();
-  await page.screenshot({ path: path.join(artifacts, `app-${device}-lock.png`), animations: 'disabled' });
+  await screenshot(page, `app-${device}-lock`);
 
   // A wrong start keeps the lock; the password typed over it opens the frame on its last key.
   await field.pressSequentially(PASSWORD.slice(0, 2));
@@ -105,7 +82,7 @@ async function lockFlow(page, url, device) {
   await field.fill('');
   await field.pressSequentially(PASSWORD);
   await frameShown(page);
-  await page.screenshot({ path: path.join(artifacts, `app-${device}.png`), animations: 'disabled' });
+  await screenshot(page, `app-${device}`);
   if (device !== 'tablet') await menuOpensAndCloses(page, device);
 
   // Away longer than the grace period: the lock comes back.
@@ -117,20 +94,13 @@ async function lockFlow(page, url, device) {
   await frameShown(page);
 }
 
-mkdirSync(artifacts, { recursive: true });
 for (const old of readdirSync(artifacts).filter((f) => f.startsWith('app-'))) rmSync(path.join(artifacts, old));
-const profile = mkdtempSync(path.join(tmpdir(), 'brivane-chromium-'));
-const browser = await playwright.chromium.launchPersistentContext(profile, {
-  executablePath: chromiumPath,
-  headless: true,
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-});
+const browser = await launchBrowser(playwright);
 let failed = false;
 for (const device of ['phone', 'large-phone', 'tablet']) {
   const documents = mkdtempSync(path.join(tmpdir(), `brivane-app-${device}-`));
   let app;
-  const page = await browser.newPage();
+  const page = await browser.context.newPage();
   await page.setViewportSize(device === 'tablet' ? { width: 1180, height: 900 } : { width: 520, height: 860 });
   try {
     // First start: the launch creates the ledger; then the lock is switched on in its Settings.
@@ -160,5 +130,4 @@ for (const device of ['phone', 'large-phone', 'tablet']) {
   }
 }
 await browser.close();
-rmSync(profile, { recursive: true, force: true });
 process.exit(failed ? 1 : 0);

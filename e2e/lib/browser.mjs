@@ -36,7 +36,7 @@ export function startServing(program, args = [], { timeoutMs = 15000, env = {} }
     const timer = setTimeout(() => { child.kill('SIGTERM'); reject(new Error(`${program} printed no address`)); }, timeoutMs);
     child.stdout.on('data', (chunk) => {
       out += chunk;
-      const m = out.match(/(http:\/\/127\.0\.0\.1:\d+\/\S*)/);
+      const m = out.match(/(http:\/\/127\.0\.0\.1:\d+\/\S*)\s/);
       if (m) { clearTimeout(timer); resolve({ child, url: m[1], output: () => out }); }
     });
     child.on('exit', (code) => { clearTimeout(timer); reject(new Error(`${program} exited with ${code}`)); });
