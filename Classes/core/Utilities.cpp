@@ -166,9 +166,18 @@ DateFormatters& builtFormatters(DateFormatters& f) {
     return f;
 }
 
+// Whether the text names a real day, whatever the local clock did at its midnight.
+bool isDayInGmt(const std::string& text) {
+    fnd::DateFormatter gmt("en_US_POSIX");
+    gmt.setTimeZoneGMT();
+    return gmt.date(text).has_value();
+}
+
 std::optional<fnd::Date> parseSqliteDate(DateFormatters& f, const std::string& text) {
     auto date = f.sqlite->date(text);
     if (date) return date;
+    // A text that is no date at all changes nothing.
+    if (!isDayInGmt(text)) return std::nullopt;
     // A day whose local midnight does not exist: read and write dates in GMT from now on.
     for (auto* formatter : {&f.sqlite, &f.shared, &f.shortStyle, &f.mediumStyle}) (*formatter)->setTimeZoneGMT();
     return f.sqlite->date(text);

@@ -122,6 +122,21 @@ TEST_F(UtilitiesDatesTest, AMissingLocalMidnightIsReadInGmt) {
     useLocale("en_US");
 }
 
+TEST_F(UtilitiesDatesTest, TextsThatAreNoDateLeaveTheLocalTimeZoneInPlace) {
+    testenv::setTimeZone("America/New_York");
+    useLocale("en_GB");  // new formatters, made under this zone
+    for (const char* bad : {"", "2024-02-30", "never"}) EXPECT_EQ(Utilities::getDDFromDate(bad), "");
+    // 21:00 in New York is already the next day in GMT.
+    const fnd::Date evening{testenv::localTime(2024, 1, 5, 21)};
+    EXPECT_EQ(Utilities::getSQLiteDateFromNSDate(evening), "2024-01-05");
+    EXPECT_EQ(Utilities::getLocaleMediumDateFromNSDate(evening), Utilities::getLocaleMediumDateFromDate("2024-01-05"));
+    const auto midnight = Utilities::getNSDateFromSQLiteDate("2024-01-05");
+    ASSERT_TRUE(midnight);
+    EXPECT_DOUBLE_EQ(midnight->secondsSince1970, testenv::localTime(2024, 1, 5, 0));
+    testenv::setTimeZone("UTC");
+    useLocale("en_US");
+}
+
 TEST(UtilitiesOptions, ListsAndTheirValueTables) {
     EXPECT_EQ(Utilities::getRecurringOptions().size(), 11u);
     EXPECT_EQ(Utilities::getBudgetCycleOptions().size(), 11u);
