@@ -31,9 +31,10 @@ struct WeekOffsets {
     int start, end, cycleDays;
 };
 
-// Whole weeks since the anchor, modulo 2 or 4.
+// Whole weeks since the anchor, modulo 2 or 4. Counted from the local moment, as the weekday is:
+// from UTC the count would turn a week early or late near midnight in zones away from UTC.
 int weeksSinceAnchor(int modulo) {
-    return queryInt(fnd::format("SELECT ((julianday('now') - julianday('%@'))/7)%%%d;",
+    return queryInt(fnd::format("SELECT ((julianday('now', 'localtime') - julianday('%@'))/7)%%%d;",
                                 fnd::sqlEscape(AppCycle::getCycleStartDate()), modulo),
                     "couldn't get modulo");
 }

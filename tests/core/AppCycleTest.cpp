@@ -1,6 +1,7 @@
 #include "Classes/core/AppCycle.h"
 #include "Classes/core/Utilities.h"
 #include "LedgerFixture.h"
+#include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Format.h"
 
 namespace {
@@ -54,6 +55,31 @@ TEST_F(AppCycleTest, FirstAndLastDayOfCycleN) {
         setToday(2026, 12, c.today);
         EXPECT_EQ(dateOf(AppCycle::getCycleStartSQL(c.n)), c.first);
         EXPECT_EQ(dateOf(AppCycle::getCycleEndSQL(c.n)), c.last);
+    }
+}
+
+// The weeks since the anchor are counted on the local calendar, as the weekday is: near midnight
+// in a zone away from UTC the cycle still starts an even number of weeks after the anchor.
+TEST_F(AppCycleTest, WeekParityFollowsTheLocalDay) {
+    const struct {
+        const char* tz;
+        int kind;
+        int day, hour;  // local time in December 2026 (the 13th is a Sunday)
+        const char* first;
+        const char* last;
+    } cases[] = {
+        {"JST-9", 2, 14, 5, "2026-12-14", "2026-12-27"},  // Monday morning, still Sunday in UTC
+        {"EST5", 2, 13, 21, "2026-11-30", "2026-12-13"},  // Sunday evening, already Monday in UTC
+        {"JST-9", 3, 28, 5, "2026-12-28", "2027-01-24"},
+        {"EST5", 3, 27, 21, "2026-11-30", "2026-12-27"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fnd::format("%@ kind %d, %d at %d", c.tz, c.kind, c.day, c.hour));
+        testenv::setTimeZone(c.tz);
+        fnd::Clock::setManual(testenv::localTime(2026, 12, c.day, c.hour));
+        setCycle(c.kind, "2026-11-30");
+        EXPECT_EQ(dateOf(AppCycle::getCycleStartSQL(0)), c.first);
+        EXPECT_EQ(dateOf(AppCycle::getCycleEndSQL(0)), c.last);
     }
 }
 
