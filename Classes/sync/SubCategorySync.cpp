@@ -47,7 +47,7 @@ int SubCategorySync::addSubCategory(int catKey, const std::string& subcategoryNa
     int key = addSubCategoryInternal(catKey, subcategoryName, iconName, WriteRules::thisDeviceIdKey(), -1, -1);
     if (key == 0) return 0;
     SyncOperation op("AddSubCategory", DbSync::getDeviceID(), key);
-    op.setText("categoryDeviceId", CategorySync::getDeviceIdForCategoryWithKey(catKey));
+    op.setIdentifier("categoryDeviceId", CategorySync::getDeviceIdForCategoryWithKey(catKey));
     op.setInt("categoryDeviceKey", CategorySync::getDeviceKeyForCategoryWithKey(catKey));
     op.setText("subcategoryName", subcategoryName).setText("iconName", iconName);
     WriteRules::queue(op);

@@ -17,12 +17,17 @@ SyncOperation::SyncOperation(const std::string& operationName) : name_(operation
 
 SyncOperation::SyncOperation(const std::string& operationName, const std::string& deviceId, int deviceKey)
     : SyncOperation(operationName) {
-    setText("deviceId", deviceId);
+    setIdentifier("deviceId", deviceId);
     setInt("deviceKey", deviceKey);
 }
 
 SyncOperation& SyncOperation::setText(const std::string& key, std::string_view plainText) {
     dict_[key] = fnd::sqlEscape(plainText);
+    return *this;
+}
+
+SyncOperation& SyncOperation::setIdentifier(const std::string& key, const std::string& deviceId) {
+    dict_[key] = deviceId;
     return *this;
 }
 

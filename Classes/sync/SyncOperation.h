@@ -3,9 +3,10 @@
 // field values a peer needs to repeat it. Built by the write operations, stored in the outbox as
 // payload text, and decoded again on the receiving device.
 //
-// Wire form, shared with every peer: text values carry their single quotes doubled, keys and counts
-// are integer numbers, yes/no values are "True"/"False". The payload text is the compact JSON of the
-// dictionary, as UTF-8, in one zlib stream, written as URL-safe Base64 with "=" padding.
+// Wire form, shared with every peer: text values carry their single quotes doubled, device
+// identifiers travel unchanged, keys and counts are integer numbers, yes/no values are
+// "True"/"False". The payload text is the compact JSON of the dictionary, as UTF-8, in one zlib
+// stream, written as URL-safe Base64 with "=" padding.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@ public:
 
     // Text as the user typed it; the payload keeps it with single quotes doubled.
     SyncOperation& setText(const std::string& key, std::string_view plainText);
+    // A device identifier travels as it is: receivers compare it with their DeviceInfo rows.
+    SyncOperation& setIdentifier(const std::string& key, const std::string& deviceId);
     SyncOperation& setInt(const std::string& key, long long value);
     SyncOperation& setReal(const std::string& key, double value);
     SyncOperation& setFlag(const std::string& key, bool value);  // "True" / "False"

@@ -49,6 +49,21 @@ TEST_F(PayeeSyncTest, LocalWritesQueueTheirOperationInAGroup) {
     EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 0) << "local changes leave the sequence alone";
 }
 
+TEST_F(PayeeSyncTest, AnEditNamesTheOriginDeviceByItsIdentifierUnchanged) {
+    const std::string origin = "Anna's-device";
+    fnd::Value add = remotePayee("AddPayee", 41, "Shop");
+    add["deviceId"] = origin;
+    receive({add}, 1);
+    auto payee = PayeeSync::getPayeeWithDeviceIdKey(DbSync::getDeviceIdKey(origin), 41);
+    ASSERT_TRUE(payee);
+
+    joinGroup();
+    ASSERT_TRUE(PayeeSync::updatePayee(*payee, "Shop 2", "", "", "", ""));
+    auto ops = outbox();
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_EQ(ops[0]["deviceId"], fnd::Value(origin)) << "the origin device must recognise itself";
+}
+
 TEST_F(PayeeSyncTest, OutsideAGroupNothingIsQueued) {
     int key = PayeeSync::addPayee("Solo", "", "", "", "");
     EXPECT_GT(key, 0);
