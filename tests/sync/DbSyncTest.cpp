@@ -3,6 +3,7 @@
 #include <regex>
 #include <set>
 
+#include "Classes/core/DeviceUID.h"
 #include "Classes/sync/DbSync.h"
 #include "Classes/sync/SyncServer.h"
 #include "Platform/foundation/Files.h"
@@ -53,6 +54,11 @@ TEST_F(DbSyncTest, DeviceIdKeyOfAnIdentifier) {
 }
 
 TEST_F(DbSyncTest, IdentifierIsReadOnceFromTheDeviceFile) {
+    fnd::Files::remove(deviceFile());
+    DbSync::forgetDeviceIDForTests();
+    EXPECT_FALSE(DbSync::checkDeviceID());
+    EXPECT_EQ(DbSync::getDeviceID(), DeviceUID::uid()) << "without the file, the kept device identifier";
+
     DbSync::forgetDeviceIDForTests();
     fnd::Value file;
     file["uuid"] = "FROM-THE-FILE";
