@@ -9,6 +9,7 @@
 #include "Classes/core/Utilities.h"
 #include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Files.h"
+#include "Platform/foundation/Format.h"
 #include "Platform/foundation/PropertyList.h"
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/foundation/SqlStatement.h"
@@ -210,13 +211,58 @@ TEST_F(DbFileTest, UpgradeFromVersionOneMovesTheOldModels) {
     EXPECT_EQ(column("SELECT key FROM Expense ORDER BY key;"), (std::vector<std::string>{"1", "2", "4", "5", "6"}));
     EXPECT_EQ(value("SELECT count(*) FROM Expense WHERE deviceKey = key AND deviceIdKey = 1;"), "5");
     EXPECT_EQ(value("SELECT timesAYear FROM RecurringIncome;"), "0");
+    // Subcategories are numbered across all categories, not per category.
+    EXPECT_EQ(column("SELECT seqNum FROM SubCategory ORDER BY key;"), (std::vector<std::string>{"0", "1"}));
+}
+
+// The account log of a version-9 ledger: an expense added and later deleted, its key used again
+// by a new expense, a kept expense, an income and a balance set.
+TEST_F(DbFileTest, StepTenDatesTheAccountLogAndUnlinksDeletedEntries) {
+    buildLedgerAt(9);
+    db::runSql(
+        "INSERT INTO Expense (key, date, catKey, subCatKey, amount, isDetailEntry, masterKey) "
+        "VALUES (7, '2026-12-02', 2, 2, 5, 'Y', -1);"
+        "INSERT INTO AccountLog (key, accountKey, timeStamp, transType, transKey) VALUES "
+        "(1, 1, '2026-11-06 10:00:00', 1, 2), (2, 1, '2026-11-07 09:00:00', 1, 7), "
+        "(3, 1, '2026-11-08 12:00:00', 3, 7), (4, 1, '2026-12-01 08:00:00', 4, 1), "
+        "(5, 1, '2026-10-01 07:00:00', 0, 0), (6, 1, '2026-12-02 18:00:00', 1, 7);",
+        "fixture");
+    ASSERT_TRUE(db::schemaStep(10)());
+    std::vector<std::string> rows;
+    fnd::SqlStatement stmt(
+        db::getDateBase(),
+        "SELECT key || ':' || transKey || ':' || ifnull(transDate, '') FROM AccountLog ORDER BY key;");
+    while (stmt.step()) rows.push_back(stmt.columnText(0));
+    EXPECT_EQ(rows, (std::vector<std::string>{"1:2:2026-11-05", "2:0:2026-11-07", "3:0:2026-11-08", "4:1:2026-11-30",
+                                              "5:0:2026-10-01", "6:7:2026-12-02"}));
+    EXPECT_EQ(db::getSingleValueFromSql("SELECT count(*) FROM RecurringTransfer;", "test"), "0");
+}
+
+TEST_F(DbFileTest, StepTwelveTurnsCountsPerYearIntoFrequencyCodes) {
+    buildLedgerAt(11);
+    for (const char* table : {"RecurringExpense", "RecurringIncome", "RecurringTransfer"}) {
+        SCOPED_TRACE(table);
+        for (int timesAYear : {12, 13, 24, 26, 52, 4, 1})
+            db::runSql(fnd::format("INSERT INTO %@ (timesAYear) VALUES (%d);", table, timesAYear), "fixture");
+    }
+    ASSERT_TRUE(db::schemaStep(12)());
+    for (const char* table : {"RecurringExpense", "RecurringIncome", "RecurringTransfer"}) {
+        SCOPED_TRACE(table);
+        // The rows the fixture and step 11 made come first: one monthly definition, or none.
+        std::vector<std::string> codes;
+        fnd::SqlStatement stmt(db::getDateBase(), fnd::format("SELECT timesAYear FROM %@ ORDER BY key;", table));
+        while (stmt.step()) codes.push_back(stmt.columnText(0));
+        std::vector<std::string> expected{"0", "8", "10", "7", "6", "2", "1"};
+        if (std::string(table) != "RecurringTransfer") expected.insert(expected.begin(), "0");
+        EXPECT_EQ(codes, expected);
+    }
 }
 
 TEST_F(DbFileTest, AnInterruptedUpgradeRepeatsItsStepsHarmlessly) {
     buildLedgerAt(14);
     db::runSql("INSERT INTO Account (name, balance) VALUES ('Cheque', 10);", "fixture");
     db::closeDataBase();
-    Utilities::theDateBase();  // schema steps 15 to 26 run...
+    Utilities::theDateBase();      // schema steps 15 to 26 run...
     fnd::RunLoop::main().reset();  // ...and the app ends before the data steps
     EXPECT_EQ(versionPlist()["CurDBVersion"].asString(), "14");
     exec("UPDATE Account SET balanceDate = '2020-02-02';");
@@ -248,7 +294,8 @@ TEST_F(DbFileTest, VersionsOutOfRangeRunNoStepButFinishTheAlert) {
         const char* database;
         const char* logged;
     };
-    const Case cases[] = {{"26", "27", "Invalid current DB Version: 27"}, {"25", "26", "Invalid current DB Version: 26"}};
+    const Case cases[] = {{"26", "27", "Invalid current DB Version: 27"},
+                          {"25", "26", "Invalid current DB Version: 26"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.database);
         Utilities::detachDataBase();
