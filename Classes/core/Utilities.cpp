@@ -70,8 +70,10 @@ bool Utilities::initializeDb() {
     connection().opening = true;
     if (!db::softwareAndDBVersionMatches()) db::setupDatabase();
     connection().handle = db::getDateBase();
-    connection().opening = false;
+    // The device check queries the database: when the open failed, those queries must not start
+    // another lazy open from inside this one.
     DbSync::updateDeviceIdIfNeeded();
+    connection().opening = false;
     {
         std::lock_guard lock(connection().folderMutex);
         connection().receiptsDir = fnd::Files::documentsPath("Receipts");

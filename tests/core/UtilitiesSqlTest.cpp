@@ -80,8 +80,8 @@ TEST_F(UtilitiesSqlTest, TheRoutineGivesTheOnlyDeviceRowThisDevice) {
 }
 
 TEST_F(UtilitiesSqlTest, AnUnopenableFileFailsQuietlyAndIsRetried) {
-    Utilities::detachDataBase();
-    fnd::Files::remove(fnd::Files::documentsPath("brivane.db"));
+    // A first start: no device file either, so the device check of the open queries the file too.
+    clearDocuments();
     ASSERT_TRUE(fnd::Files::createDirectory(fnd::Files::documentsPath("brivane.db")));
     testing::internal::CaptureStderr();
     EXPECT_EQ(Utilities::theDateBase(), nullptr);
