@@ -135,7 +135,7 @@ void iBrivaneAppDelegate::applicationDidFinishLaunching(ui::Application&) {
         rootViewHandler_ = std::make_unique<RootViewHandler_iPhone>();
     else
         rootViewHandler_ = std::make_unique<RootViewHandler_iPad>();
-    // The page has no status bar of its own, so there is no status-bar style to set.
+    if (!BVAppSettings::doColorChange()) ui::Application::shared().setStatusBarStyle(ui::StatusBarStyle::Default);
     rootViewHandler_->view();
     lastActivityTime_ = 0;
     svc::HostedServices::setUpCloudStorage(cloudStorageAppKey());

@@ -4,6 +4,7 @@
 #include "Classes/core/Suicide.h"
 #include "Classes/home/HomeViewController3.h"
 #include "Classes/home/HomeViewController9.h"
+#include "Classes/home/PwVC.h"
 #include "Classes/home/RootViewHandler_iPad.h"
 #include "Classes/home/RootViewHandler_iPhone.h"
 #include "Classes/sync/DbSync.h"
@@ -13,6 +14,9 @@
 #include "Platform/services/Biometrics.h"
 #include "Platform/services/HostedServices.h"
 #include "Platform/services/RatingPrompt.h"
+#include "Platform/ui/Button.h"
+#include "Platform/ui/ImageView.h"
+#include "Platform/ui/Label.h"
 #include "Platform/ui/Window.h"
 #include "support/AppDelegateTestSupport.h"
 
@@ -142,6 +146,58 @@ TEST_F(LockTest, ALockShownAgainStartsWithAnEmptyField) {
     unlockWith("1234");
 }
 
+TEST_F(LockTest, TheLockPanelLayoutByDeviceKind) {
+    struct Case {
+        ui::DeviceKind kind;
+        double y0;  // the title's y; the other elements follow at fixed distances
+    };
+    for (const Case& c : {Case{ui::DeviceKind::Phone, 48}, Case{ui::DeviceKind::Tablet, 98}}) {
+        SCOPED_TRACE(ui::Device::kindName(c.kind));
+        setLock("1234", 120);
+        launch(c.kind);
+        const auto& panel = delegate->pwvc()->pView();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->frame().width, 320);
+        EXPECT_EQ(panel->frame().height, 480);
+        const auto& views = panel->subviews();
+        ASSERT_EQ(views.size(), 5u);
+
+        auto* title = dynamic_cast<ui::Label*>(views[0].get());
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->frame(), (ui::Rect{70, c.y0, 180, 27}));
+        EXPECT_EQ(title->text(), "Brivane");
+        EXPECT_EQ(title->font(), ui::Font::system(20));
+
+        auto* field = dynamic_cast<ui::TextField*>(views[1].get());
+        ASSERT_EQ(field, delegate->passwordField().get());
+        EXPECT_EQ(field->frame(), (ui::Rect{111, c.y0 + 40, 98, 31}));
+        EXPECT_EQ(field->placeholder(), "Password");
+        EXPECT_TRUE(field->clearsOnBeginEditing());
+        EXPECT_EQ(field->font(), ui::Font::system(14));
+
+        auto* icon = dynamic_cast<ui::ImageView*>(views[2].get());
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->frame(), (ui::Rect{130, c.y0 + 85, 60, 60}));
+        EXPECT_EQ(icon->image().name, "Icon60.png");
+        EXPECT_EQ(icon->tintColor(), ui::Color::rgb(255, 58, 48));
+
+        auto* forgot = dynamic_cast<ui::Button*>(views[3].get());
+        ASSERT_NE(forgot, nullptr);
+        EXPECT_EQ(forgot->frame(), (ui::Rect{75, c.y0 + 157, 170, 31}));
+        EXPECT_EQ(forgot->titleForState(ui::ControlState::Normal), "Forgot Password");
+        EXPECT_EQ(forgot->titleColorForState(ui::ControlState::Normal), ui::Color::rgb(52, 170, 220));
+        EXPECT_EQ(forgot->font(), ui::Font::system(16));
+
+        auto* status = dynamic_cast<ui::Label*>(views[4].get());
+        ASSERT_EQ(status, delegate->statusLabel().get());
+        EXPECT_EQ(status->frame(), (ui::Rect{35, c.y0 + 186, 250, 30}));
+        EXPECT_EQ(status->numberOfLines(), 2);
+        EXPECT_EQ(status->text(), "");
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(LockTest, LockSwitchedOffWhileALockViewExistsOpensTheAppAndReleasesIt) {
     setLock("1234", 120);
     launch();
@@ -199,6 +255,34 @@ TEST_F(AppDelegateTest, TheFrameMatchesTheDeviceKind) {
         EXPECT_EQ(dynamic_cast<RootViewHandler_iPad*>(delegate->rootViewHandler()) != nullptr, c.tablet);
         EXPECT_EQ(dynamic_cast<RootViewHandler_iPhone*>(delegate->rootViewHandler()) != nullptr, !c.tablet);
         EXPECT_TRUE(frameShown());
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(AppDelegateTest, EnteringTheBackgroundLeavesTheSecureArea) {
+    launch(ui::DeviceKind::Tablet);
+    auto& frame = *static_cast<RootViewHandler_iPad*>(delegate->rootViewHandler());
+    auto detail = frame.detailController();
+    frame.rightNavigationController()->pushViewController(std::make_shared<ui::ViewController>(), false);
+    delegate->setSecureAreaActive(true);
+    d.enterBackground();
+    EXPECT_EQ(frame.rightNavigationController()->topViewController(), detail);
+    EXPECT_FALSE(delegate->secureAreaActive());
+    EXPECT_EQ(window().rootViewController(), nullptr);
+    d.becomeActive();
+    EXPECT_TRUE(frameShown());
+}
+
+TEST_F(AppDelegateTest, LaunchSetsTheDefaultStatusBarStyleUnlessTheColoursChange) {
+    for (bool colourChange : {false, true}) {
+        SCOPED_TRACE(colourChange);
+        BVAppSettings::setColorChange(colourChange);
+        app().setStatusBarStyle(ui::StatusBarStyle::LightContent);
+        launch();
+        EXPECT_EQ(app().statusBarStyle(),
+                  colourChange ? ui::StatusBarStyle::LightContent : ui::StatusBarStyle::Default);
+        BVAppSettings::setColorChange(false);
         TearDown();
         SetUp();
     }
