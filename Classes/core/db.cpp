@@ -509,6 +509,8 @@ bool db::createDBVersion1() {
         closeDataBase();  // a connection may hold the empty file
         const std::string seed = fnd::Files::resourcePath(kSeedResource);
         if (!fnd::Files::exists(seed) || !fnd::Files::copy(seed, path)) {
+            // A copy that broke off part way is no ledger either.
+            if (!fnd::Files::isDirectory(path)) fnd::Files::remove(path);
             fnd::logf("Couldn't copy the seed database %@ to %@", seed, path);
             return false;
         }

@@ -1,7 +1,10 @@
 #include "Classes/core/db.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unicode/locid.h>
+
+#include <csignal>
 
 #include <string>
 #include <vector>
@@ -330,6 +333,26 @@ TEST_F(DbFileTest, AMissingSeedLeavesNoLedgerBehind) {
     openAndUpgrade();
     EXPECT_EQ(value("SELECT count(*) FROM Category;"), "8");
     EXPECT_EQ(versionPlist(), expectedPlist("26", "25"));
+}
+
+TEST_F(DbFileTest, ASeedCopyThatBreaksOffLeavesNoFileBehind) {
+    clearDocuments();
+    db::softwareAndDBVersionMatches();
+    // Files may grow to 8 KiB only, so the copy of the seed stops part way.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 8192;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool created = db::createDBVersion1();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(created);
+    EXPECT_FALSE(fnd::Files::exists(db::databasePath()));
+
+    openAndUpgrade();
+    EXPECT_EQ(value("SELECT count(*) FROM Category;"), "8");
 }
 
 TEST_F(DbFileTest, AnExistingFileIsUpgradedNotReplaced) {
