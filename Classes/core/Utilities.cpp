@@ -295,10 +295,12 @@ bool startWiFiServer(bool allowPost, int postType, const char* logLine) {
 std::string Utilities::getCurDateAsDD() { return sqliteDateAs(today(), "dd"); }
 std::string Utilities::getTomorrowAsDD() { return sqliteDateAs(tomorrow(), "dd"); }
 std::string Utilities::getTomorrowMonth() { return sqliteDateAs(tomorrow(), "MMM yy"); }
+// The month after tomorrow's month, also when tomorrow's day does not exist in it (31 January).
 std::string Utilities::getTomorrowMonthPlus1() {
-    return sqliteDateAs(Utilities::getSingleValueFromSql("select date('now', 'localtime', '+1 days', '+1 month');",
-                                                         "Can' get next month's date"),
-                        "MMM yy");
+    return sqliteDateAs(
+        Utilities::getSingleValueFromSql("select date('now', 'localtime', '+1 days', 'start of month', '+1 month');",
+                                         "Can' get next month's date"),
+        "MMM yy");
 }
 std::string Utilities::getCurDay() { return sqliteDateAs(today(), "LLL dd, yyyy"); }
 std::string Utilities::getMMDDFromDate(const std::string& date) { return sqliteDateAs(date, "MM/dd"); }

@@ -30,6 +30,9 @@ TEST_F(UtilitiesDatesTest, TodayAndTomorrowCaptionsFollowTheClock) {
     EXPECT_EQ(Utilities::getTomorrowMonthPlus1(), "Feb 27");
     EXPECT_EQ(Utilities::getCurDay(), "Dec 31, 2026");
     EXPECT_EQ(Utilities::getLocaleTodaysDate(), "Dec 31, 2026");
+    setToday(2027, 1, 30);  // tomorrow is 31 January: the month after it is still February
+    EXPECT_EQ(Utilities::getTomorrowMonth(), "Jan 27");
+    EXPECT_EQ(Utilities::getTomorrowMonthPlus1(), "Feb 27");
 }
 
 TEST_F(UtilitiesDatesTest, MonthCaptionsCountFromTheCurrentMonth) {
