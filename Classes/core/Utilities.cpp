@@ -82,7 +82,10 @@ bool Utilities::initializeDb() {
         for (const auto& dir : {connection().receiptsDir, connection().iconsDir, connection().importDir})
             if (!fnd::Files::isDirectory(dir)) fnd::Files::createDirectory(dir);
     }
-    fnd::RunLoop::main().scheduleTimer(10.0, false, [](fnd::Timer& timer) { doRoutineOneTimeWork(&timer); });
+    // Without a connection the routine would only try the open again, and each of its queries would
+    // schedule one more routine: the timers would multiply every ten seconds.
+    if (connection().handle.load())
+        fnd::RunLoop::main().scheduleTimer(10.0, false, [](fnd::Timer& timer) { doRoutineOneTimeWork(&timer); });
     return true;
 }
 

@@ -89,6 +89,11 @@ TEST_F(UtilitiesSqlTest, AnUnopenableFileFailsQuietlyAndIsRetried) {
     EXPECT_FALSE(Utilities::runSql("SELECT 1;", "m"));
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("Could not open brivane database."), std::string::npos);
+    // A failed open leaves no routine behind to open again (and schedule more of itself).
+    testing::internal::CaptureStderr();
+    fnd::RunLoop::main().advance(30.0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fnd::RunLoop::main().pendingTimers(), 0u);
 
     fnd::Files::remove(fnd::Files::documentsPath("brivane.db"));
     fnd::Files::remove(fnd::Files::documentsPath("version.plist"));
