@@ -72,6 +72,7 @@ async function lockFlow(page, url, device) {
   await page.goto(url);
   const field = lockField(page);
   await field.waitFor();
+  await page.waitForFunction(() => document.activeElement && document.activeElement.type === 'password');
   await page.getByText('Forgot Password', { exact: true }).waitFor();
   await screenshot(page, `app-${device}-lock`);
 
@@ -90,7 +91,9 @@ async function lockFlow(page, url, device) {
   await page.waitForTimeout(1500);
   await setPageVisible(page, true);
   await lockField(page).waitFor();
-  await lockField(page).pressSequentially(PASSWORD);
+  // The lock field has the keyboard: typing needs no click first.
+  await page.waitForFunction(() => document.activeElement && document.activeElement.type === 'password');
+  await page.keyboard.type(PASSWORD);
   await frameShown(page);
 }
 

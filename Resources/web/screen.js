@@ -485,12 +485,21 @@
     if (el.value !== text && typing) setTimeout(redraw, 450);
   }
 
+  // A field drawn for the first time is not in the page yet and cannot take the focus;
+  // it is focused once the drawing has attached it.
+  let pendingFocus = null;
+
+  function focusQuietly(el) {
+    el._programmatic = true;
+    el.focus({ preventScroll: true });
+    el._programmatic = false;
+  }
+
   function syncFocus(el, focused) {
     el._focused = !!focused;
     if (focused && document.activeElement !== el) {
-      el._programmatic = true;
-      el.focus({ preventScroll: true });
-      el._programmatic = false;
+      if (el.isConnected) focusQuietly(el);
+      else pendingFocus = el;
     } else if (!focused && document.activeElement === el) {
       el.blur();
     }
@@ -523,6 +532,8 @@
     const seen = new Set();
     draw(doc.window, screenEl, 0, seen, '');
     for (const [id, el] of els) if (!seen.has(id)) { el.remove(); els.delete(id); }
+    if (pendingFocus && pendingFocus.isConnected && pendingFocus._focused) focusQuietly(pendingFocus);
+    pendingFocus = null;
     const rootEl = els.get(doc.window.id);
     const nav = screenEl.querySelector('[data-kind="navbar"]');
     if (rootEl && rootEl._statusBar) rootEl._statusBar.style.backgroundColor = (nav && nav.style.backgroundColor) || '#f7f7f7';
