@@ -123,11 +123,24 @@ std::vector<int> subCategoryKeys(const std::string& sql) {
     return keys;
 }
 
-double overlapShare(double amount, int rowStart, int rowEnd, int overlapStart, int overlapEnd) {
-    const int rowDays = rowEnd - rowStart + 1;
-    if (rowDays <= 0) return 0;
-    return amount * (overlapEnd - overlapStart + 1) / rowDays;
+// The days a budget row (from its start and end texts) shares with the range from `first` to `last`.
+struct Overlap {
+    int rowDays, start, end;
+    int days() const { return end - start + 1; }
+};
+
+std::optional<Overlap> overlapOf(const std::string& rowStartText, const std::string& rowEndText, int first, int last) {
+    const auto rowStart = dayOf(rowStartText);
+    const auto rowEnd = dayOf(rowEndText);
+    if (!rowStart || !rowEnd) return std::nullopt;
+    const int start = std::max(*rowStart, first);
+    const int end = std::min(*rowEnd, last);
+    if (start > end) return std::nullopt;
+    return Overlap{*rowEnd - *rowStart + 1, start, end};
 }
+
+// The row's amount for the shared days only (a shared day lies in the row, so it has at least one).
+double overlapShare(double amount, const Overlap& overlap) { return amount * overlap.days() / overlap.rowDays; }
 
 // Closed periods of the subcategory, each for the days it shares with the range.
 double closedPeriodsBudget(int subCatKey, int first, int last) {
@@ -137,15 +150,9 @@ double closedPeriodsBudget(int subCatKey, int first, int last) {
         "%d and endDate >= date('%@') and startDate <= date('%@') ORDER BY endDate;",
         subCatKey, textOf(first), textOf(last));
     fnd::SqlStatement rows(Utilities::theDateBase(), sql);
-    while (rows.step()) {
-        const auto rowStart = dayOf(rows.columnText(1));
-        const auto rowEnd = dayOf(rows.columnText(2));
-        if (!rowStart || !rowEnd) continue;
-        const int overlapStart = std::max(*rowStart, first);
-        const int overlapEnd = std::min(*rowEnd, last);
-        if (overlapStart <= overlapEnd)
-            sum += overlapShare(fnd::numberFromText(rows.columnText(3)), *rowStart, *rowEnd, overlapStart, overlapEnd);
-    }
+    while (rows.step())
+        if (const auto overlap = overlapOf(rows.columnText(1), rows.columnText(2), first, last))
+            sum += overlapShare(fnd::numberFromText(rows.columnText(3)), *overlap);
     return sum;
 }
 
@@ -170,14 +177,10 @@ double currentBudget(int subCatKey, int first, int last) {
         subCatKey, textOf(from), textOf(last));
     fnd::SqlStatement overrides(Utilities::theDateBase(), sql);
     while (overrides.step()) {
-        const auto rowStart = dayOf(overrides.columnText(0));
-        const auto rowEnd = dayOf(overrides.columnText(1));
-        if (!rowStart || !rowEnd) continue;
-        const int overlapStart = std::max(*rowStart, from);
-        const int overlapEnd = std::min(*rowEnd, last);
-        if (overlapStart > overlapEnd) continue;
-        sum += overlapShare(fnd::numberFromText(overrides.columnText(2)), *rowStart, *rowEnd, overlapStart, overlapEnd);
-        from += overlapEnd - overlapStart + 1;
+        const auto overlap = overlapOf(overrides.columnText(0), overrides.columnText(1), from, last);
+        if (!overlap) continue;
+        sum += overlapShare(fnd::numberFromText(overrides.columnText(2)), *overlap);
+        from += overlap->days();
     }
     if (from > last) return sum;
 
