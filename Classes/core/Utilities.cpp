@@ -171,6 +171,14 @@ DateFormatters& builtFormatters(DateFormatters& f) {
     return f;
 }
 
+// Runs `use` on the formatters of the current Settings locale, under their lock.
+template <typename Use>
+auto withFormatters(Use&& use) {
+    DateFormatters& f = dateFormatters();
+    std::lock_guard lock(f.mutex);
+    return use(builtFormatters(f));
+}
+
 // Whether the text names a real day, whatever the local clock did at its midnight.
 bool isDayInGmt(const std::string& text) {
     fnd::DateFormatter gmt("en_US_POSIX");
@@ -196,10 +204,7 @@ std::string withPattern(DateFormatters& f, const std::optional<fnd::Date>& date,
 
 // A date text written with one of the shared formatter's patterns.
 std::string sqliteDateAs(const std::string& text, const char* pattern) {
-    DateFormatters& f = dateFormatters();
-    std::lock_guard lock(f.mutex);
-    builtFormatters(f);
-    return withPattern(f, parseSqliteDate(f, text), pattern);
+    return withFormatters([&](DateFormatters& f) { return withPattern(f, parseSqliteDate(f, text), pattern); });
 }
 
 std::string today() {
@@ -311,35 +316,30 @@ std::string Utilities::getDDFromDate(const std::string& date) { return sqliteDat
 std::string Utilities::getMMMYYYYFromDate(const std::string& date) { return sqliteDateAs(date, "LLL yy"); }
 
 std::string Utilities::getLocaleDateFromDate(const std::string& date) {
-    DateFormatters& f = dateFormatters();
-    std::lock_guard lock(f.mutex);
-    builtFormatters(f);
-    const auto parsed = parseSqliteDate(f, date);
-    return parsed ? f.shortStyle->string(*parsed) : std::string();
+    return withFormatters([&](DateFormatters& f) {
+        const auto parsed = parseSqliteDate(f, date);
+        return parsed ? f.shortStyle->string(*parsed) : std::string();
+    });
 }
 
 std::string Utilities::getLocaleDateFromTimestamp(const std::string& timestamp) {
-    DateFormatters& f = dateFormatters();
-    std::lock_guard lock(f.mutex);
-    builtFormatters(f);
-    f.sqlite->setPattern("yyyy-MM-dd HH:mm:SS");
-    const auto parsed = f.sqlite->date(timestamp);
-    f.sqlite->setPattern("yyyy-MM-dd");
-    return parsed ? f.shortStyle->string(*parsed) : std::string();
+    return withFormatters([&](DateFormatters& f) {
+        f.sqlite->setPattern("yyyy-MM-dd HH:mm:SS");
+        const auto parsed = f.sqlite->date(timestamp);
+        f.sqlite->setPattern("yyyy-MM-dd");
+        return parsed ? f.shortStyle->string(*parsed) : std::string();
+    });
 }
 
 std::string Utilities::getLocaleMediumDateFromDate(const std::string& date) {
-    DateFormatters& f = dateFormatters();
-    std::lock_guard lock(f.mutex);
-    builtFormatters(f);
-    const auto parsed = parseSqliteDate(f, date);
-    return parsed ? f.mediumStyle->string(*parsed) : std::string();
+    return withFormatters([&](DateFormatters& f) {
+        const auto parsed = parseSqliteDate(f, date);
+        return parsed ? f.mediumStyle->string(*parsed) : std::string();
+    });
 }
 
 std::string Utilities::getLocaleMediumDateFromNSDate(fnd::Date date) {
-    DateFormatters& f = dateFormatters();
-    std::lock_guard lock(f.mutex);
-    return builtFormatters(f).mediumStyle->string(date);
+    return withFormatters([&](DateFormatters& f) { return f.mediumStyle->string(date); });
 }
 
 std::string Utilities::getLocaleTodaysDate() { return getLocaleMediumDateFromDate(today()); }
@@ -358,60 +358,47 @@ int Utilities::getMaxDayForMonth(int n) {
 }
 
 std::string Utilities::getStartEndStringForStart(const std::string& start, const std::string& end) {
-    DateFormatters& f = dateFormatters();
-    std::lock_guard lock(f.mutex);
-    builtFormatters(f);
-    return rangeCaption(f, f.mediumStyle->date(start), f.mediumStyle->date(end));
+    return withFormatters(
+        [&](DateFormatters& f) { return rangeCaption(f, f.mediumStyle->date(start), f.mediumStyle->date(end)); });
 }
 
 std::string Utilities::getStartEndStringForStart2(const std::string& start, const std::string& end) {
-    DateFormatters& f = dateFormatters();
-    std::lock_guard lock(f.mutex);
-    builtFormatters(f);
-    const auto a = parseSqliteDate(f, start);
-    const auto b = parseSqliteDate(f, end);
-    return rangeCaption(f, a, b);
+    return withFormatters([&](DateFormatters& f) {
+        const auto a = parseSqliteDate(f, start);
+        const auto b = parseSqliteDate(f, end);
+        return rangeCaption(f, a, b);
+    });
 }
 
 std::optional<fnd::Date> Utilities::getNSDateFromMediumStringDate(const std::string& text) {
-    DateFormatters& f = dateFormatters();
-    std::lock_guard lock(f.mutex);
-    return builtFormatters(f).mediumStyle->date(text);
+    return withFormatters([&](DateFormatters& f) { return f.mediumStyle->date(text); });
 }
 
 std::string Utilities::getSQLiteDateFromMediumDate(const std::string& text) {
-    DateFormatters& f = dateFormatters();
-    std::lock_guard lock(f.mutex);
-    builtFormatters(f);
-    const auto parsed = f.mediumStyle->date(text);
-    return parsed ? f.sqlite->string(*parsed) : std::string();
+    return withFormatters([&](DateFormatters& f) {
+        const auto parsed = f.mediumStyle->date(text);
+        return parsed ? f.sqlite->string(*parsed) : std::string();
+    });
 }
 
 std::optional<fnd::Date> Utilities::getNSDateFromSQLiteDate(const std::string& date) {
-    DateFormatters& f = dateFormatters();
-    std::lock_guard lock(f.mutex);
-    return parseSqliteDate(builtFormatters(f), date);
+    return withFormatters([&](DateFormatters& f) { return parseSqliteDate(f, date); });
 }
 
 std::string Utilities::getSQLiteDateFromNSDate(fnd::Date date) {
-    DateFormatters& f = dateFormatters();
-    std::lock_guard lock(f.mutex);
-    return builtFormatters(f).sqlite->string(date);
+    return withFormatters([&](DateFormatters& f) { return f.sqlite->string(date); });
 }
 
 std::vector<std::string> Utilities::getMonthSymbols() {
-    DateFormatters& f = dateFormatters();
-    std::lock_guard lock(f.mutex);
-    return builtFormatters(f).shared->monthSymbols();
+    return withFormatters([](DateFormatters& f) { return f.shared->monthSymbols(); });
 }
 
 bool Utilities::isDateInFuture(const std::string& date) {
-    DateFormatters& f = dateFormatters();
-    std::lock_guard lock(f.mutex);
-    builtFormatters(f);
-    const auto day = parseSqliteDate(f, date);
-    const auto now = parseSqliteDate(f, today());
-    return day && now && day->secondsSince1970 > now->secondsSince1970;
+    return withFormatters([&](DateFormatters& f) {
+        const auto day = parseSqliteDate(f, date);
+        const auto now = parseSqliteDate(f, today());
+        return day && now && day->secondsSince1970 > now->secondsSince1970;
+    });
 }
 
 const std::vector<std::string>& Utilities::getRecurringOptions() {
