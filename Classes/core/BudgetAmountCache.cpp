@@ -11,6 +11,7 @@
 #include "Classes/core/WatchDataProvider.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
+#include "Platform/foundation/SqlStatement.h"
 
 namespace {
 
@@ -26,10 +27,24 @@ std::map<int, CategoryBudget>& categoryCache() {
     return cache;
 }
 
-std::string expenseBudgetSetting(const char* column, int subCatKey, const char* errorMsg) {
-    return Utilities::getSingleValueFromSql(
-        fnd::format("SELECT %s FROM BudgetSettings WHERE budgetType = 'E' and subCatKey = %d;", column, subCatKey),
-        errorMsg);
+// The subcategory's expense budget setting; all zero and empty without one.
+struct ExpenseBudgetSetting {
+    double amount = 0;
+    int cycle = 0;
+    std::string startDate;
+    double rolloverBalance = 0;
+    int modulus = 0;
+};
+
+ExpenseBudgetSetting expenseBudgetSetting(int subCatKey) {
+    fnd::SqlStatement row(
+        Utilities::theDateBase(),
+        fnd::format("SELECT amount, cycle, startDate, rolloverBalance, modulus FROM BudgetSettings WHERE budgetType = "
+                    "'E' and subCatKey = %d;",
+                    subCatKey));
+    if (!row.step()) return {};
+    return {fnd::numberFromText(row.columnText(0)), fnd::intFromText(row.columnText(1)), row.columnText(2),
+            fnd::numberFromText(row.columnText(3)), fnd::intFromText(row.columnText(4))};
 }
 
 // The day after the current period: its start moved by the cycle's budget offset (the second-half
@@ -42,11 +57,12 @@ std::string periodStep(const std::string& start, int cycle, int modulus) {
 
 // The override stored for exactly the period from `start` to the day before `next`, if any.
 std::optional<double> overrideAmount(int subCatKey, const std::string& start, const std::string& next) {
-    const auto where = fnd::format("WHERE subCatKey=%d and startDate = date('%@') and endDate = date('%@', '-1 day');",
-                                   subCatKey, fnd::sqlEscape(start), fnd::sqlEscape(next));
-    const int key = fnd::intFromText(Utilities::getSingleValueFromSql("SELECT key from BudgetFuture " + where, ""));
-    if (key <= 0) return std::nullopt;
-    return fnd::numberFromText(Utilities::getSingleValueFromSql("SELECT amount from BudgetFuture " + where, ""));
+    fnd::SqlStatement row(Utilities::theDateBase(),
+                          fnd::format("SELECT key, amount from BudgetFuture WHERE subCatKey=%d and startDate = "
+                                      "date('%@') and endDate = date('%@', '-1 day');",
+                                      subCatKey, fnd::sqlEscape(start), fnd::sqlEscape(next)));
+    if (!row.step() || fnd::intFromText(row.columnText(0)) <= 0) return std::nullopt;
+    return fnd::numberFromText(row.columnText(1));
 }
 
 SubCategoryBudget computeSubCategoryBudget(int subCatKey) {
@@ -54,18 +70,16 @@ SubCategoryBudget computeSubCategoryBudget(int subCatKey) {
     budget.key = subCatKey;
     budget.catKey = fnd::intFromText(
         Utilities::getSingleValueFromSql(fnd::format("SELECT catKey FROM SubCategory WHERE key = %d;", subCatKey), ""));
-    budget.budgetAmount =
-        fnd::numberFromText(expenseBudgetSetting("amount", subCatKey, "Couldn't get amount from BudgetSettings"));
-    budget.budgetCycle = fnd::intFromText(expenseBudgetSetting("cycle", subCatKey, "Couldn't get budget cycle"));
-    budget.startDate = expenseBudgetSetting("startDate", subCatKey, "Couldn't get startDate");
-    budget.rolloverBalance =
-        fnd::numberFromText(expenseBudgetSetting("rolloverBalance", subCatKey, "Couldn't get rolloverBalance"));
-    const int modulus = fnd::intFromText(expenseBudgetSetting("modulus", subCatKey, "Couldn't get modulus"));
+    const ExpenseBudgetSetting setting = expenseBudgetSetting(subCatKey);
+    budget.budgetAmount = setting.amount;
+    budget.budgetCycle = setting.cycle;
+    budget.startDate = setting.startDate;
+    budget.rolloverBalance = setting.rolloverBalance;
     if (budget.startDate.empty())
         budget.startDate = Utilities::getSingleValueFromSql("SELECT date('now', 'localtime', 'start of month');",
                                                             "Couldn't make startDate");
 
-    const auto next = periodStep(budget.startDate, budget.budgetCycle, modulus);
+    const auto next = periodStep(budget.startDate, budget.budgetCycle, setting.modulus);
     if (const auto amount = overrideAmount(subCatKey, budget.startDate, next)) budget.budgetAmount = *amount;
     budget.expenseAmount = fnd::numberFromText(Utilities::getSingleValueFromSql(
         fnd::format("SELECT sum(amount) FROM Expense WHERE isDetailEntry = 'Y' and subCatKey = %d and date >= "

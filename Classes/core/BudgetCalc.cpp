@@ -156,21 +156,30 @@ double closedPeriodsBudget(int subCatKey, int first, int last) {
     return sum;
 }
 
-std::string budgetSetting(const char* column, int subCatKey) {
-    return Utilities::getSingleValueFromSql(
-        fnd::format("SELECT %s FROM BudgetSettings WHERE subCatKey = %d;", column, subCatKey), "");
+// The subcategory's budget setting: the current period's first and last days, its amount and cycle.
+struct BudgetSetting {
+    std::optional<int> start, end;
+    double amount = 0;
+    int cycle = 0;
+};
+
+BudgetSetting budgetSetting(int subCatKey) {
+    fnd::SqlStatement row(
+        Utilities::theDateBase(),
+        fnd::format("SELECT startDate, endDate, amount, cycle FROM BudgetSettings WHERE subCatKey = %d;", subCatKey));
+    if (!row.step()) return {};
+    return {dayOf(row.columnText(0)), dayOf(row.columnText(1)), fnd::numberFromText(row.columnText(2)),
+            fnd::intFromText(row.columnText(3))};
 }
 
 // From the current period's start on: the overrides for their days, then the days left over at the
 // current budget setting, placed at the end of the range.
 double currentBudget(int subCatKey, int first, int last) {
-    const auto settingsStart = dayOf(budgetSetting("startDate", subCatKey));
-    const auto settingsEnd = dayOf(budgetSetting("endDate", subCatKey));
-    if (!settingsStart || !settingsEnd) return 0;
-    const double amount = fnd::numberFromText(budgetSetting("amount", subCatKey));
+    const BudgetSetting setting = budgetSetting(subCatKey);
+    if (!setting.start || !setting.end) return 0;
 
     double sum = 0;
-    int from = std::max(*settingsStart, first);
+    int from = std::max(*setting.start, first);
     const auto sql = fnd::format(
         "SELECT startDate, endDate, amount from BudgetFuture WHERE subCatKey=%d and endDate >= date('%@') and "
         "startDate <= date('%@') ORDER BY endDate;",
@@ -184,12 +193,11 @@ double currentBudget(int subCatKey, int first, int last) {
     }
     if (from > last) return sum;
 
-    const int cycle = fnd::intFromText(budgetSetting("cycle", subCatKey));
     const auto [months, days] = monthsAndDays(from, last + 1);
-    const auto factor = monthlyFactor(cycle);
-    if (months >= 1 && days == 0 && factor) return sum + amount * months * *factor;
-    const int periodDays = *settingsEnd - *settingsStart + 1;
-    if (periodDays > 0) sum += amount * (last - from + 1) / periodDays;
+    const auto factor = monthlyFactor(setting.cycle);
+    if (months >= 1 && days == 0 && factor) return sum + setting.amount * months * *factor;
+    const int periodDays = *setting.end - *setting.start + 1;
+    if (periodDays > 0) sum += setting.amount * (last - from + 1) / periodDays;
     return sum;
 }
 
