@@ -50,10 +50,14 @@ Sums sumsOf(int accountKey, const char* transTypes, const std::string& since, co
 
 AccountInfo computeAccount(int accountKey) {
     AccountInfo info;
-    info.openingBalance = fnd::numberFromText(Utilities::getSingleValueFromSql(
-        fnd::format("SELECT balance FROM Account WHERE key = %d;", accountKey), "Couldn't get Account balance"));
-    info.balanceDate = Utilities::getSingleValueFromSql(
-        fnd::format("SELECT balanceDate FROM Account WHERE key = %d;", accountKey), "Couldn't get Account balance");
+    {
+        fnd::SqlStatement account(Utilities::theDateBase(),
+                                  fnd::format("SELECT balance, balanceDate FROM Account WHERE key = %d;", accountKey));
+        if (account.step()) {
+            info.openingBalance = fnd::numberFromText(account.columnText(0));
+            info.balanceDate = account.columnText(1);
+        }
+    }
     const bool includeFuture = Utilities::getSingleValueFromSql("SELECT includeFutureTrans FROM Settings;",
                                                                 "Couldn't get includeFutureTrans") == "Y";
     // A missing balance date is the start of the ledger: every movement counts.
