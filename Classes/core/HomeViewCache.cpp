@@ -79,23 +79,22 @@ double HomeViewCache::incomeOfCycle(const MonthlyCycle& cycle) {
         "Couldn't get total income"));
 }
 
-double HomeViewCache::getIncomeTotal() {
-    auto& state = totals();
-    if (state.income) return *state.income;
-    state.income = incomeOfCycle(currentMonthlyCycle());
-    WatchDataProvider::defaultProvider().updateInfoAndSend(BVAppSettings::getPrintStringForAmount(*state.income),
-                                                           "income");
-    return *state.income;
+namespace {
+
+// A cycle total kept until cleared; computing it sends its text to the watch under `watchKey`.
+double cycleTotal(std::optional<double>& total, double (*sumOfCycle)(const HomeViewCache::MonthlyCycle&),
+                  const char* watchKey) {
+    if (total) return *total;
+    total = sumOfCycle(HomeViewCache::currentMonthlyCycle());
+    WatchDataProvider::defaultProvider().updateInfoAndSend(BVAppSettings::getPrintStringForAmount(*total), watchKey);
+    return *total;
 }
 
-double HomeViewCache::getExpenseTotal() {
-    auto& state = totals();
-    if (state.expenses) return *state.expenses;
-    state.expenses = expensesOfCycle(currentMonthlyCycle());
-    WatchDataProvider::defaultProvider().updateInfoAndSend(BVAppSettings::getPrintStringForAmount(*state.expenses),
-                                                           "expenses");
-    return *state.expenses;
-}
+}  // namespace
+
+double HomeViewCache::getIncomeTotal() { return cycleTotal(totals().income, incomeOfCycle, "income"); }
+
+double HomeViewCache::getExpenseTotal() { return cycleTotal(totals().expenses, expensesOfCycle, "expenses"); }
 
 void HomeViewCache::billCommon() {
     auto& state = totals();
