@@ -70,6 +70,13 @@ sqlite3_int64 lastInsertRowId() {
     return handle ? sqlite3_last_insert_rowid(handle) : 0;
 }
 
+// The row just inserted into the table was made on this device: its device key is its own key.
+sqlite3_int64 keepKeyAsDeviceKey(const char* table, const char* message) {
+    const sqlite3_int64 key = lastInsertRowId();
+    db::runSql(fnd::format("UPDATE %@ SET deviceKey = %d WHERE key = %d;", table, key, key), message);
+    return key;
+}
+
 bool tableExists(const std::string& table) {
     return !db::getSingleValueFromSql(
                 fnd::format("SELECT name FROM sqlite_master WHERE type = 'table' AND name = '%@';",
@@ -718,9 +725,7 @@ void moveRecurringExpenses(sqlite3_int64 deviceIdKey) {
                                row.key, row.catKey, row.amount, row.timesAYear, fnd::sqlEscape(row.nextGenDate),
                                row.modulus, row.payFrom, row.payee, deviceIdKey),
                    "Couldn't move recurring expense data from SubCategory table");
-        const sqlite3_int64 added = lastInsertRowId();
-        db::runSql(fnd::format("UPDATE RecurringExpense SET deviceKey = %d WHERE key = %d;", added, added),
-                   "Couldn't add deviceKey in RecurringExpense");
+        keepKeyAsDeviceKey("RecurringExpense", "Couldn't add deviceKey in RecurringExpense");
     }
 }
 
@@ -853,18 +858,14 @@ bool db::evolveSchemaToVersion14() {
                                fnd::sqlEscape(L(category.name)), fnd::sqlEscape(category.icon), categorySeq++,
                                deviceIdKey),
                    "Couldn't add category");
-            const sqlite3_int64 catKey = lastInsertRowId();
-            runSql(fnd::format("UPDATE Category SET deviceKey = %d WHERE key = %d;", catKey, catKey),
-                   "Couldn't add deviceKey in Category");
+            const sqlite3_int64 catKey = keepKeyAsDeviceKey("Category", "Couldn't add deviceKey in Category");
             for (const auto& sub : category.subCategories) {
                 runSql(fnd::format("INSERT INTO SubCategory(catKey, name, icon, deleteOK, seqNum, deviceIdKey, "
                                    "expenseType) VALUES (%d, '%@', '%@', 'Y', %d, %d, %d);",
                                    catKey, fnd::sqlEscape(L(sub.name)), fnd::sqlEscape(sub.icon), subCategorySeq++,
                                    deviceIdKey, sub.expenseType),
                        "Couldn't add subcategory");
-                const sqlite3_int64 subKey = lastInsertRowId();
-                runSql(fnd::format("UPDATE SubCategory SET deviceKey = %d WHERE key = %d;", subKey, subKey),
-                       "Couldn't add deviceKey in SubCategory");
+                keepKeyAsDeviceKey("SubCategory", "Couldn't add deviceKey in SubCategory");
             }
         }
         commitTransaction();
