@@ -80,12 +80,11 @@ std::string currencyLocale(const std::string& code) {
 void BVAppSettings::initCurrency() {
     MoneyState& s = money();
     std::lock_guard lock(s.mutex);
-    s.locale = Utilities::getSingleValueFromSql("SELECT locale FROM Settings;", "Couldn't get locale");
+    s.locale = readSetting("locale");
     s.home = fnd::NumberFormatter::currencyStyle(s.locale);
-    s.nativeCurrency = Utilities::getSingleValueFromSql("SELECT currency FROM Settings;", "Couldn't get currency");
+    s.nativeCurrency = readSetting("currency");
     s.fractionDigits = s.home->maximumFractionDigits();
-    s.showInNumbers = Utilities::getSingleValueFromSql("select showAmountInNumbers from Settings;",
-                                                       "Couldn't get showAmountInNumbers") == "Y";
+    s.showInNumbers = readSetting("showAmountInNumbers") == "Y";
     s.numbersMode = s.showInNumbers && (isTwoDecimalGulf(s.nativeCurrency) || isThreeDecimalGulf(s.nativeCurrency));
     s.built = true;
 }
