@@ -116,18 +116,7 @@ std::string BVAppSettings::getcFormat() { return amountFormatFor(getCurrencyFrac
 
 std::string BVAppSettings::getCurrencyFormat() { return "%@ " + getcFormat(); }
 
-std::string BVAppSettings::getcFormatInitialValue() {
-    switch (getCurrencyFractionalDigits()) {
-        case 0:
-            return "0";
-        case 1:
-            return "0.0";
-        case 3:
-            return "0.000";
-        default:
-            return "0.00";
-    }
-}
+std::string BVAppSettings::getcFormatInitialValue() { return fnd::format(getcFormat(), 0.0); }
 
 std::string BVAppSettings::getLocale() {
     MoneyState& s = money();
