@@ -171,12 +171,19 @@ void iBrivaneAppDelegate::applicationDidBecomeActive(ui::Application&) {
 }
 
 void iBrivaneAppDelegate::scheduleBackgroundTasks() {
+    scheduleOnce(5.0, [this](fnd::Timer& timer) { doBackgroundTasks(&timer); });
+}
+
+// A one-shot timer of this delegate: the delegate invalidates it when it goes, and a timer leaves
+// the list as it fires.
+void iBrivaneAppDelegate::scheduleOnce(double seconds, std::function<void(fnd::Timer&)> action) {
     std::weak_ptr<bool> alive = alive_;
-    timers_.push_back(fnd::RunLoop::main().scheduleTimer(5.0, false, [this, alive](fnd::Timer& timer) {
-        if (alive.expired()) return;
-        std::erase_if(timers_, [](const fnd::TimerRef& t) { return !t->isValid(); });
-        doBackgroundTasks(&timer);
-    }));
+    timers_.push_back(fnd::RunLoop::main().scheduleTimer(
+        seconds, false, [this, alive, action = std::move(action)](fnd::Timer& timer) {
+            if (alive.expired()) return;
+            std::erase_if(timers_, [](const fnd::TimerRef& t) { return !t->isValid(); });
+            action(timer);
+        }));
 }
 
 void iBrivaneAppDelegate::applicationDidEnterBackground(ui::Application&) {
@@ -317,14 +324,7 @@ bool iBrivaneAppDelegate::textFieldShouldChangeCharacters(ui::TextField& field, 
     std::string candidate = field.text();
     const std::size_t location = std::min(range.location, candidate.size());
     candidate.replace(location, std::min(range.length, candidate.size() - location), replacement);
-    if (candidate == BVAppSettings::getPassword()) {
-        std::weak_ptr<bool> alive = alive_;
-        timers_.push_back(fnd::RunLoop::main().scheduleTimer(0, false, [this, alive](fnd::Timer&) {
-            if (alive.expired()) return;
-            std::erase_if(timers_, [](const fnd::TimerRef& t) { return !t->isValid(); });
-            submitButtonPressed();
-        }));
-    }
+    if (candidate == BVAppSettings::getPassword()) scheduleOnce(0, [this](fnd::Timer&) { submitButtonPressed(); });
     return true;
 }
 

@@ -3,6 +3,7 @@
 // with a grace period), becoming active, entering the background, the significant time change, the
 // local notification, and the home-screen refresh requests that it forwards to the frame.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,7 @@ private:
     void applyDebugFlag();
     void configureRatingPrompt();
     void scheduleBackgroundTasks();
+    void scheduleOnce(double seconds, std::function<void(fnd::Timer&)> action);
     void releaseLockView();
     static std::int64_t localNowSeconds();
 
