@@ -12,17 +12,6 @@
 using fnd::format;
 using fnd::sqlQuote;
 
-namespace {
-
-std::optional<Category> categoryOf(SyncPayload& p) {
-    std::string deviceId = p.identifier("deviceId");
-    int deviceKey = p.integer("deviceKey");
-    if (!p.ok()) return std::nullopt;
-    return CategorySync::getCategoryWithDeviceIdKey(DbSync::getDeviceIdKey(deviceId), deviceKey);
-}
-
-}  // namespace
-
 // ---- Origin-pair look-ups ----
 
 std::optional<Category> CategorySync::getCategoryWithDeviceIdKey(int deviceIdKey, int deviceKey) {
@@ -93,7 +82,7 @@ void CategorySync::processAddCategory(const fnd::Value& operation, int lastUpdat
 
 void CategorySync::processUpdateCategory(const fnd::Value& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
-    std::optional<Category> category = categoryOf(p);
+    std::optional<Category> category = p.record(&getCategoryWithDeviceIdKey);
     std::string name = p.text("categoryName");
     std::string icon = p.text("iconName");
     if (!p.accept() || !category) return;
@@ -102,7 +91,7 @@ void CategorySync::processUpdateCategory(const fnd::Value& operation, int lastUp
 
 void CategorySync::processDeleteCategory(const fnd::Value& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
-    std::optional<Category> category = categoryOf(p);
+    std::optional<Category> category = p.record(&getCategoryWithDeviceIdKey);
     if (!p.accept() || !category) return;
     deleteCategoryInternal(*category, lastUpdateSeq);
 }

@@ -20,14 +20,6 @@ void setPayeeFields(SyncOperation& op, const std::string& payeeName, const std::
     op.setText("webURL", webURL).setText("notesString", notesString);
 }
 
-// The payee that a received update or delete names, when this device has it.
-std::optional<Payee> payeeOf(SyncPayload& p) {
-    std::string deviceId = p.identifier("deviceId");
-    int deviceKey = p.integer("deviceKey");
-    if (!p.ok()) return std::nullopt;
-    return PayeeSync::getPayeeWithDeviceIdKey(DbSync::getDeviceIdKey(deviceId), deviceKey);
-}
-
 }  // namespace
 
 // ---- Origin-pair look-ups ----
@@ -104,7 +96,7 @@ void PayeeSync::processAddPayee(const fnd::Value& operation, int lastUpdateSeq) 
 
 void PayeeSync::processUpdatePayee(const fnd::Value& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
-    std::optional<Payee> payee = payeeOf(p);
+    std::optional<Payee> payee = p.record(&getPayeeWithDeviceIdKey);
     std::string name = p.text("payeeName");
     std::string accountNumber = p.text("accountNumber");
     std::string phoneNumber = p.text("phoneNumber");
@@ -116,7 +108,7 @@ void PayeeSync::processUpdatePayee(const fnd::Value& operation, int lastUpdateSe
 
 void PayeeSync::processDeletePayee(const fnd::Value& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
-    std::optional<Payee> payee = payeeOf(p);
+    std::optional<Payee> payee = p.record(&getPayeeWithDeviceIdKey);
     if (!p.accept() || !payee) return;
     deletePayeeInternal(*payee, lastUpdateSeq);
 }

@@ -101,11 +101,8 @@ void SubCategorySync::processUpdateSubCategory(const fnd::Value& operation, int 
 
 void SubCategorySync::processDeleteSubCategory(const fnd::Value& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
-    std::string deviceId = p.identifier("deviceId");
-    int deviceKey = p.integer("deviceKey");
-    if (!p.accept()) return;
-    std::optional<SubCategory> subCategory = getSubCategoryWithDeviceIdKey(DbSync::getDeviceIdKey(deviceId), deviceKey);
-    if (!subCategory) return;
+    std::optional<SubCategory> subCategory = p.record(&getSubCategoryWithDeviceIdKey);
+    if (!p.accept() || !subCategory) return;
     deleteSubCategoryInternal(*subCategory, lastUpdateSeq);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Classes/sync/DbSync.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Log.h"
 
@@ -59,6 +60,13 @@ std::string SyncPayload::identifier(const std::string& key) {
     if (const std::string* s = v.string()) return *s;
     fail(key, "is not text");
     return {};
+}
+
+std::optional<std::pair<int, int>> SyncPayload::originPair() {
+    std::string deviceId = identifier("deviceId");
+    int deviceKey = integer("deviceKey");
+    if (!ok()) return std::nullopt;
+    return std::pair{DbSync::getDeviceIdKey(deviceId), deviceKey};
 }
 
 std::string SyncPayload::text(const std::string& key) {

@@ -5,6 +5,7 @@
 // operation when it fails.
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "Platform/foundation/Value.h"
 
@@ -26,12 +27,24 @@ public:
     // The integer rule above for any value; nullopt when it does not hold one.
     static std::optional<int> toInteger(const fnd::Value& value);
 
+    // The record an update or delete names by its origin pair ("deviceId", "deviceKey"), as
+    // lookup(deviceIdKey, deviceKey) finds it; nullopt, without a look-up, when either field fails
+    // its check.
+    template <class Lookup>
+    auto record(Lookup lookup) -> decltype(lookup(0, 0)) {
+        auto pair = originPair();
+        if (!pair) return std::nullopt;
+        return lookup(pair->first, pair->second);
+    }
+
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
     // true when every check passed; otherwise logs the operation as rejected and answers false.
     bool accept() const;
 
 private:
+    // The origin pair with the identifier as this device's DeviceInfo key.
+    std::optional<std::pair<int, int>> originPair();
     const fnd::Value& field(const std::string& key);
     void fail(const std::string& key, const char* why);
 
