@@ -25,6 +25,12 @@ WriteRules::HomeRefresher& homeRefresher() {
     return refresher;
 }
 
+// The DeviceInfo key of the device that created the row, 0 when there is no row.
+int deviceIdKeyForKey(ReplicatedTable table, int key) {
+    return intValue(fnd::format("SELECT deviceIdKey FROM %@ WHERE key = %d;", WriteRules::tableName(table), key),
+                    "Couldn't get deviceIdKey");
+}
+
 // The key look-up's message names the key in lower case: "Couldn't get local payeeKey".
 std::string localKeyMessage(ReplicatedTable table) {
     std::string name = WriteRules::tableName(table);
@@ -66,10 +72,9 @@ int WriteRules::localKeyWithDeviceId(ReplicatedTable table, const std::string& d
 }
 
 std::string WriteRules::deviceIdForKey(ReplicatedTable table, int key) {
-    int deviceIdKey = intValue(fnd::format("SELECT deviceIdKey FROM %@ WHERE key = %d;", tableName(table), key),
-                               "Couldn't get deviceIdKey");
-    return Utilities::getSingleValueFromSql(fnd::format("SELECT deviceId FROM DeviceInfo WHERE key = %d;", deviceIdKey),
-                                            "Couldn't get deviceId");
+    return Utilities::getSingleValueFromSql(
+        fnd::format("SELECT deviceId FROM DeviceInfo WHERE key = %d;", deviceIdKeyForKey(table, key)),
+        "Couldn't get deviceId");
 }
 
 int WriteRules::deviceKeyForKey(ReplicatedTable table, int key) {
@@ -78,10 +83,9 @@ int WriteRules::deviceKeyForKey(ReplicatedTable table, int key) {
 }
 
 std::string WriteRules::deviceNameForKey(ReplicatedTable table, int key) {
-    int deviceIdKey = intValue(fnd::format("SELECT deviceIdKey FROM %@ WHERE key = %d;", tableName(table), key),
-                               "Couldn't get deviceIdKey");
-    return Utilities::getSingleValueFromSql(fnd::format("SELECT deviceName FROM DeviceInfo WHERE key=%d;", deviceIdKey),
-                                            "Couldn't get deviceName from deviceInfo");
+    return Utilities::getSingleValueFromSql(
+        fnd::format("SELECT deviceName FROM DeviceInfo WHERE key=%d;", deviceIdKeyForKey(table, key)),
+        "Couldn't get deviceName from deviceInfo");
 }
 
 bool WriteRules::queue(const SyncOperation& operation) {
