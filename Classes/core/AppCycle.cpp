@@ -70,34 +70,19 @@ std::optional<std::string> weeklyExpression(int kind, int n, bool start) {
                        start ? offsets->start : offsets->end, offsets->cycleDays * n);
 }
 
-// Halves from the 1st to the 15th and from the 16th to the month's last day.
+// Halves from the 1st to the 15th and from the 16th to the month's last day. Cycle n is the half n
+// halves from the current one.
 std::string twiceAMonthExpression(int n, bool start) {
-    const bool secondHalf = todayAsDay() > 15;
-    const int halfMonths = n / 2;
-    const bool odd = n % 2 != 0;
-    if (!odd) {
-        if (!secondHalf)
-            return start
-                       ? fnd::format("date('now', 'localtime', 'start of month', '%d months')", halfMonths)
-                       : fnd::format("date('now', 'localtime', 'start of month', '%d months', '+14 days')", halfMonths);
-        return start ? fnd::format("date('now', 'localtime', 'start of month', '%d months', '+15 days')", halfMonths)
-                     : fnd::format("date('now', 'localtime', 'start of month', '%d months', '+1 months', '-1 days')",
-                                   halfMonths);
-    }
-    if (!secondHalf) {
-        const int back = n < 0 ? -1 : 0;
-        return start ? fnd::format("date('now', 'localtime', 'start of month', '%d months', '%d months', '+15 days')",
-                                   back, halfMonths)
-                     : fnd::format(
-                           "date('now', 'localtime', 'start of month', '%d months', '%d months', '+1 months', "
-                           "'-1 days')",
-                           back, halfMonths);
-    }
-    const int ahead = n >= 0 ? 1 : 0;
-    return start
-               ? fnd::format("date('now', 'localtime', 'start of month', '%d months', '%d months')", ahead, halfMonths)
-               : fnd::format("date('now', 'localtime', 'start of month', '%d months', '%d months', '+14 days')", ahead,
-                             halfMonths);
+    const int half = (todayAsDay() > 15 ? 1 : 0) + n;  // halves since the first half of this month
+    const int months = half >= 0 ? half / 2 : (half - 1) / 2;
+    const bool secondHalf = half - 2 * months == 1;
+    // The half's first or last day from the start of its month.
+    const char* day = "";
+    if (secondHalf)
+        day = start ? ", '+15 days'" : ", '+1 months', '-1 days'";
+    else if (!start)
+        day = ", '+14 days'";
+    return fnd::format("date('now', 'localtime', 'start of month', '%d months'%s)", months, day);
 }
 
 std::optional<std::string> cycleExpression(int n, bool start) {
