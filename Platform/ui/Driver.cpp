@@ -53,12 +53,6 @@ bool matches(const View& v, const std::string& key) {
     return (!v.outletName().empty() && v.outletName() == key) || (!v.accessibilityLabel().empty() && v.accessibilityLabel() == key) ||
            v.displayedText() == key;
 }
-
-TableView* tableOf(View& v) {
-    for (View* p = &v; p; p = p->superview())
-        if (auto* t = dynamic_cast<TableView*>(p)) return t;
-    return nullptr;
-}
 }  // namespace
 
 std::vector<std::shared_ptr<View>> Driver::visibleViews() {
@@ -141,11 +135,8 @@ bool Driver::tap(View& view) {
     for (View* p = &view; p; p = p->superview()) fired = p->fireTapGestures(&cancels) || fired;
     if (fired && cancels) return true;
     for (View* p = &view; p; p = p->superview()) {
-        if (auto* cell = dynamic_cast<TableViewCell*>(p)) {
-            if (TableView* t = tableOf(*cell->superview())) {
-                if (auto ip = t->indexPathForCell(*cell)) return t->tapRow(*ip) || fired;
-            }
-        }
+        if (dynamic_cast<TableViewCell*>(p))
+            if (auto row = rowOf(*p)) return row->table->tapRow(row->indexPath) || fired;
         // Backdrops of popovers and sheets react to taps on themselves only, not inside the panel.
         if (p != &view && (p->kind() == "popover" || p->kind() == "sheet")) break;
         if (p->tap()) return true;
@@ -257,12 +248,11 @@ bool Driver::selectRow(IndexPath ip) {
 
 bool Driver::swipeToDelete(const std::string& rowText) {
     TableViewCell* c = cell(rowText);
-    if (!c) return false;
-    TableView* t = tableOf(*c->superview());
-    auto ip = t ? t->indexPathForCell(*c) : std::nullopt;
-    if (!ip) return false;
-    if (t->isEditing()) return t->commitDelete(*ip);
-    return t->swipeRow(*ip) && t->commitDelete(*ip);
+    auto row = c ? rowOf(*c) : std::nullopt;
+    if (!row) return false;
+    TableView* t = row->table;
+    if (t->isEditing()) return t->commitDelete(row->indexPath);
+    return t->swipeRow(row->indexPath) && t->commitDelete(row->indexPath);
 }
 
 bool Driver::pressAlertButton(const std::string& title) {
@@ -371,13 +361,8 @@ bool Driver::swipe(const std::string& key, SwipeDirection direction) {
 namespace {
 // The row of the cell `view` stands in, offered its delete button; false when it cannot be deleted.
 bool swipeRowOf(View& view) {
-    for (View* p = &view; p; p = p->superview())
-        if (auto* c = dynamic_cast<TableViewCell*>(p)) {
-            TableView* t = tableOf(*c->superview());
-            auto ip = t ? t->indexPathForCell(*c) : std::nullopt;
-            return ip && t->swipeRow(*ip);
-        }
-    return false;
+    auto row = rowOf(view);
+    return row && row->table->swipeRow(row->indexPath);
 }
 
 bool fireSwipeGestures(View& view, SwipeDirection direction) {

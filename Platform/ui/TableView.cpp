@@ -40,6 +40,20 @@ private:
 
 }  // namespace
 
+std::optional<TableRow> rowOf(View& view) {
+    for (View* p = &view; p; p = p->superview()) {
+        auto* cell = dynamic_cast<TableViewCell*>(p);
+        if (!cell) continue;
+        for (View* t = cell->superview(); t; t = t->superview())
+            if (auto* table = dynamic_cast<TableView*>(t)) {
+                if (auto ip = table->indexPathForCell(*cell)) return TableRow{table, *ip};
+                return std::nullopt;
+            }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 std::string TableViewDelegate::tableViewTitleForDeleteConfirmation(TableView&, IndexPath) { return L("Delete"); }
 
 TableView::TableView(Rect frame, TableViewStyle style)

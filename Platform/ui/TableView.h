@@ -177,4 +177,11 @@ private:
 
 using TableViewPtr = std::shared_ptr<TableView>;
 
+// The row a view is drawn in: the nearest cell above it and the table showing that cell.
+struct TableRow {
+    TableView* table = nullptr;
+    IndexPath indexPath;
+};
+std::optional<TableRow> rowOf(View& view);
+
 }  // namespace ui

@@ -20,22 +20,6 @@ namespace web {
 
 namespace {
 
-struct RowRef {
-    ui::TableView* table = nullptr;
-    ui::IndexPath ip;
-};
-
-std::optional<RowRef> rowOf(ui::View& v) {
-    for (ui::View* p = &v; p; p = p->superview())
-        if (auto* cell = dynamic_cast<ui::TableViewCell*>(p))
-            for (ui::View* t = cell->superview(); t; t = t->superview())
-                if (auto* table = dynamic_cast<ui::TableView*>(t)) {
-                    if (auto ip = table->indexPathForCell(*cell)) return RowRef{table, *ip};
-                    return std::nullopt;
-                }
-    return std::nullopt;
-}
-
 // Input goes only to what the user can reach: nothing below an open alert or sheet.
 bool reachable(ui::View& v) {
     if (!ui::isShown(v)) return false;
@@ -116,13 +100,13 @@ bool ScreenInput::apply(const fnd::Value& event, const ScreenSnapshot& snapshot)
                                    : dir == "down" ? ui::SwipeDirection::Down : ui::SwipeDirection::Right);
     }
     if (type == "delete" || type == "move" || type == "accessory") {
-        auto row = rowOf(*view);
+        auto row = ui::rowOf(*view);
         if (!row) return false;
-        if (type == "delete") return row->table->commitDelete(row->ip);
-        if (type == "accessory") return row->table->tapAccessory(row->ip);
+        if (type == "delete") return row->table->commitDelete(row->indexPath);
+        if (type == "accessory") return row->table->tapAccessory(row->indexPath);
         auto target = snapshot.viewFor(static_cast<std::uint64_t>(event["to"].asInt()));
-        auto to = target ? rowOf(*target) : std::nullopt;
-        return to && to->table == row->table && row->table->moveRow(row->ip, to->ip);
+        auto to = target ? ui::rowOf(*target) : std::nullopt;
+        return to && to->table == row->table && row->table->moveRow(row->indexPath, to->indexPath);
     }
     return false;
 }
