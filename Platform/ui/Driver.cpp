@@ -410,12 +410,10 @@ bool Driver::longPress(View& view) {
 
 bool Driver::upload(std::vector<std::uint8_t> bytes, std::string mimeType) {
     for (auto& v : visibleViews())
-        if (v->kind() == "filepicker")
-            for (View* p = v.get(); p; p = p->superview())
-                if (auto* picker = dynamic_cast<ImagePickerController*>(p->viewController())) {
-                    picker->pick(std::move(bytes), std::move(mimeType));
-                    return true;
-                }
+        if (auto* picker = imagePickerOf(*v)) {
+            picker->pick(std::move(bytes), std::move(mimeType));
+            return true;
+        }
     return false;
 }
 

@@ -10,18 +10,20 @@ namespace {
 // The upload area the page draws as a file chooser.
 class FilePickerView : public View {
 public:
-    explicit FilePickerView(ImagePickerController& owner) : owner_(owner) {}
     std::string kind() const override { return "filepicker"; }
-    ImagePickerController& owner() { return owner_; }
     void describe(fnd::Value& node) const override {
         View::describe(node);
         node["accept"] = "image/*";
     }
-
-private:
-    ImagePickerController& owner_;
 };
 }  // namespace
+
+ImagePickerController* imagePickerOf(View& view) {
+    if (!dynamic_cast<FilePickerView*>(&view)) return nullptr;
+    for (View* p = &view; p; p = p->superview())
+        if (auto* picker = dynamic_cast<ImagePickerController*>(p->viewController())) return picker;
+    return nullptr;
+}
 
 void ImagePickerControllerDelegate::imagePickerDidCancel(ImagePickerController& picker) { picker.dismissViewController(true); }
 
@@ -32,7 +34,7 @@ void ImagePickerController::loadView() {
     auto title = std::make_shared<Label>(Rect{20, 20, 280, 30}, L("Choose a photo"));
     title->setTextAlignment(TextAlignment::Center);
     title->setAutoresizingMask(FlexibleWidth);
-    auto chooser = std::make_shared<FilePickerView>(*this);
+    auto chooser = std::make_shared<FilePickerView>();
     chooser->setOutletName("imagePicker");
     chooser->setAccessibilityLabel("Choose Photo");
     chooser->setFrame({20, 60, 280, 120});

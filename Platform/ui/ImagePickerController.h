@@ -39,4 +39,7 @@ private:
     bool allowsEditing_ = false;
 };
 
+// The picker whose file chooser `view` is, or nullptr for any other view.
+ImagePickerController* imagePickerOf(View& view);
+
 }  // namespace ui

@@ -145,13 +145,11 @@ bool ScreenInput::openURL(const std::string& url) {
 
 bool ScreenInput::upload(std::uint64_t id, std::vector<std::uint8_t> bytes, std::string mimeType, const ScreenSnapshot& snapshot) {
     auto view = snapshot.viewFor(id);
-    if (!view || !reachable(*view) || view->kind() != "filepicker") return false;
-    for (ui::View* p = view.get(); p; p = p->superview())
-        if (auto* picker = dynamic_cast<ui::ImagePickerController*>(p->viewController())) {
-            picker->pick(std::move(bytes), std::move(mimeType));
-            return true;
-        }
-    return false;
+    if (!view || !reachable(*view)) return false;
+    auto* picker = ui::imagePickerOf(*view);
+    if (!picker) return false;
+    picker->pick(std::move(bytes), std::move(mimeType));
+    return true;
 }
 
 }  // namespace web
