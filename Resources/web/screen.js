@@ -32,15 +32,14 @@
     let el;
     switch (node.kind) {
       case 'textfield':
-        el = document.createElement('input');
-        el.addEventListener('input', () => { el._editedAt = Date.now(); send({ type: 'edit', id: el._id, value: el.value }); });
-        el.addEventListener('keydown', (e) => { if (e.key === 'Enter') { e.preventDefault(); send({ type: 'return', id: el._id }); } });
-        el.addEventListener('focus', () => { if (!el._programmatic && !el._focused) send({ type: 'tap', id: el._id }); });
-        break;
       case 'textview':
-        el = document.createElement('textarea');
+        el = document.createElement(node.kind === 'textfield' ? 'input' : 'textarea');
         el.addEventListener('input', () => { el._editedAt = Date.now(); send({ type: 'edit', id: el._id, value: el.value }); });
         el.addEventListener('focus', () => { if (!el._programmatic && !el._focused) send({ type: 'tap', id: el._id }); });
+        // Return in a one-line field; a text area keeps its new lines.
+        if (node.kind === 'textfield') {
+          el.addEventListener('keydown', (e) => { if (e.key === 'Enter') { e.preventDefault(); send({ type: 'return', id: el._id }); } });
+        }
         break;
       case 'slider':
         el = document.createElement('input');
