@@ -4,6 +4,7 @@
 #include "Platform/ui/AlertView.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/Label.h"
+#include "Platform/ui/NavigationController.h"
 #include "Platform/ui/PopoverController.h"
 #include "UiTestSupport.h"
 
@@ -128,4 +129,44 @@ TEST_F(AlertPopoverTest, TapsInsideAPopoverOrSheetPanelDoNotCloseIt) {
     EXPECT_FALSE(d.tap("Choose one"));
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_TRUE(r.clicks.empty());
+}
+
+TEST_F(AlertPopoverTest, PopoversAndTabletSheetsOpenedFromABarItemAnchorOnIt) {
+    Device::setKind(DeviceKind::Tablet);
+    auto root = std::make_shared<ViewController>();
+    root->setTitle("Home");
+    auto share = BarButtonItem::withTitle("Share", BarButtonItemStyle::Plain, {});
+    root->navigationItem().setRightBarButtonItem(share);
+    show(NavigationController::withRoot(root));
+    auto shareView = d.find("Share");
+    ASSERT_TRUE(shareView);
+    const Point at = shareView->convertToAncestor({0, 0}, &window());
+    const fnd::ValueList drawnAt{at.x, at.y, shareView->frame().width, shareView->frame().height};
+    auto anchorOf = [&](const char* kind) {
+        for (auto& [view, level] : window().overlays())
+            if (view->kind() == kind) {
+                fnd::Value node;
+                view->describe(node);
+                return node["anchor"];
+            }
+        return fnd::Value();
+    };
+
+    auto popover = PopoverController::make(std::make_shared<ViewController>());
+    popover->presentFromBarButtonItem(*share);
+    EXPECT_EQ(*anchorOf("popover").list(), drawnAt);
+    EXPECT_GT(popover->panelFrame().y, at.y);
+    popover->dismissPopover(false);
+
+    // An item no bar shows: the popover hangs from the middle of the top edge.
+    auto elsewhere = BarButtonItem::withTitle("Elsewhere", BarButtonItemStyle::Plain, {});
+    popover->presentFromBarButtonItem(*elsewhere);
+    EXPECT_EQ(*anchorOf("popover").list(), (fnd::ValueList{window().bounds().width / 2, 64.0, 0.0, 0.0}));
+    popover->dismissPopover(false);
+
+    auto sheet = std::make_shared<ActionSheet>("Share how?", nullptr, "Cancel", std::nullopt, std::vector<std::string>{"Mail"});
+    sheet->showFromBarButtonItem(*share);
+    EXPECT_TRUE(sheet->isVisible());
+    const Rect panel = sheet->subviews().front()->frame();
+    EXPECT_EQ(panel.y, at.y + shareView->frame().height + 10);  // just below the item
 }
