@@ -48,20 +48,10 @@ int ActionSheet::firstOtherButtonIndex() const {
 
 void ActionSheet::showInView(View&) { present(std::nullopt); }
 
-void ActionSheet::showFromBarButtonItem(const BarButtonItem& item, bool) {
-    auto& window = Application::shared().window();
-    window.layoutIfNeeded();
-    std::optional<Rect> anchor;
-    if (View* v = findBarItemView(window, item)) {
-        const Point p = v->convertToAncestor({0, 0}, &window);
-        anchor = Rect{p.x, p.y, v->frame().width, v->frame().height};
-    }
-    present(anchor);
-}
+void ActionSheet::showFromBarButtonItem(const BarButtonItem& item, bool) { present(barItemFrameInWindow(item)); }
 
 void ActionSheet::showFromRect(Rect rect, View& inView, bool) {
-    const Point p = inView.convertToAncestor({rect.x, rect.y}, &Application::shared().window());
-    present(Rect{p.x, p.y, rect.width, rect.height});
+    present(inView.convertRectToAncestor(rect, &Application::shared().window()));
 }
 
 void ActionSheet::present(std::optional<Rect> anchor) {

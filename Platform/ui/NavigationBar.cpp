@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "Platform/foundation/Localize.h"
+#include "Platform/ui/Application.h"
 #include "Platform/ui/NavigationController.h"
+#include "Platform/ui/Window.h"
 
 namespace ui {
 
@@ -61,6 +63,14 @@ View* findBarItemView(View& root, const BarButtonItem& item) {
     for (auto& v : root.subviews())
         if (View* found = findBarItemView(*v, item)) return found;
     return nullptr;
+}
+
+std::optional<Rect> barItemFrameInWindow(const BarButtonItem& item) {
+    auto& window = Application::shared().window();
+    window.layoutIfNeeded();
+    View* v = findBarItemView(window, item);
+    if (!v) return std::nullopt;
+    return v->convertRectToAncestor(v->bounds(), &window);
 }
 
 std::shared_ptr<View> viewForBarItem(const BarButtonItemPtr& item, std::map<const BarButtonItem*, std::shared_ptr<View>>& cache) {

@@ -2,6 +2,7 @@
 // The bar at the top of a navigation controller: back button, left items, title (or title view)
 // and right items of the top screen, kept as buttons and labels so they can be found and tapped.
 #include <map>
+#include <optional>
 
 #include "Platform/ui/BarButtonItem.h"
 #include "Platform/ui/Button.h"
@@ -52,8 +53,10 @@ private:
 
 // The view that stands for a bar button item: its custom view, or a button that presses it.
 std::shared_ptr<View> viewForBarItem(const BarButtonItemPtr& item, std::map<const BarButtonItem*, std::shared_ptr<View>>& cache);
-// The view drawn for `item` inside `root` (for anchoring popovers and sheets), or nullptr.
+// The view drawn for `item` inside `root`, or nullptr.
 View* findBarItemView(View& root, const BarButtonItem& item);
+// Where `item` is drawn in the laid-out window (for anchoring popovers and sheets), or nullopt.
+std::optional<Rect> barItemFrameInWindow(const BarButtonItem& item);
 // Lays out `items` from x, left to right (or right to left when `fromRight`); answers the far edge.
 double placeBarItems(View& bar, const std::vector<BarButtonItemPtr>& items, double x, bool fromRight,
                      std::map<const BarButtonItem*, std::shared_ptr<View>>& cache, std::vector<View*>& placed);

@@ -97,20 +97,12 @@ void PopoverController::setPopoverContentSize(Size s, bool) {
 }
 
 void PopoverController::presentFromRect(Rect rect, View& inView, unsigned arrows, bool) {
-    auto& window = Application::shared().window();
-    const Point p = inView.convertToAncestor({rect.x, rect.y}, &window);
-    present({p.x, p.y, rect.width, rect.height}, arrows);
+    present(inView.convertRectToAncestor(rect, &Application::shared().window()), arrows);
 }
 
 void PopoverController::presentFromBarButtonItem(const BarButtonItem& item, unsigned arrows, bool) {
-    auto& window = Application::shared().window();
-    window.layoutIfNeeded();
-    Rect anchor{window.bounds().width / 2, 64, 0, 0};
-    if (View* v = findBarItemView(window, item)) {
-        const Point p = v->convertToAncestor({0, 0}, &window);
-        anchor = {p.x, p.y, v->frame().width, v->frame().height};
-    }
-    present(anchor, arrows);
+    const Rect below{Application::shared().window().bounds().width / 2, 64, 0, 0};
+    present(barItemFrameInWindow(item).value_or(below), arrows);
 }
 
 void PopoverController::present(Rect anchor, unsigned arrows) {

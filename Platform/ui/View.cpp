@@ -167,6 +167,11 @@ Point View::convertToAncestor(Point p, const View* ancestor) const {
     return p;
 }
 
+Rect View::convertRectToAncestor(Rect r, const View* ancestor) const {
+    const Point p = convertToAncestor({r.x, r.y}, ancestor);
+    return {p.x, p.y, r.width, r.height};
+}
+
 void View::addGestureRecognizer(std::shared_ptr<GestureRecognizer> g) {
     g->view_ = this;
     gestures_.push_back(std::move(g));

@@ -98,6 +98,7 @@ public:
     std::shared_ptr<View> viewWithOutlet(const std::string& name);
     // This view's origin in the coordinates of `ancestor` (the root when null).
     Point convertToAncestor(Point p, const View* ancestor = nullptr) const;
+    Rect convertRectToAncestor(Rect r, const View* ancestor = nullptr) const;
 
     // The view controller whose main view this is, if any.
     ViewController* viewController() const { return viewController_; }
