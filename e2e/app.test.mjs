@@ -8,7 +8,9 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import assert from 'node:assert/strict';
 
-import { SKIP, artifacts, launchBrowser, requireBrowser, screenshot, startServing } from './lib/browser.mjs';
+import {
+  SKIP, artifacts, launchBrowser, newDevicePage, requireBrowser, screenshot, startServing,
+} from './lib/browser.mjs';
 
 const brivane = process.env.BRIVANE_PROGRAM;
 const sqlcipher = process.env.BRIVANE_SQLCIPHER || '/usr/bin/sqlcipher';
@@ -103,8 +105,7 @@ let failed = false;
 for (const device of ['phone', 'large-phone', 'tablet']) {
   const documents = mkdtempSync(path.join(tmpdir(), `brivane-app-${device}-`));
   let app;
-  const page = await browser.context.newPage();
-  await page.setViewportSize(device === 'tablet' ? { width: 1180, height: 900 } : { width: 520, height: 860 });
+  const page = await newDevicePage(browser, device);
   try {
     // First start: the launch creates the ledger; then the lock is switched on in its Settings.
     app = await startApp(documents, device);

@@ -3,7 +3,9 @@
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 
-import { barButton, byText, launchBrowser, panelButton, requireBrowser, screenshot, startServing } from './lib/browser.mjs';
+import {
+  barButton, byText, launchBrowser, newDevicePage, panelButton, requireBrowser, screenshot, startServing,
+} from './lib/browser.mjs';
 
 const playwright = requireBrowser();
 const demo = process.env.BRIVANE_DEMO;
@@ -98,9 +100,8 @@ const browser = await launchBrowser(playwright);
 let failed = false;
 for (const [device, flow] of Object.entries(flows)) {
   const { child, url } = await startServing(demo, ['--device', device]);
-  const page = await browser.context.newPage();
+  const page = await newDevicePage(browser, device);
   page.device = device;
-  await page.setViewportSize(device === 'tablet' ? { width: 1180, height: 900 } : { width: 520, height: 860 });
   try {
     await flow(page, url);
     // Refused without the token.

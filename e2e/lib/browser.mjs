@@ -58,6 +58,13 @@ export async function launchBrowser(playwright) {
   };
 }
 
+// A new tab of the browser, large enough to show the whole screen of `device`.
+export async function newDevicePage(browser, device) {
+  const page = await browser.context.newPage();
+  await page.setViewportSize(device === 'tablet' ? { width: 1180, height: 900 } : { width: 520, height: 860 });
+  return page;
+}
+
 // The drawn view showing exactly `text` (the innermost, topmost one).
 export const byText = (page, text) =>
   page.locator('[data-id]', { hasText: new RegExp(`^${text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`) }).last();
