@@ -162,7 +162,7 @@ std::optional<std::string> Files::read(const std::string& path) {
     return buf.str();
 }
 
-bool Files::writeAtomically(const std::string& path, const std::string& contents) {
+bool Files::writeAtomically(const std::string& path, std::string_view contents) {
     const std::string tmp = path + ".tmp-" + std::to_string(::getpid());
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);

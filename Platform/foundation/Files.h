@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fnd {
@@ -30,7 +31,7 @@ public:
     static bool move(const std::string& from, const std::string& to);
     static std::optional<std::string> read(const std::string& path);
     // Writes through a temporary file in the same folder and a rename.
-    static bool writeAtomically(const std::string& path, const std::string& contents);
+    static bool writeAtomically(const std::string& path, std::string_view contents);
     static std::string join(const std::string& dir, const std::string& name);
 };
 

@@ -1,24 +1,9 @@
 #include "Platform/foundation/URLLoader.h"
 
-#include <curl/curl.h>
-
-#include <memory>
-#include <mutex>
+#include "Platform/foundation/Curl.h"
 
 namespace fnd {
 namespace {
-
-struct EasyFree {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct ListFree {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-
-void ensureGlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 size_t appendBody(char* data, size_t size, size_t count, void* target) {
     static_cast<std::string*>(target)->append(data, size * count);
@@ -28,18 +13,14 @@ size_t appendBody(char* data, size_t size, size_t count, void* target) {
 }  // namespace
 
 std::optional<URLResponse> URLLoader::load(const URLRequest& request, std::string* error) {
-    ensureGlobalInit();
-    std::unique_ptr<CURL, EasyFree> curl(curl_easy_init());
+    Curl::Easy curl = Curl::easy();
     if (!curl) {
         if (error) *error = "could not create a request";
         return std::nullopt;
     }
     URLResponse response;
-    std::unique_ptr<curl_slist, ListFree> headers;
-    for (const auto& [name, value] : request.headers) {
-        const std::string line = name + ": " + value;
-        headers.reset(curl_slist_append(headers.release(), line.c_str()));
-    }
+    Curl::List headers;
+    for (const auto& [name, value] : request.headers) Curl::append(headers, name + ": " + value);
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);

@@ -4,8 +4,9 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/LoopbackListener.h"
 
 namespace testenv {
 
@@ -29,22 +30,18 @@ public:
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
-    int port() const noexcept { return port_; }
+    int port() const noexcept { return listener_.port(); }
     std::string baseUrl() const;  // "http://127.0.0.1:<port>"
     std::vector<Request> requests() const;
 
 private:
-    void serve();
     void answer(int fd);
 
     Handler handler_;
-    int listenFd_ = -1;
-    int wakeFds_[2] = {-1, -1};
-    int port_ = 0;
     std::vector<int> hanging_;
     mutable std::mutex mutex_;
     std::vector<Request> requests_;
-    std::thread thread_;
+    LoopbackListener listener_;  // last: its thread uses the members above
 };
 
 }  // namespace testenv

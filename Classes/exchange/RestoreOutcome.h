@@ -1,0 +1,31 @@
+#pragma once
+// The answer of the steps that read a backup container and replace the ledger with it: success,
+// or the problem that stopped them with a text that tells the person why.
+#include <string>
+
+struct RestoreOutcome {
+    enum class Problem {
+        None,
+        TooLarge,         // the container, or what it unpacks to, is over the limits
+        Unscramble,       // damaged, truncated, or scrambled with another pass phrase
+        NotAnArchive,     // unscrambled, but no zip archive
+        Damaged,          // an entry does not unpack (checksum, truncation, unknown method)
+        UnsafeEntry,      // an entry name would leave the unpacking folder
+        MissingVersion,   // no version.plist
+        MissingDatabase,  // no brivane.db
+        BadVersion,       // version.plist names no version this program can upgrade from
+        BadDatabase,      // brivane.db does not open as a ledger
+        WriteFailed,      // the device could not write the unpacked or incoming files
+        ReplaceFailed,    // the ledger files could not be swapped; the old ones are back
+        ReceiptsCleanupFailed,
+        ReceiptsCopyFailed,
+    };
+
+    Problem problem = Problem::None;
+    std::string reason;  // empty on success
+    int version = 0;     // the database version of a checked ledger
+
+    bool ok() const noexcept { return problem == Problem::None; }
+    static RestoreOutcome success(int version = 0);
+    static RestoreOutcome failure(Problem problem);
+};

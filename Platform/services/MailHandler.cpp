@@ -1,0 +1,88 @@
+#include "Platform/services/MailHandler.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+#include <thread>
+
+#include "Platform/foundation/Log.h"
+#include "Platform/services/MailMessage.h"
+
+extern char** environ;
+
+namespace svc {
+namespace {
+
+constexpr std::string_view kScheme = "mailto:";
+
+std::mutex& launcherMutex() {
+    static std::mutex m;
+    return m;
+}
+
+MailHandler::Launcher& launcher() {
+    static MailHandler::Launcher l;
+    return l;
+}
+
+std::string percentEncoded(std::string_view text, std::string_view alsoKept) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                                std::string_view("-._~").find(c) != std::string_view::npos ||
+                                alsoKept.find(c) != std::string_view::npos;
+        if (unreserved)
+            out += c;
+        else
+            out += {'%', kDigits[u >> 4], kDigits[u & 0xf]};
+    }
+    return out;
+}
+
+bool spawn(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = ::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+    if (rc != 0) {
+        fnd::logf("The mail handler could not be started: %s", std::strerror(rc));
+        return false;
+    }
+    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();  // the opener's exit is not awaited
+    return true;
+}
+
+}  // namespace
+
+std::string MailHandler::mailtoUrl(const std::string& address, const std::string& subject, const std::string& body) {
+    return std::string(kScheme) + percentEncoded(address, "@") + "?subject=" + percentEncoded(subject, "") +
+           "&body=" + percentEncoded(MailMessage::crlfLineEnds(body), "");
+}
+
+bool MailHandler::open(const std::string& url) {
+    if (url.rfind(kScheme, 0) != 0) {
+        fnd::Log::write("The mail handler opens mailto: links only");
+        return false;
+    }
+    Launcher launch;
+    {
+        std::lock_guard lock(launcherMutex());
+        launch = launcher();
+    }
+    const std::vector<std::string> argv{"xdg-open", url};
+    return launch ? launch(argv) : spawn(argv);
+}
+
+void MailHandler::setLauncher(Launcher l) {
+    std::lock_guard lock(launcherMutex());
+    launcher() = std::move(l);
+}
+
+}  // namespace svc
