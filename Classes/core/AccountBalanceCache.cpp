@@ -6,6 +6,7 @@
 #include "Classes/core/Utilities.h"
 #include "Classes/core/WatchDataProvider.h"
 #include "Platform/foundation/Format.h"
+#include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
 
 namespace {
@@ -33,14 +34,14 @@ struct Sums {
     double all = 0, upToToday = 0, reconciled = 0, reconciledUpToToday = 0;
 };
 
-Sums sumsOf(int accountKey, const char* transTypes, const std::string& since, const std::string& today) {
-    const auto sql = fnd::format(
+Sums sumsOf(int accountKey, const char* transTypes, const fnd::SqlFragment& since, const std::string& today) {
+    const auto sql = fnd::sql(
         "SELECT sum(transAmount), "
-        "sum(CASE WHEN transDate <= '%@' THEN transAmount END), "
+        "sum(CASE WHEN transDate <= %@ THEN transAmount END), "
         "sum(CASE WHEN checked = 'Y' THEN transAmount END), "
-        "sum(CASE WHEN transDate <= '%@' and checked = 'Y' THEN transAmount END) "
-        "FROM AccountTrans WHERE accountKey = %d and transType in (%s)%@;",
-        fnd::sqlEscape(today), fnd::sqlEscape(today), accountKey, transTypes, since);
+        "sum(CASE WHEN transDate <= %@ and checked = 'Y' THEN transAmount END) "
+        "FROM AccountTrans WHERE accountKey = %d and transType in (%@)%@;",
+        today, today, accountKey, fnd::SqlFragment(transTypes), since);
     fnd::SqlStatement sums(Utilities::theDateBase(), sql);
     if (!sums.step()) return Sums{};
     // Read as the single-value queries read a sum: through its text.
@@ -52,7 +53,7 @@ AccountInfo computeAccount(int accountKey) {
     AccountInfo info;
     {
         fnd::SqlStatement account(Utilities::theDateBase(),
-                                  fnd::format("SELECT balance, balanceDate FROM Account WHERE key = %d;", accountKey));
+                                  fnd::sql("SELECT balance, balanceDate FROM Account WHERE key = %d;", accountKey));
         if (account.step()) {
             info.openingBalance = fnd::numberFromText(account.columnText(0));
             info.balanceDate = account.columnText(1);
@@ -61,9 +62,9 @@ AccountInfo computeAccount(int accountKey) {
     const bool includeFuture = Utilities::getSingleValueFromSql("SELECT includeFutureTrans FROM Settings;",
                                                                 "Couldn't get includeFutureTrans") == "Y";
     // A missing balance date is the start of the ledger: every movement counts.
-    const std::string since = info.balanceDate.empty()
-                                  ? std::string()
-                                  : fnd::format(" and transDate >= date ('%@')", fnd::sqlEscape(info.balanceDate));
+    const fnd::SqlFragment since = info.balanceDate.empty()
+                                       ? fnd::SqlFragment("")
+                                       : fnd::sqlFragment(" and transDate >= date (%@)", info.balanceDate);
     const std::string today = Utilities::getSingleValueFromSql("SELECT date('now', 'localtime');", "");
     const Sums in = sumsOf(accountKey, kFundsIn, since, today);
     const Sums out = sumsOf(accountKey, kFundsOut, since, today);
@@ -81,8 +82,7 @@ AccountInfo computeAccount(int accountKey) {
 
 double rateOf(const std::string& currency) {
     const auto rate = Utilities::getSingleValueFromSql(
-        fnd::format("SELECT exchangeRate FROM Currency WHERE code = '%@';", fnd::sqlEscape(currency)),
-        "Couldn't get exchange rate");
+        fnd::sql("SELECT exchangeRate FROM Currency WHERE code = %@;", currency), "Couldn't get exchange rate");
     return rate.empty() ? 1.0 : fnd::numberFromText(rate);
 }
 

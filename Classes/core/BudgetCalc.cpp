@@ -8,6 +8,7 @@
 #include "Classes/core/SubCatPeriodBudget.h"
 #include "Classes/core/Utilities.h"
 #include "Platform/foundation/Format.h"
+#include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
 
 namespace {
@@ -145,9 +146,9 @@ double overlapShare(double amount, const Overlap& overlap) { return amount * ove
 // Closed periods of the subcategory, each for the days it shares with the range.
 double closedPeriodsBudget(int subCatKey, int first, int last) {
     double sum = 0;
-    const auto sql = fnd::format(
+    const auto sql = fnd::sql(
         "SELECT key, startDate, endDate, amount, rolloverBalance, rolloverOnOff FROM BudgetHistory WHERE subCatKey = "
-        "%d and endDate >= date('%@') and startDate <= date('%@') ORDER BY endDate;",
+        "%d and endDate >= date(%@) and startDate <= date(%@) ORDER BY endDate;",
         subCatKey, textOf(first), textOf(last));
     fnd::SqlStatement rows(Utilities::theDateBase(), sql);
     while (rows.step())
@@ -166,7 +167,7 @@ struct BudgetSetting {
 BudgetSetting budgetSetting(int subCatKey) {
     fnd::SqlStatement row(
         Utilities::theDateBase(),
-        fnd::format("SELECT startDate, endDate, amount, cycle FROM BudgetSettings WHERE subCatKey = %d;", subCatKey));
+        fnd::sql("SELECT startDate, endDate, amount, cycle FROM BudgetSettings WHERE subCatKey = %d;", subCatKey));
     if (!row.step()) return {};
     return {dayOf(row.columnText(0)), dayOf(row.columnText(1)), fnd::numberFromText(row.columnText(2)),
             fnd::intFromText(row.columnText(3))};
@@ -180,9 +181,9 @@ double currentBudget(int subCatKey, int first, int last) {
 
     double sum = 0;
     int from = std::max(*setting.start, first);
-    const auto sql = fnd::format(
-        "SELECT startDate, endDate, amount from BudgetFuture WHERE subCatKey=%d and endDate >= date('%@') and "
-        "startDate <= date('%@') ORDER BY endDate;",
+    const auto sql = fnd::sql(
+        "SELECT startDate, endDate, amount from BudgetFuture WHERE subCatKey=%d and endDate >= date(%@) and "
+        "startDate <= date(%@) ORDER BY endDate;",
         subCatKey, textOf(from), textOf(last));
     fnd::SqlStatement overrides(Utilities::theDateBase(), sql);
     while (overrides.step()) {
@@ -241,28 +242,28 @@ double BudgetCalc::getTotalBudgetFrom(const std::string& from, const std::string
 
 double BudgetCalc::getBudgetForExpenseType(int expenseType, const std::string& from, const std::string& to) {
     std::lock_guard lock(cacheLock());
-    return sumBudgets(fnd::format("SELECT key FROM SubCategory where expenseType = %d;", expenseType), from, to);
+    return sumBudgets(fnd::sql("SELECT key FROM SubCategory where expenseType = %d;", expenseType), from, to);
 }
 
 double BudgetCalc::getBudgetForCat(int catKey, const std::string& from, const std::string& to) {
     std::lock_guard lock(cacheLock());
-    return sumBudgets(fnd::format("SELECT key FROM SubCategory where catKey = %d;", catKey), from, to);
+    return sumBudgets(fnd::sql("SELECT key FROM SubCategory where catKey = %d;", catKey), from, to);
 }
 
 double BudgetCalc::getRollover(int subCatKey, const std::string& from) {
     const double closed = fnd::numberFromText(Utilities::getSingleValueFromSql(
-        fnd::format("SELECT rolloverBalance FROM BudgetHistory WHERE subCatKey = %d and startDate = date('%@');",
-                    subCatKey, fnd::sqlEscape(from)),
+        fnd::sql("SELECT rolloverBalance FROM BudgetHistory WHERE subCatKey = %d and startDate = date(%@);", subCatKey,
+                 from),
         "Couldn't get rolloverBalance from BudgetHistory"));
     if (closed != 0) return closed;
     return fnd::numberFromText(Utilities::getSingleValueFromSql(
-        fnd::format("SELECT rolloverBalance FROM BudgetSettings WHERE subCatKey = %d and startDate = date('%@');",
-                    subCatKey, fnd::sqlEscape(from)),
+        fnd::sql("SELECT rolloverBalance FROM BudgetSettings WHERE subCatKey = %d and startDate = date(%@);", subCatKey,
+                 from),
         ""));
 }
 
 double BudgetCalc::getRolloverForCat(int catKey, const std::string& from) {
-    return sumRollovers(fnd::format("SELECT key FROM SubCategory where catKey = %d;", catKey), from);
+    return sumRollovers(fnd::sql("SELECT key FROM SubCategory where catKey = %d;", catKey), from);
 }
 
 double BudgetCalc::getTotalRolloverFrom(const std::string& from) {

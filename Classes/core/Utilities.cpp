@@ -2,12 +2,12 @@
 
 #include <sqlcipher/sqlite3.h>
 
-#include <atomic>
-#include <mutex>
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <sstream>
 
 #include "Classes/core/AccountBalanceCache.h"
@@ -15,15 +15,16 @@
 #include "Classes/core/BudgetAmountCache.h"
 #include "Classes/core/db.h"
 #include "Classes/entry/BillReminderOptions.h"
-#include "Classes/sync/DbSync.h"
-#include "Platform/foundation/Files.h"
-#include "Platform/foundation/Format.h"
 #include "Classes/exchange/MyHTTPConnection.h"
 #include "Classes/exchange/localhostAdresses.h"
+#include "Classes/sync/DbSync.h"
 #include "Platform/foundation/Config.h"
 #include "Platform/foundation/DateFormatter.h"
+#include "Platform/foundation/Files.h"
+#include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
+#include "Platform/foundation/Sql.h"
 #include "Platform/foundation/URLLoader.h"
 #include "Platform/ui/ActivityIndicatorView.h"
 #include "Platform/ui/Device.h"
@@ -125,12 +126,12 @@ void Utilities::cleanUpImportDir() {
 
 void Utilities::doRoutineOneTimeWork(fnd::Timer*) {
     if (getSingleValueFromSql("SELECT inAGroup FROM SyncInfo;", "Couldn't get inAGroup Info") != "Y") {
-        const std::string deviceId = fnd::sqlEscape(DbSync::getDeviceID());
+        const std::string deviceId = DbSync::getDeviceID();
         const std::string key = getSingleValueFromSql(
-            fnd::format("SELECT key FROM DeviceInfo WHERE deviceId = '%@';", deviceId), "Couldn't find key in DeviceInfo");
+            fnd::sql("SELECT key FROM DeviceInfo WHERE deviceId = %@;", deviceId), "Couldn't find key in DeviceInfo");
         if (std::atoi(key.c_str()) == 0 &&
             getSingleValueFromSql("SELECT count(*) FROM DeviceInfo;", "Couldn't count DeviceInfo") == "1")
-            runSql(fnd::format("UPDATE DeviceInfo SET deviceId = '%@';", deviceId),
+            runSql(fnd::sql("UPDATE DeviceInfo SET deviceId = %@;", deviceId),
                    "Couldn't update deviceId in DeviceInfo");
     }
     BillReminderOptions::doBillReminders();
@@ -217,7 +218,7 @@ std::string tomorrow() {
 
 std::string monthFromNow(int n) {
     return Utilities::getSingleValueFromSql(
-        fnd::format("select date('now', 'localtime', 'start of month', '%d months');", n), "Can' get month");
+        fnd::sql("select date('now', 'localtime', 'start of month', '%d months');", n), "Can' get month");
 }
 
 std::string rangeCaption(DateFormatters& f, const std::optional<fnd::Date>& a, const std::optional<fnd::Date>& b) {
@@ -530,9 +531,8 @@ double Utilities::getExchangeRateFrom(const std::string& from, const std::string
     const std::string home = BVAppSettings::getNativeCurrency();
     auto rateOf = [&home](const std::string& code) -> std::string {
         if (code == home) return "1.0";
-        return getSingleValueFromSql(
-            fnd::format("SELECT exchangeRate FROM Currency WHERE code = '%@';", fnd::sqlEscape(code)),
-            "Couldn't get exchange rate");
+        return getSingleValueFromSql(fnd::sql("SELECT exchangeRate FROM Currency WHERE code = %@;", code),
+                                     "Couldn't get exchange rate");
     };
     const std::string rateFrom = rateOf(from), rateTo = rateOf(to);
     const double valueTo = std::strtod(rateTo.c_str(), nullptr);
@@ -568,9 +568,8 @@ void Utilities::updateAccountExchangeRates(const std::string& codes) {
         const std::string from = element["from"].asString();
         const auto rate = parseRate(element["rate"]);
         if (!isCurrencyCode(from) || !rate) continue;
-        runSql(
-            fnd::format("UPDATE Currency SET exchangeRate = '%@' WHERE code = '%@';", fnd::format("%.6f", *rate), from),
-            "Couldn't update exchange rate");
+        runSql(fnd::sql("UPDATE Currency SET exchangeRate = %@ WHERE code = %@;", fnd::format("%.6f", *rate), from),
+               "Couldn't update exchange rate");
     }
 }
 

@@ -1,7 +1,7 @@
 #include "Classes/entry/CurrencyCodePickerViewControllerMaster.h"
 
 #include "Classes/core/Utilities.h"
-#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Sql.h"
 
 namespace {
 
@@ -179,9 +179,9 @@ CurrencyCodePickerViewControllerMaster::builtInCurrencies() {
 void CurrencyCodePickerViewControllerMaster::addLocaleForCurrency(const std::string& code) {
     for (const auto& row : kCurrencies) {
         if (code != row.code) continue;
-        Utilities::runSql(fnd::format("INSERT INTO Currency (code, locale, name) values ('%@', '%@', '%@');",
-                                      fnd::sqlEscape(row.code), fnd::sqlEscape(row.locale), fnd::sqlEscape(row.name)),
-                          "Could insert currency");
+        Utilities::runSql(
+            fnd::sql("INSERT INTO Currency (code, locale, name) values (%@, %@, %@);", row.code, row.locale, row.name),
+            "Could insert currency");
         return;
     }
 }

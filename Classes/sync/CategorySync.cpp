@@ -6,19 +6,17 @@
 #include "Classes/sync/SyncPayload.h"
 #include "Classes/sync/WriteRules.h"
 #include "Classes/sync/WriteTransaction.h"
-#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
 
-using fnd::format;
-using fnd::sqlQuote;
+using fnd::sql;
 
 // ---- Origin-pair look-ups ----
 
 std::optional<Category> CategorySync::getCategoryWithDeviceIdKey(int deviceIdKey, int deviceKey) {
     fnd::SqlStatement statement(
         Utilities::theDateBase(),
-        format("SELECT key, name, icon FROM Category WHERE deviceIdKey = %d and deviceKey = %d;", deviceIdKey,
-               deviceKey));
+        sql("SELECT key, name, icon FROM Category WHERE deviceIdKey = %d and deviceKey = %d;", deviceIdKey, deviceKey));
     if (!statement.step()) return std::nullopt;
     Category category;
     category.key = statement.columnInt(0);
@@ -102,11 +100,11 @@ int CategorySync::addCategoryInternal(const std::string& categoryName, const std
                                       int deviceKey, int lastUpdateSeq) {
     WriteTransaction tx;
     long long count = tx.queryInt("SELECT count(*) FROM Category;", "Couldn't count categories");
-    int key = tx.insert(format("INSERT INTO Category(name, icon, deleteOK, seqNum, deviceIdKey) "
-                               "VALUES(%@, %@, 'Y', %d, %d);",
-                               sqlQuote(categoryName), sqlQuote(iconName), count, deviceIdKey),
+    int key = tx.insert(sql("INSERT INTO Category(name, icon, deleteOK, seqNum, deviceIdKey) "
+                            "VALUES(%@, %@, 'Y', %d, %d);",
+                            categoryName, iconName, count, deviceIdKey),
                         "Couldn't add category");
-    tx.exec(format("UPDATE Category SET deviceKey = %d WHERE key = %d;", deviceKey == -1 ? key : deviceKey, key),
+    tx.exec(sql("UPDATE Category SET deviceKey = %d WHERE key = %d;", deviceKey == -1 ? key : deviceKey, key),
             "Couldn't add deviceKey in Category");
     tx.storeSequence(lastUpdateSeq);
     return tx.commit() ? key : 0;
@@ -115,8 +113,7 @@ int CategorySync::addCategoryInternal(const std::string& categoryName, const std
 bool CategorySync::updateCategoryInternal(const Category& category, const std::string& categoryName,
                                           const std::string& iconName, int lastUpdateSeq) {
     WriteTransaction tx;
-    tx.exec(format("UPDATE Category SET name = %@, icon = %@ WHERE key = %d;", sqlQuote(categoryName),
-                   sqlQuote(iconName), category.key),
+    tx.exec(sql("UPDATE Category SET name = %@, icon = %@ WHERE key = %d;", categoryName, iconName, category.key),
             "Couldn't update category name and icon");
     tx.storeSequence(lastUpdateSeq);
     return tx.commit();
@@ -124,10 +121,10 @@ bool CategorySync::updateCategoryInternal(const Category& category, const std::s
 
 bool CategorySync::deleteCategoryInternal(const Category& category, int lastUpdateSeq) {
     WriteTransaction tx;
-    long long subCategories = tx.queryInt(format("Select COUNT(*) from SubCategory WHERE catKey = %d;", category.key),
+    long long subCategories = tx.queryInt(sql("Select COUNT(*) from SubCategory WHERE catKey = %d;", category.key),
                                           "Couldn't get count of subcat items");
     if (subCategories == 0)
-        tx.exec(format("DELETE FROM Category WHERE key = %d;", category.key), "Couldn't delete category");
+        tx.exec(sql("DELETE FROM Category WHERE key = %d;", category.key), "Couldn't delete category");
     tx.storeSequence(lastUpdateSeq);
     return tx.commit("Couldn't commit transaction");
 }

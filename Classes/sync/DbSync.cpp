@@ -19,6 +19,7 @@
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/PropertyList.h"
+#include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
 
 namespace {
@@ -95,14 +96,13 @@ bool DbSync::setDeviceID(const std::string& deviceId) {
 bool DbSync::checkDeviceID() { return fnd::Files::exists(deviceFilePath()); }
 
 int DbSync::getDeviceIdKey(const std::string& deviceId) {
-    const std::string quoted = fnd::sqlQuote(deviceId);
     int key = std::atoi(
-        Utilities::getSingleValueFromSql(fnd::format("SELECT key FROM DeviceInfo WHERE deviceId = %@;", quoted),
+        Utilities::getSingleValueFromSql(fnd::sql("SELECT key FROM DeviceInfo WHERE deviceId = %@;", deviceId),
                                          "Couldn't find key in DeviceInfo")
             .c_str());
     if (key != 0) return key;
     if (deviceId.empty() || deviceId == "0") return 0;
-    if (!Utilities::runSql(fnd::format("INSERT INTO DeviceInfo (deviceId) VALUES (%@);", quoted),
+    if (!Utilities::runSql(fnd::sql("INSERT INTO DeviceInfo (deviceId) VALUES (%@);", deviceId),
                            "Couldn't insert deviceId"))
         return 0;
     return static_cast<int>(sqlite3_last_insert_rowid(Utilities::theDateBase()));
@@ -180,10 +180,9 @@ bool DbSync::queueUpdate(const fnd::Value& operation, const std::string& updateT
         return false;
     }
     const std::string uuid = GetUUID();
-    bool stored =
-        Utilities::runSql(fnd::format("INSERT INTO SyncUpdate (updateType, payload, uuid) VALUES (%@,%@, %@);",
-                                      fnd::sqlQuote(updateType), fnd::sqlQuote(*payload), fnd::sqlQuote(uuid)),
-                          "Couldn't store a pending update");
+    bool stored = Utilities::runSql(
+        fnd::sql("INSERT INTO SyncUpdate (updateType, payload, uuid) VALUES (%@,%@, %@);", updateType, *payload, uuid),
+        "Couldn't store a pending update");
     if (BVAppSettings::getDebugFlag()) {
         fnd::Log::write("===========");
         fnd::logf("Queued Payload (%@) Contents:", uuid);
@@ -288,8 +287,7 @@ void DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
         }
         applyOperation(*operation, n);
         if (n != -1)
-            Utilities::runSql(fnd::format("UPDATE SyncInfo SET lastUpdateSeq = %d;", n),
-                              "Couldn't update lastUpdateSeq");
+            Utilities::runSql(fnd::sql("UPDATE SyncInfo SET lastUpdateSeq = %d;", n), "Couldn't update lastUpdateSeq");
     }
 }
 

@@ -6,11 +6,10 @@
 #include "Classes/sync/SyncPayload.h"
 #include "Classes/sync/WriteRules.h"
 #include "Classes/sync/WriteTransaction.h"
-#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
 
-using fnd::format;
-using fnd::sqlQuote;
+using fnd::sql;
 
 namespace {
 
@@ -27,8 +26,8 @@ void setPayeeFields(SyncOperation& op, const std::string& payeeName, const std::
 std::optional<Payee> PayeeSync::getPayeeWithDeviceIdKey(int deviceIdKey, int deviceKey) {
     fnd::SqlStatement statement(
         Utilities::theDateBase(),
-        format("SELECT key, name, accountNum, phoneNum, webURL FROM Payee WHERE deviceIdKey = %d and deviceKey = %d;",
-               deviceIdKey, deviceKey));
+        sql("SELECT key, name, accountNum, phoneNum, webURL FROM Payee WHERE deviceIdKey = %d and deviceKey = %d;",
+            deviceIdKey, deviceKey));
     if (!statement.step()) return std::nullopt;
     Payee payee;
     payee.key = statement.columnInt(0);
@@ -119,12 +118,11 @@ int PayeeSync::addPayeeInternal(const std::string& payeeName, const std::string&
                                 const std::string& phoneNumber, const std::string& webURL,
                                 const std::string& notesString, int deviceIdKey, int deviceKey, int lastUpdateSeq) {
     WriteTransaction tx;
-    int key = tx.insert(format("INSERT INTO Payee(name, accountNum, phoneNum, webURL, deviceIdKey, notes) "
-                               "VALUES(%@, %@, %@, %@, %d, %@);",
-                               sqlQuote(payeeName), sqlQuote(accountNumber), sqlQuote(phoneNumber), sqlQuote(webURL),
-                               deviceIdKey, sqlQuote(notesString)),
+    int key = tx.insert(sql("INSERT INTO Payee(name, accountNum, phoneNum, webURL, deviceIdKey, notes) "
+                            "VALUES(%@, %@, %@, %@, %d, %@);",
+                            payeeName, accountNumber, phoneNumber, webURL, deviceIdKey, notesString),
                         "Couldn't add payee");
-    tx.exec(format("UPDATE Payee SET deviceKey = %d WHERE key = %d;", deviceKey == -1 ? key : deviceKey, key),
+    tx.exec(sql("UPDATE Payee SET deviceKey = %d WHERE key = %d;", deviceKey == -1 ? key : deviceKey, key),
             "Couldn't add deviceKey in Payee");
     tx.storeSequence(lastUpdateSeq);
     return tx.commit() ? key : 0;
@@ -134,9 +132,8 @@ bool PayeeSync::updatePayeeInternal(const Payee& payee, const std::string& payee
                                     const std::string& phoneNumber, const std::string& webURL,
                                     const std::string& notesString, int lastUpdateSeq) {
     WriteTransaction tx;
-    tx.exec(format("UPDATE Payee SET name=%@, accountNum = %@, phoneNum = %@, webURL = %@, notes=%@ WHERE key = %d;",
-                   sqlQuote(payeeName), sqlQuote(accountNumber), sqlQuote(phoneNumber), sqlQuote(webURL),
-                   sqlQuote(notesString), payee.key),
+    tx.exec(sql("UPDATE Payee SET name=%@, accountNum = %@, phoneNum = %@, webURL = %@, notes=%@ WHERE key = %d;",
+                payeeName, accountNumber, phoneNumber, webURL, notesString, payee.key),
             "Couldn't update payee");
     tx.storeSequence(lastUpdateSeq);
     return tx.commit();
@@ -144,14 +141,13 @@ bool PayeeSync::updatePayeeInternal(const Payee& payee, const std::string& payee
 
 bool PayeeSync::deletePayeeInternal(const Payee& payee, int lastUpdateSeq) {
     WriteTransaction tx;
-    tx.exec(format("DELETE FROM Payee where key = %d", payee.key), "Can't delete the payee record");
-    tx.exec(format("DELETE FROM Bill WHERE billType = 0 and payeeKey = %d", payee.key),
+    tx.exec(sql("DELETE FROM Payee where key = %d", payee.key), "Can't delete the payee record");
+    tx.exec(sql("DELETE FROM Bill WHERE billType = 0 and payeeKey = %d", payee.key), "Can't delete the payee record");
+    tx.exec(sql("DELETE FROM RecurringBill WHERE billType = 0 and payeeOrAccountKey = %d", payee.key),
             "Can't delete the payee record");
-    tx.exec(format("DELETE FROM RecurringBill WHERE billType = 0 and payeeOrAccountKey = %d", payee.key),
-            "Can't delete the payee record");
-    tx.exec(format("UPDATE Expense SET payeeKey = 0, billKey = 0 WHERE payeeKey = %d;", payee.key),
+    tx.exec(sql("UPDATE Expense SET payeeKey = 0, billKey = 0 WHERE payeeKey = %d;", payee.key),
             "Can't update the expense records");
-    tx.exec(format("UPDATE RecurringExpense SET payee = 0 WHERE payee = %d;", payee.key),
+    tx.exec(sql("UPDATE RecurringExpense SET payee = 0 WHERE payee = %d;", payee.key),
             "Can't update the RecurringExpense records");
     tx.storeSequence(lastUpdateSeq);
     if (!tx.commit("Couldn't commit transaction")) return false;

@@ -7,19 +7,18 @@
 #include "Classes/sync/SyncPayload.h"
 #include "Classes/sync/WriteRules.h"
 #include "Classes/sync/WriteTransaction.h"
-#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
 
-using fnd::format;
-using fnd::sqlQuote;
+using fnd::sql;
 
 // ---- Origin-pair look-ups ----
 
 std::optional<SubCategory> SubCategorySync::getSubCategoryWithDeviceIdKey(int deviceIdKey, int deviceKey) {
     fnd::SqlStatement statement(
         Utilities::theDateBase(),
-        format("SELECT key, name, icon, catKey FROM SubCategory WHERE deviceIdKey = %d and deviceKey = %d;",
-               deviceIdKey, deviceKey));
+        sql("SELECT key, name, icon, catKey FROM SubCategory WHERE deviceIdKey = %d and deviceKey = %d;", deviceIdKey,
+            deviceKey));
     if (!statement.step()) return std::nullopt;
     SubCategory subCategory;
     subCategory.key = statement.columnInt(0);
@@ -112,13 +111,13 @@ int SubCategorySync::addSubCategoryInternal(int catKey, const std::string& subca
                                             int deviceIdKey, int deviceKey, int lastUpdateSeq) {
     WriteTransaction tx;
     long long count = tx.queryInt("SELECT count(*) FROM SubCategory;", "Couldn't count subcategories");
-    int key = tx.insert(format("INSERT INTO SubCategory(catKey, name, icon, deleteOK, seqNum, deviceIdKey) "
-                               "VALUES(%d, %@, %@, 'Y', %d, %d);",
-                               catKey, sqlQuote(subcategoryName), sqlQuote(iconName), count, deviceIdKey),
+    int key = tx.insert(sql("INSERT INTO SubCategory(catKey, name, icon, deleteOK, seqNum, deviceIdKey) "
+                            "VALUES(%d, %@, %@, 'Y', %d, %d);",
+                            catKey, subcategoryName, iconName, count, deviceIdKey),
                         "Couldn't add subcategory");
-    tx.exec(format("UPDATE SubCategory SET deviceKey = %d WHERE key = %d;", deviceKey == -1 ? key : deviceKey, key),
+    tx.exec(sql("UPDATE SubCategory SET deviceKey = %d WHERE key = %d;", deviceKey == -1 ? key : deviceKey, key),
             "Couldn't add deviceKey in SubCategory");
-    tx.exec(format("UPDATE Category SET deleteOK = 'N' WHERE key = %d;", catKey), "Couldn't update Category record");
+    tx.exec(sql("UPDATE Category SET deleteOK = 'N' WHERE key = %d;", catKey), "Couldn't update Category record");
     tx.storeSequence(lastUpdateSeq);
     return tx.commit() ? key : 0;
 }
@@ -126,8 +125,7 @@ int SubCategorySync::addSubCategoryInternal(int catKey, const std::string& subca
 bool SubCategorySync::updateSubCategoryInternal(int key, const std::string& subcategoryName,
                                                 const std::string& iconName, int lastUpdateSeq) {
     WriteTransaction tx;
-    tx.exec(format("UPDATE SubCategory SET name = %@, icon = %@ WHERE key = %d;", sqlQuote(subcategoryName),
-                   sqlQuote(iconName), key),
+    tx.exec(sql("UPDATE SubCategory SET name = %@, icon = %@ WHERE key = %d;", subcategoryName, iconName, key),
             "Couldn't update subcategory name and icon");
     tx.storeSequence(lastUpdateSeq);
     return tx.commit();
@@ -136,19 +134,18 @@ bool SubCategorySync::updateSubCategoryInternal(int key, const std::string& subc
 bool SubCategorySync::deleteSubCategoryInternal(const SubCategory& subCategory, int lastUpdateSeq) {
     WriteTransaction tx;
     const int key = subCategory.key;
-    long long used =
-        tx.queryInt(format("Select COUNT(*) from Expense WHERE isDetailEntry = 'Y' and subCatKey = %d;", key),
-                    "Couldn't get count of expense items for subcat");
+    long long used = tx.queryInt(sql("Select COUNT(*) from Expense WHERE isDetailEntry = 'Y' and subCatKey = %d;", key),
+                                 "Couldn't get count of expense items for subcat");
     if (used == 0) {
-        tx.exec(format("DELETE FROM SubCategory WHERE key = %d;", key), "Couldn't delete subcategory");
-        tx.exec(format("DELETE FROM Budget WHERE subCatKey = %d;", key), "Couldn't delete Budget");
-        tx.exec(format("DELETE FROM BudgetSettings WHERE subCatKey = %d;", key), "Couldn't delete BudgetSettings");
-        tx.exec(format("DELETE FROM BudgetHistory WHERE subCatKey = %d;", key), "Couldn't delete BudgetHistory");
+        tx.exec(sql("DELETE FROM SubCategory WHERE key = %d;", key), "Couldn't delete subcategory");
+        tx.exec(sql("DELETE FROM Budget WHERE subCatKey = %d;", key), "Couldn't delete Budget");
+        tx.exec(sql("DELETE FROM BudgetSettings WHERE subCatKey = %d;", key), "Couldn't delete BudgetSettings");
+        tx.exec(sql("DELETE FROM BudgetHistory WHERE subCatKey = %d;", key), "Couldn't delete BudgetHistory");
     }
-    long long siblings = tx.queryInt(format("Select COUNT(*) from SubCategory WHERE catKey = %d;", subCategory.catKey),
+    long long siblings = tx.queryInt(sql("Select COUNT(*) from SubCategory WHERE catKey = %d;", subCategory.catKey),
                                      "Couldn't get count of subcat items");
     if (siblings == 0)
-        tx.exec(format("UPDATE Category SET deleteOK = 'Y' WHERE key = %d;", subCategory.catKey),
+        tx.exec(sql("UPDATE Category SET deleteOK = 'Y' WHERE key = %d;", subCategory.catKey),
                 "Couldn't update Category record");
     tx.storeSequence(lastUpdateSeq);
     return tx.commit("Couldn't commit transaction");

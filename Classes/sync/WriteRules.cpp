@@ -12,7 +12,7 @@
 #include "Classes/sync/DbSync.h"
 #include "Classes/sync/SyncOperation.h"
 #include "Classes/sync/SyncServer.h"
-#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Sql.h"
 
 namespace {
 
@@ -25,9 +25,11 @@ WriteRules::HomeRefresher& homeRefresher() {
     return refresher;
 }
 
+fnd::SqlFragment tableFragment(ReplicatedTable table) { return fnd::SqlFragment(WriteRules::tableName(table)); }
+
 // The DeviceInfo key of the device that created the row, 0 when there is no row.
 int deviceIdKeyForKey(ReplicatedTable table, int key) {
-    return intValue(fnd::format("SELECT deviceIdKey FROM %@ WHERE key = %d;", WriteRules::tableName(table), key),
+    return intValue(fnd::sql("SELECT deviceIdKey FROM %@ WHERE key = %d;", tableFragment(table), key),
                     "Couldn't get deviceIdKey");
 }
 
@@ -66,25 +68,25 @@ int WriteRules::thisDeviceIdKey() { return DbSync::getDeviceIdKey(DbSync::getDev
 
 int WriteRules::localKeyWithDeviceId(ReplicatedTable table, const std::string& deviceId, int deviceKey) {
     if (deviceId.empty() || deviceId == "0") return deviceKey;
-    return intValue(fnd::format("SELECT key FROM %@ WHERE deviceIdKey = %d and deviceKey = %d;", tableName(table),
-                                DbSync::getDeviceIdKey(deviceId), deviceKey),
+    return intValue(fnd::sql("SELECT key FROM %@ WHERE deviceIdKey = %d and deviceKey = %d;", tableFragment(table),
+                             DbSync::getDeviceIdKey(deviceId), deviceKey),
                     localKeyMessage(table));
 }
 
 std::string WriteRules::deviceIdForKey(ReplicatedTable table, int key) {
     return Utilities::getSingleValueFromSql(
-        fnd::format("SELECT deviceId FROM DeviceInfo WHERE key = %d;", deviceIdKeyForKey(table, key)),
+        fnd::sql("SELECT deviceId FROM DeviceInfo WHERE key = %d;", deviceIdKeyForKey(table, key)),
         "Couldn't get deviceId");
 }
 
 int WriteRules::deviceKeyForKey(ReplicatedTable table, int key) {
-    return intValue(fnd::format("SELECT deviceKey FROM %@ WHERE key = %d;", tableName(table), key),
+    return intValue(fnd::sql("SELECT deviceKey FROM %@ WHERE key = %d;", tableFragment(table), key),
                     "Couldn't get deviceKey");
 }
 
 std::string WriteRules::deviceNameForKey(ReplicatedTable table, int key) {
     return Utilities::getSingleValueFromSql(
-        fnd::format("SELECT deviceName FROM DeviceInfo WHERE key=%d;", deviceIdKeyForKey(table, key)),
+        fnd::sql("SELECT deviceName FROM DeviceInfo WHERE key=%d;", deviceIdKeyForKey(table, key)),
         "Couldn't get deviceName from deviceInfo");
 }
 

@@ -7,6 +7,7 @@
 #include "Classes/core/Utilities.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Log.h"
+#include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
 
 WriteTransaction::WriteTransaction(bool needTrans) : owning_(needTrans) {
@@ -65,7 +66,7 @@ long long WriteTransaction::queryInt(const std::string& sql, const std::string& 
 
 bool WriteTransaction::storeSequence(int lastUpdateSeq) {
     if (lastUpdateSeq == -1) return !failed_;
-    return exec(fnd::format("UPDATE SyncInfo SET lastUpdateSeq = %d;", lastUpdateSeq), "Couldn't update lastUpdateSeq");
+    return exec(fnd::sql("UPDATE SyncInfo SET lastUpdateSeq = %d;", lastUpdateSeq), "Couldn't update lastUpdateSeq");
 }
 
 bool WriteTransaction::commit(const std::string& message) {
