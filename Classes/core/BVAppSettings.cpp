@@ -4,8 +4,8 @@
 #include <mutex>
 #include <optional>
 
+#include "Classes/core/CurrencyTable.h"
 #include "Classes/core/Utilities.h"
-#include "Classes/entry/CurrencyCodePickerViewControllerMaster.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Sql.h"
 
@@ -143,7 +143,7 @@ std::string BVAppSettings::getPrintStringForAmount(const std::string& amount, co
     if (!s.perCurrency || s.perCurrencyCode != currency) {
         std::string locale = currencyLocale(currency);
         if (locale.empty()) {
-            CurrencyCodePickerViewControllerMaster::addLocaleForCurrency(currency);
+            CurrencyTable::addLocaleForCurrency(currency);
             locale = currencyLocale(currency);
         }
         if (!locale.empty() || !s.perCurrency) s.perCurrency = fnd::NumberFormatter::currencyStyle(locale);

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "Classes/core/AccountBalanceCache.h"
+#include "Classes/core/LedgerHooks.h"
 #include "Classes/sync/DbSync.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
@@ -34,8 +35,6 @@ struct State {
     std::string rememberedVersion = "0";
     std::optional<db::Alert> pendingUpgradeAlert;
     bool chainReachedCurrent = false;
-    std::function<void(const db::Alert&)> presenter;
-    std::function<bool()> isTablet;
 };
 
 State& state() {
@@ -43,14 +42,9 @@ State& state() {
     return s;
 }
 
-void present(const db::Alert& alert) {
-    if (state().presenter)
-        state().presenter(alert);
-    else
-        fnd::logf("Alert: %@ - %@ [%@]", alert.title, alert.message, alert.button);
-}
+void present(const db::Alert& alert) { LedgerHooks::showAlert({alert.title, alert.message, alert.button, {}, {}}); }
 
-bool deviceIsTablet() { return state().isTablet ? state().isTablet() : true; }
+bool deviceIsTablet() { return LedgerHooks::isTablet(); }
 
 // The integer value of a version text: leading digits, 0 when there are none.
 int integerValue(const std::string& text) { return static_cast<int>(std::strtol(text.c_str(), nullptr, 10)); }
@@ -497,16 +491,6 @@ db::Step db::dataStep(int version) {
     };
     if (version < 15 || version > kSchemaVersion) return nullptr;
     return steps[static_cast<std::size_t>(version - 15)];
-}
-
-void db::setAlertPresenter(std::function<void(const Alert&)> presenter) {
-    std::lock_guard lock(state().mutex);
-    state().presenter = std::move(presenter);
-}
-
-void db::setDeviceIsTablet(std::function<bool()> isTablet) {
-    std::lock_guard lock(state().mutex);
-    state().isTablet = std::move(isTablet);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "Classes/core/BVAppSettings.h"
 #include "Classes/core/DeviceUID.h"
+#include "Classes/core/LedgerHooks.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/sync/CategorySync.h"
 #include "Classes/sync/PayeeSync.h"
@@ -37,11 +38,6 @@ IdentityState& identity() {
     return state;
 }
 
-DbSync::AlertPresenter& alertPresenter() {
-    static DbSync::AlertPresenter presenter;
-    return presenter;
-}
-
 // The lock held on the DbSync class while a downloaded batch is applied.
 std::recursive_mutex& batchLock() {
     static std::recursive_mutex lock;
@@ -49,13 +45,6 @@ std::recursive_mutex& batchLock() {
 }
 
 std::string deviceFilePath() { return fnd::Files::documentsPath("Device.uuid"); }
-
-void showAlert(const DbSync::Alert& alert) {
-    if (alertPresenter())
-        alertPresenter()(alert);
-    else
-        fnd::logf("Alert: %@ - %@", alert.title, alert.message);
-}
 
 void logContents(const fnd::Value& operation) {
     if (const fnd::ValueDict* dict = operation.dict())
@@ -124,11 +113,13 @@ void DbSync::updateDeviceIdIfNeeded() {
         state.choiceIds.clear();
         state.choiceNames.clear();
     }
-    Alert alert{L("Please identify this device"),
-                L("Please identify this device from the following choices. This will help continued correct working of "
-                  "recurring entries (and Family Sync)."),
-                {},
-                true};
+    LedgerHooks::Alert alert{
+        L("Please identify this device"),
+        L("Please identify this device from the following choices. This will help continued correct working of "
+          "recurring entries (and Family Sync)."),
+        std::nullopt,
+        {},
+        [](int index) { DbSync::alertView(index); }};
     std::vector<std::string> ids, names;
     const std::string sql = "SELECT deviceId, deviceName FROM DeviceInfo WHERE isActive = 'Y';";
     fnd::SqlStatement statement(Utilities::theDateBase(), sql);
@@ -144,7 +135,7 @@ void DbSync::updateDeviceIdIfNeeded() {
         state.choiceIds = std::move(ids);
         state.choiceNames = std::move(names);
     }
-    showAlert(alert);
+    LedgerHooks::showAlert(alert);
 }
 
 void DbSync::alertView(int clickedButtonAtIndex) {
@@ -159,15 +150,15 @@ void DbSync::alertView(int clickedButtonAtIndex) {
         state.choiceNames.clear();
     }
     setDeviceID(chosenId);
-    showAlert({fnd::format(L("Device Name set to %@"), chosenName),
-               L("If you are using Family Sync, please take a moment to review your devices (in the Device Management "
-                 "screen) and remove devices that are no longer in use."),
-               {L("OK")},
-               false});
+    LedgerHooks::showAlert(
+        {fnd::format(L("Device Name set to %@"), chosenName),
+         L("If you are using Family Sync, please take a moment to review your devices (in the Device Management "
+           "screen) and remove devices that are no longer in use."),
+         std::nullopt,
+         {L("OK")},
+         {}});
     startSyncChecks();
 }
-
-void DbSync::setAlertPresenter(AlertPresenter presenter) { alertPresenter() = std::move(presenter); }
 
 // ---- Outbox ----
 

@@ -4,11 +4,12 @@
 #include <iterator>
 
 #include "Classes/core/AccountBalanceCache.h"
+#include "Classes/core/BillReminderSchedule.h"
 #include "Classes/core/BudgetAmountCache.h"
 #include "Classes/core/BudgetCalc.h"
 #include "Classes/core/HomeViewCache.h"
+#include "Classes/core/LedgerHooks.h"
 #include "Classes/core/Utilities.h"
-#include "Classes/entry/BillReminderOptions.h"
 #include "Classes/sync/DbSync.h"
 #include "Classes/sync/SyncOperation.h"
 #include "Classes/sync/SyncServer.h"
@@ -18,11 +19,6 @@ namespace {
 
 int intValue(const std::string& sql, const std::string& message) {
     return std::atoi(Utilities::getSingleValueFromSql(sql, message).c_str());
-}
-
-WriteRules::HomeRefresher& homeRefresher() {
-    static WriteRules::HomeRefresher refresher;
-    return refresher;
 }
 
 fnd::SqlFragment tableFragment(ReplicatedTable table) { return fnd::SqlFragment(WriteRules::tableName(table)); }
@@ -107,12 +103,9 @@ void WriteRules::clearStale(const StaleData& stale) {
     if (stale.budgetRanges) BudgetCalc::clearCache();
     if (stale.expenseTotals) HomeViewCache::clearExpenseCache();
     if (stale.incomeTotals) HomeViewCache::clearIncomeCache();
-    if (stale.billReminders) BillReminderOptions::doBillReminders();
+    if (stale.billReminders) BillReminderSchedule::rebuild();
 }
 
-void WriteRules::setHomeRefresher(HomeRefresher refresher) { homeRefresher() = std::move(refresher); }
-
 void WriteRules::refreshHome(std::initializer_list<int> sections) {
-    if (!homeRefresher()) return;
-    for (int section : sections) homeRefresher()(section);
+    for (int section : sections) LedgerHooks::refreshHomeSection(section);
 }

@@ -13,7 +13,6 @@
 //   apply entry:         read every field through SyncPayload; return when accept() fails or the
 //                        record is not here; else Internal with the sequence number. No queue, no
 //                        refresh.
-#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -46,7 +45,7 @@ struct StaleData {
     bool budgetRanges = false;       // BudgetCalc::clearCache
     bool expenseTotals = false;      // HomeViewCache::clearExpenseCache
     bool incomeTotals = false;       // HomeViewCache::clearIncomeCache
-    bool billReminders = false;      // BillReminderOptions::doBillReminders
+    bool billReminders = false;      // BillReminderSchedule::rebuild
 };
 
 class WriteRules {
@@ -72,11 +71,7 @@ public:
     static bool queue(const SyncOperation& operation);
     static void clearStale(const StaleData& stale);
 
-    // The home screen's refresh of one HomeSection (0 all, 1 expenses, 2 bills, 3 income, 4 budget,
-    // 5 accounts, 7 left the group). The app delegate installs its updateSection here; until then
-    // refreshing does nothing.
-    using HomeRefresher = std::function<void(int section)>;
-    static void setHomeRefresher(HomeRefresher refresher);
+    // The home screen's refresh of each HomeSection, in order (through LedgerHooks).
     static void refreshHome(std::initializer_list<int> sections);
 
     static const char* tableName(ReplicatedTable table);

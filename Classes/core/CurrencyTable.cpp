@@ -1,4 +1,4 @@
-#include "Classes/entry/CurrencyCodePickerViewControllerMaster.h"
+#include "Classes/core/CurrencyTable.h"
 
 #include "Classes/core/Utilities.h"
 #include "Platform/foundation/Sql.h"
@@ -7,7 +7,7 @@ namespace {
 
 // Rows 7 to 152: English names and a locale of a region that uses the currency, taken from ICU's
 // data; "@currency=" pins the currency where the region has since moved to another one.
-constexpr std::array<BuiltInCurrency, CurrencyCodePickerViewControllerMaster::kCurrencyCount> kCurrencies = {{
+constexpr std::array<BuiltInCurrency, CurrencyTable::kCurrencyCount> kCurrencies = {{
     {"000", "Default Currency on this Device", "who_knows"},
     {"USD", "United States Dollar (USD)", "en_US"},
     {"EUR", "Euro (EUR)", "fr_FR"},
@@ -171,12 +171,11 @@ constexpr std::array<BuiltInCurrency, CurrencyCodePickerViewControllerMaster::kC
 
 }  // namespace
 
-const std::array<BuiltInCurrency, CurrencyCodePickerViewControllerMaster::kCurrencyCount>&
-CurrencyCodePickerViewControllerMaster::builtInCurrencies() {
+const std::array<BuiltInCurrency, CurrencyTable::kCurrencyCount>& CurrencyTable::builtInCurrencies() {
     return kCurrencies;
 }
 
-void CurrencyCodePickerViewControllerMaster::addLocaleForCurrency(const std::string& code) {
+void CurrencyTable::addLocaleForCurrency(const std::string& code) {
     for (const auto& row : kCurrencies) {
         if (code != row.code) continue;
         Utilities::runSql(
