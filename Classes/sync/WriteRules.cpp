@@ -14,6 +14,7 @@
 #include "Classes/sync/SyncOperation.h"
 #include "Classes/sync/SyncServer.h"
 #include "Platform/foundation/Sql.h"
+#include "Platform/foundation/SqlStatement.h"
 
 namespace {
 
@@ -84,6 +85,27 @@ std::string WriteRules::deviceNameForKey(ReplicatedTable table, int key) {
     return Utilities::getSingleValueFromSql(
         fnd::sql("SELECT deviceName FROM DeviceInfo WHERE key=%d;", deviceIdKeyForKey(table, key)),
         "Couldn't get deviceName from deviceInfo");
+}
+
+std::unique_ptr<fnd::SqlStatement> WriteRules::rowWithOrigin(const char* select, int deviceIdKey, int deviceKey) {
+    auto row = std::make_unique<fnd::SqlStatement>(
+        Utilities::theDateBase(),
+        fnd::sql("%@ WHERE deviceIdKey = %d and deviceKey = %d;", fnd::SqlFragment(select), deviceIdKey, deviceKey));
+    if (!row->step()) return nullptr;
+    return row;
+}
+
+SyncOperation WriteRules::operationOnNewRow(const std::string& operationName, int key) {
+    return SyncOperation(operationName, DbSync::getDeviceID(), key);
+}
+
+SyncOperation WriteRules::operationOnRow(const std::string& operationName, ReplicatedTable table, int key) {
+    return SyncOperation(operationName, deviceIdForKey(table, key), deviceKeyForKey(table, key));
+}
+
+void WriteRules::afterLocalChange(const SyncOperation& operation, std::initializer_list<int> sections) {
+    queue(operation);
+    refreshHome(sections);
 }
 
 bool WriteRules::queue(const SyncOperation& operation) {
