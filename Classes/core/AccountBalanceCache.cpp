@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "Classes/core/AccountTrans.h"
 #include "Classes/core/BVAppSettings.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/core/WatchDataProvider.h"
@@ -22,10 +23,10 @@ State& state() {
     return s;
 }
 
-// Funds in are income and transfers in (types 2, 4, 8), funds out expenses and transfers out
-// (1, 3, 7); set-balance rows (0) are neither.
-constexpr const char* kFundsIn = "2, 4, 8";
-constexpr const char* kFundsOut = "1, 3, 7";
+// The SQL list of a direction's movement types ("2, 4, 8").
+fnd::SqlFragment typeList(const std::array<TransType, 3>& types) {
+    return fnd::sqlFragment("%d, %d, %d", types[0], types[1], types[2]);
+}
 
 // The four sums of one direction since the balance date: all rows, rows up to today, and the same
 // two over reconciled rows. One pass over the account's rows of that direction gives exactly the
@@ -34,14 +35,15 @@ struct Sums {
     double all = 0, upToToday = 0, reconciled = 0, reconciledUpToToday = 0;
 };
 
-Sums sumsOf(int accountKey, const char* transTypes, const fnd::SqlFragment& since, const std::string& today) {
+Sums sumsOf(int accountKey, const std::array<TransType, 3>& transTypes, const fnd::SqlFragment& since,
+            const std::string& today) {
     const auto sql = fnd::sql(
         "SELECT sum(transAmount), "
         "sum(CASE WHEN transDate <= %@ THEN transAmount END), "
         "sum(CASE WHEN checked = 'Y' THEN transAmount END), "
         "sum(CASE WHEN transDate <= %@ and checked = 'Y' THEN transAmount END) "
         "FROM AccountTrans WHERE accountKey = %d and transType in (%@)%@;",
-        today, today, accountKey, fnd::SqlFragment(transTypes), since);
+        today, today, accountKey, typeList(transTypes), since);
     fnd::SqlStatement sums(Utilities::theDateBase(), sql);
     if (!sums.step()) return Sums{};
     // Read as the single-value queries read a sum: through its text.
