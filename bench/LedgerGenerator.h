@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/core/AccountTrans.h"
 #include "Classes/core/Utilities.h"
 
 namespace ledger {
@@ -206,7 +207,7 @@ private:
             const int account = uniform(0, 9) == 0 ? 0 : anyAccount();
             const auto key =
                 expense.bind(1, day).bind(2, sub.catKey).bind(3, sub.key).bind(4, amount).bind(5, account).run();
-            if (account) movement(account, 1, key, day, amount);
+            if (account) movement(account, TransType::Expense, key, day, amount);
         }
     }
 
@@ -220,7 +221,7 @@ private:
             const int account = uniform(0, 4) == 0 ? 0 : anyAccount();
             const auto key =
                 income.bind(1, "Income " + std::to_string(i % 7)).bind(2, day).bind(3, amount).bind(4, account).run();
-            if (account) movement(account, 2, key, day, amount);
+            if (account) movement(account, TransType::Income, key, day, amount);
         }
     }
 
@@ -235,8 +236,8 @@ private:
             if (to == from) to = accounts_[(static_cast<std::size_t>(to) + 1) % accounts_.size()];
             const double amount = money(10, 1000);
             const auto key = transfer.bind(1, day).bind(2, from).bind(3, to).bind(4, amount).run();
-            movement(from, 3, key, day, amount);
-            movement(to, 4, key, day, amount);
+            movement(from, TransType::TransferOut, key, day, amount);
+            movement(to, TransType::TransferIn, key, day, amount);
         }
     }
 
@@ -259,13 +260,13 @@ private:
         }
     }
 
-    void movement(int account, int type, std::int64_t key, int day, double amount) {
+    void movement(int account, TransType type, std::int64_t key, int day, double amount) {
         if (!movementInsert_)
             movementInsert_ = std::make_unique<Statement>(
                 "INSERT INTO AccountTrans (accountKey, timeStamp, transType, transKey, transDate, transAmount, "
                 "checked) VALUES (?, datetime('now'), ?, ?, date('now', 'localtime', ? || ' days'), ?, ?);");
         movementInsert_->bind(1, account)
-            .bind(2, type)
+            .bind(2, static_cast<int>(type))
             .bind(3, static_cast<int>(key))
             .bind(4, day)
             .bind(5, amount)

@@ -2,10 +2,12 @@
 
 #include <map>
 
+#include "Classes/core/AccountTrans.h"
 #include "Classes/core/BVAppSettings.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/core/WatchDataProvider.h"
 #include "Platform/foundation/Format.h"
+#include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
 
 namespace {
@@ -21,10 +23,10 @@ State& state() {
     return s;
 }
 
-// Funds in are income and transfers in (types 2, 4, 8), funds out expenses and transfers out
-// (1, 3, 7); set-balance rows (0) are neither.
-constexpr const char* kFundsIn = "2, 4, 8";
-constexpr const char* kFundsOut = "1, 3, 7";
+// The SQL list of a direction's movement types ("2, 4, 8").
+fnd::SqlFragment typeList(const std::array<TransType, 3>& types) {
+    return fnd::sqlFragment("%d, %d, %d", types[0], types[1], types[2]);
+}
 
 // The four sums of one direction since the balance date: all rows, rows up to today, and the same
 // two over reconciled rows. One pass over the account's rows of that direction gives exactly the
@@ -33,14 +35,15 @@ struct Sums {
     double all = 0, upToToday = 0, reconciled = 0, reconciledUpToToday = 0;
 };
 
-Sums sumsOf(int accountKey, const char* transTypes, const std::string& since, const std::string& today) {
-    const auto sql = fnd::format(
+Sums sumsOf(int accountKey, const std::array<TransType, 3>& transTypes, const fnd::SqlFragment& since,
+            const std::string& today) {
+    const auto sql = fnd::sql(
         "SELECT sum(transAmount), "
-        "sum(CASE WHEN transDate <= '%@' THEN transAmount END), "
+        "sum(CASE WHEN transDate <= %@ THEN transAmount END), "
         "sum(CASE WHEN checked = 'Y' THEN transAmount END), "
-        "sum(CASE WHEN transDate <= '%@' and checked = 'Y' THEN transAmount END) "
-        "FROM AccountTrans WHERE accountKey = %d and transType in (%s)%@;",
-        fnd::sqlEscape(today), fnd::sqlEscape(today), accountKey, transTypes, since);
+        "sum(CASE WHEN transDate <= %@ and checked = 'Y' THEN transAmount END) "
+        "FROM AccountTrans WHERE accountKey = %d and transType in (%@)%@;",
+        today, today, accountKey, typeList(transTypes), since);
     fnd::SqlStatement sums(Utilities::theDateBase(), sql);
     if (!sums.step()) return Sums{};
     // Read as the single-value queries read a sum: through its text.
@@ -52,7 +55,7 @@ AccountInfo computeAccount(int accountKey) {
     AccountInfo info;
     {
         fnd::SqlStatement account(Utilities::theDateBase(),
-                                  fnd::format("SELECT balance, balanceDate FROM Account WHERE key = %d;", accountKey));
+                                  fnd::sql("SELECT balance, balanceDate FROM Account WHERE key = %d;", accountKey));
         if (account.step()) {
             info.openingBalance = fnd::numberFromText(account.columnText(0));
             info.balanceDate = account.columnText(1);
@@ -61,9 +64,9 @@ AccountInfo computeAccount(int accountKey) {
     const bool includeFuture = Utilities::getSingleValueFromSql("SELECT includeFutureTrans FROM Settings;",
                                                                 "Couldn't get includeFutureTrans") == "Y";
     // A missing balance date is the start of the ledger: every movement counts.
-    const std::string since = info.balanceDate.empty()
-                                  ? std::string()
-                                  : fnd::format(" and transDate >= date ('%@')", fnd::sqlEscape(info.balanceDate));
+    const fnd::SqlFragment since = info.balanceDate.empty()
+                                       ? fnd::SqlFragment("")
+                                       : fnd::sqlFragment(" and transDate >= date (%@)", info.balanceDate);
     const std::string today = Utilities::getSingleValueFromSql("SELECT date('now', 'localtime');", "");
     const Sums in = sumsOf(accountKey, kFundsIn, since, today);
     const Sums out = sumsOf(accountKey, kFundsOut, since, today);
@@ -81,8 +84,7 @@ AccountInfo computeAccount(int accountKey) {
 
 double rateOf(const std::string& currency) {
     const auto rate = Utilities::getSingleValueFromSql(
-        fnd::format("SELECT exchangeRate FROM Currency WHERE code = '%@';", fnd::sqlEscape(currency)),
-        "Couldn't get exchange rate");
+        fnd::sql("SELECT exchangeRate FROM Currency WHERE code = %@;", currency), "Couldn't get exchange rate");
     return rate.empty() ? 1.0 : fnd::numberFromText(rate);
 }
 

@@ -3,6 +3,7 @@
 #include "Classes/core/Utilities.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
+#include "Platform/foundation/Sql.h"
 
 namespace {
 
@@ -34,8 +35,8 @@ struct WeekOffsets {
 // Whole weeks since the anchor, modulo 2 or 4. Counted from the local moment, as the weekday is:
 // from UTC the count would turn a week early or late near midnight in zones away from UTC.
 int weeksSinceAnchor(int modulo) {
-    return queryInt(fnd::format("SELECT ((julianday('now', 'localtime') - julianday('%@'))/7)%%%d;",
-                                fnd::sqlEscape(AppCycle::getCycleStartDate()), modulo),
+    return queryInt(fnd::sql("SELECT ((julianday('now', 'localtime') - julianday(%@))/7)%%%d;",
+                             AppCycle::getCycleStartDate(), modulo),
                     "couldn't get modulo");
 }
 
@@ -66,8 +67,8 @@ std::optional<std::string> weeklyExpression(int kind, int n, bool start) {
         queryInt("SELECT strftime('%w', 'now', 'localtime');", "Couldn't get weekday") == weekday;
     const auto offsets = weekOffsets(kind, todayIsStartDay);
     if (!offsets) return std::nullopt;
-    return fnd::format("date('now', 'localtime', 'weekday %d', '%d days', '%d days')", weekday,
-                       start ? offsets->start : offsets->end, offsets->cycleDays * n);
+    return fnd::sql("date('now', 'localtime', 'weekday %d', '%d days', '%d days')", weekday,
+                    start ? offsets->start : offsets->end, offsets->cycleDays * n);
 }
 
 // Halves from the 1st to the 15th and from the 16th to the month's last day. Cycle n is the half n
@@ -82,7 +83,7 @@ std::string twiceAMonthExpression(int n, bool start) {
         day = start ? ", '+15 days'" : ", '+1 months', '-1 days'";
     else if (!start)
         day = ", '+14 days'";
-    return fnd::format("date('now', 'localtime', 'start of month', '%d months'%s)", months, day);
+    return fnd::sql("date('now', 'localtime', 'start of month', '%d months'%@)", months, fnd::SqlFragment(day));
 }
 
 std::optional<std::string> cycleExpression(int n, bool start) {
@@ -90,9 +91,9 @@ std::optional<std::string> cycleExpression(int n, bool start) {
         case kMonthly: {
             const int anchorDay = AppCycle::getAppCycleStartDate();
             const int months = monthsBack(n, todayAsDay(), anchorDay);
-            return start ? fnd::format("date('now', 'localtime', 'start of month', '%d months', '%d days')", months,
-                                       anchorDay)
-                         : fnd::format(
+            return start ? fnd::sql("date('now', 'localtime', 'start of month', '%d months', '%d days')", months,
+                                    anchorDay)
+                         : fnd::sql(
                                "date('now', 'localtime', 'start of month', '%d months', '%d days', '+1 months', "
                                "'-1 day')",
                                months, anchorDay);
@@ -110,8 +111,8 @@ std::optional<std::string> cycleExpression(int n, bool start) {
 
 std::string dateCaption(const std::optional<std::string>& expression) {
     if (!expression) return "";
-    return Utilities::getDDLLLYYYYFromDate(
-        Utilities::getSingleValueFromSql("SELECT " + *expression + ";", "Couldn't get start date"));
+    return Utilities::getDDLLLYYYYFromDate(Utilities::getSingleValueFromSql(
+        fnd::sql("SELECT %@;", fnd::SqlFragment(*expression)), "Couldn't get start date"));
 }
 
 }  // namespace
@@ -125,8 +126,7 @@ std::string AppCycle::getCycleStartDate() {
 int AppCycle::getAppCycleStartDate() { return fnd::intFromText(Utilities::getDDFromDate(getCycleStartDate())); }
 
 int AppCycle::getAppCycleWeekStart() {
-    return queryInt(fnd::format("SELECT strftime('%%w', '%@')", fnd::sqlEscape(getCycleStartDate())),
-                    "Couldn't get weekday");
+    return queryInt(fnd::sql("SELECT strftime('%%w', %@)", getCycleStartDate()), "Couldn't get weekday");
 }
 
 const std::vector<std::string>& AppCycle::getAppCycleOptions() {

@@ -4,9 +4,10 @@
 #include <mutex>
 #include <optional>
 
+#include "Classes/core/CurrencyTable.h"
 #include "Classes/core/Utilities.h"
-#include "Classes/entry/CurrencyCodePickerViewControllerMaster.h"
 #include "Platform/foundation/Format.h"
+#include "Platform/foundation/Sql.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ std::string gulfNumbersText(const std::string& code, double amount) {
 }
 
 std::string readSetting(const char* column) {
-    return Utilities::getSingleValueFromSql(fnd::format("SELECT %s FROM Settings;", column),
+    return Utilities::getSingleValueFromSql(fnd::sql("SELECT %@ FROM Settings;", fnd::SqlFragment(column)),
                                             fnd::format("Couldn't get %s", column));
 }
 
@@ -70,9 +71,8 @@ bool writeSetting(const std::string& sql, const char* message) {
 }
 
 std::string currencyLocale(const std::string& code) {
-    return Utilities::getSingleValueFromSql(
-        fnd::format("SELECT locale FROM Currency WHERE code = '%@';", fnd::sqlEscape(code)),
-        "Couldn't get currency locale");
+    return Utilities::getSingleValueFromSql(fnd::sql("SELECT locale FROM Currency WHERE code = %@;", code),
+                                            "Couldn't get currency locale");
 }
 
 }  // namespace
@@ -143,7 +143,7 @@ std::string BVAppSettings::getPrintStringForAmount(const std::string& amount, co
     if (!s.perCurrency || s.perCurrencyCode != currency) {
         std::string locale = currencyLocale(currency);
         if (locale.empty()) {
-            CurrencyCodePickerViewControllerMaster::addLocaleForCurrency(currency);
+            CurrencyTable::addLocaleForCurrency(currency);
             locale = currencyLocale(currency);
         }
         if (!locale.empty() || !s.perCurrency) s.perCurrency = fnd::NumberFormatter::currencyStyle(locale);
@@ -163,59 +163,56 @@ std::string BVAppSettings::getPrintStringForAccountAmount(double amount, const s
 
 std::string BVAppSettings::getEmail() { return readSetting("email"); }
 bool BVAppSettings::updateEmail(const std::string& email) {
-    return writeSetting(fnd::format("UPDATE settings SET email = '%@';", fnd::sqlEscape(email)),
-                        "Couldn't update email");
+    return writeSetting(fnd::sql("UPDATE settings SET email = %@;", email), "Couldn't update email");
 }
 
 bool BVAppSettings::getPasswordOnOff() { return readIntSetting("passwordOnOff") == 1; }
 bool BVAppSettings::setPasswordOnOff(bool on) {
-    return writeSetting(fnd::format("UPDATE settings SET passwordOnOff = %d;", on ? 1 : 0),
+    return writeSetting(fnd::sql("UPDATE settings SET passwordOnOff = %d;", on ? 1 : 0),
                         "Couldn't update password OnOff");
 }
 
 std::string BVAppSettings::getPassword() { return readSetting("password"); }
 bool BVAppSettings::setPassword(const std::string& password) {
-    return writeSetting(fnd::format("UPDATE settings SET password = '%@';", fnd::sqlEscape(password)),
-                        "Couldn't update password");
+    return writeSetting(fnd::sql("UPDATE settings SET password = %@;", password), "Couldn't update password");
 }
 
 std::string BVAppSettings::getPasswordEmail() { return readSetting("passwordEmail"); }
 bool BVAppSettings::setPasswordEmail(const std::string& email) {
-    return writeSetting(fnd::format("UPDATE settings SET passwordEmail = '%@';", fnd::sqlEscape(email)),
-                        "Couldn't update password email");
+    return writeSetting(fnd::sql("UPDATE settings SET passwordEmail = %@;", email), "Couldn't update password email");
 }
 
 double BVAppSettings::getInitialBudget() { return std::strtod(readSetting("initialBudget").c_str(), nullptr); }
 bool BVAppSettings::updateBudget(double budget) {
-    return writeSetting(fnd::format("UPDATE Settings SET initialBudget = %f;", budget), "Couldn't update budget");
+    return writeSetting(fnd::sql("UPDATE Settings SET initialBudget = %f;", budget), "Couldn't update budget");
 }
 
 int BVAppSettings::getImageResolution() { return readIntSetting("imageResolution"); }
 bool BVAppSettings::setImageResolution(int resolution) {
-    return writeSetting(fnd::format("UPDATE settings SET imageResolution = %d;", resolution),
+    return writeSetting(fnd::sql("UPDATE settings SET imageResolution = %d;", resolution),
                         "Couldn't update image resolution");
 }
 
 int BVAppSettings::getDeleteExpenseAfter() { return readIntSetting("deleteExpenseAfter"); }
 bool BVAppSettings::setDeleteExpenseAfter(int months) {
-    return writeSetting(fnd::format("UPDATE settings SET deleteExpenseAfter = %d;", months),
+    return writeSetting(fnd::sql("UPDATE settings SET deleteExpenseAfter = %d;", months),
                         "Couldn't update deleteExpenseAfter period");
 }
 
 int BVAppSettings::getDeleteReceiptAfter() { return readIntSetting("deleteReceiptAfter"); }
 bool BVAppSettings::setDeleteReceiptAfter(int months) {
-    return writeSetting(fnd::format("UPDATE settings SET deleteReceiptAfter = %d;", months),
+    return writeSetting(fnd::sql("UPDATE settings SET deleteReceiptAfter = %d;", months),
                         "Couldn't update deleteReceiptAfter period");
 }
 
 int BVAppSettings::getDebugFlag() { return readIntSetting("debugFlag"); }
 bool BVAppSettings::setDebugFlag(int flag) {
-    return writeSetting(fnd::format("UPDATE settings SET debugFlag = %d;", flag), "Couldn't update debugFlag");
+    return writeSetting(fnd::sql("UPDATE settings SET debugFlag = %d;", flag), "Couldn't update debugFlag");
 }
 
 int BVAppSettings::getScreenMajor() { return readIntSetting("screenMajor"); }
 bool BVAppSettings::setScreenMajor(int screen) {
-    return writeSetting(fnd::format("UPDATE settings SET screenMajor = %d;", screen), "Couldn't update screenMajor");
+    return writeSetting(fnd::sql("UPDATE settings SET screenMajor = %d;", screen), "Couldn't update screenMajor");
 }
 
 int BVAppSettings::getScreenMinorforSection(int section) {
@@ -228,13 +225,13 @@ bool BVAppSettings::setScreenMinor(int value, int section) {
     const unsigned shift = 4u * static_cast<unsigned>(section);
     unsigned stored = static_cast<unsigned>(readIntSetting("screenMinor"));
     stored = (stored & ~(15u << shift)) | ((static_cast<unsigned>(value) & 15u) << shift);
-    return writeSetting(fnd::format("UPDATE settings SET screenMinor = %d;", static_cast<int>(stored)),
+    return writeSetting(fnd::sql("UPDATE settings SET screenMinor = %d;", static_cast<int>(stored)),
                         "Couldn't update screenMinor");
 }
 
 int BVAppSettings::getMonthlyCycleStart() { return readIntSetting("monthlyCycleStart"); }
 bool BVAppSettings::setMonthlyCycleStart(int day) {
-    return writeSetting(fnd::format("UPDATE settings SET monthlyCycleStart = %d;", day),
+    return writeSetting(fnd::sql("UPDATE settings SET monthlyCycleStart = %d;", day),
                         "Couldn't update monthlyCycleStart");
 }
 

@@ -11,6 +11,7 @@
 #include "Classes/core/WatchDataProvider.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
+#include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
 
 namespace {
@@ -39,9 +40,9 @@ struct ExpenseBudgetSetting {
 ExpenseBudgetSetting expenseBudgetSetting(int subCatKey) {
     fnd::SqlStatement row(
         Utilities::theDateBase(),
-        fnd::format("SELECT amount, cycle, startDate, rolloverBalance, modulus FROM BudgetSettings WHERE budgetType = "
-                    "'E' and subCatKey = %d;",
-                    subCatKey));
+        fnd::sql("SELECT amount, cycle, startDate, rolloverBalance, modulus FROM BudgetSettings WHERE budgetType = "
+                 "'E' and subCatKey = %d;",
+                 subCatKey));
     if (!row.step()) return {};
     return {fnd::numberFromText(row.columnText(0)), fnd::intFromText(row.columnText(1)), row.columnText(2),
             fnd::numberFromText(row.columnText(3)), fnd::intFromText(row.columnText(4))};
@@ -58,9 +59,9 @@ std::string periodStep(const std::string& start, int cycle, int modulus) {
 // The override stored for exactly the period from `start` to the day before `next`, if any.
 std::optional<double> overrideAmount(int subCatKey, const std::string& start, const std::string& next) {
     fnd::SqlStatement row(Utilities::theDateBase(),
-                          fnd::format("SELECT key, amount from BudgetFuture WHERE subCatKey=%d and startDate = "
-                                      "date('%@') and endDate = date('%@', '-1 day');",
-                                      subCatKey, fnd::sqlEscape(start), fnd::sqlEscape(next)));
+                          fnd::sql("SELECT key, amount from BudgetFuture WHERE subCatKey=%d and startDate = "
+                                   "date(%@) and endDate = date(%@, '-1 day');",
+                                   subCatKey, start, next));
     if (!row.step() || fnd::intFromText(row.columnText(0)) <= 0) return std::nullopt;
     return fnd::numberFromText(row.columnText(1));
 }
@@ -69,7 +70,7 @@ SubCategoryBudget computeSubCategoryBudget(int subCatKey) {
     SubCategoryBudget budget;
     budget.key = subCatKey;
     budget.catKey = fnd::intFromText(
-        Utilities::getSingleValueFromSql(fnd::format("SELECT catKey FROM SubCategory WHERE key = %d;", subCatKey), ""));
+        Utilities::getSingleValueFromSql(fnd::sql("SELECT catKey FROM SubCategory WHERE key = %d;", subCatKey), ""));
     const ExpenseBudgetSetting setting = expenseBudgetSetting(subCatKey);
     budget.budgetAmount = setting.amount;
     budget.budgetCycle = setting.cycle;
@@ -82,9 +83,9 @@ SubCategoryBudget computeSubCategoryBudget(int subCatKey) {
     const auto next = periodStep(budget.startDate, budget.budgetCycle, setting.modulus);
     if (const auto amount = overrideAmount(subCatKey, budget.startDate, next)) budget.budgetAmount = *amount;
     budget.expenseAmount = fnd::numberFromText(Utilities::getSingleValueFromSql(
-        fnd::format("SELECT sum(amount) FROM Expense WHERE isDetailEntry = 'Y' and subCatKey = %d and date >= "
-                    "date('%@') and date < date('%@');",
-                    subCatKey, fnd::sqlEscape(budget.startDate), fnd::sqlEscape(next)),
+        fnd::sql("SELECT sum(amount) FROM Expense WHERE isDetailEntry = 'Y' and subCatKey = %d and date >= "
+                 "date(%@) and date < date(%@);",
+                 subCatKey, budget.startDate, next),
         "Couldn't get expense total for rollover calculation"));
     budget.availableAmount = budget.rolloverBalance + budget.budgetAmount - budget.expenseAmount;
     return budget;
@@ -96,7 +97,7 @@ CategoryBudget computeCategoryBudget(int catKey) {
     budget.budgetCycle = -1;
     bool cyclesDiffer = false;
     const auto keys =
-        Utilities::getMultiValuesFromSql(fnd::format("SELECT key FROM SubCategory WHERE catKey=%d;", catKey), "");
+        Utilities::getMultiValuesFromSql(fnd::sql("SELECT key FROM SubCategory WHERE catKey=%d;", catKey), "");
     for (const auto& key : keys) {
         const auto sub = BudgetAmountCache::fetchSubCategoryBudget(fnd::intFromText(key));
         budget.budgetAmount += sub.budgetAmount + sub.rolloverBalance;
@@ -126,8 +127,8 @@ struct Headline {
 
 // What is left of the monthly-view budget of the cycle (with the rollover into it), if there is one.
 std::optional<Headline> monthlyViewHeadline(const HomeViewCache::MonthlyCycle& cycle, double spending) {
-    const auto first = Utilities::getSingleValueFromSql("SELECT " + cycle.firstDaySql() + ";", "");
-    const auto last = Utilities::getSingleValueFromSql("SELECT " + cycle.lastDaySql() + ";", "");
+    const auto first = Utilities::getSingleValueFromSql(fnd::sql("SELECT %@;", cycle.firstDaySql()), "");
+    const auto last = Utilities::getSingleValueFromSql(fnd::sql("SELECT %@;", cycle.lastDaySql()), "");
     const double budget = BudgetCalc::getTotalBudgetFrom(first, last) + BudgetCalc::getTotalRolloverFrom(first);
     if (budget <= 0) return std::nullopt;
     return Headline{budget - spending, spending / budget, true, false};
@@ -220,9 +221,8 @@ void BudgetAmountCache::invalidateSubCategory(int subCatKey) {
     // (they differ after a move).
     if (const auto cached = subCategoryCache().find(subCatKey); cached != subCategoryCache().end())
         categoryCache().erase(cached->second.catKey);
-    invalidateSubCategory(subCatKey,
-                          fnd::intFromText(Utilities::getSingleValueFromSql(
-                              fnd::format("SELECT catKey FROM SubCategory WHERE key = %d;", subCatKey), "")));
+    invalidateSubCategory(subCatKey, fnd::intFromText(Utilities::getSingleValueFromSql(
+                                         fnd::sql("SELECT catKey FROM SubCategory WHERE key = %d;", subCatKey), "")));
 }
 
 void BudgetAmountCache::invalidateAll() {

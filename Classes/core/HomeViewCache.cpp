@@ -9,6 +9,7 @@
 #include "Classes/core/WatchDataProvider.h"
 #include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Format.h"
+#include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
 #include "Platform/foundation/Value.h"
 
@@ -39,21 +40,21 @@ bool isOverdue(const std::string& dueDate) {
 
 std::string billPayeeName(int billType, int payeeKey) {
     if (billType != 0)
-        return Utilities::getSingleValueFromSql(fnd::format("SELECT name FROM Account WHERE key = %d;", payeeKey),
+        return Utilities::getSingleValueFromSql(fnd::sql("SELECT name FROM Account WHERE key = %d;", payeeKey),
                                                 "Couldn't get Account name");
-    return Utilities::getSingleValueFromSql(fnd::format("SELECT name FROM Payee WHERE key = %d;", payeeKey),
+    return Utilities::getSingleValueFromSql(fnd::sql("SELECT name FROM Payee WHERE key = %d;", payeeKey),
                                             "Couldn't get Payee name");
 }
 
 }  // namespace
 
-std::string HomeViewCache::MonthlyCycle::firstDaySql() const {
-    return fnd::format("date('now', 'localtime', 'start of month', '%d months', '%d days')", months, days);
+fnd::SqlFragment HomeViewCache::MonthlyCycle::firstDaySql() const {
+    return fnd::sqlFragment("date('now', 'localtime', 'start of month', '%d months', '%d days')", months, days);
 }
 
-std::string HomeViewCache::MonthlyCycle::lastDaySql() const {
-    return fnd::format("date('now', 'localtime', 'start of month', '%d months', '%d days', '+1 months', '-1 day')",
-                       months, days);
+fnd::SqlFragment HomeViewCache::MonthlyCycle::lastDaySql() const {
+    return fnd::sqlFragment("date('now', 'localtime', 'start of month', '%d months', '%d days', '+1 months', '-1 day')",
+                            months, days);
 }
 
 HomeViewCache::MonthlyCycle HomeViewCache::currentMonthlyCycle() {
@@ -67,15 +68,15 @@ HomeViewCache::MonthlyCycle HomeViewCache::currentMonthlyCycle() {
 
 double HomeViewCache::expensesOfCycle(const MonthlyCycle& cycle) {
     return fnd::numberFromText(Utilities::getSingleValueFromSql(
-        "select sum(Expense.amount) from Expense WHERE isDetailEntry = 'Y' and date>=" + cycle.firstDaySql() +
-            "  and date <= " + cycle.lastDaySql(),
+        fnd::sql("select sum(Expense.amount) from Expense WHERE isDetailEntry = 'Y' and date>=%@  and date <= %@",
+                 cycle.firstDaySql(), cycle.lastDaySql()),
         "can't get month expense total"));
 }
 
 double HomeViewCache::incomeOfCycle(const MonthlyCycle& cycle) {
     return fnd::numberFromText(Utilities::getSingleValueFromSql(
-        "SELECT sum(amount) from Income WHERE date>=" + cycle.firstDaySql() + "  and date <= " + cycle.lastDaySql() +
-            " order by date desc, deviceIdKey;",
+        fnd::sql("SELECT sum(amount) from Income WHERE date>=%@  and date <= %@ order by date desc, deviceIdKey;",
+                 cycle.firstDaySql(), cycle.lastDaySql()),
         "Couldn't get total income"));
 }
 

@@ -3,6 +3,8 @@
 // this calendar month, for the dashboards and the watch. Main thread only.
 #include <string>
 
+#include "Platform/foundation/Sql.h"
+
 class HomeViewCache {
 public:
     static double getIncomeTotal();
@@ -27,8 +29,8 @@ public:
         int months = 0;
         int days = 0;
         // SQLite date expressions of the cycle's first and last day.
-        std::string firstDaySql() const;
-        std::string lastDaySql() const;
+        fnd::SqlFragment firstDaySql() const;
+        fnd::SqlFragment lastDaySql() const;
     };
     static MonthlyCycle currentMonthlyCycle();
     // Uncached sums over a cycle: detail expenses, and income.

@@ -1,7 +1,7 @@
 #pragma once
-// Icons by file name: an app resource image first (Resources/images), else a file of the user's
-// icon folder; kept in memory for the life of the process. Both look-ups share one cache keyed by
-// the name, so whichever asks first for a name decides whether it is kept as a template image.
+// Icons by file name for the screens: the images ImageLookup finds, kept in memory for the life of
+// the process. Both look-ups share one cache keyed by the name, so whichever asks first for a name
+// decides whether it is kept as a template image.
 #include <optional>
 #include <string>
 

@@ -10,12 +10,14 @@
 #include <mutex>
 
 #include "Classes/core/AccountBalanceCache.h"
+#include "Classes/core/LedgerHooks.h"
 #include "Classes/sync/DbSync.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/PropertyList.h"
+#include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
 #include "Platform/foundation/SqliteClock.h"
 
@@ -33,8 +35,6 @@ struct State {
     std::string rememberedVersion = "0";
     std::optional<db::Alert> pendingUpgradeAlert;
     bool chainReachedCurrent = false;
-    std::function<void(const db::Alert&)> presenter;
-    std::function<bool()> isTablet;
 };
 
 State& state() {
@@ -42,12 +42,9 @@ State& state() {
     return s;
 }
 
-void present(const db::Alert& alert) {
-    if (state().presenter) state().presenter(alert);
-    else fnd::logf("Alert: %@ - %@ [%@]", alert.title, alert.message, alert.button);
-}
+void present(const db::Alert& alert) { LedgerHooks::showAlert({alert.title, alert.message, alert.button, {}, {}}); }
 
-bool deviceIsTablet() { return state().isTablet ? state().isTablet() : true; }
+bool deviceIsTablet() { return LedgerHooks::isTablet(); }
 
 // The integer value of a version text: leading digits, 0 when there are none.
 int integerValue(const std::string& text) { return static_cast<int>(std::strtol(text.c_str(), nullptr, 10)); }
@@ -59,7 +56,8 @@ bool isFreshInstall() { return db::oldVersion() == 0; }
 void upgrade(const std::string& sql) { db::runSql(sql, kUpgradeMessage); }
 
 void addColumn(const char* table, const char* column, const char* type) {
-    upgrade(fnd::format("ALTER TABLE %@ ADD COLUMN %@ %@;", table, column, type));
+    upgrade(fnd::sql("ALTER TABLE %@ ADD COLUMN %@ %@;", fnd::SqlFragment(table), fnd::SqlFragment(column),
+                     fnd::SqlFragment(type)));
 }
 
 void beginTransaction() { db::runSql("BEGIN TRANSACTION;", "Couldn't begin transaction"); }
@@ -73,42 +71,41 @@ sqlite3_int64 lastInsertRowId() {
 // The row just inserted into the table was made on this device: its device key is its own key.
 sqlite3_int64 keepKeyAsDeviceKey(const char* table, const char* message) {
     const sqlite3_int64 key = lastInsertRowId();
-    db::runSql(fnd::format("UPDATE %@ SET deviceKey = %d WHERE key = %d;", table, key, key), message);
+    db::runSql(fnd::sql("UPDATE %@ SET deviceKey = %d WHERE key = %d;", fnd::SqlFragment(table), key, key), message);
     return key;
 }
 
 bool tableExists(const std::string& table) {
     return !db::getSingleValueFromSql(
-                fnd::format("SELECT name FROM sqlite_master WHERE type = 'table' AND name = '%@';",
-                            fnd::sqlEscape(table)),
+                fnd::sql("SELECT name FROM sqlite_master WHERE type = 'table' AND name = %@;", table),
                 "Couldn't look for table")
                 .empty();
 }
 
 bool columnExists(const std::string& table, const std::string& column) {
-    fnd::SqlStatement stmt(db::getDateBase(), fnd::format("PRAGMA table_info(%@);", fnd::sqlQuote(table)));
+    fnd::SqlStatement stmt(db::getDateBase(), fnd::sql("PRAGMA table_info(%@);", table));
     while (stmt.step())
         if (stmt.columnText(1) == column) return true;
     return false;
 }
 
-// A value read from one table to be written unquoted into another statement: numbers keep
-// SQLite's own text form, NULL stays NULL, and anything else goes in as a quoted literal.
-std::string sqlNumberOrLiteral(const fnd::SqlStatement& stmt, int column) {
+// A value read from one table to be written into another statement: numbers keep SQLite's own
+// text form, NULL stays NULL, and anything else goes in as a quoted literal.
+fnd::SqlFragment sqlNumberOrLiteral(const fnd::SqlStatement& stmt, int column) {
     switch (sqlite3_column_type(stmt.get(), column)) {
-    case SQLITE_NULL:
-        return "NULL";
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-        return stmt.columnText(column);
-    default: {
-        const std::string text = stmt.columnText(column);
-        char* end = nullptr;
-        std::strtod(text.c_str(), &end);
-        const bool numeric = !text.empty() && end && *end == '\0' &&
-                             text.find_first_not_of("0123456789+-.eE ") == std::string::npos;
-        return numeric ? text : fnd::sqlQuote(text);
-    }
+        case SQLITE_NULL:
+            return fnd::SqlFragment("NULL");
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            return fnd::SqlFragment(stmt.columnText(column));
+        default: {
+            const std::string text = stmt.columnText(column);
+            char* end = nullptr;
+            std::strtod(text.c_str(), &end);
+            const bool numeric =
+                !text.empty() && end && *end == '\0' && text.find_first_not_of("0123456789+-.eE ") == std::string::npos;
+            return fnd::SqlFragment(numeric ? text : fnd::sqlLiteral(text));
+        }
     }
 }
 
@@ -153,8 +150,8 @@ void decideFirstRunOfDay() {
     const std::string lastRun =
         db::getSingleValueFromSql("select datetime(lastRun, 'start of day') from settings;", kUpgradeMessage);
     const std::string now = db::getSingleValueFromSql("select datetime('now', 'localtime');", kUpgradeMessage);
-    const std::string today = db::getSingleValueFromSql(
-        fnd::format("select datetime('%@', 'start of day');", fnd::sqlEscape(now)), kUpgradeMessage);
+    const std::string today =
+        db::getSingleValueFromSql(fnd::sql("select datetime(%@, 'start of day');", now), kUpgradeMessage);
     // A missing or unreadable date compares as the same day.
     const int order = isDateTimeText(lastRun) && isDateTimeText(today) ? lastRun.compare(today) : 0;
     if (order > 0) {
@@ -496,16 +493,6 @@ db::Step db::dataStep(int version) {
     return steps[static_cast<std::size_t>(version - 15)];
 }
 
-void db::setAlertPresenter(std::function<void(const Alert&)> presenter) {
-    std::lock_guard lock(state().mutex);
-    state().presenter = std::move(presenter);
-}
-
-void db::setDeviceIsTablet(std::function<bool()> isTablet) {
-    std::lock_guard lock(state().mutex);
-    state().isTablet = std::move(isTablet);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Schema steps
 
@@ -545,13 +532,15 @@ bool db::evolveSchemaToVersion2() {
     const int today = integerValue(getCurDateAsDD());
     for (const auto& [key, day] : recurring) {
         if (day < today || (day == today && !firstRunOfDay))
-            upgrade(fnd::format("UPDATE SubCategory SET nextGenDate =  date('now', 'localtime', 'start of month', "
-                                "'1 month', '%d days') WHERE key = %d;",
-                                day - 1, key));
+            upgrade(
+                fnd::sql("UPDATE SubCategory SET nextGenDate =  date('now', 'localtime', 'start of month', "
+                         "'1 month', '%d days') WHERE key = %d;",
+                         day - 1, key));
         else
-            upgrade(fnd::format("UPDATE SubCategory SET nextGenDate =  date('now', 'localtime', 'start of month', "
-                                "'%d days') WHERE key = %d;",
-                                day - 1, key));
+            upgrade(
+                fnd::sql("UPDATE SubCategory SET nextGenDate =  date('now', 'localtime', 'start of month', "
+                         "'%d days') WHERE key = %d;",
+                         day - 1, key));
     }
     commitTransaction();
     writeVersionPlist(2);
@@ -600,12 +589,12 @@ namespace {
 void numberRows(const char* table, const char* message) {
     std::vector<int> keys;
     {
-        fnd::SqlStatement stmt(db::getDateBase(), fnd::format("SELECT key FROM %@ ORDER BY key;", table));
+        fnd::SqlStatement stmt(db::getDateBase(),
+                               fnd::sql("SELECT key FROM %@ ORDER BY key;", fnd::SqlFragment(table)));
         while (stmt.step()) keys.push_back(stmt.columnInt(0));
     }
     for (std::size_t i = 0; i < keys.size(); ++i)
-        db::runSql(fnd::format("UPDATE %@ SET seqNum = %d WHERE key = %d;", table, static_cast<int>(i), keys[i]),
-                   message);
+        db::runSql(fnd::sql("UPDATE %@ SET seqNum = %d WHERE key = %d;", fnd::SqlFragment(table), i, keys[i]), message);
 }
 }  // namespace
 
@@ -631,10 +620,10 @@ bool db::evolveSchemaToVersion7() {
     }
     for (int key : masters) {
         const std::string details = getSingleValueFromSql(
-            fnd::format("Select COUNT(*) from Expense WHERE isDetailEntry = 'Y' and masterKey = %d;", key),
+            fnd::sql("Select COUNT(*) from Expense WHERE isDetailEntry = 'Y' and masterKey = %d;", key),
             kUpgradeMessage);
         if (integerValue(details) == 0)
-            runSql(fnd::format("DELETE FROM Expense where key = %d", key), "Can't delete master expense record");
+            runSql(fnd::sql("DELETE FROM Expense where key = %d", key), "Can't delete master expense record");
     }
     writeVersionPlist(7);
     return true;
@@ -651,8 +640,7 @@ bool db::evolveSchemaToVersion8() {
     addColumn("SubCategory", "payee", "INTEGER DEFAULT 0");
     addColumn("Settings", "monthlyCycleStart", "INTEGER DEFAULT 1");
     const DeviceLocale device = deviceLocale();
-    runSql(fnd::format("UPDATE Settings SET currency = '%@', locale = '%@';", fnd::sqlEscape(device.currencyCode),
-                       fnd::sqlEscape(device.identifier)),
+    runSql(fnd::sql("UPDATE Settings SET currency = %@, locale = %@;", device.currencyCode, device.identifier),
            "Couldn't set Currency and Locale");
     commitTransaction();
     writeVersionPlist(8);
@@ -680,21 +668,24 @@ bool db::evolveSchemaToVersion10() {
         while (stmt.step()) deletions.push_back({stmt.columnInt(0), stmt.columnInt(1), stmt.columnInt(2)});
     }
     for (const auto& row : deletions) {
-        const char* types = row.transType == 3 ? "(1, 2, 3)" : "(4, 5, 6)";
-        runSql(fnd::format("UPDATE AccountLog SET transKey = 0 WHERE key <= %d and transKey = %d and transType in %@;",
-                           row.key, row.transKey, types),
+        const fnd::SqlFragment types(row.transType == 3 ? "(1, 2, 3)" : "(4, 5, 6)");
+        runSql(fnd::sql("UPDATE AccountLog SET transKey = 0 WHERE key <= %d and transKey = %d and transType in %@;",
+                        row.key, row.transKey, types),
                "Can't update account log entries");
     }
     beginTransaction();
     addColumn("AccountLog", "transDate", "DATE");
     upgrade("UPDATE AccountLog SET transDate = date(timestamp) WHERE transType in (0, 7, 8);");
-    upgrade("UPDATE AccountLog SET transDate = date(timestamp) WHERE transKey = 0 and transType in (1, 2, 3, 4, 5, 6);");
-    upgrade("UPDATE AccountLog SET transDate = (SELECT date FROM Expense WHERE AccountLog.transKey = Expense.key) "
-            "WHERE transKey != 0 and transType in (1, 2, 3) and EXISTS (SELECT * FROM Expense WHERE "
-            "AccountLog.transkey = Expense.key);");
-    upgrade("UPDATE AccountLog SET transDate = (SELECT date FROM Income WHERE AccountLog.transKey = Income.key) "
-            "WHERE transKey != 0 and transType in (4, 5, 6) and EXISTS (SELECT * FROM Income WHERE "
-            "AccountLog.transkey = Income.key);");
+    upgrade(
+        "UPDATE AccountLog SET transDate = date(timestamp) WHERE transKey = 0 and transType in (1, 2, 3, 4, 5, 6);");
+    upgrade(
+        "UPDATE AccountLog SET transDate = (SELECT date FROM Expense WHERE AccountLog.transKey = Expense.key) "
+        "WHERE transKey != 0 and transType in (1, 2, 3) and EXISTS (SELECT * FROM Expense WHERE "
+        "AccountLog.transkey = Expense.key);");
+    upgrade(
+        "UPDATE AccountLog SET transDate = (SELECT date FROM Income WHERE AccountLog.transKey = Income.key) "
+        "WHERE transKey != 0 and transType in (4, 5, 6) and EXISTS (SELECT * FROM Income WHERE "
+        "AccountLog.transkey = Income.key);");
     upgrade(kCreateRecurringTransfer);
     commitTransaction();
     writeVersionPlist(10);
@@ -706,7 +697,8 @@ namespace {
 void moveRecurringExpenses(sqlite3_int64 deviceIdKey) {
     struct Row {
         int key, catKey;
-        std::string amount, nextGenDate;
+        fnd::SqlFragment amount;
+        std::string nextGenDate;
         int timesAYear, modulus, payFrom, payee;
     };
     std::vector<Row> rows;
@@ -719,11 +711,11 @@ void moveRecurringExpenses(sqlite3_int64 deviceIdKey) {
                             stmt.columnInt(4), stmt.columnInt(5), stmt.columnInt(6), stmt.columnInt(7)});
     }
     for (const auto& row : rows) {
-        db::runSql(fnd::format("INSERT INTO RecurringExpense (subCatKey, catKey, amount, timesAYear, nextGenDate, "
-                               "modulus, payFrom, payee, deviceIdKey) VALUES(%d, %d, %@, %d, date('%@'), %d, %d, %d, "
-                               "%d);",
-                               row.key, row.catKey, row.amount, row.timesAYear, fnd::sqlEscape(row.nextGenDate),
-                               row.modulus, row.payFrom, row.payee, deviceIdKey),
+        db::runSql(fnd::sql("INSERT INTO RecurringExpense (subCatKey, catKey, amount, timesAYear, nextGenDate, "
+                            "modulus, payFrom, payee, deviceIdKey) VALUES(%d, %d, %@, %d, date(%@), %d, %d, %d, "
+                            "%d);",
+                            row.key, row.catKey, row.amount, row.timesAYear, row.nextGenDate, row.modulus, row.payFrom,
+                            row.payee, deviceIdKey),
                    "Couldn't move recurring expense data from SubCategory table");
         keepKeyAsDeviceKey("RecurringExpense", "Couldn't add deviceKey in RecurringExpense");
     }
@@ -739,7 +731,7 @@ void addPastMonthlyBudgets() {
     }
     struct Budgeted {
         int catKey, subCatKey;
-        std::string amount;
+        fnd::SqlFragment amount;
     };
     std::vector<Budgeted> budgeted;
     {
@@ -750,9 +742,9 @@ void addPastMonthlyBudgets() {
     }
     for (const auto& [month, year] : months)
         for (const auto& b : budgeted)
-            db::runSql(fnd::format("INSERT INTO Budget (catKey, subCatKey, month, year, amount) VALUES (%d, %d, %d, "
-                                   "%d, %@);",
-                                   b.catKey, b.subCatKey, month, year, b.amount),
+            db::runSql(fnd::sql("INSERT INTO Budget (catKey, subCatKey, month, year, amount) VALUES (%d, %d, %d, "
+                                "%d, %@);",
+                                b.catKey, b.subCatKey, month, year, b.amount),
                        "Couldn't insert budget record");
 }
 
@@ -764,12 +756,12 @@ bool db::evolveSchemaToVersion11() {
         addColumn(table, "deviceIdKey", "INTEGER");
         addColumn(table, "deviceKey", "INTEGER");
         addColumn(table, "timeStamp", "DATETIME");
-        upgrade(fnd::format("UPDATE %@ SET deviceKey = key;", table));
+        upgrade(fnd::sql("UPDATE %@ SET deviceKey = key;", fnd::SqlFragment(table)));
     }
     for (const char* table : {"Account", "Payee", "Category", "SubCategory", "RecurringIncome", "RecurringTransfer"}) {
         addColumn(table, "deviceIdKey", "INTEGER");
         addColumn(table, "deviceKey", "INTEGER");
-        upgrade(fnd::format("UPDATE %@ SET deviceKey = key;", table));
+        upgrade(fnd::sql("UPDATE %@ SET deviceKey = key;", fnd::SqlFragment(table)));
     }
     upgrade(kCreateSyncInfo);
     upgrade("INSERT INTO SyncInfo (inAGroup, lastUpdateSeq, enforceRestrictions) VALUES ('N', 0, 'N');");
@@ -778,12 +770,13 @@ bool db::evolveSchemaToVersion11() {
     upgrade(kCreateRecurringExpense);
     upgrade(kCreateBudget);
 
-    runSql(fnd::format("INSERT INTO DeviceInfo (deviceId) VALUES ('%@');", fnd::sqlEscape(DbSync::getDeviceID())),
+    runSql(fnd::sql("INSERT INTO DeviceInfo (deviceId) VALUES (%@);", DbSync::getDeviceID()),
            "Couldn't insert deviceId");
     const sqlite3_int64 deviceIdKey = lastInsertRowId();
     for (const char* table : {"Expense", "Income", "Bill", "Account", "Payee", "Category", "SubCategory",
                               "RecurringIncome", "RecurringTransfer"})
-        runSql(fnd::format("UPDATE %@ SET deviceIdKey = %d;", table, deviceIdKey), "Couldn't set deviceId");
+        runSql(fnd::sql("UPDATE %@ SET deviceIdKey = %d;", fnd::SqlFragment(table), deviceIdKey),
+               "Couldn't set deviceId");
 
     upgrade("CREATE INDEX ExpenseDeviceIdDeviceKeyIndex ON Expense(deviceIdKey, deviceKey);");
     upgrade("CREATE INDEX IncomeDeviceIdDeviceKeyIndex ON Income(deviceIdKey, deviceKey);");
@@ -821,10 +814,12 @@ bool db::evolveSchemaToVersion12() {
     upgrade("UPDATE Settings SET imageResolution = 0;");
 
     // Counts per year become frequency codes.
-    static constexpr std::array<std::pair<int, int>, 6> kCodes = {{{12, 0}, {13, 8}, {24, 10}, {26, 7}, {52, 6}, {4, 2}}};
+    static constexpr std::array<std::pair<int, int>, 6> kCodes = {
+        {{12, 0}, {13, 8}, {24, 10}, {26, 7}, {52, 6}, {4, 2}}};
     for (const char* table : {"RecurringExpense", "RecurringIncome", "RecurringTransfer"})
         for (const auto& [timesAYear, code] : kCodes)
-            upgrade(fnd::format("UPDATE %@ SET timesAYear = %d WHERE timesAYear = %d;", table, code, timesAYear));
+            upgrade(fnd::sql("UPDATE %@ SET timesAYear = %d WHERE timesAYear = %d;", fnd::SqlFragment(table), code,
+                             timesAYear));
     commitTransaction();
     writeVersionPlist(12);
     return true;
@@ -847,23 +842,21 @@ bool db::evolveSchemaToVersion13() {
 bool db::evolveSchemaToVersion14() {
     if (isFreshInstall()) {
         beginTransaction();
-        const int deviceIdKey = integerValue(getSingleValueFromSql(
-            fnd::format("SELECT key FROM DeviceInfo WHERE deviceId = '%@';", fnd::sqlEscape(DbSync::getDeviceID())),
-            "Couldn't find key in DeviceInfo"));
+        const int deviceIdKey = integerValue(
+            getSingleValueFromSql(fnd::sql("SELECT key FROM DeviceInfo WHERE deviceId = %@;", DbSync::getDeviceID()),
+                                  "Couldn't find key in DeviceInfo"));
         int categorySeq = 0;
         int subCategorySeq = 0;
         for (const auto& category : defaultCategories()) {
-            runSql(fnd::format("INSERT INTO Category (name, icon, deleteOK, seqNum, deviceIdKey) VALUES ('%@', '%@', "
-                               "'N', %d, %d);",
-                               fnd::sqlEscape(L(category.name)), fnd::sqlEscape(category.icon), categorySeq++,
-                               deviceIdKey),
+            runSql(fnd::sql("INSERT INTO Category (name, icon, deleteOK, seqNum, deviceIdKey) VALUES (%@, %@, "
+                            "'N', %d, %d);",
+                            L(category.name), category.icon, categorySeq++, deviceIdKey),
                    "Couldn't add category");
             const sqlite3_int64 catKey = keepKeyAsDeviceKey("Category", "Couldn't add deviceKey in Category");
             for (const auto& sub : category.subCategories) {
-                runSql(fnd::format("INSERT INTO SubCategory(catKey, name, icon, deleteOK, seqNum, deviceIdKey, "
-                                   "expenseType) VALUES (%d, '%@', '%@', 'Y', %d, %d, %d);",
-                                   catKey, fnd::sqlEscape(L(sub.name)), fnd::sqlEscape(sub.icon), subCategorySeq++,
-                                   deviceIdKey, sub.expenseType),
+                runSql(fnd::sql("INSERT INTO SubCategory(catKey, name, icon, deleteOK, seqNum, deviceIdKey, "
+                                "expenseType) VALUES (%d, %@, %@, 'Y', %d, %d, %d);",
+                                catKey, L(sub.name), sub.icon, subCategorySeq++, deviceIdKey, sub.expenseType),
                        "Couldn't add subcategory");
                 keepKeyAsDeviceKey("SubCategory", "Couldn't add deviceKey in SubCategory");
             }
@@ -920,8 +913,8 @@ bool db::evolveSchemaToVersion20() {
     upgrade(kCreateCurrency);
     if (firstTime)
         for (const auto& c : kSeedCurrencies)
-            upgrade(fnd::format("INSERT INTO Currency (code, name, locale) values ('%@', '%@', '%@');", c.code, c.name,
-                                c.locale));
+            upgrade(
+                fnd::sql("INSERT INTO Currency (code, name, locale) values (%@, %@, %@);", c.code, c.name, c.locale));
     for (const char* table : {"Expense", "RecurringExpense", "Income", "RecurringIncome"}) {
         addColumn(table, "currency", "TEXT");
         addColumn(table, "currencyAmount", "TEXT");
@@ -941,13 +934,13 @@ bool db::evolveSchemaToVersion20() {
         const bool seeded = std::any_of(kSeedCurrencies.begin(), kSeedCurrencies.end(),
                                         [&](const SeedCurrency& c) { return home == c.code; });
         if (seeded) {
-            runSql(fnd::format("UPDATE Currency SET exchangeRate = 1.0 WHERE code = '%@';", fnd::sqlEscape(home)),
+            runSql(fnd::sql("UPDATE Currency SET exchangeRate = 1.0 WHERE code = %@;", home),
                    "Couldn't update currency");
         } else {
-            const std::string locale = getSingleValueFromSql("SELECT locale FROM Settings;", "Couldn't update currency");
-            runSql(fnd::format("INSERT INTO Currency (code, locale, name, exchangeRate) VALUES ('%@', '%@', 'Default "
-                               "Currency (%@)', 1.0);",
-                               fnd::sqlEscape(home), fnd::sqlEscape(locale), fnd::sqlEscape(home)),
+            const std::string locale =
+                getSingleValueFromSql("SELECT locale FROM Settings;", "Couldn't update currency");
+            runSql(fnd::sql("INSERT INTO Currency (code, locale, name, exchangeRate) VALUES (%@, %@, %@, 1.0);", home,
+                            locale, "Default Currency (" + home + ")"),
                    "Couldn't update currency");
         }
     }
@@ -961,7 +954,8 @@ bool db::evolveSchemaToVersion21() {
         addColumn(table, "endDate", "DATE");
         addColumn(table, "generateNow", "CHAR(1) DEFAULT 'N'");
     }
-    for (const char* table : {"Expense", "Income", "Bill", "Transfer"}) addColumn(table, "recurringKey", "INTEGER DEFAULT 0");
+    for (const char* table : {"Expense", "Income", "Bill", "Transfer"})
+        addColumn(table, "recurringKey", "INTEGER DEFAULT 0");
     addColumn("Payee", "notes", "TEXT");
     addColumn("Expense", "isCategorySplit", "CHAR(1) DEFAULT 'N'");
     upgrade(kCreateBudgetFuture);
@@ -1008,8 +1002,9 @@ bool db::evolveSchemaToVersion26() {
     }
     if (firstTime) upgrade("UPDATE settings SET deleteExpenseAfter = 0;");
     // Indexes the balance and budget caches read through; they change no result.
-    upgrade("CREATE INDEX IF NOT EXISTS AccountTransAccountKeyIndex ON AccountTrans(accountKey, transType, transDate, "
-            "checked, transAmount);");
+    upgrade(
+        "CREATE INDEX IF NOT EXISTS AccountTransAccountKeyIndex ON AccountTrans(accountKey, transType, transDate, "
+        "checked, transAmount);");
     upgrade("CREATE INDEX IF NOT EXISTS ExpenseSubCatKeyDateIndex ON Expense(subCatKey, date);");
     commitTransaction();
     return true;

@@ -2,7 +2,6 @@
 // The main database file brivane.db in Documents: its path, the raw connection, the version check
 // against version.plist, the schema chain from the seed database up to the current version, and
 // the data steps that run one second after it.
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -97,16 +96,12 @@ public:
     static bool evolveDataToVersion25();
     static bool evolveDataToVersion26();
 
-    // ---- Seams to the screen layer, wired by the app at start-up ----
+    // An alert with one button and no delegate, shown through LedgerHooks. The upgrade alert is
+    // shown twice: at the start of the upgrade and again, with the completion message, after the
+    // data steps. The welcome alert is shown on tablets only.
     struct Alert {
         std::string title;
         std::string message;
         std::string button;
     };
-    // Shows an alert with one button and no delegate. The upgrade alert is shown twice: at the
-    // start of the upgrade and again, with the completion message, after the data steps.
-    // Default: the alert is logged. An empty function restores the default.
-    static void setAlertPresenter(std::function<void(const Alert&)> presenter);
-    // Whether the device is a tablet (the welcome alert is shown only there). Default: tablet.
-    static void setDeviceIsTablet(std::function<bool()> isTablet);
 };

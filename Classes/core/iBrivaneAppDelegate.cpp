@@ -3,16 +3,16 @@
 #include <cstdlib>
 
 #include "Classes/core/BVAppSettings.h"
+#include "Classes/core/LedgerHooks.h"
 #include "Classes/core/Utilities.h"
-#include "Classes/core/db.h"
 #include "Classes/entry/PaletteColors.h"
 #include "Classes/entry/UIColor_myadditions.h"
 #include "Classes/entry/iOS7Theme.h"
+#include "Classes/exchange/MyHTTPConnection.h"
 #include "Classes/home/PwVC.h"
 #include "Classes/home/RootViewHandler_iPad.h"
 #include "Classes/home/RootViewHandler_iPhone.h"
 #include "Classes/sync/DbSync.h"
-#include "Classes/sync/WriteRules.h"
 #include "Platform/foundation/Config.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Localize.h"
@@ -21,6 +21,7 @@
 #include "Platform/services/HostedServices.h"
 #include "Platform/services/RatingPrompt.h"
 #include "Platform/services/Reachability.h"
+#include "Platform/ui/ActivityIndicatorView.h"
 #include "Platform/ui/AlertView.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/Device.h"
@@ -47,6 +48,32 @@ std::int64_t integerValue(const std::string& text) { return std::strtoll(text.c_
 
 // The cloud-storage client's app key comes from the installation's settings, never from the program.
 std::string cloudStorageAppKey() { return fnd::Config::get("CLOUD_APP_KEY", ""); }
+
+// The one loading indicator: a grey spinner centred across the view, 340 points down a view taller
+// than that, else 60; the text is not shown.
+std::shared_ptr<ui::ActivityIndicatorView>& loadingIndicator() {
+    static std::shared_ptr<ui::ActivityIndicatorView> indicator;
+    return indicator;
+}
+
+void showLoadingIndicator(const std::string&, ui::View& view) {
+    auto& indicator = loadingIndicator();
+    if (indicator) return;
+    indicator = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::Gray);
+    indicator->startAnimating();
+    const ui::Rect area = view.frame();
+    const ui::Rect own = indicator->frame();
+    indicator->setFrame({(area.width - own.width) * 0.5, area.height > 340 ? 340.0 : 60.0, own.width, own.height});
+    view.addSubview(indicator);
+}
+
+void hideLoadingIndicator() {
+    auto& indicator = loadingIndicator();
+    if (!indicator) return;
+    indicator->stopAnimating();
+    indicator->removeFromSuperview();
+    indicator.reset();
+}
 
 std::shared_ptr<ui::Label> makeLabel(ui::Rect frame, double fontSize) {
     auto label = std::make_shared<ui::Label>(frame);
@@ -78,25 +105,33 @@ ui::Window& iBrivaneAppDelegate::window() { return ui::Application::shared().win
 
 // ---- Launch ----
 
-// The ledger core and the sync layer reach the screens only through these hooks.
+// The ledger reaches the screens only through these hooks.
 void iBrivaneAppDelegate::wireSeams() {
-    db::setDeviceIsTablet([] { return ui::Device::isTablet(); });
-    db::setAlertPresenter(
-        [](const db::Alert& alert) { ui::AlertView::make(alert.title, alert.message, nullptr, alert.button)->show(); });
-    DbSync::setAlertPresenter([](const DbSync::Alert& alert) {
-        auto view = ui::AlertView::make(alert.title, alert.message, nullptr, std::nullopt, alert.buttons);
-        if (alert.identifyChoice) view->setHandler([](ui::AlertView&, int index) { DbSync::alertView(index); });
+    LedgerHooks::Hooks hooks;
+    hooks.showAlert = [](const LedgerHooks::Alert& alert) {
+        auto view = ui::AlertView::make(alert.title, alert.message, nullptr, alert.cancelButton, alert.buttons);
+        if (alert.answer) view->setHandler([answer = alert.answer](ui::AlertView&, int index) { answer(index); });
         view->show();
-    });
-    WriteRules::setHomeRefresher(&iBrivaneAppDelegate::updateSectionOfSharedDelegate);
+    };
+    hooks.refreshHomeSection = &iBrivaneAppDelegate::updateSectionOfSharedDelegate;
+    hooks.deviceKind = [] {
+        switch (ui::Device::kind()) {
+            case ui::DeviceKind::Phone:
+                return LedgerHooks::DeviceKind::Phone;
+            case ui::DeviceKind::LargePhone:
+                return LedgerHooks::DeviceKind::LargePhone;
+            case ui::DeviceKind::Tablet:
+                break;
+        }
+        return LedgerHooks::DeviceKind::Tablet;
+    };
+    hooks.showBusyIndicator = &showLoadingIndicator;
+    hooks.hideBusyIndicator = &hideLoadingIndicator;
+    hooks.setUploadMode = &MyHTTPConnection::allowHTTPPostOnServer;
+    LedgerHooks::install(std::move(hooks));
 }
 
-void iBrivaneAppDelegate::unwireSeams() {
-    db::setDeviceIsTablet({});
-    db::setAlertPresenter({});
-    DbSync::setAlertPresenter({});
-    WriteRules::setHomeRefresher({});
-}
+void iBrivaneAppDelegate::unwireSeams() { LedgerHooks::reset(); }
 
 void iBrivaneAppDelegate::applyDebugFlag() {
     // The first SQL call of the process: it opens (and if needed upgrades) the database.

@@ -1,29 +1,23 @@
 #include "Classes/sync/CategorySync.h"
 
-#include "Classes/core/Utilities.h"
 #include "Classes/sync/DbSync.h"
 #include "Classes/sync/SyncOperation.h"
 #include "Classes/sync/SyncPayload.h"
 #include "Classes/sync/WriteRules.h"
 #include "Classes/sync/WriteTransaction.h"
-#include "Platform/foundation/Format.h"
-#include "Platform/foundation/SqlStatement.h"
+#include "Platform/foundation/Sql.h"
 
-using fnd::format;
-using fnd::sqlQuote;
+using fnd::sql;
 
 // ---- Origin-pair look-ups ----
 
 std::optional<Category> CategorySync::getCategoryWithDeviceIdKey(int deviceIdKey, int deviceKey) {
-    fnd::SqlStatement statement(
-        Utilities::theDateBase(),
-        format("SELECT key, name, icon FROM Category WHERE deviceIdKey = %d and deviceKey = %d;", deviceIdKey,
-               deviceKey));
-    if (!statement.step()) return std::nullopt;
+    const auto row = WriteRules::rowWithOrigin("SELECT key, name, icon FROM Category", deviceIdKey, deviceKey);
+    if (!row) return std::nullopt;
     Category category;
-    category.key = statement.columnInt(0);
-    category.name = statement.columnText(1);
-    category.icon = statement.columnText(2);
+    category.key = row->columnInt(0);
+    category.name = row->columnText(1);
+    category.icon = row->columnText(2);
     return category;
 }
 
@@ -41,31 +35,38 @@ int CategorySync::getCategoryKeyWithDeviceId(const std::string& deviceId, int de
 
 // ---- Local entries ----
 
-int CategorySync::addCategory(const std::string& categoryName, const std::string& iconName) {
-    int key = addCategoryInternal(categoryName, iconName, WriteRules::thisDeviceIdKey(), -1, -1);
-    if (key == 0) return 0;
-    SyncOperation op("AddCategory", DbSync::getDeviceID(), key);
+namespace {
+
+SyncOperation withNameAndIcon(SyncOperation op, const std::string& categoryName, const std::string& iconName) {
     op.setText("categoryName", categoryName).setText("iconName", iconName);
-    WriteRules::queue(op);
-    return key;
+    return op;
+}
+
+}  // namespace
+
+int CategorySync::addCategory(const std::string& categoryName, const std::string& iconName) {
+    return WriteRules::localChange(
+        [&] { return addCategoryInternal(categoryName, iconName, WriteRules::thisDeviceIdKey(), -1, -1); },
+        [&](int key) {
+            return withNameAndIcon(WriteRules::operationOnNewRow("AddCategory", key), categoryName, iconName);
+        });
 }
 
 bool CategorySync::updateCategory(const Category& category, const std::string& categoryName,
                                   const std::string& iconName) {
-    if (!updateCategoryInternal(category, categoryName, iconName, -1)) return false;
-    SyncOperation op("UpdateCategory", getDeviceIdForCategoryWithKey(category.key),
-                     getDeviceKeyForCategoryWithKey(category.key));
-    op.setText("categoryName", categoryName).setText("iconName", iconName);
-    WriteRules::queue(op);
-    return true;
+    return WriteRules::localChange(
+        [&] { return updateCategoryInternal(category, categoryName, iconName, -1); },
+        [&](bool) {
+            return withNameAndIcon(
+                WriteRules::operationOnRow("UpdateCategory", ReplicatedTable::Category, category.key), categoryName,
+                iconName);
+        });
 }
 
 bool CategorySync::deleteCategory(const Category& category) {
-    SyncOperation op("DeleteCategory", getDeviceIdForCategoryWithKey(category.key),
-                     getDeviceKeyForCategoryWithKey(category.key));
-    if (!deleteCategoryInternal(category, -1)) return false;
-    WriteRules::queue(op);
-    return true;
+    return WriteRules::localDelete(
+        WriteRules::operationOnRow("DeleteCategory", ReplicatedTable::Category, category.key),
+        [&] { return deleteCategoryInternal(category, -1); });
 }
 
 // ---- Apply entries ----
@@ -102,12 +103,11 @@ int CategorySync::addCategoryInternal(const std::string& categoryName, const std
                                       int deviceKey, int lastUpdateSeq) {
     WriteTransaction tx;
     long long count = tx.queryInt("SELECT count(*) FROM Category;", "Couldn't count categories");
-    int key = tx.insert(format("INSERT INTO Category(name, icon, deleteOK, seqNum, deviceIdKey) "
-                               "VALUES(%@, %@, 'Y', %d, %d);",
-                               sqlQuote(categoryName), sqlQuote(iconName), count, deviceIdKey),
-                        "Couldn't add category");
-    tx.exec(format("UPDATE Category SET deviceKey = %d WHERE key = %d;", deviceKey == -1 ? key : deviceKey, key),
-            "Couldn't add deviceKey in Category");
+    const int key = tx.insertRow(ReplicatedTable::Category,
+                                 sql("INSERT INTO Category(name, icon, deleteOK, seqNum, deviceIdKey) "
+                                     "VALUES(%@, %@, 'Y', %d, %d);",
+                                     categoryName, iconName, count, deviceIdKey),
+                                 "Couldn't add category", deviceKey);
     tx.storeSequence(lastUpdateSeq);
     return tx.commit() ? key : 0;
 }
@@ -115,8 +115,7 @@ int CategorySync::addCategoryInternal(const std::string& categoryName, const std
 bool CategorySync::updateCategoryInternal(const Category& category, const std::string& categoryName,
                                           const std::string& iconName, int lastUpdateSeq) {
     WriteTransaction tx;
-    tx.exec(format("UPDATE Category SET name = %@, icon = %@ WHERE key = %d;", sqlQuote(categoryName),
-                   sqlQuote(iconName), category.key),
+    tx.exec(sql("UPDATE Category SET name = %@, icon = %@ WHERE key = %d;", categoryName, iconName, category.key),
             "Couldn't update category name and icon");
     tx.storeSequence(lastUpdateSeq);
     return tx.commit();
@@ -124,10 +123,10 @@ bool CategorySync::updateCategoryInternal(const Category& category, const std::s
 
 bool CategorySync::deleteCategoryInternal(const Category& category, int lastUpdateSeq) {
     WriteTransaction tx;
-    long long subCategories = tx.queryInt(format("Select COUNT(*) from SubCategory WHERE catKey = %d;", category.key),
+    long long subCategories = tx.queryInt(sql("Select COUNT(*) from SubCategory WHERE catKey = %d;", category.key),
                                           "Couldn't get count of subcat items");
     if (subCategories == 0)
-        tx.exec(format("DELETE FROM Category WHERE key = %d;", category.key), "Couldn't delete category");
+        tx.exec(sql("DELETE FROM Category WHERE key = %d;", category.key), "Couldn't delete category");
     tx.storeSequence(lastUpdateSeq);
     return tx.commit("Couldn't commit transaction");
 }

@@ -8,6 +8,7 @@
 
 #include "Classes/core/BVAppSettings.h"
 #include "Classes/core/DeviceUID.h"
+#include "Classes/core/LedgerHooks.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/sync/CategorySync.h"
 #include "Classes/sync/PayeeSync.h"
@@ -19,6 +20,7 @@
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/PropertyList.h"
+#include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
 
 namespace {
@@ -36,11 +38,6 @@ IdentityState& identity() {
     return state;
 }
 
-DbSync::AlertPresenter& alertPresenter() {
-    static DbSync::AlertPresenter presenter;
-    return presenter;
-}
-
 // The lock held on the DbSync class while a downloaded batch is applied.
 std::recursive_mutex& batchLock() {
     static std::recursive_mutex lock;
@@ -48,13 +45,6 @@ std::recursive_mutex& batchLock() {
 }
 
 std::string deviceFilePath() { return fnd::Files::documentsPath("Device.uuid"); }
-
-void showAlert(const DbSync::Alert& alert) {
-    if (alertPresenter())
-        alertPresenter()(alert);
-    else
-        fnd::logf("Alert: %@ - %@", alert.title, alert.message);
-}
 
 void logContents(const fnd::Value& operation) {
     if (const fnd::ValueDict* dict = operation.dict())
@@ -95,14 +85,13 @@ bool DbSync::setDeviceID(const std::string& deviceId) {
 bool DbSync::checkDeviceID() { return fnd::Files::exists(deviceFilePath()); }
 
 int DbSync::getDeviceIdKey(const std::string& deviceId) {
-    const std::string quoted = fnd::sqlQuote(deviceId);
     int key = std::atoi(
-        Utilities::getSingleValueFromSql(fnd::format("SELECT key FROM DeviceInfo WHERE deviceId = %@;", quoted),
+        Utilities::getSingleValueFromSql(fnd::sql("SELECT key FROM DeviceInfo WHERE deviceId = %@;", deviceId),
                                          "Couldn't find key in DeviceInfo")
             .c_str());
     if (key != 0) return key;
     if (deviceId.empty() || deviceId == "0") return 0;
-    if (!Utilities::runSql(fnd::format("INSERT INTO DeviceInfo (deviceId) VALUES (%@);", quoted),
+    if (!Utilities::runSql(fnd::sql("INSERT INTO DeviceInfo (deviceId) VALUES (%@);", deviceId),
                            "Couldn't insert deviceId"))
         return 0;
     return static_cast<int>(sqlite3_last_insert_rowid(Utilities::theDateBase()));
@@ -124,11 +113,13 @@ void DbSync::updateDeviceIdIfNeeded() {
         state.choiceIds.clear();
         state.choiceNames.clear();
     }
-    Alert alert{L("Please identify this device"),
-                L("Please identify this device from the following choices. This will help continued correct working of "
-                  "recurring entries (and Family Sync)."),
-                {},
-                true};
+    LedgerHooks::Alert alert{
+        L("Please identify this device"),
+        L("Please identify this device from the following choices. This will help continued correct working of "
+          "recurring entries (and Family Sync)."),
+        std::nullopt,
+        {},
+        [](int index) { DbSync::alertView(index); }};
     std::vector<std::string> ids, names;
     const std::string sql = "SELECT deviceId, deviceName FROM DeviceInfo WHERE isActive = 'Y';";
     fnd::SqlStatement statement(Utilities::theDateBase(), sql);
@@ -144,7 +135,7 @@ void DbSync::updateDeviceIdIfNeeded() {
         state.choiceIds = std::move(ids);
         state.choiceNames = std::move(names);
     }
-    showAlert(alert);
+    LedgerHooks::showAlert(alert);
 }
 
 void DbSync::alertView(int clickedButtonAtIndex) {
@@ -159,15 +150,15 @@ void DbSync::alertView(int clickedButtonAtIndex) {
         state.choiceNames.clear();
     }
     setDeviceID(chosenId);
-    showAlert({fnd::format(L("Device Name set to %@"), chosenName),
-               L("If you are using Family Sync, please take a moment to review your devices (in the Device Management "
-                 "screen) and remove devices that are no longer in use."),
-               {L("OK")},
-               false});
+    LedgerHooks::showAlert(
+        {fnd::format(L("Device Name set to %@"), chosenName),
+         L("If you are using Family Sync, please take a moment to review your devices (in the Device Management "
+           "screen) and remove devices that are no longer in use."),
+         std::nullopt,
+         {L("OK")},
+         {}});
     startSyncChecks();
 }
-
-void DbSync::setAlertPresenter(AlertPresenter presenter) { alertPresenter() = std::move(presenter); }
 
 // ---- Outbox ----
 
@@ -180,10 +171,9 @@ bool DbSync::queueUpdate(const fnd::Value& operation, const std::string& updateT
         return false;
     }
     const std::string uuid = GetUUID();
-    bool stored =
-        Utilities::runSql(fnd::format("INSERT INTO SyncUpdate (updateType, payload, uuid) VALUES (%@,%@, %@);",
-                                      fnd::sqlQuote(updateType), fnd::sqlQuote(*payload), fnd::sqlQuote(uuid)),
-                          "Couldn't store a pending update");
+    bool stored = Utilities::runSql(
+        fnd::sql("INSERT INTO SyncUpdate (updateType, payload, uuid) VALUES (%@,%@, %@);", updateType, *payload, uuid),
+        "Couldn't store a pending update");
     if (BVAppSettings::getDebugFlag()) {
         fnd::Log::write("===========");
         fnd::logf("Queued Payload (%@) Contents:", uuid);
@@ -288,8 +278,7 @@ void DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
         }
         applyOperation(*operation, n);
         if (n != -1)
-            Utilities::runSql(fnd::format("UPDATE SyncInfo SET lastUpdateSeq = %d;", n),
-                              "Couldn't update lastUpdateSeq");
+            Utilities::runSql(fnd::sql("UPDATE SyncInfo SET lastUpdateSeq = %d;", n), "Couldn't update lastUpdateSeq");
     }
 }
 

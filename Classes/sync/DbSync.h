@@ -1,7 +1,6 @@
 #pragma once
 // The sync engine: device identity, the outbox of queued operations, the apply dispatcher for
 // received ones, and the entry points of the sync cycle.
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,22 +20,11 @@ public:
     // and "0" (and when the row cannot be added).
     static int getDeviceIdKey(const std::string& deviceId);
     // At every database open: settles a missing Device.uuid from the single DeviceInfo row, or asks
-    // "Please identify this device" with the names of the active devices.
+    // "Please identify this device" with the names of the active devices (through LedgerHooks; the
+    // answer comes back to alertView).
     static void updateDeviceIdIfNeeded();
     // The identify alert's answer: the index of the pressed button.
     static void alertView(int clickedButtonAtIndex);
-
-    // An alert that DbSync wants shown. The identify alert (identifyChoice) answers through
-    // DbSync::alertView with the pressed button's index; the others only need dismissing.
-    struct Alert {
-        std::string title;
-        std::string message;
-        std::vector<std::string> buttons;
-        bool identifyChoice = false;
-    };
-    using AlertPresenter = std::function<void(const Alert&)>;
-    // The screen layer installs how alerts are shown; until then they are only logged.
-    static void setAlertPresenter(AlertPresenter presenter);
 
     // ---- Outbox ----
     // Encodes the operation and stores it as one SyncUpdate row with a new UUID.

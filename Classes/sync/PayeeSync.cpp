@@ -1,23 +1,22 @@
 #include "Classes/sync/PayeeSync.h"
 
-#include "Classes/core/Utilities.h"
 #include "Classes/sync/DbSync.h"
 #include "Classes/sync/SyncOperation.h"
 #include "Classes/sync/SyncPayload.h"
 #include "Classes/sync/WriteRules.h"
 #include "Classes/sync/WriteTransaction.h"
-#include "Platform/foundation/Format.h"
-#include "Platform/foundation/SqlStatement.h"
+#include "Platform/foundation/Sql.h"
 
-using fnd::format;
-using fnd::sqlQuote;
+using fnd::sql;
 
 namespace {
 
-void setPayeeFields(SyncOperation& op, const std::string& payeeName, const std::string& accountNumber,
-                    const std::string& phoneNumber, const std::string& webURL, const std::string& notesString) {
+SyncOperation withPayeeFields(SyncOperation op, const std::string& payeeName, const std::string& accountNumber,
+                              const std::string& phoneNumber, const std::string& webURL,
+                              const std::string& notesString) {
     op.setText("payeeName", payeeName).setText("accountNumber", accountNumber).setText("phoneNumber", phoneNumber);
     op.setText("webURL", webURL).setText("notesString", notesString);
+    return op;
 }
 
 }  // namespace
@@ -25,17 +24,15 @@ void setPayeeFields(SyncOperation& op, const std::string& payeeName, const std::
 // ---- Origin-pair look-ups ----
 
 std::optional<Payee> PayeeSync::getPayeeWithDeviceIdKey(int deviceIdKey, int deviceKey) {
-    fnd::SqlStatement statement(
-        Utilities::theDateBase(),
-        format("SELECT key, name, accountNum, phoneNum, webURL FROM Payee WHERE deviceIdKey = %d and deviceKey = %d;",
-               deviceIdKey, deviceKey));
-    if (!statement.step()) return std::nullopt;
+    const auto row =
+        WriteRules::rowWithOrigin("SELECT key, name, accountNum, phoneNum, webURL FROM Payee", deviceIdKey, deviceKey);
+    if (!row) return std::nullopt;
     Payee payee;
-    payee.key = statement.columnInt(0);
-    payee.name = statement.columnText(1);
-    payee.accountNumber = statement.columnText(2);
-    payee.phoneNumber = statement.columnText(3);
-    payee.webURL = statement.columnText(4);
+    payee.key = row->columnInt(0);
+    payee.name = row->columnText(1);
+    payee.accountNumber = row->columnText(2);
+    payee.phoneNumber = row->columnText(3);
+    payee.webURL = row->columnText(4);
     return payee;
 }
 
@@ -53,29 +50,30 @@ int PayeeSync::getPayeeKeyWithDeviceId(const std::string& deviceId, int deviceKe
 
 int PayeeSync::addPayee(const std::string& payeeName, const std::string& accountNumber, const std::string& phoneNumber,
                         const std::string& webURL, const std::string& notesString) {
-    int key = addPayeeInternal(payeeName, accountNumber, phoneNumber, webURL, notesString,
-                               WriteRules::thisDeviceIdKey(), -1, -1);
-    if (key == 0) return 0;
-    SyncOperation op("AddPayee", DbSync::getDeviceID(), key);
-    setPayeeFields(op, payeeName, accountNumber, phoneNumber, webURL, notesString);
-    WriteRules::queue(op);
-    return key;
+    return WriteRules::localChange(
+        [&] {
+            return addPayeeInternal(payeeName, accountNumber, phoneNumber, webURL, notesString,
+                                    WriteRules::thisDeviceIdKey(), -1, -1);
+        },
+        [&](int key) {
+            return withPayeeFields(WriteRules::operationOnNewRow("AddPayee", key), payeeName, accountNumber,
+                                   phoneNumber, webURL, notesString);
+        });
 }
 
 bool PayeeSync::updatePayee(const Payee& payee, const std::string& payeeName, const std::string& accountNumber,
                             const std::string& phoneNumber, const std::string& webURL, const std::string& notesString) {
-    if (!updatePayeeInternal(payee, payeeName, accountNumber, phoneNumber, webURL, notesString, -1)) return false;
-    SyncOperation op("UpdatePayee", getDeviceIdForPayeeWithKey(payee.key), getDeviceKeyForPayeeWithKey(payee.key));
-    setPayeeFields(op, payeeName, accountNumber, phoneNumber, webURL, notesString);
-    WriteRules::queue(op);
-    return true;
+    return WriteRules::localChange(
+        [&] { return updatePayeeInternal(payee, payeeName, accountNumber, phoneNumber, webURL, notesString, -1); },
+        [&](bool) {
+            return withPayeeFields(WriteRules::operationOnRow("UpdatePayee", ReplicatedTable::Payee, payee.key),
+                                   payeeName, accountNumber, phoneNumber, webURL, notesString);
+        });
 }
 
 bool PayeeSync::deletePayee(const Payee& payee) {
-    SyncOperation op("DeletePayee", getDeviceIdForPayeeWithKey(payee.key), getDeviceKeyForPayeeWithKey(payee.key));
-    if (!deletePayeeInternal(payee, -1)) return false;
-    WriteRules::queue(op);
-    return true;
+    return WriteRules::localDelete(WriteRules::operationOnRow("DeletePayee", ReplicatedTable::Payee, payee.key),
+                                   [&] { return deletePayeeInternal(payee, -1); });
 }
 
 // ---- Apply entries ----
@@ -119,13 +117,11 @@ int PayeeSync::addPayeeInternal(const std::string& payeeName, const std::string&
                                 const std::string& phoneNumber, const std::string& webURL,
                                 const std::string& notesString, int deviceIdKey, int deviceKey, int lastUpdateSeq) {
     WriteTransaction tx;
-    int key = tx.insert(format("INSERT INTO Payee(name, accountNum, phoneNum, webURL, deviceIdKey, notes) "
-                               "VALUES(%@, %@, %@, %@, %d, %@);",
-                               sqlQuote(payeeName), sqlQuote(accountNumber), sqlQuote(phoneNumber), sqlQuote(webURL),
-                               deviceIdKey, sqlQuote(notesString)),
-                        "Couldn't add payee");
-    tx.exec(format("UPDATE Payee SET deviceKey = %d WHERE key = %d;", deviceKey == -1 ? key : deviceKey, key),
-            "Couldn't add deviceKey in Payee");
+    const int key = tx.insertRow(ReplicatedTable::Payee,
+                                 sql("INSERT INTO Payee(name, accountNum, phoneNum, webURL, deviceIdKey, notes) "
+                                     "VALUES(%@, %@, %@, %@, %d, %@);",
+                                     payeeName, accountNumber, phoneNumber, webURL, deviceIdKey, notesString),
+                                 "Couldn't add payee", deviceKey);
     tx.storeSequence(lastUpdateSeq);
     return tx.commit() ? key : 0;
 }
@@ -134,9 +130,8 @@ bool PayeeSync::updatePayeeInternal(const Payee& payee, const std::string& payee
                                     const std::string& phoneNumber, const std::string& webURL,
                                     const std::string& notesString, int lastUpdateSeq) {
     WriteTransaction tx;
-    tx.exec(format("UPDATE Payee SET name=%@, accountNum = %@, phoneNum = %@, webURL = %@, notes=%@ WHERE key = %d;",
-                   sqlQuote(payeeName), sqlQuote(accountNumber), sqlQuote(phoneNumber), sqlQuote(webURL),
-                   sqlQuote(notesString), payee.key),
+    tx.exec(sql("UPDATE Payee SET name=%@, accountNum = %@, phoneNum = %@, webURL = %@, notes=%@ WHERE key = %d;",
+                payeeName, accountNumber, phoneNumber, webURL, notesString, payee.key),
             "Couldn't update payee");
     tx.storeSequence(lastUpdateSeq);
     return tx.commit();
@@ -144,14 +139,13 @@ bool PayeeSync::updatePayeeInternal(const Payee& payee, const std::string& payee
 
 bool PayeeSync::deletePayeeInternal(const Payee& payee, int lastUpdateSeq) {
     WriteTransaction tx;
-    tx.exec(format("DELETE FROM Payee where key = %d", payee.key), "Can't delete the payee record");
-    tx.exec(format("DELETE FROM Bill WHERE billType = 0 and payeeKey = %d", payee.key),
+    tx.exec(sql("DELETE FROM Payee where key = %d", payee.key), "Can't delete the payee record");
+    tx.exec(sql("DELETE FROM Bill WHERE billType = 0 and payeeKey = %d", payee.key), "Can't delete the payee record");
+    tx.exec(sql("DELETE FROM RecurringBill WHERE billType = 0 and payeeOrAccountKey = %d", payee.key),
             "Can't delete the payee record");
-    tx.exec(format("DELETE FROM RecurringBill WHERE billType = 0 and payeeOrAccountKey = %d", payee.key),
-            "Can't delete the payee record");
-    tx.exec(format("UPDATE Expense SET payeeKey = 0, billKey = 0 WHERE payeeKey = %d;", payee.key),
+    tx.exec(sql("UPDATE Expense SET payeeKey = 0, billKey = 0 WHERE payeeKey = %d;", payee.key),
             "Can't update the expense records");
-    tx.exec(format("UPDATE RecurringExpense SET payee = 0 WHERE payee = %d;", payee.key),
+    tx.exec(sql("UPDATE RecurringExpense SET payee = 0 WHERE payee = %d;", payee.key),
             "Can't update the RecurringExpense records");
     tx.storeSequence(lastUpdateSeq);
     if (!tx.commit("Couldn't commit transaction")) return false;

@@ -1,31 +1,26 @@
 #include "Classes/sync/SubCategorySync.h"
 
-#include "Classes/core/Utilities.h"
 #include "Classes/sync/CategorySync.h"
 #include "Classes/sync/DbSync.h"
 #include "Classes/sync/SyncOperation.h"
 #include "Classes/sync/SyncPayload.h"
 #include "Classes/sync/WriteRules.h"
 #include "Classes/sync/WriteTransaction.h"
-#include "Platform/foundation/Format.h"
-#include "Platform/foundation/SqlStatement.h"
+#include "Platform/foundation/Sql.h"
 
-using fnd::format;
-using fnd::sqlQuote;
+using fnd::sql;
 
 // ---- Origin-pair look-ups ----
 
 std::optional<SubCategory> SubCategorySync::getSubCategoryWithDeviceIdKey(int deviceIdKey, int deviceKey) {
-    fnd::SqlStatement statement(
-        Utilities::theDateBase(),
-        format("SELECT key, name, icon, catKey FROM SubCategory WHERE deviceIdKey = %d and deviceKey = %d;",
-               deviceIdKey, deviceKey));
-    if (!statement.step()) return std::nullopt;
+    const auto row =
+        WriteRules::rowWithOrigin("SELECT key, name, icon, catKey FROM SubCategory", deviceIdKey, deviceKey);
+    if (!row) return std::nullopt;
     SubCategory subCategory;
-    subCategory.key = statement.columnInt(0);
-    subCategory.name = statement.columnText(1);
-    subCategory.icon = statement.columnText(2);
-    subCategory.catKey = statement.columnInt(3);
+    subCategory.key = row->columnInt(0);
+    subCategory.name = row->columnText(1);
+    subCategory.icon = row->columnText(2);
+    subCategory.catKey = row->columnInt(3);
     return subCategory;
 }
 
@@ -43,33 +38,43 @@ int SubCategorySync::getSubCategoryKeyWithDeviceId(const std::string& deviceId, 
 
 // ---- Local entries ----
 
-int SubCategorySync::addSubCategory(int catKey, const std::string& subcategoryName, const std::string& iconName) {
-    int key = addSubCategoryInternal(catKey, subcategoryName, iconName, WriteRules::thisDeviceIdKey(), -1, -1);
-    if (key == 0) return 0;
-    SyncOperation op("AddSubCategory", DbSync::getDeviceID(), key);
-    op.setIdentifier("categoryDeviceId", CategorySync::getDeviceIdForCategoryWithKey(catKey));
-    op.setInt("categoryDeviceKey", CategorySync::getDeviceKeyForCategoryWithKey(catKey));
+namespace {
+
+SyncOperation withNameAndIcon(SyncOperation op, const std::string& subcategoryName, const std::string& iconName) {
     op.setText("subcategoryName", subcategoryName).setText("iconName", iconName);
-    WriteRules::queue(op);
-    return key;
+    return op;
+}
+
+}  // namespace
+
+int SubCategorySync::addSubCategory(int catKey, const std::string& subcategoryName, const std::string& iconName) {
+    return WriteRules::localChange(
+        [&] {
+            return addSubCategoryInternal(catKey, subcategoryName, iconName, WriteRules::thisDeviceIdKey(), -1, -1);
+        },
+        [&](int key) {
+            SyncOperation op = WriteRules::operationOnNewRow("AddSubCategory", key);
+            op.setIdentifier("categoryDeviceId", CategorySync::getDeviceIdForCategoryWithKey(catKey));
+            op.setInt("categoryDeviceKey", CategorySync::getDeviceKeyForCategoryWithKey(catKey));
+            return withNameAndIcon(std::move(op), subcategoryName, iconName);
+        });
 }
 
 bool SubCategorySync::updateSubCategory(const SubCategory& subCategory, const std::string& subcategoryName,
                                         const std::string& iconName) {
-    if (!updateSubCategoryInternal(subCategory.key, subcategoryName, iconName, -1)) return false;
-    SyncOperation op("UpdateSubCategory", getDeviceIdForSubCategoryWithKey(subCategory.key),
-                     getDeviceKeyForSubCategoryWithKey(subCategory.key));
-    op.setText("subcategoryName", subcategoryName).setText("iconName", iconName);
-    WriteRules::queue(op);
-    return true;
+    return WriteRules::localChange(
+        [&] { return updateSubCategoryInternal(subCategory.key, subcategoryName, iconName, -1); },
+        [&](bool) {
+            return withNameAndIcon(
+                WriteRules::operationOnRow("UpdateSubCategory", ReplicatedTable::SubCategory, subCategory.key),
+                subcategoryName, iconName);
+        });
 }
 
 bool SubCategorySync::deleteSubCategory(const SubCategory& subCategory) {
-    SyncOperation op("DeleteSubCategory", getDeviceIdForSubCategoryWithKey(subCategory.key),
-                     getDeviceKeyForSubCategoryWithKey(subCategory.key));
-    if (!deleteSubCategoryInternal(subCategory, -1)) return false;
-    WriteRules::queue(op);
-    return true;
+    return WriteRules::localDelete(
+        WriteRules::operationOnRow("DeleteSubCategory", ReplicatedTable::SubCategory, subCategory.key),
+        [&] { return deleteSubCategoryInternal(subCategory, -1); });
 }
 
 // ---- Apply entries ----
@@ -112,13 +117,12 @@ int SubCategorySync::addSubCategoryInternal(int catKey, const std::string& subca
                                             int deviceIdKey, int deviceKey, int lastUpdateSeq) {
     WriteTransaction tx;
     long long count = tx.queryInt("SELECT count(*) FROM SubCategory;", "Couldn't count subcategories");
-    int key = tx.insert(format("INSERT INTO SubCategory(catKey, name, icon, deleteOK, seqNum, deviceIdKey) "
-                               "VALUES(%d, %@, %@, 'Y', %d, %d);",
-                               catKey, sqlQuote(subcategoryName), sqlQuote(iconName), count, deviceIdKey),
-                        "Couldn't add subcategory");
-    tx.exec(format("UPDATE SubCategory SET deviceKey = %d WHERE key = %d;", deviceKey == -1 ? key : deviceKey, key),
-            "Couldn't add deviceKey in SubCategory");
-    tx.exec(format("UPDATE Category SET deleteOK = 'N' WHERE key = %d;", catKey), "Couldn't update Category record");
+    const int key = tx.insertRow(ReplicatedTable::SubCategory,
+                                 sql("INSERT INTO SubCategory(catKey, name, icon, deleteOK, seqNum, deviceIdKey) "
+                                     "VALUES(%d, %@, %@, 'Y', %d, %d);",
+                                     catKey, subcategoryName, iconName, count, deviceIdKey),
+                                 "Couldn't add subcategory", deviceKey);
+    tx.exec(sql("UPDATE Category SET deleteOK = 'N' WHERE key = %d;", catKey), "Couldn't update Category record");
     tx.storeSequence(lastUpdateSeq);
     return tx.commit() ? key : 0;
 }
@@ -126,8 +130,7 @@ int SubCategorySync::addSubCategoryInternal(int catKey, const std::string& subca
 bool SubCategorySync::updateSubCategoryInternal(int key, const std::string& subcategoryName,
                                                 const std::string& iconName, int lastUpdateSeq) {
     WriteTransaction tx;
-    tx.exec(format("UPDATE SubCategory SET name = %@, icon = %@ WHERE key = %d;", sqlQuote(subcategoryName),
-                   sqlQuote(iconName), key),
+    tx.exec(sql("UPDATE SubCategory SET name = %@, icon = %@ WHERE key = %d;", subcategoryName, iconName, key),
             "Couldn't update subcategory name and icon");
     tx.storeSequence(lastUpdateSeq);
     return tx.commit();
@@ -136,19 +139,18 @@ bool SubCategorySync::updateSubCategoryInternal(int key, const std::string& subc
 bool SubCategorySync::deleteSubCategoryInternal(const SubCategory& subCategory, int lastUpdateSeq) {
     WriteTransaction tx;
     const int key = subCategory.key;
-    long long used =
-        tx.queryInt(format("Select COUNT(*) from Expense WHERE isDetailEntry = 'Y' and subCatKey = %d;", key),
-                    "Couldn't get count of expense items for subcat");
+    long long used = tx.queryInt(sql("Select COUNT(*) from Expense WHERE isDetailEntry = 'Y' and subCatKey = %d;", key),
+                                 "Couldn't get count of expense items for subcat");
     if (used == 0) {
-        tx.exec(format("DELETE FROM SubCategory WHERE key = %d;", key), "Couldn't delete subcategory");
-        tx.exec(format("DELETE FROM Budget WHERE subCatKey = %d;", key), "Couldn't delete Budget");
-        tx.exec(format("DELETE FROM BudgetSettings WHERE subCatKey = %d;", key), "Couldn't delete BudgetSettings");
-        tx.exec(format("DELETE FROM BudgetHistory WHERE subCatKey = %d;", key), "Couldn't delete BudgetHistory");
+        tx.exec(sql("DELETE FROM SubCategory WHERE key = %d;", key), "Couldn't delete subcategory");
+        tx.exec(sql("DELETE FROM Budget WHERE subCatKey = %d;", key), "Couldn't delete Budget");
+        tx.exec(sql("DELETE FROM BudgetSettings WHERE subCatKey = %d;", key), "Couldn't delete BudgetSettings");
+        tx.exec(sql("DELETE FROM BudgetHistory WHERE subCatKey = %d;", key), "Couldn't delete BudgetHistory");
     }
-    long long siblings = tx.queryInt(format("Select COUNT(*) from SubCategory WHERE catKey = %d;", subCategory.catKey),
+    long long siblings = tx.queryInt(sql("Select COUNT(*) from SubCategory WHERE catKey = %d;", subCategory.catKey),
                                      "Couldn't get count of subcat items");
     if (siblings == 0)
-        tx.exec(format("UPDATE Category SET deleteOK = 'Y' WHERE key = %d;", subCategory.catKey),
+        tx.exec(sql("UPDATE Category SET deleteOK = 'Y' WHERE key = %d;", subCategory.catKey),
                 "Couldn't update Category record");
     tx.storeSequence(lastUpdateSeq);
     return tx.commit("Couldn't commit transaction");

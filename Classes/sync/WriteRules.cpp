@@ -4,15 +4,17 @@
 #include <iterator>
 
 #include "Classes/core/AccountBalanceCache.h"
+#include "Classes/core/BillReminderSchedule.h"
 #include "Classes/core/BudgetAmountCache.h"
 #include "Classes/core/BudgetCalc.h"
 #include "Classes/core/HomeViewCache.h"
+#include "Classes/core/LedgerHooks.h"
 #include "Classes/core/Utilities.h"
-#include "Classes/entry/BillReminderOptions.h"
 #include "Classes/sync/DbSync.h"
 #include "Classes/sync/SyncOperation.h"
 #include "Classes/sync/SyncServer.h"
-#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Sql.h"
+#include "Platform/foundation/SqlStatement.h"
 
 namespace {
 
@@ -20,14 +22,11 @@ int intValue(const std::string& sql, const std::string& message) {
     return std::atoi(Utilities::getSingleValueFromSql(sql, message).c_str());
 }
 
-WriteRules::HomeRefresher& homeRefresher() {
-    static WriteRules::HomeRefresher refresher;
-    return refresher;
-}
+fnd::SqlFragment tableFragment(ReplicatedTable table) { return fnd::SqlFragment(WriteRules::tableName(table)); }
 
 // The DeviceInfo key of the device that created the row, 0 when there is no row.
 int deviceIdKeyForKey(ReplicatedTable table, int key) {
-    return intValue(fnd::format("SELECT deviceIdKey FROM %@ WHERE key = %d;", WriteRules::tableName(table), key),
+    return intValue(fnd::sql("SELECT deviceIdKey FROM %@ WHERE key = %d;", tableFragment(table), key),
                     "Couldn't get deviceIdKey");
 }
 
@@ -66,26 +65,47 @@ int WriteRules::thisDeviceIdKey() { return DbSync::getDeviceIdKey(DbSync::getDev
 
 int WriteRules::localKeyWithDeviceId(ReplicatedTable table, const std::string& deviceId, int deviceKey) {
     if (deviceId.empty() || deviceId == "0") return deviceKey;
-    return intValue(fnd::format("SELECT key FROM %@ WHERE deviceIdKey = %d and deviceKey = %d;", tableName(table),
-                                DbSync::getDeviceIdKey(deviceId), deviceKey),
+    return intValue(fnd::sql("SELECT key FROM %@ WHERE deviceIdKey = %d and deviceKey = %d;", tableFragment(table),
+                             DbSync::getDeviceIdKey(deviceId), deviceKey),
                     localKeyMessage(table));
 }
 
 std::string WriteRules::deviceIdForKey(ReplicatedTable table, int key) {
     return Utilities::getSingleValueFromSql(
-        fnd::format("SELECT deviceId FROM DeviceInfo WHERE key = %d;", deviceIdKeyForKey(table, key)),
+        fnd::sql("SELECT deviceId FROM DeviceInfo WHERE key = %d;", deviceIdKeyForKey(table, key)),
         "Couldn't get deviceId");
 }
 
 int WriteRules::deviceKeyForKey(ReplicatedTable table, int key) {
-    return intValue(fnd::format("SELECT deviceKey FROM %@ WHERE key = %d;", tableName(table), key),
+    return intValue(fnd::sql("SELECT deviceKey FROM %@ WHERE key = %d;", tableFragment(table), key),
                     "Couldn't get deviceKey");
 }
 
 std::string WriteRules::deviceNameForKey(ReplicatedTable table, int key) {
     return Utilities::getSingleValueFromSql(
-        fnd::format("SELECT deviceName FROM DeviceInfo WHERE key=%d;", deviceIdKeyForKey(table, key)),
+        fnd::sql("SELECT deviceName FROM DeviceInfo WHERE key=%d;", deviceIdKeyForKey(table, key)),
         "Couldn't get deviceName from deviceInfo");
+}
+
+std::unique_ptr<fnd::SqlStatement> WriteRules::rowWithOrigin(const char* select, int deviceIdKey, int deviceKey) {
+    auto row = std::make_unique<fnd::SqlStatement>(
+        Utilities::theDateBase(),
+        fnd::sql("%@ WHERE deviceIdKey = %d and deviceKey = %d;", fnd::SqlFragment(select), deviceIdKey, deviceKey));
+    if (!row->step()) return nullptr;
+    return row;
+}
+
+SyncOperation WriteRules::operationOnNewRow(const std::string& operationName, int key) {
+    return SyncOperation(operationName, DbSync::getDeviceID(), key);
+}
+
+SyncOperation WriteRules::operationOnRow(const std::string& operationName, ReplicatedTable table, int key) {
+    return SyncOperation(operationName, deviceIdForKey(table, key), deviceKeyForKey(table, key));
+}
+
+void WriteRules::afterLocalChange(const SyncOperation& operation, std::initializer_list<int> sections) {
+    queue(operation);
+    refreshHome(sections);
 }
 
 bool WriteRules::queue(const SyncOperation& operation) {
@@ -105,12 +125,9 @@ void WriteRules::clearStale(const StaleData& stale) {
     if (stale.budgetRanges) BudgetCalc::clearCache();
     if (stale.expenseTotals) HomeViewCache::clearExpenseCache();
     if (stale.incomeTotals) HomeViewCache::clearIncomeCache();
-    if (stale.billReminders) BillReminderOptions::doBillReminders();
+    if (stale.billReminders) BillReminderSchedule::rebuild();
 }
 
-void WriteRules::setHomeRefresher(HomeRefresher refresher) { homeRefresher() = std::move(refresher); }
-
 void WriteRules::refreshHome(std::initializer_list<int> sections) {
-    if (!homeRefresher()) return;
-    for (int section : sections) homeRefresher()(section);
+    for (int section : sections) LedgerHooks::refreshHomeSection(section);
 }

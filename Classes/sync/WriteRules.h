@@ -1,24 +1,26 @@
 #pragma once
 // What every write operation shares: this device's origin key, the origin-pair look-ups of each
-// replicated table, queueing the operation while in a group, clearing what a change made stale, and
-// the home-screen refresh after a local change.
+// replicated table, the read of a record by its origin pair, "local change, then its operation,
+// then the queue", clearing what a change made stale, and the home-screen refresh.
 //
-// The shape of a write class built on them:
+// The shape of a write class built on them (Classes/README.md tells it at length):
 //   Internal operation:  WriteTransaction tx(needTrans);
-//                        int key = tx.insert(...); tx.exec(...); tx.storeSequence(lastUpdateSeq);
-//                        if (!tx.commit()) return 0;        // rolled back (or left to the caller)
-//                        WriteRules::clearStale(stale);     // then answer the key
-//   local entry:         Internal with this device's key, -1, -1; on success WriteRules::queue(op)
-//                        and, where the class refreshes the home screen, WriteRules::refreshHome.
+//                        int key = tx.insertRow(table, insert, message, deviceKey);
+//                        tx.exec(...); tx.storeSequence(lastUpdateSeq);
+//                        if (!tx.commit()) return 0;        // rolled back, also inside a caller's
+//                        WriteRules::clearStale(stale);     // transaction; then answer the key
+//   local entry:         WriteRules::localChange(the Internal operation with this device's key,
+//                        -1, -1; the operation it makes; the home-screen sections), or localDelete.
 //   apply entry:         read every field through SyncPayload; return when accept() fails or the
 //                        record is not here; else Internal with the sequence number. No queue, no
 //                        refresh.
-#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
-class SyncOperation;
+#include "Classes/sync/SyncOperation.h"
+#include "Platform/foundation/SqlStatement.h"
 
 // The replicated tables whose rows carry an origin pair (deviceIdKey, deviceKey).
 enum class ReplicatedTable {
@@ -46,7 +48,7 @@ struct StaleData {
     bool budgetRanges = false;       // BudgetCalc::clearCache
     bool expenseTotals = false;      // HomeViewCache::clearExpenseCache
     bool incomeTotals = false;       // HomeViewCache::clearIncomeCache
-    bool billReminders = false;      // BillReminderOptions::doBillReminders
+    bool billReminders = false;      // BillReminderSchedule::rebuild
 };
 
 class WriteRules {
@@ -66,17 +68,45 @@ public:
     // DeviceInfo.deviceName of the device that created the row, "" when none.
     static std::string deviceNameForKey(ReplicatedTable table, int key);
 
+    // The first row of `select` (such as "SELECT key, name FROM Payee") whose origin pair is
+    // (deviceIdKey, deviceKey), for a record look-up to read; nullptr when there is none.
+    static std::unique_ptr<fnd::SqlStatement> rowWithOrigin(const char* select, int deviceIdKey, int deviceKey);
+
+    // ---- Local entries ----
+    // The operation of a row this device has just added: this device's identifier and the new key.
+    static SyncOperation operationOnNewRow(const std::string& operationName, int key);
+    // The operation of a change to an existing row, naming it by its origin pair, so that every
+    // device finds the same record.
+    static SyncOperation operationOnRow(const std::string& operationName, ReplicatedTable table, int key);
+
+    // A local change: `change()` runs the Internal operation and answers its result (the new key,
+    // or true; 0 or false when it failed). Only a change that succeeded goes on: `operation(result)`
+    // builds its operation - after the change, so an update names the row as it is now - which is
+    // queued while in a group, and the home screen's sections are refreshed. Answers the result.
+    template <class Change, class Operation>
+    static auto localChange(Change change, Operation operation, std::initializer_list<int> sections = {}) {
+        const auto result = change();
+        if (result) afterLocalChange(operation(result), sections);
+        return result;
+    }
+    // The same for a delete, whose operation names the row as it was before the change.
+    template <class Change>
+    static bool localDelete(const SyncOperation& operation, Change change, std::initializer_list<int> sections = {}) {
+        if (!change()) return false;
+        afterLocalChange(operation, sections);
+        return true;
+    }
+
     // ---- After the change ----
     // Queues the operation in the outbox (update type "Any") while the device is in a group.
     // Answers false only when queueing was needed and failed.
     static bool queue(const SyncOperation& operation);
     static void clearStale(const StaleData& stale);
+    // Queues the operation and refreshes the sections; a failed queueing is logged and the local
+    // change stays.
+    static void afterLocalChange(const SyncOperation& operation, std::initializer_list<int> sections);
 
-    // The home screen's refresh of one HomeSection (0 all, 1 expenses, 2 bills, 3 income, 4 budget,
-    // 5 accounts, 7 left the group). The app delegate installs its updateSection here; until then
-    // refreshing does nothing.
-    using HomeRefresher = std::function<void(int section)>;
-    static void setHomeRefresher(HomeRefresher refresher);
+    // The home screen's refresh of each HomeSection, in order (through LedgerHooks).
     static void refreshHome(std::initializer_list<int> sections);
 
     static const char* tableName(ReplicatedTable table);

@@ -5,18 +5,43 @@
 #include <cstdlib>
 
 #include "Classes/core/Utilities.h"
+#include "Classes/sync/WriteBatch.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Log.h"
+#include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
 
+namespace {
+
+// Nested savepoints each need a name of their own.
+std::string nextSavepointName() {
+    static unsigned long long count = 0;
+    return fnd::format("write_%llu", ++count);
+}
+
+}  // namespace
+
 WriteTransaction::WriteTransaction(bool needTrans) : owning_(needTrans) {
-    if (!owning_) return;
-    open_ = Utilities::runSql("BEGIN TRANSACTION;", "Couldn't begin transaction");
+    if (owning_ && !WriteBatch::isOpen()) {
+        open_ = Utilities::runSql("BEGIN TRANSACTION;", "Couldn't begin transaction");
+    } else {
+        savepoint_ = nextSavepointName();
+        open_ = Utilities::runSql(fnd::sql("SAVEPOINT %@;", fnd::SqlFragment(savepoint_)), "Couldn't begin savepoint");
+    }
     if (!open_) failed_ = true;
 }
 
 WriteTransaction::~WriteTransaction() {
-    if (open_ && !committed_) Utilities::runSql("ROLLBACK TRANSACTION;", "Couldn't roll back transaction");
+    if (open_ && !committed_) rollBack();
+}
+
+void WriteTransaction::rollBack() {
+    if (savepoint_.empty()) {
+        Utilities::runSql("ROLLBACK TRANSACTION;", "Couldn't roll back transaction");
+        return;
+    }
+    const fnd::SqlFragment name(savepoint_);
+    Utilities::runSql(fnd::sql("ROLLBACK TO %@; RELEASE %@;", name, name), "Couldn't roll back savepoint");
 }
 
 bool WriteTransaction::fail() {
@@ -38,6 +63,17 @@ int WriteTransaction::insert(const std::string& sql, const std::string& message)
         return 0;
     }
     return static_cast<int>(sqlite3_last_insert_rowid(handle));
+}
+
+int WriteTransaction::insertRow(ReplicatedTable table, const std::string& sql, const std::string& message,
+                                int deviceKey) {
+    const int key = insert(sql, message);
+    if (key == 0) return 0;
+    const std::string name = WriteRules::tableName(table);
+    const bool stored = exec(fnd::sql("UPDATE %@ SET deviceKey = %d WHERE key = %d;", fnd::SqlFragment(name),
+                                      deviceKey == -1 ? key : deviceKey, key),
+                             "Couldn't add deviceKey in " + name);
+    return stored ? key : 0;
 }
 
 std::optional<std::string> WriteTransaction::queryText(const std::string& sql, const std::string& message) {
@@ -65,13 +101,15 @@ long long WriteTransaction::queryInt(const std::string& sql, const std::string& 
 
 bool WriteTransaction::storeSequence(int lastUpdateSeq) {
     if (lastUpdateSeq == -1) return !failed_;
-    return exec(fnd::format("UPDATE SyncInfo SET lastUpdateSeq = %d;", lastUpdateSeq), "Couldn't update lastUpdateSeq");
+    return exec(fnd::sql("UPDATE SyncInfo SET lastUpdateSeq = %d;", lastUpdateSeq), "Couldn't update lastUpdateSeq");
 }
 
 bool WriteTransaction::commit(const std::string& message) {
     if (failed_ || committed_) return false;
-    if (!owning_) return committed_ = true;
-    if (!Utilities::runSql("COMMIT TRANSACTION;", message)) return fail();
+    const bool done = savepoint_.empty()
+                          ? Utilities::runSql("COMMIT TRANSACTION;", message)
+                          : Utilities::runSql(fnd::sql("RELEASE %@;", fnd::SqlFragment(savepoint_)), message);
+    if (!done) return fail();
     committed_ = true;
     open_ = false;
     return true;

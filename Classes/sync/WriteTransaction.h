@@ -1,15 +1,20 @@
 #pragma once
 // The transaction of one write operation.
 //
-// Owning (needTrans true): begins its own transaction, commits only when asked, and rolls back when
-// it goes out of scope uncommitted - after a failed statement, an early return or an exception.
-// Joining (needTrans false): runs inside the caller's open transaction and never begins, commits or
-// rolls back; a failure is reported through failed()/commit() and the caller rolls back.
+// Own transaction (needTrans true): begins its own transaction, commits only when asked, and rolls
+// back when it goes out of scope uncommitted - after a failed statement, an early return or an
+// exception. Inside a WriteBatch it runs in a savepoint of the batch's transaction instead.
+// Joining (needTrans false): runs in a savepoint of the caller's open transaction; commit()
+// releases it, and going out of scope uncommitted rolls back to it, so a joined write that fails
+// undoes its own part and reports, while the caller's earlier statements stay and the caller
+// decides about the rest.
 //
 // After the first failed statement the remaining ones are skipped: a write either happens whole
 // or not at all.
 #include <optional>
 #include <string>
+
+#include "Classes/sync/WriteRules.h"
 
 class WriteTransaction {
 public:
@@ -22,6 +27,10 @@ public:
     bool exec(const std::string& sql, const std::string& message);
     // Runs an INSERT and answers the new row's key, 0 when it failed.
     int insert(const std::string& sql, const std::string& message);
+    // The INSERT of a replicated row, then "UPDATE <table> SET deviceKey = %d WHERE key = %d;" with
+    // the origin key, or the new key itself for a row made here (deviceKey -1). Answers the new key,
+    // 0 when either failed.
+    int insertRow(ReplicatedTable table, const std::string& sql, const std::string& message, int deviceKey);
     // The first non-NULL value of column 0 as text ("" when there is none); nullopt when the query fails.
     std::optional<std::string> queryText(const std::string& sql, const std::string& message);
     // The integer value of column 0 of the first row, 0 for no row; a failed query gives 0 and
@@ -30,7 +39,7 @@ public:
     // Stores a received operation's sequence number with the change; a local change (-1) stores none.
     bool storeSequence(int lastUpdateSeq);
 
-    // Owning: "COMMIT TRANSACTION;" when nothing failed. Joining: true when nothing failed.
+    // "COMMIT TRANSACTION;" (or the savepoint's release) when nothing failed.
     bool commit(const std::string& message = "Couldn't end transaction");
 
     bool failed() const { return failed_; }
@@ -38,9 +47,11 @@ public:
 
 private:
     bool fail();
+    void rollBack();
 
     bool owning_;
-    bool open_ = false;  // a transaction of our own is open on the connection
+    std::string savepoint_;  // the savepoint's name, when the write runs in one
+    bool open_ = false;      // a transaction or savepoint of our own is open on the connection
     bool failed_ = false;
     bool committed_ = false;
 };

@@ -1,8 +1,12 @@
 #pragma once
 // One prepared SQLite statement, finalized when it goes out of scope.
 //
-//   fnd::SqlStatement stmt(handle, "SELECT key, name FROM Payee;");
+//   fnd::SqlStatement stmt(handle, "SELECT key, name FROM Payee WHERE deviceKey = ?;");
+//   stmt.bind(1, 12);
 //   while (stmt.step()) use(stmt.columnInt(0), stmt.columnText(1));
+//
+// A statement that failed (to prepare, bind or step) keeps the database's error text.
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,7 +28,24 @@ public:
     // Advances to the next row: true while there is one; false at the end or on an error
     // (failed() then tells which).
     bool step();
+    // Runs a statement that answers no rows to its end: true when it got there.
+    bool execute();
     bool failed() const noexcept { return failed_; }
+    // The database's words for the first failure; "" while nothing failed.
+    const std::string& errorText() const noexcept { return error_; }
+
+    // Binds the 1-based parameter ("?" or "?NNN"); false, and failed(), when the index has no
+    // parameter. Text is copied.
+    template <std::integral T>
+    requires(!std::same_as<T, bool>) bool bind(int index, T value) {
+        return bindInt64(index, static_cast<std::int64_t>(value));
+    }
+    bool bind(int index, double value);
+    bool bind(int index, std::string_view text);
+    bool bindNull(int index);
+    // Back to before the first row with the bindings kept, ready to run again; clears a failure
+    // of the last run.
+    void reset();
 
     int columnCount() const;
     bool isNull(int column) const;
@@ -37,8 +58,14 @@ public:
     sqlite3_stmt* get() const noexcept { return stmt_; }
 
 private:
+    bool bindInt64(int index, std::int64_t value);
+    bool checkBind(int rc);
+    void fail(const char* fallback);
+
+    sqlite3* handle_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
     bool failed_ = false;
+    std::string error_;
 };
 
 }  // namespace fnd

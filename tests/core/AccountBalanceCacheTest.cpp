@@ -1,19 +1,14 @@
 #include "Classes/core/AccountBalanceCache.h"
+#include "Classes/core/AccountTrans.h"
 #include "Classes/core/BVAppSettings.h"
 #include "LedgerFixture.h"
 #include "Platform/foundation/Format.h"
 
 namespace {
 
-enum TransType {
-    kSetBalance = 0,
-    kExpense = 1,
-    kIncome = 2,
-    kTransferOut = 3,
-    kTransferIn = 4,
-    kOldOut = 7,
-    kOldIn = 8
-};
+constexpr TransType kSetBalance = TransType::SetBalance, kExpense = TransType::Expense, kIncome = TransType::Income,
+                    kTransferOut = TransType::TransferOut, kTransferIn = TransType::TransferIn,
+                    kOldOut = TransType::OldTransferOut, kOldIn = TransType::OldTransferIn;
 
 class AccountBalanceCacheTest : public LedgerTest {
 protected:
@@ -149,11 +144,11 @@ namespace {
 TEST_F(AccountBalanceCacheTest, FiguresEqualTheSingleSumsOfEachKindOfRow) {
     const int accounts[] = {addAccount(250, "2026-11-20"), addAccount(-40.5, "2026-12-13")};
     const char* dates[] = {"2026-11-19", "2026-11-20", "2026-12-01", "2026-12-13", "2026-12-14", "2027-02-01"};
-    const int types[] = {kSetBalance, kExpense, kIncome, kTransferOut, kTransferIn, kOldOut, kOldIn};
+    const TransType types[] = {kSetBalance, kExpense, kIncome, kTransferOut, kTransferIn, kOldOut, kOldIn};
     int n = 0;
     for (int account : accounts)
         for (const char* date : dates)
-            for (int type : types) {
+            for (TransType type : types) {
                 ++n;
                 addMovement(account, type, date, 0.01 * (n * 7919 % 100000), n % 3 == 0);
             }

@@ -1,18 +1,17 @@
 #include <gtest/gtest.h>
-
 #include <unicode/coll.h>
 
 #include <memory>
 #include <set>
 #include <sstream>
 
-#include "Classes/entry/CurrencyCodePickerViewControllerMaster.h"
+#include "Classes/core/CurrencyTable.h"
 #include "Platform/foundation/NumberFormatter.h"
 #include "support/TestEnv.h"
 
 namespace {
 
-using Table = CurrencyCodePickerViewControllerMaster;
+using Table = CurrencyTable;
 
 constexpr const char* kCodes =
     "000 USD EUR GBP JPY CAD AUD AFN ALL DZD AOA ARS AMD AWG AZN BSD BHD BDT BBD BYN BZD BMD BTN BOB BAM BWP BRL BND "

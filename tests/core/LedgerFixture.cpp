@@ -7,6 +7,7 @@
 #include "Classes/core/WatchDataProvider.h"
 #include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Format.h"
+#include "Platform/foundation/Sql.h"
 
 void LedgerTest::SetUp() {
     DbTest::SetUp();
@@ -91,10 +92,11 @@ int LedgerTest::addAccount(double balance, std::optional<std::string> balanceDat
     return lastKey("Account");
 }
 
-void LedgerTest::addMovement(int accountKey, int transType, const std::string& date, double amount, bool checked) {
-    exec(fnd::format(
+void LedgerTest::addMovement(int accountKey, TransType transType, const std::string& date, double amount,
+                             bool checked) {
+    exec(fnd::sql(
         "INSERT INTO AccountTrans (accountKey, timeStamp, transType, transKey, transDate, transAmount, checked) VALUES "
-        "(%d, datetime('now'), %d, 0, '%@', %.2f, '%@');",
+        "(%d, datetime('now'), %d, 0, %@, %.2f, %@);",
         accountKey, transType, date, amount, checked ? "Y" : "N"));
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "Classes/core/AccountTrans.h"
 #include "support/TestEnv.h"
 
 class LedgerTest : public testenv::DbTest {
@@ -29,7 +30,7 @@ protected:
     // or currency is stored as NULL.
     static int addAccount(double balance, std::optional<std::string> balanceDate,
                           std::optional<std::string> currency = std::nullopt, bool included = true, bool active = true);
-    static void addMovement(int accountKey, int transType, const std::string& date, double amount,
+    static void addMovement(int accountKey, TransType transType, const std::string& date, double amount,
                             bool checked = false);
     static void setRate(const std::string& code, const std::string& rate);
 

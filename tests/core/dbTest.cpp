@@ -1,15 +1,14 @@
-#include "Classes/core/db.h"
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unicode/locid.h>
 
 #include <csignal>
-
 #include <string>
 #include <vector>
 
+#include "Classes/core/LedgerHooks.h"
 #include "Classes/core/Utilities.h"
+#include "Classes/core/db.h"
 #include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
@@ -69,7 +68,8 @@ std::string schemaOf(sqlite3* handle) {
 std::string asFreshInstall(std::string schema) {
     for (const auto& [from, to] :
          {std::pair<std::string, std::string>{"homeScreenStyle INTEGER DEFAULT 0", "homeScreenStyle INTEGER DEFAULT 1"},
-          {"Settings.homeScreenStyle INTEGER notnull=0 default=0", "Settings.homeScreenStyle INTEGER notnull=0 default=1"}}) {
+          {"Settings.homeScreenStyle INTEGER notnull=0 default=0",
+           "Settings.homeScreenStyle INTEGER notnull=0 default=1"}}) {
         const auto at = schema.find(from);
         EXPECT_NE(at, std::string::npos) << from;
         if (at != std::string::npos) schema.replace(at, from.size(), to);
@@ -80,13 +80,14 @@ std::string asFreshInstall(std::string schema) {
 class DbFileTest : public DbTest {
 protected:
     void SetUp() override {
-        db::setAlertPresenter([this](const db::Alert& a) { alerts.push_back(a); });
-        db::setDeviceIsTablet([this] { return tablet; });
+        LedgerHooks::Hooks hooks;
+        hooks.showAlert = [this](const LedgerHooks::Alert& a) { alerts.push_back(a); };
+        hooks.deviceKind = [this] { return tablet ? LedgerHooks::DeviceKind::Tablet : LedgerHooks::DeviceKind::Phone; };
+        LedgerHooks::install(std::move(hooks));
         DbTest::SetUp();
     }
     void TearDown() override {
-        db::setAlertPresenter({});
-        db::setDeviceIsTablet({});
+        LedgerHooks::reset();
         icu::Locale::setDefault(icu::Locale("en_US"), status);
         DbTest::TearDown();
     }
@@ -112,7 +113,7 @@ protected:
         fnd::RunLoop::main().advance(1.0);
     }
 
-    std::vector<db::Alert> alerts;
+    std::vector<LedgerHooks::Alert> alerts;
     bool tablet = true;
     UErrorCode status = U_ZERO_ERROR;
 };
@@ -195,8 +196,7 @@ TEST_F(DbFileTest, UpgradesEndWithTheSchemaOfAFreshInstall) {
         // The ledger's own rows came through; an upgrade gets no default categories.
         EXPECT_EQ(value("SELECT count(*) FROM Category;"), version >= 14 ? "10" : "2");
         EXPECT_EQ(value("SELECT notes FROM Expense WHERE key = 2;"), "Rent");
-        EXPECT_EQ(value("SELECT includeFutureTrans || homeScreenStyle FROM Settings;"),
-                  version >= 15 ? "N0" : "Y0");
+        EXPECT_EQ(value("SELECT includeFutureTrans || homeScreenStyle FROM Settings;"), version >= 15 ? "N0" : "Y0");
     }
 }
 

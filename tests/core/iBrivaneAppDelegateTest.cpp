@@ -2,6 +2,8 @@
 
 #include "Classes/core/BVAppSettings.h"
 #include "Classes/core/Suicide.h"
+#include "Classes/core/Utilities.h"
+#include "Classes/exchange/MyHTTPConnection.h"
 #include "Classes/home/HomeViewController3.h"
 #include "Classes/home/HomeViewController9.h"
 #include "Classes/home/PwVC.h"
@@ -14,6 +16,7 @@
 #include "Platform/services/Biometrics.h"
 #include "Platform/services/HostedServices.h"
 #include "Platform/services/RatingPrompt.h"
+#include "Platform/ui/ActivityIndicatorView.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/Label.h"
@@ -395,6 +398,34 @@ TEST_F(AppDelegateTest, ShowAlertWithTitleHasOnlyOk) {
     ASSERT_NE(d.alert(), nullptr);
     EXPECT_EQ(d.alert()->numberOfButtons(), 1);
     EXPECT_EQ(d.alert()->buttonTitleAtIndex(0), "OK");
+}
+
+TEST_F(AppDelegateTest, TheLedgersIndicatorAndUploadModeReachTheScreens) {
+    launch();
+    auto tall = std::make_shared<ui::View>(ui::Rect{0, 0, 320, 480});
+    Utilities::showLoadingIndicatorLabel("Loading..", *tall);
+    Utilities::showLoadingIndicatorLabel("Loading..", *tall);
+    ASSERT_EQ(tall->subviews().size(), 1u) << "one indicator at a time";
+    auto* spinner = dynamic_cast<ui::ActivityIndicatorView*>(tall->subviews()[0].get());
+    ASSERT_TRUE(spinner);
+    EXPECT_TRUE(spinner->isAnimating());
+    EXPECT_EQ(spinner->frame().x, (320 - spinner->frame().width) * 0.5);
+    EXPECT_EQ(spinner->frame().y, 340);
+    Utilities::hideLoadingIndicators();
+    EXPECT_TRUE(tall->subviews().empty());
+    Utilities::hideLoadingIndicators();
+
+    auto shortView = std::make_shared<ui::View>(ui::Rect{0, 0, 320, 340});
+    Utilities::showLoadingIndicatorLabel("", *shortView);
+    ASSERT_EQ(shortView->subviews().size(), 1u);
+    EXPECT_EQ(shortView->subviews()[0]->frame().y, 60);
+    Utilities::hideLoadingIndicators();
+
+    Utilities::stopHTTPServer();
+    Utilities::startHTTPServerWithPostForOFX();
+    EXPECT_TRUE(MyHTTPConnection::isPostAllowed());
+    EXPECT_EQ(MyHTTPConnection::postType(), 2);
+    Utilities::stopHTTPServer();
 }
 
 }  // namespace

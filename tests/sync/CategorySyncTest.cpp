@@ -3,10 +3,52 @@
 #include "Classes/sync/CategorySync.h"
 #include "Classes/sync/SubCategorySync.h"
 #include "SyncTestSupport.h"
+#include "WriteClassContract.h"
 
 namespace {
 
 using namespace synctest;
+
+struct CategoryWrites {
+    static constexpr const char* kTable = "Category";
+    static constexpr const char *kAdd = "AddCategory", *kUpdate = "UpdateCategory", *kDelete = "DeleteCategory";
+    static inline const std::vector<TextField> kTextFields = {{"categoryName", "name"}, {"iconName", "icon"}};
+    static inline const std::vector<std::string> kReferenceIds = {};
+    static void completeAdd(SyncOperation&) {}
+    static Category withKey(int key) {
+        Category category;
+        category.key = key;
+        return category;
+    }
+    static int add(const std::string& t) { return CategorySync::addCategory(t, t); }
+    static bool update(int key, const std::string& t) { return CategorySync::updateCategory(withKey(key), t, t); }
+    static bool remove(int key) { return CategorySync::deleteCategory(withKey(key)); }
+};
+INSTANTIATE_TYPED_TEST_SUITE_P(Category, WriteClassContract, CategoryWrites);
+
+// A subcategory of the seed's first category; its parent travels by origin pair.
+struct SubCategoryWrites {
+    static constexpr const char* kTable = "SubCategory";
+    static constexpr const char *kAdd = "AddSubCategory", *kUpdate = "UpdateSubCategory",
+                                *kDelete = "DeleteSubCategory";
+    static inline const std::vector<TextField> kTextFields = {{"subcategoryName", "name"}, {"iconName", "icon"}};
+    static inline const std::vector<std::string> kReferenceIds = {"categoryDeviceId"};
+    static int parent() { return number("SELECT min(key) FROM Category;"); }
+    static void completeAdd(SyncOperation& op) {
+        op.setIdentifier("categoryDeviceId", CategorySync::getDeviceIdForCategoryWithKey(parent()));
+        op.setInt("categoryDeviceKey", CategorySync::getDeviceKeyForCategoryWithKey(parent()));
+    }
+    static SubCategory withKey(int key) {
+        SubCategory subCategory;
+        subCategory.key = key;
+        subCategory.catKey = parent();
+        return subCategory;
+    }
+    static int add(const std::string& t) { return SubCategorySync::addSubCategory(parent(), t, t); }
+    static bool update(int key, const std::string& t) { return SubCategorySync::updateSubCategory(withKey(key), t, t); }
+    static bool remove(int key) { return SubCategorySync::deleteSubCategory(withKey(key)); }
+};
+INSTANTIATE_TYPED_TEST_SUITE_P(SubCategory, WriteClassContract, SubCategoryWrites);
 
 class CategorySyncTest : public SyncTest {
 protected:

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Classes/core/DeviceUID.h"
+#include "Classes/core/LedgerHooks.h"
 #include "Classes/sync/DbSync.h"
 #include "Classes/sync/SyncServer.h"
 #include "Platform/foundation/Files.h"
@@ -17,13 +18,15 @@ using namespace synctest;
 class DbSyncTest : public SyncTest {
 protected:
     void TearDown() override {
-        DbSync::setAlertPresenter(nullptr);
+        LedgerHooks::reset();
         SyncTest::TearDown();
     }
     static std::string deviceFile() { return fnd::Files::documentsPath("Device.uuid"); }
-    std::vector<DbSync::Alert> alerts;
+    std::vector<LedgerHooks::Alert> alerts;
     void captureAlerts() {
-        DbSync::setAlertPresenter([this](const DbSync::Alert& a) { alerts.push_back(a); });
+        LedgerHooks::Hooks hooks;
+        hooks.showAlert = [this](const LedgerHooks::Alert& a) { alerts.push_back(a); };
+        LedgerHooks::install(std::move(hooks));
     }
 };
 
@@ -100,11 +103,12 @@ TEST_F(DbSyncTest, SeveralDevicesAskWhichOneThisIs) {
     DbSync::updateDeviceIdIfNeeded();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].title, "Please identify this device");
-    EXPECT_TRUE(alerts[0].identifyChoice);
+    ASSERT_TRUE(alerts[0].answer) << "the identify alert answers DbSync::alertView";
     EXPECT_EQ(alerts[0].buttons, (std::vector<std::string>{"Anna's phone", "Tablet"}));
     EXPECT_FALSE(DbSync::checkDeviceID());
 
-    DbSync::alertView(1);
+    const auto answer = alerts[0].answer;  // the answer shows the next alert
+    answer(1);
     EXPECT_EQ(fnd::PropertyList::read(deviceFile()).value()["uuid"], fnd::Value("ID-B"));
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_EQ(alerts[1].title, "Device Name set to Tablet");

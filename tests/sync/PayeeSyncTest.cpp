@@ -2,10 +2,35 @@
 
 #include "Classes/sync/PayeeSync.h"
 #include "SyncTestSupport.h"
+#include "WriteClassContract.h"
 
 namespace {
 
 using namespace synctest;
+
+Payee payeeWithKey(int key) {
+    Payee payee;
+    payee.key = key;
+    return payee;
+}
+
+struct PayeeWrites {
+    static constexpr const char* kTable = "Payee";
+    static constexpr const char *kAdd = "AddPayee", *kUpdate = "UpdatePayee", *kDelete = "DeletePayee";
+    static inline const std::vector<TextField> kTextFields = {{"payeeName", "name"},
+                                                              {"accountNumber", "accountNum"},
+                                                              {"phoneNumber", "phoneNum"},
+                                                              {"webURL", "webURL"},
+                                                              {"notesString", "notes"}};
+    static inline const std::vector<std::string> kReferenceIds = {};
+    static void completeAdd(SyncOperation&) {}
+    static int add(const std::string& t) { return PayeeSync::addPayee(t, t, t, t, t); }
+    static bool update(int key, const std::string& t) {
+        return PayeeSync::updatePayee(payeeWithKey(key), t, t, t, t, t);
+    }
+    static bool remove(int key) { return PayeeSync::deletePayee(payeeWithKey(key)); }
+};
+INSTANTIATE_TYPED_TEST_SUITE_P(Payee, WriteClassContract, PayeeWrites);
 
 class PayeeSyncTest : public SyncTest {
 protected:
@@ -64,12 +89,6 @@ TEST_F(PayeeSyncTest, AnEditNamesTheOriginDeviceByItsIdentifierUnchanged) {
     EXPECT_EQ(ops[0]["deviceId"], fnd::Value(origin)) << "the origin device must recognise itself";
 }
 
-TEST_F(PayeeSyncTest, OutsideAGroupNothingIsQueued) {
-    int key = PayeeSync::addPayee("Solo", "", "", "", "");
-    EXPECT_GT(key, 0);
-    EXPECT_TRUE(outbox().empty());
-}
-
 TEST_F(PayeeSyncTest, ReceivedAddUpdateDeleteFromAnotherDevice) {
     receive({remotePayee("AddPayee", 41, "O'Brien & Sons")}, 1);
     auto payee = PayeeSync::getPayeeWithDeviceIdKey(remoteKey(), 41);
@@ -101,20 +120,6 @@ TEST_F(PayeeSyncTest, AddWithoutNotesStoresEmptyNotes) {
     op.dict()->erase("notesString");
     receive({op}, 1);
     EXPECT_EQ(value("SELECT quote(notes) FROM Payee WHERE name = 'No notes';"), "''");
-}
-
-TEST_F(PayeeSyncTest, InjectedSqlIsStoredAsPlainText) {
-    const std::string evil = "x', 'y', 'z', 'w', 1, 'n'); DROP TABLE Expense; --";
-    fnd::Value op = remotePayee("AddPayee", 6, evil);
-    op["payeeName"] = evil;  // quotes not doubled, as a hostile peer would send it
-    op["notesString"] = "'); DELETE FROM Category; --";
-    int categories = number("SELECT count(*) FROM Category;");
-    receive({op}, 1);
-    auto payee = PayeeSync::getPayeeWithDeviceIdKey(remoteKey(), 6);
-    ASSERT_TRUE(payee);
-    EXPECT_EQ(payee->name, evil);
-    EXPECT_EQ(number("SELECT count(*) FROM Category;"), categories);
-    EXPECT_EQ(value("SELECT name FROM sqlite_master WHERE name = 'Expense';"), "Expense");
 }
 
 TEST_F(PayeeSyncTest, PayloadsThatFailTheChecksAreSkippedButCounted) {

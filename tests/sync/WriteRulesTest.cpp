@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Classes/core/LedgerHooks.h"
 #include "Classes/sync/WriteRules.h"
 #include "SyncTestSupport.h"
 
@@ -10,7 +11,7 @@ using namespace synctest;
 class WriteRulesTest : public SyncTest {
 protected:
     void TearDown() override {
-        WriteRules::setHomeRefresher(nullptr);
+        LedgerHooks::reset();
         SyncTest::TearDown();
     }
 };
@@ -81,7 +82,9 @@ TEST_F(WriteRulesTest, QueueingHappensOnlyInAGroup) {
 TEST_F(WriteRulesTest, HomeRefreshGoesToTheInstalledRefresher) {
     WriteRules::refreshHome({1, 2});  // nothing installed: nothing happens
     std::vector<int> sections;
-    WriteRules::setHomeRefresher([&](int section) { sections.push_back(section); });
+    LedgerHooks::Hooks hooks;
+    hooks.refreshHomeSection = [&](int section) { sections.push_back(section); };
+    LedgerHooks::install(std::move(hooks));
     WriteRules::refreshHome({1, 5});
     EXPECT_EQ(sections, (std::vector<int>{1, 5}));
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Classes/sync/WriteBatch.h"
 #include "Classes/sync/WriteTransaction.h"
+#include "Platform/foundation/Sql.h"
 #include "SyncTestSupport.h"
 
 namespace {
@@ -50,23 +52,67 @@ TEST_F(WriteTransactionTest, QueriesReportFailureAndReadFirstNonNullValue) {
     EXPECT_TRUE(tx.failed()) << "a count that could not be read must not pass for 0";
 }
 
-TEST_F(WriteTransactionTest, JoiningLeavesTheCallersTransactionToTheCaller) {
+TEST_F(WriteTransactionTest, AJoinedWriteThatFailsUndoesOnlyItsOwnPart) {
     run("BEGIN TRANSACTION;");
+    run("INSERT INTO Payee(name) VALUES('caller');");
     {
         WriteTransaction tx(false);
         EXPECT_FALSE(tx.owning());
         tx.exec("INSERT INTO Payee(name) VALUES('joined');", "m");
         EXPECT_TRUE(tx.commit());
-        EXPECT_TRUE(transactionOpen()) << "joining never commits";
+        EXPECT_TRUE(transactionOpen()) << "joining never commits the caller's transaction";
     }
     {
         WriteTransaction tx(false);
+        EXPECT_GT(tx.insert("INSERT INTO Payee(name) VALUES('own part');", "m"), 0);
         tx.exec("INSERT INTO NoSuchTable VALUES(1);", "m");
         EXPECT_FALSE(tx.commit()) << "the failure goes to the caller";
     }
-    EXPECT_TRUE(transactionOpen()) << "joining never rolls back";
-    run("ROLLBACK TRANSACTION;");
-    EXPECT_EQ(number("SELECT count(*) FROM Payee;"), 0);
+    EXPECT_TRUE(transactionOpen()) << "the caller decides about the rest";
+    EXPECT_EQ(column("SELECT name FROM Payee ORDER BY key;"), (std::vector<std::string>{"caller", "joined"}));
+    run("COMMIT TRANSACTION;");
+    EXPECT_EQ(column("SELECT name FROM Payee ORDER BY key;"), (std::vector<std::string>{"caller", "joined"}));
+}
+
+TEST_F(WriteTransactionTest, JoinedWritesNest) {
+    run("BEGIN TRANSACTION;");
+    {
+        WriteTransaction outer(false);
+        outer.exec("INSERT INTO Payee(name) VALUES('outer');", "m");
+        {
+            WriteTransaction inner(false);
+            inner.exec("INSERT INTO Payee(name) VALUES('inner');", "m");
+        }  // gone without a commit: rolled back to its own savepoint
+        EXPECT_TRUE(outer.commit());
+    }
+    run("COMMIT TRANSACTION;");
+    EXPECT_EQ(column("SELECT name FROM Payee;"), std::vector<std::string>{"outer"});
+}
+
+TEST_F(WriteTransactionTest, WritesInABatchShareOneTransactionAndFailAlone) {
+    {
+        WriteBatch batch;
+        ASSERT_TRUE(batch.ok());
+        for (const char* name : {"first", "refused", "third"}) {
+            WriteTransaction tx;  // an own transaction becomes a savepoint of the batch
+            tx.exec(fnd::sql("INSERT INTO Payee(name) VALUES(%@);", name), "m");
+            if (std::string(name) == "refused") tx.exec("INSERT INTO NoSuchTable VALUES(1);", "m");
+            EXPECT_EQ(tx.commit(), std::string(name) != "refused");
+            EXPECT_TRUE(transactionOpen()) << "only the batch commits";
+        }
+        EXPECT_TRUE(batch.commit());
+    }
+    EXPECT_FALSE(transactionOpen());
+    EXPECT_EQ(column("SELECT name FROM Payee ORDER BY key;"), (std::vector<std::string>{"first", "third"}));
+
+    {
+        WriteBatch abandoned;
+        WriteTransaction tx;
+        tx.exec("INSERT INTO Payee(name) VALUES('abandoned');", "m");
+        EXPECT_TRUE(tx.commit());
+    }  // a batch that is not committed takes its writes with it
+    EXPECT_FALSE(transactionOpen());
+    EXPECT_EQ(number("SELECT count(*) FROM Payee WHERE name = 'abandoned';"), 0);
 }
 
 TEST_F(WriteTransactionTest, AnOwnTransactionInsideAnotherFailsWithoutTouchingIt) {

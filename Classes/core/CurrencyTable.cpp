@@ -1,13 +1,13 @@
-#include "Classes/entry/CurrencyCodePickerViewControllerMaster.h"
+#include "Classes/core/CurrencyTable.h"
 
 #include "Classes/core/Utilities.h"
-#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Sql.h"
 
 namespace {
 
 // Rows 7 to 152: English names and a locale of a region that uses the currency, taken from ICU's
 // data; "@currency=" pins the currency where the region has since moved to another one.
-constexpr std::array<BuiltInCurrency, CurrencyCodePickerViewControllerMaster::kCurrencyCount> kCurrencies = {{
+constexpr std::array<BuiltInCurrency, CurrencyTable::kCurrencyCount> kCurrencies = {{
     {"000", "Default Currency on this Device", "who_knows"},
     {"USD", "United States Dollar (USD)", "en_US"},
     {"EUR", "Euro (EUR)", "fr_FR"},
@@ -171,17 +171,16 @@ constexpr std::array<BuiltInCurrency, CurrencyCodePickerViewControllerMaster::kC
 
 }  // namespace
 
-const std::array<BuiltInCurrency, CurrencyCodePickerViewControllerMaster::kCurrencyCount>&
-CurrencyCodePickerViewControllerMaster::builtInCurrencies() {
+const std::array<BuiltInCurrency, CurrencyTable::kCurrencyCount>& CurrencyTable::builtInCurrencies() {
     return kCurrencies;
 }
 
-void CurrencyCodePickerViewControllerMaster::addLocaleForCurrency(const std::string& code) {
+void CurrencyTable::addLocaleForCurrency(const std::string& code) {
     for (const auto& row : kCurrencies) {
         if (code != row.code) continue;
-        Utilities::runSql(fnd::format("INSERT INTO Currency (code, locale, name) values ('%@', '%@', '%@');",
-                                      fnd::sqlEscape(row.code), fnd::sqlEscape(row.locale), fnd::sqlEscape(row.name)),
-                          "Could insert currency");
+        Utilities::runSql(
+            fnd::sql("INSERT INTO Currency (code, locale, name) values (%@, %@, %@);", row.code, row.locale, row.name),
+            "Could insert currency");
         return;
     }
 }

@@ -1,0 +1,3 @@
+#include "Classes/core/BillReminderSchedule.h"
+
+void BillReminderSchedule::rebuild() {}
