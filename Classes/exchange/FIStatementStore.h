@@ -1,0 +1,31 @@
+#pragma once
+// Writing parsed statements into the ledger database. It lands with the SQL statement builder;
+// until then only the calls are declared, so that the file import and the bank download can be
+// written against them. All values are bound as parameters.
+#include "Classes/exchange/FIHintMatcher.h"
+#include "Classes/exchange/FIStatement.h"
+
+struct FIStoreResult {
+    int written = 0;
+    int alreadyImported = 0;  // rows whose account already holds their fiTID (processed ones too)
+    int failed = 0;
+};
+
+class FIStatementStore {
+public:
+    // The account's hints and match length:
+    //   SELECT importMatchLength FROM Settings;  (empty or unreadable reads as 0)
+    //   SELECT key, accountKey, trnType, name, processAs, catKey, subCatKey, payeeKey, account2Key
+    //     FROM FIHints WHERE accountKey = ? ORDER BY key;
+    static FIHintMatcher hintsFor(int accountKey);
+
+    // Inside one transaction, with a savepoint per row: a row whose account already has its fiTID
+    //   SELECT key FROM FITrans WHERE accountKey = ? and fiTID = ?;
+    // is counted and passed over, any other is written
+    //   INSERT INTO FITrans(accountKey, fiTID, trnType, datePosted, trnAmount, sic, name, processState,
+    //     processAs, catKey, subCatKey, payeeKey, account2Key) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);
+    // Then, when the statement has closing figures and the credentials store is open, for the account:
+    //   UPDATE SecureAccount SET dueDate = date(?), minPayment = ?, creditLimit = ?, availCredit = ?
+    //     WHERE accountKey = ?;
+    static FIStoreResult store(const FIStatement& statement, int accountKey);
+};

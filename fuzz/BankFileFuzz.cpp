@@ -1,0 +1,79 @@
+// libFuzzer target for the bank statement parsers: each input is decoded as a bank file and read
+// by both the OFX and the CSV parser, with hints that match, so that every path of the parsers and
+// of the hint matching runs. Besides crashes it stops on a broken promise of the parsers.
+//
+// Built with BRIVANE_FUZZ_REPLAY it is a plain program instead, which feeds it every file below
+// the folders or files it is given (the test suite replays the sample statements that way).
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "Classes/exchange/BankFileText.h"
+#include "Classes/exchange/FIStatementParser.h"
+
+namespace {
+
+const FIHintMatcher& hints() {
+    static const FIHintMatcher matcher({{1, 7, "DEBIT", "A", 0, 1, 2, 3, 0},
+                                        {2, 7, "CREDIT", "", 3, 0, 0, 0, 9},
+                                        {3, 7, "POS", "%_\\", 1, 0, 0, 0, 0}},
+                                       4);
+    return matcher;
+}
+
+void require(bool promise, const char* what) {
+    if (promise) return;
+    std::fprintf(stderr, "broken promise: %s\n", what);
+    std::abort();
+}
+
+void check(const FIStatement& statement) {
+    require(statement.ok == statement.error.empty(), "an error exactly when the parse failed");
+    require(statement.ok || statement.rows.empty(), "no rows from a failed parse");
+    for (const FITrans& row : statement.rows) {
+        require(FIStatementParser::isPostingDate(row.datePosted), "every row has a posting date");
+        require(FIStatementParser::isReadableAmount(row.trnAmount), "every row has a readable amount");
+        require(!row.fiTID.empty(), "every row has a transaction identifier");
+        require(row.processState == 'U' || row.processState == 'R', "a new row needs review or is ready");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const BankFileText::Decoded file =
+        BankFileText::decode(std::string_view(reinterpret_cast<const char*>(data), size));
+    check(FIStatementParser::processOFXData(file.text, 7, hints()));
+    check(FIStatementParser::processCSVData(file.text, 7, hints()));
+    return 0;
+}
+
+#ifdef BRIVANE_FUZZ_REPLAY
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+int main(int argc, char** argv) {
+    int replayed = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::filesystem::path root = argv[i];
+        auto replay = [&](const std::filesystem::path& path) {
+            std::ifstream in(path, std::ios::binary);
+            const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+            ++replayed;
+        };
+        if (std::filesystem::is_directory(root)) {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+                if (entry.is_regular_file()) replay(entry.path());
+        } else {
+            replay(root);
+        }
+    }
+    std::printf("%d inputs replayed\n", replayed);
+    return replayed > 0 ? 0 : 1;
+}
+#endif
