@@ -1,0 +1,254 @@
+// The relay service under a family-sized crowd: 100,000 operations uploaded by 50 devices in 10
+// groups, then downloaded (and acknowledged) by every device, over HTTP on loopback. Printed
+// beside it: the same 100,000 rows inserted into the same table through plain SQLite, one commit
+// a row as the service commits each upload, and all in one transaction.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <sqlcipher/sqlite3.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/foundation/Value.h"
+#include "server/GroupDigest.h"
+#include "server/RelayServer.h"
+
+namespace {
+
+constexpr int kGroups = 10;
+constexpr int kDevicesPerGroup = 5;
+constexpr int kDevices = kGroups * kDevicesPerGroup;
+constexpr int kOperations = 100000;
+constexpr int kPerDevice = kOperations / kDevices;
+constexpr std::size_t kPayloadBytes = 240;  // a compressed, Base64-written operation
+
+using Clock = std::chrono::steady_clock;
+
+struct Folder {
+    Folder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "brivane-relay-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        path = pattern;
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+    std::string path;
+};
+
+std::string payloadFor(int device, int n) {
+    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::mt19937 random(static_cast<unsigned>(device * 100003 + n));
+    std::string text(kPayloadBytes, 'A');
+    for (char& c : text) c = alphabet[random() % 64];
+    return text;
+}
+
+std::string groupName(int g) { return "Family " + std::to_string(g); }
+std::string deviceId(int d) { return "device-" + std::to_string(d); }
+std::string escaped(const std::string& s) {
+    std::string out;
+    for (char c : s) out += c == ' ' ? std::string("%20") : std::string(1, c);
+    return out;
+}
+
+// One device's connection: a kept-alive libcurl handle timing each request.
+class Device {
+public:
+    Device(std::string base, int index) : base_(std::move(base)), index_(index), curl_(curl_easy_init()) {}
+    ~Device() { curl_easy_cleanup(curl_); }
+    Device(const Device&) = delete;
+
+    std::string group() const { return groupName(index_ / kDevicesPerGroup); }
+    std::string id() const { return deviceId(index_); }
+
+    fnd::Value send(const char* method, const std::string& path, const std::string& body) {
+        std::string reply;
+        curl_easy_setopt(curl_, CURLOPT_URL, (base_ + path).c_str());
+        curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, method);
+        curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
+        if (std::string(method) != "GET") {
+            curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body.c_str());
+            curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+        }
+        curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &reply);
+        curl_easy_setopt(
+            curl_, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* out) {
+                static_cast<std::string*>(out)->append(d, s * n);
+                return s * n;
+            });
+        const auto start = Clock::now();
+        if (curl_easy_perform(curl_) != CURLE_OK) std::abort();
+        latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        return fnd::Value::fromJson(reply).value_or(fnd::Value());
+    }
+
+    void joinOrCreate(bool create) {
+        const std::string digest = relay::GroupDigest::compute(group(), "secret", id(), relay::GroupDigest::key());
+        fnd::Value body = fnd::ValueDict{{"groupName", group()},
+                                         {"pwd", "secret"},
+                                         {"deviceId", id()},
+                                         {"deviceName", id()},
+                                         {"digest", digest},
+                                         {"myVersion", "4.2"},
+                                         {"passwordEmail", "family@example.org"}};
+        const std::string path = create ? "/sync/v1/group/" : "/sync/v1/group/" + escaped(group()) + "/device/";
+        if (send("POST", path, body.toJson())["result"].asString() != "success") std::abort();
+    }
+
+    void uploadAll() {
+        const std::string path = "/sync/v1/group/" + escaped(group()) + "/update";
+        for (int n = 0; n < kPerDevice; ++n) {
+            fnd::Value body = fnd::ValueDict{{"groupName", group()},
+                                             {"pwd", "secret"},
+                                             {"deviceId", id()},
+                                             {"payloadData", payloadFor(index_, n)},
+                                             {"uuid", id() + "-" + std::to_string(n)},
+                                             {"updateType", "Any"}};
+            if (send("POST", path, body.toJson())["result"].asString() != "success") std::abort();
+        }
+    }
+
+    // Downloads batch after batch, acknowledging each, until nothing is left; answers the count.
+    long downloadAll() {
+        const std::string base = "/sync/v1/group/" + escaped(group());
+        long last = 0;
+        long received = 0;
+        while (true) {
+            const fnd::Value batch = send(
+                "GET", base + "/update?pwd=secret&deviceId=" + id() + "&lastUpdateSeq=" + std::to_string(last), "");
+            if (!batch.list()) std::abort();
+            if (batch.list()->empty()) return received;
+            received += static_cast<long>(batch.list()->size());
+            last = (*batch.list()->back().list())[0].asInt();
+            send("PUT", base + "/device/" + id(),
+                 "{\"pwd\":\"secret\",\"lastUpdateSeq\":" + std::to_string(last) + "}");
+        }
+    }
+
+    std::vector<double> latencies;
+
+private:
+    std::string base_;
+    int index_;
+    CURL* curl_;
+};
+
+double percentile99(std::vector<double> all) {
+    if (all.empty()) return 0;
+    std::sort(all.begin(), all.end());
+    return all[static_cast<std::size_t>(0.99 * static_cast<double>(all.size() - 1))];
+}
+
+// Runs `work` for every device on a thread of its own; answers the seconds it took.
+template <class Work>
+double onEveryDevice(std::vector<std::unique_ptr<Device>>& devices, Work work) {
+    const auto start = Clock::now();
+    std::vector<std::thread> threads;
+    for (auto& d : devices) threads.emplace_back([&, device = d.get()] { work(*device); });
+    for (auto& t : threads) t.join();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::vector<double> takeLatencies(std::vector<std::unique_ptr<Device>>& devices) {
+    std::vector<double> all;
+    for (auto& d : devices) {
+        all.insert(all.end(), d->latencies.begin(), d->latencies.end());
+        d->latencies.clear();
+    }
+    return all;
+}
+
+void RelayUploadThenDownload(benchmark::State& state) {
+    for (auto _ : state) {
+        Folder data;
+        relay::RelayOptions options;
+        options.port = 0;
+        options.dataDir = data.path;
+        relay::RelayServer server(options);
+        server.start();
+
+        std::vector<std::unique_ptr<Device>> devices;
+        for (int d = 0; d < kDevices; ++d) devices.push_back(std::make_unique<Device>(server.baseUrl(), d));
+        for (int d = 0; d < kDevices; ++d) devices[d]->joinOrCreate(d % kDevicesPerGroup == 0);
+        takeLatencies(devices);
+
+        const double uploadSeconds = onEveryDevice(devices, [](Device& d) { d.uploadAll(); });
+        const double uploadP99 = percentile99(takeLatencies(devices));
+        std::atomic<long> delivered{0};
+        const double downloadSeconds = onEveryDevice(devices, [&](Device& d) { delivered += d.downloadAll(); });
+        const double downloadP99 = percentile99(takeLatencies(devices));
+        if (delivered != static_cast<long>(kOperations) * (kDevicesPerGroup - 1)) std::abort();
+
+        state.SetIterationTime(uploadSeconds + downloadSeconds);
+        state.counters["upload_ops_per_s"] = kOperations / uploadSeconds;
+        state.counters["upload_p99_ms"] = uploadP99;
+        state.counters["download_ops_per_s"] = static_cast<double>(delivered) / downloadSeconds;
+        state.counters["download_p99_ms"] = downloadP99;
+        server.stop();
+    }
+}
+BENCHMARK(RelayUploadThenDownload)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The same rows through plain SQLite, with the service's table and settings.
+void BareSqliteInsert(benchmark::State& state) {
+    const bool commitEachRow = state.range(0) == 1;
+    for (auto _ : state) {
+        Folder data;
+        sqlite3* db = nullptr;
+        sqlite3_open((data.path + "/bare.db").c_str(), &db);
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
+                     "CREATE TABLE Operation (groupId INTEGER NOT NULL, seq INTEGER NOT NULL, deviceId TEXT NOT NULL,"
+                     " uuid TEXT NOT NULL, updateType TEXT NOT NULL, payload TEXT NOT NULL, receivedAt REAL NOT NULL,"
+                     " PRIMARY KEY (groupId, seq), UNIQUE (groupId, uuid));",
+                     nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO Operation VALUES (?1, ?2, ?3, ?4, 'Any', ?5, 0);", -1, &insert, nullptr);
+        std::vector<double> latencies;
+        const auto start = Clock::now();
+        if (!commitEachRow) sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr);
+        std::vector<long> seq(kGroups, 0);
+        for (int n = 0; n < kPerDevice; ++n) {
+            for (int d = 0; d < kDevices; ++d) {
+                const auto rowStart = Clock::now();
+                const int g = d / kDevicesPerGroup;
+                const std::string id = deviceId(d), uuid = id + "-" + std::to_string(n), payload = payloadFor(d, n);
+                if (commitEachRow) sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr);
+                sqlite3_bind_int(insert, 1, g);
+                sqlite3_bind_int64(insert, 2, ++seq[g]);
+                sqlite3_bind_text(insert, 3, id.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(insert, 4, uuid.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(insert, 5, payload.c_str(), -1, SQLITE_TRANSIENT);
+                if (sqlite3_step(insert) != SQLITE_DONE) std::abort();
+                sqlite3_reset(insert);
+                if (commitEachRow) sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+                latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - rowStart).count());
+            }
+        }
+        if (!commitEachRow) sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        sqlite3_finalize(insert);
+        sqlite3_close(db);
+        state.SetIterationTime(seconds);
+        state.counters["insert_rows_per_s"] = kOperations / seconds;
+        state.counters["insert_p99_ms"] = percentile99(latencies);
+    }
+}
+BENCHMARK(BareSqliteInsert)
+    ->ArgName("commit_each_row")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,382 @@
+#include "server/GroupApi.h"
+
+#include <charconv>
+
+#include "Platform/foundation/Base64.h"
+#include "Platform/foundation/Clock.h"
+#include "Platform/foundation/Log.h"
+#include "server/GroupDigest.h"
+#include "server/JsonBody.h"
+
+namespace relay {
+namespace {
+
+constexpr std::size_t kMaxName = 128;
+constexpr std::size_t kMaxPassword = 128;
+constexpr std::size_t kMaxDeviceId = 64;
+constexpr std::size_t kMaxDeviceName = 128;
+constexpr std::size_t kMaxEmail = 254;
+constexpr std::size_t kMaxVersion = 32;
+constexpr std::size_t kMaxUuid = 64;
+constexpr std::size_t kMaxUpdateType = 32;
+constexpr std::size_t kMaxDigest = 64;
+
+}  // namespace
+
+// The fields of one request, from its JSON body or from its query, checked as they are read.
+// The first field that is missing or wrong is remembered for the refusal.
+class GroupApi::Fields {
+public:
+    explicit Fields(const RelayRequest& request, bool fromBody) : request_(request), fromBody_(fromBody) {
+        if (!fromBody_) return;
+        std::string reason;
+        if (auto parsed = JsonBody::parseObject(request.body, &reason))
+            body_ = std::move(*parsed);
+        else
+            bodyError_ = reason;
+    }
+
+    // A text of at most maxBytes bytes; `allowEmpty` false refuses "".
+    std::string text(const std::string& key, std::size_t maxBytes, bool allowEmpty = false) {
+        std::optional<std::string> value;
+        if (fromBody_)
+            value = JsonBody::text(body_, key, maxBytes);
+        else if ((value = request_.target.query(key)) && value->size() > maxBytes)
+            value.reset();
+        if (!value || (!allowEmpty && value->empty())) fail(key);
+        return value.value_or("");
+    }
+
+    // A text that may be absent ("" then).
+    std::string optionalText(const std::string& key, std::size_t maxBytes) {
+        const bool present = fromBody_ ? body_.contains(key) : request_.target.query(key).has_value();
+        return present ? text(key, maxBytes, true) : std::string();
+    }
+
+    std::int64_t integer(const std::string& key) {
+        std::optional<std::int64_t> value;
+        if (fromBody_) {
+            value = JsonBody::integer(body_, key);
+        } else if (const auto text = request_.target.query(key)) {
+            std::int64_t n = 0;
+            const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), n);
+            if (ec == std::errc() && end == text->data() + text->size() && !text->empty()) value = n;
+        }
+        if (!value) fail(key);
+        return value.value_or(0);
+    }
+
+    // The body's "groupName", when sent, must name the group of the address.
+    void sameGroup(const std::string& name) {
+        if (fromBody_ && body_.contains("groupName") && text("groupName", kMaxName) != name) fail("groupName");
+    }
+
+    std::optional<RelayReply> refusal() const {
+        if (!bodyError_.empty()) return RelayReply::refusal(400, bodyError_);
+        if (!bad_.empty()) return RelayReply::refusal(400, "Missing or invalid field: " + bad_);
+        return std::nullopt;
+    }
+
+private:
+    void fail(const std::string& key) {
+        if (bad_.empty()) bad_ = key;
+    }
+
+    const RelayRequest& request_;
+    bool fromBody_;
+    fnd::Value body_;
+    std::string bodyError_;
+    std::string bad_;
+};
+
+namespace {
+
+// Names come from the app's form, which refuses "/" and "?"; control characters are refused here too.
+bool validGroupName(const std::string& name) {
+    if (name.empty() || name.size() > kMaxName) return false;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F || c == '/' || c == '?') return false;
+    }
+    return true;
+}
+
+bool validDeviceId(const std::string& id) { return !id.empty() && id != "0" && id.size() <= kMaxDeviceId; }
+
+const char* flag(bool on) { return on ? "Y" : "N"; }
+
+}  // namespace
+
+GroupApi::GroupApi(GroupStore& store, ChangeSignal& signal, Settings settings)
+    : store_(store), signal_(signal), settings_(settings), states_(settings.stateHoldSeconds) {}
+
+std::size_t GroupApi::stateTextLimit() const { return (settings_.stateMaxBytes + 2) / 3 * 4; }
+
+std::size_t GroupApi::bodyLimit(const std::string& method, std::span<const std::string> path) const {
+    // The initial data's Base64 text, and room for the other fields of its body.
+    if (method == "POST" && path.size() == 2 && path[1] == "state") return stateTextLimit() + (128u << 10);
+    return kBodyLimit;
+}
+
+RelayReply GroupApi::handle(const RelayRequest& request, std::span<const std::string> path) {
+    const std::string& m = request.method;
+    const std::size_t n = path.size();
+    if (n == 0 && m == "POST") return createGroup(request);
+    if (n == 1 && m == "GET") return checkName(path[0]);
+    if (n == 2) {
+        const std::string& what = path[1];
+        if (what == "device" && m == "POST") return join(request, path[0]);
+        if (what == "device" && m == "GET") return deviceList(request, path[0]);
+        if (what == "version" && m == "PUT") return checkVersion(request, path[0]);
+        if (what == "update" && m == "POST") return upload(request, path[0]);
+        if (what == "update" && m == "GET") return download(request, path[0]);
+        if (what == "primary" && m == "GET") return makePrimary(request, path[0]);
+        if (what == "state" && m == "POST") return sendState(request, path[0]);
+        if (what == "state" && m == "GET") return receiveState(request, path[0]);
+    }
+    if (n == 3 && path[1] == "device") {
+        if (m == "PUT") return acknowledge(request, path[0], path[2]);
+        if (m == "DELETE") return removeDevice(request, path[0], path[2]);
+    }
+    return RelayReply::refusal(404, "No such request");
+}
+
+bool GroupApi::passwordMatches(const GroupRecord& group, const std::string& password) {
+    const std::string fingerprint = group.password.fingerprint(password);
+    const auto it = checkedPasswords_.find(group.id);
+    if (it != checkedPasswords_.end() && it->second == fingerprint) return true;
+    if (!group.password.matches(password)) return false;
+    checkedPasswords_[group.id] = fingerprint;
+    return true;
+}
+
+std::optional<RelayReply> GroupApi::admitGroup(const std::string& name, const std::string& password,
+                                               GroupRecord& group) {
+    if (!validGroupName(name)) return RelayReply::refusal(400, "Invalid group name");
+    auto found = store_.group(name);
+    if (!found) return RelayReply::refusal(404, kGroupNotFound);
+    if (!passwordMatches(*found, password)) return RelayReply::refusal(403, kWrongPassword);
+    group = std::move(*found);
+    return std::nullopt;
+}
+
+std::optional<RelayReply> GroupApi::admitMember(const std::string& name, const std::string& password,
+                                                const std::string& deviceId, Member& member) {
+    if (!validGroupName(name)) return RelayReply::refusal(400, "Invalid group name");
+    auto group = store_.group(name);
+    // A device of a group that is gone is in no group: it leaves on this reason.
+    if (!group) return RelayReply::refusal(403, kNotInGroup);
+    if (!passwordMatches(*group, password)) return RelayReply::refusal(403, kWrongPassword);
+    auto device = store_.device(group->id, deviceId);
+    if (!device || !device->active) return RelayReply::refusal(403, kNotInGroup);
+    member.group = std::move(*group);
+    member.device = std::move(*device);
+    return std::nullopt;
+}
+
+std::optional<RelayReply> GroupApi::admitGroup(Fields& fields, const std::string& name, GroupRecord& group) {
+    const std::string password = fields.text("pwd", kMaxPassword);
+    if (auto refused = fields.refusal()) return refused;
+    return admitGroup(name, password, group);
+}
+
+std::optional<RelayReply> GroupApi::admitMember(Fields& fields, const std::string& name, Member& member) {
+    const std::string password = fields.text("pwd", kMaxPassword);
+    const std::string deviceId = fields.text("deviceId", kMaxDeviceId);
+    if (auto refused = fields.refusal()) return refused;
+    return admitMember(name, password, deviceId, member);
+}
+
+RelayReply GroupApi::checkMember(const std::string& groupName, const std::string& password,
+                                 const std::string& deviceId) {
+    Member member;
+    if (auto refused = admitMember(groupName, password, deviceId, member)) return *refused;
+    return RelayReply::success();
+}
+
+RelayReply GroupApi::checkName(const std::string& name) {
+    if (!validGroupName(name)) return RelayReply::refusal(400, "Invalid group name");
+    return RelayReply::json(fnd::ValueDict{{"result", store_.group(name) ? "unavailable" : "available"}});
+}
+
+RelayReply GroupApi::createGroup(const RelayRequest& request) {
+    Fields f(request, true);
+    const std::string name = f.text("groupName", kMaxName);
+    const std::string password = f.text("pwd", kMaxPassword);
+    const std::string deviceId = f.text("deviceId", kMaxDeviceId);
+    const std::string deviceName = f.text("deviceName", kMaxDeviceName);
+    const std::string email = f.text("passwordEmail", kMaxEmail);
+    const std::string digest = f.text("digest", kMaxDigest);
+    const std::string version = f.optionalText("myVersion", kMaxVersion);
+    if (auto refused = f.refusal()) return *refused;
+    if (!validGroupName(name)) return RelayReply::refusal(400, "Invalid group name");
+    if (!validDeviceId(deviceId)) return RelayReply::refusal(400, "Missing or invalid field: deviceId");
+    if (!GroupDigest::matches(digest, name, password, deviceId)) return RelayReply::refusal(403, kBadDigest);
+
+    if (auto existing = store_.group(name)) {
+        // The same creation sent again (its reply was lost) succeeds; anyone else finds the name taken.
+        const auto device = store_.device(existing->id, deviceId);
+        if (device && device->primary && device->active && passwordMatches(*existing, password))
+            return RelayReply::success();
+        return RelayReply::refusal(409, kNameTaken);
+    }
+    GroupRecord group;
+    group.name = name;
+    group.email = email;
+    group.password = PasswordHash::make(password);
+    DeviceRecord primary;
+    primary.deviceId = deviceId;
+    primary.deviceName = deviceName;
+    primary.appVersion = version;
+    if (!store_.createGroup(group, primary)) return RelayReply::refusal(409, kNameTaken);
+    fnd::logf("Group created with primary device %@", deviceId);
+    return RelayReply::success();
+}
+
+RelayReply GroupApi::join(const RelayRequest& request, const std::string& name) {
+    Fields f(request, true);
+    f.sameGroup(name);
+    const std::string password = f.text("pwd", kMaxPassword);
+    const std::string deviceId = f.text("deviceId", kMaxDeviceId);
+    const std::string deviceName = f.text("deviceName", kMaxDeviceName);
+    const std::string digest = f.text("digest", kMaxDigest);
+    const std::string version = f.optionalText("myVersion", kMaxVersion);
+    if (auto refused = f.refusal()) return *refused;
+    if (!validDeviceId(deviceId)) return RelayReply::refusal(400, "Missing or invalid field: deviceId");
+    if (!validGroupName(name)) return RelayReply::refusal(400, "Invalid group name");
+    if (!GroupDigest::matches(digest, name, password, deviceId)) return RelayReply::refusal(403, kBadDigest);
+    GroupRecord group;
+    if (auto refused = admitGroup(name, password, group)) return *refused;
+    store_.joinDevice(group.id, deviceId, deviceName, version);
+    return RelayReply::success();
+}
+
+RelayReply GroupApi::checkVersion(const RelayRequest& request, const std::string& name) {
+    Fields f(request, true);
+    f.sameGroup(name);
+    const std::string version = f.optionalText("myVersion", kMaxVersion);
+    Member member;
+    if (auto refused = admitMember(f, name, member)) return *refused;
+    if (version != member.device.appVersion) store_.setAppVersion(member.group.id, member.device.deviceId, version);
+    return RelayReply::json(fnd::ValueDict{{"result", "success"},
+                                           {"baseCheckInterval", settings_.baseCheckInterval},
+                                           {"extendedCheckInterval", settings_.extendedCheckInterval}});
+}
+
+RelayReply GroupApi::deviceList(const RelayRequest& request, const std::string& name) {
+    Fields f(request, false);
+    GroupRecord group;
+    if (auto refused = admitGroup(f, name, group)) return *refused;
+    fnd::ValueList list;
+    for (const DeviceRecord& d : store_.devices(group.id)) {
+        fnd::ValueList row;
+        row.reserve(4);
+        row.emplace_back(d.deviceId);
+        row.emplace_back(d.deviceName);
+        row.emplace_back(flag(d.active));
+        row.emplace_back(flag(d.primary));
+        list.emplace_back(std::move(row));
+    }
+    return RelayReply::json(list);
+}
+
+RelayReply GroupApi::upload(const RelayRequest& request, const std::string& name) {
+    Fields f(request, true);
+    f.sameGroup(name);
+    const std::string payload = f.text("payloadData", kBodyLimit);
+    const std::string uuid = f.text("uuid", kMaxUuid);
+    const std::string updateType = f.text("updateType", kMaxUpdateType, true);
+    Member member;
+    if (auto refused = admitMember(f, name, member)) return *refused;
+    // A known uuid is an upload sent again after its reply was lost: it is answered, not stored twice.
+    store_.appendOperation(member.group.id, {0, member.device.deviceId, payload}, uuid, updateType, fnd::Clock::now());
+    return RelayReply::success();
+}
+
+RelayReply GroupApi::download(const RelayRequest& request, const std::string& name) {
+    Fields f(request, false);
+    const std::int64_t after = f.integer("lastUpdateSeq");
+    Member member;
+    if (auto refused = admitMember(f, name, member)) return *refused;
+    fnd::ValueList list;
+    for (OperationRecord& op : store_.operationsFor(member.group.id, member.device, after, kMaxBatch)) {
+        fnd::ValueList entry;
+        entry.reserve(2);
+        entry.emplace_back(static_cast<long long>(op.seq));
+        entry.emplace_back(std::move(op.payload));
+        list.emplace_back(std::move(entry));
+    }
+    return RelayReply::json(list);
+}
+
+RelayReply GroupApi::acknowledge(const RelayRequest& request, const std::string& name, const std::string& deviceId) {
+    Fields f(request, true);
+    const std::string password = f.text("pwd", kMaxPassword);
+    const std::int64_t seq = f.integer("lastUpdateSeq");
+    if (auto refused = f.refusal()) return *refused;
+    Member member;
+    if (auto refused = admitMember(name, password, deviceId, member)) return *refused;
+    store_.acknowledge(member.group.id, deviceId, seq);
+    return RelayReply::success();
+}
+
+RelayReply GroupApi::makePrimary(const RelayRequest& request, const std::string& name) {
+    Fields f(request, false);
+    Member member;
+    if (auto refused = admitMember(f, name, member)) return *refused;
+    if (!member.device.primary) store_.makePrimary(member.group.id, member.device.deviceId);
+    return RelayReply::success();
+}
+
+RelayReply GroupApi::removeDevice(const RelayRequest& request, const std::string& name, const std::string& deviceId) {
+    Fields f(request, false);
+    GroupRecord group;
+    if (auto refused = admitGroup(f, name, group)) return *refused;
+    const auto device = store_.device(group.id, deviceId);
+    if (!device) return RelayReply::refusal(404, kNotInGroup);
+    // The primary leaving deletes the group: its devices, its operations and its pending data go.
+    if (device->primary)
+        deleteGroup(group);
+    else
+        store_.deactivate(group.id, deviceId);
+    return RelayReply::success();
+}
+
+void GroupApi::deleteGroup(const GroupRecord& group) {
+    store_.deleteGroup(group.id);
+    states_.drop(group.id);
+    checkedPasswords_.erase(group.id);
+    signal_.close(ChangeSignal::nodeName(group.name));
+    fnd::logf("Group deleted by its primary device");
+}
+
+RelayReply GroupApi::sendState(const RelayRequest& request, const std::string& name) {
+    Fields f(request, true);
+    f.sameGroup(name);
+    std::string state = f.text("deviceState", stateTextLimit() + (64u << 10));
+    Member member;
+    if (auto refused = admitMember(f, name, member)) return *refused;
+    const auto bytes = fnd::Base64::decode(state, fnd::Base64::Alphabet::UrlSafe);
+    if (!bytes) return RelayReply::refusal(400, "Missing or invalid field: deviceState");
+    if (bytes->size() > settings_.stateMaxBytes) return RelayReply::refusal(413, kStateTooLarge);
+    bool otherDevice = false;
+    for (const DeviceRecord& d : store_.devices(member.group.id))
+        otherDevice |= d.active && d.deviceId != member.device.deviceId;
+    if (!otherDevice) return RelayReply::refusal(409, kNoSecondary);
+    states_.put(member.group.id, {std::move(state), member.device.deviceId, member.group.lastSeq, 0});
+    return RelayReply::success();
+}
+
+RelayReply GroupApi::receiveState(const RelayRequest& request, const std::string& name) {
+    Fields f(request, false);
+    Member member;
+    if (auto refused = admitMember(f, name, member)) return *refused;
+    const StateHold::State* state = states_.get(member.group.id);
+    if (!state) return RelayReply::refusal(404, kNoState);
+    // The sender's operations up to the moment it sent are in the state: this device must not
+    // receive them again on top of it.
+    if (state->senderId != member.device.deviceId)
+        store_.setStateFilter(member.group.id, member.device.deviceId, state->senderId, state->senderSeq);
+    return RelayReply::json(fnd::ValueDict{{"result", "success"}, {"state", state->text}});
+}
+
+}  // namespace relay

@@ -1,0 +1,92 @@
+#pragma once
+// The service's store: groups, their devices and one operation log per group, in one SQLite file
+// (relay.db in the data folder). Every value reaches SQL as a bound parameter. Failures raise
+// StoreError. Not thread-safe: the service calls it from its one thread.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/PasswordHash.h"
+
+struct sqlite3;
+
+namespace relay {
+
+struct GroupRecord {
+    std::int64_t id = 0;
+    std::string name;
+    std::string email;
+    PasswordHash password;
+    std::int64_t lastSeq = 0;  // number of the group's latest operation
+};
+
+struct DeviceRecord {
+    std::string deviceId;
+    std::string deviceName;
+    bool active = false;
+    bool primary = false;
+    std::string appVersion;
+    std::int64_t ackSeq = 0;  // the number this device last acknowledged
+    // After the device received initial data: the sender's operations up to stateSeq were in it.
+    std::string stateFrom;
+    std::int64_t stateSeq = 0;
+};
+
+struct OperationRecord {
+    std::int64_t seq = 0;
+    std::string deviceId;
+    std::string payload;
+};
+
+class GroupStore {
+public:
+    static constexpr const char* kFileName = "relay.db";
+
+    // Opens (creating when missing) the store in the folder, which must exist.
+    explicit GroupStore(const std::string& dataDir);
+    ~GroupStore();
+    GroupStore(const GroupStore&) = delete;
+    GroupStore& operator=(const GroupStore&) = delete;
+
+    std::optional<GroupRecord> group(std::string_view name);
+    // The group with its first device as the active primary; false (nothing written) when the name is taken.
+    bool createGroup(const GroupRecord& group, const DeviceRecord& primary);
+    void deleteGroup(std::int64_t groupId);
+
+    std::optional<DeviceRecord> device(std::int64_t groupId, std::string_view deviceId);
+    // In the order the devices first joined.
+    std::vector<DeviceRecord> devices(std::int64_t groupId);
+    // Adds the device, or makes a known one active again under its new name; a new membership
+    // starts without the initial-data filter.
+    void joinDevice(std::int64_t groupId, std::string_view deviceId, std::string_view deviceName,
+                    std::string_view appVersion);
+    void setAppVersion(std::int64_t groupId, std::string_view deviceId, std::string_view appVersion);
+    void acknowledge(std::int64_t groupId, std::string_view deviceId, std::int64_t seq);
+    // The device becomes primary; the former primary leaves the group (inactive, not primary).
+    void makePrimary(std::int64_t groupId, std::string_view deviceId);
+    void deactivate(std::int64_t groupId, std::string_view deviceId);
+    void setStateFilter(std::int64_t groupId, std::string_view deviceId, std::string_view from, std::int64_t seq);
+
+    // Stores an operation under the group's next number and answers it; nullopt, storing nothing,
+    // when the group already holds an operation with this uuid.
+    std::optional<std::int64_t> appendOperation(std::int64_t groupId, const OperationRecord& operation,
+                                                std::string_view uuid, std::string_view updateType, double receivedAt);
+    // The operations after afterSeq that the device should receive, oldest first, at most limit:
+    // not its own, and not those of the initial data it received.
+    std::vector<OperationRecord> operationsFor(std::int64_t groupId, const DeviceRecord& device, std::int64_t afterSeq,
+                                               std::int64_t limit);
+    std::int64_t lastSeq(std::int64_t groupId);
+
+private:
+    struct Closer {
+        void operator()(sqlite3* db) const;
+    };
+    void createSchema();
+
+    std::unique_ptr<sqlite3, Closer> db_;
+};
+
+}  // namespace relay

@@ -1,0 +1,33 @@
+#pragma once
+// The command line of brivane-sync.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace relay {
+
+struct RelayOptions {
+    static constexpr unsigned short kDefaultPort = 8470;
+
+    std::string address = "127.0.0.1";
+    unsigned short port = kDefaultPort;  // 0: a free port chosen by the system
+    std::string dataDir;                 // the store's folder
+    std::string certFile;                // TLS when both files are given
+    std::string keyFile;
+    std::string ratesFile;    // exchange rates; none: every rate look-up is refused
+    std::string siteDataDir;  // institution data; none: every site-data file is missing
+    int baseCheckInterval = 15;
+    int extendedCheckInterval = 300;
+
+    bool tls() const { return !certFile.empty(); }
+
+    // nullopt with the reason in *error for an unknown option, a missing or bad value, a certificate
+    // without its key (or the reverse), and plain HTTP on an address other than loopback.
+    // "--help" answers nullopt with an empty *error.
+    static std::optional<RelayOptions> parse(const std::vector<std::string>& args, std::string* error);
+    static std::string usage();
+    // $XDG_DATA_HOME/brivane-sync, else ~/.local/share/brivane-sync.
+    static std::string defaultDataDir();
+};
+
+}  // namespace relay

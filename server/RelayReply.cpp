@@ -1,0 +1,31 @@
+#include "server/RelayReply.h"
+
+namespace relay {
+
+RelayReply RelayReply::json(const fnd::Value& value, unsigned status) {
+    RelayReply reply;
+    reply.status = status;
+    reply.body = value.toJson();
+    return reply;
+}
+
+RelayReply RelayReply::success() { return json(fnd::ValueDict{{"result", "success"}}); }
+
+RelayReply RelayReply::refusal(unsigned status, const std::string& reason) {
+    return json(fnd::ValueDict{{"result", "failure"}, {"reason", reason}}, status);
+}
+
+RelayReply RelayReply::bytes(std::string body, std::string contentType) {
+    RelayReply reply;
+    reply.body = std::move(body);
+    reply.contentType = std::move(contentType);
+    return reply;
+}
+
+RelayReply RelayReply::eventStream(std::string node) {
+    RelayReply reply;
+    reply.eventStreamNode = std::move(node);
+    return reply;
+}
+
+}  // namespace relay

@@ -1,0 +1,115 @@
+#include "server/RelayServer.h"
+
+#include <boost/asio/post.hpp>
+#include <stdexcept>
+
+#include "Platform/foundation/Files.h"
+#include "Platform/foundation/Log.h"
+#include "server/HttpSession.h"
+
+namespace relay {
+namespace {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+// The folder is made before the store opens in it.
+const std::string& preparedDataDir(const std::string& dir) {
+    if (!fnd::Files::isDirectory(dir) && !fnd::Files::createDirectory(dir))
+        throw std::runtime_error("cannot create the data folder " + dir);
+    return dir;
+}
+
+std::optional<RatesTable> loadRates(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    std::string error;
+    auto table = RatesTable::load(path, &error);
+    if (!table) throw std::runtime_error("--rates " + path + ": " + error);
+    fnd::logf("Loaded %@ exchange rates from %@", static_cast<long long>(table->size()), path);
+    return table;
+}
+
+std::optional<SiteData> loadSiteData(const std::string& dir) {
+    if (dir.empty()) return std::nullopt;
+    if (!fnd::Files::isDirectory(dir)) throw std::runtime_error("--site-data " + dir + " is not a folder");
+    return SiteData(dir);
+}
+
+GroupApi::Settings groupSettings(const RelayOptions& o) {
+    GroupApi::Settings s;
+    s.baseCheckInterval = o.baseCheckInterval;
+    s.extendedCheckInterval = o.extendedCheckInterval;
+    return s;
+}
+
+}  // namespace
+
+RelayServer::RelayServer(const RelayOptions& options)
+    : options_(options),
+      store_(preparedDataDir(options.dataDir)),
+      groups_(store_, signal_, groupSettings(options)),
+      router_(std::make_unique<RelayRouter>(groups_, signal_, loadRates(options.ratesFile),
+                                            loadSiteData(options.siteDataDir))),
+      acceptor_(io_) {
+    if (!options_.tls()) return;
+    tls_.emplace(asio::ssl::context::tls_server);
+    tls_->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                      asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);
+    boost::system::error_code ec;
+    tls_->use_certificate_chain_file(options_.certFile, ec);
+    if (ec) throw std::runtime_error("--cert " + options_.certFile + ": " + ec.message());
+    tls_->use_private_key_file(options_.keyFile, asio::ssl::context::pem, ec);
+    if (ec) throw std::runtime_error("--key " + options_.keyFile + ": " + ec.message());
+}
+
+RelayServer::~RelayServer() { stop(); }
+
+std::string RelayServer::baseUrl() const {
+    const bool v6 = options_.address.find(':') != std::string::npos;
+    const std::string host = v6 ? "[" + options_.address + "]" : options_.address;
+    return std::string(options_.tls() ? "https://" : "http://") + host + ":" + std::to_string(port_);
+}
+
+void RelayServer::start() {
+    const tcp::endpoint endpoint(asio::ip::make_address(options_.address), options_.port);
+    boost::system::error_code ec;
+    acceptor_.open(endpoint.protocol(), ec);
+    if (!ec) acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor_.bind(endpoint, ec);
+    if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec)
+        throw std::runtime_error("cannot listen on " + options_.address + ":" + std::to_string(options_.port) + ": " +
+                                 ec.message());
+    port_ = acceptor_.local_endpoint().port();
+    accept();
+    thread_ = std::thread([this] { io_.run(); });
+}
+
+void RelayServer::accept() {
+    acceptor_.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted) return;
+        if (!ec) {
+            HttpSession::Context context{*router_, signal_};
+            if (tls_)
+                HttpSession::serveTls(std::move(socket), *tls_, context);
+            else
+                HttpSession::serve(std::move(socket), context);
+        } else {
+            fnd::logf("Accepting a connection failed: %@", ec.message());
+        }
+        accept();
+    });
+}
+
+void RelayServer::stop() {
+    if (!thread_.joinable()) return;
+    asio::post(io_, [this] {
+        boost::system::error_code ignored;
+        acceptor_.close(ignored);
+        signal_.closeAll();
+        io_.stop();
+    });
+    thread_.join();
+}
+
+}  // namespace relay

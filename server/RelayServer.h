@@ -1,0 +1,52 @@
+#pragma once
+// The running service: the store, the change signal, the rates and site data, and the listener,
+// served by one thread of its own. Construction opens and loads everything and raises
+// std::runtime_error with a readable message when something is wrong; start() listens.
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "server/ChangeSignal.h"
+#include "server/GroupApi.h"
+#include "server/GroupStore.h"
+#include "server/RelayOptions.h"
+#include "server/RelayRouter.h"
+
+namespace relay {
+
+class RelayServer {
+public:
+    explicit RelayServer(const RelayOptions& options);
+    ~RelayServer();
+    RelayServer(const RelayServer&) = delete;
+    RelayServer& operator=(const RelayServer&) = delete;
+
+    // Binds and listens (raising std::runtime_error when it cannot), then serves on its own thread.
+    void start();
+    // Ends every event stream and connection and waits for the thread. Safe to call twice.
+    void stop();
+
+    unsigned short port() const noexcept { return port_; }
+    // "http://127.0.0.1:8470" (or https).
+    std::string baseUrl() const;
+
+private:
+    void accept();
+
+    RelayOptions options_;
+    GroupStore store_;
+    ChangeSignal signal_;
+    GroupApi groups_;
+    std::unique_ptr<RelayRouter> router_;
+    std::optional<boost::asio::ssl::context> tls_;
+    boost::asio::io_context io_;
+    boost::asio::ip::tcp::acceptor acceptor_;
+    std::thread thread_;
+    unsigned short port_ = 0;
+};
+
+}  // namespace relay

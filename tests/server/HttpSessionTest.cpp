@@ -1,0 +1,84 @@
+// Requests no client of ours would send: each gets a clear refusal, and the service goes on.
+#include "server/HttpSession.h"
+#include "server/RelayFixture.h"
+
+namespace relaytest {
+namespace {
+
+class HttpSessionTest : public RelayFixture {};
+
+std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST_F(HttpSessionTest, BadRequestsAreRefusedWithAReason) {
+    makeFamily();
+    const std::string update = group("Family") + "/update";
+    struct Case {
+        const char* name;
+        std::string method;
+        std::string path;
+        std::string body;
+        long status;
+        const char* reason;
+    } const cases[] = {
+        {"body that is not JSON", "POST", update, "{\"pwd\": ", 400, "Malformed JSON"},
+        {"body that is a list", "POST", update, "[1, 2]", 400, "The body must be a JSON object"},
+        {"body nested too deeply", "POST", update, "{\"a\": " + nested(8) + "}", 400, "JSON nests too deeply"},
+        {"deep nesting of a hostile size", "POST", update, nested(100000), 400, "JSON nests too deeply"},
+        {"text holding a NUL", "POST", update,
+         R"({"pwd":"secret","deviceId":"dev-A","payloadData":"a\u0000b","uuid":"U","updateType":"Any"})", 400,
+         "Missing or invalid field: payloadData"},
+        {"body beyond its limit", "POST", update, std::string((1u << 20) + 1, ' '), 413, "Request too large"},
+        {"broken escape in the address", "GET", "/sync/v1/group/Fam%2/device?pwd=secret", "", 400, "Malformed address"},
+        {"address that is not UTF-8", "GET", "/sync/v1/group/%FF%FE", "", 400, "Malformed address"},
+        {"group name with a control character", "GET", "/sync/v1/group/Fam%0Aily", "", 400, "Invalid group name"},
+        {"unknown path", "GET", "/sync/v2/anything", "", 404, "No such request"},
+        {"known path, other method", "DELETE", update, "", 404, "No such request"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HttpResult r = client().request(c.method, c.path, c.body);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.contentType, "application/json; charset=utf-8");
+        EXPECT_EQ(r.json()["reason"].asString(), c.reason);
+    }
+    EXPECT_EQ(checkVersion("Family", "secret", "dev-B").json()["result"].asString(), "success");
+}
+
+TEST_F(HttpSessionTest, BrokenHttpIsRefusedAndTheConnectionClosed) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* statusLine;
+    } const cases[] = {
+        {"no request line", "HELLO\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"header beyond its limit",
+         "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(relay::HttpSession::kHeaderLimit + 1, 'a') + "\r\n\r\n",
+         "HTTP/1.1 431"},
+        {"declared body beyond its limit",
+         "POST /sync/v1/group/Family/update HTTP/1.1\r\nHost: x\r\nContent-Length: 999999999\r\n\r\n{",
+         "HTTP/1.1 413 Payload Too Large"},
+        {"target without a leading slash", "GET sync/v1/group/x HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 400"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string reply = RelayTestClient::rawExchange(server->port(), c.bytes);
+        EXPECT_EQ(reply.rfind(c.statusLine, 0), 0u) << reply.substr(0, 200);
+        EXPECT_NE(reply.find("charset=utf-8"), std::string::npos);
+    }
+    EXPECT_EQ(client().get(group("Family")).json()["result"].asString(), "available");
+}
+
+TEST_F(HttpSessionTest, KeepAliveConnectionServesRequestsInTurn) {
+    const std::string two =
+        "GET /sync/v1/group/A HTTP/1.1\r\nHost: x\r\n\r\n"
+        "GET /sync/v1/group/B HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    const std::string reply = RelayTestClient::rawExchange(server->port(), two);
+    std::size_t count = 0;
+    for (std::size_t at = reply.find("\"available\""); at != std::string::npos;
+         at = reply.find("\"available\"", at + 1))
+        ++count;
+    EXPECT_EQ(count, 2u) << reply;
+}
+
+}  // namespace
+}  // namespace relaytest

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "server/RelayOptions.h"
+
+namespace relay {
+namespace {
+
+TEST(RelayOptionsTest, DefaultsAndGivenValues) {
+    std::string error;
+    const auto defaults = RelayOptions::parse({}, &error);
+    ASSERT_TRUE(defaults) << error;
+    EXPECT_EQ(defaults->address, "127.0.0.1");
+    EXPECT_EQ(defaults->port, 8470);
+    EXPECT_FALSE(defaults->tls());
+    EXPECT_EQ(defaults->dataDir, RelayOptions::defaultDataDir());
+
+    const auto given = RelayOptions::parse(
+        {"--port", "0", "--data", "/srv/relay", "--rates", "r.txt", "--site-data", "site", "--address", "0.0.0.0",
+         "--cert", "c.pem", "--key", "k.pem", "--base-interval", "20", "--extended-interval", "600"},
+        &error);
+    ASSERT_TRUE(given) << error;
+    EXPECT_EQ(given->port, 0);
+    EXPECT_EQ(given->dataDir, "/srv/relay");
+    EXPECT_EQ(given->ratesFile, "r.txt");
+    EXPECT_EQ(given->siteDataDir, "site");
+    EXPECT_TRUE(given->tls());
+    EXPECT_EQ(given->baseCheckInterval, 20);
+    EXPECT_EQ(given->extendedCheckInterval, 600);
+}
+
+TEST(RelayOptionsTest, WrongCommandLinesSayWhy) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    } const cases[] = {
+        {{"--port", "70000"}, "--port takes a number from 0 to 65535"},
+        {{"--port", "80a"}, "--port takes a number from 0 to 65535"},
+        {{"--port"}, "--port needs a value"},
+        {{"--verbose", "1"}, "unknown option --verbose"},
+        {{"--cert", "c.pem"}, "--cert and --key go together"},
+        {{"--address", "example.org"}, "--address takes an IP address"},
+        {{"--address", "0.0.0.0"}, "plain HTTP is served on a loopback address only; give --cert and --key"},
+        {{"--base-interval", "0"}, "--base-interval takes a number of seconds from 1 to 86400"},
+        {{"--help"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        std::string error = "unset";
+        EXPECT_FALSE(RelayOptions::parse(c.args, &error));
+        EXPECT_EQ(error, c.error);
+    }
+    std::string error;
+    EXPECT_TRUE(RelayOptions::parse({"--address", "::1"}, &error)) << error;
+}
+
+}  // namespace
+}  // namespace relay

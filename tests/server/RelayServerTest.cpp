@@ -1,0 +1,107 @@
+// The service as a whole: the program an operator runs, its restart, and HTTPS.
+#include "Platform/foundation/Files.h"
+#include "server/GroupDigest.h"
+#include "server/RelayFixture.h"
+#include "server/RelayProcess.h"
+#include "server/RelayServer.h"
+
+namespace relaytest {
+namespace {
+
+std::string fixture(const char* name) { return std::string(BRIVANE_FIXTURES) + "/server/" + name; }
+
+fnd::Value creation(const std::string& name, const std::string& pwd, const std::string& deviceId) {
+    return fnd::ValueDict{{"groupName", name},
+                          {"pwd", pwd},
+                          {"deviceId", deviceId},
+                          {"deviceName", "Tablet"},
+                          {"passwordEmail", "family@example.org"},
+                          {"digest", relay::GroupDigest::compute(name, pwd, deviceId, relay::GroupDigest::key())},
+                          {"myVersion", "4.2"}};
+}
+
+TEST(RelayServerProgramTest, KeepsItsDataAcrossARestart) {
+    TempDir data;
+    const fnd::Value upload =
+        fnd::ValueDict{{"groupName", "Family"}, {"pwd", "secret"},
+                       {"deviceId", "dev-A"},   {"payloadData", "eJyrVgpKLS7NKVGyUlAqzy_KTlGqBQA-VQZi"},
+                       {"uuid", "U-1"},         {"updateType", "Any"}};
+    {
+        RelayProcess first({"--port", "0", "--data", data.path()});
+        const std::string url = first.waitUntilListening();
+        ASSERT_EQ(url.rfind("http://127.0.0.1:", 0), 0u) << url;
+        RelayTestClient client(url);
+        ASSERT_EQ(client.post("/sync/v1/group/", creation("Family", "secret", "dev-A")).json()["result"].asString(),
+                  "success");
+        ASSERT_EQ(client.post("/sync/v1/group/Family/update", upload).json()["result"].asString(), "success");
+        EXPECT_EQ(first.stop(), 0);
+    }
+    RelayProcess second({"--port", "0", "--data", data.path()});
+    RelayTestClient client(second.waitUntilListening());
+    EXPECT_EQ(client.get("/sync/v1/group/Family").json()["result"].asString(), "unavailable");
+    // The upload sent again after the restart is known by its uuid.
+    EXPECT_EQ(client.post("/sync/v1/group/Family/update", upload).json()["result"].asString(), "success");
+    const fnd::Value join = fnd::ValueDict{{"groupName", "Family"},
+                                           {"pwd", "secret"},
+                                           {"deviceId", "dev-B"},
+                                           {"deviceName", "Phone"},
+                                           {"digest", creation("Family", "secret", "dev-B")["digest"]},
+                                           {"myVersion", "4.2"}};
+    ASSERT_EQ(client.post("/sync/v1/group/Family/device/", join).json()["result"].asString(), "success");
+    EXPECT_EQ(client.get("/sync/v1/group/Family/update?pwd=secret&deviceId=dev-B&lastUpdateSeq=0").json(),
+              fnd::Value(fnd::ValueList{fnd::ValueList{1, upload["payloadData"]}}));
+    EXPECT_EQ(second.stop(), 0);
+}
+
+TEST(RelayServerProgramTest, RefusesToStartOnWrongSettings) {
+    TempDir dir;
+    const std::string badRates = fnd::Files::join(dir.path(), "rates.txt");
+    fnd::Files::writeAtomically(badRates, "EUR USD one\n");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string error;
+    } const cases[] = {
+        {{"--port", "x"}, 2, "brivane-sync: --port takes a number from 0 to 65535"},
+        {{"--data", dir.path(), "--port", "0", "--rates", badRates},
+         1,
+         "brivane-sync: --rates " + badRates + ": line 1 is not \"FROM TO RATE\" with a positive rate"},
+        {{"--data", dir.path(), "--port", "0", "--site-data", dir.path() + "/none"},
+         1,
+         "brivane-sync: --site-data " + dir.path() + "/none is not a folder"},
+        {{"--data", dir.path(), "--port", "0", "--cert", dir.path() + "/none.pem", "--key", fixture("relay-key.pem")},
+         1,
+         "brivane-sync: --cert " + dir.path() + "/none.pem"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        RelayProcess process(c.args);
+        EXPECT_EQ(process.wait(), c.status);
+        EXPECT_EQ(process.errors().rfind(c.error, 0), 0u) << process.errors();
+    }
+}
+
+class RelayServerTlsTest : public RelayFixture {
+protected:
+    void configure(relay::RelayOptions& o) override {
+        o.certFile = fixture("relay-cert.pem");
+        o.keyFile = fixture("relay-key.pem");
+    }
+};
+
+TEST_F(RelayServerTlsTest, ServesHttpsWithTheGivenCertificate) {
+    ASSERT_EQ(server->baseUrl().rfind("https://127.0.0.1:", 0), 0u);
+    RelayTestClient https(server->baseUrl());
+    https.trust(fixture("relay-cert.pem"));
+    EXPECT_EQ(https.post("/sync/v1/group/", creation("Family", "secret", "dev-A")).json()["result"].asString(),
+              "success");
+    EXPECT_EQ(https.get("/sync/v1/group/Family").json()["result"].asString(), "unavailable");
+
+    // Without the certificate trusted the client refuses; plain HTTP gets no reply.
+    EXPECT_EQ(RelayTestClient(server->baseUrl()).get("/sync/v1/group/Family").status, 0);
+    const std::string plain = "http://127.0.0.1:" + std::to_string(server->port());
+    EXPECT_NE(RelayTestClient(plain).get("/sync/v1/group/Family").status, 200);
+}
+
+}  // namespace
+}  // namespace relaytest
