@@ -30,3 +30,18 @@ fi
 if [ "${BRIVANE_BROWSER_TESTS:-1}" = 1 ] && [ -f e2e/package.json ] && [ ! -d e2e/node_modules/playwright-core ]; then
   (cd e2e && npm install --no-audit --no-fund --silent)
 fi
+
+# --- The app's own npm packages: the icon set and the chart library (Resources/web/package.json). ---
+# Every build needs them, whether or not the browser tests run; the build copies them into its Resources.
+if ! command -v npm >/dev/null 2>&1; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  echo "Installing: nodejs npm"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends nodejs npm
+fi
+web_lock=Resources/web/package-lock.json
+web_installed=Resources/web/node_modules/.package-lock.json
+if [ ! -f "$web_installed" ] || [ "$web_lock" -nt "$web_installed" ]; then
+  (cd Resources/web && npm ci --no-audit --no-fund --silent)
+fi

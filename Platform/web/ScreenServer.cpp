@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "Platform/foundation/Files.h"
+#include "Platform/foundation/ImageCatalog.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/ui/Application.h"
@@ -217,9 +218,13 @@ Response handle(const std::shared_ptr<ScreenServer::Shared>& s, const Request& r
             if (auto blob = ui::imageBlob(name)) return reply(req, http::status::ok, std::string(blob->second->begin(), blob->second->end()), blob->first);
             return reply(req, http::status::not_found, "not found\n");
         }
-        // App images, then the user's own icons.
-        for (const auto& [root, dir] : {std::pair{s->resources, "images/"}, std::pair{s->resources, ""}, std::pair{s->documents, "Icons/"}})
-            if (auto file = fileInside(root, dir + name))
+        // App images (catalogued icons, then files of the resources), then the user's own icons.
+        std::vector<std::pair<std::string, std::string>> places;
+        if (auto icon = fnd::ImageCatalog::of(s->resources)->find(name)) places.emplace_back(s->resources, icon->file);
+        places.insert(places.end(),
+                      {{s->resources, "images/" + name}, {s->resources, name}, {s->documents, "Icons/" + name}});
+        for (const auto& [root, relative] : places)
+            if (auto file = fileInside(root, relative))
                 if (auto bytes = fnd::Files::read(*file)) return reply(req, http::status::ok, *bytes, mimeFor(*file));
         return reply(req, http::status::not_found, "not found\n");
     }

@@ -2,7 +2,6 @@
 // an alert with text input, a detail screen with a text field and controls, an action sheet and
 // a popover, inside the side-menu frame on phones and the split frame on tablets.
 #include <algorithm>
-#include <csignal>
 #include <iostream>
 #include <string>
 
@@ -24,7 +23,7 @@
 #include "Platform/ui/TextField.h"
 #include "Platform/ui/WebView.h"
 #include "Platform/ui/Window.h"
-#include "Platform/web/ScreenServer.h"
+#include "e2e/demo/DemoServer.h"
 
 using namespace ui;
 
@@ -189,8 +188,6 @@ public:
     }
 };
 
-void onSignal(int) { fnd::RunLoop::main().stop(); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -232,14 +229,5 @@ int main(int argc, char** argv) {
     app.window().makeKeyAndVisible();
     app.setApplicationIconBadgeNumber(2);
 
-    web::ScreenServer::Options options;
-    options.port = port;
-    web::ScreenServer server(options);
-    if (!server.start()) return 1;
-    std::cout << "Screen: " << server.url() << std::endl;
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
-    fnd::RunLoop::main().run();
-    server.stop();
-    return 0;
+    return demo::serveUntilStopped(port);
 }

@@ -43,14 +43,15 @@ export function startServing(program, args = [], { timeoutMs = 15000, env = {} }
   });
 }
 
-// Headless Chromium with a fresh profile; close() also removes the profile.
-export async function launchBrowser(playwright) {
+// Headless Chromium with a fresh profile (and `args` added to its command line); close() also removes
+// the profile.
+export async function launchBrowser(playwright, { args = [] } = {}) {
   const profile = mkdtempSync(path.join(tmpdir(), 'brivane-chromium-'));
   const context = await playwright.chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath,
     headless: true,
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+      '--disable-background-networking', '--disable-component-update', '--disable-sync', ...args],
   });
   return {
     context,

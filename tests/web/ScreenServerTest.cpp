@@ -26,6 +26,7 @@ namespace {
 struct Reply {
     int status = 0;
     std::string body;
+    std::string type;
 };
 
 Reply request(unsigned short port, http::verb verb, const std::string& target, const std::string& body = {},
@@ -42,7 +43,7 @@ Reply request(unsigned short port, http::verb verb, const std::string& target, c
     beast::flat_buffer buffer;
     http::response<http::string_body> res;
     http::read(socket, buffer, res);
-    return {static_cast<int>(res.result_int()), res.body()};
+    return {static_cast<int>(res.result_int()), res.body(), std::string(res[http::field::content_type])};
 }
 
 // The id of the first drawn node showing `text`.
@@ -114,6 +115,30 @@ TEST_F(ScreenServerTest, RefusesRequestsWithoutTheTokenOrFromOtherHosts) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(request(server.port(), http::verb::get, c.target, {}, c.host).status, c.status);
     }
+}
+
+TEST_F(ScreenServerTest, AppImagesAreServedByTheirCataloguedNames) {
+    const struct {
+        const char* name;
+        int status;
+        const char* type;
+    } cases[] = {
+        {"DBWallet.png", 200, "image/svg+xml"},
+        {"menu", 200, "image/svg+xml"},
+        {"CalRingRed.png", 200, "image/svg+xml"},
+        {"Nothing.png", 404, "text/plain; charset=utf-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply reply = request(server.port(), http::verb::get, path("image/" + std::string(c.name)));
+        EXPECT_EQ(reply.status, c.status);
+        EXPECT_EQ(reply.type, c.type);
+        if (c.status == 200) {
+            EXPECT_NE(reply.body.find("<svg"), std::string::npos);
+        }
+    }
+    EXPECT_NE(request(server.port(), http::verb::get, path("image/CalRingRed.png")).body.find("stroke=\"#ff3a30\""),
+              std::string::npos);
 }
 
 TEST_F(ScreenServerTest, StateShowsTheModelAndTapsComeBackThroughTheRunLoop) {
