@@ -27,7 +27,8 @@ public:
         auto cell = t.dequeueReusableCell("Row");
         if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::CellStyle::Subtitle, "Row");
         cell->textLabel()->setText("Groceries " + std::to_string(ip.row));
-        cell->detailTextLabel()->setText("12/" + std::to_string(generation) + " · $" + std::to_string(ip.row * 3) + ".50");
+        cell->detailTextLabel()->setText("12/" + std::to_string(generation) + " · $" + std::to_string(ip.row * 3) +
+                                         ".50");
         cell->setAccessoryType(ui::AccessoryType::DisclosureIndicator);
         return cell;
     }
@@ -66,7 +67,8 @@ void BM_TableOf200RowsReachesTheBrowser(benchmark::State& state) {
     asio::io_context io;
     tcp::socket socket(io);
     socket.connect({asio::ip::make_address("127.0.0.1"), server.port()});
-    const std::string req = "GET /" + server.token() + "/events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n";
+    const std::string req =
+        "GET /" + server.token() + "/events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n";
     asio::write(socket, asio::buffer(req));
     asio::streambuf buf;
     auto readEvent = [&] {

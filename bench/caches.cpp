@@ -1,20 +1,15 @@
 // Full recomputes of the calculation caches on a large generated ledger (see LedgerGenerator.h).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <string>
 
+#include "BenchDocuments.h"
 #include "Classes/core/AccountBalanceCache.h"
 #include "Classes/core/BudgetAmountCache.h"
 #include "Classes/core/BudgetCalc.h"
 #include "Classes/core/HomeViewCache.h"
 #include "Classes/core/Utilities.h"
 #include "LedgerGenerator.h"
-#include "Platform/foundation/Clock.h"
-#include "Platform/foundation/Files.h"
-#include "Platform/foundation/RunLoop.h"
 
 namespace {
 
@@ -24,32 +19,17 @@ std::vector<int> keysOf(const std::string& sql) {
     return keys;
 }
 
-// One ledger per process, in a Documents folder of its own, on a fixed clock.
+// One large ledger per process, in a Documents folder of its own, on a fixed clock.
 struct Ledger {
-    std::string base;
+    BenchDocuments documents;
     std::vector<int> accounts;
     std::vector<int> categories;
 
     Ledger() {
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
-        std::tm noon{};
-        noon.tm_year = 2026 - 1900;
-        noon.tm_mon = 11;
-        noon.tm_mday = 13;
-        noon.tm_hour = 12;
-        fnd::Clock::setManual(static_cast<double>(std::mktime(&noon)));
-        fnd::RunLoop::main().adoptCurrentThread();
-        base = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/brivane-bench-" +
-               std::to_string(::getpid());
-        fnd::Files::setTempDir(base + "/tmp");
-        fnd::Files::setDocumentsDir(base + "/Documents");
-        Utilities::initializeDb();
         ledger::generate();
         accounts = keysOf("SELECT key FROM Account;");
         categories = keysOf("SELECT key FROM Category;");
     }
-    ~Ledger() { fnd::Files::remove(base); }
 };
 
 Ledger& ledgerOnce() {

@@ -1,5 +1,6 @@
 #include "Classes/core/AppCycle.h"
 
+#include "Classes/core/LedgerDate.h"
 #include "Classes/core/Utilities.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
@@ -9,7 +10,10 @@ namespace {
 
 enum Kind { kMonthly = 0, kWeekly = 1, kTwoWeeks = 2, kFourWeeks = 3, kTwiceAMonth = 4 };
 
-int todayAsDay() { return fnd::intFromText(Utilities::getCurDateAsDD()); }
+// Days of month are computed from the ASCII date texts, never from a caption in the locale's digits.
+int dayOfMonth(const std::optional<LedgerDate>& date) { return date ? date->day() : 0; }
+
+int todayAsDay() { return dayOfMonth(LedgerDate::today()); }
 
 int queryInt(const std::string& sql, const char* errorMsg) {
     return fnd::intFromText(Utilities::getSingleValueFromSql(sql, errorMsg));
@@ -123,7 +127,7 @@ std::string AppCycle::getCycleStartDate() {
     return Utilities::getSingleValueFromSql("SELECT cycleStartDate FROM Settings;", "Couldn't get start date");
 }
 
-int AppCycle::getAppCycleStartDate() { return fnd::intFromText(Utilities::getDDFromDate(getCycleStartDate())); }
+int AppCycle::getAppCycleStartDate() { return dayOfMonth(LedgerDate::fromText(getCycleStartDate())); }
 
 int AppCycle::getAppCycleWeekStart() {
     return queryInt(fnd::sql("SELECT strftime('%%w', %@)", getCycleStartDate()), "Couldn't get weekday");

@@ -65,10 +65,7 @@ int readIntSetting(const char* column) {
     return static_cast<int>(std::strtol(readSetting(column).c_str(), nullptr, 10));
 }
 
-bool writeSetting(const std::string& sql, const char* message) {
-    Utilities::runSql(sql, message);
-    return true;
-}
+bool writeSetting(const std::string& sql, const char* message) { return Utilities::runSql(sql, message); }
 
 std::string currencyLocale(const std::string& code) {
     return Utilities::getSingleValueFromSql(fnd::sql("SELECT locale FROM Currency WHERE code = %@;", code),
@@ -174,7 +171,8 @@ bool BVAppSettings::setPasswordOnOff(bool on) {
 
 std::string BVAppSettings::getPassword() { return readSetting("password"); }
 bool BVAppSettings::setPassword(const std::string& password) {
-    return writeSetting(fnd::sql("UPDATE settings SET password = %@;", password), "Couldn't update password");
+    // The passcode is bound, so a failure is logged without it.
+    return Utilities::runSecretSql("UPDATE settings SET password = ?;", {password}, "Couldn't update password");
 }
 
 std::string BVAppSettings::getPasswordEmail() { return readSetting("passwordEmail"); }

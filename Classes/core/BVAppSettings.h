@@ -37,7 +37,7 @@ public:
         return getPrintStringForAccountAmount(amount, currency);
     }
 
-    // ---- Settings columns (setters answer true whatever the database did) ----
+    // ---- Settings columns (setters answer whether the write was stored) ----
     static std::string getEmail();
     static bool updateEmail(const std::string& email);
     static bool getPasswordOnOff();

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "Classes/core/BVAppSettings.h"
+#include "Classes/core/LedgerDate.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/core/WatchDataProvider.h"
 #include "Platform/foundation/Clock.h"
@@ -60,7 +61,9 @@ fnd::SqlFragment HomeViewCache::MonthlyCycle::lastDaySql() const {
 HomeViewCache::MonthlyCycle HomeViewCache::currentMonthlyCycle() {
     MonthlyCycle cycle;
     cycle.cycleStartDay = BVAppSettings::getMonthlyCycleStart();
-    cycle.today = fnd::intFromText(Utilities::getCurDateAsDD());
+    // From the ASCII date text, never from a caption in the locale's digits.
+    const auto today = LedgerDate::today();
+    cycle.today = today ? today->day() : 0;
     cycle.months = cycle.today < cycle.cycleStartDay ? -1 : 0;
     cycle.days = cycle.cycleStartDay - 1;
     return cycle;

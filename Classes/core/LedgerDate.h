@@ -35,6 +35,10 @@ public:
 
     static int daysInMonth(int year, int month);
 
+    // Days since 1970-01-01, and back.
+    int daysSince1970() const { return dayNumber_; }
+    static LedgerDate fromDaysSince1970(int days) { return LedgerDate(days); }
+
     auto operator<=>(const LedgerDate&) const = default;
 
 private:

@@ -15,7 +15,9 @@
 #include "Classes/core/db.h"
 #include "Classes/sync/DbSync.h"
 #include "Platform/foundation/Files.h"
+#include "Platform/foundation/Log.h"
 #include "Platform/foundation/Sql.h"
+#include "Platform/foundation/SqlStatement.h"
 
 namespace {
 
@@ -86,6 +88,15 @@ std::vector<std::string> Utilities::getMultiValuesFromSql(const std::string& sql
 
 bool Utilities::runSql(const std::string& sql, const std::string& error) {
     return db::execute(openConnection(), sql, error);
+}
+
+bool Utilities::runSecretSql(const std::string& sql, const std::vector<std::string>& secrets,
+                             const std::string& error) {
+    fnd::SqlStatement statement(openConnection(), sql);
+    for (std::size_t i = 0; i < secrets.size(); ++i) statement.bind(static_cast<int>(i) + 1, secrets[i]);
+    if (statement.execute()) return true;
+    fnd::logf("%@: %@ [%@].\n", error, sql, statement.errorText());
+    return false;
 }
 
 void Utilities::detachDataBase() {

@@ -21,6 +21,10 @@ public:
     static std::string getSingleValueFromSql(const std::string& sql, const std::string& errorMsg);
     static std::vector<std::string> getMultiValuesFromSql(const std::string& sql, const std::string& errorMsg);
     static bool runSql(const std::string& sql, const std::string& error);
+    // Runs one statement that carries secrets (a passcode, a pass phrase, a password): `sql` holds a
+    // "?" for each, and the values are bound, never written into the text, so a failure is logged
+    // as "message: statement [error]." without them.
+    static bool runSecretSql(const std::string& sql, const std::vector<std::string>& secrets, const std::string& error);
     static void closeDataBase();
     static std::string theReceiptsDir();
     static std::string theIconsDir();

@@ -1,8 +1,11 @@
 // Utilities: conversions between SQLite date texts, platform dates and localised captions.
+#include <cmath>
+#include <ctime>
 #include <mutex>
 #include <optional>
 
 #include "Classes/core/BVAppSettings.h"
+#include "Classes/core/LedgerDate.h"
 #include "Classes/core/Utilities.h"
 #include "Platform/foundation/DateFormatter.h"
 #include "Platform/foundation/Format.h"
@@ -10,13 +13,48 @@
 
 namespace {
 
+// ICU formats and parses calendar days only: every formatter works in GMT, where each day is the
+// instant of its midnight and every day has one. Turning a moment into a local day, and a day into
+// its local midnight, goes through the C library, which reads the system's zone data as SQLite
+// does (ICU may carry older zone tables).
+fnd::Date instantOf(LedgerDate day) { return fnd::Date{day.daysSince1970() * 86400.0}; }
+
+LedgerDate dayOfInstant(fnd::Date instant) {
+    return LedgerDate::fromDaysSince1970(static_cast<int>(std::floor(instant.secondsSince1970 / 86400.0)));
+}
+
+std::optional<LedgerDate> localDayOf(fnd::Date moment) {
+    const auto seconds = static_cast<std::time_t>(std::floor(moment.secondsSince1970));
+    std::tm local{};
+    if (!localtime_r(&seconds, &local)) return std::nullopt;
+    return LedgerDate::fromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+// The first moment of the day where the person is: its midnight, or the first local time after a
+// midnight that the clocks skipped.
+fnd::Date localStartOf(LedgerDate day) {
+    std::tm local{};
+    local.tm_year = day.year() - 1900;
+    local.tm_mon = day.month() - 1;
+    local.tm_mday = day.day();
+    local.tm_isdst = -1;
+    fnd::Date start{static_cast<double>(std::mktime(&local))};
+    // A skipped midnight may be taken as the last hour of the day before.
+    for (int hour = 0; hour < 24; ++hour) {
+        const auto reached = localDayOf(start);
+        if (!reached || *reached >= day) break;
+        start.secondsSince1970 += 3600;
+    }
+    return start;
+}
+
 // The date formatters follow the locale of Settings; they are rebuilt only when it changes.
 struct DateFormatters {
     std::recursive_mutex mutex;
     bool built = false;
     std::string locale;
-    std::optional<fnd::DateFormatter> sqlite;  // "yyyy-MM-dd", fixed digits whatever the locale
-    std::optional<fnd::DateFormatter> shared;  // the locale's texts; each use sets its pattern
+    std::optional<fnd::DateFormatter> timestamp;  // "yyyy-MM-dd HH:mm:SS", fixed digits whatever the locale
+    std::optional<fnd::DateFormatter> shared;     // the locale's texts; each use sets its pattern
     std::optional<fnd::DateFormatter> shortStyle;
     std::optional<fnd::DateFormatter> mediumStyle;
 };
@@ -31,12 +69,14 @@ DateFormatters& builtFormatters(DateFormatters& f) {
     const std::string locale = BVAppSettings::getLocale();
     if (f.built && f.locale == locale) return f;
     f.locale = locale;
-    f.sqlite.emplace("en_US_POSIX");
+    f.timestamp.emplace("en_US_POSIX");
+    f.timestamp->setPattern("yyyy-MM-dd HH:mm:SS");
     f.shared.emplace(locale);
     f.shortStyle.emplace(locale);
     f.shortStyle->setStyle(fnd::DateFormatter::Style::Short);
     f.mediumStyle.emplace(locale);
     f.mediumStyle->setStyle(fnd::DateFormatter::Style::Medium);
+    for (auto* formatter : {&f.timestamp, &f.shared, &f.shortStyle, &f.mediumStyle}) (*formatter)->setTimeZoneGMT();
     f.built = true;
     return f;
 }
@@ -49,32 +89,26 @@ auto withFormatters(Use&& use) {
     return use(builtFormatters(f));
 }
 
-// Whether the text names a real day, whatever the local clock did at its midnight.
-bool isDayInGmt(const std::string& text) {
-    fnd::DateFormatter gmt("en_US_POSIX");
-    gmt.setTimeZoneGMT();
-    return gmt.date(text).has_value();
-}
-
-std::optional<fnd::Date> parseSqliteDate(DateFormatters& f, const std::string& text) {
-    auto date = f.sqlite->date(text);
-    if (date) return date;
-    // A text that is no date at all changes nothing.
-    if (!isDayInGmt(text)) return std::nullopt;
-    // A day whose local midnight does not exist: read and write dates in GMT from now on.
-    for (auto* formatter : {&f.sqlite, &f.shared, &f.shortStyle, &f.mediumStyle}) (*formatter)->setTimeZoneGMT();
-    return f.sqlite->date(text);
-}
-
-std::string withPattern(DateFormatters& f, const std::optional<fnd::Date>& date, const char* pattern) {
-    if (!date) return {};
+std::string withPattern(DateFormatters& f, const std::optional<LedgerDate>& day, const char* pattern) {
+    if (!day) return {};
     f.shared->setPattern(pattern);
-    return f.shared->string(*date);
+    return f.shared->string(instantOf(*day));
 }
 
 // A date text written with one of the shared formatter's patterns.
 std::string sqliteDateAs(const std::string& text, const char* pattern) {
-    return withFormatters([&](DateFormatters& f) { return withPattern(f, parseSqliteDate(f, text), pattern); });
+    return withFormatters([&](DateFormatters& f) { return withPattern(f, LedgerDate::fromText(text), pattern); });
+}
+
+// The calendar day a text of one of the formatters names.
+std::optional<LedgerDate> parsedDay(const fnd::DateFormatter& formatter, const std::string& text) {
+    const auto instant = formatter.date(text);
+    if (!instant) return std::nullopt;
+    return dayOfInstant(*instant);
+}
+
+std::string styled(const fnd::DateFormatter& style, const std::optional<LedgerDate>& day) {
+    return day ? style.string(instantOf(*day)) : std::string();
 }
 
 std::string today() {
@@ -90,7 +124,7 @@ std::string monthFromNow(int n) {
         fnd::sql("select date('now', 'localtime', 'start of month', '%d months');", n), "Can' get month");
 }
 
-std::string rangeCaption(DateFormatters& f, const std::optional<fnd::Date>& a, const std::optional<fnd::Date>& b) {
+std::string rangeCaption(DateFormatters& f, const std::optional<LedgerDate>& a, const std::optional<LedgerDate>& b) {
     if (!a || !b) return {};
     const std::string yearA = withPattern(f, a, "yyyy"), yearB = withPattern(f, b, "yyyy");
     const std::string monthA = withPattern(f, a, "LLL"), monthB = withPattern(f, b, "LLL");
@@ -119,30 +153,19 @@ std::string Utilities::getDDFromDate(const std::string& date) { return sqliteDat
 std::string Utilities::getMMMYYYYFromDate(const std::string& date) { return sqliteDateAs(date, "LLL yy"); }
 
 std::string Utilities::getLocaleDateFromDate(const std::string& date) {
-    return withFormatters([&](DateFormatters& f) {
-        const auto parsed = parseSqliteDate(f, date);
-        return parsed ? f.shortStyle->string(*parsed) : std::string();
-    });
+    return withFormatters([&](DateFormatters& f) { return styled(*f.shortStyle, LedgerDate::fromText(date)); });
 }
 
 std::string Utilities::getLocaleDateFromTimestamp(const std::string& timestamp) {
-    return withFormatters([&](DateFormatters& f) {
-        f.sqlite->setPattern("yyyy-MM-dd HH:mm:SS");
-        const auto parsed = f.sqlite->date(timestamp);
-        f.sqlite->setPattern("yyyy-MM-dd");
-        return parsed ? f.shortStyle->string(*parsed) : std::string();
-    });
+    return withFormatters([&](DateFormatters& f) { return styled(*f.shortStyle, parsedDay(*f.timestamp, timestamp)); });
 }
 
 std::string Utilities::getLocaleMediumDateFromDate(const std::string& date) {
-    return withFormatters([&](DateFormatters& f) {
-        const auto parsed = parseSqliteDate(f, date);
-        return parsed ? f.mediumStyle->string(*parsed) : std::string();
-    });
+    return withFormatters([&](DateFormatters& f) { return styled(*f.mediumStyle, LedgerDate::fromText(date)); });
 }
 
 std::string Utilities::getLocaleMediumDateFromNSDate(fnd::Date date) {
-    return withFormatters([&](DateFormatters& f) { return f.mediumStyle->string(date); });
+    return withFormatters([&](DateFormatters& f) { return styled(*f.mediumStyle, localDayOf(date)); });
 }
 
 std::string Utilities::getLocaleTodaysDate() { return getLocaleMediumDateFromDate(today()); }
@@ -161,35 +184,36 @@ int Utilities::getMaxDayForMonth(int n) {
 }
 
 std::string Utilities::getStartEndStringForStart(const std::string& start, const std::string& end) {
-    return withFormatters(
-        [&](DateFormatters& f) { return rangeCaption(f, f.mediumStyle->date(start), f.mediumStyle->date(end)); });
+    return withFormatters([&](DateFormatters& f) {
+        return rangeCaption(f, parsedDay(*f.mediumStyle, start), parsedDay(*f.mediumStyle, end));
+    });
 }
 
 std::string Utilities::getStartEndStringForStart2(const std::string& start, const std::string& end) {
-    return withFormatters([&](DateFormatters& f) {
-        const auto a = parseSqliteDate(f, start);
-        const auto b = parseSqliteDate(f, end);
-        return rangeCaption(f, a, b);
-    });
+    return withFormatters(
+        [&](DateFormatters& f) { return rangeCaption(f, LedgerDate::fromText(start), LedgerDate::fromText(end)); });
 }
 
 std::optional<fnd::Date> Utilities::getNSDateFromMediumStringDate(const std::string& text) {
-    return withFormatters([&](DateFormatters& f) { return f.mediumStyle->date(text); });
+    const auto day = withFormatters([&](DateFormatters& f) { return parsedDay(*f.mediumStyle, text); });
+    if (!day) return std::nullopt;
+    return localStartOf(*day);
 }
 
 std::string Utilities::getSQLiteDateFromMediumDate(const std::string& text) {
-    return withFormatters([&](DateFormatters& f) {
-        const auto parsed = f.mediumStyle->date(text);
-        return parsed ? f.sqlite->string(*parsed) : std::string();
-    });
+    const auto day = withFormatters([&](DateFormatters& f) { return parsedDay(*f.mediumStyle, text); });
+    return day ? day->text() : std::string();
 }
 
 std::optional<fnd::Date> Utilities::getNSDateFromSQLiteDate(const std::string& date) {
-    return withFormatters([&](DateFormatters& f) { return parseSqliteDate(f, date); });
+    const auto day = LedgerDate::fromText(date);
+    if (!day) return std::nullopt;
+    return localStartOf(*day);
 }
 
 std::string Utilities::getSQLiteDateFromNSDate(fnd::Date date) {
-    return withFormatters([&](DateFormatters& f) { return f.sqlite->string(date); });
+    const auto day = localDayOf(date);
+    return day ? day->text() : std::string();
 }
 
 std::vector<std::string> Utilities::getMonthSymbols() {
@@ -197,9 +221,7 @@ std::vector<std::string> Utilities::getMonthSymbols() {
 }
 
 bool Utilities::isDateInFuture(const std::string& date) {
-    return withFormatters([&](DateFormatters& f) {
-        const auto day = parseSqliteDate(f, date);
-        const auto now = parseSqliteDate(f, today());
-        return day && now && day->secondsSince1970 > now->secondsSince1970;
-    });
+    const auto day = LedgerDate::fromText(date);
+    const auto now = LedgerDate::today();
+    return day && now && *day > *now;
 }

@@ -51,6 +51,20 @@ int integerValue(const std::string& text) { return static_cast<int>(std::strtol(
 
 bool isFreshInstall() { return db::oldVersion() == 0; }
 
+// The connection keeps a write-ahead log and a page cache that holds a ledger of 100,000 expenses
+// with its account movements and indexes (the benchmarks' ledger of 100,000 expenses, 20,000 income
+// entries and 10,000 transfers takes 26 MB). An empty file (a ledger not yet copied from the seed) or
+// one that is no database is left as it is: the log would write into it.
+void useWriteAheadLog(sqlite3* handle) {
+    sqlite3_exec(handle, "PRAGMA cache_size = -65536;", nullptr, nullptr, nullptr);
+    const std::string pages = db::singleValue(handle, "PRAGMA page_count;");
+    if (pages.empty() || pages == "0") return;
+    char* error = nullptr;
+    if (sqlite3_exec(handle, "PRAGMA journal_mode = WAL;", nullptr, nullptr, &error) != SQLITE_OK)
+        fnd::logf("Couldn't switch the ledger to write-ahead logging [%s].", error ? error : "");
+    sqlite3_free(error);
+}
+
 // ---- Statement helpers of the steps ----
 
 void upgrade(const std::string& sql) { db::runSql(sql, kUpgradeMessage); }
@@ -331,8 +345,15 @@ sqlite3* db::getDateBase() {
         fnd::Log::write("\nCould not open brivane database.");
         return nullptr;
     }
+    useWriteAheadLog(handle);
     state().handle = handle;
     return handle;
+}
+
+bool db::checkpoint() {
+    sqlite3* handle = heldDataBase();
+    if (!handle) return true;  // a closed ledger is whole in its file
+    return execute(handle, "PRAGMA wal_checkpoint(TRUNCATE);", "Couldn't write the ledger's log into its file");
 }
 
 void db::closeDataBase() {

@@ -23,6 +23,10 @@ public:
     static void closeDataBase();
     // The connection when one is open, without opening one.
     static sqlite3* heldDataBase();
+    // Writes the connection's write-ahead log into brivane.db and empties it, so that the file alone
+    // holds the whole ledger. Anything that copies brivane.db (a backup, the group state) calls it
+    // first. True when it worked or no connection is open.
+    static bool checkpoint();
     // The CurDBVersion remembered by the last version check ("0" when version.plist was missing)
     // and its integer value (0 means a fresh install).
     static std::string rememberedVersion();

@@ -8,6 +8,7 @@
 
 #include "Classes/core/BVAppSettings.h"
 #include "Classes/core/DeviceUID.h"
+#include "Classes/core/HomeViewCache.h"
 #include "Classes/core/LedgerHooks.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/sync/CategorySync.h"
@@ -15,6 +16,8 @@
 #include "Classes/sync/SubCategorySync.h"
 #include "Classes/sync/SyncOperation.h"
 #include "Classes/sync/SyncPayload.h"
+#include "Classes/sync/WriteBatch.h"
+#include "Classes/sync/WriteRules.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
@@ -184,6 +187,19 @@ bool DbSync::queueUpdate(const fnd::Value& operation, const std::string& updateT
 
 // ---- Apply dispatcher ----
 
+namespace {
+
+// A batch whose commit failed was rolled back whole (its numbers are downloaded again), while its
+// writes already cleared and refilled caches from what they had changed.
+void forgetWhatTheBatchChanged() {
+    StaleData stale;
+    stale.allAccounts = stale.allBudgets = stale.budgetRanges = true;
+    WriteRules::clearStale(stale);
+    HomeViewCache::clearAll();
+}
+
+}  // namespace
+
 const std::vector<std::pair<std::string, DbSync::ApplyEntry>>& DbSync::dispatchTable() {
     // In the order the names are compared. Entries still nullptr belong to write classes that are
     // not built yet.
@@ -250,6 +266,8 @@ void DbSync::applyOperation(const fnd::Value& operation, int lastUpdateSeq) {
 
 void DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
     std::lock_guard lock(batchLock());
+    // One transaction for the batch, a savepoint for each write in it.
+    WriteBatch batch;
     for (const fnd::Value& entry : entries) {
         const fnd::ValueList* pair = entry.list();
         std::optional<int> seq = pair && pair->size() == 2 ? SyncPayload::toInteger((*pair)[0]) : std::nullopt;
@@ -280,6 +298,7 @@ void DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
         if (n != -1)
             Utilities::runSql(fnd::sql("UPDATE SyncInfo SET lastUpdateSeq = %d;", n), "Couldn't update lastUpdateSeq");
     }
+    if (batch.ok() && !batch.commit()) forgetWhatTheBatchChanged();
 }
 
 // ---- Sync cycle: entry points; the cycle itself fills them in ----

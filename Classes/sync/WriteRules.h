@@ -82,7 +82,8 @@ public:
     // A local change: `change()` runs the Internal operation and answers its result (the new key,
     // or true; 0 or false when it failed). Only a change that succeeded goes on: `operation(result)`
     // builds its operation - after the change, so an update names the row as it is now - which is
-    // queued while in a group, and the home screen's sections are refreshed. Answers the result.
+    // queued while in a group, and the home screen's sections are refreshed (a write that joins its
+    // caller's transaction names none: the caller refreshes). Answers the result.
     template <class Change, class Operation>
     static auto localChange(Change change, Operation operation, std::initializer_list<int> sections = {}) {
         const auto result = change();

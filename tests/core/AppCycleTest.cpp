@@ -1,4 +1,5 @@
 #include "Classes/core/AppCycle.h"
+#include "Classes/core/BVAppSettings.h"
 #include "Classes/core/Utilities.h"
 #include "LedgerFixture.h"
 #include "Platform/foundation/Clock.h"
@@ -109,6 +110,23 @@ TEST_F(AppCycleTest, OtherKindsAreCaptionedByTheirDates) {
     EXPECT_EQ(AppCycle::getCycleTitleEnd(0), last);
     EXPECT_EQ(AppCycle::getAppCycleWeekStart(), 1);
     EXPECT_EQ(AppCycle::getAppCycleOptions().size(), 5u);
+}
+
+// The anchor's day and today's day come from the ASCII date texts, whatever digits the locale shows.
+TEST_F(AppCycleTest, TheCycleIsTheSameInLocalesWithTheirOwnDigits) {
+    setToday(2026, 12, 20);
+    for (const char* locale : {"ar_SA", "fa_IR"}) {
+        SCOPED_TRACE(locale);
+        exec(fnd::format("UPDATE Settings SET locale = '%@';", locale));
+        BVAppSettings::initCurrency();
+        setCycle(0, "2026-01-10");
+        EXPECT_EQ(AppCycle::getAppCycleStartDate(), 10);
+        EXPECT_EQ(dateOf(AppCycle::getCycleStartSQL(0)), "2026-12-11");
+        EXPECT_EQ(dateOf(AppCycle::getCycleEndSQL(0)), "2027-01-10");
+        setCycle(4, "");
+        EXPECT_EQ(dateOf(AppCycle::getCycleStartSQL(0)), "2026-12-16");
+        EXPECT_EQ(dateOf(AppCycle::getCycleEndSQL(0)), "2026-12-31");
+    }
 }
 
 }  // namespace

@@ -123,9 +123,33 @@ TEST_F(BVAppSettingsTest, ScreenMinorPacksFourBitsPerSection) {
     EXPECT_EQ(value("SELECT screenMinor FROM Settings;"), "5428");
 }
 
-TEST_F(BVAppSettingsTest, SettersAnswerYesEvenWhenTheDatabaseRefuses) {
+TEST_F(BVAppSettingsTest, ARefusedWriteAnswersNoAndLogsNoSecret) {
+    exec("CREATE TRIGGER refuse BEFORE UPDATE ON Settings BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    testing::internal::CaptureStderr();
+    const bool stored = BVAppSettings::setPassword("4711-my-passcode");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(stored);
+    EXPECT_NE(log.find("Couldn't update password: UPDATE settings SET password = ?; [refused]."), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("4711"), std::string::npos) << log;
+
+    const std::pair<const char*, bool (*)()> setters[] = {
+        {"email", [] { return BVAppSettings::updateEmail("a@b.c"); }},
+        {"password email", [] { return BVAppSettings::setPasswordEmail("a@b.c"); }},
+        {"lock", [] { return BVAppSettings::setPasswordOnOff(true); }},
+        {"budget", [] { return BVAppSettings::updateBudget(1.0); }},
+        {"debug flag", [] { return BVAppSettings::setDebugFlag(1); }},
+        {"screen minor", [] { return BVAppSettings::setScreenMinor(1, 1); }},
+        {"cycle start", [] { return BVAppSettings::setMonthlyCycleStart(2); }},
+    };
+    for (const auto& [name, set] : setters) EXPECT_FALSE(set()) << name;
+    exec("DROP TRIGGER refuse;");
+    EXPECT_TRUE(BVAppSettings::setPassword("4711-my-passcode"));
+}
+
+TEST_F(BVAppSettingsTest, ReadsWithoutASettingsTableAnswerNothing) {
     exec("DROP TABLE Settings;");
-    EXPECT_TRUE(BVAppSettings::setDebugFlag(1));
+    EXPECT_FALSE(BVAppSettings::setDebugFlag(1));
     EXPECT_EQ(BVAppSettings::getDebugFlag(), 0);
     EXPECT_EQ(BVAppSettings::getEmail(), "");
     BVAppSettings::initCurrency();

@@ -124,4 +124,27 @@ TEST_F(HomeViewCacheTest, BillsOfThisMonthInTheHomeCurrency) {
     EXPECT_EQ(watchValue("billsUnpaid"), BVAppSettings::getPrintStringForAmount(100));
 }
 
+// The day of month is computed from the ASCII date text; in a locale with its own digits the
+// caption shows those digits and an expense of this month still counts.
+TEST_F(HomeViewCacheTest, TotalsInLocalesWithTheirOwnDigits) {
+    setToday(2026, 12, 20);
+    exec("UPDATE Settings SET monthlyCycleStart = 1;");
+    addExpense(subCatKey, "2026-12-05", 40);
+    addExpense(subCatKey, "2026-11-25", 7);
+    addIncome("2026-12-03", 100);
+    const struct {
+        const char* locale;
+        const char* today;
+    } cases[] = {{"ar_SA", "\u0662\u0660"}, {"fa_IR", "\u06f2\u06f0"}, {"en_US", "20"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        exec(fnd::format("UPDATE Settings SET locale = '%@';", c.locale));
+        BVAppSettings::initCurrency();
+        HomeViewCache::clearAll();
+        EXPECT_EQ(Utilities::getCurDateAsDD(), c.today) << "the person sees the locale's digits";
+        EXPECT_EQ(HomeViewCache::getExpenseTotal(), 40);
+        EXPECT_EQ(HomeViewCache::getIncomeTotal(), 100);
+    }
+}
+
 }  // namespace

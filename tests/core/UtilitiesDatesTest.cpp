@@ -3,6 +3,7 @@
 #include "Classes/core/BVAppSettings.h"
 #include "Classes/core/Utilities.h"
 #include "Platform/foundation/Clock.h"
+#include "Platform/foundation/Format.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -167,6 +168,25 @@ TEST_F(BudgetOffsetsTest, TheSecondHalfOfATwiceAMonthPeriodIsTwoModifiers) {
     const std::string sql = "select date('2024-01-20', '" + Utilities::getBudgetOffsets()[11] + "');";
     EXPECT_EQ(value(sql), "2024-02-05");
     EXPECT_EQ(value("select date('2024-01-20', '" + Utilities::getBudgetOffsets()[5] + "');"), "2025-01-20");
+}
+
+// Cairo keeps summer time (+3) in the system's zone data; an older ICU table says +2. A moment
+// turned into a local day follows the system, as SQLite does.
+TEST_F(UtilitiesDatesTest, AMomentBecomesTheLocalDayOfTheSystemsZoneData) {
+    testenv::setTimeZone("Africa/Cairo");
+    useLocale("en_GB");
+    const fnd::Date justAfterMidnight{1721080800.0 + 1800};  // 2024-07-15 22:30 UTC, 01:30 in Cairo on the 16th
+    const std::string sqlite =
+        value(fnd::format("SELECT date(%f, 'unixepoch', 'localtime');", justAfterMidnight.secondsSince1970));
+    EXPECT_EQ(sqlite, "2024-07-16");
+    EXPECT_EQ(Utilities::getSQLiteDateFromNSDate(justAfterMidnight), sqlite);
+    EXPECT_EQ(Utilities::getLocaleMediumDateFromNSDate(justAfterMidnight), "16 Jul 2024");
+    const auto midnight = Utilities::getNSDateFromSQLiteDate("2024-07-16");
+    ASSERT_TRUE(midnight);
+    EXPECT_DOUBLE_EQ(midnight->secondsSince1970, testenv::localTime(2024, 7, 16, 0));
+    EXPECT_EQ(Utilities::getSQLiteDateFromNSDate(*midnight), "2024-07-16");
+    testenv::setTimeZone("UTC");
+    useLocale("en_US");
 }
 
 }  // namespace

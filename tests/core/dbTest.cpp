@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlcipher/sqlite3.h>
 #include <sys/resource.h>
 #include <unicode/locid.h>
 
@@ -366,6 +367,26 @@ TEST_F(DbFileTest, AnExistingFileIsUpgradedNotReplaced) {
 TEST_F(DbFileTest, CurrentDateAsDayOfMonth) {
     fnd::Clock::setManual(testenv::localTime(2026, 3, 7, 23, 59));
     EXPECT_EQ(db::getCurDateAsDD(), "07");
+}
+
+TEST_F(DbFileTest, TheLedgerKeepsAWriteAheadLogThatACheckpointEmptiesIntoTheFile) {
+    EXPECT_EQ(value("PRAGMA journal_mode;"), "wal");
+    exec("INSERT INTO Payee (name) VALUES ('In the log');");
+    const std::string log = db::databasePath() + "-wal";
+    EXPECT_GT(fnd::Files::size(log).value_or(0), 0u);
+
+    ASSERT_TRUE(db::checkpoint());
+    EXPECT_EQ(fnd::Files::size(log).value_or(0), 0u);
+    // The file alone is the whole ledger now: a copy of it reads the row.
+    const std::string copy = fnd::Files::join(fnd::Files::tempDir(), "copy.db");
+    ASSERT_TRUE(fnd::Files::copy(db::databasePath(), copy));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(copy.c_str(), &other, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_EQ(db::singleValue(other, "SELECT name FROM Payee;"), "In the log");
+    sqlite3_close(other);
+
+    Utilities::detachDataBase();
+    EXPECT_TRUE(db::checkpoint()) << "a closed ledger is whole in its file";
 }
 
 }  // namespace

@@ -213,4 +213,31 @@ TEST_F(DbSyncTest, GroupStatusAndPermissions) {
     EXPECT_TRUE(SyncServer::primaryOpOkayForSync());
 }
 
+TEST_F(DbSyncTest, ABatchIsOneTransactionInWhichAFailingWriteUndoesOnlyItself) {
+    run("CREATE TRIGGER refuse BEFORE INSERT ON Payee WHEN NEW.name = 'refused' BEGIN SELECT RAISE(ABORT, 'no'); "
+        "END;");
+    std::vector<fnd::Value> ops;
+    for (const char* name : {"first", "refused", "third"}) {
+        fnd::Value op = operation("AddPayee", kRemote);
+        op["deviceKey"] = static_cast<int>(ops.size()) + 1;
+        op["payeeName"] = name;
+        op["accountNumber"] = op["phoneNumber"] = op["webURL"] = "";
+        ops.push_back(op);
+    }
+    int commits = 0;
+    sqlite3_commit_hook(
+        Utilities::theDateBase(),
+        [](void* count) {
+            ++*static_cast<int*>(count);
+            return 0;
+        },
+        &commits);
+    receive(ops, 1);
+    sqlite3_commit_hook(Utilities::theDateBase(), nullptr, nullptr);
+    EXPECT_EQ(commits, 1) << "one commit, one disk sync, for the whole batch";
+    EXPECT_FALSE(transactionOpen());
+    EXPECT_EQ(column("SELECT name FROM Payee ORDER BY key;"), (std::vector<std::string>{"first", "third"}));
+    EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 3);
+}
+
 }  // namespace

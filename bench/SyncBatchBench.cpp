@@ -1,0 +1,103 @@
+// Applying a downloaded batch of 10,000 "AddPayee" operations from another device, beside the bare
+// limit: the same 10,000 payees inserted through one prepared statement in one transaction. The
+// difference is what the apply path costs: decoding and checking each payload, the origin pairs,
+// the quoting, and a savepoint per write inside the batch's one transaction.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "BenchDocuments.h"
+#include "Classes/core/Utilities.h"
+#include "Classes/sync/DbSync.h"
+#include "Classes/sync/SyncOperation.h"
+#include "Platform/foundation/SqlStatement.h"
+
+namespace {
+
+constexpr int kOperations = 10000;
+const std::string kSender = "A1B2C3D4-0000-4000-8000-0000000SENDER";
+
+struct Payee {
+    std::string name, accountNumber, phoneNumber, webURL, notes;
+};
+
+Payee payeeNumber(int i) {
+    const std::string n = std::to_string(i);
+    return {"Payee " + n + "'s shop", "AC-" + n, "555-" + n, "https://example.org/" + n, "Notes of payee " + n};
+}
+
+// One fresh ledger per process, and the download reply of the operations.
+struct Device {
+    BenchDocuments documents;
+    fnd::ValueList batch;  // [sequence number, payload] for each operation
+
+    Device() {
+        for (int i = 1; i <= kOperations; ++i) {
+            const Payee p = payeeNumber(i);
+            SyncOperation op("AddPayee", kSender, i);
+            op.setText("payeeName", p.name).setText("accountNumber", p.accountNumber);
+            op.setText("phoneNumber", p.phoneNumber).setText("webURL", p.webURL).setText("notesString", p.notes);
+            fnd::ValueList entry;
+            entry.emplace_back(i);
+            entry.emplace_back(*SyncOperation::encode(op.dictionary()));
+            batch.emplace_back(std::move(entry));
+        }
+    }
+
+    static void forgetPayees() {
+        Utilities::runSql("DELETE FROM Payee; UPDATE SyncInfo SET lastUpdateSeq = 0;", "bench");
+    }
+};
+
+Device& deviceOnce() {
+    static Device device;
+    return device;
+}
+
+void BM_ApplyReceivedPayeeBatch(benchmark::State& state) {
+    const Device& device = deviceOnce();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Device::forgetPayees();
+        state.ResumeTiming();
+        DbSync::applyDownloadedBatch(device.batch);
+    }
+    if (Utilities::getSingleValueFromSql("SELECT count(*) FROM Payee;", "") != std::to_string(kOperations))
+        state.SkipWithError("the batch did not store every payee");
+    state.SetItemsProcessed(state.iterations() * kOperations);
+}
+BENCHMARK(BM_ApplyReceivedPayeeBatch)->Unit(benchmark::kMillisecond);
+
+// The bare limit: the same rows, bound into one prepared INSERT, in one transaction.
+void BM_BareInsertOfTheSamePayees(benchmark::State& state) {
+    deviceOnce();
+    const int deviceIdKey = DbSync::getDeviceIdKey(kSender);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Device::forgetPayees();
+        state.ResumeTiming();
+        Utilities::runSql("BEGIN TRANSACTION;", "bench");
+        fnd::SqlStatement insert(Utilities::theDateBase(),
+                                 "INSERT INTO Payee(name, accountNum, phoneNum, webURL, deviceIdKey, deviceKey, notes) "
+                                 "VALUES(?, ?, ?, ?, ?, ?, ?);");
+        for (int i = 1; i <= kOperations; ++i) {
+            const Payee p = payeeNumber(i);
+            insert.bind(1, p.name);
+            insert.bind(2, p.accountNumber);
+            insert.bind(3, p.phoneNumber);
+            insert.bind(4, p.webURL);
+            insert.bind(5, deviceIdKey);
+            insert.bind(6, i);
+            insert.bind(7, p.notes);
+            insert.execute();
+            insert.reset();
+        }
+        Utilities::runSql("COMMIT TRANSACTION;", "bench");
+    }
+    state.SetItemsProcessed(state.iterations() * kOperations);
+}
+BENCHMARK(BM_BareInsertOfTheSamePayees)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
