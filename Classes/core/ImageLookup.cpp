@@ -5,6 +5,7 @@
 
 #include "Classes/core/Utilities.h"
 #include "Platform/foundation/Files.h"
+#include "Platform/foundation/ImageCatalog.h"
 #include "Platform/foundation/Log.h"
 
 namespace {
@@ -25,11 +26,15 @@ std::uint32_t bigEndian32(const std::string& b, size_t at) {
            (std::uint32_t(std::uint8_t(b[at + 2])) << 8) | std::uint32_t(std::uint8_t(b[at + 3]));
 }
 
-void readPngSize(const std::string& bytes, FoundImage& image) {
+void readSize(const std::string& bytes, FoundImage& image) {
     static const std::string signature = "\x89PNG\r\n\x1a\n";
-    if (bytes.size() < 24 || bytes.compare(0, signature.size(), signature) != 0) return;
-    image.width = bigEndian32(bytes, 16);
-    image.height = bigEndian32(bytes, 20);
+    if (bytes.size() >= 24 && bytes.compare(0, signature.size(), signature) == 0) {
+        image.width = bigEndian32(bytes, 16);
+        image.height = bigEndian32(bytes, 20);
+    } else if (const auto svg = fnd::ImageCatalog::svgSize(bytes)) {
+        image.width = svg->first;
+        image.height = svg->second;
+    }
 }
 
 std::optional<std::string> readFile(const std::string& path) {
@@ -43,7 +48,7 @@ std::optional<FoundImage> found(const std::string& name, const std::string& path
     auto bytes = readFile(path);
     if (!bytes) return std::nullopt;
     FoundImage image{name, isResource, {}, mimeTypeOf(name)};
-    readPngSize(*bytes, image);
+    readSize(*bytes, image);
     if (!isResource) image.bytes = std::move(*bytes);
     return image;
 }
@@ -53,7 +58,9 @@ std::optional<FoundImage> found(const std::string& name, const std::string& path
 std::optional<FoundImage> ImageLookup::find(const std::string& name) {
     const bool plainName = name.find('/') == std::string::npos && name != "." && name != "..";
     std::optional<FoundImage> image;
-    if (!name.empty() && plainName) image = found(name, fnd::Files::resourcePath("images/" + name), true);
+    if (const auto icon = plainName ? fnd::ImageCatalog::shared()->find(name) : std::nullopt)
+        image = found(name, fnd::Files::resourcePath(icon->file), true);
+    if (!image && !name.empty() && plainName) image = found(name, fnd::Files::resourcePath("images/" + name), true);
     if (!image && plainName) image = found(name, fnd::Files::join(Utilities::theIconsDir(), name), false);
     if (!image) fnd::logf("Invalid image requested: %@", name);
     return image;

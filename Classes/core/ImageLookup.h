@@ -1,6 +1,7 @@
 #pragma once
-// Images by file name: an app resource image first (Resources/images), else a file of the user's
-// icon folder. A name never leaves its folder. ImageCache turns what is found into screen images.
+// Images by file name: an app image of the icon catalogue first, else a resource file
+// (Resources/images), else a file of the user's icon folder. A name never leaves its folder. ImageCache turns what is
+// found into screen images.
 #include <optional>
 #include <string>
 
@@ -11,7 +12,8 @@ struct FoundImage {
     // The file's bytes, for a user icon.
     std::string bytes;
     std::string mimeType;
-    // The pixel size of a PNG (from its header); 0 for other kinds, which draw at their own size.
+    // The size a PNG's header or an SVG's root element declares; 0 for other kinds, which draw at
+    // their own size.
     double width = 0;
     double height = 0;
 };

@@ -1,7 +1,5 @@
 #include "Classes/exchange/BackupContainer.h"
 
-#include <sqlcipher/sqlite3.h>
-
 #include <filesystem>
 
 #include "Classes/core/MangleDemangle.h"
@@ -15,18 +13,6 @@
 using Problem = RestoreOutcome::Problem;
 
 namespace {
-
-// Folds the write-ahead log into brivane.db, so that the file alone holds the whole ledger.
-bool checkpointLedger() {
-    sqlite3* handle = Utilities::theDateBase();
-    if (!handle) return false;
-    int logFrames = 0;
-    int checkpointed = 0;
-    if (sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_FULL, &logFrames, &checkpointed) == SQLITE_OK)
-        return true;
-    fnd::logf("Couldn't checkpoint the database [%s].", sqlite3_errmsg(handle));
-    return false;
-}
 
 bool addEntry(ZipWriter& zip, const std::string& name, const std::string& path) {
     if (zip.addFile(name, path)) return true;
@@ -83,7 +69,7 @@ RestoreOutcome extractionOutcome(ZipReader::Error error) {
 std::string BackupContainer::workingFilePath() { return fnd::Files::join(fnd::Files::tempDir(), kWorkingFile); }
 
 std::optional<fnd::Data> BackupContainer::make(Receipts receipts) {
-    if (!checkpointLedger()) return std::nullopt;
+    if (!db::checkpoint()) return std::nullopt;
     const std::string archive = workingFilePath();
     if (!writeArchive(archive, receipts)) return std::nullopt;
     const auto zipped = fnd::Files::read(archive);
