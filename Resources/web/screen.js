@@ -11,9 +11,16 @@
   let version = 0;
   let documentTypes = [];
 
-  const send = (ev) => fetch(base + 'event', {
-    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(ev),
-  }).catch(() => {});
+  // Input events reach the app one after another, in the order they happened: requests sent side
+  // by side may be answered out of order, and a field's earlier value would then win.
+  let sending = Promise.resolve();
+  const send = (ev) => {
+    const body = JSON.stringify(ev);
+    sending = sending.then(() => fetch(base + 'event', {
+      method: 'POST', headers: { 'Content-Type': 'application/json' }, body,
+    })).catch(() => {});
+    return sending;
+  };
 
   const SYMBOLS = { add: '+', compose: '✎', reply: '↩', action: '⇪', organize: '▤', bookmarks: '⚑', search: '⌕',
     refresh: '↻', stop: '✕', camera: '⌾', trash: '🗑', play: '▶', pause: '❚❚', rewind: '◀◀', fastforward: '▶▶' };
