@@ -12,7 +12,9 @@ namespace ui {
 
 ActionSheet::ActionSheet(std::string title, ActionSheetDelegate* delegate, std::optional<std::string> cancelButtonTitle,
                          std::optional<std::string> destructiveButtonTitle, std::vector<std::string> otherButtonTitles)
-    : panel_(std::make_shared<Panel>("sheetpanel")), titleLabel_(std::make_shared<Label>(Rect{}, std::move(title))), delegate_(delegate) {
+    : panel_(std::make_shared<Panel>(ViewKind::SheetPanel)),
+      titleLabel_(std::make_shared<Label>(Rect{}, std::move(title))),
+      delegate_(delegate) {
     titleLabel_->setFont(Font::system(13));
     titleLabel_->setTextColor(Color::rgb(143, 142, 148));
     titleLabel_->setTextAlignment(TextAlignment::Center);

@@ -24,7 +24,7 @@ class ActionSheet : public View {
 public:
     ActionSheet(std::string title, ActionSheetDelegate* delegate, std::optional<std::string> cancelButtonTitle,
                 std::optional<std::string> destructiveButtonTitle, std::vector<std::string> otherButtonTitles = {});
-    std::string kind() const override { return "sheet"; }
+    ViewKind kind() const override { return ViewKind::Sheet; }
 
     std::string title() const { return titleLabel_->text(); }
     ActionSheetDelegate* delegate() const { return delegate_; }

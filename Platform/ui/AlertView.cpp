@@ -11,7 +11,6 @@
 
 namespace ui {
 
-
 // Height of `text` at `size` points in a `width` wide box (estimate by average glyph width).
 double estimatedTextHeight(const std::string& text, double size, double width) {
     if (text.empty()) return 0;
@@ -29,8 +28,10 @@ double estimatedTextHeight(const std::string& text, double size, double width) {
 
 AlertView::AlertView(std::string title, std::string message, AlertViewDelegate* delegate,
                      std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles)
-    : panel_(std::make_shared<Panel>("alertpanel")), titleLabel_(std::make_shared<Label>(Rect{}, std::move(title))),
-      messageLabel_(std::make_shared<Label>(Rect{}, std::move(message))), delegate_(delegate) {
+    : panel_(std::make_shared<Panel>(ViewKind::AlertPanel)),
+      titleLabel_(std::make_shared<Label>(Rect{}, std::move(title))),
+      messageLabel_(std::make_shared<Label>(Rect{}, std::move(message))),
+      delegate_(delegate) {
     setBackgroundColor(Color::white(0, 0.4));
     panel_->setBackgroundColor(Color::white(0.97, 0.98));
     panel_->setCornerRadius(12);
@@ -86,9 +87,14 @@ void AlertView::setAlertViewStyle(AlertViewStyle s) {
         panel_->addSubview(f);
     };
     switch (s) {
-        case AlertViewStyle::Default: break;
-        case AlertViewStyle::PlainTextInput: field("", false); break;
-        case AlertViewStyle::SecureTextInput: field("", true); break;
+        case AlertViewStyle::Default:
+            break;
+        case AlertViewStyle::PlainTextInput:
+            field("", false);
+            break;
+        case AlertViewStyle::SecureTextInput:
+            field("", true);
+            break;
         case AlertViewStyle::LoginAndPasswordInput:
             field(L("Login"), false);
             field(L("Password"), true);
@@ -143,8 +149,10 @@ void AlertView::layoutSubviews() {
     if (!fields_.empty()) y += 8;
     const bool sideBySide = numberOfButtons() == 2;
     for (int i = 0; i < numberOfButtons(); ++i) {
-        if (sideBySide) buttons_[i]->setFrame({i * w / 2, y, w / 2, 44});
-        else buttons_[i]->setFrame({0, y + 44.0 * i, w, 44});
+        if (sideBySide)
+            buttons_[i]->setFrame({i * w / 2, y, w / 2, 44});
+        else
+            buttons_[i]->setFrame({0, y + 44.0 * i, w, 44});
     }
     y += sideBySide ? 44 : 44.0 * numberOfButtons();
     panel_->setFrame({(b.width - w) / 2, std::max(20.0, (b.height - y) / 2), w, y});

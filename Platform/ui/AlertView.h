@@ -27,14 +27,16 @@ enum class AlertViewStyle { Default, SecureTextInput, PlainTextInput, LoginAndPa
 class AlertView : public View {
 public:
     AlertView(std::string title, std::string message, AlertViewDelegate* delegate = nullptr,
-              std::optional<std::string> cancelButtonTitle = std::nullopt, std::vector<std::string> otherButtonTitles = {});
-    static std::shared_ptr<AlertView> make(std::string title, std::string message, AlertViewDelegate* delegate = nullptr,
+              std::optional<std::string> cancelButtonTitle = std::nullopt,
+              std::vector<std::string> otherButtonTitles = {});
+    static std::shared_ptr<AlertView> make(std::string title, std::string message,
+                                           AlertViewDelegate* delegate = nullptr,
                                            std::optional<std::string> cancelButtonTitle = std::nullopt,
                                            std::vector<std::string> otherButtonTitles = {}) {
         return std::make_shared<AlertView>(std::move(title), std::move(message), delegate, std::move(cancelButtonTitle),
                                            std::move(otherButtonTitles));
     }
-    std::string kind() const override { return "alert"; }
+    ViewKind kind() const override { return ViewKind::Alert; }
 
     std::string title() const { return titleLabel_->text(); }
     void setTitle(std::string t) { titleLabel_->setText(std::move(t)); }

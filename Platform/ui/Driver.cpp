@@ -50,8 +50,8 @@ void collect(const std::shared_ptr<View>& v, std::vector<std::shared_ptr<View>>&
 }
 
 bool matches(const View& v, const std::string& key) {
-    return (!v.outletName().empty() && v.outletName() == key) || (!v.accessibilityLabel().empty() && v.accessibilityLabel() == key) ||
-           v.displayedText() == key;
+    return (!v.outletName().empty() && v.outletName() == key) ||
+           (!v.accessibilityLabel().empty() && v.accessibilityLabel() == key) || v.displayedText() == key;
 }
 }  // namespace
 
@@ -138,7 +138,7 @@ bool Driver::tap(View& view) {
         if (dynamic_cast<TableViewCell*>(p))
             if (auto row = rowOf(*p)) return row->table->tapRow(row->indexPath) || fired;
         // Backdrops of popovers and sheets react to taps on themselves only, not inside the panel.
-        if (p != &view && (p->kind() == "popover" || p->kind() == "sheet")) break;
+        if (p != &view && (p->kind() == ViewKind::Popover || p->kind() == ViewKind::Sheet)) break;
         if (p->tap()) return true;
     }
     return fired;
@@ -146,7 +146,8 @@ bool Driver::tap(View& view) {
 
 bool Driver::back() {
     for (auto& v : visibleViews())
-        if (auto* bar = dynamic_cast<NavigationBar*>(v.get()); bar && !bar->backButton()->isHidden()) return tap(*bar->backButton());
+        if (auto* bar = dynamic_cast<NavigationBar*>(v.get()); bar && !bar->backButton()->isHidden())
+            return tap(*bar->backButton());
     return false;
 }
 
@@ -168,9 +169,12 @@ bool Driver::type(const std::string& key, const std::string& text) {
         std::size_t n = 1;
         while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
         const std::string ch = text.substr(i, n);
-        if (auto* f = dynamic_cast<TextField*>(target)) all = f->insertText(ch) && all;
-        else if (auto* tv = dynamic_cast<TextView*>(target)) all = tv->insertText(ch) && all;
-        else return false;
+        if (auto* f = dynamic_cast<TextField*>(target))
+            all = f->insertText(ch) && all;
+        else if (auto* tv = dynamic_cast<TextView*>(target))
+            all = tv->insertText(ch) && all;
+        else
+            return false;
         i += n;
     }
     if (text.empty()) {
@@ -198,9 +202,12 @@ bool Driver::pressReturn(const std::string& key) {
 bool Driver::editText(View& view, const std::string& newText) {
     View* target = editable(&view);
     std::string old;
-    if (auto* f = dynamic_cast<TextField*>(target)) old = f->text();
-    else if (auto* tv = dynamic_cast<TextView*>(target)) old = tv->text();
-    else return false;
+    if (auto* f = dynamic_cast<TextField*>(target))
+        old = f->text();
+    else if (auto* tv = dynamic_cast<TextView*>(target))
+        old = tv->text();
+    else
+        return false;
     std::size_t prefix = 0;
     while (prefix < old.size() && prefix < newText.size() && old[prefix] == newText[prefix]) ++prefix;
     while (prefix > 0 && (static_cast<unsigned char>(old[prefix]) & 0xC0) == 0x80) --prefix;
@@ -281,7 +288,7 @@ bool Driver::tapOutside() {
     auto subs = window().subviews();
     for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
         if (auto* s = dynamic_cast<ActionSheet*>(it->get())) return s->tap();
-        if ((*it)->kind() == "popover") return (*it)->tap();
+        if ((*it)->kind() == ViewKind::Popover) return (*it)->tap();
         if (dynamic_cast<AlertView*>(it->get())) return false;
     }
     return false;
@@ -386,7 +393,9 @@ bool Driver::drag(View& view, double dx, double dy) {
     bool blocked = false;  // an open side menu takes every touch of the front screen
     for (View* p = &view; p; p = p->superview())
         for (auto& g : p->gestureRecognizers())
-            if (auto* t = dynamic_cast<TapGestureRecognizer*>(g.get()); t && t->isEnabled() && t->cancelsTouchesInView()) blocked = true;
+            if (auto* t = dynamic_cast<TapGestureRecognizer*>(g.get());
+                t && t->isEnabled() && t->cancelsTouchesInView())
+                blocked = true;
     const bool horizontal = std::abs(dx) > std::abs(dy);
     if (!blocked && horizontal && dx < 0 && swipeRowOf(view)) return true;
     if (!gesturesUp<PanGestureRecognizer>(view).empty()) return pan(view, dx, dy);

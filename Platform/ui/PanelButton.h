@@ -7,11 +7,11 @@ namespace ui {
 
 class Panel : public View {
 public:
-    explicit Panel(std::string kind) : kind_(std::move(kind)) {}
-    std::string kind() const override { return kind_; }
+    explicit Panel(ViewKind kind) : kind_(kind) {}
+    ViewKind kind() const override { return kind_; }
 
 private:
-    std::string kind_;
+    ViewKind kind_;
 };
 
 class PanelButton : public Button {
@@ -19,7 +19,7 @@ public:
     PanelButton(std::string title, std::string role) : Button(ButtonType::System), role_(std::move(role)) {
         setTitle(std::move(title));
     }
-    std::string kind() const override { return "panelbutton"; }
+    ViewKind kind() const override { return ViewKind::PanelButton; }
     void setRole(std::string r) {
         role_ = std::move(r);
         changed();

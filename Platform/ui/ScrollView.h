@@ -16,7 +16,7 @@ public:
 class ScrollView : public View {
 public:
     using View::View;
-    std::string kind() const override { return "scroll"; }
+    ViewKind kind() const override { return ViewKind::Scroll; }
 
     Size contentSize() const { return contentSize_; }
     void setContentSize(Size s);

@@ -12,20 +12,25 @@ namespace {
 class SectionTitleView : public View {
 public:
     SectionTitleView(std::string title, bool grouped, bool footer)
-        : label_(std::make_shared<Label>(Rect{}, grouped && !footer ? upper(title) : title)), grouped_(grouped), footer_(footer) {
+        : label_(std::make_shared<Label>(Rect{}, grouped && !footer ? upper(title) : title)),
+          grouped_(grouped),
+          footer_(footer) {
         label_->setFont(grouped ? Font::system(footer ? 13 : 14) : Font::boldSystem(15));
         label_->setTextColor(grouped ? Color::rgb(109, 109, 114) : Color::rgb(51, 51, 51));
         label_->setNumberOfLines(0);
         if (!grouped) setBackgroundColor(Color::rgb(247, 247, 247));
         addSubview(label_);
     }
-    std::string kind() const override { return "sectionheader"; }
+    ViewKind kind() const override { return ViewKind::SectionHeader; }
     std::string displayedText() const override { return label_->text(); }
     void layoutSubviews() override {
         const Rect b = bounds();
-        if (grouped_ && !footer_) label_->setFrame({15, std::max(0.0, b.height - 30), b.width - 30, 24});
-        else if (grouped_) label_->setFrame({15, 6, b.width - 30, std::max(0.0, b.height - 6)});
-        else label_->setFrame({15, 0, b.width - 30, b.height});
+        if (grouped_ && !footer_)
+            label_->setFrame({15, std::max(0.0, b.height - 30), b.width - 30, 24});
+        else if (grouped_)
+            label_->setFrame({15, 6, b.width - 30, std::max(0.0, b.height - 6)});
+        else
+            label_->setFrame({15, 0, b.width - 30, b.height});
     }
 
 private:
@@ -57,7 +62,9 @@ std::optional<TableRow> rowOf(View& view) {
 std::string TableViewDelegate::tableViewTitleForDeleteConfirmation(TableView&, IndexPath) { return L("Delete"); }
 
 TableView::TableView(Rect frame, TableViewStyle style)
-    : ScrollView(frame), style_(style), headerHeight_(style == TableViewStyle::Grouped ? 55 : 22),
+    : ScrollView(frame),
+      style_(style),
+      headerHeight_(style == TableViewStyle::Grouped ? 55 : 22),
       footerHeight_(style == TableViewStyle::Grouped ? 10 : 0) {
     setBackgroundColor(style == TableViewStyle::Grouped ? Color::rgb(239, 239, 244) : Color::whiteColor());
     setAutoresizingMask(FlexibleWidth | FlexibleHeight);
@@ -127,7 +134,8 @@ void TableView::ensureLoaded() {
 
 std::shared_ptr<View> TableView::headerViewFor(int section, bool footer) {
     if (delegate_) {
-        auto v = footer ? delegate_->tableViewViewForFooterInSection(*this, section) : delegate_->tableViewViewForHeaderInSection(*this, section);
+        auto v = footer ? delegate_->tableViewViewForFooterInSection(*this, section)
+                        : delegate_->tableViewViewForHeaderInSection(*this, section);
         if (v) return v;
     }
     if (!dataSource_) return nullptr;
@@ -224,8 +232,8 @@ void TableView::invalidateRows() {
             st.canDelete = canDelete(ip);
             st.canMove = editing_ && dataSource_ && dataSource_->tableViewCanMoveRow(*this, ip);
             st.confirmingDelete = confirmingDelete_ == ip;
-            if (st.confirmingDelete && delegate_) st.deleteTitle = delegate_->tableViewTitleForDeleteConfirmation(*this, ip);
-            else if (st.confirmingDelete) st.deleteTitle = L("Delete");
+            if (st.confirmingDelete || (editing_ && st.canDelete))
+                st.deleteTitle = delegate_ ? delegate_->tableViewTitleForDeleteConfirmation(*this, ip) : L("Delete");
             st.separatorColor = separatorStyle_ == SeparatorStyle::None ? Color::clear() : separatorColor_;
             cell->setRowState(st);
             if (cell->isEditing() != editing_) cell->setEditing(editing_);
@@ -324,8 +332,10 @@ void TableView::scrollToRow(IndexPath ip, ScrollPosition position, bool animated
     const Rect r = rectForRow(ip);
     if (r.height <= 0) return;
     double y = r.y;
-    if (position == ScrollPosition::Middle) y = r.y - (bounds().height - r.height) / 2;
-    else if (position == ScrollPosition::Bottom) y = r.maxY() - bounds().height;
+    if (position == ScrollPosition::Middle)
+        y = r.y - (bounds().height - r.height) / 2;
+    else if (position == ScrollPosition::Bottom)
+        y = r.maxY() - bounds().height;
     else if (position == ScrollPosition::None) {
         scrollRectToVisible(r, animated);
         return;
@@ -342,7 +352,8 @@ void TableView::setEditing(bool editing, bool) {
 }
 
 bool TableView::canDelete(IndexPath ip) {
-    if (!dataSource_ || !dataSource_->tableViewSupportsEditing(*this) || !dataSource_->tableViewCanEditRow(*this, ip)) return false;
+    if (!dataSource_ || !dataSource_->tableViewSupportsEditing(*this) || !dataSource_->tableViewCanEditRow(*this, ip))
+        return false;
     return !delegate_ || delegate_->tableViewEditingStyleForRow(*this, ip) == EditingStyle::Delete;
 }
 

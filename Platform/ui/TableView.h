@@ -38,7 +38,9 @@ public:
     virtual void tableViewCommitEditingStyle(TableView&, EditingStyle, IndexPath) {}
     // The index down the right edge; a touch on a title scrolls to the section it names.
     virtual std::vector<std::string> sectionIndexTitlesForTableView(TableView&) { return {}; }
-    virtual int tableViewSectionForSectionIndexTitle(TableView&, const std::string& /*title*/, int index) { return index; }
+    virtual int tableViewSectionForSectionIndexTitle(TableView&, const std::string& /*title*/, int index) {
+        return index;
+    }
     virtual bool tableViewCanMoveRow(TableView&, IndexPath) { return false; }
     virtual void tableViewMoveRow(TableView&, IndexPath /*from*/, IndexPath /*to*/) {}
 };
@@ -59,13 +61,15 @@ public:
     virtual EditingStyle tableViewEditingStyleForRow(TableView&, IndexPath) { return EditingStyle::Delete; }
     virtual std::string tableViewTitleForDeleteConfirmation(TableView&, IndexPath);
     virtual void tableViewWillDisplayCell(TableView&, TableViewCell&, IndexPath) {}
-    virtual IndexPath tableViewTargetIndexPathForMove(TableView&, IndexPath /*from*/, IndexPath proposed) { return proposed; }
+    virtual IndexPath tableViewTargetIndexPathForMove(TableView&, IndexPath /*from*/, IndexPath proposed) {
+        return proposed;
+    }
 };
 
 class TableView : public ScrollView {
 public:
     explicit TableView(Rect frame = {}, TableViewStyle style = TableViewStyle::Plain);
-    std::string kind() const override { return "table"; }
+    ViewKind kind() const override { return ViewKind::Table; }
 
     TableViewStyle style() const { return style_; }
     TableViewDataSource* dataSource() const { return dataSource_; }

@@ -9,7 +9,16 @@ namespace ui {
 
 class TextField;
 
-enum class KeyboardType { Default, ASCIICapable, NumbersAndPunctuation, URL, NumberPad, PhonePad, EmailAddress, DecimalPad };
+enum class KeyboardType {
+    Default,
+    ASCIICapable,
+    NumbersAndPunctuation,
+    URL,
+    NumberPad,
+    PhonePad,
+    EmailAddress,
+    DecimalPad
+};
 enum class ReturnKeyType { Default, Go, Next, Done, Search, Send };
 enum class BorderStyle { None, Line, Bezel, RoundedRect };
 enum class AutocapitalizationType { None, Words, Sentences, AllCharacters };
@@ -25,7 +34,9 @@ public:
     virtual ~TextFieldDelegate() = default;
     virtual bool textFieldShouldBeginEditing(TextField&) { return true; }
     virtual void textFieldDidBeginEditing(TextField&) {}
-    virtual bool textFieldShouldChangeCharacters(TextField&, TextRange, const std::string& /*replacement*/) { return true; }
+    virtual bool textFieldShouldChangeCharacters(TextField&, TextRange, const std::string& /*replacement*/) {
+        return true;
+    }
     virtual bool textFieldShouldClear(TextField&) { return true; }
     virtual bool textFieldShouldReturn(TextField&) { return true; }
     virtual bool textFieldShouldEndEditing(TextField&) { return true; }
@@ -35,7 +46,7 @@ public:
 class TextField : public Control {
 public:
     using Control::Control;
-    std::string kind() const override { return "textfield"; }
+    ViewKind kind() const override { return ViewKind::TextField; }
 
     const std::string& text() const { return text_; }
     // Sets the text as the program does: no delegate calls.

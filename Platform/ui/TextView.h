@@ -21,7 +21,7 @@ public:
 class TextView : public ScrollView {
 public:
     using ScrollView::ScrollView;
-    std::string kind() const override { return "textview"; }
+    ViewKind kind() const override { return ViewKind::TextView; }
 
     const std::string& text() const { return text_; }
     void setText(std::string text);

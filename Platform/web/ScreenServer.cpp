@@ -180,6 +180,11 @@ void ScreenServer::publish() {
     shared_->changed.notify_all();
 }
 
+void ScreenServer::applyInput(const fnd::Value& event) {
+    ScreenInput::apply(event, snapshot_);
+    if (event["page"].isString()) snapshot_.inputApplied(event["page"].asString(), event["seq"].asInt());
+}
+
 namespace {
 
 Response handle(const std::shared_ptr<ScreenServer::Shared>& s, const Request& req, bool& events) {
@@ -237,9 +242,7 @@ Response handle(const std::shared_ptr<ScreenServer::Shared>& s, const Request& r
         auto event = fnd::Value::fromJson(req.body());
         if (!event || !event->isDict()) return reply(req, http::status::bad_request, "bad event\n");
         postToMain(s, [s, ev = *event] {
-            if (s->owner) {
-                ScreenInput::apply(ev, s->owner->snapshot());
-            }
+            if (s->owner) s->owner->applyInput(ev);
         });
         return reply(req, http::status::no_content, "");
     }

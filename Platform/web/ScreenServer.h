@@ -51,6 +51,8 @@ public:
     void publish();
     // The last drawing's id index (main thread; input is routed through it).
     const ScreenSnapshot& snapshot() const { return snapshot_; }
+    // Main thread: applies one input event of a page and acknowledges it in the next drawing.
+    void applyInput(const fnd::Value& event);
     // The number of distinct drawings published so far.
     std::uint64_t version() const;
 

@@ -15,7 +15,9 @@ public:
     int cellsMade = 0;
 
     int numberOfSectionsInTableView(TableView&) override { return 2; }
-    int tableViewNumberOfRowsInSection(TableView&, int section) override { return section == 0 ? static_cast<int>(rows.size()) : 1; }
+    int tableViewNumberOfRowsInSection(TableView&, int section) override {
+        return section == 0 ? static_cast<int>(rows.size()) : 1;
+    }
     std::optional<std::string> tableViewTitleForHeaderInSection(TableView&, int section) override {
         return section == 0 ? "Fruit" : "Other";
     }
@@ -77,6 +79,9 @@ TEST_F(TableTest, SwipeToDeleteAndEditing) {
     EXPECT_FALSE(d.exists("Banana"));
     EXPECT_FALSE(t->moveRow({0, 0}, {0, 1}));  // only while editing
     vc->setEditing(true, false);
+    fnd::Value drawn;
+    t->cellForRow({0, 0})->describe(drawn);
+    EXPECT_EQ(drawn["deleteTitle"].asString(), "Delete");  // the page's delete button takes its wording from the app
     EXPECT_TRUE(t->moveRow({0, 0}, {0, 1}));
     EXPECT_EQ(vc->rows, (std::vector<std::string>{"Cherry", "Apple"}));
     EXPECT_FALSE(d.selectRow("Apple"));  // no selection while editing
@@ -98,8 +103,12 @@ TEST_F(TableTest, SectionIndexScrollsToTheNamedSection) {
     struct Letters : TableViewController {
         int numberOfSectionsInTableView(TableView&) override { return 3; }
         int tableViewNumberOfRowsInSection(TableView&, int) override { return 20; }
-        TableViewCellPtr tableViewCellForRow(TableView&, IndexPath) override { return std::make_shared<TableViewCell>(); }
-        std::optional<std::string> tableViewTitleForHeaderInSection(TableView&, int s) override { return std::string(1, char('A' + s)); }
+        TableViewCellPtr tableViewCellForRow(TableView&, IndexPath) override {
+            return std::make_shared<TableViewCell>();
+        }
+        std::optional<std::string> tableViewTitleForHeaderInSection(TableView&, int s) override {
+            return std::string(1, char('A' + s));
+        }
         std::vector<std::string> sectionIndexTitlesForTableView(TableView&) override { return {"A", "B", "C"}; }
     };
     auto vc = std::make_shared<Letters>();

@@ -138,7 +138,8 @@ TEST_F(ScreenServerTest, ChangesReachTheEventStreamAtOnce) {
     asio::io_context io;
     tcp::socket socket(io);
     socket.connect({asio::ip::make_address("127.0.0.1"), server.port()});
-    const std::string req = "GET " + path("events") + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n";
+    const std::string req =
+        "GET " + path("events") + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n";
     asio::write(socket, asio::buffer(req));
     asio::streambuf buf;
     auto readEvent = [&] {
@@ -162,10 +163,26 @@ TEST_F(ScreenServerTest, ChangesReachTheEventStreamAtOnce) {
     EXPECT_NE(next.find("Holiday"), std::string::npos);
 }
 
+TEST_F(ScreenServerTest, EveryInputEventIsAcknowledgedInTheNextDrawingEvenWhenNothingChanged) {
+    EXPECT_TRUE(state()["input"].isNull());
+    fnd::Value tap;
+    tap["type"] = "tap";
+    tap["id"] = idOfText(state()["window"], "Accounts");  // the title reacts to nothing
+    tap["page"] = "tab1";
+    tap["seq"] = 7;
+    request(server.port(), http::verb::post, path("event"), tap.toJson());
+    fnd::RunLoop::main().runUntilIdle();
+    const fnd::Value s = state();
+    EXPECT_EQ(s["input"]["page"].asString(), "tab1");
+    EXPECT_EQ(s["input"]["seq"].asInt(), 7);
+    EXPECT_FALSE(s["texts"]["offline"].asString().empty());  // the page's own wordings come from the app
+}
+
 TEST_F(ScreenServerTest, PageVisibilityIsTheAppLifeCycle) {
     auto& app = Application::shared();
     app.launch();
-    for (const auto& [visible, expected] : {std::pair{false, ApplicationState::Background}, std::pair{true, ApplicationState::Active}}) {
+    for (const auto& [visible, expected] :
+         {std::pair{false, ApplicationState::Background}, std::pair{true, ApplicationState::Active}}) {
         fnd::Value ev;
         ev["type"] = "visibility";
         ev["visible"] = visible;
@@ -211,8 +228,9 @@ TEST_F(ScreenServerTest, DroppedDocumentsAndAppLinksReachTheDelegate) {
     request(server.port(), http::verb::post, path("open"), link.toJson());
     fnd::RunLoop::main().runUntilIdle();
     const std::string inbox = fnd::Files::documentsPath("Inbox");
-    EXPECT_EQ(opener.urls, (std::vector<std::string>{"file://" + inbox + "/bank.CSV", "file://" + inbox + "/bank-1.CSV",
-                                                     "file://" + inbox + "/evil.bv", "tiramobv://localhost/restoreDatabase?abc"}));
+    EXPECT_EQ(opener.urls,
+              (std::vector<std::string>{"file://" + inbox + "/bank.CSV", "file://" + inbox + "/bank-1.CSV",
+                                        "file://" + inbox + "/evil.bv", "tiramobv://localhost/restoreDatabase?abc"}));
     EXPECT_EQ(fnd::Files::read(inbox + "/evil.bv"), std::optional<std::string>("date,amount\n"));
 }
 
@@ -226,7 +244,9 @@ TEST_F(ScreenServerTest, TheRotateButtonTurnsTheDeviceUnlessTheRootRefuses) {
     EXPECT_EQ(state()["window"]["frame"].list()->at(2).asReal(), 568);
 
     struct Upright : ViewController {
-        bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation o) override { return o == InterfaceOrientation::Portrait; }
+        bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation o) override {
+            return o == InterfaceOrientation::Portrait;
+        }
     };
     request(server.port(), http::verb::post, path("event"), rotate.toJson());
     fnd::RunLoop::main().runUntilIdle();
