@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "Platform/ui/Button.h"
+#include "Platform/ui/ButtonPanel.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/TextField.h"
 
@@ -48,8 +48,9 @@ public:
     void setHandler(std::function<void(AlertView&, int)> h) { handler_ = std::move(h); }
 
     int addButtonWithTitle(std::string title);
-    int numberOfButtons() const { return static_cast<int>(buttons_.size()); }
-    std::string buttonTitleAtIndex(int i) const;
+    int numberOfButtons() const { return panel_->numberOfButtons(); }
+    std::string buttonTitleAtIndex(int i) const { return panel_->buttonTitle(i); }
+    const ButtonPanel& panel() const { return *panel_; }
     int cancelButtonIndex() const { return cancelIndex_; }
     void setCancelButtonIndex(int i) { cancelIndex_ = i; }
     int firstOtherButtonIndex() const;
@@ -70,9 +71,8 @@ public:
 private:
     void close(int index, bool tellClicked);
 
-    std::shared_ptr<View> panel_;
+    std::shared_ptr<ButtonPanel> panel_;
     std::shared_ptr<Label> titleLabel_, messageLabel_;
-    std::vector<std::shared_ptr<Button>> buttons_;
     std::vector<std::shared_ptr<TextField>> fields_;
     AlertViewDelegate* delegate_;
     std::function<void(AlertView&, int)> handler_;

@@ -55,7 +55,7 @@ TEST_F(AlertPopoverTest, AlertTextInput) {
     alert->show();
     EXPECT_TRUE(alert->textFieldAtIndex(0)->isFirstResponder());
     alert->textFieldAtIndex(0)->insertText("s3cret");
-    d.pressAlertButton("Join");
+    EXPECT_TRUE(d.pressAlertButton("Join"));
     EXPECT_EQ(typed, "s3cret");
 }
 
