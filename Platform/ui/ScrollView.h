@@ -36,6 +36,10 @@ public:
     void userScrolled(Point offset);
     void describe(fnd::Value& node) const override;
 
+protected:
+    // The content offset changed (by the program or the user).
+    virtual void didScroll() {}
+
 private:
     Size contentSize_;
     Point offset_;
