@@ -8,9 +8,11 @@
   const deviceEl = document.getElementById('device');
   const rotateEl = document.getElementById('rotate');
   const offlineEl = document.getElementById('offline');
+  // The elements and the nodes they were last drawn from, by view id.
   const els = new Map();
+  const nodes = new Map();
+  let rootId = null;
   let openedCount = null;
-  let lastDoc = null;
   let version = 0;
   let documentTypes = [];
 
@@ -28,8 +30,10 @@
     return sending;
   };
   // A drawing made before the app saw this page's last event shows fields, focus and scrolling as
-  // they were before it: those are left as the user has them until a drawing that has seen it all.
+  // they were before it: those are left as the user has them, and synced again from the views'
+  // nodes once a drawing has seen it all.
   let settled = true;
+  const deferred = new Set();
   const hasSeenAll = (doc) => sentSeq === 0 || (!!doc.input && (doc.input.page !== pageId || doc.input.seq >= sentSeq));
 
   // Glyphs of system bar items and cell accessories (icons, not texts).
@@ -72,8 +76,14 @@
     if (span.textContent !== text) span.textContent = text;
   }
 
+  // False, and the view remembered for later, while a drawing may be older than the user's input.
+  function inSync(el) {
+    if (!settled) deferred.add(el._id);
+    return settled;
+  }
+
   function syncValue(el, text) {
-    if (settled && el.value !== text) el.value = text;
+    if (inSync(el) && el.value !== text) el.value = text;
   }
 
   // A field drawn for the first time is not in the page yet and cannot take the focus;
@@ -87,7 +97,7 @@
   }
 
   function syncFocus(el, focused) {
-    if (!settled) return;
+    if (!inSync(el)) return;
     el._focused = !!focused;
     if (focused && document.activeElement !== el) {
       if (el.isConnected) focusQuietly(el);
@@ -97,10 +107,15 @@
     }
   }
 
+  // The app's offset, unless the user has scrolled further than the app has heard yet.
   function syncScroll(el, node) {
     el._box.style.width = node.contentSize[0] + 'px';
     el._box.style.height = node.contentSize[1] + 'px';
-    if (settled && el._offset !== node.offset[1]) { el._offset = node.offset[1]; el.scrollTop = node.offset[1]; }
+    const userScrolling = el._scrollSending || Math.abs(el.scrollTop - el._offset) >= 1;
+    if (userScrolling) deferred.add(el._id);
+    if (!inSync(el) || userScrolling || el._offset === node.offset[1]) return;
+    el._offset = node.offset[1];
+    el.scrollTop = node.offset[1];
   }
 
   // Text fields and text areas: every change goes to the app as the field's whole value.
@@ -113,18 +128,28 @@
     }
   }
 
+  // Scrolling is reported as it happens, one offset at a time: the app lays out the rows coming
+  // into view. While one report is on its way, the next waits and carries the latest offset.
   function scrolls(el) {
+    el._offset = 0;
+    const report = () => {
+      el._scrollSending = true;
+      el._offset = el.scrollTop;
+      send({ type: 'scroll', id: el._id, x: el.scrollLeft, y: el.scrollTop }).then(() => {
+        el._scrollSending = false;
+        if (Math.abs(el.scrollTop - el._offset) >= 1) report();
+      });
+    };
     el.addEventListener('scroll', () => {
-      clearTimeout(el._scrollTimer);
-      el._scrollTimer = setTimeout(() => send({ type: 'scroll', id: el._id, x: el.scrollLeft, y: el.scrollTop }), 120);
+      if (!el._scrollSending && Math.abs(el.scrollTop - el._offset) >= 1) report();
     });
   }
 
   // One renderer per kind of view the model sends (ui::ViewKind): `tag` the element (a div when
   // absent), `box` where the subviews go ('scroll' for a scrolled content box, true for a box over
   // the whole view), `input` when the element takes its own input, `create(el, node)` once,
-  // `draw(el, node, cls, parentKind)` on every drawing. Keep one entry a line at this indentation:
-  // a test reads the kinds from here.
+  // `draw(el, node, cls)` each time the view's node changes. Keep one entry a line at this
+  // indentation: a test reads the kinds from here.
   const RENDERERS = {
     view: {},
     window: { box: true, draw: drawWindow },
@@ -430,7 +455,7 @@
     }
     if (node.deleteControl) {
       const d = make('div', 'delctl', '−');
-      d.addEventListener('click', (e) => { e.stopPropagation(); el._localConfirm = !el._localConfirm; el._decoKey = null; redraw(); });
+      d.addEventListener('click', (e) => { e.stopPropagation(); el._localConfirm = !el._localConfirm; el._decoKey = null; redraw(el); });
       deco.appendChild(d);
     }
     if (node.reorder) {
@@ -454,7 +479,7 @@
 
   // The arrow points at what the popover was opened from.
   function drawPopover(el, node) {
-    const panel = node.children && node.children[0];
+    const panel = node.children && nodes.get(node.children[0]);
     if (!el._arrow) { el._arrow = make('div', 'arrow'); lead(el, el._arrow); }
     const a = node.anchor, p = panel && panel.frame;
     el._arrow.style.display = p && node.arrow ? '' : 'none';
@@ -578,7 +603,7 @@
 
   // What every view shares: its frame, background, opacity, corners, border, drawing, gestures and
   // names; then the renderer of its kind.
-  function decorate(el, node, parentKind) {
+  function decorate(el, node) {
     const f = node.frame;
     const s = el.style;
     s.left = f[0] + 'px'; s.top = f[1] + 'px'; s.width = f[2] + 'px'; s.height = f[3] + 'px';
@@ -590,26 +615,13 @@
     if (node.tint) s.setProperty('--tint', node.tint);
     const cls = ['v', 'k-' + node.kind];
     const r = renderer(node.kind);
-    if (r.draw) r.draw(el, node, cls, parentKind);
+    if (r.draw) r.draw(el, node, cls);
     if (node.drawing || el._canvas) paint(el, node);
     if (node.gestures) el.dataset.gestures = node.gestures.join(' ');
     else delete el.dataset.gestures;
     if (node.label) el.setAttribute('aria-label', node.label); else el.removeAttribute('aria-label');
     if (node.outlet) el.dataset.outlet = node.outlet;
     el.className = cls.join(' ');
-  }
-
-  function draw(node, container, index, seen, parentKind) {
-    let el = els.get(node.id);
-    if (el && el._kind !== node.kind) { el.remove(); els.delete(node.id); el = null; }
-    if (!el) { el = create(node); els.set(node.id, el); }
-    seen.add(node.id);
-    decorate(el, node, parentKind);
-    const box = el._box;
-    (node.children || []).forEach((child, i) => draw(child, box, i, seen, node.kind));
-    const at = (container._lead || 0) + index;
-    if (container.children[at] !== el) container.insertBefore(el, container.children[at] || null);
-    return el;
   }
 
   function showTexts(texts) {
@@ -620,23 +632,64 @@
     offlineEl.textContent = texts.offline;
   }
 
-  function apply(doc) {
-    lastDoc = doc;
-    settled = hasSeenAll(doc);
-    showTexts(doc.texts);
-    const seen = new Set();
-    draw(doc.window, screenEl, 0, seen, '');
-    for (const [id, el] of els) if (!seen.has(id)) { el.remove(); els.delete(id); }
+  function drop(id) {
+    const el = els.get(id);
+    if (el) { el.remove(); els.delete(id); }
+    nodes.delete(id);
+    deferred.delete(id);
+  }
+
+  // Puts the elements of a view's subviews into its box, in order, after the view's own elements.
+  function placeChildren(el, node) {
+    const box = el._box;
+    let at = box === el ? (el._lead || 0) : 0;
+    for (const id of node.children || []) {
+      const child = els.get(id);
+      if (!child) continue;
+      if (box.children[at] !== child) box.insertBefore(child, box.children[at] || null);
+      at += 1;
+    }
+  }
+
+  // A drawing: the whole screen ("full") or the nodes that changed and the views no longer shown.
+  function apply(msg) {
+    settled = hasSeenAll(msg);
+    showTexts(msg.texts);
+    if (msg.full) {
+      const shown = new Set(msg.nodes.map((n) => n.id));
+      for (const id of [...els.keys()]) if (!shown.has(id)) drop(id);
+    }
+    for (const id of msg.removed || []) drop(id);
+    for (const node of msg.nodes) nodes.set(node.id, node);
+    for (const node of msg.nodes) {
+      let el = els.get(node.id);
+      if (el && el._kind !== node.kind) { el.remove(); el = null; }
+      if (!el) { el = create(node); els.set(node.id, el); }
+      decorate(el, node);
+    }
+    for (const node of msg.nodes) placeChildren(els.get(node.id), node);
+    rootId = msg.root;
+    const rootEl = els.get(rootId);
+    if (rootEl && rootEl.parentNode !== screenEl) screenEl.replaceChildren(rootEl);
+    if (settled) {
+      const later = [...deferred];
+      deferred.clear();
+      for (const id of later) if (els.has(id) && nodes.has(id)) decorate(els.get(id), nodes.get(id));
+    }
     if (pendingFocus && pendingFocus.isConnected && pendingFocus._focused) focusQuietly(pendingFocus);
     pendingFocus = null;
-    const rootEl = els.get(doc.window.id);
+    for (const p of screenEl.querySelectorAll('[data-kind="popover"]')) drawPopover(p, nodes.get(p._id));
     const nav = screenEl.querySelector('[data-kind="navbar"]');
     if (rootEl && rootEl._statusBar) rootEl._statusBar.style.backgroundColor = (nav && nav.style.backgroundColor) || '#f7f7f7';
     version += 1;
     document.body.dataset.version = version;
   }
 
-  function redraw() { if (lastDoc) apply(lastDoc); }
+  // Draws a view again from its last node (the window by default, when the page resizes).
+  function redraw(el) {
+    const target = el || els.get(rootId);
+    if (target && nodes.has(target._id)) decorate(target, nodes.get(target._id));
+  }
 
   // Input: a click goes to the innermost view under it; the model decides who reacts.
   let suppressClick = false;
@@ -699,10 +752,16 @@
   rotateEl.addEventListener('click', () => send({ type: 'rotate' }));
 
   document.addEventListener('visibilitychange', () => send({ type: 'visibility', visible: !document.hidden }));
-  window.addEventListener('resize', redraw);
+  window.addEventListener('resize', () => redraw());
 
   const events = new EventSource(base + 'events');
-  events.onmessage = (e) => { offlineEl.hidden = true; apply(JSON.parse(e.data)); };
+  events.onmessage = (e) => {
+    offlineEl.hidden = true;
+    const started = performance.now();
+    apply(JSON.parse(e.data));
+    // How long the last drawing took the page, for the browser tests to report.
+    document.body.dataset.drawMs = (performance.now() - started).toFixed(2);
+  };
   // The notice has its wording once the app has drawn the page.
   events.onerror = () => { offlineEl.hidden = !offlineEl.textContent; };
 })();

@@ -24,7 +24,7 @@ protected:
                 if (!screen) throw std::runtime_error("opens no screen");
                 show(ui::NavigationController::withRoot(screen));
                 d.layout();
-                if (web::ScreenSnapshot().render().find("\"kind\"") == std::string::npos)
+                if (web::ScreenSnapshot().render().full.find("\"kind\"") == std::string::npos)
                     throw std::runtime_error("draws nothing");
                 show(nullptr);
             } catch (const std::exception& e) {
