@@ -34,6 +34,7 @@
   // nodes once a drawing has seen it all.
   let settled = true;
   const deferred = new Set();
+  const unattached = new Set();
   const hasSeenAll = (doc) => sentSeq === 0 || (!!doc.input && (doc.input.page !== pageId || doc.input.seq >= sentSeq));
 
   // Glyphs of system bar items and cell accessories (icons, not texts).
@@ -111,6 +112,8 @@
   function syncScroll(el, node) {
     el._box.style.width = node.contentSize[0] + 'px';
     el._box.style.height = node.contentSize[1] + 'px';
+    // An element not in the page yet cannot scroll: it does once the drawing has attached it.
+    if (!el.isConnected) { unattached.add(el); return; }
     const userScrolling = el._scrollSending || Math.abs(el.scrollTop - el._offset) >= 1;
     if (userScrolling) deferred.add(el._id);
     if (!inSync(el) || userScrolling || el._offset === node.offset[1]) return;
@@ -671,6 +674,8 @@
     rootId = msg.root;
     const rootEl = els.get(rootId);
     if (rootEl && rootEl.parentNode !== screenEl) screenEl.replaceChildren(rootEl);
+    for (const el of unattached) if (el.isConnected && nodes.has(el._id)) syncScroll(el, nodes.get(el._id));
+    unattached.clear();
     if (settled) {
       const later = [...deferred];
       deferred.clear();
