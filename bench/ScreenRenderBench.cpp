@@ -1,7 +1,12 @@
-// How long a screen change takes to reach the browser: a table of 200 rows is reloaded, laid out,
-// drawn to JSON and delivered on the page's event stream (target: well under 100 ms).
+// How long a screen change takes to reach the browser, with a table of 100,000 rows on a tablet:
+// the model changes, is laid out, drawn to JSON and what changed is delivered on the page's event
+// stream. Three updates: the table's first drawing, scrolling a screenful further, one row
+// changing. Each is printed beside the bare limit measured in the same run: the same number of
+// bytes written to and read from a loopback socket, without the model (target: each update well
+// under 16 ms).
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <boost/asio.hpp>
 
 #include "Platform/foundation/RunLoop.h"
@@ -11,85 +16,150 @@
 #include "Platform/ui/TableViewController.h"
 #include "Platform/ui/Window.h"
 #include "Platform/web/ScreenServer.h"
-#include "Platform/web/ScreenSnapshot.h"
 
 namespace {
 
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
+constexpr int kRows = 100000;
+
 class Ledger : public ui::TableViewController {
 public:
-    Ledger() : TableViewController(ui::TableViewStyle::Grouped) { setTitle("Expenses"); }
+    Ledger() : TableViewController(ui::TableViewStyle::Plain) { setTitle("Expenses"); }
+    int changedRow = -1;
     int generation = 0;
-    int tableViewNumberOfRowsInSection(ui::TableView&, int) override { return 200; }
+    int tableViewNumberOfRowsInSection(ui::TableView&, int) override { return kRows; }
     ui::TableViewCellPtr tableViewCellForRow(ui::TableView& t, ui::IndexPath ip) override {
         auto cell = t.dequeueReusableCell("Row");
         if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::CellStyle::Subtitle, "Row");
         cell->textLabel()->setText("Groceries " + std::to_string(ip.row));
-        cell->detailTextLabel()->setText("12/" + std::to_string(generation) + " · $" + std::to_string(ip.row * 3) +
-                                         ".50");
+        const int day = ip.row == changedRow ? generation : ip.row % 28 + 1;
+        cell->detailTextLabel()->setText("12/" + std::to_string(day) + " · $" + std::to_string(ip.row * 3) + ".50");
         cell->setAccessoryType(ui::AccessoryType::DisclosureIndicator);
         return cell;
     }
 };
 
-std::shared_ptr<Ledger> showLedger() {
-    fnd::RunLoop::main().adoptCurrentThread();
-    ui::Application::shared().reset();
-    ui::Device::setKind(ui::DeviceKind::Tablet);
-    auto ledger = std::make_shared<Ledger>();
-    ui::Application::shared().window().setRootViewController(ui::NavigationController::withRoot(ledger));
-    return ledger;
-}
-
-// Model to JSON only.
-void BM_DrawTableOf200Rows(benchmark::State& state) {
-    auto ledger = showLedger();
-    web::ScreenSnapshot snapshot;
-    for (auto _ : state) {
-        ++ledger->generation;
-        ledger->tableView()->reloadData();
-        benchmark::DoNotOptimize(snapshot.render());
+// A page's event stream on a served screen.
+class Page {
+public:
+    Page() {
+        fnd::RunLoop::main().adoptCurrentThread();
+        ui::Application::shared().reset();
+        ui::Device::setKind(ui::DeviceKind::Tablet);
+        ui::Application::shared().window().setRootViewController(std::make_shared<ui::ViewController>());
+        if (!server_.start()) throw std::runtime_error("the screen server did not start");
+        socket_.connect({asio::ip::make_address("127.0.0.1"), server_.port()});
+        const std::string req = "GET /" + server_.token() +
+                                "/events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_.port()) + "\r\n\r\n";
+        asio::write(socket_, asio::buffer(req));
+        readEvent();  // the headers and the first drawing
     }
-    ui::Application::shared().reset();
-}
-BENCHMARK(BM_DrawTableOf200Rows)->Unit(benchmark::kMillisecond);
-
-// Model change to the bytes arriving on the page's event stream.
-void BM_TableOf200RowsReachesTheBrowser(benchmark::State& state) {
-    auto ledger = showLedger();
-    web::ScreenServer server;
-    if (!server.start()) {
-        state.SkipWithError("server did not start");
-        return;
+    ~Page() {
+        socket_.close();
+        server_.stop();
+        ui::Application::shared().reset();
     }
-    asio::io_context io;
-    tcp::socket socket(io);
-    socket.connect({asio::ip::make_address("127.0.0.1"), server.port()});
-    const std::string req =
-        "GET /" + server.token() + "/events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n";
-    asio::write(socket, asio::buffer(req));
-    asio::streambuf buf;
-    auto readEvent = [&] {
-        const auto n = asio::read_until(socket, buf, "\n\n");
-        buf.consume(n);
+    // Publishes what changed and waits for it on the stream; answers its bytes.
+    std::size_t update() {
+        fnd::RunLoop::main().runUntilIdle();
+        return readEvent();
+    }
+    std::shared_ptr<Ledger> showLedger() {
+        auto ledger = std::make_shared<Ledger>();
+        ui::Application::shared().window().setRootViewController(ui::NavigationController::withRoot(ledger));
+        return ledger;
+    }
+
+private:
+    std::size_t readEvent() {
+        const auto n = asio::read_until(socket_, buf_, "\n\n");
+        buf_.consume(n);
         return n;
-    };
-    readEvent();  // headers and the first drawing
+    }
+    web::ScreenServer server_;
+    asio::io_context io_;
+    tcp::socket socket_{io_};
+    asio::streambuf buf_;
+};
+
+// The bytes of each kind of update, for the bare limit measured after it.
+std::array<std::size_t, 3> updateBytes{};
+
+void report(benchmark::State& state, std::size_t bytes, std::size_t updates, std::size_t slot) {
+    updateBytes[slot] = updates ? bytes / updates : 0;
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    state.counters["bytes/update"] = static_cast<double>(updateBytes[slot]);
+}
+
+void BM_FirstDrawOf100000Rows(benchmark::State& state) {
+    Page page;
     std::size_t bytes = 0;
     for (auto _ : state) {
-        ++ledger->generation;
-        ledger->tableView()->reloadData();
-        fnd::RunLoop::main().runUntilIdle();
-        bytes += readEvent();
+        page.showLedger();
+        bytes += page.update();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-    socket.close();
-    server.stop();
-    ui::Application::shared().reset();
+    report(state, bytes, state.iterations(), 0);
 }
-BENCHMARK(BM_TableOf200RowsReachesTheBrowser)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Runs `change` on the ledger's table, drawn once already, then delivers what changed.
+template <typename Change>
+void measureUpdates(benchmark::State& state, std::size_t slot, Change change) {
+    Page page;
+    auto ledger = page.showLedger();
+    page.update();
+    auto& table = *ledger->tableView();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        change(*ledger, table);
+        bytes += page.update();
+    }
+    report(state, bytes, state.iterations(), slot);
+}
+
+void BM_ScrollAScreenfulIn100000Rows(benchmark::State& state) {
+    double y = 0;
+    measureUpdates(state, 1, [&y](Ledger&, ui::TableView& table) {
+        const double screenful = table.bounds().height;
+        y += screenful;
+        if (y > kRows * 44.0 - 2 * screenful) y = screenful;
+        table.userScrolled({0, y});
+    });
+}
+
+void BM_OneRowOf100000Changes(benchmark::State& state) {
+    measureUpdates(state, 2, [](Ledger& ledger, ui::TableView& table) {
+        ledger.changedRow = 3;
+        ++ledger.generation;
+        table.reloadRows({{0, 3}});
+    });
+}
+
+// The bare limit: as many bytes through a loopback socket as the update before it carried.
+void BM_BareSocketWithTheSameBytes(benchmark::State& state) {
+    const std::size_t size = std::max<std::size_t>(updateBytes[static_cast<std::size_t>(state.range(0))], 16);
+    const std::string event = "data: " + std::string(size - 8, 'x') + "\n\n";
+    asio::io_context io;
+    tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
+    tcp::socket writer(io), reader(io);
+    writer.connect(acceptor.local_endpoint());
+    acceptor.accept(reader);
+    asio::streambuf buf;
+    for (auto _ : state) {
+        asio::write(writer, asio::buffer(event));
+        buf.consume(asio::read_until(reader, buf, "\n\n"));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(event.size() * state.iterations()));
+    state.counters["bytes/update"] = static_cast<double>(event.size());
+}
+
+BENCHMARK(BM_FirstDrawOf100000Rows)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareSocketWithTheSameBytes)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScrollAScreenfulIn100000Rows)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareSocketWithTheSameBytes)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OneRowOf100000Changes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareSocketWithTheSameBytes)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -93,6 +93,16 @@ async function tabletFlow(page, url) {
   await screenshot(page, 'screen-tablet-sheet');
   await panelButton(page, 'Wi-Fi').click();
   await page.locator('[data-kind="sheet"]').waitFor({ state: 'detached' });
+
+  // A list of 100,000 entries: the rows scrolled to are drawn as they come into view.
+  await byText(page, 'Long List').click();
+  await page.getByText('Entry 0', { exact: true }).waitFor();
+  const list = page.locator('[data-kind="table"]').last();
+  await list.evaluate((el) => { el.scrollTop = 50000 * 44; });
+  await page.getByText('Entry 50000', { exact: true }).waitFor();
+  assert.ok(await page.locator('[data-kind="cell"]').count() < 100, 'only the rows in view are drawn');
+  console.log(`long list: the page drew the scrolled rows in ${await page.evaluate(() => document.body.dataset.drawMs)} ms`);
+  await screenshot(page, 'screen-tablet-long-list');
 }
 
 const flows = { phone: phoneFlow, 'large-phone': phoneFlow, tablet: tabletFlow };

@@ -2,13 +2,13 @@
 
 #include "Classes/core/Utilities.h"
 #include "Classes/home/HomeViewController3.h"
-#include "Classes/home/PlaceholderViewController.h"
+#include "Classes/home/ScreenCatalogue.h"
 
 std::shared_ptr<ui::View> RootViewHandler_iPad::view() {
     if (!splitViewController2_) {
         splitViewController2_ = std::make_shared<ui::SplitViewController>();
         splitViewController2_->setShowsMasterInPortrait(true);
-        hVC3_ = std::make_shared<HomeViewController3>();
+        hVC3_ = ScreenCatalogue::open<HomeViewController3>("HomeViewController3");
         hVC3_->setRootViewHandler(this);
         hVC3_->setContentSizeForViewInPopover({320, 372});
         leftNavigationController_ = std::make_shared<ui::NavigationController>();
@@ -18,30 +18,28 @@ std::shared_ptr<ui::View> RootViewHandler_iPad::view() {
     return splitViewController2_->view();
 }
 
-// The screens that the tablet home screen opens as detail; until they are built, each code shows a
-// placeholder named after its screen.
+// The screens that the tablet home screen opens as detail, by code.
 std::shared_ptr<ui::ViewController> RootViewHandler_iPad::makeDetailScreen(int code) {
     switch (code) {
         case 0:
-            return std::make_shared<PlaceholderViewController>("ExpenseViewController");
+            return ScreenCatalogue::open("ExpenseViewController");
         case 1:
-            return std::make_shared<PlaceholderViewController>("BillsViewController");
+            return ScreenCatalogue::open("BillsViewController");
         case 2:
-            return std::make_shared<PlaceholderViewController>("OneTimeIncomeViewController");
+            return ScreenCatalogue::open("OneTimeIncomeViewController");
         case 3: {
             const bool monthly = Utilities::getSingleValueFromSql("SELECT showMonthlyBudgetView FROM Settings;",
                                                                   "Couldn't get showMonthlyView") == "Y";
-            return std::make_shared<PlaceholderViewController>(monthly ? "CategoryEditControllerMonthly"
-                                                                       : "CategoryEditController");
+            return ScreenCatalogue::open(monthly ? "CategoryEditControllerMonthly" : "CategoryEditController");
         }
         case 4:
-            return std::make_shared<PlaceholderViewController>("AccountViewController2");
+            return ScreenCatalogue::open("AccountViewController2");
         case 5:
-            return std::make_shared<PlaceholderViewController>("PayeeViewController2");
+            return ScreenCatalogue::open("PayeeViewController2");
         case 6:
-            return std::make_shared<PlaceholderViewController>("FrontViewController");
+            return ScreenCatalogue::open("FrontViewController");
         case 7:
-            return std::make_shared<PlaceholderViewController>("SearchExpenceViewController");
+            return ScreenCatalogue::open("SearchExpenceViewController");
         default:
             return nullptr;  // no caller sends another code
     }

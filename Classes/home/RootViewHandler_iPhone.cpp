@@ -2,11 +2,12 @@
 
 #include "Classes/home/HomeViewController9.h"
 #include "Classes/home/MenuViewController.h"
+#include "Classes/home/ScreenCatalogue.h"
 
 std::shared_ptr<ui::View> RootViewHandler_iPhone::view() {
     if (!revealController_) {
-        hVC_ = std::make_shared<HomeViewController9>();
-        menuVC_ = std::make_shared<MenuViewController>();
+        hVC_ = ScreenCatalogue::open<HomeViewController9>("HomeViewController9");
+        menuVC_ = ScreenCatalogue::open<MenuViewController>("MenuViewController");
         menuVC_->setDelegate(hVC_.get());
         navigationController_ = std::make_shared<ui::NavigationController>();
         navigationController_->pushViewController(hVC_, true);

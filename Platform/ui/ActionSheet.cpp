@@ -5,14 +5,15 @@
 #include "Platform/ui/Application.h"
 #include "Platform/ui/Device.h"
 #include "Platform/ui/NavigationBar.h"
-#include "Platform/ui/PanelButton.h"
 #include "Platform/ui/Window.h"
 
 namespace ui {
 
 ActionSheet::ActionSheet(std::string title, ActionSheetDelegate* delegate, std::optional<std::string> cancelButtonTitle,
                          std::optional<std::string> destructiveButtonTitle, std::vector<std::string> otherButtonTitles)
-    : panel_(std::make_shared<Panel>("sheetpanel")), titleLabel_(std::make_shared<Label>(Rect{}, std::move(title))), delegate_(delegate) {
+    : panel_(std::make_shared<ButtonPanel>(ViewKind::SheetPanel, [this](int index) { pressButton(index); })),
+      titleLabel_(std::make_shared<Label>(Rect{}, std::move(title))),
+      delegate_(delegate) {
     titleLabel_->setFont(Font::system(13));
     titleLabel_->setTextColor(Color::rgb(143, 142, 148));
     titleLabel_->setTextAlignment(TextAlignment::Center);
@@ -22,20 +23,6 @@ ActionSheet::ActionSheet(std::string title, ActionSheetDelegate* delegate, std::
     if (destructiveButtonTitle) destructiveIndex_ = addButtonWithTitle(*destructiveButtonTitle);
     for (auto& t : otherButtonTitles) addButtonWithTitle(t);
     if (cancelButtonTitle) cancelIndex_ = addButtonWithTitle(*cancelButtonTitle);
-}
-
-int ActionSheet::addButtonWithTitle(std::string title) {
-    const int index = numberOfButtons();
-    auto b = std::make_shared<PanelButton>(std::move(title), "");
-    b->setTag(index);
-    b->addTarget([this, index](Control&) { pressButton(index); });
-    buttons_.push_back(b);
-    panel_->addSubview(b);
-    return index;
-}
-
-std::string ActionSheet::buttonTitleAtIndex(int i) const {
-    return i >= 0 && i < numberOfButtons() ? buttons_[i]->currentTitle() : std::string();
 }
 
 void ActionSheet::setCancelButtonIndex(int i) { cancelIndex_ = i; }
@@ -59,7 +46,7 @@ void ActionSheet::present(std::optional<Rect> anchor) {
     visible_ = true;
     anchor_ = Device::isTablet() ? (anchor ? anchor : std::optional<Rect>(Rect{})) : std::nullopt;
     for (int i = 0; i < numberOfButtons(); ++i) {
-        auto& b = static_cast<PanelButton&>(*buttons_[i]);
+        auto& b = panel_->button(i);
         b.setRole(i == cancelIndex_ ? "cancel" : i == destructiveIndex_ ? "destructive" : "");
         // Tablets drop the cancel button: a tap outside cancels.
         b.setHidden(anchor_ && i == cancelIndex_);
@@ -98,10 +85,10 @@ void ActionSheet::layoutSubviews() {
     titleLabel_->setFrame({16, th > 0 ? 12.0 : 0.0, w - 32, th});
     y = th > 0 ? th + 24 : 0;
     for (int i = 0; i < numberOfButtons(); ++i) {
-        if (buttons_[i]->isHidden()) continue;
+        if (panel_->button(i).isHidden()) continue;
         const bool gap = i == cancelIndex_ && !anchor_;
         if (gap) y += 8;
-        buttons_[i]->setFrame({0, y, w, 57});
+        panel_->button(i).setFrame({0, y, w, 57});
         y += 57;
     }
     if (anchor_) {

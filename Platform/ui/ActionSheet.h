@@ -24,15 +24,16 @@ class ActionSheet : public View {
 public:
     ActionSheet(std::string title, ActionSheetDelegate* delegate, std::optional<std::string> cancelButtonTitle,
                 std::optional<std::string> destructiveButtonTitle, std::vector<std::string> otherButtonTitles = {});
-    std::string kind() const override { return "sheet"; }
+    ViewKind kind() const override { return ViewKind::Sheet; }
 
     std::string title() const { return titleLabel_->text(); }
     ActionSheetDelegate* delegate() const { return delegate_; }
     void setDelegate(ActionSheetDelegate* d) { delegate_ = d; }
     void setHandler(std::function<void(ActionSheet&, int)> h) { handler_ = std::move(h); }
-    int addButtonWithTitle(std::string title);
-    int numberOfButtons() const { return static_cast<int>(buttons_.size()); }
-    std::string buttonTitleAtIndex(int i) const;
+    int addButtonWithTitle(std::string title) { return panel_->addButton(std::move(title)); }
+    int numberOfButtons() const { return panel_->numberOfButtons(); }
+    std::string buttonTitleAtIndex(int i) const { return panel_->buttonTitle(i); }
+    const ButtonPanel& panel() const { return *panel_; }
     int cancelButtonIndex() const { return cancelIndex_; }
     void setCancelButtonIndex(int i);
     int destructiveButtonIndex() const { return destructiveIndex_; }
@@ -56,9 +57,8 @@ private:
     void present(std::optional<Rect> anchor);
     void close(int index, bool tellClicked);
 
-    std::shared_ptr<View> panel_;
+    std::shared_ptr<ButtonPanel> panel_;
     std::shared_ptr<Label> titleLabel_;
-    std::vector<std::shared_ptr<Button>> buttons_;
     ActionSheetDelegate* delegate_;
     std::function<void(ActionSheet&, int)> handler_;
     int cancelIndex_ = -1;
@@ -68,8 +68,5 @@ private:
 };
 
 using ActionSheetPtr = std::shared_ptr<ActionSheet>;
-
-// Shared by alerts and sheets: the height of wrapped text (estimated from the glyph size).
-double estimatedTextHeight(const std::string& text, double size, double width);
 
 }  // namespace ui

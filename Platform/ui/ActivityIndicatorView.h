@@ -12,7 +12,7 @@ public:
         : View(frame), style_(style) {
         if (frame.width == 0) setFrame({0, 0, 20, 20});
     }
-    std::string kind() const override { return "spinner"; }
+    ViewKind kind() const override { return ViewKind::Spinner; }
     void startAnimating() {
         animating_ = true;
         changed();

@@ -1,36 +1,20 @@
 #include "Platform/ui/AlertView.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "Platform/foundation/Localize.h"
 #include "Platform/ui/ActionSheet.h"
 #include "Platform/ui/Application.h"
-#include "Platform/ui/PanelButton.h"
 #include "Platform/ui/Window.h"
 
 namespace ui {
 
-
-// Height of `text` at `size` points in a `width` wide box (estimate by average glyph width).
-double estimatedTextHeight(const std::string& text, double size, double width) {
-    if (text.empty()) return 0;
-    const double perLine = std::max(1.0, std::floor(width / (size * 0.52)));
-    double lines = 0;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines += std::max(1.0, std::ceil(static_cast<double>(end - start) / perLine));
-        start = end + 1;
-    }
-    return std::ceil(lines * size * 1.25);
-}
-
 AlertView::AlertView(std::string title, std::string message, AlertViewDelegate* delegate,
                      std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles)
-    : panel_(std::make_shared<Panel>("alertpanel")), titleLabel_(std::make_shared<Label>(Rect{}, std::move(title))),
-      messageLabel_(std::make_shared<Label>(Rect{}, std::move(message))), delegate_(delegate) {
+    : panel_(std::make_shared<ButtonPanel>(ViewKind::AlertPanel, [this](int index) { pressButton(index); })),
+      titleLabel_(std::make_shared<Label>(Rect{}, std::move(title))),
+      messageLabel_(std::make_shared<Label>(Rect{}, std::move(message))),
+      delegate_(delegate) {
     setBackgroundColor(Color::white(0, 0.4));
     panel_->setBackgroundColor(Color::white(0.97, 0.98));
     panel_->setCornerRadius(12);
@@ -52,18 +36,9 @@ AlertView::AlertView(std::string title, std::string message, AlertViewDelegate* 
 }
 
 int AlertView::addButtonWithTitle(std::string title) {
-    const int index = numberOfButtons();
-    auto b = std::make_shared<PanelButton>(std::move(title), "");
-    b->setTag(index);
-    b->addTarget([this, index](Control&) { pressButton(index); });
-    buttons_.push_back(b);
-    panel_->addSubview(b);
+    const int index = panel_->addButton(std::move(title));
     layoutSubviews();
     return index;
-}
-
-std::string AlertView::buttonTitleAtIndex(int i) const {
-    return i >= 0 && i < numberOfButtons() ? buttons_[i]->currentTitle() : std::string();
 }
 
 int AlertView::firstOtherButtonIndex() const {
@@ -86,9 +61,14 @@ void AlertView::setAlertViewStyle(AlertViewStyle s) {
         panel_->addSubview(f);
     };
     switch (s) {
-        case AlertViewStyle::Default: break;
-        case AlertViewStyle::PlainTextInput: field("", false); break;
-        case AlertViewStyle::SecureTextInput: field("", true); break;
+        case AlertViewStyle::Default:
+            break;
+        case AlertViewStyle::PlainTextInput:
+            field("", false);
+            break;
+        case AlertViewStyle::SecureTextInput:
+            field("", true);
+            break;
         case AlertViewStyle::LoginAndPasswordInput:
             field(L("Login"), false);
             field(L("Password"), true);
@@ -104,8 +84,7 @@ std::shared_ptr<TextField> AlertView::textFieldAtIndex(int i) const {
 void AlertView::show() {
     if (visible_) return;
     visible_ = true;
-    for (int i = 0; i < numberOfButtons(); ++i)
-        static_cast<PanelButton&>(*buttons_[i]).setRole(i == cancelIndex_ ? "cancel" : "");
+    for (int i = 0; i < numberOfButtons(); ++i) panel_->button(i).setRole(i == cancelIndex_ ? "cancel" : "");
     Application::shared().window().addOverlay(shared_from_this(), OverlayLevel::Alert);
     if (!fields_.empty()) fields_.front()->becomeFirstResponder();
 }
@@ -143,8 +122,10 @@ void AlertView::layoutSubviews() {
     if (!fields_.empty()) y += 8;
     const bool sideBySide = numberOfButtons() == 2;
     for (int i = 0; i < numberOfButtons(); ++i) {
-        if (sideBySide) buttons_[i]->setFrame({i * w / 2, y, w / 2, 44});
-        else buttons_[i]->setFrame({0, y + 44.0 * i, w, 44});
+        if (sideBySide)
+            panel_->button(i).setFrame({i * w / 2, y, w / 2, 44});
+        else
+            panel_->button(i).setFrame({0, y + 44.0 * i, w, 44});
     }
     y += sideBySide ? 44 : 44.0 * numberOfButtons();
     panel_->setFrame({(b.width - w) / 2, std::max(20.0, (b.height - y) / 2), w, y});

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "Platform/ui/Button.h"
+#include "Platform/ui/ButtonPanel.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/TextField.h"
 
@@ -27,14 +27,16 @@ enum class AlertViewStyle { Default, SecureTextInput, PlainTextInput, LoginAndPa
 class AlertView : public View {
 public:
     AlertView(std::string title, std::string message, AlertViewDelegate* delegate = nullptr,
-              std::optional<std::string> cancelButtonTitle = std::nullopt, std::vector<std::string> otherButtonTitles = {});
-    static std::shared_ptr<AlertView> make(std::string title, std::string message, AlertViewDelegate* delegate = nullptr,
+              std::optional<std::string> cancelButtonTitle = std::nullopt,
+              std::vector<std::string> otherButtonTitles = {});
+    static std::shared_ptr<AlertView> make(std::string title, std::string message,
+                                           AlertViewDelegate* delegate = nullptr,
                                            std::optional<std::string> cancelButtonTitle = std::nullopt,
                                            std::vector<std::string> otherButtonTitles = {}) {
         return std::make_shared<AlertView>(std::move(title), std::move(message), delegate, std::move(cancelButtonTitle),
                                            std::move(otherButtonTitles));
     }
-    std::string kind() const override { return "alert"; }
+    ViewKind kind() const override { return ViewKind::Alert; }
 
     std::string title() const { return titleLabel_->text(); }
     void setTitle(std::string t) { titleLabel_->setText(std::move(t)); }
@@ -46,8 +48,9 @@ public:
     void setHandler(std::function<void(AlertView&, int)> h) { handler_ = std::move(h); }
 
     int addButtonWithTitle(std::string title);
-    int numberOfButtons() const { return static_cast<int>(buttons_.size()); }
-    std::string buttonTitleAtIndex(int i) const;
+    int numberOfButtons() const { return panel_->numberOfButtons(); }
+    std::string buttonTitleAtIndex(int i) const { return panel_->buttonTitle(i); }
+    const ButtonPanel& panel() const { return *panel_; }
     int cancelButtonIndex() const { return cancelIndex_; }
     void setCancelButtonIndex(int i) { cancelIndex_ = i; }
     int firstOtherButtonIndex() const;
@@ -68,9 +71,8 @@ public:
 private:
     void close(int index, bool tellClicked);
 
-    std::shared_ptr<View> panel_;
+    std::shared_ptr<ButtonPanel> panel_;
     std::shared_ptr<Label> titleLabel_, messageLabel_;
-    std::vector<std::shared_ptr<Button>> buttons_;
     std::vector<std::shared_ptr<TextField>> fields_;
     AlertViewDelegate* delegate_;
     std::function<void(AlertView&, int)> handler_;

@@ -12,7 +12,7 @@ class Window;
 class Banner : public View {
 public:
     explicit Banner(LocalNotification n);
-    std::string kind() const override { return "banner"; }
+    ViewKind kind() const override { return ViewKind::Banner; }
     const LocalNotification& notification() const { return notification_; }
     std::string displayedText() const override { return notification_.alertBody; }
     bool tap() override;

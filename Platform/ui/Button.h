@@ -12,7 +12,7 @@ class Button : public Control {
 public:
     explicit Button(ButtonType type = ButtonType::System, Rect frame = {}) : Control(frame), type_(type) {}
     static std::shared_ptr<Button> withType(ButtonType type) { return std::make_shared<Button>(type); }
-    std::string kind() const override { return "button"; }
+    ViewKind kind() const override { return ViewKind::Button; }
 
     ButtonType buttonType() const { return type_; }
     void setTitle(std::string title, ControlState state = ControlState::Normal);

@@ -12,7 +12,7 @@ enum class DatePickerMode { Time, Date, DateAndTime, CountDownTimer };
 class DatePicker : public Control {
 public:
     using Control::Control;
-    std::string kind() const override { return "datepicker"; }
+    ViewKind kind() const override { return ViewKind::DatePicker; }
 
     DatePickerMode mode() const { return mode_; }
     void setMode(DatePickerMode m);

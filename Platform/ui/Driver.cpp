@@ -50,8 +50,8 @@ void collect(const std::shared_ptr<View>& v, std::vector<std::shared_ptr<View>>&
 }
 
 bool matches(const View& v, const std::string& key) {
-    return (!v.outletName().empty() && v.outletName() == key) || (!v.accessibilityLabel().empty() && v.accessibilityLabel() == key) ||
-           v.displayedText() == key;
+    return (!v.outletName().empty() && v.outletName() == key) ||
+           (!v.accessibilityLabel().empty() && v.accessibilityLabel() == key) || v.displayedText() == key;
 }
 }  // namespace
 
@@ -138,7 +138,7 @@ bool Driver::tap(View& view) {
         if (dynamic_cast<TableViewCell*>(p))
             if (auto row = rowOf(*p)) return row->table->tapRow(row->indexPath) || fired;
         // Backdrops of popovers and sheets react to taps on themselves only, not inside the panel.
-        if (p != &view && (p->kind() == "popover" || p->kind() == "sheet")) break;
+        if (p != &view && (p->kind() == ViewKind::Popover || p->kind() == ViewKind::Sheet)) break;
         if (p->tap()) return true;
     }
     return fired;
@@ -146,77 +146,42 @@ bool Driver::tap(View& view) {
 
 bool Driver::back() {
     for (auto& v : visibleViews())
-        if (auto* bar = dynamic_cast<NavigationBar*>(v.get()); bar && !bar->backButton()->isHidden()) return tap(*bar->backButton());
+        if (auto* bar = dynamic_cast<NavigationBar*>(v.get()); bar && !bar->backButton()->isHidden())
+            return tap(*bar->backButton());
     return false;
 }
 
-namespace {
-View* editable(View* v) {
-    if (auto* s = dynamic_cast<SearchBar*>(v)) return s->textField().get();
-    return v;
-}
-}  // namespace
-
 bool Driver::type(const std::string& key, const std::string& text) {
     auto v = find(key);
-    if (!v) return false;
-    View* target = editable(v.get());
+    TextInput* input = v ? textInputOf(*v) : nullptr;
+    if (!input) return false;
+    if (text.empty()) return input->editTo(input->text());
     // Character by character, as a keyboard sends them.
-    std::size_t i = 0;
     bool all = true;
-    while (i < text.size()) {
-        std::size_t n = 1;
+    for (std::size_t i = 0, n = 1; i < text.size(); i += n) {
+        n = 1;
         while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
-        const std::string ch = text.substr(i, n);
-        if (auto* f = dynamic_cast<TextField*>(target)) all = f->insertText(ch) && all;
-        else if (auto* tv = dynamic_cast<TextView*>(target)) all = tv->insertText(ch) && all;
-        else return false;
-        i += n;
-    }
-    if (text.empty()) {
-        if (auto* f = dynamic_cast<TextField*>(target)) return f->becomeFirstResponder();
-        if (auto* tv = dynamic_cast<TextView*>(target)) return tv->becomeFirstResponder();
+        all = input->insertText(text.substr(i, n)) && all;
     }
     return all;
 }
 
 bool Driver::clearText(const std::string& key) {
     auto v = find(key);
-    return v && editText(*editable(v.get()), "");
+    return v && editText(*v, "");
 }
 
 bool Driver::pressReturn(const std::string& key) {
     auto v = find(key);
-    if (!v) return false;
-    if (auto* f = dynamic_cast<TextField*>(editable(v.get()))) {
-        f->pressReturn();
-        return true;
-    }
-    return false;
+    auto* field = v ? dynamic_cast<TextField*>(textInputOf(*v)) : nullptr;
+    if (!field) return false;
+    field->pressReturn();
+    return true;
 }
 
 bool Driver::editText(View& view, const std::string& newText) {
-    View* target = editable(&view);
-    std::string old;
-    if (auto* f = dynamic_cast<TextField*>(target)) old = f->text();
-    else if (auto* tv = dynamic_cast<TextView*>(target)) old = tv->text();
-    else return false;
-    std::size_t prefix = 0;
-    while (prefix < old.size() && prefix < newText.size() && old[prefix] == newText[prefix]) ++prefix;
-    while (prefix > 0 && (static_cast<unsigned char>(old[prefix]) & 0xC0) == 0x80) --prefix;
-    std::size_t suffix = 0;
-    while (suffix < old.size() - prefix && suffix < newText.size() - prefix &&
-           old[old.size() - 1 - suffix] == newText[newText.size() - 1 - suffix])
-        ++suffix;
-    while (suffix > 0 && (static_cast<unsigned char>(old[old.size() - suffix]) & 0xC0) == 0x80) --suffix;
-    const TextRange range{prefix, old.size() - prefix - suffix};
-    const std::string replacement = newText.substr(prefix, newText.size() - prefix - suffix);
-    if (range.length == 0 && replacement.empty()) {
-        if (auto* f = dynamic_cast<TextField*>(target)) return f->becomeFirstResponder();
-        return static_cast<TextView*>(target)->becomeFirstResponder();
-    }
-    if (auto* f = dynamic_cast<TextField*>(target)) return f->replaceCharacters(range, replacement);
-    return static_cast<TextView*>(target)->replaceCharacters(range, replacement);
+    TextInput* input = textInputOf(view);
+    return input && input->editTo(newText);
 }
 
 TableView* Driver::table() {
@@ -255,33 +220,26 @@ bool Driver::swipeToDelete(const std::string& rowText) {
     return t->swipeRow(row->indexPath) && t->commitDelete(row->indexPath);
 }
 
-bool Driver::pressAlertButton(const std::string& title) {
-    AlertView* a = alert();
-    if (!a) return false;
-    for (int i = 0; i < a->numberOfButtons(); ++i)
-        if (a->buttonTitleAtIndex(i) == title) {
-            a->pressButton(i);
-            return true;
-        }
-    return false;
+namespace {
+// Presses the button of the alert or sheet showing `title`.
+template <typename T>
+bool pressPanelButton(T* owner, const std::string& title) {
+    const int index = owner ? owner->panel().indexOfButton(title) : -1;
+    if (index < 0) return false;
+    owner->pressButton(index);
+    return true;
 }
+}  // namespace
 
-bool Driver::pressSheetButton(const std::string& title) {
-    ActionSheet* s = sheet();
-    if (!s) return false;
-    for (int i = 0; i < s->numberOfButtons(); ++i)
-        if (s->buttonTitleAtIndex(i) == title) {
-            s->pressButton(i);
-            return true;
-        }
-    return false;
-}
+bool Driver::pressAlertButton(const std::string& title) { return pressPanelButton(alert(), title); }
+
+bool Driver::pressSheetButton(const std::string& title) { return pressPanelButton(sheet(), title); }
 
 bool Driver::tapOutside() {
     auto subs = window().subviews();
     for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
         if (auto* s = dynamic_cast<ActionSheet*>(it->get())) return s->tap();
-        if ((*it)->kind() == "popover") return (*it)->tap();
+        if ((*it)->kind() == ViewKind::Popover) return (*it)->tap();
         if (dynamic_cast<AlertView*>(it->get())) return false;
     }
     return false;
@@ -386,7 +344,9 @@ bool Driver::drag(View& view, double dx, double dy) {
     bool blocked = false;  // an open side menu takes every touch of the front screen
     for (View* p = &view; p; p = p->superview())
         for (auto& g : p->gestureRecognizers())
-            if (auto* t = dynamic_cast<TapGestureRecognizer*>(g.get()); t && t->isEnabled() && t->cancelsTouchesInView()) blocked = true;
+            if (auto* t = dynamic_cast<TapGestureRecognizer*>(g.get());
+                t && t->isEnabled() && t->cancelsTouchesInView())
+                blocked = true;
     const bool horizontal = std::abs(dx) > std::abs(dy);
     if (!blocked && horizontal && dx < 0 && swipeRowOf(view)) return true;
     if (!gesturesUp<PanGestureRecognizer>(view).empty()) return pan(view, dx, dy);

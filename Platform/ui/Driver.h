@@ -2,7 +2,8 @@
 // Drives the screen as a user would, without a browser: find views by outlet name, accessibility
 // label or shown text (topmost first; an open alert or sheet hides what is below it), tap, type,
 // pick rows and buttons, read what is shown, and move the clock. The browser renderer feeds its
-// input through the same calls.
+// input through the same calls. Every action answers whether it reached something that reacted:
+// a test checks it (EXPECT_TRUE(d.tap("Save"))), so a step that silently missed fails there.
 //
 //   ui::Driver d;
 //   d.tap("Add");                     // a bar button, button or row with that text
@@ -54,45 +55,45 @@ public:
     bool popoverVisible();
 
     // Taps: the view, else the row it stands in, else the nearest ancestor that reacts.
-    bool tap(const std::string& key);
-    bool tap(View& view);
-    bool back();
-    bool type(const std::string& key, const std::string& text);
-    bool clearText(const std::string& key);
-    bool pressReturn(const std::string& key);
+    [[nodiscard]] bool tap(const std::string& key);
+    [[nodiscard]] bool tap(View& view);
+    [[nodiscard]] bool back();
+    [[nodiscard]] bool type(const std::string& key, const std::string& text);
+    [[nodiscard]] bool clearText(const std::string& key);
+    [[nodiscard]] bool pressReturn(const std::string& key);
     // Replaces the text of the field as one edit (the page sends whole values): the differing
     // middle becomes one replacement the delegate may refuse.
-    bool editText(View& field, const std::string& newText);
+    [[nodiscard]] bool editText(View& field, const std::string& newText);
 
     // Tables: the row showing `text`, or a row by index path in the topmost table.
-    bool selectRow(const std::string& text);
-    bool selectRow(IndexPath ip);
-    bool swipeToDelete(const std::string& rowText);
+    [[nodiscard]] bool selectRow(const std::string& text);
+    [[nodiscard]] bool selectRow(IndexPath ip);
+    [[nodiscard]] bool swipeToDelete(const std::string& rowText);
     TableView* table();
     TableViewCell* cell(const std::string& text);
 
     // Alerts and sheets.
-    bool pressAlertButton(const std::string& title);
-    bool pressSheetButton(const std::string& title);
+    [[nodiscard]] bool pressAlertButton(const std::string& title);
+    [[nodiscard]] bool pressSheetButton(const std::string& title);
     // A tap outside a popover or a tablet action sheet.
-    bool tapOutside();
+    [[nodiscard]] bool tapOutside();
 
     // Controls.
-    bool setSwitch(const std::string& key, bool on);
-    bool selectSegment(const std::string& key, int index);
-    bool slide(const std::string& key, double value);
-    bool pickDate(const std::string& key, double secondsSince1970);
-    bool pickRow(const std::string& key, int row, int component = 0);
-    bool pan(const std::string& key, double dx, double dy);
-    bool pan(View& view, double dx, double dy);
-    bool swipe(const std::string& key, SwipeDirection direction);
-    bool swipe(View& view, SwipeDirection direction);
+    [[nodiscard]] bool setSwitch(const std::string& key, bool on);
+    [[nodiscard]] bool selectSegment(const std::string& key, int index);
+    [[nodiscard]] bool slide(const std::string& key, double value);
+    [[nodiscard]] bool pickDate(const std::string& key, double secondsSince1970);
+    [[nodiscard]] bool pickRow(const std::string& key, int row, int component = 0);
+    [[nodiscard]] bool pan(const std::string& key, double dx, double dy);
+    [[nodiscard]] bool pan(View& view, double dx, double dy);
+    [[nodiscard]] bool swipe(const std::string& key, SwipeDirection direction);
+    [[nodiscard]] bool swipe(View& view, SwipeDirection direction);
     // A drag of the pointer from `view` (the page sends these): a leftward drag over a deletable
     // row offers its delete button, else pan gestures follow it, else it is a swipe.
-    bool drag(View& view, double dx, double dy);
-    bool longPress(const std::string& key);
-    bool longPress(View& view);
-    bool upload(std::vector<std::uint8_t> bytes, std::string mimeType);
+    [[nodiscard]] bool drag(View& view, double dx, double dy);
+    [[nodiscard]] bool longPress(const std::string& key);
+    [[nodiscard]] bool longPress(View& view);
+    [[nodiscard]] bool upload(std::vector<std::uint8_t> bytes, std::string mimeType);
 
     // Time and life cycle.
     void drain();

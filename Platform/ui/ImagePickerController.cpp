@@ -10,13 +10,16 @@ namespace {
 // The upload area the page draws as a file chooser.
 class FilePickerView : public View {
 public:
-    std::string kind() const override { return "filepicker"; }
+    ViewKind kind() const override { return ViewKind::FilePicker; }
     void describe(fnd::Value& node) const override {
         View::describe(node);
         node["accept"] = "image/*";
+        node["text"] = L("Choose Photo…");
     }
 };
 }  // namespace
+
+ImagePickerController::ImagePickerController() { setTitle(L("Photos")); }
 
 ImagePickerController* imagePickerOf(View& view) {
     if (!dynamic_cast<FilePickerView*>(&view)) return nullptr;
@@ -25,7 +28,9 @@ ImagePickerController* imagePickerOf(View& view) {
     return nullptr;
 }
 
-void ImagePickerControllerDelegate::imagePickerDidCancel(ImagePickerController& picker) { picker.dismissViewController(true); }
+void ImagePickerControllerDelegate::imagePickerDidCancel(ImagePickerController& picker) {
+    picker.dismissViewController(true);
+}
 
 void ImagePickerController::loadView() {
     auto v = std::make_shared<View>(contentFrame());

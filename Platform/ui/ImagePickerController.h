@@ -18,7 +18,7 @@ enum class ImagePickerSourceType { PhotoLibrary, Camera, SavedPhotosAlbum };
 
 class ImagePickerController : public ViewController {
 public:
-    ImagePickerController() { setTitle("Photos"); }
+    ImagePickerController();
     static bool isSourceTypeAvailable(ImagePickerSourceType t) { return t != ImagePickerSourceType::Camera; }
     ImagePickerSourceType sourceType() const { return source_; }
     void setSourceType(ImagePickerSourceType t) { source_ = t; }

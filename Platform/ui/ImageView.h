@@ -10,7 +10,7 @@ class ImageView : public View {
 public:
     explicit ImageView(Rect frame = {}) : View(frame) {}
     explicit ImageView(Image image) : View({0, 0, image.size.width, image.size.height}), image_(std::move(image)) {}
-    std::string kind() const override { return "image"; }
+    ViewKind kind() const override { return ViewKind::Image; }
     const Image& image() const { return image_; }
     void setImage(Image image) {
         image_ = std::move(image);

@@ -7,7 +7,7 @@ namespace ui {
 class Label : public View {
 public:
     explicit Label(Rect frame = {}, std::string text = {}) : View(frame), text_(std::move(text)) {}
-    std::string kind() const override { return "label"; }
+    ViewKind kind() const override { return ViewKind::Label; }
 
     const std::string& text() const { return text_; }
     void setText(std::string text);

@@ -28,6 +28,10 @@ namespace ui {
 
 namespace {
 
+bool strict = false;
+// The layout being loaded, for the messages.
+std::string loading;
+
 std::map<std::string, Layout::Builder>& builders() {
     static std::map<std::string, Layout::Builder> b;
     return b;
@@ -41,9 +45,218 @@ Rect rectOf(const fnd::Value& v) {
     return {(*l)[0].asReal(), (*l)[1].asReal(), (*l)[2].asReal(), (*l)[3].asReal()};
 }
 
-Font fontOf(const fnd::Value& v, Font fallback) {
+template <typename T>
+T named(const std::map<std::string, T>& names, const fnd::Value& v, T fallback, const Layout::Entry& entry) {
+    if (v.isNull()) return fallback;
+    auto it = names.find(v.asString());
+    if (it != names.end()) return it->second;
+    entry.problem("unknown value \"" + v.asString() + "\"");
+    return fallback;
+}
+
+unsigned maskOf(const fnd::Value& v, const Layout::Entry& entry) {
+    static const std::map<std::string, unsigned> names{
+        {"flexibleLeftMargin", FlexibleLeftMargin},   {"flexibleWidth", FlexibleWidth},
+        {"flexibleRightMargin", FlexibleRightMargin}, {"flexibleTopMargin", FlexibleTopMargin},
+        {"flexibleHeight", FlexibleHeight},           {"flexibleBottomMargin", FlexibleBottomMargin}};
+    unsigned mask = 0;
+    if (const auto* l = v.list())
+        for (auto& n : *l) mask |= named(names, n, 0u, entry);
+    return mask;
+}
+
+using Entry = Layout::Entry;
+
+std::map<std::string, Layout::ViewClass>& viewClasses() {
+    static std::map<std::string, Layout::ViewClass> classes{
+        {"View", {{}, [](const Entry& e) { return std::make_shared<View>(e.frame()); }}},
+        {"Label",
+         {{"text", "font", "textColor", "alignment", "lines"},
+          [](const Entry& e) {
+              auto v = std::make_shared<Label>(e.frame(), e.text("text"));
+              v->setFont(e.font(v->font()));
+              if (e.has("textColor")) v->setTextColor(e.color("textColor"));
+              v->setTextAlignment(e.alignment(v->textAlignment()));
+              if (e.has("lines")) v->setNumberOfLines(static_cast<int>(e["lines"].asInt()));
+              return v;
+          }}},
+        {"Button",
+         {{"type", "title", "image", "backgroundImage", "titleColor", "font", "action"},
+          [](const Entry& e) {
+              static const std::map<std::string, ButtonType> types{{"system", ButtonType::System},
+                                                                   {"custom", ButtonType::Custom},
+                                                                   {"info", ButtonType::InfoLight},
+                                                                   {"add", ButtonType::ContactAdd}};
+              auto v = std::make_shared<Button>(named(types, e["type"], ButtonType::System, e), e.frame());
+              if (e.has("title")) v->setTitle(e.text("title"));
+              if (e.has("image")) v->setImage(Image::named(e["image"].asString()));
+              if (e.has("backgroundImage")) v->setBackgroundImage(Image::named(e["backgroundImage"].asString()));
+              if (e.has("titleColor")) v->setTitleColor(e.color("titleColor"));
+              v->setFont(e.font(v->font()));
+              e.bindAction(*v, false);
+              return v;
+          }}},
+        {"TextField",
+         {{"text", "placeholder", "secure", "font", "alignment", "textColor", "border", "keyboard",
+           "clearsOnBeginEditing", "delegate"},
+          [](const Entry& e) {
+              static const std::map<std::string, BorderStyle> borders{
+                  {"none", BorderStyle::None}, {"rounded", BorderStyle::RoundedRect}, {"line", BorderStyle::Line}};
+              static const std::map<std::string, KeyboardType> keyboards{{"default", KeyboardType::Default},
+                                                                         {"number", KeyboardType::NumberPad},
+                                                                         {"decimal", KeyboardType::DecimalPad},
+                                                                         {"email", KeyboardType::EmailAddress},
+                                                                         {"url", KeyboardType::URL}};
+              auto v = std::make_shared<TextField>(e.frame());
+              v->setText(e["text"].asString());
+              v->setPlaceholder(e.text("placeholder"));
+              v->setSecureTextEntry(e["secure"].asBool());
+              v->setFont(e.font(v->font()));
+              v->setTextAlignment(e.alignment(v->textAlignment()));
+              if (e.has("textColor")) v->setTextColor(e.color("textColor"));
+              v->setBorderStyle(named(borders, e["border"], BorderStyle::None, e));
+              v->setKeyboardType(named(keyboards, e["keyboard"], KeyboardType::Default, e));
+              v->setClearsOnBeginEditing(e["clearsOnBeginEditing"].asBool());
+              if (auto* d = e.ownerAs<TextFieldDelegate>()) v->setDelegate(d);
+              return v;
+          }}},
+        {"TextView",
+         {{"text", "font", "editable", "delegate"},
+          [](const Entry& e) {
+              auto v = std::make_shared<TextView>(e.frame());
+              v->setText(e.text("text"));
+              v->setFont(e.font(v->font()));
+              if (e.has("editable")) v->setEditable(e["editable"].asBool());
+              if (auto* d = e.ownerAs<TextViewDelegate>()) v->setDelegate(d);
+              return v;
+          }}},
+        {"Switch",
+         {{"on", "action"},
+          [](const Entry& e) {
+              auto v = std::make_shared<Switch>(e.frame());
+              v->setOn(e["on"].asBool());
+              e.bindAction(*v, true);
+              return v;
+          }}},
+        {"SegmentedControl",
+         {{"items", "selected", "action"},
+          [](const Entry& e) {
+              std::vector<std::string> items;
+              if (const auto* l = e["items"].list())
+                  for (auto& i : *l) items.push_back(L(i.asString()));
+              auto v = std::make_shared<SegmentedControl>(items, e.frame());
+              if (e.has("selected")) v->setSelectedSegmentIndex(static_cast<int>(e["selected"].asInt()));
+              e.bindAction(*v, true);
+              return v;
+          }}},
+        {"Slider",
+         {{"min", "max", "value", "action"},
+          [](const Entry& e) {
+              auto v = std::make_shared<Slider>(e.frame());
+              if (e.has("min")) v->setMinimumValue(e["min"].asReal());
+              if (e.has("max")) v->setMaximumValue(e["max"].asReal());
+              v->setValue(e["value"].asReal());
+              e.bindAction(*v, true);
+              return v;
+          }}},
+        {"DatePicker",
+         {{"mode", "action"},
+          [](const Entry& e) {
+              static const std::map<std::string, DatePickerMode> modes{{"date", DatePickerMode::Date},
+                                                                       {"time", DatePickerMode::Time},
+                                                                       {"dateAndTime", DatePickerMode::DateAndTime}};
+              auto v = std::make_shared<DatePicker>(e.frame());
+              v->setMode(named(modes, e["mode"], DatePickerMode::DateAndTime, e));
+              e.bindAction(*v, true);
+              return v;
+          }}},
+        {"PickerView",
+         {{"delegate"},
+          [](const Entry& e) {
+              auto v = std::make_shared<PickerView>(e.frame());
+              if (auto* d = e.ownerAs<PickerViewDataSource>()) v->setDataSource(d);
+              if (auto* d = e.ownerAs<PickerViewDelegate>()) v->setDelegate(d);
+              return v;
+          }}},
+        {"ImageView",
+         {{"image"},
+          [](const Entry& e) {
+              auto v = std::make_shared<ImageView>(e.frame());
+              if (e.has("image")) v->setImage(Image::named(e["image"].asString()));
+              return v;
+          }}},
+        {"ActivityIndicatorView",
+         {{},
+          [](const Entry& e) {
+              return std::make_shared<ActivityIndicatorView>(ActivityIndicatorStyle::Gray, e.frame());
+          }}},
+        {"ProgressView", {{}, [](const Entry& e) { return std::make_shared<ProgressView>(e.frame()); }}},
+        {"WebView",
+         {{"delegate"},
+          [](const Entry& e) {
+              auto v = std::make_shared<WebView>(e.frame());
+              if (auto* d = e.ownerAs<WebViewDelegate>()) v->setDelegate(d);
+              return v;
+          }}},
+        {"SearchBar",
+         {{"placeholder", "delegate"},
+          [](const Entry& e) {
+              auto v = std::make_shared<SearchBar>(e.frame());
+              if (e.has("placeholder")) v->setPlaceholder(e.text("placeholder"));
+              if (auto* d = e.ownerAs<SearchBarDelegate>()) v->setDelegate(d);
+              return v;
+          }}},
+        {"Toolbar", {{}, [](const Entry& e) { return std::make_shared<Toolbar>(e.frame()); }}},
+        {"ScrollView",
+         {{"contentSize"},
+          [](const Entry& e) {
+              auto v = std::make_shared<ScrollView>(e.frame());
+              const Rect content = rectOf(e["contentSize"]);
+              v->setContentSize({content.width, content.height});
+              return v;
+          }}},
+        {"TableView",
+         {{"style", "delegate"},
+          [](const Entry& e) {
+              static const std::map<std::string, TableViewStyle> styles{{"plain", TableViewStyle::Plain},
+                                                                        {"grouped", TableViewStyle::Grouped}};
+              auto v = std::make_shared<TableView>(e.frame(), named(styles, e["style"], TableViewStyle::Plain, e));
+              if (auto* d = e.ownerAs<TableViewDataSource>()) v->setDataSource(d);
+              if (auto* d = e.ownerAs<TableViewDelegate>()) v->setDelegate(d);
+              return v;
+          }}},
+    };
+    return classes;
+}
+
+const std::set<std::string>& commonKeys() {
+    static const std::set<std::string> keys{
+        "class",        "frame",        "backgroundColor",    "tag",    "hidden",  "alpha",
+        "cornerRadius", "autoresizing", "accessibilityLabel", "outlet", "subviews"};
+    return keys;
+}
+
+std::string describeEntry(const fnd::Value& d) {
+    std::string s = d["class"].asString().empty() ? "View" : d["class"].asString();
+    if (d.contains("outlet")) s += " \"" + d["outlet"].asString() + "\"";
+    return s;
+}
+
+}  // namespace
+
+Rect Layout::Entry::frame() const { return rectOf(d_["frame"]); }
+
+std::string Layout::Entry::text(const std::string& key) const {
+    // Texts in layouts are English wordings, shown localised.
+    return d_.contains(key) ? L(d_[key].asString()) : std::string();
+}
+
+Font Layout::Entry::font(Font fallback) const {
+    const fnd::Value& v = d_["font"];
     if (v.isNumber()) return Font::system(v.asReal());
     if (!v.isDict()) return fallback;
+    for (const auto& [key, value] : *v.dict())
+        if (key != "size" && key != "bold" && key != "name") problem("unknown font key \"" + key + "\"");
     Font f = fallback;
     if (v.contains("size")) f.size = v["size"].asReal();
     if (v.contains("bold")) f.bold = v["bold"].asBool();
@@ -51,170 +264,58 @@ Font fontOf(const fnd::Value& v, Font fallback) {
     return f;
 }
 
-TextAlignment alignmentOf(const fnd::Value& v, TextAlignment fallback) {
-    const std::string a = v.asString();
-    if (a == "center") return TextAlignment::Center;
-    if (a == "right") return TextAlignment::Right;
-    if (a == "left") return TextAlignment::Left;
-    return fallback;
+TextAlignment Layout::Entry::alignment(TextAlignment fallback) const {
+    static const std::map<std::string, TextAlignment> names{
+        {"left", TextAlignment::Left}, {"center", TextAlignment::Center}, {"right", TextAlignment::Right}};
+    return named(names, d_["alignment"], fallback, *this);
 }
 
-unsigned maskOf(const fnd::Value& v) {
-    static const std::map<std::string, unsigned> names{
-        {"flexibleLeftMargin", FlexibleLeftMargin}, {"flexibleWidth", FlexibleWidth},
-        {"flexibleRightMargin", FlexibleRightMargin}, {"flexibleTopMargin", FlexibleTopMargin},
-        {"flexibleHeight", FlexibleHeight}, {"flexibleBottomMargin", FlexibleBottomMargin}};
-    unsigned mask = 0;
-    if (const auto* l = v.list())
-        for (auto& n : *l)
-            if (auto it = names.find(n.asString()); it != names.end()) mask |= it->second;
-    return mask;
-}
+Color Layout::Entry::color(const std::string& key) const { return parseColor(d_[key]); }
 
-// Texts in layouts are English wordings, shown localised.
-std::string text(const fnd::Value& d, const char* key) { return d.contains(key) ? L(d[key].asString()) : std::string(); }
-
-std::shared_ptr<View> makeView(const fnd::Value& d, ViewController* owner) {
-    const std::string cls = d["class"].asString().empty() ? "View" : d["class"].asString();
-    const Rect frame = rectOf(d["frame"]);
-    auto bindAction = [&](Control& c) {
-        if (!owner || !d.contains("action")) return;
-        const std::string name = d["action"].asString();
-        if (!owner->actionNamed(name)) fnd::logf("Layout action %@ has no handler", name);
-        c.addTarget([owner, name](Control& sender) {
+void Layout::Entry::bindAction(Control& control, bool valueChanged) const {
+    if (!owner_ || !d_.contains("action")) return;
+    const std::string name = d_["action"].asString();
+    if (!owner_->actionNamed(name)) problem("action \"" + name + "\" has no handler in the owner");
+    control.addTarget(
+        [owner = owner_, name](Control& sender) {
             if (const auto* a = owner->actionNamed(name)) (*a)(sender);
-        }, cls == "Switch" || cls == "SegmentedControl" || cls == "Slider" || cls == "DatePicker" ? ControlEvent::ValueChanged
-                                                                                                  : ControlEvent::TouchUpInside);
-    };
-    const bool ownerDelegate = owner && d["delegate"].asString() == "owner";
-    if (cls == "Label") {
-        auto v = std::make_shared<Label>(frame, text(d, "text"));
-        v->setFont(fontOf(d["font"], v->font()));
-        if (d.contains("textColor")) v->setTextColor(Layout::parseColor(d["textColor"]));
-        v->setTextAlignment(alignmentOf(d["alignment"], v->textAlignment()));
-        if (d.contains("lines")) v->setNumberOfLines(static_cast<int>(d["lines"].asInt()));
-        return v;
-    }
-    if (cls == "Button") {
-        const std::string type = d["type"].asString();
-        auto v = std::make_shared<Button>(type == "custom" ? ButtonType::Custom : type == "info" ? ButtonType::InfoLight
-                                          : type == "add" ? ButtonType::ContactAdd : ButtonType::System, frame);
-        if (d.contains("title")) v->setTitle(text(d, "title"));
-        if (d.contains("image")) v->setImage(Image::named(d["image"].asString()));
-        if (d.contains("backgroundImage")) v->setBackgroundImage(Image::named(d["backgroundImage"].asString()));
-        if (d.contains("titleColor")) v->setTitleColor(Layout::parseColor(d["titleColor"]));
-        v->setFont(fontOf(d["font"], v->font()));
-        bindAction(*v);
-        return v;
-    }
-    if (cls == "TextField") {
-        auto v = std::make_shared<TextField>(frame);
-        v->setText(d["text"].asString());
-        v->setPlaceholder(text(d, "placeholder"));
-        v->setSecureTextEntry(d["secure"].asBool());
-        v->setFont(fontOf(d["font"], v->font()));
-        v->setTextAlignment(alignmentOf(d["alignment"], v->textAlignment()));
-        if (d.contains("textColor")) v->setTextColor(Layout::parseColor(d["textColor"]));
-        const std::string border = d["border"].asString();
-        v->setBorderStyle(border == "rounded" ? BorderStyle::RoundedRect : border == "line" ? BorderStyle::Line : BorderStyle::None);
-        const std::string kb = d["keyboard"].asString();
-        v->setKeyboardType(kb == "number" ? KeyboardType::NumberPad : kb == "decimal" ? KeyboardType::DecimalPad
-                           : kb == "email" ? KeyboardType::EmailAddress : kb == "url" ? KeyboardType::URL : KeyboardType::Default);
-        v->setClearsOnBeginEditing(d["clearsOnBeginEditing"].asBool());
-        if (ownerDelegate) v->setDelegate(dynamic_cast<TextFieldDelegate*>(owner));
-        return v;
-    }
-    if (cls == "TextView") {
-        auto v = std::make_shared<TextView>(frame);
-        v->setText(text(d, "text"));
-        v->setFont(fontOf(d["font"], v->font()));
-        if (d.contains("editable")) v->setEditable(d["editable"].asBool());
-        if (ownerDelegate) v->setDelegate(dynamic_cast<TextViewDelegate*>(owner));
-        return v;
-    }
-    if (cls == "Switch") {
-        auto v = std::make_shared<Switch>(frame);
-        v->setOn(d["on"].asBool());
-        bindAction(*v);
-        return v;
-    }
-    if (cls == "SegmentedControl") {
-        std::vector<std::string> items;
-        if (const auto* l = d["items"].list())
-            for (auto& i : *l) items.push_back(L(i.asString()));
-        auto v = std::make_shared<SegmentedControl>(items, frame);
-        if (d.contains("selected")) v->setSelectedSegmentIndex(static_cast<int>(d["selected"].asInt()));
-        bindAction(*v);
-        return v;
-    }
-    if (cls == "Slider") {
-        auto v = std::make_shared<Slider>(frame);
-        if (d.contains("min")) v->setMinimumValue(d["min"].asReal());
-        if (d.contains("max")) v->setMaximumValue(d["max"].asReal());
-        v->setValue(d["value"].asReal());
-        bindAction(*v);
-        return v;
-    }
-    if (cls == "DatePicker") {
-        auto v = std::make_shared<DatePicker>(frame);
-        const std::string mode = d["mode"].asString();
-        v->setMode(mode == "date" ? DatePickerMode::Date : mode == "time" ? DatePickerMode::Time : DatePickerMode::DateAndTime);
-        bindAction(*v);
-        return v;
-    }
-    if (cls == "PickerView") {
-        auto v = std::make_shared<PickerView>(frame);
-        if (ownerDelegate) {
-            v->setDataSource(dynamic_cast<PickerViewDataSource*>(owner));
-            v->setDelegate(dynamic_cast<PickerViewDelegate*>(owner));
-        }
-        return v;
-    }
-    if (cls == "ImageView") {
-        auto v = std::make_shared<ImageView>(frame);
-        if (d.contains("image")) v->setImage(Image::named(d["image"].asString()));
-        return v;
-    }
-    if (cls == "ActivityIndicatorView") return std::make_shared<ActivityIndicatorView>(ActivityIndicatorStyle::Gray, frame);
-    if (cls == "ProgressView") return std::make_shared<ProgressView>(frame);
-    if (cls == "WebView") {
-        auto v = std::make_shared<WebView>(frame);
-        if (ownerDelegate) v->setDelegate(dynamic_cast<WebViewDelegate*>(owner));
-        return v;
-    }
-    if (cls == "SearchBar") {
-        auto v = std::make_shared<SearchBar>(frame);
-        if (d.contains("placeholder")) v->setPlaceholder(text(d, "placeholder"));
-        if (ownerDelegate) v->setDelegate(dynamic_cast<SearchBarDelegate*>(owner));
-        return v;
-    }
-    if (cls == "Toolbar") return std::make_shared<Toolbar>(frame);
-    if (cls == "ScrollView") {
-        auto v = std::make_shared<ScrollView>(frame);
-        v->setContentSize({rectOf(d["contentSize"]).width, rectOf(d["contentSize"]).height});
-        return v;
-    }
-    if (cls == "TableView") {
-        auto v = std::make_shared<TableView>(frame, d["style"].asString() == "grouped" ? TableViewStyle::Grouped : TableViewStyle::Plain);
-        if (ownerDelegate) {
-            v->setDataSource(dynamic_cast<TableViewDataSource*>(owner));
-            v->setDelegate(dynamic_cast<TableViewDelegate*>(owner));
-        }
-        return v;
-    }
-    if (cls != "View") fnd::logf("Layout class %@ unknown; drawn as a plain view", cls);
-    return std::make_shared<View>(frame);
+        },
+        valueChanged ? ControlEvent::ValueChanged : ControlEvent::TouchUpInside);
 }
 
-}  // namespace
+void Layout::Entry::problem(const std::string& what) const { Layout::problem(describeEntry(d_) + ": " + what); }
+
+void Layout::registerViewClass(const std::string& name, ViewClass viewClass) {
+    viewClasses()[name] = std::move(viewClass);
+}
 
 void Layout::registerBuilder(const std::string& name, Builder builder) { builders()[name] = std::move(builder); }
 
+void Layout::setStrict(bool on) { strict = on; }
+bool Layout::isStrict() { return strict; }
+
+void Layout::problem(const std::string& message) {
+    const std::string line = "Layout " + (loading.empty() ? std::string("(code)") : loading) + ": " + message;
+    fnd::logf("%@", line);
+    if (strict) throw LayoutError(line);
+}
+
+std::string Layout::forDevice(const std::string& base) {
+    const char* suffix = Device::kind() == DeviceKind::Tablet       ? "_iPad"
+                         : Device::kind() == DeviceKind::LargePhone ? "_iP6"
+                                                                    : nullptr;
+    if (suffix && exists(base + suffix)) return base + suffix;
+    return base;
+}
+
 std::string Layout::forDevice(const std::string& phone, const std::string& largePhone, const std::string& tablet) {
     switch (Device::kind()) {
-        case DeviceKind::Phone: return phone;
-        case DeviceKind::LargePhone: return largePhone;
-        case DeviceKind::Tablet: return tablet;
+        case DeviceKind::Phone:
+            return phone;
+        case DeviceKind::LargePhone:
+            return largePhone;
+        case DeviceKind::Tablet:
+            return tablet;
     }
     return phone;
 }
@@ -224,8 +325,8 @@ bool Layout::exists(const std::string& name) { return builders().count(name) || 
 Color Layout::parseColor(const fnd::Value& v) {
     if (const auto* l = v.list()) {
         if (l->size() < 3) return {};
-        return Color::rgb(static_cast<int>((*l)[0].asInt()), static_cast<int>((*l)[1].asInt()), static_cast<int>((*l)[2].asInt()),
-                          l->size() > 3 ? (*l)[3].asReal() : 1.0);
+        return Color::rgb(static_cast<int>((*l)[0].asInt()), static_cast<int>((*l)[1].asInt()),
+                          static_cast<int>((*l)[2].asInt()), l->size() > 3 ? (*l)[3].asReal() : 1.0);
     }
     const std::string s = v.asString();
     if (s.size() != 7 && s.size() != 9) return {};
@@ -239,19 +340,29 @@ Color Layout::parseColor(const fnd::Value& v) {
 }
 
 std::shared_ptr<View> Layout::build(const fnd::Value& d, ViewController* owner) {
-    if (!d.isDict()) return nullptr;
-    auto v = makeView(d, owner);
+    if (!d.isDict()) {
+        problem("an entry is not an object");
+        return nullptr;
+    }
+    const Entry entry(d, owner);
+    const std::string cls = d["class"].asString().empty() ? "View" : d["class"].asString();
+    auto found = viewClasses().find(cls);
+    if (found == viewClasses().end()) entry.problem("unknown class; drawn as a plain view");
+    const ViewClass& viewClass = found != viewClasses().end() ? found->second : viewClasses().at("View");
+    for (const auto& [key, value] : *d.dict())
+        if (!commonKeys().count(key) && !viewClass.keys.count(key)) entry.problem("unknown key \"" + key + "\"");
+    auto v = viewClass.make(entry);
     if (d.contains("backgroundColor")) v->setBackgroundColor(parseColor(d["backgroundColor"]));
     if (d.contains("tag")) v->setTag(static_cast<int>(d["tag"].asInt()));
     if (d.contains("hidden")) v->setHidden(d["hidden"].asBool());
     if (d.contains("alpha")) v->setAlpha(d["alpha"].asReal());
     if (d.contains("cornerRadius")) v->setCornerRadius(d["cornerRadius"].asReal());
-    if (d.contains("autoresizing")) v->setAutoresizingMask(maskOf(d["autoresizing"]));
+    if (d.contains("autoresizing")) v->setAutoresizingMask(maskOf(d["autoresizing"], entry));
     if (d.contains("accessibilityLabel")) v->setAccessibilityLabel(d["accessibilityLabel"].asString());
     if (d.contains("outlet")) {
         const std::string name = d["outlet"].asString();
         v->setOutletName(name);
-        if (owner && !owner->bindOutlet(name, v)) fnd::logf("Layout outlet %@ not bound", name);
+        if (owner && !owner->bindOutlet(name, v)) entry.problem("the owner has no outlet of that name and type");
     }
     if (const auto* subs = d["subviews"].list())
         for (auto& s : *subs)
@@ -259,16 +370,34 @@ std::shared_ptr<View> Layout::build(const fnd::Value& d, ViewController* owner) 
     return v;
 }
 
-std::shared_ptr<View> Layout::load(const std::string& name, ViewController& owner) {
+namespace {
+std::shared_ptr<View> buildNamed(const std::string& name, ViewController& owner) {
     if (auto it = builders().find(name); it != builders().end()) return it->second(owner);
     auto text = fnd::Files::read(layoutPath(name));
-    if (!text) return nullptr;
-    auto parsed = fnd::Value::fromJson(*text);
-    if (!parsed) {
-        fnd::logf("Layout %@ does not parse", name);
+    if (!text) {
+        Layout::problem("no such layout");
         return nullptr;
     }
-    return build(*parsed, &owner);
+    auto parsed = fnd::Value::fromJson(*text);
+    if (!parsed) {
+        Layout::problem("does not parse");
+        return nullptr;
+    }
+    return Layout::build(*parsed, &owner);
+}
+}  // namespace
+
+std::shared_ptr<View> Layout::load(const std::string& name, ViewController& owner) {
+    struct Loading {
+        std::string outer = loading;
+        explicit Loading(const std::string& name) { loading = name; }
+        ~Loading() { loading = outer; }
+    } scope(name);
+    auto view = buildNamed(name, owner);
+    if (view)
+        for (const auto& outlet : owner.unboundOutlets())
+            problem("outlet \"" + outlet + "\" of the owner is left unbound");
+    return view;
 }
 
 }  // namespace ui

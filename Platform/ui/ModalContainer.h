@@ -8,7 +8,7 @@ namespace ui {
 class ModalContainer : public View {
 public:
     ModalContainer(std::shared_ptr<ViewController> vc, ModalPresentationStyle style);
-    std::string kind() const override { return "modal"; }
+    ViewKind kind() const override { return ViewKind::Modal; }
     bool coversPresenter() const { return style_ == ModalPresentationStyle::FullScreen; }
     ViewController* viewController() const { return vc_.lock().get(); }
     void layoutSubviews() override;

@@ -19,7 +19,7 @@ public:
             if (auto i = item_.lock()) i->press();
         });
     }
-    std::string kind() const override { return "baritem"; }
+    ViewKind kind() const override { return ViewKind::BarItem; }
     std::string displayedText() const override {
         auto i = item_.lock();
         return i ? i->title() : std::string();
@@ -45,6 +45,16 @@ public:
 
 private:
     std::weak_ptr<BarButtonItem> item_;
+};
+
+// The back button: drawn with its chevron.
+class BackButton : public Button {
+public:
+    BackButton() : Button(ButtonType::System) {}
+    void describe(fnd::Value& node) const override {
+        Button::describe(node);
+        node["role"] = "back";
+    }
 };
 
 double estimatedWidth(const BarButtonItem& item) {
@@ -73,7 +83,8 @@ std::optional<Rect> barItemFrameInWindow(const BarButtonItem& item) {
     return v->convertRectToAncestor(v->bounds(), &window);
 }
 
-std::shared_ptr<View> viewForBarItem(const BarButtonItemPtr& item, std::map<const BarButtonItem*, std::shared_ptr<View>>& cache) {
+std::shared_ptr<View> viewForBarItem(const BarButtonItemPtr& item,
+                                     std::map<const BarButtonItem*, std::shared_ptr<View>>& cache) {
     if (item->customView()) return item->customView();
     auto& v = cache[item.get()];
     if (!v || !static_cast<BarItemButton&>(*v).isFor(item)) v = std::make_shared<BarItemButton>(item);
@@ -103,8 +114,8 @@ double placeBarItems(View& bar, const std::vector<BarButtonItemPtr>& items, doub
 }
 
 NavigationBar::NavigationBar(NavigationController& owner)
-    : owner_(owner), back_(std::make_shared<Button>(ButtonType::System)), title_(std::make_shared<Label>()) {
-    back_->setAccessibilityLabel("Back");
+    : owner_(owner), back_(std::make_shared<BackButton>()), title_(std::make_shared<Label>()) {
+    back_->setAccessibilityLabel(L("Back"));
     back_->setContentAlignment(TextAlignment::Left);
     back_->addTarget([this](Control&) { owner_.popViewController(true); });
     title_->setTextAlignment(TextAlignment::Center);
@@ -166,7 +177,8 @@ void NavigationBar::layoutSubviews() {
         const Rect titleFrame{side, 0, std::max(0.0, b.width - 2 * side), b.height};
         if (auto tv = item.titleView()) {
             title_->setHidden(true);
-            const double w = std::min(tv->frame().width > 0 ? tv->frame().width : titleFrame.width, b.width - left - (b.width - right));
+            const double w = std::min(tv->frame().width > 0 ? tv->frame().width : titleFrame.width,
+                                      b.width - left - (b.width - right));
             const double h = std::min(tv->frame().height > 0 ? tv->frame().height : b.height, b.height);
             tv->setFrame({(b.width - w) / 2, (b.height - h) / 2, w, h});
             if (tv->superview() != this) addSubview(tv);

@@ -15,7 +15,7 @@ class NavigationController;
 class NavigationBar : public View {
 public:
     explicit NavigationBar(NavigationController& owner);
-    std::string kind() const override { return "navbar"; }
+    ViewKind kind() const override { return ViewKind::NavBar; }
 
     Color barTintColor() const { return barTint_; }
     void setBarTintColor(Color c);
@@ -52,7 +52,8 @@ private:
 };
 
 // The view that stands for a bar button item: its custom view, or a button that presses it.
-std::shared_ptr<View> viewForBarItem(const BarButtonItemPtr& item, std::map<const BarButtonItem*, std::shared_ptr<View>>& cache);
+std::shared_ptr<View> viewForBarItem(const BarButtonItemPtr& item,
+                                     std::map<const BarButtonItem*, std::shared_ptr<View>>& cache);
 // The view drawn for `item` inside `root`, or nullptr.
 View* findBarItemView(View& root, const BarButtonItem& item);
 // Where `item` is drawn in the laid-out window (for anchoring popovers and sheets), or nullopt.

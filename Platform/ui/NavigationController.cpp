@@ -11,7 +11,7 @@ constexpr double kBarHeight = 44;
 class NavigationController::ContainerView : public View {
 public:
     explicit ContainerView(NavigationController& owner) : owner_(owner) {}
-    std::string kind() const override { return "navigation"; }
+    ViewKind kind() const override { return ViewKind::Navigation; }
     void layoutSubviews() override { owner_.layoutContent(); }
 
 private:
@@ -73,8 +73,10 @@ void NavigationController::layoutContent() {
     toolbar_->setHidden(!showToolbar);
     toolbar_->setFrame({0, b.height - kBarHeight, b.width, kBarHeight});
     if (showToolbar && top) {
-        if (toolbar_->items() != top->toolbarItems()) toolbar_->setItems(top->toolbarItems());
-        else toolbar_->layoutSubviews();
+        if (toolbar_->items() != top->toolbarItems())
+            toolbar_->setItems(top->toolbarItems());
+        else
+            toolbar_->layoutSubviews();
     }
     content_->setFrame({0, barH, b.width, b.height - barH - toolH});
     if (top && top->isViewLoaded()) top->view()->setFrame(content_->bounds());
@@ -92,8 +94,8 @@ std::vector<ViewController*> NavigationController::visibleChildren() {
     return {};
 }
 
-void NavigationController::transition(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
-                                      bool animated) {
+void NavigationController::transition(const std::shared_ptr<ViewController>& from,
+                                      const std::shared_ptr<ViewController>& to, bool animated) {
     lastAnimated_ = animated;
     const bool onScreen = isVisible();
     if (to && delegate_) delegate_->navigationControllerWillShow(*this, *to, animated);
@@ -127,7 +129,8 @@ std::shared_ptr<ViewController> NavigationController::popViewController(bool ani
     return from;
 }
 
-std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewController(const ViewController& target, bool animated) {
+std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewController(const ViewController& target,
+                                                                                       bool animated) {
     auto it = std::find_if(stack_.begin(), stack_.end(), [&](const auto& v) { return v.get() == &target; });
     if (it == stack_.end() || it + 1 == stack_.end()) return {};
     std::vector<std::shared_ptr<ViewController>> popped(it + 1, stack_.end());

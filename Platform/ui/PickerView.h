@@ -27,7 +27,7 @@ public:
 class PickerView : public View {
 public:
     using View::View;
-    std::string kind() const override { return "picker"; }
+    ViewKind kind() const override { return ViewKind::Picker; }
 
     PickerViewDataSource* dataSource() const { return dataSource_; }
     void setDataSource(PickerViewDataSource* d);

@@ -18,7 +18,7 @@ public:
         panel_->setClipsToBounds(true);
         addSubview(panel_);
     }
-    std::string kind() const override { return "popover"; }
+    ViewKind kind() const override { return ViewKind::Popover; }
     bool tap() override {
         owner_.tapOutside();
         return true;

@@ -9,7 +9,7 @@ namespace ui {
 class ProgressView : public View {
 public:
     using View::View;
-    std::string kind() const override { return "progress"; }
+    ViewKind kind() const override { return ViewKind::Progress; }
     double progress() const { return progress_; }
     void setProgress(double p, bool animated = false) {
         (void)animated;

@@ -7,7 +7,7 @@ namespace ui {
 class RevealViewController::ContainerView : public View {
 public:
     explicit ContainerView(RevealViewController& owner) : owner_(owner) {}
-    std::string kind() const override { return "reveal"; }
+    ViewKind kind() const override { return ViewKind::Reveal; }
     void layoutSubviews() override { owner_.layoutChildren(); }
 
 private:
@@ -85,11 +85,14 @@ void RevealViewController::setFrontViewPosition(FrontViewPosition p, bool) {
 }
 
 void RevealViewController::revealToggle(bool animated) {
-    setFrontViewPosition(position_ == FrontViewPosition::Left ? FrontViewPosition::Right : FrontViewPosition::Left, animated);
+    setFrontViewPosition(position_ == FrontViewPosition::Left ? FrontViewPosition::Right : FrontViewPosition::Left,
+                         animated);
 }
 
 std::shared_ptr<PanGestureRecognizer> RevealViewController::panGestureRecognizer() {
-    if (!pan_) pan_ = std::make_shared<PanGestureRecognizer>([this](GestureRecognizer& g) { onPan(static_cast<PanGestureRecognizer&>(g)); });
+    if (!pan_)
+        pan_ = std::make_shared<PanGestureRecognizer>(
+            [this](GestureRecognizer& g) { onPan(static_cast<PanGestureRecognizer&>(g)); });
     return pan_;
 }
 
@@ -105,7 +108,9 @@ std::shared_ptr<TapGestureRecognizer> RevealViewController::tapGestureRecognizer
 
 void RevealViewController::onPan(PanGestureRecognizer& pan) {
     switch (pan.state()) {
-        case GestureState::Began: panStart_ = offset_; break;
+        case GestureState::Began:
+            panStart_ = offset_;
+            break;
         case GestureState::Changed:
             offset_ = std::clamp(panStart_ + pan.translation().x, 0.0, revealWidth_);
             layoutChildren();
@@ -118,8 +123,11 @@ void RevealViewController::onPan(PanGestureRecognizer& pan) {
             setFrontViewPosition(open ? FrontViewPosition::Right : FrontViewPosition::Left, true);
             break;
         }
-        case GestureState::Cancelled: setFrontViewPosition(position_, true); break;
-        default: break;
+        case GestureState::Cancelled:
+            setFrontViewPosition(position_, true);
+            break;
+        default:
+            break;
     }
 }
 

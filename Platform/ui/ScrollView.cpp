@@ -12,6 +12,7 @@ void ScrollView::setContentSize(Size s) {
 void ScrollView::setContentOffset(Point p, bool) {
     offset_ = p;
     changed();
+    didScroll();
     if (scrollDelegate_) scrollDelegate_->scrollViewDidScroll(*this);
 }
 
@@ -26,14 +27,17 @@ void ScrollView::setPagingEnabled(bool on) {
 
 void ScrollView::scrollRectToVisible(Rect r, bool animated) {
     Point p = offset_;
-    if (r.y < p.y) p.y = r.y;
-    else if (r.maxY() > p.y + frame().height) p.y = r.maxY() - frame().height;
+    if (r.y < p.y)
+        p.y = r.y;
+    else if (r.maxY() > p.y + frame().height)
+        p.y = r.maxY() - frame().height;
     p.y = std::max(0.0, p.y);
     setContentOffset(p, animated);
 }
 
 void ScrollView::userScrolled(Point offset) {
     offset_ = offset;
+    didScroll();
     if (scrollDelegate_) {
         scrollDelegate_->scrollViewDidScroll(*this);
         scrollDelegate_->scrollViewDidEndDecelerating(*this);

@@ -16,7 +16,7 @@ public:
 class ScrollView : public View {
 public:
     using View::View;
-    std::string kind() const override { return "scroll"; }
+    ViewKind kind() const override { return ViewKind::Scroll; }
 
     Size contentSize() const { return contentSize_; }
     void setContentSize(Size s);
@@ -35,6 +35,10 @@ public:
     // Input: the user scrolled to `offset`.
     void userScrolled(Point offset);
     void describe(fnd::Value& node) const override;
+
+protected:
+    // The content offset changed (by the program or the user).
+    virtual void didScroll() {}
 
 private:
     Size contentSize_;

@@ -19,7 +19,7 @@ public:
 class SearchBar : public View, private TextFieldDelegate {
 public:
     explicit SearchBar(Rect frame = {});
-    std::string kind() const override { return "searchbar"; }
+    ViewKind kind() const override { return ViewKind::SearchBar; }
 
     std::string text() const { return field_->text(); }
     void setText(std::string text);

@@ -10,8 +10,9 @@ namespace ui {
 class SegmentedControl : public Control {
 public:
     static constexpr int NoSegment = -1;
-    explicit SegmentedControl(std::vector<std::string> items = {}, Rect frame = {}) : Control(frame), items_(std::move(items)) {}
-    std::string kind() const override { return "segmented"; }
+    explicit SegmentedControl(std::vector<std::string> items = {}, Rect frame = {})
+        : Control(frame), items_(std::move(items)) {}
+    ViewKind kind() const override { return ViewKind::Segmented; }
 
     int numberOfSegments() const { return static_cast<int>(items_.size()); }
     std::string titleForSegment(int i) const { return i >= 0 && i < numberOfSegments() ? items_[i] : std::string(); }

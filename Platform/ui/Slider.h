@@ -9,7 +9,7 @@ namespace ui {
 class Slider : public Control {
 public:
     using Control::Control;
-    std::string kind() const override { return "slider"; }
+    ViewKind kind() const override { return ViewKind::Slider; }
     double value() const { return value_; }
     void setValue(double v, bool animated = false) {
         (void)animated;

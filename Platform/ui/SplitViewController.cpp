@@ -9,7 +9,7 @@ namespace ui {
 class SplitViewController::ContainerView : public View {
 public:
     explicit ContainerView(SplitViewController& owner) : owner_(owner) {}
-    std::string kind() const override { return "split"; }
+    ViewKind kind() const override { return ViewKind::Split; }
     void layoutSubviews() override { owner_.layoutChildren(); }
 
 private:
@@ -25,7 +25,9 @@ void SplitViewController::loadView() {
     layoutChildren();
 }
 
-bool SplitViewController::isMasterVisible() const { return showsMasterInPortrait_ || isLandscape(Device::orientation()); }
+bool SplitViewController::isMasterVisible() const {
+    return showsMasterInPortrait_ || isLandscape(Device::orientation());
+}
 
 void SplitViewController::setShowsMasterInPortrait(bool on) {
     showsMasterInPortrait_ = on;
@@ -43,7 +45,8 @@ void SplitViewController::layoutChildren() {
         master->view()->setHidden(!showMaster);
         master->view()->setFrame({0, 0, masterWidth(), b.height});
     }
-    if (detail && detail->isViewLoaded()) detail->view()->setFrame({showMaster ? mw + 1 : 0, 0, b.width - (showMaster ? mw + 1 : 0), b.height});
+    if (detail && detail->isViewLoaded())
+        detail->view()->setFrame({showMaster ? mw + 1 : 0, 0, b.width - (showMaster ? mw + 1 : 0), b.height});
 }
 
 std::vector<ViewController*> SplitViewController::visibleChildren() {

@@ -7,7 +7,7 @@ namespace ui {
 class Switch : public Control {
 public:
     using Control::Control;
-    std::string kind() const override { return "switch"; }
+    ViewKind kind() const override { return ViewKind::Switch; }
     bool isOn() const { return on_; }
     void setOn(bool on, bool animated = false) {
         (void)animated;

@@ -12,20 +12,25 @@ namespace {
 class SectionTitleView : public View {
 public:
     SectionTitleView(std::string title, bool grouped, bool footer)
-        : label_(std::make_shared<Label>(Rect{}, grouped && !footer ? upper(title) : title)), grouped_(grouped), footer_(footer) {
+        : label_(std::make_shared<Label>(Rect{}, grouped && !footer ? upper(title) : title)),
+          grouped_(grouped),
+          footer_(footer) {
         label_->setFont(grouped ? Font::system(footer ? 13 : 14) : Font::boldSystem(15));
         label_->setTextColor(grouped ? Color::rgb(109, 109, 114) : Color::rgb(51, 51, 51));
         label_->setNumberOfLines(0);
         if (!grouped) setBackgroundColor(Color::rgb(247, 247, 247));
         addSubview(label_);
     }
-    std::string kind() const override { return "sectionheader"; }
+    ViewKind kind() const override { return ViewKind::SectionHeader; }
     std::string displayedText() const override { return label_->text(); }
     void layoutSubviews() override {
         const Rect b = bounds();
-        if (grouped_ && !footer_) label_->setFrame({15, std::max(0.0, b.height - 30), b.width - 30, 24});
-        else if (grouped_) label_->setFrame({15, 6, b.width - 30, std::max(0.0, b.height - 6)});
-        else label_->setFrame({15, 0, b.width - 30, b.height});
+        if (grouped_ && !footer_)
+            label_->setFrame({15, std::max(0.0, b.height - 30), b.width - 30, 24});
+        else if (grouped_)
+            label_->setFrame({15, 6, b.width - 30, std::max(0.0, b.height - 6)});
+        else
+            label_->setFrame({15, 0, b.width - 30, b.height});
     }
 
 private:
@@ -57,7 +62,9 @@ std::optional<TableRow> rowOf(View& view) {
 std::string TableViewDelegate::tableViewTitleForDeleteConfirmation(TableView&, IndexPath) { return L("Delete"); }
 
 TableView::TableView(Rect frame, TableViewStyle style)
-    : ScrollView(frame), style_(style), headerHeight_(style == TableViewStyle::Grouped ? 55 : 22),
+    : ScrollView(frame),
+      style_(style),
+      headerHeight_(style == TableViewStyle::Grouped ? 55 : 22),
       footerHeight_(style == TableViewStyle::Grouped ? 10 : 0) {
     setBackgroundColor(style == TableViewStyle::Grouped ? Color::rgb(239, 239, 244) : Color::whiteColor());
     setAutoresizingMask(FlexibleWidth | FlexibleHeight);
@@ -111,7 +118,20 @@ void TableView::reloadData() {
     loaded_ = false;
     changed();
 }
-void TableView::reloadRows(const std::vector<IndexPath>&, RowAnimation) { reloadData(); }
+
+void TableView::reloadRows(const std::vector<IndexPath>& rows, RowAnimation) {
+    if (!loaded_) return;  // everything is asked again anyway
+    for (const IndexPath& ip : rows)
+        if (validRow(ip) && heightForRow(ip) != rectForRow(ip).height) return reloadData();
+    for (const IndexPath& ip : rows)
+        if (auto it = cells_.find(ip); it != cells_.end()) {
+            recycle(it->second);
+            cells_.erase(it);
+        }
+    rowsDirty_ = true;
+    changed();
+}
+
 void TableView::reloadSections(const std::vector<int>&, RowAnimation) { reloadData(); }
 void TableView::insertRows(const std::vector<IndexPath>&, RowAnimation) { reloadData(); }
 void TableView::deleteRows(const std::vector<IndexPath>& rows, RowAnimation) {
@@ -122,12 +142,15 @@ void TableView::insertSections(const std::vector<int>&, RowAnimation) { reloadDa
 void TableView::deleteSections(const std::vector<int>&, RowAnimation) { reloadData(); }
 
 void TableView::ensureLoaded() {
-    if (!loaded_ && !building_) build();
+    if (building_) return;
+    if (!loaded_ || laidOutWidth_ != bounds().width) reloadGeometry();
+    if (rowsDirty_) layoutRows();
 }
 
 std::shared_ptr<View> TableView::headerViewFor(int section, bool footer) {
     if (delegate_) {
-        auto v = footer ? delegate_->tableViewViewForFooterInSection(*this, section) : delegate_->tableViewViewForHeaderInSection(*this, section);
+        auto v = footer ? delegate_->tableViewViewForFooterInSection(*this, section)
+                        : delegate_->tableViewViewForHeaderInSection(*this, section);
         if (v) return v;
     }
     if (!dataSource_) return nullptr;
@@ -137,20 +160,32 @@ std::shared_ptr<View> TableView::headerViewFor(int section, bool footer) {
     return std::make_shared<SectionTitleView>(*title, style_ == TableViewStyle::Grouped, footer);
 }
 
-void TableView::build() {
+double TableView::heightForRow(IndexPath ip) {
+    const double h = delegate_ ? delegate_->tableViewHeightForRow(*this, ip) : -1;
+    return h < 0 ? rowHeight_ : h;
+}
+
+void TableView::recycle(const TableViewCellPtr& cell) {
+    cell->removeFromSuperview();
+    cell->setSelected(false);
+    if (!cell->reuseIdentifier().empty()) reusePool_[cell->reuseIdentifier()].push_back(cell);
+}
+
+void TableView::reloadGeometry() {
     building_ = true;
+    // Last row first into the pool, so that the data source, asking from the top, gets each row's
+    // own cell back and an unchanged row is drawn as it was.
+    for (auto it = cells_.rbegin(); it != cells_.rend(); ++it) recycle(it->second);
+    cells_.clear();
     for (auto& s : sections_) {
-        for (auto& c : s.cells) {
-            c->removeFromSuperview();
-            c->setSelected(false);
-            if (!c->reuseIdentifier().empty()) reusePool_[c->reuseIdentifier()].push_back(c);
-        }
         if (s.header) s.header->removeFromSuperview();
         if (s.footer) s.footer->removeFromSuperview();
     }
     sections_.clear();
     loaded_ = true;
-    const double w = bounds().width;
+    rowsDirty_ = true;
+    laidOutWidth_ = bounds().width;
+    const double w = laidOutWidth_;
     const bool grouped = style_ == TableViewStyle::Grouped;
     double y = 0;
     if (background_) background_->setFrame(bounds());
@@ -168,78 +203,116 @@ void TableView::build() {
         if (hh < 0) hh = sec.header ? headerHeight_ : (grouped ? (s == 0 ? 35 : 18) : 0);
         sec.headerY = y;
         sec.headerHeight = hh;
-        if (sec.header) {
-            sec.header->setFrame({0, y, w, hh});
-            addSubview(sec.header);
-        }
         y += hh;
+        sec.rowY.resize(static_cast<std::size_t>(sec.rows) + 1);
         for (int r = 0; r < sec.rows; ++r) {
-            const IndexPath ip{s, r};
-            TableViewCellPtr cell = dataSource_->tableViewCellForRow(*this, ip);
-            if (!cell) cell = std::make_shared<TableViewCell>();
-            double h = delegate_ ? delegate_->tableViewHeightForRow(*this, ip) : -1;
-            if (h < 0) h = rowHeight_;
-            cell->setFrame({0, y, w, h});
-            sec.cells.push_back(cell);
-            sec.rowY.push_back(y);
-            sec.rowH.push_back(h);
-            addSubview(cell);
-            if (delegate_) delegate_->tableViewWillDisplayCell(*this, *cell, ip);
-            y += h;
+            sec.rowY[r] = y;
+            y += heightForRow({s, r});
         }
+        sec.rowY[sec.rows] = y;
         sec.footer = headerViewFor(s, true);
         double fh = delegate_ ? delegate_->tableViewHeightForFooterInSection(*this, s) : -1;
         if (fh < 0) fh = sec.footer ? std::max(footerHeight_, 30.0) : (grouped ? 18 : 0);
         sec.footerY = y;
         sec.footerHeight = fh;
-        if (sec.footer) {
-            sec.footer->setFrame({0, y, w, fh});
-            addSubview(sec.footer);
-        }
         y += fh;
     }
     if (tableFooter_) {
         tableFooter_->setFrame({0, y, w, tableFooter_->frame().height});
         y += tableFooter_->frame().height;
     }
-    reusePool_.clear();
     if (selected_ && !validRow(*selected_)) selected_.reset();
     if (confirmingDelete_ && !validRow(*confirmingDelete_)) confirmingDelete_.reset();
     setContentSize({w, y});
     building_ = false;
-    invalidateRows();
+}
+
+void TableView::placeSectionView(const std::shared_ptr<View>& view, double y, double height, double top,
+                                 double bottom) {
+    if (!view) return;
+    const bool inView = height > 0 && y + height > top && y < bottom;
+    if (!inView) {
+        if (view->superview() == this) view->removeFromSuperview();
+        return;
+    }
+    view->setFrame({0, y, laidOutWidth_, height});
+    if (view->superview() != this) addSubview(view);
+}
+
+void TableView::showRow(IndexPath ip) {
+    TableViewCellPtr cell = dataSource_->tableViewCellForRow(*this, ip);
+    if (!cell) cell = std::make_shared<TableViewCell>();
+    const Section& sec = sections_[ip.section];
+    cell->setFrame({0, sec.rowY[ip.row], laidOutWidth_, sec.rowY[ip.row + 1] - sec.rowY[ip.row]});
+    cells_[ip] = cell;
+    addSubview(cell);
+    configureRow(ip, *cell);
+    if (delegate_) delegate_->tableViewWillDisplayCell(*this, *cell, ip);
+}
+
+void TableView::layoutRows() {
+    building_ = true;
+    rowsDirty_ = false;
+    const double margin = bounds().height / 2;
+    const double top = contentOffset().y - margin, bottom = contentOffset().y + bounds().height + margin;
+    laidOutRange_ = {0, top, laidOutWidth_, bottom - top};
+    for (auto it = cells_.begin(); it != cells_.end();) {
+        const Section& sec = sections_[it->first.section];
+        const bool inView = sec.rowY[it->first.row + 1] > top && sec.rowY[it->first.row] < bottom;
+        if (inView) {
+            ++it;
+            continue;
+        }
+        recycle(it->second);
+        it = cells_.erase(it);
+    }
+    for (int s = 0; s < static_cast<int>(sections_.size()); ++s) {
+        const Section& sec = sections_[s];
+        placeSectionView(sec.header, sec.headerY, sec.headerHeight, top, bottom);
+        placeSectionView(sec.footer, sec.footerY, sec.footerHeight, top, bottom);
+        if (sec.rowY.back() <= top || sec.rowY.front() >= bottom) continue;
+        // The first row ending below the top, then on while rows start above the bottom.
+        int r = static_cast<int>(std::upper_bound(sec.rowY.begin() + 1, sec.rowY.end(), top) - sec.rowY.begin()) - 1;
+        for (; r < sec.rows && sec.rowY[r] < bottom; ++r)
+            if (!cells_.count({s, r})) showRow({s, r});
+    }
+    reusePool_.clear();
+    building_ = false;
+    changed();
+}
+
+void TableView::configureRow(IndexPath ip, TableViewCell& cell) {
+    TableViewCell::RowState st;
+    st.firstInSection = ip.row == 0;
+    st.lastInSection = ip.row + 1 == sections_[ip.section].rows;
+    st.grouped = style_ == TableViewStyle::Grouped;
+    st.canDelete = canDelete(ip);
+    st.canMove = editing_ && dataSource_ && dataSource_->tableViewCanMoveRow(*this, ip);
+    st.confirmingDelete = confirmingDelete_ == ip;
+    if (st.confirmingDelete || (editing_ && st.canDelete))
+        st.deleteTitle = delegate_ ? delegate_->tableViewTitleForDeleteConfirmation(*this, ip) : L("Delete");
+    st.separatorColor = separatorStyle_ == SeparatorStyle::None ? Color::clear() : separatorColor_;
+    cell.setRowState(st);
+    if (cell.isEditing() != editing_) cell.setEditing(editing_);
+    cell.setSelected(selected_ == ip);
+    cell.layoutSubviews();
 }
 
 void TableView::invalidateRows() {
-    const bool grouped = style_ == TableViewStyle::Grouped;
-    for (int s = 0; s < static_cast<int>(sections_.size()); ++s) {
-        auto& sec = sections_[s];
-        for (int r = 0; r < static_cast<int>(sec.cells.size()); ++r) {
-            auto& cell = sec.cells[r];
-            const IndexPath ip{s, r};
-            TableViewCell::RowState st;
-            st.firstInSection = r == 0;
-            st.lastInSection = r + 1 == sec.rows;
-            st.grouped = grouped;
-            st.canDelete = canDelete(ip);
-            st.canMove = editing_ && dataSource_ && dataSource_->tableViewCanMoveRow(*this, ip);
-            st.confirmingDelete = confirmingDelete_ == ip;
-            if (st.confirmingDelete && delegate_) st.deleteTitle = delegate_->tableViewTitleForDeleteConfirmation(*this, ip);
-            else if (st.confirmingDelete) st.deleteTitle = L("Delete");
-            st.separatorColor = separatorStyle_ == SeparatorStyle::None ? Color::clear() : separatorColor_;
-            cell->setRowState(st);
-            if (cell->isEditing() != editing_) cell->setEditing(editing_);
-            cell->setSelected(selected_ == ip);
-            cell->layoutSubviews();
-        }
-    }
+    for (auto& [ip, cell] : cells_) configureRow(ip, *cell);
+    changed();
+}
+
+void TableView::didScroll() {
+    rowsDirty_ = true;
     changed();
 }
 
 void TableView::layoutSubviews() {
-    const bool widthChanged = !sections_.empty() && !sections_.front().cells.empty() &&
-                              sections_.front().cells.front()->frame().width != bounds().width;
-    if (!loaded_ || widthChanged) build();
+    if (!loaded_ || laidOutWidth_ != bounds().width) reloadGeometry();
+    const double margin = bounds().height / 2;
+    const Rect range{0, contentOffset().y - margin, laidOutWidth_, bounds().height + 2 * margin};
+    if (rowsDirty_ || !(range == laidOutRange_)) layoutRows();
 }
 
 int TableView::numberOfSections() {
@@ -252,43 +325,43 @@ int TableView::numberOfRowsInSection(int section) {
     return section >= 0 && section < static_cast<int>(sections_.size()) ? sections_[section].rows : 0;
 }
 
-bool TableView::validRow(IndexPath ip) {
+bool TableView::validRow(IndexPath ip) const {
     return ip.section >= 0 && ip.section < static_cast<int>(sections_.size()) && ip.row >= 0 &&
-           ip.row < static_cast<int>(sections_[ip.section].cells.size());
+           ip.row < sections_[ip.section].rows;
 }
 
 TableViewCellPtr TableView::cellForRow(IndexPath ip) {
     ensureLoaded();
-    return validRow(ip) ? sections_[ip.section].cells[ip.row] : nullptr;
+    auto it = cells_.find(ip);
+    return it == cells_.end() ? nullptr : it->second;
 }
 
 std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) {
     ensureLoaded();
-    for (int s = 0; s < static_cast<int>(sections_.size()); ++s)
-        for (int r = 0; r < static_cast<int>(sections_[s].cells.size()); ++r)
-            if (sections_[s].cells[r].get() == &cell) return IndexPath{s, r};
+    for (const auto& [ip, c] : cells_)
+        if (c.get() == &cell) return ip;
     return std::nullopt;
 }
 
 std::vector<TableViewCellPtr> TableView::visibleCells() {
     ensureLoaded();
     std::vector<TableViewCellPtr> out;
-    for (auto& s : sections_) out.insert(out.end(), s.cells.begin(), s.cells.end());
+    for (const auto& [ip, cell] : cells_) out.push_back(cell);
     return out;
 }
 
 std::vector<IndexPath> TableView::indexPathsForVisibleRows() {
     ensureLoaded();
     std::vector<IndexPath> out;
-    for (int s = 0; s < static_cast<int>(sections_.size()); ++s)
-        for (int r = 0; r < static_cast<int>(sections_[s].cells.size()); ++r) out.push_back({s, r});
+    for (const auto& [ip, cell] : cells_) out.push_back(ip);
     return out;
 }
 
 Rect TableView::rectForRow(IndexPath ip) {
     ensureLoaded();
     if (!validRow(ip)) return {};
-    return {0, sections_[ip.section].rowY[ip.row], bounds().width, sections_[ip.section].rowH[ip.row]};
+    const Section& sec = sections_[ip.section];
+    return {0, sec.rowY[ip.row], bounds().width, sec.rowY[ip.row + 1] - sec.rowY[ip.row]};
 }
 
 TableViewCellPtr TableView::dequeueReusableCell(const std::string& identifier) {
@@ -307,7 +380,7 @@ void TableView::selectRow(std::optional<IndexPath> ip, bool, ScrollPosition scro
     }
     selected_ = ip && validRow(*ip) ? ip : std::nullopt;
     if (selected_) {
-        cellForRow(*selected_)->setSelected(true);
+        if (auto c = cellForRow(*selected_)) c->setSelected(true);
         if (scroll != ScrollPosition::None) scrollToRow(*selected_, scroll);
     }
     changed();
@@ -324,8 +397,10 @@ void TableView::scrollToRow(IndexPath ip, ScrollPosition position, bool animated
     const Rect r = rectForRow(ip);
     if (r.height <= 0) return;
     double y = r.y;
-    if (position == ScrollPosition::Middle) y = r.y - (bounds().height - r.height) / 2;
-    else if (position == ScrollPosition::Bottom) y = r.maxY() - bounds().height;
+    if (position == ScrollPosition::Middle)
+        y = r.y - (bounds().height - r.height) / 2;
+    else if (position == ScrollPosition::Bottom)
+        y = r.maxY() - bounds().height;
     else if (position == ScrollPosition::None) {
         scrollRectToVisible(r, animated);
         return;
@@ -342,7 +417,8 @@ void TableView::setEditing(bool editing, bool) {
 }
 
 bool TableView::canDelete(IndexPath ip) {
-    if (!dataSource_ || !dataSource_->tableViewSupportsEditing(*this) || !dataSource_->tableViewCanEditRow(*this, ip)) return false;
+    if (!dataSource_ || !dataSource_->tableViewSupportsEditing(*this) || !dataSource_->tableViewCanEditRow(*this, ip))
+        return false;
     return !delegate_ || delegate_->tableViewEditingStyleForRow(*this, ip) == EditingStyle::Delete;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // A table of rows in sections (plain or grouped), with header titles or views, selection,
 // swipe-to-delete, editing and moving of rows. The data source answers counts and cells; the
-// delegate answers heights and hears selection. All rows are laid out (no virtual scrolling).
+// delegate answers heights and hears selection. Only the rows in view, and a margin of half the
+// table's height above and below, have cells: rows that scroll away hand their cells back for
+// dequeueReusableCell, so a table of any length holds a screenful of cells.
 #include <map>
 #include <optional>
 #include <vector>
@@ -38,7 +40,9 @@ public:
     virtual void tableViewCommitEditingStyle(TableView&, EditingStyle, IndexPath) {}
     // The index down the right edge; a touch on a title scrolls to the section it names.
     virtual std::vector<std::string> sectionIndexTitlesForTableView(TableView&) { return {}; }
-    virtual int tableViewSectionForSectionIndexTitle(TableView&, const std::string& /*title*/, int index) { return index; }
+    virtual int tableViewSectionForSectionIndexTitle(TableView&, const std::string& /*title*/, int index) {
+        return index;
+    }
     virtual bool tableViewCanMoveRow(TableView&, IndexPath) { return false; }
     virtual void tableViewMoveRow(TableView&, IndexPath /*from*/, IndexPath /*to*/) {}
 };
@@ -59,13 +63,15 @@ public:
     virtual EditingStyle tableViewEditingStyleForRow(TableView&, IndexPath) { return EditingStyle::Delete; }
     virtual std::string tableViewTitleForDeleteConfirmation(TableView&, IndexPath);
     virtual void tableViewWillDisplayCell(TableView&, TableViewCell&, IndexPath) {}
-    virtual IndexPath tableViewTargetIndexPathForMove(TableView&, IndexPath /*from*/, IndexPath proposed) { return proposed; }
+    virtual IndexPath tableViewTargetIndexPathForMove(TableView&, IndexPath /*from*/, IndexPath proposed) {
+        return proposed;
+    }
 };
 
 class TableView : public ScrollView {
 public:
     explicit TableView(Rect frame = {}, TableViewStyle style = TableViewStyle::Plain);
-    std::string kind() const override { return "table"; }
+    ViewKind kind() const override { return ViewKind::Table; }
 
     TableViewStyle style() const { return style_; }
     TableViewDataSource* dataSource() const { return dataSource_; }
@@ -96,6 +102,7 @@ public:
 
     // Asks the data source again for everything (at the next layout).
     void reloadData();
+    // Asks again for these rows only (their heights, and the cells of those in view).
     void reloadRows(const std::vector<IndexPath>& rows, RowAnimation animation = RowAnimation::None);
     void reloadSections(const std::vector<int>& sections, RowAnimation animation = RowAnimation::None);
     void insertRows(const std::vector<IndexPath>& rows, RowAnimation animation = RowAnimation::None);
@@ -107,9 +114,10 @@ public:
 
     int numberOfSections();
     int numberOfRowsInSection(int section);
-    // The cell shown for the row (cells are built as the table lays out); nullptr out of range.
+    // The cell of the row while the row is in view (or in the margin); nullptr otherwise.
     TableViewCellPtr cellForRow(IndexPath ip);
     std::optional<IndexPath> indexPathForCell(const TableViewCell& cell);
+    // The rows that have cells (in view or in the margin), in order, and their cells.
     std::vector<TableViewCellPtr> visibleCells();
     std::vector<IndexPath> indexPathsForVisibleRows();
     Rect rectForRow(IndexPath ip);
@@ -140,19 +148,31 @@ public:
     void layoutSubviews() override;
     void describe(fnd::Value& node) const override;
 
+protected:
+    void didScroll() override;
+
 private:
     struct Section {
         int rows = 0;
+        // Made at each reload; subviews only while in view.
         std::shared_ptr<View> header, footer;
         double headerY = 0, headerHeight = 0, footerY = 0, footerHeight = 0;
-        std::vector<TableViewCellPtr> cells;
-        std::vector<double> rowY, rowH;
+        // The top of each row, then the end of the last.
+        std::vector<double> rowY;
     };
     void ensureLoaded();
-    void build();
+    // Counts, heights, headers and footers from the data source and the delegate.
+    void reloadGeometry();
+    // Cells for the rows in view and the margin; the others go back to the reuse pool.
+    void layoutRows();
+    void showRow(IndexPath ip);
+    void recycle(const TableViewCellPtr& cell);
+    void placeSectionView(const std::shared_ptr<View>& view, double y, double height, double top, double bottom);
+    double heightForRow(IndexPath ip);
     void invalidateRows();
+    void configureRow(IndexPath ip, TableViewCell& cell);
     std::shared_ptr<View> headerViewFor(int section, bool footer);
-    bool validRow(IndexPath ip);
+    bool validRow(IndexPath ip) const;
     bool canDelete(IndexPath ip);
 
     TableViewStyle style_;
@@ -168,7 +188,11 @@ private:
     bool allowsSelectionDuringEditing_ = false;
     bool loaded_ = false;
     bool building_ = false;
+    bool rowsDirty_ = true;
+    double laidOutWidth_ = -1;
+    Rect laidOutRange_;
     std::vector<Section> sections_;
+    std::map<IndexPath, TableViewCellPtr> cells_;
     std::map<std::string, std::vector<TableViewCellPtr>> reusePool_;
     std::optional<IndexPath> selected_;
     std::optional<IndexPath> confirmingDelete_;

@@ -5,7 +5,10 @@
 namespace ui {
 
 TableViewCell::TableViewCell(CellStyle style, std::string reuseIdentifier)
-    : View({0, 0, 320, 44}), style_(style), reuseIdentifier_(std::move(reuseIdentifier)), content_(std::make_shared<View>()) {
+    : View({0, 0, 320, 44}),
+      style_(style),
+      reuseIdentifier_(std::move(reuseIdentifier)),
+      content_(std::make_shared<View>()) {
     setBackgroundColor(Color::whiteColor());
     addSubview(content_);
 }
@@ -32,8 +35,11 @@ std::shared_ptr<Label> TableViewCell::detailTextLabel() {
                 detail_->setTextColor(Color::rgb(142, 142, 147));
                 detail_->setTextAlignment(TextAlignment::Right);
                 break;
-            case CellStyle::Subtitle: detail_->setFont(Font::system(12)); break;
-            default: break;
+            case CellStyle::Subtitle:
+                detail_->setFont(Font::system(12));
+                break;
+            default:
+                break;
         }
         content_->addSubview(detail_);
     }
@@ -102,20 +108,30 @@ void TableViewCell::setEditing(bool on, bool) {
 namespace {
 double accessoryWidth(AccessoryType a) {
     switch (a) {
-        case AccessoryType::DisclosureIndicator: return 33;
-        case AccessoryType::Checkmark: return 38;
-        case AccessoryType::DetailDisclosureButton: return 67;
-        case AccessoryType::DetailButton: return 47;
-        default: return 0;
+        case AccessoryType::DisclosureIndicator:
+            return 33;
+        case AccessoryType::Checkmark:
+            return 38;
+        case AccessoryType::DetailDisclosureButton:
+            return 67;
+        case AccessoryType::DetailButton:
+            return 47;
+        default:
+            return 0;
     }
 }
 const char* accessoryName(AccessoryType a) {
     switch (a) {
-        case AccessoryType::DisclosureIndicator: return "disclosure";
-        case AccessoryType::Checkmark: return "checkmark";
-        case AccessoryType::DetailDisclosureButton: return "detail-disclosure";
-        case AccessoryType::DetailButton: return "detail";
-        default: return "";
+        case AccessoryType::DisclosureIndicator:
+            return "disclosure";
+        case AccessoryType::Checkmark:
+            return "checkmark";
+        case AccessoryType::DetailDisclosureButton:
+            return "detail-disclosure";
+        case AccessoryType::DetailButton:
+            return "detail";
+        default:
+            return "";
     }
 }
 }  // namespace
@@ -183,8 +199,9 @@ void TableViewCell::describe(fnd::Value& node) const {
     node["separatorInset"] = separatorInset_.left;
     if (!row_.separatorColor.isClear()) node["separatorColor"] = row_.separatorColor.css();
     if (editing_ && row_.canDelete) node["deleteControl"] = true;
+    if (!row_.deleteTitle.empty()) node["deleteTitle"] = row_.deleteTitle;
     if (editing_ && row_.canMove) node["reorder"] = true;
-    if (row_.confirmingDelete) node["confirmDelete"] = row_.deleteTitle;
+    if (row_.confirmingDelete) node["confirmDelete"] = true;
 }
 
 }  // namespace ui

@@ -14,7 +14,7 @@ enum class EditingStyle { None, Delete, Insert };
 class TableViewCell : public View {
 public:
     explicit TableViewCell(CellStyle style = CellStyle::Default, std::string reuseIdentifier = {});
-    std::string kind() const override { return "cell"; }
+    ViewKind kind() const override { return ViewKind::Cell; }
 
     CellStyle style() const { return style_; }
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }

@@ -4,42 +4,46 @@
 #include <optional>
 
 #include "Platform/ui/Control.h"
+#include "Platform/ui/TextInput.h"
 
 namespace ui {
 
 class TextField;
 
-enum class KeyboardType { Default, ASCIICapable, NumbersAndPunctuation, URL, NumberPad, PhonePad, EmailAddress, DecimalPad };
+enum class KeyboardType {
+    Default,
+    ASCIICapable,
+    NumbersAndPunctuation,
+    URL,
+    NumberPad,
+    PhonePad,
+    EmailAddress,
+    DecimalPad
+};
 enum class ReturnKeyType { Default, Go, Next, Done, Search, Send };
 enum class BorderStyle { None, Line, Bezel, RoundedRect };
 enum class AutocapitalizationType { None, Words, Sentences, AllCharacters };
 enum class KeyboardAppearance { Default, Dark, Light };
-
-struct TextRange {
-    std::size_t location = 0;
-    std::size_t length = 0;
-};
 
 class TextFieldDelegate {
 public:
     virtual ~TextFieldDelegate() = default;
     virtual bool textFieldShouldBeginEditing(TextField&) { return true; }
     virtual void textFieldDidBeginEditing(TextField&) {}
-    virtual bool textFieldShouldChangeCharacters(TextField&, TextRange, const std::string& /*replacement*/) { return true; }
+    virtual bool textFieldShouldChangeCharacters(TextField&, TextRange, const std::string& /*replacement*/) {
+        return true;
+    }
     virtual bool textFieldShouldClear(TextField&) { return true; }
     virtual bool textFieldShouldReturn(TextField&) { return true; }
     virtual bool textFieldShouldEndEditing(TextField&) { return true; }
     virtual void textFieldDidEndEditing(TextField&) {}
 };
 
-class TextField : public Control {
+class TextField : public Control, public TextInput {
 public:
     using Control::Control;
-    std::string kind() const override { return "textfield"; }
+    ViewKind kind() const override { return ViewKind::TextField; }
 
-    const std::string& text() const { return text_; }
-    // Sets the text as the program does: no delegate calls.
-    void setText(std::string text);
     const std::string& placeholder() const { return placeholder_; }
     void setPlaceholder(std::string p);
     bool isSecureTextEntry() const { return secure_; }
@@ -71,16 +75,10 @@ public:
     void setInputView(std::shared_ptr<View> v);
     std::shared_ptr<View> inputAccessoryView() const { return accessoryView_; }
     void setInputAccessoryView(std::shared_ptr<View> v);
-    bool isEditing() const { return editing_; }
 
     bool canBecomeFirstResponder() const override { return isEnabled(); }
-    bool becomeFirstResponder() override;
-    bool resignFirstResponder() override;
-
-    // Keyboard input while editing. Answer whether the delegate let the change through.
-    bool replaceCharacters(TextRange range, const std::string& replacement);
-    bool insertText(const std::string& typed);
-    bool deleteBackward();
+    bool becomeFirstResponder() override { return beginEditing(); }
+    bool resignFirstResponder() override { return finishEditing(); }
     // The return key: asks the delegate, then sends EditingDidEndOnExit.
     void pressReturn();
 
@@ -89,7 +87,14 @@ public:
     void describe(fnd::Value& node) const override;
 
 private:
-    std::string text_;
+    View& editedView() override { return *this; }
+    bool shouldBeginEditing() override;
+    void didBeginEditing() override;
+    bool shouldChange(TextRange range, const std::string& replacement) override;
+    void didChange() override;
+    bool shouldEndEditing() override;
+    void didEndEditing() override;
+
     std::string placeholder_;
     bool secure_ = false;
     KeyboardType keyboard_ = KeyboardType::Default;
@@ -105,11 +110,8 @@ private:
     TextFieldDelegate* delegate_ = nullptr;
     std::shared_ptr<View> inputView_;
     std::shared_ptr<View> accessoryView_;
-    bool editing_ = false;
 };
 
-// The byte length of the last UTF-8 character of `text` (0 when empty).
-std::size_t lastCharacterLength(const std::string& text);
 const char* keyboardName(KeyboardType k);
 
 }  // namespace ui

@@ -1,14 +1,9 @@
 #include "Platform/ui/TextView.h"
 
-#include "Platform/ui/Application.h"
 #include "Platform/ui/Label.h"
 
 namespace ui {
 
-void TextView::setText(std::string text) {
-    text_ = std::move(text);
-    changed();
-}
 void TextView::setFont(Font f) {
     font_ = std::move(f);
     changed();
@@ -26,48 +21,24 @@ void TextView::setEditable(bool on) {
     changed();
 }
 
-bool TextView::becomeFirstResponder() {
-    if (editing_) return true;
-    if (!canBecomeFirstResponder()) return false;
-    if (delegate_ && !delegate_->textViewShouldBeginEditing(*this)) return false;
-    auto& app = Application::shared();
-    if (View* current = app.firstResponder(); current && current != this && !current->resignFirstResponder()) return false;
-    auto keep = weak_from_this().lock();
-    app.setFirstResponder(this);
-    editing_ = true;
-    changed();
+bool TextView::shouldBeginEditing() { return !delegate_ || delegate_->textViewShouldBeginEditing(*this); }
+
+void TextView::didBeginEditing() {
     if (delegate_) delegate_->textViewDidBeginEditing(*this);
-    return true;
 }
 
-bool TextView::resignFirstResponder() {
-    if (!editing_) return true;
-    if (delegate_ && !delegate_->textViewShouldEndEditing(*this)) return false;
-    auto keep = weak_from_this().lock();
-    editing_ = false;
-    auto& app = Application::shared();
-    if (app.firstResponder() == this) app.setFirstResponder(nullptr);
-    changed();
-    if (delegate_) delegate_->textViewDidEndEditing(*this);
-    return true;
+bool TextView::shouldChange(TextRange range, const std::string& replacement) {
+    return !delegate_ || delegate_->textViewShouldChangeText(*this, range, replacement);
 }
 
-bool TextView::replaceCharacters(TextRange range, const std::string& replacement) {
-    if (!editing_ && !becomeFirstResponder()) return false;
-    if (range.location > text_.size()) range.location = text_.size();
-    if (range.location + range.length > text_.size()) range.length = text_.size() - range.location;
-    if (delegate_ && !delegate_->textViewShouldChangeText(*this, range, replacement)) return false;
-    text_.replace(range.location, range.length, replacement);
-    changed();
+void TextView::didChange() {
     if (delegate_) delegate_->textViewDidChange(*this);
-    return true;
 }
 
-bool TextView::insertText(const std::string& typed) { return replaceCharacters({text_.size(), 0}, typed); }
+bool TextView::shouldEndEditing() { return !delegate_ || delegate_->textViewShouldEndEditing(*this); }
 
-bool TextView::deleteBackward() {
-    const std::size_t n = lastCharacterLength(text_);
-    return n && replaceCharacters({text_.size() - n, n}, "");
+void TextView::didEndEditing() {
+    if (delegate_) delegate_->textViewDidEndEditing(*this);
 }
 
 bool TextView::tap() {
@@ -79,7 +50,7 @@ void TextView::describe(fnd::Value& node) const {
     View::describe(node);
     describeText(node, text_, font_, textColor_, alignment_);
     if (!editable_) node["readonly"] = true;
-    if (editing_) node["focused"] = true;
+    if (isEditing()) node["focused"] = true;
 }
 
 }  // namespace ui

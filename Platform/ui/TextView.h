@@ -1,7 +1,8 @@
 #pragma once
 // A multi-line text area (notes). Typing goes through the delegate like a text field's.
+#include "Platform/ui/Geometry.h"
 #include "Platform/ui/ScrollView.h"
-#include "Platform/ui/TextField.h"
+#include "Platform/ui/TextInput.h"
 
 namespace ui {
 
@@ -18,13 +19,11 @@ public:
     virtual void textViewDidEndEditing(TextView&) {}
 };
 
-class TextView : public ScrollView {
+class TextView : public ScrollView, public TextInput {
 public:
     using ScrollView::ScrollView;
-    std::string kind() const override { return "textview"; }
+    ViewKind kind() const override { return ViewKind::TextView; }
 
-    const std::string& text() const { return text_; }
-    void setText(std::string text);
     Font font() const { return font_; }
     void setFont(Font f);
     Color textColor() const { return textColor_; }
@@ -35,27 +34,29 @@ public:
     void setEditable(bool on);
     TextViewDelegate* delegate() const { return delegate_; }
     void setDelegate(TextViewDelegate* d) { delegate_ = d; }
-    bool isEditing() const { return editing_; }
 
     bool canBecomeFirstResponder() const override { return editable_; }
-    bool becomeFirstResponder() override;
-    bool resignFirstResponder() override;
-    bool replaceCharacters(TextRange range, const std::string& replacement);
-    bool insertText(const std::string& typed);
-    bool deleteBackward();
+    bool becomeFirstResponder() override { return beginEditing(); }
+    bool resignFirstResponder() override { return finishEditing(); }
 
     bool tap() override;
     std::string displayedText() const override { return text_; }
     void describe(fnd::Value& node) const override;
 
 private:
-    std::string text_;
+    View& editedView() override { return *this; }
+    bool shouldBeginEditing() override;
+    void didBeginEditing() override;
+    bool shouldChange(TextRange range, const std::string& replacement) override;
+    void didChange() override;
+    bool shouldEndEditing() override;
+    void didEndEditing() override;
+
     Font font_ = Font::system(14);
     Color textColor_ = Color::black();
     TextAlignment alignment_ = TextAlignment::Left;
     bool editable_ = true;
     TextViewDelegate* delegate_ = nullptr;
-    bool editing_ = false;
 };
 
 }  // namespace ui

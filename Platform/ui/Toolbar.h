@@ -12,7 +12,7 @@ public:
         if (frame.height == 0) setFrame({frame.x, frame.y, frame.width, 44});
         setBackgroundColor(Color::rgb(247, 247, 247));
     }
-    std::string kind() const override { return "toolbar"; }
+    ViewKind kind() const override { return ViewKind::Toolbar; }
     const std::vector<BarButtonItemPtr>& items() const { return items_; }
     void setItems(std::vector<BarButtonItemPtr> items, bool animated = false);
     Color barTintColor() const { return backgroundColor(); }

@@ -213,7 +213,7 @@ bool View::fireTapGestures(bool* cancelsTouches) {
 }
 
 void View::describe(fnd::Value& node) const {
-    node["kind"] = kind();
+    node["kind"] = viewKindName(kind());
     node["frame"] = fnd::ValueList{frame_.x, frame_.y, frame_.width, frame_.height};
     if (!backgroundColor_.isClear()) node["bg"] = backgroundColor_.css();
     if (alpha_ != 1) node["alpha"] = alpha_;

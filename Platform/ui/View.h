@@ -10,6 +10,7 @@
 
 #include "Platform/foundation/Value.h"
 #include "Platform/ui/Geometry.h"
+#include "Platform/ui/ViewKind.h"
 
 namespace ui {
 
@@ -45,8 +46,8 @@ public:
     }
 
     std::uint64_t id() const noexcept { return id_; }
-    // The renderer's name for the kind of view ("view", "label", "button", ...).
-    virtual std::string kind() const { return "view"; }
+    // What the renderer draws this view as.
+    virtual ViewKind kind() const { return ViewKind::View; }
 
     Rect frame() const { return frame_; }
     void setFrame(Rect frame);

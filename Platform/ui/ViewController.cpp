@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "Platform/foundation/Localize.h"
-#include "Platform/foundation/Log.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/Device.h"
 #include "Platform/ui/Layout.h"
@@ -49,7 +48,6 @@ void ViewController::loadView() {
             setView(v);
             return;
         }
-        fnd::logf("Could not load layout %@", layoutName_);
     }
     auto v = std::make_shared<View>(contentFrame());
     v->setBackgroundColor(Color::whiteColor());
@@ -80,9 +78,8 @@ void ViewController::setEditing(bool editing, bool) {
 
 BarButtonItemPtr ViewController::editButtonItem() {
     if (!editItem_) {
-        editItem_ = BarButtonItem::withTitle(L("Edit"), BarButtonItemStyle::Plain, [this](BarButtonItem&) {
-            setEditing(!editing_, true);
-        });
+        editItem_ = BarButtonItem::withTitle(L("Edit"), BarButtonItemStyle::Plain,
+                                             [this](BarButtonItem&) { setEditing(!editing_, true); });
     }
     return editItem_;
 }
@@ -117,14 +114,16 @@ NavigationController* ViewController::navigationController() const {
 SplitViewController* ViewController::splitViewController() const { return findAncestor<SplitViewController>(this); }
 RevealViewController* ViewController::revealViewController() const { return findAncestor<RevealViewController>(this); }
 
-void ViewController::presentViewController(std::shared_ptr<ViewController> vc, bool animated, std::function<void()> completion) {
+void ViewController::presentViewController(std::shared_ptr<ViewController> vc, bool animated,
+                                           std::function<void()> completion) {
     if (!vc) return;
     // Present from the topmost presented screen, as the system does.
     ViewController* presenter = this;
     while (presenter->presented_) presenter = presenter->presented_.get();
     presenter->presented_ = vc;
     vc->presenting_ = presenter;
-    auto container = std::make_shared<ModalContainer>(vc, Device::isTablet() ? vc->modalStyle_ : ModalPresentationStyle::FullScreen);
+    auto container =
+        std::make_shared<ModalContainer>(vc, Device::isTablet() ? vc->modalStyle_ : ModalPresentationStyle::FullScreen);
     const bool covers = container->coversPresenter();
     if (covers) presenter->beginAppearanceTransition(false, animated);
     vc->beginAppearanceTransition(true, animated);
@@ -175,7 +174,16 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
 
 bool ViewController::bindOutlet(const std::string& name, const std::shared_ptr<View>& view) {
     auto it = outlets_.find(name);
-    return it != outlets_.end() && it->second(view);
+    if (it == outlets_.end() || !it->second(view)) return false;
+    boundOutlets_.insert(name);
+    return true;
+}
+
+std::vector<std::string> ViewController::unboundOutlets() const {
+    std::vector<std::string> out;
+    for (const auto& [name, slot] : outlets_)
+        if (!boundOutlets_.count(name)) out.push_back(name);
+    return out;
 }
 
 const ViewController::ActionHandler* ViewController::actionNamed(const std::string& name) const {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,8 @@ public:
     RevealViewController* revealViewController() const;
 
     // Modal presentation.
-    void presentViewController(std::shared_ptr<ViewController> vc, bool animated, std::function<void()> completion = {});
+    void presentViewController(std::shared_ptr<ViewController> vc, bool animated,
+                               std::function<void()> completion = {});
     // Dismisses what this screen presented, or this screen when it is the presented one.
     void dismissViewController(bool animated, std::function<void()> completion = {});
     std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
@@ -115,6 +117,8 @@ public:
     void action(const std::string& name, ActionHandler handler) { actions_[name] = std::move(handler); }
     // Fills the slot registered under `name`; answers false for an unknown name or a wrong type.
     bool bindOutlet(const std::string& name, const std::shared_ptr<View>& view);
+    // The registered outlets no layout has bound yet.
+    std::vector<std::string> unboundOutlets() const;
     const ActionHandler* actionNamed(const std::string& name) const;
 
     // Appearance as containers and the window drive it; each call is made once per transition.
@@ -150,6 +154,7 @@ private:
     Size popoverSize_{320, 416};
     PopoverController* popover_ = nullptr;
     std::map<std::string, std::function<bool(const std::shared_ptr<View>&)>> outlets_;
+    std::set<std::string> boundOutlets_;
     std::map<std::string, ActionHandler> actions_;
     Appearance appearance_ = Appearance::Disappeared;
     bool appearingAnimated_ = false;

@@ -21,7 +21,7 @@ class WebView : public View {
 public:
     using View::View;
     ~WebView() override;
-    std::string kind() const override { return "web"; }
+    ViewKind kind() const override { return ViewKind::Web; }
 
     // Loads `html`; relative references resolve against `baseURL` (a file:// folder). The delegate
     // hears did-start at once and did-finish-load at the next turn of the run loop.

@@ -12,7 +12,7 @@ enum class OverlayLevel { Modal = 10, Popover = 20, Keyboard = 30, Sheet = 40, A
 class Window : public View {
 public:
     Window();
-    std::string kind() const override { return "window"; }
+    ViewKind kind() const override { return ViewKind::Window; }
 
     std::shared_ptr<ViewController> rootViewController() const { return root_; }
     // Replaces the root screen (nullptr removes it); the old one disappears, the new one appears.

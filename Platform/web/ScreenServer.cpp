@@ -5,6 +5,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <deque>
 #include <filesystem>
 
 #include "Platform/foundation/Files.h"
@@ -38,8 +39,10 @@ std::string randomToken(std::size_t bytes) {
 struct ScreenServer::Shared {
     std::mutex mutex;
     std::condition_variable changed;
+    // The whole drawing at `version`, and the latest changes, each with the version it leads to.
     std::string state = "{}";
     std::uint64_t version = 0;
+    std::deque<std::pair<std::uint64_t, std::string>> changes;
     bool stopping = false;
     std::string token;
     unsigned short port = 0;
@@ -132,6 +135,23 @@ void postToMain(const std::shared_ptr<ScreenServer::Shared>&, std::function<void
 
 namespace {
 
+// How many changes are kept for pages that fall behind; a page further behind gets the whole drawing.
+constexpr std::size_t kKeptChanges = 32;
+
+// The events that bring a page from drawing `sent` (0: none yet) to the current one: the changes
+// since, or the whole drawing when it has none or missed changes no longer kept. Under the lock.
+std::string framesSince(const ScreenServer::Shared& s, std::uint64_t& sent) {
+    std::string frames;
+    if (sent != 0 && !s.changes.empty() && s.changes.front().first <= sent + 1) {
+        for (const auto& [version, change] : s.changes)
+            if (version > sent) frames += "data: " + change + "\n\n";
+    } else {
+        frames = "data: " + s.state + "\n\n";
+    }
+    sent = s.version;
+    return frames;
+}
+
 void streamEvents(const std::shared_ptr<ScreenServer::Shared>& s, tcp::socket& socket) {
     const std::string head =
         "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
@@ -145,8 +165,7 @@ void streamEvents(const std::shared_ptr<ScreenServer::Shared>& s, tcp::socket& s
             s->changed.wait_for(lock, std::chrono::seconds(15), [&] { return s->stopping || s->version != sent; });
             if (s->stopping) return;
             if (s->version != sent) {
-                sent = s->version;
-                frame = "data: " + s->state + "\n\n";
+                frame = framesSince(*s, sent);
             } else {
                 frame = ": keep-alive\n\n";
             }
@@ -170,15 +189,29 @@ std::uint64_t ScreenServer::version() const {
     return shared_->version;
 }
 
-void ScreenServer::publish() {
-    std::string state = snapshot_.render();
+void ScreenServer::publish() { deliver(snapshot_.render()); }
+
+void ScreenServer::publishClock() {
+    // A drawing of everything is on its way when the model changed.
+    if (ui::Application::shared().needsDisplay()) return;
+    deliver(snapshot_.renderWindowOnly());
+}
+
+void ScreenServer::deliver(ScreenSnapshot::Drawing drawing) {
     {
         std::lock_guard lock(shared_->mutex);
-        if (state == shared_->state) return;
-        shared_->state = std::move(state);
+        if (drawing.change.empty() && shared_->version > 0) return;
+        shared_->state = std::move(drawing.full);
         ++shared_->version;
+        shared_->changes.emplace_back(shared_->version, std::move(drawing.change));
+        if (shared_->changes.size() > kKeptChanges) shared_->changes.pop_front();
     }
     shared_->changed.notify_all();
+}
+
+void ScreenServer::applyInput(const fnd::Value& event) {
+    ScreenInput::apply(event, snapshot_);
+    if (event["page"].isString()) snapshot_.inputApplied(event["page"].asString(), event["seq"].asInt());
 }
 
 namespace {
@@ -242,9 +275,7 @@ Response handle(const std::shared_ptr<ScreenServer::Shared>& s, const Request& r
         auto event = fnd::Value::fromJson(req.body());
         if (!event || !event->isDict()) return reply(req, http::status::bad_request, "bad event\n");
         postToMain(s, [s, ev = *event] {
-            if (s->owner) {
-                ScreenInput::apply(ev, s->owner->snapshot());
-            }
+            if (s->owner) s->owner->applyInput(ev);
         });
         return reply(req, http::status::no_content, "");
     }
@@ -332,8 +363,8 @@ bool ScreenServer::start() {
     s->alive = alive_;
     ui::Application::shared().setDisplayObserver([this] { publish(); });
     publish();
-    // The status bar's clock: a drawing that did not change is not sent again.
-    clockTimer_ = fnd::RunLoop::main().scheduleTimer(30, true, [](fnd::Timer&) { ui::Application::shared().setNeedsDisplay(); });
+    // The status bar's clock: only the window's own node is described again.
+    clockTimer_ = fnd::RunLoop::main().scheduleTimer(30, true, [this](fnd::Timer&) { publishClock(); });
     s->acceptThread = std::thread([s] {
         for (;;) {
             auto socket = std::make_shared<tcp::socket>(s->io);

@@ -47,10 +47,14 @@ public:
     // http://127.0.0.1:PORT/TOKEN/
     std::string url() const;
 
-    // Main thread: draws the screen now and hands it to the pages when it changed.
+    // Main thread: draws the screen now and hands what changed to the pages.
     void publish();
+    // Main thread: the status bar's clock; only the window's own node is drawn again.
+    void publishClock();
     // The last drawing's id index (main thread; input is routed through it).
     const ScreenSnapshot& snapshot() const { return snapshot_; }
+    // Main thread: applies one input event of a page and acknowledges it in the next drawing.
+    void applyInput(const fnd::Value& event);
     // The number of distinct drawings published so far.
     std::uint64_t version() const;
 
@@ -58,6 +62,8 @@ public:
     struct Shared;
 
 private:
+    void deliver(ScreenSnapshot::Drawing drawing);
+
     std::shared_ptr<Shared> shared_;
     Options options_;
     std::string token_;

@@ -1,31 +1,105 @@
 #include "Platform/web/ScreenSnapshot.h"
 
+#include "Platform/foundation/Localize.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/Window.h"
 
 namespace web {
 
-fnd::Value ScreenSnapshot::describeTree(ui::View& view) {
+namespace {
+
+const std::string& pageTexts() {
+    static const std::string texts = [] {
+        fnd::Value t;
+        t["rotate"] = L("Rotate");
+        t["rotateHint"] = L("Rotate the device");
+        t["offline"] = L("Connection to the app lost — reconnecting…");
+        return t.toJson();
+    }();
+    return texts;
+}
+
+void appendListed(std::string& list, const std::string& item) {
+    if (!list.empty()) list += ',';
+    list += item;
+}
+
+}  // namespace
+
+std::string ScreenSnapshot::describe(ui::View& view, const std::string& childIds) const {
     fnd::Value node;
     node["id"] = static_cast<std::int64_t>(view.id());
     view.describe(node);
-    index_[view.id()] = view.weak_from_this();
-    fnd::ValueList children;
-    for (auto& child : view.subviews())
-        if (!child->isHidden()) children.push_back(describeTree(*child));
-    if (!children.empty()) node["children"] = std::move(children);
-    return node;
+    std::string json = node.toJson();
+    if (!childIds.empty()) {
+        json.pop_back();
+        json += ",\"children\":[" + childIds + "]}";
+    }
+    return json;
 }
 
-std::string ScreenSnapshot::render() {
+void ScreenSnapshot::walk(ui::View& view, std::string& changed, std::unordered_map<std::uint64_t, Node>& drawn) {
+    index_[view.id()] = view.weak_from_this();
+    order_.push_back(view.id());
+    std::string childIds;
+    for (const auto& child : view.subviews())
+        if (!child->isHidden()) appendListed(childIds, std::to_string(child->id()));
+    Node node{describe(view, childIds), childIds};
+    auto old = drawn_.find(view.id());
+    if (old == drawn_.end() || old->second.json != node.json) appendListed(changed, node.json);
+    drawn.emplace(view.id(), std::move(node));
+    for (const auto& child : view.subviews())
+        if (!child->isHidden()) walk(*child, changed, drawn);
+}
+
+ScreenSnapshot::Drawing ScreenSnapshot::render() {
     auto& app = ui::Application::shared();
     auto& window = app.window();
     window.layoutIfNeeded();
     app.clearNeedsDisplay();
     index_.clear();
-    fnd::Value doc;
-    doc["window"] = describeTree(window);
-    return doc.toJson();
+    order_.clear();
+    std::unordered_map<std::uint64_t, Node> drawn;
+    drawn.reserve(drawn_.size() + 16);
+    std::string changed;
+    root_ = window.id();
+    walk(window, changed, drawn);
+    std::string removed;
+    for (const auto& [id, node] : drawn_)
+        if (!drawn.count(id)) appendListed(removed, std::to_string(id));
+    drawn_ = std::move(drawn);
+    return finish(changed, removed);
+}
+
+ScreenSnapshot::Drawing ScreenSnapshot::renderWindowOnly() {
+    auto& window = ui::Application::shared().window();
+    auto it = drawn_.find(window.id());
+    if (it == drawn_.end()) return render();
+    Node node{describe(window, it->second.childIds), it->second.childIds};
+    std::string changed;
+    if (node.json != it->second.json) changed = node.json;
+    it->second = std::move(node);
+    return finish(changed, {});
+}
+
+ScreenSnapshot::Drawing ScreenSnapshot::finish(const std::string& changed, const std::string& removed) {
+    const std::string root = std::to_string(root_);
+    const std::string input = input_.isNull() ? std::string() : ",\"input\":" + input_.toJson();
+    Drawing d;
+    std::string all;
+    for (auto id : order_) appendListed(all, drawn_.at(id).json);
+    d.full = "{\"full\":true,\"root\":" + root + ",\"nodes\":[" + all + "]" + input + ",\"texts\":" + pageTexts() + "}";
+    if (!changed.empty() || !removed.empty() || inputChanged_)
+        d.change = "{\"root\":" + root + ",\"nodes\":[" + changed + "],\"removed\":[" + removed + "]" + input + "}";
+    inputChanged_ = false;
+    return d;
+}
+
+void ScreenSnapshot::inputApplied(const std::string& page, std::int64_t seq) {
+    input_["page"] = page;
+    input_["seq"] = seq;
+    inputChanged_ = true;
+    ui::Application::shared().setNeedsDisplay();
 }
 
 std::shared_ptr<ui::View> ScreenSnapshot::viewFor(std::uint64_t id) const {

@@ -1,10 +1,23 @@
 #pragma once
-// Turns the window's view tree into the JSON the page draws, and keeps the id → view index the
-// page's input is routed through. Main thread only.
+// Turns the window's view tree into the JSON the page draws, as the whole drawing and as what
+// changed since the last one, and keeps the id → view index the page's input is routed through.
+// Main thread only.
+//
+// A drawing is a flat list of nodes, one a shown view, each its own description with the ids of
+// its shown subviews in order:
+//   {"full": true, "root": 1, "nodes": [{"id": 1, "kind": "window", ..., "children": [7, 9]}, ...],
+//    "input": {"page": "…", "seq": 12}, "texts": {...}}
+// A change names only the nodes whose description differs and the ids no longer shown:
+//   {"root": 1, "nodes": [{"id": 42, "kind": "label", "text": "Rent", ...}], "removed": [57],
+//    "input": {...}}
+// "input" names the last input event applied (its page and sequence number) so a page knows which
+// of its own events a drawing has seen; "texts" are the page's own wordings (the rotate button, the
+// lost-connection notice). Hidden views are left out.
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "Platform/foundation/Value.h"
 #include "Platform/ui/View.h"
@@ -13,14 +26,36 @@ namespace web {
 
 class ScreenSnapshot {
 public:
-    // Lays out and describes the whole window: {"window": {...node...}}. Hidden views are left out.
-    std::string render();
-    fnd::Value describeTree(ui::View& view);
+    struct Drawing {
+        std::string full;    // the whole drawing
+        std::string change;  // what changed since the last drawing; "" when nothing did
+    };
+    // Lays out and describes the whole window.
+    Drawing render();
+    // Describes the window's own node again (the status bar's clock), without its subviews and
+    // without a layout; the change is "" when it still looks the same.
+    Drawing renderWindowOnly();
+    // The page `page` sent its event number `seq`, and it was applied.
+    void inputApplied(const std::string& page, std::int64_t seq);
     // The view drawn under `id` in the last render, if it still exists.
     std::shared_ptr<ui::View> viewFor(std::uint64_t id) const;
 
 private:
-    std::map<std::uint64_t, std::weak_ptr<ui::View>> index_;
+    struct Node {
+        std::string json;
+        std::string childIds;  // the "children" list as JSON, for describing the node alone
+    };
+    std::string describe(ui::View& view, const std::string& childIds) const;
+    // Describes `view` and its shown subviews into `drawn`, listing those that changed.
+    void walk(ui::View& view, std::string& changed, std::unordered_map<std::uint64_t, Node>& drawn);
+    Drawing finish(const std::string& changed, const std::string& removed);
+
+    std::unordered_map<std::uint64_t, Node> drawn_;
+    std::vector<std::uint64_t> order_;  // the drawn ids, parents before their subviews
+    std::unordered_map<std::uint64_t, std::weak_ptr<ui::View>> index_;
+    std::uint64_t root_ = 0;
+    fnd::Value input_;
+    bool inputChanged_ = false;
 };
 
 }  // namespace web

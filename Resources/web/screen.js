@@ -1,26 +1,49 @@
 // Draws the app's screen model and sends the user's input back. The model is the one source of
-// truth: this page keeps no state of its own beyond what drawing needs.
+// truth: this page keeps no state of its own beyond what drawing needs, and every text it shows
+// comes from the model.
 (() => {
   'use strict';
   const base = location.pathname.replace(/[^/]*$/, '');
   const screenEl = document.getElementById('screen');
   const deviceEl = document.getElementById('device');
+  const rotateEl = document.getElementById('rotate');
+  const offlineEl = document.getElementById('offline');
+  // The elements and the nodes they were last drawn from, by view id.
   const els = new Map();
+  const nodes = new Map();
+  let rootId = null;
   let openedCount = null;
-  let lastDoc = null;
   let version = 0;
   let documentTypes = [];
 
-  const send = (ev) => fetch(base + 'event', {
-    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(ev),
-  }).catch(() => {});
+  // Input events reach the app one after another, in the order they happened: requests sent side
+  // by side may be answered out of order, and a field's earlier value would then win. Each carries
+  // this page's name and its number; a drawing names the last event it has seen.
+  const pageId = Math.random().toString(36).slice(2) + Date.now().toString(36);
+  let sentSeq = 0;
+  let sending = Promise.resolve();
+  const send = (ev) => {
+    const body = JSON.stringify({ ...ev, page: pageId, seq: ++sentSeq });
+    sending = sending.then(() => fetch(base + 'event', {
+      method: 'POST', headers: { 'Content-Type': 'application/json' }, body,
+    })).catch(() => {});
+    return sending;
+  };
+  // A drawing made before the app saw this page's last event shows fields, focus and scrolling as
+  // they were before it: those are left as the user has them, and synced again from the views'
+  // nodes once a drawing has seen it all.
+  let settled = true;
+  const deferred = new Set();
+  const unattached = new Set();
+  const hasSeenAll = (doc) => sentSeq === 0 || (!!doc.input && (doc.input.page !== pageId || doc.input.seq >= sentSeq));
 
+  // Glyphs of system bar items and cell accessories (icons, not texts).
   const SYMBOLS = { add: '+', compose: '✎', reply: '↩', action: '⇪', organize: '▤', bookmarks: '⚑', search: '⌕',
     refresh: '↻', stop: '✕', camera: '⌾', trash: '🗑', play: '▶', pause: '❚❚', rewind: '◀◀', fastforward: '▶▶' };
   const ACCESSORY = { disclosure: '›', checkmark: '✓', 'detail-disclosure': 'ⓘ ›', detail: 'ⓘ' };
-  const INPUT_KINDS = new Set(['textfield', 'textview', 'slider', 'datepicker']);
 
   const imageURL = (ref) => base + 'image/' + encodeURIComponent(ref);
+  const cssURL = (ref) => `url("${imageURL(ref)}")`;
   // A web view's base (a file:// URL or an absolute path) as served by the app; '' for others.
   const filesBase = (b) => {
     if (!b) return '';
@@ -28,56 +51,11 @@
     return p.startsWith('/') ? base + 'files' + encodeURI(p) + (p.endsWith('/') ? '' : '/') : '';
   };
 
-  function create(node) {
-    let el;
-    switch (node.kind) {
-      case 'textfield':
-      case 'textview':
-        el = document.createElement(node.kind === 'textfield' ? 'input' : 'textarea');
-        el.addEventListener('input', () => { el._editedAt = Date.now(); send({ type: 'edit', id: el._id, value: el.value }); });
-        el.addEventListener('focus', () => { if (!el._programmatic && !el._focused) send({ type: 'tap', id: el._id }); });
-        // Return in a one-line field; a text area keeps its new lines.
-        if (node.kind === 'textfield') {
-          el.addEventListener('keydown', (e) => { if (e.key === 'Enter') { e.preventDefault(); send({ type: 'return', id: el._id }); } });
-        }
-        break;
-      case 'slider':
-        el = document.createElement('input');
-        el.type = 'range';
-        el.step = 'any';
-        el.addEventListener('input', () => send({ type: 'slide', id: el._id, value: parseFloat(el.value) }));
-        break;
-      case 'datepicker':
-        el = document.createElement('input');
-        el.addEventListener('change', () => send({ type: 'date', id: el._id, value: el.value }));
-        break;
-      case 'web':
-        el = document.createElement('iframe');
-        el.setAttribute('sandbox', 'allow-scripts');
-        el.setAttribute('referrerpolicy', 'no-referrer');
-        break;
-      default:
-        el = document.createElement('div');
-    }
-    el._kind = node.kind;
-    el._id = node.id;
-    el.dataset.id = node.id;
-    el.dataset.kind = node.kind;
-    el._box = el;
-    if (node.kind === 'scroll' || node.kind === 'table') {
-      el._box = document.createElement('div');
-      el._box.className = 'content';
-      el.appendChild(el._box);
-      el.addEventListener('scroll', () => {
-        clearTimeout(el._scrollTimer);
-        el._scrollTimer = setTimeout(() => send({ type: 'scroll', id: el._id, x: el.scrollLeft, y: el.scrollTop }), 120);
-      });
-    } else if (node.kind === 'cell' || node.kind === 'window' || node.kind === 'searchbar') {
-      el._box = document.createElement('div');
-      el._box.style.cssText = 'position:absolute;inset:0';
-      el.appendChild(el._box);
-    }
-    return el;
+  function make(tag, className, text) {
+    const e = document.createElement(tag);
+    if (className) e.className = className;
+    if (text !== undefined) e.textContent = text;
+    return e;
   }
 
   function textStyle(el, node) {
@@ -95,266 +73,490 @@
 
   function setText(el, text) {
     let span = el._span;
-    if (!span) { span = el._span = document.createElement('span'); lead(el, span); }
+    if (!span) { span = el._span = make('span'); lead(el, span); }
     if (span.textContent !== text) span.textContent = text;
   }
 
-  function decorate(el, node, parentKind) {
-    const k = node.kind;
-    const cls = ['v', 'k-' + k];
-    switch (k) {
-      case 'label':
-        setText(el, node.text || '');
-        textStyle(el, node);
-        el.style.justifyContent = node.align === 'center' ? 'center' : node.align === 'right' ? 'flex-end' : 'flex-start';
-        if (node.lines !== undefined && node.lines !== 1) cls.push('multi');
-        el.style.textShadow = node.shadow ? `${node.shadow[0]}px ${node.shadow[1]}px 0 ${node.shadowColor}` : '';
-        break;
-      case 'button': case 'baritem': case 'panelbutton': {
-        textStyle(el, node);
-        if (k !== 'panelbutton') el.style.justifyContent = node.align === 'left' ? 'flex-start' : node.align === 'right' ? 'flex-end' : 'center';
-        let label = node.text || '';
-        if (node.symbol) label = '';
-        if (!label && ['info', 'detail'].includes(node.buttonType)) label = 'ⓘ';
-        if (!label && node.buttonType === 'add') label = '⊕';
-        // Bar button images and template images take the tint; others keep their colours.
-        const tinted = node.image && (k === 'baritem' || node.imageTemplate);
-        const img = !node.image ? '' : tinted
-          ? `<span class="tinted" style="--mask:url('${imageURL(node.image)}')"></span>`
-          : `<img alt="" src="${imageURL(node.image)}">`;
-        const sym = node.symbol && SYMBOLS[node.symbol] ? `<span class="sym">${SYMBOLS[node.symbol]}</span>` : '';
-        const key = img + sym + '|' + label;
-        if (el._key !== key) {
-          el._key = key;
-          el.innerHTML = img + sym;
-          el._lead = el.children.length;
-          el._span = null;
-          el._canvas = null;
-          if (label) setText(el, label);
-        }
-        if (node.bgImage) {
-          el.style.backgroundImage = `url("${imageURL(node.bgImage)}")`;
-          el.style.backgroundSize = '100% 100%';
-        }
-        if (node.disabled) cls.push('disabled');
-        if (node.done) cls.push('done');
-        if (node.role) cls.push(node.role);
-        if (node.label === 'Back' && parentKind === 'navbar') cls.push('back');
-        if (!node.color && node.tint) el.style.color = node.tint;
-        break;
-      }
-      case 'textfield': {
-        el.type = node.secure ? 'password' : 'text';
-        el.inputMode = node.keyboard || 'text';
-        el.placeholder = node.placeholder || '';
-        el.readOnly = !!node.customKeyboard || !!node.disabled;
-        el.autocapitalize = node.capitalize || 'sentences';
-        el.setAttribute('autocorrect', node.autocorrect === false ? 'off' : 'on');
-        el.spellcheck = node.autocorrect !== false;
-        textStyle(el, node);
-        if (node.border) cls.push(node.border);
-        syncValue(el, node.text || '');
-        syncFocus(el, node.focused);
-        break;
-      }
-      case 'textview':
-        textStyle(el, node);
-        el.readOnly = !!node.readonly;
-        syncValue(el, node.text || '');
-        syncFocus(el, node.focused);
-        break;
-      case 'switch':
-        if (node.on) cls.push('on');
-        if (node.disabled) cls.push('disabled');
-        el.style.background = node.on ? node.tint : '';
-        break;
-      case 'segmented': {
-        el.style.borderColor = node.tint;
-        el.style.color = node.tint;
-        const items = node.items || [];
-        if (el._items !== JSON.stringify(items)) {
-          el._items = JSON.stringify(items);
-          el.innerHTML = '';
-          items.forEach((title, i) => {
-            const seg = document.createElement('div');
-            seg.textContent = title;
-            seg.addEventListener('click', (e) => { e.stopPropagation(); send({ type: 'segment', id: el._id, index: i }); });
-            el.appendChild(seg);
-          });
-        }
-        [...el.children].forEach((seg, i) => {
-          const on = i === node.selectedIndex;
-          seg.style.borderColor = node.tint;
-          seg.style.background = on ? node.tint : '#fff';
-          seg.style.color = on ? '#fff' : node.tint;
-        });
-        break;
-      }
-      case 'slider':
-        el.min = node.min; el.max = node.max;
-        if (document.activeElement !== el) el.value = node.value;
-        el.style.accentColor = node.tint;
-        break;
-      case 'datepicker':
-        el.type = node.mode;
-        el.min = node.min || ''; el.max = node.max || '';
-        if (document.activeElement !== el && el.value !== node.value) el.value = node.value;
-        break;
-      case 'picker': {
-        const comps = node.components || [];
-        const key = JSON.stringify(comps.map((c) => c.rows));
-        if (el._rowsKey !== key) {
-          el._rowsKey = key;
-          el.innerHTML = '';
-          comps.forEach((c, ci) => {
-            const sel = document.createElement('select');
-            sel.size = Math.max(2, Math.min(5, c.rows.length));
-            c.rows.forEach((t, ri) => { const o = document.createElement('option'); o.value = ri; o.textContent = t; sel.appendChild(o); });
-            sel.addEventListener('change', () => send({ type: 'pick', id: el._id, component: ci, row: parseInt(sel.value, 10) }));
-            if (c.width) sel.style.flex = '0 0 ' + c.width + 'px';
-            el.appendChild(sel);
-          });
-        }
-        comps.forEach((c, ci) => { const s = el.children[ci]; if (s && s.value !== String(c.selected)) s.value = String(c.selected); });
-        break;
-      }
-      case 'image':
-        if (node.image && node.tint) {
-          el.style.backgroundColor = node.tint;
-          el.style.webkitMaskImage = el.style.maskImage = `url("${imageURL(node.image)}")`;
-          el.style.webkitMaskSize = el.style.maskSize = 'contain';
-          el.style.webkitMaskRepeat = el.style.maskRepeat = 'no-repeat';
-          el.style.webkitMaskPosition = el.style.maskPosition = 'center';
-        } else {
-          el.style.backgroundImage = node.image ? `url("${imageURL(node.image)}")` : '';
-          el.style.backgroundSize = { fill: '100% 100%', contain: 'contain', cover: 'cover', none: 'auto' }[node.fit] || '100% 100%';
-        }
-        break;
-      case 'spinner':
-        el.style.color = node.color;
-        el.style.display = node.invisible ? 'none' : '';
-        el.style.animationPlayState = node.animating ? 'running' : 'paused';
-        break;
-      case 'progress':
-        if (!el.firstChild) el.appendChild(document.createElement('div'));
-        el.firstChild.style.width = (node.value * 100) + '%';
-        el.firstChild.style.background = node.tint;
-        break;
-      case 'web': {
-        const html = node.html || '';
-        const baseTag = filesBase(node.base) ? `<base href="${filesBase(node.base)}">` : '';
-        const head = html.search(/<head[^>]*>/i);
-        const doc = !baseTag ? html : head < 0 ? baseTag + html
-          : html.slice(0, head) + html.slice(head).replace(/<head[^>]*>/i, (m) => m + baseTag);
-        if (el._doc !== doc) { el._doc = doc; el.srcdoc = doc; }
-        break;
-      }
-      case 'table': {
-        const titles = node.sectionIndex || [];
-        const key = titles.join('\u0001');
-        if (el._indexKey !== key) {
-          el._indexKey = key;
-          if (el._index) { el._index.remove(); el._index = null; }
-          if (titles.length) {
-            const idx = el._index = document.createElement('div');
-            idx.className = 'sectionindex';
-            titles.forEach((t, i) => {
-              const b = document.createElement('div');
-              b.textContent = t;
-              b.addEventListener('click', (e) => { e.stopPropagation(); send({ type: 'sectionindex', id: el._id, index: i }); });
-              idx.appendChild(b);
-            });
-            el.insertBefore(idx, el.firstChild);
-          }
-        }
-        if (el._index) {
-          el._index.style.height = node.frame[3] + 'px';
-          el._index.style.marginBottom = -node.frame[3] + 'px';
-          el._index.style.color = node.indexTint;
-        }
-      }
-      // falls through
-      case 'scroll':
-        el._box.style.width = node.contentSize[0] + 'px';
-        el._box.style.height = node.contentSize[1] + 'px';
-        if (!node.scrolls) cls.push('noscroll');
-        if (el._offset !== node.offset[1]) { el._offset = node.offset[1]; el.scrollTop = node.offset[1]; }
-        break;
-      case 'cell':
-        decorateCell(el, node, cls);
-        break;
-      case 'banner':
-        if (el._text !== node.title + node.text) {
-          el._text = node.title + node.text;
-          el.innerHTML = '';
-          const b = document.createElement('b');
-          b.textContent = node.title;
-          el.append(b, document.createTextNode(node.text));
-        }
-        break;
-      case 'filepicker':
-        if (!el._input) {
-          el.textContent = 'Choose Photo…';
-          const input = el._input = document.createElement('input');
-          input.type = 'file';
-          input.accept = node.accept || 'image/*';
-          input.addEventListener('change', () => {
-            const f = input.files[0];
-            if (f) fetch(base + 'upload?id=' + el._id, { method: 'POST', headers: { 'Content-Type': f.type || 'application/octet-stream' }, body: f });
-          });
-          el.appendChild(input);
-        }
-        break;
-      case 'searchbar':
-        if (node.cancel && !el._cancel) {
-          const c = el._cancel = document.createElement('button');
-          c.className = 'cancel';
-          c.textContent = 'Cancel';
-          c.addEventListener('click', (e) => { e.stopPropagation(); send({ type: 'searchcancel', id: el._id }); });
-          el.appendChild(c);
-        } else if (!node.cancel && el._cancel) { el._cancel.remove(); el._cancel = null; }
-        if (el._cancel) el._cancel.style.color = getComputedStyle(el).getPropertyValue('--tint') || '#007aff';
-        break;
-      case 'window':
-        decorateWindow(el, node);
-        break;
-      case 'popover': {
-        // The arrow points at what the popover was opened from.
-        const panel = node.children && node.children[0];
-        if (!el._arrow) { el._arrow = document.createElement('div'); el._arrow.className = 'arrow'; lead(el, el._arrow); }
-        const a = node.anchor, p = panel && panel.frame;
-        el._arrow.style.display = p && node.arrow ? '' : 'none';
-        if (p && node.arrow) {
-          const vertical = node.arrow === 'up' || node.arrow === 'down';
-          const x = vertical ? Math.min(Math.max(a[0] + a[2] / 2, p[0] + 20), p[0] + p[2] - 20)
-            : node.arrow === 'left' ? p[0] : p[0] + p[2];
-          const y = !vertical ? Math.min(Math.max(a[1] + a[3] / 2, p[1] + 20), p[1] + p[3] - 20)
-            : node.arrow === 'up' ? p[1] : p[1] + p[3];
-          el._arrow.style.left = (x - 9) + 'px';
-          el._arrow.style.top = (y - 9) + 'px';
-        }
-        break;
-      }
-      case 'navbar':
-        if (node.flat) cls.push('flat');
-        el.style.backgroundImage = node.bgImage ? `url("${imageURL(node.bgImage)}")` : '';
-        el.style.backgroundSize = '100% 100%';
-        break;
-      default:
+  // False, and the view remembered for later, while a drawing may be older than the user's input.
+  function inSync(el) {
+    if (!settled) deferred.add(el._id);
+    return settled;
+  }
+
+  function syncValue(el, text) {
+    if (inSync(el) && el.value !== text) el.value = text;
+  }
+
+  // A field drawn for the first time is not in the page yet and cannot take the focus;
+  // it is focused once the drawing has attached it.
+  let pendingFocus = null;
+
+  function focusQuietly(el) {
+    el._programmatic = true;
+    el.focus({ preventScroll: true });
+    el._programmatic = false;
+  }
+
+  function syncFocus(el, focused) {
+    if (!inSync(el)) return;
+    el._focused = !!focused;
+    if (focused && document.activeElement !== el) {
+      if (el.isConnected) focusQuietly(el);
+      else pendingFocus = el;
+    } else if (!focused && document.activeElement === el) {
+      el.blur();
     }
-    if (node.drawing || el._canvas) paint(el, node);
-    if (node.gestures) el.dataset.gestures = node.gestures.join(' ');
-    else delete el.dataset.gestures;
-    if (node.label) el.setAttribute('aria-label', node.label); else el.removeAttribute('aria-label');
-    if (node.outlet) el.dataset.outlet = node.outlet;
-    el.className = cls.join(' ');
+  }
+
+  // The app's offset, unless the user has scrolled further than the app has heard yet.
+  function syncScroll(el, node) {
+    el._box.style.width = node.contentSize[0] + 'px';
+    el._box.style.height = node.contentSize[1] + 'px';
+    // An element not in the page yet cannot scroll: it does once the drawing has attached it.
+    if (!el.isConnected) { unattached.add(el); return; }
+    const userScrolling = el._scrollSending || Math.abs(el.scrollTop - el._offset) >= 1;
+    if (userScrolling) deferred.add(el._id);
+    if (!inSync(el) || userScrolling || el._offset === node.offset[1]) return;
+    el._offset = node.offset[1];
+    el.scrollTop = node.offset[1];
+  }
+
+  // Text fields and text areas: every change goes to the app as the field's whole value.
+  function textInput(el, node) {
+    el.addEventListener('input', () => send({ type: 'edit', id: el._id, value: el.value }));
+    el.addEventListener('focus', () => { if (!el._programmatic && !el._focused) send({ type: 'tap', id: el._id }); });
+    // Return in a one-line field; a text area keeps its new lines.
+    if (node.kind === 'textfield') {
+      el.addEventListener('keydown', (e) => { if (e.key === 'Enter') { e.preventDefault(); send({ type: 'return', id: el._id }); } });
+    }
+  }
+
+  // Scrolling is reported as it happens, one offset at a time: the app lays out the rows coming
+  // into view. While one report is on its way, the next waits and carries the latest offset.
+  function scrolls(el) {
+    el._offset = 0;
+    const report = () => {
+      el._scrollSending = true;
+      el._offset = el.scrollTop;
+      send({ type: 'scroll', id: el._id, x: el.scrollLeft, y: el.scrollTop }).then(() => {
+        el._scrollSending = false;
+        if (Math.abs(el.scrollTop - el._offset) >= 1) report();
+      });
+    };
+    el.addEventListener('scroll', () => {
+      if (!el._scrollSending && Math.abs(el.scrollTop - el._offset) >= 1) report();
+    });
+  }
+
+  // One renderer per kind of view the model sends (ui::ViewKind): `tag` the element (a div when
+  // absent), `box` where the subviews go ('scroll' for a scrolled content box, true for a box over
+  // the whole view), `input` when the element takes its own input, `create(el, node)` once,
+  // `draw(el, node, cls)` each time the view's node changes. Keep one entry a line at this
+  // indentation: a test reads the kinds from here.
+  const RENDERERS = {
+    view: {},
+    window: { box: true, draw: drawWindow },
+    label: { draw: drawLabel },
+    button: { draw: drawButton },
+    baritem: { draw: drawButton },
+    panelbutton: { draw: drawButton },
+    textfield: { tag: 'input', input: true, create: textInput, draw: drawTextField },
+    textview: { tag: 'textarea', input: true, create: textInput, draw: drawTextView },
+    switch: { draw: drawSwitch },
+    segmented: { draw: drawSegmented },
+    slider: { tag: 'input', input: true, create: createSlider, draw: drawSlider },
+    datepicker: { tag: 'input', input: true, create: createDatePicker, draw: drawDatePicker },
+    picker: { draw: drawPicker },
+    image: { draw: drawImage },
+    spinner: { draw: drawSpinner },
+    progress: { draw: drawProgress },
+    web: { tag: 'iframe', create: createWeb, draw: drawWeb },
+    searchbar: { box: true, draw: drawSearchBar },
+    toolbar: {},
+    scroll: { box: 'scroll', create: scrolls, draw: drawScroll },
+    table: { box: 'scroll', create: scrolls, draw: drawTable },
+    cell: { box: true, draw: drawCell },
+    sectionheader: {},
+    navbar: { draw: drawNavBar },
+    navigation: {},
+    reveal: {},
+    split: {},
+    modal: {},
+    popover: { draw: drawPopover },
+    alert: {},
+    alertpanel: {},
+    sheet: {},
+    sheetpanel: {},
+    banner: { draw: drawBanner },
+    filepicker: { create: createFilePicker, draw: drawFilePicker },
+  };
+  const INPUT_KINDS = new Set(Object.keys(RENDERERS).filter((k) => RENDERERS[k].input));
+
+  const warned = new Set();
+  function renderer(kind) {
+    const r = RENDERERS[kind];
+    if (r) return r;
+    if (!warned.has(kind)) { warned.add(kind); console.warn(`no renderer for the view kind "${kind}"`); }
+    return RENDERERS.view;
+  }
+
+  function create(node) {
+    const r = renderer(node.kind);
+    const el = document.createElement(r.tag || 'div');
+    el._kind = node.kind;
+    el._id = node.id;
+    el.dataset.id = node.id;
+    el.dataset.kind = node.kind;
+    el._box = el;
+    if (r.box) {
+      el._box = make('div', r.box === 'scroll' ? 'content' : 'box');
+      el.appendChild(el._box);
+    }
+    if (r.create) r.create(el, node);
+    return el;
+  }
+
+  function drawLabel(el, node, cls) {
+    setText(el, node.text || '');
+    textStyle(el, node);
+    el.style.justifyContent = node.align === 'center' ? 'center' : node.align === 'right' ? 'flex-end' : 'flex-start';
+    if (node.lines !== undefined && node.lines !== 1) cls.push('multi');
+    el.style.textShadow = node.shadow ? `${node.shadow[0]}px ${node.shadow[1]}px 0 ${node.shadowColor}` : '';
+  }
+
+  // Buttons, bar items and the buttons of alerts and sheets: an image, a system glyph and a title.
+  function drawButton(el, node, cls) {
+    textStyle(el, node);
+    if (node.kind !== 'panelbutton') el.style.justifyContent = node.align === 'left' ? 'flex-start' : node.align === 'right' ? 'flex-end' : 'center';
+    let label = node.symbol ? '' : node.text || '';
+    if (!label && ['info', 'detail'].includes(node.buttonType)) label = 'ⓘ';
+    if (!label && node.buttonType === 'add') label = '⊕';
+    // Bar button images and template images take the tint; others keep their colours.
+    const tinted = !!node.image && (node.kind === 'baritem' || !!node.imageTemplate);
+    const symbol = (node.symbol && SYMBOLS[node.symbol]) || '';
+    const key = [node.image || '', tinted, symbol, label].join('|');
+    if (el._key !== key) {
+      el._key = key;
+      el.replaceChildren();
+      el._span = null;
+      el._canvas = null;
+      if (node.image && tinted) {
+        const mask = make('span', 'tinted');
+        mask.style.setProperty('--mask', cssURL(node.image));
+        el.appendChild(mask);
+      } else if (node.image) {
+        const img = make('img');
+        img.alt = '';
+        img.src = imageURL(node.image);
+        el.appendChild(img);
+      }
+      if (symbol) el.appendChild(make('span', 'sym', symbol));
+      el._lead = el.children.length;
+      if (label) setText(el, label);
+    }
+    if (node.bgImage) {
+      el.style.backgroundImage = cssURL(node.bgImage);
+      el.style.backgroundSize = '100% 100%';
+    }
+    if (node.disabled) cls.push('disabled');
+    if (node.done) cls.push('done');
+    if (node.role) cls.push(node.role);
+    if (!node.color && node.tint) el.style.color = node.tint;
+  }
+
+  function drawTextField(el, node, cls) {
+    el.type = node.secure ? 'password' : 'text';
+    el.inputMode = node.keyboard || 'text';
+    el.placeholder = node.placeholder || '';
+    el.readOnly = !!node.customKeyboard || !!node.disabled;
+    el.autocapitalize = node.capitalize || 'sentences';
+    el.setAttribute('autocorrect', node.autocorrect === false ? 'off' : 'on');
+    el.spellcheck = node.autocorrect !== false;
+    textStyle(el, node);
+    if (node.border) cls.push(node.border);
+    syncValue(el, node.text || '');
+    syncFocus(el, node.focused);
+  }
+
+  function drawTextView(el, node) {
+    textStyle(el, node);
+    el.readOnly = !!node.readonly;
+    syncValue(el, node.text || '');
+    syncFocus(el, node.focused);
+  }
+
+  function drawSwitch(el, node, cls) {
+    if (node.on) cls.push('on');
+    if (node.disabled) cls.push('disabled');
+    el.style.background = node.on ? node.tint : '';
+  }
+
+  function drawSegmented(el, node) {
+    el.style.borderColor = node.tint;
+    el.style.color = node.tint;
+    const items = node.items || [];
+    if (el._items !== JSON.stringify(items)) {
+      el._items = JSON.stringify(items);
+      el.replaceChildren();
+      items.forEach((title, i) => {
+        const seg = make('div', '', title);
+        seg.addEventListener('click', (e) => { e.stopPropagation(); send({ type: 'segment', id: el._id, index: i }); });
+        el.appendChild(seg);
+      });
+    }
+    [...el.children].forEach((seg, i) => {
+      const on = i === node.selectedIndex;
+      seg.style.borderColor = node.tint;
+      seg.style.background = on ? node.tint : '#fff';
+      seg.style.color = on ? '#fff' : node.tint;
+    });
+  }
+
+  function createSlider(el) {
+    el.type = 'range';
+    el.step = 'any';
+    el.addEventListener('input', () => send({ type: 'slide', id: el._id, value: parseFloat(el.value) }));
+  }
+
+  function drawSlider(el, node) {
+    el.min = node.min; el.max = node.max;
+    if (settled && document.activeElement !== el) el.value = node.value;
+    el.style.accentColor = node.tint;
+  }
+
+  function createDatePicker(el) {
+    el.addEventListener('change', () => send({ type: 'date', id: el._id, value: el.value }));
+  }
+
+  function drawDatePicker(el, node) {
+    el.type = node.mode;
+    el.min = node.min || ''; el.max = node.max || '';
+    if (settled && document.activeElement !== el && el.value !== node.value) el.value = node.value;
+  }
+
+  function drawPicker(el, node) {
+    const comps = node.components || [];
+    const key = JSON.stringify(comps.map((c) => c.rows));
+    if (el._rowsKey !== key) {
+      el._rowsKey = key;
+      el.replaceChildren();
+      comps.forEach((c, ci) => {
+        const sel = make('select');
+        sel.size = Math.max(2, Math.min(5, c.rows.length));
+        c.rows.forEach((t, ri) => { const o = make('option', '', t); o.value = ri; sel.appendChild(o); });
+        sel.addEventListener('change', () => send({ type: 'pick', id: el._id, component: ci, row: parseInt(sel.value, 10) }));
+        if (c.width) sel.style.flex = '0 0 ' + c.width + 'px';
+        el.appendChild(sel);
+      });
+    }
+    comps.forEach((c, ci) => { const s = el.children[ci]; if (s && s.value !== String(c.selected)) s.value = String(c.selected); });
+  }
+
+  function drawImage(el, node) {
+    if (node.image && node.tint) {
+      el.style.backgroundColor = node.tint;
+      el.style.webkitMaskImage = el.style.maskImage = cssURL(node.image);
+      el.style.webkitMaskSize = el.style.maskSize = 'contain';
+      el.style.webkitMaskRepeat = el.style.maskRepeat = 'no-repeat';
+      el.style.webkitMaskPosition = el.style.maskPosition = 'center';
+    } else {
+      el.style.backgroundImage = node.image ? cssURL(node.image) : '';
+      el.style.backgroundSize = { fill: '100% 100%', contain: 'contain', cover: 'cover', none: 'auto' }[node.fit] || '100% 100%';
+    }
+  }
+
+  function drawSpinner(el, node) {
+    el.style.color = node.color;
+    el.style.display = node.invisible ? 'none' : '';
+    el.style.animationPlayState = node.animating ? 'running' : 'paused';
+  }
+
+  function drawProgress(el, node) {
+    if (!el.firstChild) el.appendChild(make('div'));
+    el.firstChild.style.width = (node.value * 100) + '%';
+    el.firstChild.style.background = node.tint;
+  }
+
+  function createWeb(el) {
+    el.setAttribute('sandbox', 'allow-scripts');
+    el.setAttribute('referrerpolicy', 'no-referrer');
+  }
+
+  // A web view's page, with a base element pointing at its files as the app serves them.
+  function drawWeb(el, node) {
+    const html = node.html || '';
+    const baseTag = filesBase(node.base) ? `<base href="${filesBase(node.base)}">` : '';
+    const head = html.search(/<head[^>]*>/i);
+    const doc = !baseTag ? html : head < 0 ? baseTag + html
+      : html.slice(0, head) + html.slice(head).replace(/<head[^>]*>/i, (m) => m + baseTag);
+    if (el._doc !== doc) { el._doc = doc; el.srcdoc = doc; }
+  }
+
+  function drawSearchBar(el, node) {
+    if (node.cancel && !el._cancel) {
+      const c = el._cancel = make('button', 'cancel');
+      c.addEventListener('click', (e) => { e.stopPropagation(); send({ type: 'searchcancel', id: el._id }); });
+      el.appendChild(c);
+    } else if (!node.cancel && el._cancel) { el._cancel.remove(); el._cancel = null; }
+    if (el._cancel) {
+      el._cancel.textContent = node.cancel;
+      el._cancel.style.color = node.tint;
+    }
+  }
+
+  function drawScroll(el, node, cls) {
+    syncScroll(el, node);
+    if (!node.scrolls) cls.push('noscroll');
+  }
+
+  // A table: its rows scroll like any content; the section index stands down its right edge.
+  function drawTable(el, node, cls) {
+    const titles = node.sectionIndex || [];
+    const key = titles.join('\u0001');
+    if (el._indexKey !== key) {
+      el._indexKey = key;
+      if (el._index) { el._index.remove(); el._index = null; }
+      if (titles.length) {
+        const idx = el._index = make('div', 'sectionindex');
+        titles.forEach((t, i) => {
+          const b = make('div', '', t);
+          b.addEventListener('click', (e) => { e.stopPropagation(); send({ type: 'sectionindex', id: el._id, index: i }); });
+          idx.appendChild(b);
+        });
+        el.insertBefore(idx, el.firstChild);
+      }
+    }
+    if (el._index) {
+      el._index.style.height = node.frame[3] + 'px';
+      el._index.style.marginBottom = -node.frame[3] + 'px';
+      el._index.style.color = node.indexTint;
+    }
+    drawScroll(el, node, cls);
+  }
+
+  function drawCell(el, node, cls) {
+    if (node.grouped) cls.push('grouped');
+    if (node.first) cls.push('first');
+    if (node.last) cls.push('last');
+    el.style.setProperty('--inset', (node.separatorInset || 15) + 'px');
+    el.style.setProperty('--sep', node.separatorColor || 'transparent');
+    if (node.selected) el.style.backgroundColor = node.selectedBg;
+    let deco = el._deco;
+    const key = [node.accessory, node.deleteControl, node.reorder, node.confirmDelete, node.deleteTitle, el._localConfirm, node.tint].join('|');
+    if (deco && el._decoKey === key) return;
+    if (deco) deco.remove();
+    el._decoKey = key;
+    deco = el._deco = make('div');
+    if (node.accessory && !node.confirmDelete) {
+      const a = make('div', 'acc ' + (node.accessory === 'disclosure' ? 'disclosure' : node.accessory.includes('detail') ? 'info' : ''),
+        ACCESSORY[node.accessory] || '');
+      if (node.accessory !== 'disclosure') a.style.color = node.tint;
+      if (node.accessory.includes('detail')) {
+        a.addEventListener('click', (e) => { e.stopPropagation(); send({ type: 'accessory', id: el._id }); });
+      }
+      deco.appendChild(a);
+    }
+    if (node.deleteControl) {
+      const d = make('div', 'delctl', '−');
+      d.addEventListener('click', (e) => { e.stopPropagation(); el._localConfirm = !el._localConfirm; el._decoKey = null; redraw(el); });
+      deco.appendChild(d);
+    }
+    if (node.reorder) {
+      const r = make('div', 'reorder', '≡');
+      r.addEventListener('pointerdown', (e) => { e.stopPropagation(); dragFrom = el._id; });
+      deco.appendChild(r);
+    }
+    if (node.confirmDelete || (node.deleteControl && el._localConfirm)) {
+      const c = make('button', 'confirm', node.deleteTitle);
+      c.addEventListener('click', (e) => { e.stopPropagation(); el._localConfirm = false; send({ type: 'delete', id: el._id }); });
+      deco.appendChild(c);
+    }
+    el.appendChild(deco);
+  }
+
+  function drawNavBar(el, node, cls) {
+    if (node.flat) cls.push('flat');
+    el.style.backgroundImage = node.bgImage ? cssURL(node.bgImage) : '';
+    el.style.backgroundSize = '100% 100%';
+  }
+
+  // The arrow points at what the popover was opened from.
+  function drawPopover(el, node) {
+    const panel = node.children && nodes.get(node.children[0]);
+    if (!el._arrow) { el._arrow = make('div', 'arrow'); lead(el, el._arrow); }
+    const a = node.anchor, p = panel && panel.frame;
+    el._arrow.style.display = p && node.arrow ? '' : 'none';
+    if (p && node.arrow) {
+      const vertical = node.arrow === 'up' || node.arrow === 'down';
+      const x = vertical ? Math.min(Math.max(a[0] + a[2] / 2, p[0] + 20), p[0] + p[2] - 20)
+        : node.arrow === 'left' ? p[0] : p[0] + p[2];
+      const y = !vertical ? Math.min(Math.max(a[1] + a[3] / 2, p[1] + 20), p[1] + p[3] - 20)
+        : node.arrow === 'up' ? p[1] : p[1] + p[3];
+      el._arrow.style.left = (x - 9) + 'px';
+      el._arrow.style.top = (y - 9) + 'px';
+    }
+  }
+
+  function drawBanner(el, node) {
+    if (el._text === node.title + '\u0001' + node.text) return;
+    el._text = node.title + '\u0001' + node.text;
+    el.replaceChildren(make('b', '', node.title), document.createTextNode(node.text));
+  }
+
+  function createFilePicker(el, node) {
+    el._prompt = make('span');
+    const input = el._input = make('input');
+    input.type = 'file';
+    input.accept = node.accept || 'image/*';
+    input.addEventListener('change', () => {
+      const f = input.files[0];
+      if (f) fetch(base + 'upload?id=' + el._id, { method: 'POST', headers: { 'Content-Type': f.type || 'application/octet-stream' }, body: f });
+    });
+    el.append(el._prompt, input);
+  }
+
+  function drawFilePicker(el, node) {
+    el._prompt.textContent = node.text || '';
+  }
+
+  function drawWindow(el, node) {
+    let bar = el._statusBar;
+    if (!bar) {
+      bar = el._statusBar = make('div', 'statusbar');
+      el.insertBefore(bar, el._box);
+    }
+    bar.style.height = node.statusBar + 'px';
+    bar.style.color = node.lightStatusBar ? '#fff' : '#000';
+    documentTypes = node.documentTypes || [];
+    const barKey = (node.networkActivity ? 'net|' : '|') + node.time;
+    if (bar._key !== barKey) {
+      bar._key = barKey;
+      bar.replaceChildren();
+      if (node.networkActivity) bar.appendChild(make('span', 'net'));
+      bar.appendChild(document.createTextNode(node.time));
+    }
+    document.title = node.title + (node.badge > 0 ? ` (${node.badge})` : '');
+    deviceEl.className = node.device === 'tablet' ? 'tablet' : 'phone';
+    const w = node.frame[2], h = node.frame[3];
+    screenEl.style.width = w + 'px';
+    screenEl.style.height = h + 'px';
+    fitDevice(w, h, node.device === 'tablet' ? 28 : 18);
+    const urls = node.openedURLs || [];
+    if (openedCount === null) openedCount = urls.length;
+    for (; openedCount < urls.length; openedCount++) window.open(urls[openedCount], '_blank', 'noopener');
+  }
+
+  function fitDevice(w, h, pad) {
+    const dw = w + 2 * pad, dh = h + 2 * pad;
+    const scale = Math.min(1, (window.innerWidth - 24) / dw, (window.innerHeight - 24) / dh);
+    deviceEl.style.transform = scale < 1 ? `scale(${scale})` : '';
   }
 
   // Replays a view's own drawing on a canvas behind its subviews.
   function paint(el, node) {
     let canvas = el._canvas;
     if (!canvas) {
-      canvas = el._canvas = document.createElement('canvas');
+      canvas = el._canvas = make('canvas');
       canvas.style.cssText = 'position:absolute;left:0;top:0;pointer-events:none';
       lead(el, canvas);
     }
@@ -402,113 +604,9 @@
     }
   }
 
-  function decorateCell(el, node, cls) {
-    if (node.grouped) cls.push('grouped');
-    if (node.first) cls.push('first');
-    if (node.last) cls.push('last');
-    el.style.setProperty('--inset', (node.separatorInset || 15) + 'px');
-    if (node.separatorColor) el.style.setProperty('--sep', node.separatorColor);
-    else el.style.setProperty('--sep', 'transparent');
-    if (node.selected) el.style.backgroundColor = node.selectedBg;
-    let deco = el._deco;
-    const key = [node.accessory, node.deleteControl, node.reorder, node.confirmDelete, el._localConfirm, node.tint].join('|');
-    if (deco && el._decoKey === key) return;
-    if (deco) deco.remove();
-    el._decoKey = key;
-    deco = el._deco = document.createElement('div');
-    if (node.accessory && !node.confirmDelete) {
-      const a = document.createElement('div');
-      a.className = 'acc ' + (node.accessory === 'disclosure' ? 'disclosure' : node.accessory.includes('detail') ? 'info' : '');
-      a.textContent = ACCESSORY[node.accessory] || '';
-      if (node.accessory !== 'disclosure') a.style.color = node.tint;
-      if (node.accessory.includes('detail')) {
-        a.addEventListener('click', (e) => { e.stopPropagation(); send({ type: 'accessory', id: el._id }); });
-      }
-      deco.appendChild(a);
-    }
-    if (node.deleteControl) {
-      const d = document.createElement('div');
-      d.className = 'delctl';
-      d.textContent = '−';
-      d.addEventListener('click', (e) => { e.stopPropagation(); el._localConfirm = !el._localConfirm; el._decoKey = null; redraw(); });
-      deco.appendChild(d);
-    }
-    if (node.reorder) {
-      const r = document.createElement('div');
-      r.className = 'reorder';
-      r.textContent = '≡';
-      r.addEventListener('pointerdown', (e) => { e.stopPropagation(); dragFrom = el._id; });
-      deco.appendChild(r);
-    }
-    if (node.confirmDelete || (node.deleteControl && el._localConfirm)) {
-      const c = document.createElement('button');
-      c.className = 'confirm';
-      c.textContent = node.confirmDelete || 'Delete';
-      c.addEventListener('click', (e) => { e.stopPropagation(); el._localConfirm = false; send({ type: 'delete', id: el._id }); });
-      deco.appendChild(c);
-    }
-    el.appendChild(deco);
-  }
-
-  function decorateWindow(el, node) {
-    let bar = el._statusBar;
-    if (!bar) {
-      bar = el._statusBar = document.createElement('div');
-      bar.className = 'statusbar';
-      el.insertBefore(bar, el._box);
-    }
-    bar.style.height = node.statusBar + 'px';
-    bar.style.color = node.lightStatusBar ? '#fff' : '#000';
-    documentTypes = node.documentTypes || [];
-    bar.innerHTML = (node.networkActivity ? '<span class="net"></span>' : '') + node.time;
-    document.title = node.title + (node.badge > 0 ? ` (${node.badge})` : '');
-    deviceEl.className = node.device === 'tablet' ? 'tablet' : 'phone';
-    const w = node.frame[2], h = node.frame[3];
-    screenEl.style.width = w + 'px';
-    screenEl.style.height = h + 'px';
-    fitDevice(w, h, node.device === 'tablet' ? 28 : 18);
-    const urls = node.openedURLs || [];
-    if (openedCount === null) openedCount = urls.length;
-    for (; openedCount < urls.length; openedCount++) window.open(urls[openedCount], '_blank', 'noopener');
-  }
-
-  function fitDevice(w, h, pad) {
-    const dw = w + 2 * pad, dh = h + 2 * pad;
-    const scale = Math.min(1, (window.innerWidth - 24) / dw, (window.innerHeight - 24) / dh);
-    deviceEl.style.transform = scale < 1 ? `scale(${scale})` : '';
-  }
-
-  function syncValue(el, text) {
-    const typing = document.activeElement === el && Date.now() - (el._editedAt || 0) < 400;
-    if (el.value !== text && !typing) el.value = text;
-    if (el.value !== text && typing) setTimeout(redraw, 450);
-  }
-
-  // A field drawn for the first time is not in the page yet and cannot take the focus;
-  // it is focused once the drawing has attached it.
-  let pendingFocus = null;
-
-  function focusQuietly(el) {
-    el._programmatic = true;
-    el.focus({ preventScroll: true });
-    el._programmatic = false;
-  }
-
-  function syncFocus(el, focused) {
-    el._focused = !!focused;
-    if (focused && document.activeElement !== el) {
-      if (el.isConnected) focusQuietly(el);
-      else pendingFocus = el;
-    } else if (!focused && document.activeElement === el) {
-      el.blur();
-    }
-  }
-
-  function draw(node, container, index, seen, parentKind) {
-    let el = els.get(node.id);
-    if (el && el._kind !== node.kind) { el.remove(); els.delete(node.id); el = null; }
-    if (!el) { el = create(node); els.set(node.id, el); }
-    seen.add(node.id);
+  // What every view shares: its frame, background, opacity, corners, border, drawing, gestures and
+  // names; then the renderer of its kind.
+  function decorate(el, node) {
     const f = node.frame;
     const s = el.style;
     s.left = f[0] + 'px'; s.top = f[1] + 'px'; s.width = f[2] + 'px'; s.height = f[3] + 'px';
@@ -518,29 +616,85 @@
     s.border = node.borderWidth ? `${node.borderWidth}px solid ${node.borderColor}` : '';
     if (node.clip) s.overflow = 'hidden';
     if (node.tint) s.setProperty('--tint', node.tint);
-    decorate(el, node, parentKind);
-    const box = el._box;
-    (node.children || []).forEach((child, i) => draw(child, box, i, seen, node.kind));
-    const at = (container._lead || 0) + index;
-    if (container.children[at] !== el) container.insertBefore(el, container.children[at] || null);
-    return el;
+    const cls = ['v', 'k-' + node.kind];
+    const r = renderer(node.kind);
+    if (r.draw) r.draw(el, node, cls);
+    if (node.drawing || el._canvas) paint(el, node);
+    if (node.gestures) el.dataset.gestures = node.gestures.join(' ');
+    else delete el.dataset.gestures;
+    if (node.label) el.setAttribute('aria-label', node.label); else el.removeAttribute('aria-label');
+    if (node.outlet) el.dataset.outlet = node.outlet;
+    el.className = cls.join(' ');
   }
 
-  function apply(doc) {
-    lastDoc = doc;
-    const seen = new Set();
-    draw(doc.window, screenEl, 0, seen, '');
-    for (const [id, el] of els) if (!seen.has(id)) { el.remove(); els.delete(id); }
+  function showTexts(texts) {
+    if (!texts) return;
+    rotateEl.textContent = '⟳ ' + texts.rotate;
+    rotateEl.title = texts.rotateHint;
+    rotateEl.hidden = false;
+    offlineEl.textContent = texts.offline;
+  }
+
+  function drop(id) {
+    const el = els.get(id);
+    if (el) { el.remove(); els.delete(id); }
+    nodes.delete(id);
+    deferred.delete(id);
+  }
+
+  // Puts the elements of a view's subviews into its box, in order, after the view's own elements.
+  function placeChildren(el, node) {
+    const box = el._box;
+    let at = box === el ? (el._lead || 0) : 0;
+    for (const id of node.children || []) {
+      const child = els.get(id);
+      if (!child) continue;
+      if (box.children[at] !== child) box.insertBefore(child, box.children[at] || null);
+      at += 1;
+    }
+  }
+
+  // A drawing: the whole screen ("full") or the nodes that changed and the views no longer shown.
+  function apply(msg) {
+    settled = hasSeenAll(msg);
+    showTexts(msg.texts);
+    if (msg.full) {
+      const shown = new Set(msg.nodes.map((n) => n.id));
+      for (const id of [...els.keys()]) if (!shown.has(id)) drop(id);
+    }
+    for (const id of msg.removed || []) drop(id);
+    for (const node of msg.nodes) nodes.set(node.id, node);
+    for (const node of msg.nodes) {
+      let el = els.get(node.id);
+      if (el && el._kind !== node.kind) { el.remove(); el = null; }
+      if (!el) { el = create(node); els.set(node.id, el); }
+      decorate(el, node);
+    }
+    for (const node of msg.nodes) placeChildren(els.get(node.id), node);
+    rootId = msg.root;
+    const rootEl = els.get(rootId);
+    if (rootEl && rootEl.parentNode !== screenEl) screenEl.replaceChildren(rootEl);
+    for (const el of unattached) if (el.isConnected && nodes.has(el._id)) syncScroll(el, nodes.get(el._id));
+    unattached.clear();
+    if (settled) {
+      const later = [...deferred];
+      deferred.clear();
+      for (const id of later) if (els.has(id) && nodes.has(id)) decorate(els.get(id), nodes.get(id));
+    }
     if (pendingFocus && pendingFocus.isConnected && pendingFocus._focused) focusQuietly(pendingFocus);
     pendingFocus = null;
-    const rootEl = els.get(doc.window.id);
+    for (const p of screenEl.querySelectorAll('[data-kind="popover"]')) drawPopover(p, nodes.get(p._id));
     const nav = screenEl.querySelector('[data-kind="navbar"]');
     if (rootEl && rootEl._statusBar) rootEl._statusBar.style.backgroundColor = (nav && nav.style.backgroundColor) || '#f7f7f7';
     version += 1;
     document.body.dataset.version = version;
   }
 
-  function redraw() { if (lastDoc) apply(lastDoc); }
+  // Draws a view again from its last node (the window by default, when the page resizes).
+  function redraw(el) {
+    const target = el || els.get(rootId);
+    if (target && nodes.has(target._id)) decorate(target, nodes.get(target._id));
+  }
 
   // Input: a click goes to the innermost view under it; the model decides who reacts.
   let suppressClick = false;
@@ -600,13 +754,19 @@
     fetch(base + 'open', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ url }) });
   }
 
-  document.getElementById('rotate').addEventListener('click', () => send({ type: 'rotate' }));
+  rotateEl.addEventListener('click', () => send({ type: 'rotate' }));
 
   document.addEventListener('visibilitychange', () => send({ type: 'visibility', visible: !document.hidden }));
-  window.addEventListener('resize', redraw);
+  window.addEventListener('resize', () => redraw());
 
-  const offline = document.getElementById('offline');
   const events = new EventSource(base + 'events');
-  events.onmessage = (e) => { offline.hidden = true; apply(JSON.parse(e.data)); };
-  events.onerror = () => { offline.hidden = false; };
+  events.onmessage = (e) => {
+    offlineEl.hidden = true;
+    const started = performance.now();
+    apply(JSON.parse(e.data));
+    // How long the last drawing took the page, for the browser tests to report.
+    document.body.dataset.drawMs = (performance.now() - started).toFixed(2);
+  };
+  // The notice has its wording once the app has drawn the page.
+  events.onerror = () => { offlineEl.hidden = !offlineEl.textContent; };
 })();

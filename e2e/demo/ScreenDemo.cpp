@@ -62,21 +62,24 @@ public:
         auto sw = std::make_shared<Switch>(Rect{20, 130, 51, 31});
         sw->setOutletName("reminders");
         sw->setOn(true);
-        auto seg = std::make_shared<SegmentedControl>(std::vector<std::string>{"Day", "Week", "Month"}, Rect{20, 180, 280, 29});
+        auto seg = std::make_shared<SegmentedControl>(std::vector<std::string>{"Day", "Week", "Month"},
+                                                      Rect{20, 180, 280, 29});
         seg->setSelectedSegmentIndex(1);
-        field->addTarget([this, field](Control&) { greeting_->setText("Hello, " + field->text()); }, ControlEvent::EditingChanged);
+        field->addTarget([this, field](Control&) { greeting_->setText("Hello, " + field->text()); },
+                         ControlEvent::EditingChanged);
         auto ring = std::make_shared<Ring>(Rect{20, 230, 140, 140});
         ring->setCornerRadius(12);
         ring->setClipsToBounds(true);
         // A chart page: its own script and a script the screen runs after the load.
         auto web = std::make_shared<WebView>(Rect{180, 230, 200, 140});
         web->setOutletName("chart");
-        web->loadHTMLString("<!doctype html><html><head><style>body{font:14px sans-serif;margin:8px}</style></head>"
-                            "<body><p id='own'>…</p><p id='needle'>…</p>"
-                            "<script>document.getElementById('own').textContent='page script ran';"
-                            "function changeNeedlePosition(p){document.getElementById('needle').textContent='needle at '+p;}</script>"
-                            "</body></html>",
-                            "file://" + fnd::Files::resourcesDir() + "/web/");
+        web->loadHTMLString(
+            "<!doctype html><html><head><style>body{font:14px sans-serif;margin:8px}</style></head>"
+            "<body><p id='own'>…</p><p id='needle'>…</p>"
+            "<script>document.getElementById('own').textContent='page script ran';"
+            "function changeNeedlePosition(p){document.getElementById('needle').textContent='needle at '+p;}</script>"
+            "</body></html>",
+            "file://" + fnd::Files::resourcesDir() + "/web/");
         web->evaluateJavaScript("changeNeedlePosition(40);");
         for (auto& sub : std::vector<std::shared_ptr<View>>{field, greeting_, sw, seg, ring, web}) v->addSubview(sub);
     }
@@ -90,27 +93,46 @@ private:
     std::shared_ptr<Label> greeting_;
 };
 
+// A list of a hundred thousand entries: only the rows in view are drawn.
+class LongList : public TableViewController {
+public:
+    LongList() : TableViewController(TableViewStyle::Plain) { setTitle("Entries"); }
+    int tableViewNumberOfRowsInSection(TableView&, int) override { return 100000; }
+    TableViewCellPtr tableViewCellForRow(TableView& t, IndexPath ip) override {
+        auto cell = t.dequeueReusableCell("Entry");
+        if (!cell) cell = std::make_shared<TableViewCell>(CellStyle::Value1, "Entry");
+        cell->textLabel()->setText("Entry " + std::to_string(ip.row));
+        cell->detailTextLabel()->setText("$" + std::to_string(ip.row % 997) + ".00");
+        return cell;
+    }
+};
+
 class Accounts : public TableViewController, public AlertViewDelegate, public ImagePickerControllerDelegate {
 public:
     Accounts() : TableViewController(TableViewStyle::Grouped) { setTitle("Accounts"); }
     void viewDidLoad() override {
-        navigationItem().setRightBarButtonItem(BarButtonItem::withSystemItem(SystemItem::Add, [this](BarButtonItem&) { askName(); }));
+        navigationItem().setRightBarButtonItem(
+            BarButtonItem::withSystemItem(SystemItem::Add, [this](BarButtonItem&) { askName(); }));
         if (!navigationItem().leftBarButtonItem()) navigationItem().setLeftBarButtonItem(editButtonItem());
     }
     int numberOfSectionsInTableView(TableView&) override { return 2; }
-    int tableViewNumberOfRowsInSection(TableView&, int s) override { return s == 0 ? static_cast<int>(rows_.size()) : 4; }
+    int tableViewNumberOfRowsInSection(TableView&, int s) override {
+        return s == 0 ? static_cast<int>(rows_.size()) : 5;
+    }
     std::optional<std::string> tableViewTitleForHeaderInSection(TableView&, int s) override {
         return s == 0 ? "Accounts" : "Actions";
     }
     TableViewCellPtr tableViewCellForRow(TableView& t, IndexPath ip) override {
         auto cell = t.dequeueReusableCell(ip.section == 0 ? "Account" : "Action");
-        if (!cell) cell = std::make_shared<TableViewCell>(ip.section == 0 ? CellStyle::Value1 : CellStyle::Default, ip.section == 0 ? "Account" : "Action");
+        if (!cell)
+            cell = std::make_shared<TableViewCell>(ip.section == 0 ? CellStyle::Value1 : CellStyle::Default,
+                                                   ip.section == 0 ? "Account" : "Action");
         if (ip.section == 0) {
             cell->textLabel()->setText(rows_[ip.row].first);
             cell->detailTextLabel()->setText(rows_[ip.row].second);
             cell->setAccessoryType(AccessoryType::DisclosureIndicator);
         } else {
-            static const char* actions[] = {"Show Alert", "Show Sheet", "Show Popover", "Add Photo"};
+            static const char* actions[] = {"Show Alert", "Show Sheet", "Show Popover", "Add Photo", "Long List"};
             cell->textLabel()->setText(actions[ip.row]);
             cell->textLabel()->setTextColor(Color::rgb(0, 122, 255));
             cell->setAccessoryType(AccessoryType::None);
@@ -128,11 +150,20 @@ public:
                 navigationController()->pushViewController(detail, true);
             }
         } else if (ip.row == 0) {
-            auto alert = AlertView::make("Budget", "You have spent 80% of this month's budget.", this, "OK", {"Details"});
+            auto alert =
+                AlertView::make("Budget", "You have spent 80% of this month's budget.", this, "OK", {"Details"});
             alert->show();
         } else if (ip.row == 1) {
-            auto sheet = std::make_shared<ActionSheet>("Backup", nullptr, "Cancel", "Delete Backup", std::vector<std::string>{"E-mail", "Wi-Fi"});
+            auto sheet = std::make_shared<ActionSheet>("Backup", nullptr, "Cancel", "Delete Backup",
+                                                       std::vector<std::string>{"E-mail", "Wi-Fi"});
             sheet->showFromRect(t.rectForRow(ip), t);
+        } else if (ip.row == 4) {
+            auto list = std::make_shared<LongList>();
+            if (auto* split = splitViewController()) {
+                split->setViewControllers({split->masterViewController(), NavigationController::withRoot(list)});
+            } else {
+                navigationController()->pushViewController(list, true);
+            }
         } else if (ip.row == 3) {
             auto picker = std::make_shared<ImagePickerController>();
             picker->setDelegate(this);
@@ -172,7 +203,8 @@ private:
         alert->setAlertViewStyle(AlertViewStyle::PlainTextInput);
         alert->show();
     }
-    std::vector<std::pair<std::string, std::string>> rows_{{"Checking", "$1,250.00"}, {"Savings", "$8,400.00"}, {"Credit Card", "-$312.45"}};
+    std::vector<std::pair<std::string, std::string>> rows_{
+        {"Checking", "$1,250.00"}, {"Savings", "$8,400.00"}, {"Credit Card", "-$312.45"}};
     PopoverControllerPtr popover_;
 };
 
@@ -195,8 +227,10 @@ int main(int argc, char** argv) {
     std::string device = "phone";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--port" && i + 1 < argc) port = static_cast<unsigned short>(std::stoi(argv[++i]));
-        else if (arg == "--device" && i + 1 < argc) device = argv[++i];
+        if (arg == "--port" && i + 1 < argc)
+            port = static_cast<unsigned short>(std::stoi(argv[++i]));
+        else if (arg == "--device" && i + 1 < argc)
+            device = argv[++i];
     }
     fnd::RunLoop::main().adoptCurrentThread();
     auto kind = Device::kindFromName(device);
@@ -213,14 +247,15 @@ int main(int argc, char** argv) {
     if (Device::isTablet()) {
         auto split = std::make_shared<SplitViewController>();
         split->setShowsMasterInPortrait(true);
-        split->setViewControllers({NavigationController::withRoot(accounts), NavigationController::withRoot(std::make_shared<Detail>("Checking"))});
+        split->setViewControllers({NavigationController::withRoot(accounts),
+                                   NavigationController::withRoot(std::make_shared<Detail>("Checking"))});
         root = split;
     } else {
         auto nav = NavigationController::withRoot(accounts);
         auto reveal = std::make_shared<RevealViewController>(std::make_shared<Menu>(), nav);
         reveal->setRearViewRevealWidth(275);
-        accounts->navigationItem().setLeftBarButtonItem(
-            BarButtonItem::withTitle("Menu", BarButtonItemStyle::Plain, [r = reveal.get()](BarButtonItem&) { r->revealToggle(true); }));
+        accounts->navigationItem().setLeftBarButtonItem(BarButtonItem::withTitle(
+            "Menu", BarButtonItemStyle::Plain, [r = reveal.get()](BarButtonItem&) { r->revealToggle(true); }));
         nav->view()->addGestureRecognizer(reveal->panGestureRecognizer());
         nav->view()->addGestureRecognizer(reveal->tapGestureRecognizer());
         root = reveal;

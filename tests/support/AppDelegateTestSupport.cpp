@@ -7,6 +7,7 @@
 #include "Platform/foundation/Format.h"
 #include "Platform/services/Biometrics.h"
 #include "Platform/ui/Application.h"
+#include "Platform/ui/Layout.h"
 #include "Platform/ui/Window.h"
 
 namespace testenv {
@@ -14,6 +15,7 @@ namespace testenv {
 void AppDelegateTest::SetUp() {
     DbTest::SetUp();
     ui::Application::shared().reset();
+    ui::Layout::setStrict(true);
     svc::Biometrics::setAvailableForTesting(false);
     Suicide::resetForTesting();
 }
@@ -21,6 +23,7 @@ void AppDelegateTest::SetUp() {
 void AppDelegateTest::TearDown() {
     app().setDelegate(nullptr);
     ui::Application::shared().reset();
+    ui::Layout::setStrict(false);
     delegate.reset();
     ui::Device::reset();
     svc::Biometrics::setAvailableForTesting(false);

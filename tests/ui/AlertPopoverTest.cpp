@@ -55,14 +55,15 @@ TEST_F(AlertPopoverTest, AlertTextInput) {
     alert->show();
     EXPECT_TRUE(alert->textFieldAtIndex(0)->isFirstResponder());
     alert->textFieldAtIndex(0)->insertText("s3cret");
-    d.pressAlertButton("Join");
+    EXPECT_TRUE(d.pressAlertButton("Join"));
     EXPECT_EQ(typed, "s3cret");
 }
 
 TEST_F(AlertPopoverTest, ActionSheetOrderAndTabletCancelByTapOutside) {
     show(std::make_shared<ViewController>());
     Recorder r;
-    auto sheet = std::make_shared<ActionSheet>("Photo", &r, "Cancel", "Delete Photo", std::vector<std::string>{"Replace"});
+    auto sheet =
+        std::make_shared<ActionSheet>("Photo", &r, "Cancel", "Delete Photo", std::vector<std::string>{"Replace"});
     EXPECT_EQ(sheet->destructiveButtonIndex(), 0);
     EXPECT_EQ(sheet->firstOtherButtonIndex(), 1);
     EXPECT_EQ(sheet->cancelButtonIndex(), 2);
@@ -71,7 +72,8 @@ TEST_F(AlertPopoverTest, ActionSheetOrderAndTabletCancelByTapOutside) {
     EXPECT_EQ(r.clicks.back().second, 1);
 
     Device::setKind(DeviceKind::Tablet);
-    auto sheet2 = std::make_shared<ActionSheet>("Photo", &r, "Cancel", std::nullopt, std::vector<std::string>{"Replace"});
+    auto sheet2 =
+        std::make_shared<ActionSheet>("Photo", &r, "Cancel", std::nullopt, std::vector<std::string>{"Replace"});
     sheet2->showFromRect({100, 100, 10, 10}, *window().rootViewController()->view());
     EXPECT_FALSE(d.exists("Cancel"));  // tablets show no cancel button
     EXPECT_TRUE(d.tapOutside());
@@ -142,7 +144,7 @@ TEST_F(AlertPopoverTest, PopoversAndTabletSheetsOpenedFromABarItemAnchorOnIt) {
     ASSERT_TRUE(shareView);
     const Point at = shareView->convertToAncestor({0, 0}, &window());
     const fnd::ValueList drawnAt{at.x, at.y, shareView->frame().width, shareView->frame().height};
-    auto anchorOf = [&](const char* kind) {
+    auto anchorOf = [&](ViewKind kind) {
         for (auto& [view, level] : window().overlays())
             if (view->kind() == kind) {
                 fnd::Value node;
@@ -154,17 +156,18 @@ TEST_F(AlertPopoverTest, PopoversAndTabletSheetsOpenedFromABarItemAnchorOnIt) {
 
     auto popover = PopoverController::make(std::make_shared<ViewController>());
     popover->presentFromBarButtonItem(*share);
-    EXPECT_EQ(*anchorOf("popover").list(), drawnAt);
+    EXPECT_EQ(*anchorOf(ViewKind::Popover).list(), drawnAt);
     EXPECT_GT(popover->panelFrame().y, at.y);
     popover->dismissPopover(false);
 
     // An item no bar shows: the popover hangs from the middle of the top edge.
     auto elsewhere = BarButtonItem::withTitle("Elsewhere", BarButtonItemStyle::Plain, {});
     popover->presentFromBarButtonItem(*elsewhere);
-    EXPECT_EQ(*anchorOf("popover").list(), (fnd::ValueList{window().bounds().width / 2, 64.0, 0.0, 0.0}));
+    EXPECT_EQ(*anchorOf(ViewKind::Popover).list(), (fnd::ValueList{window().bounds().width / 2, 64.0, 0.0, 0.0}));
     popover->dismissPopover(false);
 
-    auto sheet = std::make_shared<ActionSheet>("Share how?", nullptr, "Cancel", std::nullopt, std::vector<std::string>{"Mail"});
+    auto sheet =
+        std::make_shared<ActionSheet>("Share how?", nullptr, "Cancel", std::nullopt, std::vector<std::string>{"Mail"});
     sheet->showFromBarButtonItem(*share);
     EXPECT_TRUE(sheet->isVisible());
     const Rect panel = sheet->subviews().front()->frame();

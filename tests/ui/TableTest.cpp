@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Platform/ui/TableViewController.h"
 #include "UiTestSupport.h"
 
@@ -15,7 +17,9 @@ public:
     int cellsMade = 0;
 
     int numberOfSectionsInTableView(TableView&) override { return 2; }
-    int tableViewNumberOfRowsInSection(TableView&, int section) override { return section == 0 ? static_cast<int>(rows.size()) : 1; }
+    int tableViewNumberOfRowsInSection(TableView&, int section) override {
+        return section == 0 ? static_cast<int>(rows.size()) : 1;
+    }
     std::optional<std::string> tableViewTitleForHeaderInSection(TableView&, int section) override {
         return section == 0 ? "Fruit" : "Other";
     }
@@ -77,6 +81,9 @@ TEST_F(TableTest, SwipeToDeleteAndEditing) {
     EXPECT_FALSE(d.exists("Banana"));
     EXPECT_FALSE(t->moveRow({0, 0}, {0, 1}));  // only while editing
     vc->setEditing(true, false);
+    fnd::Value drawn;
+    t->cellForRow({0, 0})->describe(drawn);
+    EXPECT_EQ(drawn["deleteTitle"].asString(), "Delete");  // the page's delete button takes its wording from the app
     EXPECT_TRUE(t->moveRow({0, 0}, {0, 1}));
     EXPECT_EQ(vc->rows, (std::vector<std::string>{"Cherry", "Apple"}));
     EXPECT_FALSE(d.selectRow("Apple"));  // no selection while editing
@@ -98,8 +105,12 @@ TEST_F(TableTest, SectionIndexScrollsToTheNamedSection) {
     struct Letters : TableViewController {
         int numberOfSectionsInTableView(TableView&) override { return 3; }
         int tableViewNumberOfRowsInSection(TableView&, int) override { return 20; }
-        TableViewCellPtr tableViewCellForRow(TableView&, IndexPath) override { return std::make_shared<TableViewCell>(); }
-        std::optional<std::string> tableViewTitleForHeaderInSection(TableView&, int s) override { return std::string(1, char('A' + s)); }
+        TableViewCellPtr tableViewCellForRow(TableView&, IndexPath) override {
+            return std::make_shared<TableViewCell>();
+        }
+        std::optional<std::string> tableViewTitleForHeaderInSection(TableView&, int s) override {
+            return std::string(1, char('A' + s));
+        }
         std::vector<std::string> sectionIndexTitlesForTableView(TableView&) override { return {"A", "B", "C"}; }
     };
     auto vc = std::make_shared<Letters>();
@@ -112,4 +123,80 @@ TEST_F(TableTest, SectionIndexScrollsToTheNamedSection) {
     fnd::Value node;
     t->describe(node);
     EXPECT_EQ(node["sectionIndex"].list()->size(), 3u);
+}
+
+namespace {
+
+// A long list that counts what the table asks of it.
+class Ledger : public TableViewController {
+public:
+    int rows = 100000;
+    int cellsMade = 0;
+    std::vector<int> asked;  // rows whose cells were asked for
+    int tableViewNumberOfRowsInSection(TableView&, int) override { return rows; }
+    TableViewCellPtr tableViewCellForRow(TableView& t, IndexPath ip) override {
+        asked.push_back(ip.row);
+        auto cell = t.dequeueReusableCell("Row");
+        if (!cell) {
+            cell = std::make_shared<TableViewCell>(CellStyle::Default, "Row");
+            ++cellsMade;
+        }
+        cell->textLabel()->setText("Row " + std::to_string(ip.row));
+        return cell;
+    }
+};
+
+}  // namespace
+
+TEST_F(TableTest, OnlyTheRowsInViewAndAMarginHaveCells) {
+    auto vc = std::make_shared<Ledger>();
+    show(vc);
+    auto t = vc->tableView();
+    d.layout();
+    const double h = t->bounds().height;
+    EXPECT_EQ(t->contentSize().height, 100000 * 44.0);
+    // In view, and half a screen below (none above the top).
+    const auto firstRows = t->indexPathsForVisibleRows();
+    ASSERT_FALSE(firstRows.empty());
+    EXPECT_EQ(firstRows.front(), (IndexPath{0, 0}));
+    EXPECT_EQ(firstRows.back().row, static_cast<int>(std::ceil(1.5 * h / 44)) - 1);
+    EXPECT_EQ(vc->cellsMade, static_cast<int>(firstRows.size()));
+    EXPECT_TRUE(d.exists("Row 0"));
+    EXPECT_EQ(t->cellForRow({0, 5000}), nullptr);
+
+    // Scrolling far: the cells of the rows left behind serve the rows now in view.
+    vc->asked.clear();
+    t->userScrolled({0, 50000 * 44.0});
+    d.layout();
+    const auto rows = t->indexPathsForVisibleRows();
+    EXPECT_LE(rows.front().row, 50000 - static_cast<int>(h / 2 / 44));
+    EXPECT_GE(rows.back().row, 50000 + static_cast<int>(1.5 * h / 44) - 1);
+    EXPECT_EQ(vc->asked.size(), rows.size());
+    EXPECT_LE(vc->cellsMade, static_cast<int>(rows.size()));
+    EXPECT_TRUE(d.exists("Row 50000"));
+    EXPECT_FALSE(d.exists("Row 0"));
+    EXPECT_TRUE(d.selectRow("Row 50001"));
+    EXPECT_EQ(t->indexPathForSelectedRow(), (IndexPath{0, 50001}));
+}
+
+TEST_F(TableTest, ReloadingAsksAgainOnlyForWhatChangedAndKeepsEachRowsCell) {
+    auto vc = std::make_shared<Ledger>();
+    show(vc);
+    auto t = vc->tableView();
+    d.layout();
+    const auto before = t->cellForRow({0, 3});
+    vc->asked.clear();
+    t->reloadRows({{0, 3}, {0, 90000}});  // one in view, one far away
+    d.layout();
+    EXPECT_EQ(vc->asked, std::vector<int>{3});
+    EXPECT_EQ(t->cellForRow({0, 3}), before);  // the same cell, drawn again as the same view
+
+    std::vector<TableViewCellPtr> cells;
+    for (auto& ip : t->indexPathsForVisibleRows()) cells.push_back(t->cellForRow(ip));
+    vc->rows = 50;
+    t->reloadData();
+    d.layout();
+    for (std::size_t i = 0; i < cells.size() && i < 50; ++i)
+        EXPECT_EQ(t->cellForRow({0, static_cast<int>(i)}), cells[i]);
+    EXPECT_EQ(t->contentSize().height, 50 * 44.0);
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "Platform/foundation/Files.h"
 #include "Platform/ui/Layout.h"
 #include "Platform/ui/TextField.h"
 #include "UiTestSupport.h"
@@ -46,7 +45,8 @@ class TextFieldTest : public ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        Layout::registerBuilder("TestForm", [](ViewController& owner) { return Layout::build(*fnd::Value::fromJson(kForm), &owner); });
+        Layout::registerBuilder(
+            "TestForm", [](ViewController& owner) { return Layout::build(*fnd::Value::fromJson(kForm), &owner); });
     }
 };
 
@@ -84,30 +84,6 @@ TEST_F(TextFieldTest, WholeValueEditsBecomeOneReplacement) {
     EXPECT_EQ(form->name->text(), "Café");
     EXPECT_TRUE(form->name->deleteBackward());
     EXPECT_EQ(form->name->text(), "Caf");  // a whole character, not one byte
-}
-
-TEST_F(TextFieldTest, LayoutFilesFromTheResourcesWithDeviceVariants) {
-    const std::string resources = fnd::Files::resourcesDir();
-    const std::string dir = fnd::Files::join(fnd::Files::tempDir(), "res");
-    fnd::Files::createDirectory(dir + "/layouts");
-    fnd::Files::writeAtomically(dir + "/layouts/TestForm_iPad.json", kForm);
-    fnd::Files::writeAtomically(dir + "/layouts/Broken.json", "{\"class\": ");
-    fnd::Files::setResourcesDir(dir);
-    Device::setKind(DeviceKind::Tablet);
-    const std::string name = Layout::forDevice("TestForm_phone", "TestForm_iP6", "TestForm_iPad");
-    EXPECT_EQ(name, "TestForm_iPad");
-    auto form = std::make_shared<Form>(name);
-    show(form);
-    ASSERT_TRUE(form->status);
-    EXPECT_EQ(form->status->frame(), (Rect{20, 60, 280, 20}));
-    EXPECT_TRUE(d.type("name", "Rent"));
-    EXPECT_TRUE(d.tap("Save"));
-    EXPECT_EQ(d.text("status"), "Saved Rent");
-
-    auto broken = std::make_shared<ViewController>("Broken");
-    EXPECT_TRUE(broken->view()->subviews().empty());  // a plain view stands in
-    EXPECT_FALSE(Layout::exists("Missing"));
-    fnd::Files::setResourcesDir(resources);
 }
 
 TEST_F(TextFieldTest, AFieldLeavingTheScreenGivesUpTheKeyboard) {

@@ -46,13 +46,18 @@ Reply request(unsigned short port, http::verb verb, const std::string& target, c
     return {static_cast<int>(res.result_int()), res.body(), std::string(res[http::field::content_type])};
 }
 
-// The id of the first drawn node showing `text`.
-std::int64_t idOfText(const fnd::Value& node, const std::string& text) {
-    if (node["text"].asString() == text) return node["id"].asInt();
-    if (const auto* children = node["children"].list())
-        for (auto& c : *children)
-            if (auto id = idOfText(c, text)) return id;
+// The id of the first drawn node showing `text` in a whole drawing.
+std::int64_t idOfText(const fnd::Value& drawing, const std::string& text) {
+    for (const auto& node : *drawing["nodes"].list())
+        if (node["text"].asString() == text) return node["id"].asInt();
     return 0;
+}
+
+// The window's node of a whole drawing.
+fnd::Value windowOf(const fnd::Value& drawing) {
+    for (const auto& node : *drawing["nodes"].list())
+        if (node["id"] == drawing["root"]) return node;
+    return {};
 }
 
 class Rows : public TableViewController {
@@ -60,8 +65,9 @@ public:
     std::vector<std::string> rows{"Checking", "Savings"};
     std::vector<int> selected;
     int tableViewNumberOfRowsInSection(TableView&, int) override { return static_cast<int>(rows.size()); }
-    TableViewCellPtr tableViewCellForRow(TableView&, IndexPath ip) override {
-        auto cell = std::make_shared<TableViewCell>();
+    TableViewCellPtr tableViewCellForRow(TableView& t, IndexPath ip) override {
+        auto cell = t.dequeueReusableCell("Row");
+        if (!cell) cell = std::make_shared<TableViewCell>(CellStyle::Default, "Row");
         cell->textLabel()->setText(rows[ip.row]);
         return cell;
     }
@@ -143,10 +149,10 @@ TEST_F(ScreenServerTest, AppImagesAreServedByTheirCataloguedNames) {
 
 TEST_F(ScreenServerTest, StateShowsTheModelAndTapsComeBackThroughTheRunLoop) {
     const fnd::Value s = state();
-    EXPECT_EQ(s["window"]["device"].asString(), "phone");
-    const auto savings = idOfText(s["window"], "Savings");
+    EXPECT_EQ(windowOf(s)["device"].asString(), "phone");
+    const auto savings = idOfText(s, "Savings");
     ASSERT_NE(savings, 0);
-    EXPECT_NE(idOfText(s["window"], "Accounts"), 0);
+    EXPECT_NE(idOfText(s, "Accounts"), 0);
 
     fnd::Value tap;
     tap["type"] = "tap";
@@ -159,11 +165,12 @@ TEST_F(ScreenServerTest, StateShowsTheModelAndTapsComeBackThroughTheRunLoop) {
     EXPECT_EQ(request(server.port(), http::verb::post, path("event"), "not json").status, 400);
 }
 
-TEST_F(ScreenServerTest, ChangesReachTheEventStreamAtOnce) {
+TEST_F(ScreenServerTest, WhatChangedReachesTheEventStreamAtOnce) {
     asio::io_context io;
     tcp::socket socket(io);
     socket.connect({asio::ip::make_address("127.0.0.1"), server.port()});
-    const std::string req = "GET " + path("events") + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n";
+    const std::string req =
+        "GET " + path("events") + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n";
     asio::write(socket, asio::buffer(req));
     asio::streambuf buf;
     auto readEvent = [&] {
@@ -185,12 +192,35 @@ TEST_F(ScreenServerTest, ChangesReachTheEventStreamAtOnce) {
     const std::string next = readEvent();
     EXPECT_EQ(next.rfind("data: ", 0), 0u);
     EXPECT_NE(next.find("Holiday"), std::string::npos);
+    EXPECT_EQ(next.find("Checking"), std::string::npos);  // the rows that stayed are not sent again
+
+    // The status bar's clock sends the window's own node, nothing else.
+    fnd::RunLoop::main().advance(60);
+    const fnd::Value tick = *fnd::Value::fromJson(readEvent().substr(6));
+    ASSERT_EQ(tick["nodes"].list()->size(), 1u);
+    EXPECT_EQ((*tick["nodes"].list())[0]["kind"].asString(), "window");
+}
+
+TEST_F(ScreenServerTest, EveryInputEventIsAcknowledgedInTheNextDrawingEvenWhenNothingChanged) {
+    EXPECT_TRUE(state()["input"].isNull());
+    fnd::Value tap;
+    tap["type"] = "tap";
+    tap["id"] = idOfText(state(), "Accounts");  // the title reacts to nothing
+    tap["page"] = "tab1";
+    tap["seq"] = 7;
+    request(server.port(), http::verb::post, path("event"), tap.toJson());
+    fnd::RunLoop::main().runUntilIdle();
+    const fnd::Value s = state();
+    EXPECT_EQ(s["input"]["page"].asString(), "tab1");
+    EXPECT_EQ(s["input"]["seq"].asInt(), 7);
+    EXPECT_FALSE(s["texts"]["offline"].asString().empty());  // the page's own wordings come from the app
 }
 
 TEST_F(ScreenServerTest, PageVisibilityIsTheAppLifeCycle) {
     auto& app = Application::shared();
     app.launch();
-    for (const auto& [visible, expected] : {std::pair{false, ApplicationState::Background}, std::pair{true, ApplicationState::Active}}) {
+    for (const auto& [visible, expected] :
+         {std::pair{false, ApplicationState::Background}, std::pair{true, ApplicationState::Active}}) {
         fnd::Value ev;
         ev["type"] = "visibility";
         ev["visible"] = visible;
@@ -200,7 +230,7 @@ TEST_F(ScreenServerTest, PageVisibilityIsTheAppLifeCycle) {
     }
     app.setApplicationIconBadgeNumber(3);
     fnd::RunLoop::main().runUntilIdle();
-    EXPECT_EQ(state()["window"]["badge"].asInt(), 3);
+    EXPECT_EQ(windowOf(state())["badge"].asInt(), 3);
 }
 
 TEST_F(ScreenServerTest, DroppedDocumentsAndAppLinksReachTheDelegate) {
@@ -236,8 +266,9 @@ TEST_F(ScreenServerTest, DroppedDocumentsAndAppLinksReachTheDelegate) {
     request(server.port(), http::verb::post, path("open"), link.toJson());
     fnd::RunLoop::main().runUntilIdle();
     const std::string inbox = fnd::Files::documentsPath("Inbox");
-    EXPECT_EQ(opener.urls, (std::vector<std::string>{"file://" + inbox + "/bank.CSV", "file://" + inbox + "/bank-1.CSV",
-                                                     "file://" + inbox + "/evil.bv", "tiramobv://localhost/restoreDatabase?abc"}));
+    EXPECT_EQ(opener.urls,
+              (std::vector<std::string>{"file://" + inbox + "/bank.CSV", "file://" + inbox + "/bank-1.CSV",
+                                        "file://" + inbox + "/evil.bv", "tiramobv://localhost/restoreDatabase?abc"}));
     EXPECT_EQ(fnd::Files::read(inbox + "/evil.bv"), std::optional<std::string>("date,amount\n"));
 }
 
@@ -247,11 +278,13 @@ TEST_F(ScreenServerTest, TheRotateButtonTurnsTheDeviceUnlessTheRootRefuses) {
     request(server.port(), http::verb::post, path("event"), rotate.toJson());
     fnd::RunLoop::main().runUntilIdle();
     EXPECT_EQ(Device::orientation(), InterfaceOrientation::LandscapeLeft);
-    EXPECT_TRUE(state()["window"]["landscape"].asBool());
-    EXPECT_EQ(state()["window"]["frame"].list()->at(2).asReal(), 568);
+    EXPECT_TRUE(windowOf(state())["landscape"].asBool());
+    EXPECT_EQ(windowOf(state())["frame"].list()->at(2).asReal(), 568);
 
     struct Upright : ViewController {
-        bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation o) override { return o == InterfaceOrientation::Portrait; }
+        bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation o) override {
+            return o == InterfaceOrientation::Portrait;
+        }
     };
     request(server.port(), http::verb::post, path("event"), rotate.toJson());
     fnd::RunLoop::main().runUntilIdle();

@@ -1,0 +1,35 @@
+#pragma once
+// Every screen the app opens by name, and how each is made. The frames and the home screens open
+// screens through it (never by their classes), so a screen not built yet is one entry: it opens as
+// a placeholder carrying its name until its class lands and the entry names its factory.
+//
+//   auto detail = ScreenCatalogue::open("BillsViewController");
+//   auto home = ScreenCatalogue::open<HomeViewController9>("HomeViewController9");
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/ui/ViewController.h"
+
+class ScreenCatalogue {
+public:
+    using Factory = std::function<std::shared_ptr<ui::ViewController>()>;
+
+    // The catalogued names, in the catalogue's order.
+    static std::vector<std::string> names();
+    static bool contains(const std::string& name);
+    // Whether the entry has its own class yet (else it opens as a placeholder).
+    static bool isBuilt(const std::string& name);
+    // A new screen of that name: its class, or a PlaceholderViewController carrying the name. A name
+    // the catalogue does not know is a programmer's mistake: logged, and answered with nullptr.
+    static std::shared_ptr<ui::ViewController> open(const std::string& name);
+    template <typename T>
+    static std::shared_ptr<T> open(const std::string& name) {
+        return std::dynamic_pointer_cast<T>(open(name));
+    }
+
+    // Adds an entry, or replaces the factory of one (an empty factory: a placeholder stands in).
+    static void add(const std::string& name, Factory factory);
+    static void remove(const std::string& name);
+};

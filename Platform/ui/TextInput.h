@@ -1,0 +1,59 @@
+#pragma once
+// Text editing written once for one-line fields (TextField) and text areas (TextView): the text,
+// taking and giving up the keyboard, and keystrokes as byte ranges of the UTF-8 text. The class
+// that mixes it in answers the hooks: whether editing may begin, change or end, and what follows.
+#include <string>
+
+#include "Platform/ui/View.h"
+
+namespace ui {
+
+struct TextRange {
+    std::size_t location = 0;
+    std::size_t length = 0;
+};
+
+class TextInput {
+public:
+    virtual ~TextInput() = default;
+
+    const std::string& text() const { return text_; }
+    // Sets the text as the program does: the hooks are not asked.
+    void setText(std::string text);
+    bool isEditing() const { return editing_; }
+
+    // Keyboard input; begins editing first. Each answers whether the change was let through.
+    bool replaceCharacters(TextRange range, const std::string& replacement);
+    bool insertText(const std::string& typed);
+    bool deleteBackward();
+    // Replaces the whole text as one edit (the page sends whole values): the differing middle
+    // becomes one replacement the hooks may refuse; an equal text only begins editing.
+    bool editTo(const std::string& newText);
+
+protected:
+    // The focus steps behind becomeFirstResponder and resignFirstResponder.
+    bool beginEditing();
+    bool finishEditing();
+
+    // The view being edited (the class that mixes this in).
+    virtual View& editedView() = 0;
+    virtual bool shouldBeginEditing() { return true; }
+    // Editing has begun (the text may still be cleared here).
+    virtual void didBeginEditing() {}
+    virtual bool shouldChange(TextRange, const std::string& /*replacement*/) { return true; }
+    virtual void didChange() {}
+    virtual bool shouldEndEditing() { return true; }
+    virtual void didEndEditing() {}
+
+    std::string text_;
+
+private:
+    bool editing_ = false;
+};
+
+// The byte length of the last UTF-8 character of `text` (0 when empty).
+std::size_t lastCharacterLength(const std::string& text);
+// The text input a view edits: the view itself, or the field of a search bar; nullptr for others.
+TextInput* textInputOf(View& view);
+
+}  // namespace ui

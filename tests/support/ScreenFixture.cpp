@@ -1,0 +1,46 @@
+#include "support/ScreenFixture.h"
+
+#include "Classes/core/AccountBalanceCache.h"
+#include "Classes/core/BudgetAmountCache.h"
+#include "Classes/core/BudgetCalc.h"
+#include "Classes/core/HomeViewCache.h"
+#include "Platform/ui/Application.h"
+#include "Platform/ui/Layout.h"
+#include "Platform/ui/Window.h"
+
+namespace testenv {
+
+void ScreenFixture::SetUp() {
+    DbTest::SetUp();
+    BudgetCalc::clearCache();
+    BudgetAmountCache::invalidateAll();
+    HomeViewCache::clearAll();
+    AccountBalanceCache::invalidateAllAccounts();
+    ui::Application::shared().reset();
+    ui::Device::setKind(kind());
+    ui::Layout::setStrict(true);
+}
+
+void ScreenFixture::TearDown() {
+    ui::Layout::setStrict(false);
+    ui::Application::shared().reset();
+    DbTest::TearDown();
+}
+
+ui::Application& ScreenFixture::app() { return ui::Application::shared(); }
+
+ui::Window& ScreenFixture::window() { return app().window(); }
+
+void ScreenFixture::show(std::shared_ptr<ui::ViewController> root) {
+    window().setRootViewController(std::move(root));
+    window().makeKeyAndVisible();
+}
+
+std::string deviceKindName(const ::testing::TestParamInfo<ui::DeviceKind>& info) {
+    std::string name = ui::Device::kindName(info.param);
+    for (auto& c : name)
+        if (c == '-') c = '_';
+    return name;
+}
+
+}  // namespace testenv

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "Platform/ui/SearchBar.h"
+#include "Platform/ui/TextField.h"
+#include "Platform/ui/TextInput.h"
+#include "Platform/ui/TextView.h"
+#include "UiTestSupport.h"
+
+using namespace ui;
+
+namespace {
+
+// One delegate for both classes: it records the calls and refuses digits.
+struct Recorder : TextFieldDelegate, TextViewDelegate {
+    std::vector<std::string> calls;
+    bool refuseEnd = false;
+    bool change(const std::string& s) {
+        calls.push_back("change " + s);
+        return s.find_first_of("0123456789") == std::string::npos;
+    }
+    void textFieldDidBeginEditing(TextField&) override { calls.push_back("begin"); }
+    bool textFieldShouldChangeCharacters(TextField&, TextRange, const std::string& s) override { return change(s); }
+    bool textFieldShouldEndEditing(TextField&) override { return !refuseEnd; }
+    void textFieldDidEndEditing(TextField&) override { calls.push_back("end"); }
+    void textViewDidBeginEditing(TextView&) override { calls.push_back("begin"); }
+    bool textViewShouldChangeText(TextView&, TextRange, const std::string& s) override { return change(s); }
+    void textViewDidChange(TextView&) override { calls.push_back("changed"); }
+    bool textViewShouldEndEditing(TextView&) override { return !refuseEnd; }
+    void textViewDidEndEditing(TextView&) override { calls.push_back("end"); }
+};
+
+template <typename T>
+class TextInputTest : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        auto root = std::make_shared<ViewController>();
+        input = std::make_shared<T>(Rect{10, 10, 200, 30});
+        input->setOutletName("input");
+        input->setDelegate(&recorder);
+        root->view()->addSubview(input);
+        show(root);
+    }
+    // The calls only a text area's delegate hears.
+    std::vector<std::string> withoutChanged() const {
+        std::vector<std::string> out;
+        for (auto& c : recorder.calls)
+            if (c != "changed") out.push_back(c);
+        return out;
+    }
+    Recorder recorder;
+    std::shared_ptr<T> input;
+};
+
+using Inputs = ::testing::Types<TextField, TextView>;
+TYPED_TEST_SUITE(TextInputTest, Inputs);
+
+}  // namespace
+
+TYPED_TEST(TextInputTest, KeystrokesGoThroughTheDelegateWhichMayRefuseThem) {
+    EXPECT_FALSE(this->d.type("input", "a1b"));  // the digit is refused, the rest goes in
+    EXPECT_EQ(this->input->text(), "ab");
+    EXPECT_TRUE(this->input->isFirstResponder());
+    this->recorder.refuseEnd = true;
+    EXPECT_FALSE(this->input->resignFirstResponder());
+    this->recorder.refuseEnd = false;
+    EXPECT_TRUE(this->input->resignFirstResponder());
+    EXPECT_EQ(this->withoutChanged(), (std::vector<std::string>{"begin", "change a", "change 1", "change b", "end"}));
+}
+
+TYPED_TEST(TextInputTest, WholeValueEditsBecomeOneReplacementOfWholeCharacters) {
+    this->input->setText("Coffee");
+    EXPECT_TRUE(this->d.editText(*this->input, "Cofee"));
+    EXPECT_TRUE(this->d.editText(*this->input, "Café"));
+    EXPECT_EQ(this->input->text(), "Café");
+    EXPECT_FALSE(this->d.editText(*this->input, "Café 2"));  // one replacement, refused as a whole
+    EXPECT_EQ(this->input->text(), "Café");
+    EXPECT_TRUE(this->input->deleteBackward());
+    EXPECT_EQ(this->input->text(), "Caf");  // a whole character, not one byte
+    EXPECT_EQ(this->withoutChanged(),
+              (std::vector<std::string>{"begin", "change ", "change afé", "change  2", "change "}));
+}
+
+TEST_F(ScreenTest, ASearchBarIsTypedIntoThroughItsField) {
+    auto root = std::make_shared<ViewController>();
+    auto bar = std::make_shared<SearchBar>(Rect{0, 0, 320, 44});
+    bar->setOutletName("search");
+    root->view()->addSubview(bar);
+    show(root);
+    EXPECT_TRUE(d.type("search", "rent"));
+    EXPECT_EQ(bar->text(), "rent");
+    EXPECT_TRUE(d.clearText("search"));
+    EXPECT_EQ(bar->text(), "");
+}
