@@ -55,16 +55,21 @@ void ChangeSignal::watch(const std::string& node, const std::shared_ptr<Watcher>
     n.watchers.push_back(watcher);
 }
 
-void ChangeSignal::close(const std::string& node) {
+void ChangeSignal::close(const std::string& node) { closeNode(node); }
+
+std::size_t ChangeSignal::closeNode(const std::string& node) {
     const auto it = nodes_.find(node);
-    if (it == nodes_.end()) return;
+    if (it == nodes_.end()) return 0;
     auto watchers = live(it->second.watchers);
     nodes_.erase(it);
     for (const auto& watcher : watchers) watcher->closed();
+    return watchers.size();
 }
 
-void ChangeSignal::closeAll() {
-    while (!nodes_.empty()) close(nodes_.begin()->first);
+std::size_t ChangeSignal::closeAll() {
+    std::size_t closed = 0;
+    while (!nodes_.empty()) closed += closeNode(nodes_.begin()->first);
+    return closed;
 }
 
 }  // namespace relay

@@ -37,9 +37,12 @@ public:
     // The watcher is held weakly: it stops being told once it is gone.
     void watch(const std::string& node, const std::shared_ptr<Watcher>& watcher);
     void close(const std::string& node);
-    void closeAll();
+    // Ends every stream; answers how many were open.
+    std::size_t closeAll();
 
 private:
+    std::size_t closeNode(const std::string& node);
+
     struct Node {
         fnd::ValueDict values;
         std::vector<std::weak_ptr<Watcher>> watchers;

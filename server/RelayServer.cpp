@@ -13,6 +13,8 @@ namespace {
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
+constexpr auto kStreamEndGrace = std::chrono::milliseconds(250);
+
 // The folder is made before the store opens in it.
 const std::string& preparedDataDir(const std::string& dir) {
     if (!fnd::Files::isDirectory(dir) && !fnd::Files::createDirectory(dir))
@@ -103,11 +105,14 @@ void RelayServer::accept() {
 
 void RelayServer::stop() {
     if (!thread_.joinable()) return;
-    asio::post(io_, [this] {
+    asio::steady_timer grace(io_);
+    asio::post(io_, [this, &grace] {
         boost::system::error_code ignored;
         acceptor_.close(ignored);
-        signal_.closeAll();
-        io_.stop();
+        if (signal_.closeAll() == 0) return io_.stop();
+        // The ended streams' last bytes and their closing still have to go out.
+        grace.expires_after(kStreamEndGrace);
+        grace.async_wait([this](const boost::system::error_code&) { io_.stop(); });
     });
     thread_.join();
 }
