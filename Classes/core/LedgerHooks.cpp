@@ -58,3 +58,17 @@ void LedgerHooks::hideBusyIndicator() {
 void LedgerHooks::setUploadMode(bool uploadsAllowed, int uploadType) {
     if (const auto hooks = current(); hooks->setUploadMode) hooks->setUploadMode(uploadsAllowed, uploadType);
 }
+
+void LedgerHooks::setBadgeNumber(int number) {
+    if (const auto hooks = current(); hooks->setBadgeNumber) hooks->setBadgeNumber(number);
+}
+
+bool LedgerHooks::canScheduleNotifications() { return static_cast<bool>(current()->scheduleNotification); }
+
+void LedgerHooks::cancelAllNotifications() {
+    if (const auto hooks = current(); hooks->cancelAllNotifications) hooks->cancelAllNotifications();
+}
+
+void LedgerHooks::scheduleNotification(const Notification& notification) {
+    if (const auto hooks = current(); hooks->scheduleNotification) hooks->scheduleNotification(notification);
+}

@@ -1,8 +1,9 @@
 #pragma once
 // What the ledger asks of the screens above it, in one place: alerts, the home screen's refresh,
-// the device kind, the busy indicator and the Wi-Fi server's upload mode. The app delegate installs
-// the screens' answers at launch; until then (and in the ledger's own tests) each has a quiet
-// default: alerts are logged, nothing is refreshed or shown, the device is a tablet.
+// the device kind, the busy indicator, the Wi-Fi server's upload mode, and the app badge with the
+// scheduled local notifications. The app delegate installs the screens' answers at launch; until
+// then (and in the ledger's own tests) each has a quiet default: alerts are logged, nothing is
+// refreshed or shown, the device is a tablet, and no notification can be scheduled.
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,6 +26,15 @@ public:
         std::function<void(int buttonIndex)> answer;
     };
 
+    // A local notification for the application to schedule.
+    struct Notification {
+        double fireDate = 0;  // seconds since 1970
+        std::string body;
+        std::string action;  // title of the action that opens the app
+        int badge = 0;       // the badge it sets when it fires; 0 leaves the badge alone
+        // It always plays the system's default sound.
+    };
+
     struct Hooks {
         std::function<void(const Alert&)> showAlert;
         // A HomeSection code (0 all, 1 expenses, 2 bills, 3 income, 4 budget, 5 accounts, 7 left the group).
@@ -34,6 +44,11 @@ public:
         std::function<void()> hideBusyIndicator;
         // Whether the Wi-Fi server's pages offer an upload, and which (0 backup, 1 icons, 2 bank file).
         std::function<void(bool uploadsAllowed, int uploadType)> setUploadMode;
+        // The number on the app icon; 0 clears it.
+        std::function<void(int number)> setBadgeNumber;
+        std::function<void()> cancelAllNotifications;
+        // Left empty where the application offers no local notifications.
+        std::function<void(const Notification&)> scheduleNotification;
     };
 
     // Replaces every hook; a hook left empty keeps its default.
@@ -47,4 +62,8 @@ public:
     static void showBusyIndicator(const std::string& text, ui::View& view);
     static void hideBusyIndicator();
     static void setUploadMode(bool uploadsAllowed, int uploadType);
+    static void setBadgeNumber(int number);
+    static bool canScheduleNotifications();
+    static void cancelAllNotifications();
+    static void scheduleNotification(const Notification& notification);
 };

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Classes/core/BVAppSettings.h"
+#include "Classes/core/BillReminderSchedule.h"
 #include "Classes/core/LedgerHooks.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/entry/PaletteColors.h"
@@ -15,6 +16,7 @@
 #include "Classes/sync/DbSync.h"
 #include "Platform/foundation/Config.h"
 #include "Platform/foundation/Files.h"
+#include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/services/Biometrics.h"
@@ -128,6 +130,17 @@ void iBrivaneAppDelegate::wireSeams() {
     hooks.showBusyIndicator = &showLoadingIndicator;
     hooks.hideBusyIndicator = &hideLoadingIndicator;
     hooks.setUploadMode = &MyHTTPConnection::allowHTTPPostOnServer;
+    hooks.setBadgeNumber = [](int number) { ui::Application::shared().setApplicationIconBadgeNumber(number); };
+    hooks.cancelAllNotifications = [] { ui::Application::shared().cancelAllLocalNotifications(); };
+    hooks.scheduleNotification = [](const LedgerHooks::Notification& n) {
+        ui::LocalNotification notification;
+        notification.fireDate = n.fireDate;
+        notification.alertBody = n.body;
+        notification.alertAction = n.action;
+        notification.soundName = "default";
+        notification.applicationIconBadgeNumber = n.badge;
+        ui::Application::shared().scheduleLocalNotification(std::move(notification));
+    };
     LedgerHooks::install(std::move(hooks));
 }
 
@@ -385,10 +398,25 @@ void iBrivaneAppDelegate::releaseLockView() {
     pwvc_.reset();
 }
 
+// ---- Bill alert ----
+// The "Bills Due" alert: how many unpaid bills are overdue this month and how many are due soon.
+void iBrivaneAppDelegate::doBillRemindersLocal() {
+    const BillReminderSchedule::DueCounts due = BillReminderSchedule::dueCounts();
+    if (due.overdue <= 0 && due.dueSoon <= 0) return;
+    std::string message;
+    if (due.dueSoon <= 0)
+        message = fnd::format(L("%d bills overdue."), due.overdue);
+    else if (due.overdue <= 0)
+        message = fnd::format(L("%d bills due soon."), due.dueSoon);
+    else
+        message =
+            fnd::format(L("%d bills overdue.\n"), due.overdue) + fnd::format(L("%d bills due soon."), due.dueSoon);
+    showAlertWithTitle(L("Bills Due"), message);
+}
+
 // ---- Entry points of the daily tasks, the generation, the bill alert, URLs and the password mail ----
 
 void iBrivaneAppDelegate::doBackgroundTasks(fnd::Timer*) {}
 void iBrivaneAppDelegate::autoGenerateEntries() {}
-void iBrivaneAppDelegate::doBillRemindersLocal() {}
 void iBrivaneAppDelegate::forgotButtonPressed() {}
 bool iBrivaneAppDelegate::applicationOpenURL(ui::Application&, const std::string&) { return false; }

@@ -11,11 +11,15 @@
 #include "Classes/core/HomeViewCache.h"
 #include "Classes/core/LedgerHooks.h"
 #include "Classes/core/Utilities.h"
+#include "Classes/sync/AccountSync.h"
+#include "Classes/sync/BillSync.h"
 #include "Classes/sync/CategorySync.h"
+#include "Classes/sync/IncomeSync.h"
 #include "Classes/sync/PayeeSync.h"
 #include "Classes/sync/SubCategorySync.h"
 #include "Classes/sync/SyncOperation.h"
 #include "Classes/sync/SyncPayload.h"
+#include "Classes/sync/TransferSync.h"
 #include "Classes/sync/WriteBatch.h"
 #include "Classes/sync/WriteRules.h"
 #include "Platform/foundation/Files.h"
@@ -208,18 +212,18 @@ const std::vector<std::pair<std::string, DbSync::ApplyEntry>>& DbSync::dispatchT
         {"UpdateExpense", nullptr},
         {"DeleteExpense", nullptr},
         {"AddSplitExpense", nullptr},
-        {"AddIncome", nullptr},
-        {"UpdateIncome", nullptr},
-        {"DeleteIncome", nullptr},
-        {"AddBill", nullptr},
-        {"UpdateBill", nullptr},
-        {"DeleteBill", nullptr},
+        {"AddIncome", &IncomeSync::processAddIncome},
+        {"UpdateIncome", &IncomeSync::processUpdateIncome},
+        {"DeleteIncome", &IncomeSync::processDeleteIncome},
+        {"AddBill", &BillSync::processAddBill},
+        {"UpdateBill", &BillSync::processUpdateBill},
+        {"DeleteBill", &BillSync::processDeleteBill},
         {"AddPayee", &PayeeSync::processAddPayee},
         {"UpdatePayee", &PayeeSync::processUpdatePayee},
         {"DeletePayee", &PayeeSync::processDeletePayee},
-        {"AddAccount", nullptr},
-        {"UpdateAccount", nullptr},
-        {"DeleteAccount", nullptr},
+        {"AddAccount", &AccountSync::processAddAccount},
+        {"UpdateAccount", &AccountSync::processUpdateAccount},
+        {"DeleteAccount", &AccountSync::processDeleteAccount},
         {"AddCategory", &CategorySync::processAddCategory},
         {"UpdateCategory", &CategorySync::processUpdateCategory},
         {"DeleteCategory", &CategorySync::processDeleteCategory},
@@ -237,16 +241,16 @@ const std::vector<std::pair<std::string, DbSync::ApplyEntry>>& DbSync::dispatchT
         {"AddRecurringTransfer", nullptr},
         {"UpdateRecurringTransfer", nullptr},
         {"DeleteRecurringTransfer", nullptr},
-        {"PerformTransfer", nullptr},
+        {"PerformTransfer", &TransferSync::processPerformTransfer},
         {"PerformBudgetOverride", nullptr},
         {"PerformSetOneBudget", nullptr},  // BudgetSync::processSetOneBudget
         {"AddRecurringBill", nullptr},
         {"UpdateRecurringBill", nullptr},
         {"DeleteRecurringBill", nullptr},
-        {"AddTransfer", nullptr},
-        {"UpdateTransfer", nullptr},
-        {"DeleteTransfer", nullptr},
-        {"ReconcileTran", nullptr},
+        {"AddTransfer", &TransferSync::processAddTransfer},
+        {"UpdateTransfer", &TransferSync::processUpdateTransfer},
+        {"DeleteTransfer", &TransferSync::processDeleteTransfer},
+        {"ReconcileTran", &AccountSync::processReconcileTran},
         {"AddBudgetHistory", nullptr},
         {"PerformBudgetFuture", nullptr},
     };

@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
+#include "Classes/core/LedgerDate.h"
 #include "Classes/sync/DbSync.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Log.h"
@@ -28,9 +30,7 @@ std::optional<int> SyncPayload::toInteger(const fnd::Value& v) {
     return static_cast<int>(n);
 }
 
-namespace {
-
-std::optional<double> parseReal(const fnd::Value& v) {
+std::optional<double> SyncPayload::toReal(const fnd::Value& v) {
     double d = 0;
     if (v.isInt() || v.isReal()) {
         d = v.asReal();
@@ -43,8 +43,6 @@ std::optional<double> parseReal(const fnd::Value& v) {
     if (!std::isfinite(d)) return std::nullopt;
     return d;
 }
-
-}  // namespace
 
 SyncPayload::SyncPayload(const fnd::Value& operation, int sequence) : op_(operation), sequence_(sequence) {}
 
@@ -90,9 +88,47 @@ int SyncPayload::integer(const std::string& key) {
 
 double SyncPayload::real(const std::string& key) {
     const fnd::Value& v = field(key);
-    if (auto d = parseReal(v)) return *d;
+    if (auto d = toReal(v)) return *d;
     fail(key, v.isNull() ? "is missing" : "is not a number");
     return 0;
+}
+
+int SyncPayload::optionalInteger(const std::string& key, int fallback) {
+    if (field(key).isNull()) return fallback;
+    return integer(key);
+}
+
+SyncPayload::Amount SyncPayload::amount(const std::string& key) {
+    const fnd::Value& v = field(key);
+    const auto value = toReal(v);
+    if (!value) {
+        fail(key, v.isNull() ? "is missing" : "is not a number");
+        return {};
+    }
+    if (const std::string* s = v.string()) return {*s, *value};
+    char text[32];
+    const auto [end, ec] = std::to_chars(std::begin(text), std::end(text), *value);
+    return {std::string(text, ec == std::errc() ? end : text), *value};
+}
+
+SyncPayload::Amount SyncPayload::optionalAmount(const std::string& key, const Amount& fallback) {
+    if (field(key).isNull()) return fallback;
+    return amount(key);
+}
+
+std::string SyncPayload::date(const std::string& key) {
+    const fnd::Value& v = field(key);
+    const std::string* s = v.string();
+    if (s && (s->empty() || LedgerDate::fromText(*s))) return *s;
+    fail(key, v.isNull() ? "is missing" : "is not a day (yyyy-MM-dd)");
+    return {};
+}
+
+SyncPayload::Reference SyncPayload::reference(const std::string& name) {
+    Reference reference;
+    reference.deviceId = identifier(name + "DeviceId");
+    reference.deviceKey = optionalInteger(name + "DeviceKey", 0);
+    return reference;
 }
 
 bool SyncPayload::accept() const {

@@ -23,9 +23,32 @@ public:
     int integer(const std::string& key);
     // A finite number, or its decimal text.
     double real(const std::string& key);
+    // The same with a fallback for a missing key.
+    int optionalInteger(const std::string& key, int fallback);
+
+    // An amount that travels as text ("1250.00"): a finite number, given as decimal text or as a
+    // number. `text` is the decimal text a write stores in a text column.
+    struct Amount {
+        std::string text;
+        double value = 0;
+    };
+    Amount amount(const std::string& key);
+    Amount optionalAmount(const std::string& key, const Amount& fallback);
+    // A calendar day, "yyyy-MM-dd", or "" for none.
+    std::string date(const std::string& key);
+
+    // A referenced record's origin pair, "<name>DeviceId" and "<name>DeviceKey"; missing keys read
+    // as "" and 0 (no record).
+    struct Reference {
+        std::string deviceId;
+        int deviceKey = 0;
+    };
+    Reference reference(const std::string& name);
 
     // The integer rule above for any value; nullopt when it does not hold one.
     static std::optional<int> toInteger(const fnd::Value& value);
+    // The number rule above for any value; nullopt when it does not hold a finite number.
+    static std::optional<double> toReal(const fnd::Value& value);
 
     // The record an update or delete names by its origin pair ("deviceId", "deviceKey"), as
     // lookup(deviceIdKey, deviceKey) finds it; nullopt, without a look-up, when either field fails

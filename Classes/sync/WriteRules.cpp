@@ -1,9 +1,12 @@
 #include "Classes/sync/WriteRules.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 
 #include "Classes/core/AccountBalanceCache.h"
+#include "Classes/core/BVAppSettings.h"
 #include "Classes/core/BillReminderSchedule.h"
 #include "Classes/core/BudgetAmountCache.h"
 #include "Classes/core/BudgetCalc.h"
@@ -12,7 +15,10 @@
 #include "Classes/core/Utilities.h"
 #include "Classes/sync/DbSync.h"
 #include "Classes/sync/SyncOperation.h"
+#include "Classes/sync/SyncPayload.h"
 #include "Classes/sync/SyncServer.h"
+#include "Classes/sync/WriteTransaction.h"
+#include "Platform/foundation/Log.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
 
@@ -87,6 +93,10 @@ std::string WriteRules::deviceNameForKey(ReplicatedTable table, int key) {
         "Couldn't get deviceName from deviceInfo");
 }
 
+int WriteRules::localKey(ReplicatedTable table, const SyncPayload::Reference& reference) {
+    return localKeyWithDeviceId(table, reference.deviceId, reference.deviceKey);
+}
+
 std::unique_ptr<fnd::SqlStatement> WriteRules::rowWithOrigin(const char* select, int deviceIdKey, int deviceKey) {
     auto row = std::make_unique<fnd::SqlStatement>(
         Utilities::theDateBase(),
@@ -95,12 +105,59 @@ std::unique_ptr<fnd::SqlStatement> WriteRules::rowWithOrigin(const char* select,
     return row;
 }
 
+std::unique_ptr<fnd::SqlStatement> WriteRules::entryRowWithOrigin(const char* select, int deviceIdKey, int deviceKey) {
+    if (deviceIdKey != 0) return rowWithOrigin(select, deviceIdKey, deviceKey);
+    auto row = std::make_unique<fnd::SqlStatement>(
+        Utilities::theDateBase(), fnd::sql("%@ WHERE deviceKey = %d;", fnd::SqlFragment(select), deviceKey));
+    if (!row->step()) return nullptr;
+    return row;
+}
+
+std::string WriteRules::timeStamp() {
+    return Utilities::getSingleValueFromSql("SELECT datetime('now', 'localtime');", "Couldn't get current time");
+}
+
+double WriteRules::amountFromText(std::string_view text) {
+    return SyncPayload::toReal(fnd::Value(std::string(text))).value_or(std::numeric_limits<double>::quiet_NaN());
+}
+
+bool WriteRules::amountsAreFinite(const std::string& message, std::initializer_list<double> amounts) {
+    for (double amount : amounts) {
+        if (std::isfinite(amount)) continue;
+        fnd::logf("%@: an amount is not a number [refused].\n", message);
+        return false;
+    }
+    return true;
+}
+
+void WriteRules::addMovement(WriteTransaction& tx, TransType type, int accountKey, int transKey, double amount,
+                             const std::string& date, const std::string& message) {
+    tx.exec(fnd::sql("INSERT INTO AccountTrans(accountKey, timeStamp, transType, transKey, transAmount, transDate) "
+                     "VALUES(%d, datetime('now', 'localtime'), %d, %d, %f, date(%@));",
+                     accountKey, type, transKey, amount, date),
+            message);
+}
+
+double WriteRules::entryAmountOnAccount(WriteTransaction& tx, int accountKey, const std::string& currency,
+                                        double currencyAmount, double homeAmount) {
+    std::string accountCurrency = tx.queryText(fnd::sql("SELECT currency FROM Account WHERE key = %d;", accountKey),
+                                               "Couldn't get account currency")
+                                      .value_or("");
+    if (accountCurrency.empty()) accountCurrency = BVAppSettings::getNativeCurrency();
+    return currency == accountCurrency ? currencyAmount : homeAmount;
+}
+
 SyncOperation WriteRules::operationOnNewRow(const std::string& operationName, int key) {
     return SyncOperation(operationName, DbSync::getDeviceID(), key);
 }
 
 SyncOperation WriteRules::operationOnRow(const std::string& operationName, ReplicatedTable table, int key) {
     return SyncOperation(operationName, deviceIdForKey(table, key), deviceKeyForKey(table, key));
+}
+
+void WriteRules::addReference(SyncOperation& operation, const std::string& name, ReplicatedTable table, int key) {
+    operation.setIdentifier(name + "DeviceId", deviceIdForKey(table, key));
+    operation.setInt(name + "DeviceKey", deviceKeyForKey(table, key));
 }
 
 void WriteRules::afterLocalChange(const SyncOperation& operation, std::initializer_list<int> sections) {

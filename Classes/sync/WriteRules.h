@@ -17,10 +17,15 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "Classes/core/AccountTrans.h"
 #include "Classes/sync/SyncOperation.h"
+#include "Classes/sync/SyncPayload.h"
 #include "Platform/foundation/SqlStatement.h"
+
+class WriteTransaction;
 
 // The replicated tables whose rows carry an origin pair (deviceIdKey, deviceKey).
 enum class ReplicatedTable {
@@ -67,10 +72,35 @@ public:
     static int deviceKeyForKey(ReplicatedTable table, int key);
     // DeviceInfo.deviceName of the device that created the row, "" when none.
     static std::string deviceNameForKey(ReplicatedTable table, int key);
+    // The local key of a received reference; 0 when this device does not have the record.
+    static int localKey(ReplicatedTable table, const SyncPayload::Reference& reference);
 
     // The first row of `select` (such as "SELECT key, name FROM Payee") whose origin pair is
     // (deviceIdKey, deviceKey), for a record look-up to read; nullptr when there is none.
     static std::unique_ptr<fnd::SqlStatement> rowWithOrigin(const char* select, int deviceIdKey, int deviceKey);
+    // The same for expenses and income, which a payload without a device identifier names by the
+    // origin key alone: DeviceInfo key 0 takes the first row with that deviceKey.
+    static std::unique_ptr<fnd::SqlStatement> entryRowWithOrigin(const char* select, int deviceIdKey, int deviceKey);
+
+    // ---- Values of a write ----
+    // SQLite's local time now ("yyyy-MM-dd HH:mm:ss"): the time stamp of an expense, income or bill.
+    static std::string timeStamp();
+    // The value of an amount handed over as text ("1250.00"); NaN unless it is a finite decimal
+    // number, so that amountsAreFinite refuses it.
+    static double amountFromText(std::string_view text);
+    // An amount that is not a finite number never reaches a statement: false, logged with the
+    // write's message, when any of them is not.
+    static bool amountsAreFinite(const std::string& message, std::initializer_list<double> amounts);
+
+    // ---- Account movements (AccountTrans) ----
+    // One movement on an account, stamped with this device's local time now.
+    static void addMovement(WriteTransaction& tx, TransType type, int accountKey, int transKey, double amount,
+                            const std::string& date, const std::string& message);
+    // What an expense or income moves on its account: its amount in its own currency when that is
+    // the account's currency (an account without one counts in the home currency), else its
+    // home-currency amount.
+    static double entryAmountOnAccount(WriteTransaction& tx, int accountKey, const std::string& currency,
+                                       double currencyAmount, double homeAmount);
 
     // ---- Local entries ----
     // The operation of a row this device has just added: this device's identifier and the new key.
@@ -78,6 +108,9 @@ public:
     // The operation of a change to an existing row, naming it by its origin pair, so that every
     // device finds the same record.
     static SyncOperation operationOnRow(const std::string& operationName, ReplicatedTable table, int key);
+    // A referenced record, by its origin pair: "<name>DeviceId" and "<name>DeviceKey" (empty and 0
+    // for key 0).
+    static void addReference(SyncOperation& operation, const std::string& name, ReplicatedTable table, int key);
 
     // A local change: `change()` runs the Internal operation and answers its result (the new key,
     // or true; 0 or false when it failed). Only a change that succeeded goes on: `operation(result)`

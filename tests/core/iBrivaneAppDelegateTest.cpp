@@ -3,6 +3,7 @@
 #include "Classes/core/BVAppSettings.h"
 #include "Classes/core/Suicide.h"
 #include "Classes/core/Utilities.h"
+#include "Classes/entry/BillReminderOptions.h"
 #include "Classes/exchange/MyHTTPConnection.h"
 #include "Classes/home/HomeViewController3.h"
 #include "Classes/home/HomeViewController9.h"
@@ -13,6 +14,7 @@
 #include "Classes/sync/WriteRules.h"
 #include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Files.h"
+#include "Platform/foundation/Format.h"
 #include "Platform/services/Biometrics.h"
 #include "Platform/services/HostedServices.h"
 #include "Platform/services/RatingPrompt.h"
@@ -426,6 +428,60 @@ TEST_F(AppDelegateTest, TheLedgersIndicatorAndUploadModeReachTheScreens) {
     EXPECT_TRUE(MyHTTPConnection::isPostAllowed());
     EXPECT_EQ(MyHTTPConnection::postType(), 2);
     Utilities::stopHTTPServer();
+}
+
+TEST_F(AppDelegateTest, TheBillsDueAlertCountsOverdueAndDueSoonBills) {
+    launch();
+    exec("INSERT INTO Payee(key, name) VALUES(1, 'Power');");
+    struct Case {
+        const char* name;
+        std::vector<const char*> dueDates;
+        const char* message;  // nullptr: no alert
+    };
+    const Case cases[] = {
+        {"nothing due", {"2026-11-30", "2026-12-21"}, nullptr},
+        {"overdue this month", {"2026-12-01"}, "1 bills overdue."},
+        {"due today and tomorrow", {"2026-12-13", "2026-12-14"}, "2 bills due soon."},
+        {"both", {"2026-12-01", "2026-12-12", "2026-12-19"}, "2 bills overdue.\n1 bills due soon."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM Bill;");
+        for (const char* due : c.dueDates)
+            exec(fnd::format("INSERT INTO Bill(payeeKey, dueDate, amount, paid) VALUES(1, '%@', 5, 'N');", due));
+        delegate->doBillRemindersLocal();
+        ASSERT_EQ(d.alert() != nullptr, c.message != nullptr);
+        if (!c.message) continue;
+        EXPECT_EQ(d.alert()->title(), "Bills Due");
+        EXPECT_EQ(d.alert()->message(), c.message);
+        ASSERT_TRUE(d.pressAlertButton("OK"));
+    }
+}
+
+TEST_F(AppDelegateTest, BillRemindersReachTheApplicationsBadgeAndNotifications) {
+    launch();
+    exec("UPDATE Settings SET showBillReminders = 'Y', showBillBadge = 'Y', billNotifyHour = 2;");
+    exec("INSERT INTO Payee(key, name) VALUES(1, 'Power');");
+    exec("INSERT INTO Bill(payeeKey, dueDate, amount, paid, billType) VALUES(1, '2026-12-14', 40, 'N', 0);");
+    BillReminderOptions::doBillReminders();
+    EXPECT_EQ(app().applicationIconBadgeNumber(), 1);
+    const auto scheduled = app().scheduledLocalNotifications();
+    ASSERT_EQ(scheduled.size(), 14u) << "from tomorrow: today's 08:00 has passed";
+    EXPECT_EQ(scheduled[0].fireDate, testenv::localTime(2026, 12, 14, 8));
+    EXPECT_EQ(scheduled[0].alertAction, "View Details");
+    EXPECT_EQ(scheduled[0].soundName, "default");
+    EXPECT_EQ(scheduled[0].applicationIconBadgeNumber, 1);
+
+    // The first one falls due while the app is active: the delegate shows its "Bills Due" alert.
+    d.advance(testenv::localTime(2026, 12, 14, 8) - testenv::localTime(2026, 12, 13, 12));
+    ASSERT_NE(d.alert(), nullptr);
+    EXPECT_EQ(d.alert()->title(), "Bills Due");
+    EXPECT_EQ(d.alert()->message(), "1 bills due soon.");
+
+    exec("UPDATE Settings SET showBillReminders = 'N', showBillBadge = 'N';");
+    BillReminderOptions::doBillReminders();
+    EXPECT_EQ(app().applicationIconBadgeNumber(), 0);
+    EXPECT_TRUE(app().scheduledLocalNotifications().empty());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 // A fresh, upgraded database per test, with helpers to read rows and to play another device.
+#include <gtest/gtest.h>
 #include <sqlcipher/sqlite3.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,10 +51,42 @@ inline void receive(const std::vector<fnd::Value>& ops, int firstSeq) {
     DbSync::applyDownloadedBatch(batch);
 }
 
+// The outbox as the server would hand it to the next device, numbered from `firstSeq`.
+fnd::ValueList uploaded(int firstSeq);
+
+// The money rows (Account, Income, Transfer, Bill and their AccountTrans movements) that the device
+// `deviceId` created, each row and every reference in it named by its origin pair instead of a
+// local key, so that the ledgers of two devices compare.
+std::vector<std::string> moneyRowsFrom(const std::string& deviceId);
+
+// Every account's balances from AccountBalanceCache, and the home total, match a computation from
+// scratch: a write that moved money cleared what it made stale. Leaves the figures cached.
+void expectBalancesAgreeWithRecomputation();
+
+// Ledger hooks that record the badge numbers set and the home-screen sections refreshed, in order;
+// the quiet defaults come back when it goes.
+struct RecordedHooks {
+    RecordedHooks();
+    ~RecordedHooks();
+    RecordedHooks(const RecordedHooks&) = delete;
+    RecordedHooks& operator=(const RecordedHooks&) = delete;
+    std::vector<int> badges;
+    std::vector<int> sections;
+};
+
 // A fresh ledger per test; this device's identifier is read afresh, as at a start.
 class SyncTest : public testenv::DbTest {
 protected:
     void SetUp() override;
+    // One process plays the devices of a group in turn: a fresh ledger in the group, with its own
+    // identifier in Device.uuid.
+    static void becomeDevice(const std::string& deviceId);
+    // Runs the steps as device "DEVICE-A", then plays device "DEVICE-B": `prepareB` first writes
+    // rows of B's own (so that local keys differ from A's), then A's operations arrive one step at
+    // a time. After each step, on both devices, the balances agree with a recomputation, and B's
+    // copy of A's money rows and movements equals A's.
+    static void expectReceivedAlike(const std::vector<std::function<void()>>& stepsOnA,
+                                    const std::function<void()>& prepareB);
 };
 
 }  // namespace synctest

@@ -3,39 +3,13 @@
 #include "Classes/sync/CategorySync.h"
 #include "Classes/sync/PayeeSync.h"
 #include "Classes/sync/SubCategorySync.h"
-#include "Platform/foundation/Files.h"
-#include "Platform/foundation/PropertyList.h"
-#include "Platform/foundation/RunLoop.h"
 #include "SyncTestSupport.h"
 
 namespace {
 
 using namespace synctest;
 
-// One process plays the devices of a group in turn, each with its own fresh ledger and identifier;
-// the outbox rows of one are the download batch of the next.
-class ThreeDeviceTest : public SyncTest {
-protected:
-    static void becomeDevice(const std::string& deviceId) {
-        fnd::RunLoop::main().reset();
-        clearDocuments();
-        fnd::Value file;
-        file["uuid"] = deviceId;
-        ASSERT_TRUE(fnd::PropertyList::write(fnd::Files::documentsPath("Device.uuid"), file));
-        DbSync::forgetDeviceIDForTests();
-        ASSERT_NE(Utilities::theDateBase(), nullptr);
-        fnd::RunLoop::main().advance(1.0);
-        ASSERT_EQ(DbSync::getDeviceID(), deviceId);
-        joinGroup();
-    }
-    // The outbox as the server would hand it to the next device.
-    static fnd::ValueList uploaded(int firstSeq) {
-        fnd::ValueList batch;
-        for (const auto& payload : column("SELECT payload FROM SyncUpdate ORDER BY key;"))
-            batch.push_back(entry(firstSeq++, payload));
-        return batch;
-    }
-};
+class ThreeDeviceTest : public SyncTest {};
 
 TEST_F(ThreeDeviceTest, ChangesMadeOnOneDeviceAndEditedOnAnotherReachTheThird) {
     becomeDevice("DEVICE-A");
