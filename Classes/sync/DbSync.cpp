@@ -12,6 +12,10 @@
 #include "Classes/core/Utilities.h"
 #include "Classes/sync/CategorySync.h"
 #include "Classes/sync/PayeeSync.h"
+#include "Classes/sync/RecurringBillSync.h"
+#include "Classes/sync/RecurringExpenseSync.h"
+#include "Classes/sync/RecurringIncomeSync.h"
+#include "Classes/sync/RecurringTransferSync.h"
 #include "Classes/sync/SubCategorySync.h"
 #include "Classes/sync/SyncOperation.h"
 #include "Classes/sync/SyncPayload.h"
@@ -212,21 +216,21 @@ const std::vector<std::pair<std::string, DbSync::ApplyEntry>>& DbSync::dispatchT
         {"DeleteSubCategory", &SubCategorySync::processDeleteSubCategory},
         {"SetBudget", nullptr},
         {"SetBudget2", nullptr},
-        {"AddRecurringExpense", nullptr},
-        {"UpdateRecurringExpense", nullptr},
-        {"DeleteRecurringExpense", nullptr},
-        {"AddRecurringIncome", nullptr},
-        {"UpdateRecurringIncome", nullptr},
-        {"DeleteRecurringIncome", nullptr},
-        {"AddRecurringTransfer", nullptr},
-        {"UpdateRecurringTransfer", nullptr},
-        {"DeleteRecurringTransfer", nullptr},
+        {"AddRecurringExpense", &RecurringExpenseSync::processAddRecurringExpense},
+        {"UpdateRecurringExpense", &RecurringExpenseSync::processUpdateRecurringExpense},
+        {"DeleteRecurringExpense", &RecurringExpenseSync::processDeleteRecurringExpense},
+        {"AddRecurringIncome", &RecurringIncomeSync::processAddRecurringIncome},
+        {"UpdateRecurringIncome", &RecurringIncomeSync::processUpdateRecurringIncome},
+        {"DeleteRecurringIncome", &RecurringIncomeSync::processDeleteRecurringIncome},
+        {"AddRecurringTransfer", &RecurringTransferSync::processAddRecurringTransfer},
+        {"UpdateRecurringTransfer", &RecurringTransferSync::processUpdateRecurringTransfer},
+        {"DeleteRecurringTransfer", &RecurringTransferSync::processDeleteRecurringTransfer},
         {"PerformTransfer", nullptr},
         {"PerformBudgetOverride", nullptr},
         {"PerformSetOneBudget", nullptr},  // BudgetSync::processSetOneBudget
-        {"AddRecurringBill", nullptr},
-        {"UpdateRecurringBill", nullptr},
-        {"DeleteRecurringBill", nullptr},
+        {"AddRecurringBill", &RecurringBillSync::processAddRecurringBill},
+        {"UpdateRecurringBill", &RecurringBillSync::processUpdateRecurringBill},
+        {"DeleteRecurringBill", &RecurringBillSync::processDeleteRecurringBill},
         {"AddTransfer", nullptr},
         {"UpdateTransfer", nullptr},
         {"DeleteTransfer", nullptr},

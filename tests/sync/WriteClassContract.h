@@ -10,6 +10,7 @@
 //       // Identifier fields of the add payload besides "deviceId" (the references' origin devices).
 //       static inline const std::vector<std::string> kReferenceIds = {};
 //       static void completeAdd(SyncOperation&) {}        // the add payload's other fields
+//       static void completeUpdate(SyncOperation&) {}     // optional: the update payload's other fields
 //       static int add(const std::string& text);           // a local add with `text` in every field
 //       static bool update(int key, const std::string& text);
 //       static bool remove(int key);
@@ -65,6 +66,8 @@ protected:
         if (std::string(operation) != Writes::kDelete)
             for (const auto& f : Writes::kTextFields) op.setText(f.payloadKey, text);
         if (std::string(operation) == Writes::kAdd) Writes::completeAdd(op);
+        if constexpr (requires { Writes::completeUpdate(op); })
+            if (std::string(operation) == Writes::kUpdate) Writes::completeUpdate(op);
         return op.dictionary();
     }
     static void refuse(const std::string& when) {
