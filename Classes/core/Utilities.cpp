@@ -59,6 +59,7 @@ bool Utilities::initializeDb() {
     connection().opening = true;
     if (!db::softwareAndDBVersionMatches()) db::setupDatabase();
     connection().handle = db::getDateBase();
+    if (connection().handle.load()) db::addLocalColumns();
     // The device check queries the database: when the open failed, those queries must not start
     // another lazy open from inside this one.
     DbSync::updateDeviceIdIfNeeded();

@@ -514,6 +514,11 @@ db::Step db::dataStep(int version) {
     return steps[static_cast<std::size_t>(version - 15)];
 }
 
+void db::addLocalColumns() {
+    for (const char* table : {"RecurringExpense", "RecurringTransfer", "RecurringBill"})
+        if (tableExists(table) && !columnExists(table, "startDate")) addColumn(table, "startDate", "DATE");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Schema steps
 

@@ -52,6 +52,11 @@ public:
     static bool setupDatabase();
     // Writes version.plist after a fresh install, or runs the data steps after an upgrade.
     static void performDataUpgradeAsync(fnd::Timer* timer);
+    // At every open, after the schema steps: the columns this program keeps beside the schema of
+    // version 26, added to a ledger that lacks them (a version-26 ledger from elsewhere included).
+    // They are the start dates of recurring expenses, transfers and bills, from which a schedule
+    // keeps its day of the month (recurring income has its own from the seed on).
+    static void addLocalColumns();
 
     using Step = bool (*)();
     // The schema step that brings the file to `version` (1 is the seed copy); nullptr outside 1..26.

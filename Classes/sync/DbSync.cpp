@@ -16,6 +16,10 @@
 #include "Classes/sync/CategorySync.h"
 #include "Classes/sync/IncomeSync.h"
 #include "Classes/sync/PayeeSync.h"
+#include "Classes/sync/RecurringBillSync.h"
+#include "Classes/sync/RecurringExpenseSync.h"
+#include "Classes/sync/RecurringIncomeSync.h"
+#include "Classes/sync/RecurringTransferSync.h"
 #include "Classes/sync/SubCategorySync.h"
 #include "Classes/sync/SyncOperation.h"
 #include "Classes/sync/SyncPayload.h"
@@ -232,21 +236,21 @@ const std::vector<std::pair<std::string, DbSync::ApplyEntry>>& DbSync::dispatchT
         {"DeleteSubCategory", &SubCategorySync::processDeleteSubCategory},
         {"SetBudget", nullptr},
         {"SetBudget2", nullptr},
-        {"AddRecurringExpense", nullptr},
-        {"UpdateRecurringExpense", nullptr},
-        {"DeleteRecurringExpense", nullptr},
-        {"AddRecurringIncome", nullptr},
-        {"UpdateRecurringIncome", nullptr},
-        {"DeleteRecurringIncome", nullptr},
-        {"AddRecurringTransfer", nullptr},
-        {"UpdateRecurringTransfer", nullptr},
-        {"DeleteRecurringTransfer", nullptr},
+        {"AddRecurringExpense", &RecurringExpenseSync::processAddRecurringExpense},
+        {"UpdateRecurringExpense", &RecurringExpenseSync::processUpdateRecurringExpense},
+        {"DeleteRecurringExpense", &RecurringExpenseSync::processDeleteRecurringExpense},
+        {"AddRecurringIncome", &RecurringIncomeSync::processAddRecurringIncome},
+        {"UpdateRecurringIncome", &RecurringIncomeSync::processUpdateRecurringIncome},
+        {"DeleteRecurringIncome", &RecurringIncomeSync::processDeleteRecurringIncome},
+        {"AddRecurringTransfer", &RecurringTransferSync::processAddRecurringTransfer},
+        {"UpdateRecurringTransfer", &RecurringTransferSync::processUpdateRecurringTransfer},
+        {"DeleteRecurringTransfer", &RecurringTransferSync::processDeleteRecurringTransfer},
         {"PerformTransfer", &TransferSync::processPerformTransfer},
         {"PerformBudgetOverride", nullptr},
         {"PerformSetOneBudget", nullptr},  // BudgetSync::processSetOneBudget
-        {"AddRecurringBill", nullptr},
-        {"UpdateRecurringBill", nullptr},
-        {"DeleteRecurringBill", nullptr},
+        {"AddRecurringBill", &RecurringBillSync::processAddRecurringBill},
+        {"UpdateRecurringBill", &RecurringBillSync::processUpdateRecurringBill},
+        {"DeleteRecurringBill", &RecurringBillSync::processDeleteRecurringBill},
         {"AddTransfer", &TransferSync::processAddTransfer},
         {"UpdateTransfer", &TransferSync::processUpdateTransfer},
         {"DeleteTransfer", &TransferSync::processDeleteTransfer},

@@ -9,6 +9,7 @@
 #include "Classes/sync/DbSync.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Log.h"
+#include "Platform/foundation/Sql.h"
 
 std::optional<int> SyncPayload::toInteger(const fnd::Value& v) {
     constexpr long long lo = std::numeric_limits<int>::min();
@@ -130,6 +131,24 @@ SyncPayload::Reference SyncPayload::reference(const std::string& name) {
     reference.deviceKey = optionalInteger(name + "DeviceKey", 0);
     return reference;
 }
+std::string SyncPayload::decimalText(const std::string& key) {
+    const fnd::Value& v = field(key);
+    std::string text;
+    if (const std::string* s = v.string()) {
+        text = *s;
+    } else if (v.isInt()) {
+        text = std::to_string(v.asInt());
+    } else if (v.isReal() && std::isfinite(v.asReal())) {
+        char buffer[64];
+        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v.asReal(), std::chars_format::fixed);
+        if (ec == std::errc()) text.assign(buffer, end);
+    }
+    if (fnd::sqlNumber(text)) return text;
+    fail(key, v.isNull() ? "is missing" : "is not a decimal number");
+    return {};
+}
+
+bool SyncPayload::flag(const std::string& key) { return field(key) == fnd::Value("True"); }
 
 bool SyncPayload::accept() const {
     if (ok()) return true;

@@ -44,6 +44,11 @@ public:
         int deviceKey = 0;
     };
     Reference reference(const std::string& name);
+    // A decimal number kept as text, such as an amount: its text when it is a plain decimal number
+    // (as fnd::sqlNumber takes it), or a number written in decimals. Anything else: a failed check.
+    std::string decimalText(const std::string& key);
+    // A yes/no value: true only for the text "True"; a missing or any other value reads as false.
+    bool flag(const std::string& key);
 
     // The integer rule above for any value; nullopt when it does not hold one.
     static std::optional<int> toInteger(const fnd::Value& value);

@@ -17,6 +17,21 @@ std::string sqlLiteral(std::string_view text) {
     return out;
 }
 
+std::optional<SqlFragment> sqlNumber(std::string_view text) {
+    std::string_view digits = text.substr(!text.empty() && text.front() == '-' ? 1 : 0);
+    bool point = false, digit = false;
+    for (char c : digits) {
+        if (c == '.' && !point)
+            point = true;
+        else if (c >= '0' && c <= '9')
+            digit = true;
+        else
+            return std::nullopt;
+    }
+    if (!digit) return std::nullopt;
+    return SqlFragment(std::string(text));
+}
+
 namespace sql_detail {
 namespace {
 

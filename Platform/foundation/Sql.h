@@ -17,6 +17,7 @@
 // sql_format_has_more_arguments_than_placeholders). sqlFormatProblem() is the same check for tests.
 #include <concepts>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -193,5 +194,10 @@ SqlFragment sqlFragment(SqlFormat<std::type_identity_t<Args>...> format, const A
 
 // A quoted SQL text literal of the text ('Bob''s').
 std::string sqlLiteral(std::string_view text);
+
+// A decimal number held as text ("12.50", "-3", ".5"), placed into a statement as the number it
+// stands for: the text itself when it is a plain decimal number (an optional minus sign, digits
+// with at most one decimal point, nothing else); nothing for any other text.
+std::optional<SqlFragment> sqlNumber(std::string_view text);
 
 }  // namespace fnd

@@ -292,6 +292,24 @@ TEST_F(DbFileTest, CurrentVersionRunsNoStep) {
     EXPECT_EQ(fnd::RunLoop::main().pendingTimers(), 1u);  // only the routine of the new open
 }
 
+TEST_F(DbFileTest, EveryOpenGivesRecurringSchedulesTheirStartDates) {
+    const auto tablesWithStartDates = [](auto query) {
+        return query(
+            "SELECT group_concat(name) FROM sqlite_master WHERE name IN ('RecurringExpense', 'RecurringTransfer', "
+            "'RecurringBill') AND sql LIKE '%startDate DATE%';",
+            "test");
+    };
+    const std::string all = "RecurringTransfer,RecurringExpense,RecurringBill";
+    EXPECT_EQ(tablesWithStartDates(Utilities::getSingleValueFromSql), all) << "a new ledger";
+    buildLedgerAt(26);  // a current ledger written without them
+    ASSERT_TRUE(db::getDateBase());
+    EXPECT_EQ(tablesWithStartDates(db::getSingleValueFromSql), "");
+    db::closeDataBase();
+    openAndUpgrade();
+    EXPECT_TRUE(alerts.empty()) << "no upgrade ran";
+    EXPECT_EQ(tablesWithStartDates(Utilities::getSingleValueFromSql), all);
+}
+
 TEST_F(DbFileTest, VersionsOutOfRangeRunNoStepButFinishTheAlert) {
     struct Case {
         const char* software;

@@ -46,6 +46,20 @@ TEST(Sql, ArgumentsTakeTheirSqlForm) {
     }
 }
 
+TEST(Sql, OnlyPlainDecimalTextBecomesANumber) {
+    for (const char* number : {"12.50", "-3", "0", ".5", "7.", "-0.25"}) {
+        SCOPED_TRACE(number);
+        const auto fragment = fnd::sqlNumber(number);
+        ASSERT_TRUE(fragment);
+        EXPECT_EQ(fragment->str(), number);
+    }
+    for (const char* text :
+         {"", "-", ".", "1.2.3", "1e5", "+1", " 1", "1 ", "1,5", "12; DROP TABLE Expense", "0x10", "--1", "1-"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(fnd::sqlNumber(text));
+    }
+}
+
 // The same check that stops a wrong call from building.
 TEST(Sql, FormatsThatDoNotFitTheirArgumentsAreFound) {
     constexpr auto I = SqlArgKind::Integer, R = SqlArgKind::Real, T = SqlArgKind::Text, F = SqlArgKind::Fragment;
