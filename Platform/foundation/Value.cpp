@@ -1,5 +1,6 @@
 #include "Platform/foundation/Value.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -113,6 +114,7 @@ public:
     bool number_float(json::number_float_t v, const json::string_t& raw) {
         // The parser turns an integer too large for 64 bits into a real; it stays refused as an integer.
         if (raw.find_first_of(".eE") == json::string_t::npos) return false;
+        if (!std::isfinite(v)) return false;  // beyond the range of a double
         return add(Value(v));
     }
     bool string(json::string_t& v) { return add(Value(std::move(v))); }

@@ -82,7 +82,7 @@ public:
         std::size_t maxValues = 500000;
     };
     // nullopt for text that is not JSON, that goes over the limits, or that holds an integer
-    // outside the signed 64-bit range.
+    // outside the signed 64-bit range or a number beyond the range of a double.
     static std::optional<Value> fromJson(const std::string& text, const JsonLimits& limits);
     static std::optional<Value> fromJson(const std::string& text) { return fromJson(text, JsonLimits{}); }
 

@@ -48,6 +48,7 @@ TEST(ValueJson, RefusesWhatIsNotJsonOrOverTheLimits) {
         {"integer above the signed range", "[9223372036854775808]"},
         {"integer below the signed range", "[-9223372036854775809]"},
         {"integer above the unsigned range", "[18446744073709551616]"},
+        {"number beyond the range of a double", "[1e400]"},
         {"nested 30,000 deep", nested(30000)},
         {"nested one deeper than the limit", nested(65)},
         {"more values than the default limit", emptyLists(500000)},
