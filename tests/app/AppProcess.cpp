@@ -33,7 +33,7 @@ void closeFd(int& fd) {
     char go;
     if (options.startSignal >= 0 && ::read(options.startSignal, &go, 1) != 1) ::_exit(125);
     if (options.user && (::setgroups(0, nullptr) != 0 || ::setgid(*options.user) != 0 || ::setuid(*options.user) != 0))
-        ::_exit(126);
+        ::_exit(AppProcess::kCannotSwitchUser);
     ::execv(argv[0], argv.data());
     ::_exit(127);
 }

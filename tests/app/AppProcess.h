@@ -19,6 +19,9 @@ public:
         std::optional<uid_t> user;
     };
 
+    // The exit status of a child that could not become Options::user.
+    static constexpr int kCannotSwitchUser = 126;
+
     explicit AppProcess(const std::vector<std::string>& arguments, Options options);
     explicit AppProcess(const std::vector<std::string>& arguments) : AppProcess(arguments, Options{}) {}
     ~AppProcess();

@@ -166,7 +166,12 @@ TEST_F(BrivaneProgramTest, AReadOnlyFolderIsReportedAndLeftAsItIs) {
     AppProcess::Options options;
     if (::geteuid() == 0) options.user = 65534;
     AppProcess app({"--documents", documents}, options);
-    ASSERT_TRUE(app.waitForAddress()) << app.errors();
+    const bool started = app.waitForAddress().has_value();
+    if (!started && app.waitForExit(0) == AppProcess::kCannotSwitchUser) {
+        ::chmod(documents.c_str(), 0755);
+        GTEST_SKIP() << "running as root without the right to switch to another user";
+    }
+    ASSERT_TRUE(started) << app.errors();
     ::usleep(1500000);
     EXPECT_EQ(app.stop(), 0);
     ::chmod(documents.c_str(), 0755);
