@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "Classes/core/Utilities.h"
 #include "Classes/core/iBrivaneAppDelegate.h"
 #include "Platform/foundation/Files.h"
+#include "Platform/foundation/FolderLock.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/foundation/SqliteClock.h"
@@ -21,6 +23,9 @@
 #include "Platform/web/ScreenServer.h"
 
 namespace {
+
+// The file in Documents where the running app leaves its address for a second start.
+constexpr const char* kAddressNote = ".brivane-address";
 
 struct Options {
     std::string documents = fnd::Files::defaultDocumentsDir();
@@ -45,25 +50,54 @@ std::optional<unsigned short> parsePort(const std::string& text) {
     return static_cast<unsigned short>(value);
 }
 
+// The options that take a value: each answers why it refuses a value, or nothing when it takes it.
+struct ValueOption {
+    const char* name;
+    std::optional<std::string> (*apply)(const std::string& value, Options& options);
+};
+
+constexpr ValueOption kValueOptions[] = {
+    {"--documents",
+     [](const std::string& value, Options& options) -> std::optional<std::string> {
+         if (value.empty()) return "needs a folder";
+         options.documents = value;
+         return std::nullopt;
+     }},
+    {"--device",
+     [](const std::string& value, Options& options) -> std::optional<std::string> {
+         const auto kind = ui::Device::kindFromName(value);
+         if (!kind) return "must be phone, large-phone or tablet";
+         options.device = *kind;
+         return std::nullopt;
+     }},
+    {"--port",
+     [](const std::string& value, Options& options) -> std::optional<std::string> {
+         const auto port = parsePort(value);
+         if (!port) return "must be a number from 0 to 65535";
+         options.port = *port;
+         return std::nullopt;
+     }},
+};
+
 // Answers the exit status when the program should not start (help or a wrong argument).
 std::optional<int> parseArguments(int argc, char** argv, Options& options) {
+    auto refuse = [](const std::string& message) {
+        std::cerr << "brivane: " << message << "\n";
+        usage(std::cerr);
+        return 2;
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
         if (arg == "--help" || arg == "-h") {
             usage(std::cout);
             return 0;
-        } else if (arg == "--documents" && hasValue) {
-            options.documents = argv[++i];
-        } else if (arg == "--device" && hasValue && ui::Device::kindFromName(argv[i + 1])) {
-            options.device = *ui::Device::kindFromName(argv[++i]);
-        } else if (arg == "--port" && hasValue && parsePort(argv[i + 1])) {
-            options.port = *parsePort(argv[++i]);
-        } else {
-            std::cerr << "brivane: unknown option or value " << arg << "\n";
-            usage(std::cerr);
-            return 2;
         }
+        const auto* option = std::find_if(std::begin(kValueOptions), std::end(kValueOptions),
+                                          [&](const ValueOption& o) { return arg == o.name; });
+        if (option == std::end(kValueOptions)) return refuse("unknown option \"" + arg + "\"");
+        if (i + 1 >= argc) return refuse(arg + " needs a value");
+        const std::string value = argv[++i];
+        if (auto why = option->apply(value, options)) return refuse(arg + " " + *why + ", not \"" + value + "\"");
     }
     return std::nullopt;
 }
@@ -95,6 +129,15 @@ int main(int argc, char** argv) {
     std::thread(waitForStopSignal).detach();
 
     fnd::Files::setDocumentsDir(options.documents);
+    // Held until the process ends. A folder that cannot be opened gets no lock: the ledger's open
+    // then says why on the page.
+    fnd::FolderLock documentsLock(fnd::Files::documentsDir(), kAddressNote);
+    if (documentsLock.state() == fnd::FolderLock::State::HeldElsewhere) {
+        std::cerr << "brivane: another Brivane is running on " << fnd::Files::documentsDir();
+        if (!documentsLock.holderNote().empty()) std::cerr << ". Open " << documentsLock.holderNote();
+        std::cerr << std::endl;
+        return 1;
+    }
     fnd::SqliteClock::install();
     fnd::RunLoop::main().adoptCurrentThread();
     ui::Device::setKind(options.device);
@@ -109,6 +152,7 @@ int main(int argc, char** argv) {
         std::cerr << "brivane: cannot serve the screen on 127.0.0.1 port " << options.port << "\n";
         return 1;
     }
+    documentsLock.leaveNote(server.url());
     fnd::logf("Brivane started on %@", fnd::Files::documentsDir());
     std::cout << "Brivane (" << ui::Device::kindName(options.device) << ") is running. Open " << server.url()
               << std::endl;

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the app. Extra arguments go to brivane.
-# The app's restart prompt ends it with status 3; it is then started again, as a device would.
+# Installs what is missing, builds what the app needs (no tests or benchmarks), and starts it.
+# Extra arguments go to brivane. The app's restart prompt ends it with status 3; it is then
+# started again, as a device would.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BRIVANE_BROWSER_TESTS=0 scripts/setup.sh
-scripts/build.sh
+scripts/build.sh app
 while true; do
   status=0
   "${BRIVANE_BUILD_DIR:-build}/brivane" "$@" || status=$?

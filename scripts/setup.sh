@@ -9,6 +9,10 @@ DEBS=(
   libboost1.81-dev nlohmann-json3-dev libplist-dev libicu-dev libturbojpeg0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
+# CI also checks the formatting and builds the fuzz targets with clang (scripts/sanitize.sh).
+if [ "${BRIVANE_CI_TOOLS:-0}" = 1 ]; then
+  DEBS+=(clang-14 clang-format-14 libclang-rt-14-dev)
+fi
 if [ "${BRIVANE_BROWSER_TESTS:-1}" = 1 ]; then
   DEBS+=(chromium)
   # Node.js may come from elsewhere than Debian with npm bundled; only ask Debian when it is absent.

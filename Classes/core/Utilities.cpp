@@ -57,9 +57,12 @@ sqlite3* Utilities::theDateBase() { return openConnection(); }
 
 bool Utilities::initializeDb() {
     connection().opening = true;
-    if (!db::softwareAndDBVersionMatches()) db::setupDatabase();
-    connection().handle = db::getDateBase();
-    if (connection().handle.load()) db::addLocalColumns();
+    // A file that is no ledger is neither upgraded nor marked with a version: it stays as it is.
+    if (db::checkLedger()) {
+        if (!db::softwareAndDBVersionMatches()) db::setupDatabase();
+        connection().handle = db::getDateBase();
+        if (connection().handle.load()) db::addLocalColumns();
+    }
     // The device check queries the database: when the open failed, those queries must not start
     // another lazy open from inside this one.
     DbSync::updateDeviceIdIfNeeded();

@@ -1,12 +1,18 @@
 #include "Classes/core/db.h"
 
 #include <sqlcipher/sqlite3.h>
+#include <sys/stat.h>
 #include <unicode/locid.h>
 #include <unicode/ucurr.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
 #include <mutex>
 
 #include "Classes/core/AccountBalanceCache.h"
@@ -35,6 +41,9 @@ struct State {
     std::string rememberedVersion = "0";
     std::optional<db::Alert> pendingUpgradeAlert;
     bool chainReachedCurrent = false;
+    // Why the file cannot serve as the ledger ("" when it can), and the last reason reported.
+    std::string ledgerProblem;
+    std::string reportedProblem;
 };
 
 State& state() {
@@ -63,6 +72,68 @@ void useWriteAheadLog(sqlite3* handle) {
     if (sqlite3_exec(handle, "PRAGMA journal_mode = WAL;", nullptr, nullptr, &error) != SQLITE_OK)
         fnd::logf("Couldn't switch the ledger to write-ahead logging [%s].", error ? error : "");
     sqlite3_free(error);
+}
+
+// ---- Whether the file can serve as the ledger ----
+
+// The reason of the library's last failure on `handle`, with the system's own when there is one.
+std::string sqliteReason(sqlite3* handle) {
+    std::string reason = handle ? sqlite3_errmsg(handle) : "out of memory";
+    if (const int error = handle ? sqlite3_system_errno(handle) : 0)
+        reason += fnd::format(" (%@)", std::strerror(error));
+    return reason;
+}
+
+// Reads the table list of an existing file without creating anything: a file that is no SQLite
+// database, or one without the Settings table every ledger has, is no ledger.
+std::string problemOfDatabaseFile(const std::string& path) {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> handle(raw, sqlite3_close_v2);
+    fnd::SqlStatement stmt(
+        handle.get(), "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'Settings' COLLATE NOCASE;");
+    const bool read = stmt.ok() && stmt.step();
+    if (!read) return fnd::format("%@ cannot be read: %@", path, sqliteReason(handle.get()));
+    if (stmt.columnInt(0) == 0) return fnd::format("%@ is not a Brivane ledger: it has no Settings table", path);
+    return {};
+}
+
+// Why Documents/brivane.db cannot serve as the ledger; "" when it can, or when it is still to be
+// made from the seed (missing or empty).
+std::string diagnoseLedger() {
+    const std::string folder = fnd::Files::documentsDir();
+    if (!fnd::Files::isDirectory(folder)) {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (!fnd::Files::isDirectory(folder))
+            return fnd::format("The Documents folder %@ cannot be made: %@", folder,
+                               error ? error.message() : std::string("Not a directory"));
+    }
+    if (::access(folder.c_str(), R_OK | W_OK | X_OK) != 0)
+        return fnd::format("The Documents folder %@ cannot be written: %@", folder, std::strerror(errno));
+    const std::string path = db::databasePath();
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0)
+        return errno == ENOENT ? std::string() : fnd::format("%@ cannot be read: %@", path, std::strerror(errno));
+    if (!S_ISREG(file.st_mode)) return fnd::format("%@ is not a file", path);
+    if (file.st_size == 0) return {};
+    if (::access(path.c_str(), R_OK | W_OK) != 0)
+        return fnd::format("%@ cannot be opened: %@", path, std::strerror(errno));
+    return problemOfDatabaseFile(path);
+}
+
+// Remembers why the ledger cannot be used, so the raw open leaves the file alone, and says so
+// (log and alert) unless this reason was said already.
+void refuseLedger(const std::string& problem) {
+    {
+        std::lock_guard lock(state().mutex);
+        state().ledgerProblem = problem;
+        if (problem.empty() || problem == state().reportedProblem) return;
+        state().reportedProblem = problem;
+    }
+    fnd::logf("Couldn't open the ledger: %@", problem);
+    present({L("Couldn't open the ledger"), fnd::format("%@\n\n%@", problem, L("The file has been left as it is.")),
+             L("OK")});
 }
 
 // ---- Statement helpers of the steps ----
@@ -331,9 +402,20 @@ bool db::softwareAndDBVersionMatches() {
     return plist["CurSoftwareVersion"].asString() == current && state().rememberedVersion == current;
 }
 
+bool db::checkLedger() {
+    refuseLedger(diagnoseLedger());
+    return ledgerProblem().empty();
+}
+
+std::string db::ledgerProblem() {
+    std::lock_guard lock(state().mutex);
+    return state().ledgerProblem;
+}
+
 sqlite3* db::getDateBase() {
     std::lock_guard lock(state().mutex);
     if (state().handle) return state().handle;
+    if (!state().ledgerProblem.empty()) return nullptr;
     const std::string path = databasePath();
     fnd::logf("DB: %@", path);
     fnd::SqliteClock::install();
@@ -358,6 +440,8 @@ bool db::checkpoint() {
 
 void db::closeDataBase() {
     std::lock_guard lock(state().mutex);
+    state().ledgerProblem.clear();
+    state().reportedProblem.clear();
     if (!state().handle) return;
     sqlite3_close_v2(state().handle);
     state().handle = nullptr;
@@ -528,10 +612,11 @@ bool db::createDBVersion1() {
     if (!fnd::Files::exists(path) || fnd::Files::size(path).value_or(0) == 0) {
         closeDataBase();  // a connection may hold the empty file
         const std::string seed = fnd::Files::resourcePath(kSeedResource);
-        if (!fnd::Files::exists(seed) || !fnd::Files::copy(seed, path)) {
+        std::string why;
+        if (!fnd::Files::copy(seed, path, &why)) {
             // A copy that broke off part way is no ledger either.
             if (!fnd::Files::isDirectory(path)) fnd::Files::remove(path);
-            fnd::logf("Couldn't copy the seed database %@ to %@", seed, path);
+            refuseLedger(fnd::format("Couldn't copy the seed database %@ to %@: %@", seed, path, why));
             return false;
         }
     }

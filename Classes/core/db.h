@@ -18,8 +18,17 @@ public:
     // Reads version.plist and remembers its CurDBVersion; YES only when the file says the current
     // version for both the software and the database.
     static bool softwareAndDBVersionMatches();
-    // The connection (opened read-write, created when missing, serialized); nullptr when the open fails.
+    // Whether brivane.db can serve as the ledger: the Documents folder exists and can be written,
+    // and the file, unless it is missing or empty (it then takes the seed), reads as a database
+    // with the ledger's tables. When it cannot, the reason is logged and shown in an alert (once
+    // per reason until closeDataBase) and the raw open answers nullptr without touching the file.
+    static bool checkLedger();
+    // The reason found by the last check or seed copy; "" when none.
+    static std::string ledgerProblem();
+    // The connection (opened read-write, created when missing, serialized); nullptr when the open
+    // fails or the ledger was refused.
     static sqlite3* getDateBase();
+    // Also forgets a refused ledger, so the next open checks the file afresh.
     static void closeDataBase();
     // The connection when one is open, without opening one.
     static sqlite3* heldDataBase();

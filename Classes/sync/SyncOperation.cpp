@@ -9,6 +9,8 @@
 namespace {
 // A payload is a handful of fields; anything near this size is not one of ours.
 constexpr std::size_t kMaxPayloadJson = 16u << 20;
+// The deepest payload is a split expense: the operation, its list of splits, each split's fields.
+constexpr fnd::Value::JsonLimits kPayloadLimits{.maxDepth = 8, .maxValues = 10000};
 }  // namespace
 
 SyncOperation::SyncOperation(const std::string& operationName) : name_(operationName) {
@@ -66,7 +68,7 @@ std::optional<fnd::Value> SyncOperation::decode(std::string_view payload) {
     if (!compressed) return std::nullopt;
     auto bytes = fnd::Compression::inflate(*compressed, kMaxPayloadJson);
     if (!bytes) return std::nullopt;
-    auto value = fnd::Value::fromJson(std::string(bytes->begin(), bytes->end()));
+    auto value = fnd::Value::fromJson(std::string(bytes->begin(), bytes->end()), kPayloadLimits);
     if (!value || !value->isDict()) return std::nullopt;
     return value;
 }

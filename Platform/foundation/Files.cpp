@@ -141,9 +141,10 @@ bool Files::remove(const std::string& path) {
     return !ec;
 }
 
-bool Files::copy(const std::string& from, const std::string& to) {
+bool Files::copy(const std::string& from, const std::string& to, std::string* why) {
     std::error_code ec;
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec && why) *why = ec.message();
     return !ec;
 }
 

@@ -27,7 +27,8 @@ public:
     static bool createDirectory(const std::string& path);  // with intermediate folders
     static std::vector<std::string> list(const std::string& dir);  // entry names, sorted
     static bool remove(const std::string& path);  // a file or a whole folder
-    static bool copy(const std::string& from, const std::string& to);  // replaces `to`
+    // Replaces `to`; on failure `why`, when given, receives the system's reason.
+    static bool copy(const std::string& from, const std::string& to, std::string* why = nullptr);
     static bool move(const std::string& from, const std::string& to);
     static std::optional<std::string> read(const std::string& path);
     // Writes through a temporary file in the same folder and a rename.

@@ -74,7 +74,17 @@ public:
 
     // JSON: dates become seconds, data becomes Base64 text.
     std::string toJson() const;
-    static std::optional<Value> fromJson(const std::string& text);
+
+    // What a JSON text may hold before it is refused: lists and objects nested at most maxDepth
+    // deep, at most maxValues values in all (containers included).
+    struct JsonLimits {
+        std::size_t maxDepth = 64;
+        std::size_t maxValues = 500000;
+    };
+    // nullopt for text that is not JSON, that goes over the limits, or that holds an integer
+    // outside the signed 64-bit range or a number beyond the range of a double.
+    static std::optional<Value> fromJson(const std::string& text, const JsonLimits& limits);
+    static std::optional<Value> fromJson(const std::string& text) { return fromJson(text, JsonLimits{}); }
 
 private:
     Storage v_;

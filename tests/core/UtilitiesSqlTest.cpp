@@ -88,7 +88,7 @@ TEST_F(UtilitiesSqlTest, AnUnopenableFileFailsQuietlyAndIsRetried) {
     EXPECT_EQ(value("SELECT 1;"), "");
     EXPECT_FALSE(Utilities::runSql("SELECT 1;", "m"));
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("Could not open brivane database."), std::string::npos);
+    EXPECT_NE(log.find("brivane.db is not a file"), std::string::npos);
     // A failed open leaves no routine behind to open again (and schedule more of itself).
     testing::internal::CaptureStderr();
     fnd::RunLoop::main().advance(30.0);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sqlcipher/sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unicode/locid.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <string>
@@ -345,8 +347,12 @@ TEST_F(DbFileTest, AMissingSeedLeavesNoLedgerBehind) {
     fnd::RunLoop::main().advance(1.0);
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(fnd::Files::exists(fnd::Files::documentsPath("version.plist")));
+    EXPECT_FALSE(fnd::Files::exists(db::databasePath()));
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_NE(alerts.back().message.find("Couldn't copy the seed database"), std::string::npos);
+    EXPECT_NE(alerts.back().message.find("No such file or directory"), std::string::npos);
 
-    // The next start, with the seed back, installs over the empty file the failed open left.
+    // The next start, with the seed back, installs the ledger.
     fnd::Files::setResourcesDir(resources);
     Utilities::detachDataBase();
     openAndUpgrade();
@@ -372,6 +378,98 @@ TEST_F(DbFileTest, ASeedCopyThatBreaksOffLeavesNoFileBehind) {
 
     openAndUpgrade();
     EXPECT_EQ(value("SELECT count(*) FROM Category;"), "8");
+}
+
+// A file that cannot serve as the ledger is neither upgraded nor marked with a version; the app
+// says why once, and every SQL call answers nothing meanwhile.
+class UnusableLedgerTest : public DbFileTest {
+protected:
+    void TearDown() override {
+        fnd::Files::setDocumentsDir(documents);
+        DbFileTest::TearDown();
+    }
+
+    void expectLeftAsItIs(const std::string& reason) {
+        const auto ledgerBefore = fnd::Files::read(db::databasePath());
+        const auto plistBefore = fnd::Files::read(fnd::Files::documentsPath("version.plist"));
+        alerts.clear();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Utilities::theDateBase(), nullptr);
+        EXPECT_EQ(value("SELECT count(*) FROM Settings;"), "");
+        EXPECT_FALSE(Utilities::runSql("UPDATE Settings SET debugFlag = 1;", "test"));
+        fnd::RunLoop::main().advance(30.0);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("Couldn't open the ledger: "), std::string::npos) << log;
+        EXPECT_NE(log.find(reason), std::string::npos) << log;
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].title, "Couldn't open the ledger");
+        EXPECT_NE(alerts[0].message.find(reason), std::string::npos) << alerts[0].message;
+        EXPECT_EQ(db::ledgerProblem().empty(), false);
+        EXPECT_EQ(fnd::Files::read(db::databasePath()), ledgerBefore);
+        EXPECT_EQ(fnd::Files::read(fnd::Files::documentsPath("version.plist")), plistBefore);
+    }
+
+    const std::string documents = fnd::Files::documentsDir();
+};
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    ASSERT_TRUE(fnd::Files::writeAtomically(path, bytes));
+}
+
+std::string randomBytes(std::size_t count) {
+    std::string bytes(count, '\0');
+    unsigned state = 12345;
+    for (auto& b : bytes) b = static_cast<char>((state = state * 1103515245u + 12345u) >> 16);
+    return bytes;
+}
+
+TEST_F(UnusableLedgerTest, FilesThatAreNoLedger) {
+    const struct {
+        const char* name;
+        void (*make)();
+        const char* reason;
+    } cases[] = {
+        {"random bytes beside a version.plist",
+         [] {
+             writeFile(db::databasePath(), randomBytes(8192));
+             writePlist("26", "26");
+         },
+         "is not a database"},
+        {"random bytes alone", [] { writeFile(db::databasePath(), randomBytes(8192)); }, "is not a database"},
+        {"another program's database",
+         [] {
+             sqlite3* other = nullptr;
+             ASSERT_EQ(sqlite3_open(db::databasePath().c_str(), &other), SQLITE_OK);
+             EXPECT_EQ(sqlite3_exec(other, "CREATE TABLE Notes (text TEXT);", nullptr, nullptr, nullptr), SQLITE_OK);
+             sqlite3_close(other);
+         },
+         "is not a Brivane ledger"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearDocuments();
+        c.make();
+        expectLeftAsItIs(c.reason);
+    }
+}
+
+TEST_F(UnusableLedgerTest, DocumentsUnderARegularFile) {
+    clearDocuments();
+    const std::string file = fnd::Files::join(fnd::Files::tempDir(), "plain");
+    writeFile(file, "x");
+    fnd::Files::setDocumentsDir(fnd::Files::join(file, "Documents"));
+    expectLeftAsItIs("Not a directory");
+    EXPECT_FALSE(fnd::Files::exists(db::databasePath()));
+}
+
+TEST_F(UnusableLedgerTest, ReadOnlyDocuments) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permission bits do not stop root; the program test runs this case as another user";
+    clearDocuments();
+    ASSERT_EQ(chmod(documents.c_str(), 0555), 0);
+    expectLeftAsItIs("Permission denied");
+    chmod(documents.c_str(), 0755);
+    EXPECT_FALSE(fnd::Files::exists(db::databasePath()));
 }
 
 TEST_F(DbFileTest, AnExistingFileIsUpgradedNotReplaced) {

@@ -7,6 +7,8 @@
 #include "Classes/core/LedgerHooks.h"
 #include "Classes/sync/DbSync.h"
 #include "Classes/sync/SyncServer.h"
+#include "Platform/foundation/Base64.h"
+#include "Platform/foundation/Compression.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/PropertyList.h"
 #include "SyncTestSupport.h"
@@ -186,6 +188,23 @@ TEST_F(DbSyncTest, BatchSkipsOldNumbersAndStoresEveryHandledOne) {
     DbSync::applyDownloadedBatch(batch);  // all at or below the stored number
     EXPECT_EQ(number("SELECT count(*) FROM Category WHERE name = 'New';"), 1);
     EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 13);
+}
+
+TEST_F(DbSyncTest, APayloadNested30000DeepIsRefusedAndTheBatchGoesOn) {
+    const std::string deep =
+        "{\"Operation\":\"AddCategory\",\"x\":" + std::string(30000, '[') + std::string(30000, ']') + "}";
+    fnd::Value add = operation("AddCategory", kRemote);
+    add["deviceKey"] = 5;
+    add["categoryName"] = "After";
+    add["iconName"] = "i.png";
+    fnd::ValueList batch;
+    batch.push_back(entry(1, fnd::Base64::encode(fnd::Compression::compress(deep), fnd::Base64::Alphabet::UrlSafe)));
+    batch.push_back(entry(2, *SyncOperation::encode(add)));
+    testing::internal::CaptureStderr();
+    DbSync::applyDownloadedBatch(batch);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Couldn't decode payload (1)"), std::string::npos);
+    EXPECT_EQ(number("SELECT count(*) FROM Category WHERE name = 'After';"), 1);
+    EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 2);
 }
 
 TEST_F(DbSyncTest, UnknownSenderGetsADeviceRowBeforeItsOperationIsApplied) {

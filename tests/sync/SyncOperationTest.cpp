@@ -93,11 +93,25 @@ TEST(SyncOperation, UndecodablePayloadsGiveNothing) {
         {"not json", wrap("{\"Operation\":")},
         {"json list", wrap("[1,2]")},
         {"invalid utf-8", wrap("{\"Operation\":\"\xff\"}")},
+        {"nested 30,000 deep", wrap("{\"Operation\":" + std::string(30000, '[') + std::string(30000, ']') + "}")},
+        {"a split list nested too deep", wrap("{\"Operation\":\"AddSplitExpense\",\"splits\":[[[[[[[[{}]]]]]]]]}")},
+        {"integer above the signed range", wrap("{\"Operation\":\"DeletePayee\",\"deviceKey\":9223372036854775808}")},
     };
     for (const auto& [name, payload] : cases) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(SyncOperation::decode(payload));
     }
+}
+
+// 21 KB of payload that inflates to 16 MB of empty lists: refused once the value limit is passed,
+// without building the lists.
+TEST(SyncOperation, APayloadOfMillionsOfValuesIsRefused) {
+    std::string json = "{\"Operation\":\"AddPayee\",\"x\":[[]";
+    for (int i = 1; i < 5500000; ++i) json += ",[]";
+    json += "]}";
+    const std::string payload = fnd::Base64::encode(fnd::Compression::compress(json), fnd::Base64::Alphabet::UrlSafe);
+    EXPECT_LT(payload.size(), 30000u);
+    EXPECT_FALSE(SyncOperation::decode(payload));
 }
 
 TEST(SyncOperation, TextThatIsNotUtf8CannotBeEncoded) {

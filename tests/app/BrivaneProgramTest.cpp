@@ -1,0 +1,185 @@
+// The brivane program as a person starts it: options, one app per Documents folder, and a ledger
+// that cannot be used.
+#include <gtest/gtest.h>
+#include <sqlcipher/sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Classes/core/Utilities.h"
+#include "Classes/core/db.h"
+#include "Platform/foundation/Files.h"
+#include "Platform/foundation/PropertyList.h"
+#include "app/AppProcess.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+using apptest::AppProcess;
+
+class BrivaneProgramTest : public testenv::AppTest {
+protected:
+    // A new folder for the program's Documents, beside the test's own.
+    std::string newFolder(const std::string& name) {
+        const std::string dir = fnd::Files::join(fnd::Files::tempDir(), name);
+        fnd::Files::remove(dir);
+        return dir;
+    }
+};
+
+std::vector<std::string> tablesOf(const std::string& path) {
+    std::vector<std::string> tables;
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(handle, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;", -1, &stmt,
+                           nullptr);
+        while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
+            tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(handle);
+    return tables;
+}
+
+// Waits until the folder's version.plist says the current version (the steps write their own).
+bool waitForCurrentVersion(const std::string& documents, double seconds) {
+    const std::string path = fnd::Files::join(documents, "version.plist");
+    for (double waited = 0; waited < seconds; waited += 0.05) {
+        const auto plist = fnd::PropertyList::read(path);
+        if (plist && (*plist)["CurDBVersion"].asString() == std::to_string(db::kSchemaVersion)) return true;
+        ::usleep(50000);
+    }
+    return false;
+}
+
+TEST_F(BrivaneProgramTest, OptionErrorsNameTheBadValue) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{"--port", "99999"}, "brivane: --port must be a number from 0 to 65535, not \"99999\""},
+        {{"--port", "80x"}, "brivane: --port must be a number from 0 to 65535, not \"80x\""},
+        {{"--device", "watch"}, "brivane: --device must be phone, large-phone or tablet, not \"watch\""},
+        {{"--documents", ""}, "brivane: --documents needs a folder, not \"\""},
+        {{"--device"}, "brivane: --device needs a value"},
+        {{"--colour", "red"}, "brivane: unknown option \"--colour\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        AppProcess app(c.arguments);
+        EXPECT_EQ(app.waitForExit(), 2);
+        EXPECT_EQ(app.errors().rfind(std::string(c.message) + "\nUsage: brivane", 0), 0u) << app.errors();
+    }
+}
+
+// Two started at one moment on a new folder: one runs and makes the whole ledger, the other says
+// that the folder is taken and leaves it alone. A few rounds, since the starts race.
+TEST_F(BrivaneProgramTest, TwoStartsAtOnceOnANewFolderLeaveOneRunning) {
+    const std::vector<std::string> fullLedger =
+        Utilities::getMultiValuesFromSql("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;", "test");
+    ASSERT_GT(fullLedger.size(), 20u);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::string documents = newFolder("Race" + std::to_string(round));
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        std::unique_ptr<AppProcess> apps[2];
+        for (auto& app : apps)
+            app = std::make_unique<AppProcess>(std::vector<std::string>{"--documents", documents},
+                                               AppProcess::Options{.startSignal = go[0], .user = std::nullopt});
+        ASSERT_EQ(::write(go[1], "gg", 2), 2);
+        ::close(go[0]);
+        ::close(go[1]);
+
+        AppProcess* refused = nullptr;
+        for (int wait = 0; wait < 200 && !refused; ++wait)
+            for (auto& app : apps)
+                if (!refused && app->waitForExit(0.05)) refused = app.get();
+        ASSERT_TRUE(refused);
+        AppProcess* runner = refused == apps[0].get() ? apps[1].get() : apps[0].get();
+        ASSERT_EQ(refused->waitForExit(), 1) << refused->errors();
+        EXPECT_NE(refused->errors().find("brivane: another Brivane is running on " + documents), std::string::npos)
+            << refused->errors();
+        const auto address = runner->waitForAddress();
+        ASSERT_TRUE(address) << runner->errors();
+
+        EXPECT_TRUE(waitForCurrentVersion(documents, 20));
+        EXPECT_EQ(runner->stop(), 0);
+        EXPECT_EQ(tablesOf(fnd::Files::join(documents, "brivane.db")), fullLedger);
+    }
+}
+
+TEST_F(BrivaneProgramTest, ASecondStartIsToldTheRunningOnesAddress) {
+    const std::string documents = newFolder("Taken");
+    AppProcess first({"--documents", documents});
+    const auto address = first.waitForAddress();
+    ASSERT_TRUE(address) << first.errors();
+    AppProcess second({"--documents", documents, "--device", "phone"});
+    EXPECT_EQ(second.waitForExit(), 1);
+    EXPECT_NE(second.errors().find("another Brivane is running on " + documents + ". Open " + *address),
+              std::string::npos)
+        << second.errors();
+    EXPECT_EQ(second.output(), "");
+    EXPECT_EQ(first.stop(), 0);
+
+    // Once the first has ended, the folder is free again.
+    AppProcess third({"--documents", documents});
+    EXPECT_TRUE(third.waitForAddress()) << third.errors();
+}
+
+// The reason is on standard error and in an alert on the page; the app runs on and leaves the
+// file as it found it.
+TEST_F(BrivaneProgramTest, ALedgerOfRandomBytesIsReportedAndLeftAsItIs) {
+    const std::string documents = newFolder("Garbage");
+    ASSERT_TRUE(fnd::Files::createDirectory(documents));
+    const std::string ledger = fnd::Files::join(documents, "brivane.db");
+    std::string bytes(8192, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7919 % 251);
+    ASSERT_TRUE(fnd::Files::writeAtomically(ledger, bytes));
+
+    AppProcess app({"--documents", documents});
+    const auto address = app.waitForAddress();
+    ASSERT_TRUE(address) << app.errors();
+    std::string page;
+    for (int i = 0; i < 100 && page.find("Couldn't open the ledger") == std::string::npos; ++i) {
+        ::usleep(50000);
+        page = apptest::httpGet(*address, "state");
+    }
+    EXPECT_NE(page.find("is not a database"), std::string::npos) << page;
+    ::usleep(1500000);  // past the time the data steps would run
+    EXPECT_EQ(app.stop(), 0);
+    EXPECT_NE(app.errors().find("Couldn't open the ledger: " + ledger + " cannot be read: "), std::string::npos)
+        << app.errors();
+    EXPECT_EQ(fnd::Files::read(ledger), bytes);
+    EXPECT_FALSE(fnd::Files::exists(fnd::Files::join(documents, "version.plist")));
+}
+
+// As root the folder's permission bits stop nothing, so the program then runs as an ordinary user.
+TEST_F(BrivaneProgramTest, AReadOnlyFolderIsReportedAndLeftAsItIs) {
+    const std::string documents = newFolder("ReadOnly");
+    ASSERT_TRUE(fnd::Files::createDirectory(documents));
+    ASSERT_EQ(::chmod(documents.c_str(), 0555), 0);
+    AppProcess::Options options;
+    if (::geteuid() == 0) options.user = 65534;
+    AppProcess app({"--documents", documents}, options);
+    const bool started = app.waitForAddress().has_value();
+    if (!started && app.waitForExit(0) == AppProcess::kCannotSwitchUser) {
+        ::chmod(documents.c_str(), 0755);
+        GTEST_SKIP() << "running as root without the right to switch to another user";
+    }
+    ASSERT_TRUE(started) << app.errors();
+    ::usleep(1500000);
+    EXPECT_EQ(app.stop(), 0);
+    ::chmod(documents.c_str(), 0755);
+    EXPECT_NE(app.errors().find("Couldn't open the ledger: The Documents folder " + documents +
+                                " cannot be written: Permission denied"),
+              std::string::npos)
+        << app.errors();
+    EXPECT_EQ(fnd::Files::list(documents), std::vector<std::string>{});
+}
+
+}  // namespace
