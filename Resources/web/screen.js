@@ -605,8 +605,26 @@
   document.addEventListener('visibilitychange', () => send({ type: 'visibility', visible: !document.hidden }));
   window.addEventListener('resize', redraw);
 
-  const offline = document.getElementById('offline');
-  const events = new EventSource(base + 'events');
-  events.onmessage = (e) => { offline.hidden = true; apply(JSON.parse(e.data)); };
-  events.onerror = () => { offline.hidden = false; };
+  // Keeps the event stream open. When it breaks, the app is asked whether this tab is still its
+  // own: a new run refuses the old token and a run that has ended does not answer, and the tab
+  // then says where to go instead of trying again forever. A busy app is tried again.
+  function listen(onDrawing) {
+    const offline = document.getElementById('offline');
+    const stale = document.getElementById('stale');
+    const events = new EventSource(base + 'events');
+    events.onmessage = (e) => { offline.hidden = true; onDrawing(e.data); };
+    events.onerror = () => {
+      offline.hidden = false;
+      fetch(base, { cache: 'no-store' }).then((r) => r.status !== 403, () => false).then((ours) => {
+        if (!ours) {
+          events.close();
+          offline.hidden = true;
+          stale.hidden = false;
+        } else if (events.readyState === EventSource.CLOSED) {
+          setTimeout(() => listen(onDrawing), 1000);
+        }
+      });
+    };
+  }
+  listen((data) => apply(JSON.parse(data)));
 })();
