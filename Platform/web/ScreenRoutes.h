@@ -7,10 +7,10 @@
 // Thread-safe: the server's threads share one instance. Input for the screen model is handed to
 // the main thread through `ToMain`.
 //
-//   auto admission = routes.admit(parser.get(), length);         // the header is in
-//   if (admission.early) return send(*admission.early);  // refused, or answered without a body
+//   auto admission = routes.admit(parser.get(), length);  // the header is in
+//   if (admission.early) return send(*admission.early);   // refused, or answered without a body
 //   parser.body_limit(admission.bodyLimit);
-//   ...                                                  // the body is in
+//   ...                                                   // the body is in
 //   auto answer = routes.answer(parser.get());
 #include <boost/beast/http.hpp>
 #include <cstdint>

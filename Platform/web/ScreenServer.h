@@ -1,7 +1,8 @@
 #pragma once
 // Serves the app's window to a browser on loopback. Every path starts with a random token
-// (http://127.0.0.1:PORT/TOKEN/); other requests are refused. The page receives each new
-// drawing of the screen as a server-sent event and posts the user's input back.
+// (http://127.0.0.1:PORT/TOKEN/); other requests are refused, before their body is read
+// (ScreenRoutes says what is served). The page receives each new drawing of the screen as a
+// server-sent event and posts the user's input back.
 //
 // Threads: a small pool of the server's own threads accepts and answers every connection
 // asynchronously (ScreenConnection); input is handed to the main run loop with
