@@ -1,12 +1,14 @@
 // Browser test of the page's connection to the app: the address typed without its last slash
-// leads to the page, the favicon is served, and a tab of an earlier run says where to go instead
-// of reconnecting forever, whether that run has ended or a new one on the same port refuses its
-// token.
+// leads to the page, the favicon is served, an event answered busy is sent again, and a tab of an
+// earlier run says where to go instead of reconnecting forever, whether that run has ended or a new
+// one on the same port refuses its token.
 import assert from 'node:assert/strict';
 import { once } from 'node:events';
 import { existsSync } from 'node:fs';
 
-import { launchBrowser, newDevicePage, requireBrowser, startServing } from './lib/browser.mjs';
+import {
+  byText, launchBrowser, newDevicePage, requireBrowser, screenshot, startServing,
+} from './lib/browser.mjs';
 
 const playwright = requireBrowser();
 const demo = process.env.BRIVANE_DEMO;
@@ -45,6 +47,22 @@ await check('the bare address and the favicon', async (page, { url }) => {
   assert.deepEqual(refused, []);
 });
 
+// With all of the app's connections taken, an event is answered "busy" at once; the page sends it
+// again rather than losing the tap.
+await check('an event answered busy', async (page, { url }) => {
+  await page.goto(url);
+  await page.getByText('Checking', { exact: true }).waitFor();
+  let posted = 0;
+  await page.route(`${url}event`, async (route) => {
+    posted += 1;
+    if (posted === 1) await route.fulfill({ status: 503, headers: { 'Retry-After': '1' }, body: 'busy\n' });
+    else await route.continue();
+  });
+  await byText(page, 'Show Alert').click();
+  await page.getByText("You have spent 80% of this month's budget.").waitFor();
+  assert.ok(posted >= 2, `the event was posted ${posted} time(s)`);
+});
+
 // The app ends; the tab finds nothing that answers.
 await check('a tab of a run that has ended', async (page, { child, url }) => {
   await page.goto(url);
@@ -54,6 +72,7 @@ await check('a tab of a run that has ended', async (page, { child, url }) => {
   assert.equal(await page.locator('#offline').isVisible(), false);
   // The wording came with the first drawing: the run that could say it is gone.
   assert.match(await page.locator('#stale').textContent(), /earlier run of the app/);
+  await screenshot(page, 'connection-phone-stale');
 });
 
 // The app starts again on the same port with a new token; the tab's question reaches the new run

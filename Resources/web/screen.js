@@ -23,11 +23,16 @@
   const pageId = Math.random().toString(36).slice(2) + Date.now().toString(36);
   let sentSeq = 0;
   let sending = Promise.resolve();
+  // An app with all its connections taken answers "busy" at once: the event is sent again a little
+  // later, before any that follow it, rather than lost.
+  const post = (body, tries) => fetch(base + 'event', {
+    method: 'POST', headers: { 'Content-Type': 'application/json' }, body,
+  }).then((r) => (r.status === 503 && tries > 1
+    ? new Promise((later) => setTimeout(later, 1000)).then(() => post(body, tries - 1))
+    : r));
   const send = (ev) => {
     const body = JSON.stringify({ ...ev, page: pageId, seq: ++sentSeq });
-    sending = sending.then(() => fetch(base + 'event', {
-      method: 'POST', headers: { 'Content-Type': 'application/json' }, body,
-    })).catch(() => {});
+    sending = sending.then(() => post(body, 10)).catch(() => {});
     return sending;
   };
   // A drawing made before the app saw this page's last event shows fields, focus and scrolling as
