@@ -6,6 +6,7 @@
 #include <boost/beast/http.hpp>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,7 @@ Bench& bench() {
         auto* made = new Bench;
         const std::string documents = fnd::Files::join(fnd::Files::tempDir(), "Documents");
         fnd::Files::remove(documents);
+        std::atexit([] { fnd::Files::remove(fnd::Files::tempDir()); });
         fnd::Files::setDocumentsDir(documents);
         fnd::Files::createDirectory(fnd::Files::documentsPath("Icons"));
         fnd::Files::createDirectory(fnd::Files::documentsPath("Receipts"));
