@@ -2,8 +2,8 @@
 // by both the OFX and the CSV parser, with hints that match, so that every path of the parsers and
 // of the hint matching runs. Besides crashes it stops on a broken promise of the parsers.
 //
-// Built with BRIVANE_FUZZ_REPLAY it is a plain program instead, which feeds it every file below
-// the folders or files it is given (the test suite replays the sample statements that way).
+// Linked with FuzzReplay.cpp instead of libFuzzer it is a plain program, which the test suite
+// runs over the sample statements.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -49,31 +49,3 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(FIStatementParser::processCSVData(file.text, 7, hints()));
     return 0;
 }
-
-#ifdef BRIVANE_FUZZ_REPLAY
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
-
-int main(int argc, char** argv) {
-    int replayed = 0;
-    for (int i = 1; i < argc; ++i) {
-        const std::filesystem::path root = argv[i];
-        auto replay = [&](const std::filesystem::path& path) {
-            std::ifstream in(path, std::ios::binary);
-            const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-            LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-            ++replayed;
-        };
-        if (std::filesystem::is_directory(root)) {
-            for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-                if (entry.is_regular_file()) replay(entry.path());
-        } else {
-            replay(root);
-        }
-    }
-    std::printf("%d inputs replayed\n", replayed);
-    return replayed > 0 ? 0 : 1;
-}
-#endif

@@ -1,25 +1,25 @@
 #pragma once
 // Serves the app's window to a browser on loopback. Every path starts with a random token
-// (http://127.0.0.1:PORT/TOKEN/); other requests are refused. The page receives each new
-// drawing of the screen as a server-sent event and posts the user's input back.
+// (http://127.0.0.1:PORT/TOKEN/); other requests are refused, before their body is read
+// (ScreenRoutes says what is served). The page receives what changed in each new drawing of the
+// screen as a server-sent event (ScreenSnapshot says what a drawing holds) and posts the user's
+// input back, one event at a time; each drawing names the last event it has seen.
 //
-// Threads: the server accepts and answers on its own threads; input is handed to the main run
-// loop with fnd::RunLoop::main().post, and drawings are made on the main thread whenever the
-// model changes. The model is only touched on the main thread.
+// Threads: a small pool of the server's own threads accepts and answers every connection
+// asynchronously (ScreenConnection); input is handed to the main run loop with
+// fnd::RunLoop::main().post, and drawings are made on the main thread whenever the model changes.
+// The model is only touched on the main thread. A failure of the server's resources (threads,
+// descriptors, memory) is logged and waited out; it never ends the app.
 //
 //   web::ScreenServer server({.port = 0});   // 0: a port chosen by the system
 //   if (!server.start()) return 1;
 //   std::cout << "Open " << server.url() << std::endl;
 //   fnd::RunLoop::main().run();
-#include <atomic>
-#include <condition_variable>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
-#include <list>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <string>
-#include <thread>
 
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/web/ScreenSnapshot.h"
@@ -30,7 +30,17 @@ class ScreenServer {
 public:
     struct Options {
         unsigned short port = 0;
-        std::string token;  // random when empty
+        std::string token{};  // random when empty
+        // The threads that serve every connection. A request's work is small, and with one, requests
+        // are handed to the main thread in the order they were read in full, whatever their connection.
+        std::size_t threads = 1;
+        // Open connections, the pages' event streams included; more are answered 503 at once.
+        std::size_t maxConnections = 64;
+        // A request must arrive, and its answer be taken, within the read time-out; a connection
+        // without a request in progress is closed after the idle time-out (not the event stream).
+        std::chrono::milliseconds readTimeout{30000};
+        std::chrono::milliseconds idleTimeout{30000};
+        std::string favicon = "Icon60.png";  // an app image (fnd::ImageCatalog)
     };
 
     explicit ScreenServer(Options options);
@@ -53,12 +63,10 @@ public:
     void publishClock();
     // The last drawing's id index (main thread; input is routed through it).
     const ScreenSnapshot& snapshot() const { return snapshot_; }
-    // Main thread: applies one input event of a page and acknowledges it in the next drawing.
-    void applyInput(const fnd::Value& event);
     // The number of distinct drawings published so far.
     std::uint64_t version() const;
 
-    // State shared with the server threads.
+    // State shared with the server's threads.
     struct Shared;
 
 private:

@@ -14,6 +14,7 @@ const std::string& pageTexts() {
         t["rotate"] = L("Rotate");
         t["rotateHint"] = L("Rotate the device");
         t["offline"] = L("Connection to the app lost — reconnecting…");
+        t["stale"] = L("This tab is from an earlier run of the app. Open the new address printed in the terminal.");
         return t.toJson();
     }();
     return texts;

@@ -12,7 +12,8 @@
 //    "input": {...}}
 // "input" names the last input event applied (its page and sequence number) so a page knows which
 // of its own events a drawing has seen; "texts" are the page's own wordings (the rotate button, the
-// lost-connection notice). Hidden views are left out.
+// lost-connection notice, and the notice of a tab whose run has ended or been replaced, which the
+// page keeps from its first drawing since that run cannot send it later). Hidden views are left out.
 #include <cstdint>
 #include <memory>
 #include <string>

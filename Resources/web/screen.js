@@ -8,6 +8,7 @@
   const deviceEl = document.getElementById('device');
   const rotateEl = document.getElementById('rotate');
   const offlineEl = document.getElementById('offline');
+  const staleEl = document.getElementById('stale');
   // The elements and the nodes they were last drawn from, by view id.
   const els = new Map();
   const nodes = new Map();
@@ -22,11 +23,16 @@
   const pageId = Math.random().toString(36).slice(2) + Date.now().toString(36);
   let sentSeq = 0;
   let sending = Promise.resolve();
+  // An app with all its connections taken answers "busy" at once: the event is sent again a little
+  // later, before any that follow it, rather than lost.
+  const post = (body, tries) => fetch(base + 'event', {
+    method: 'POST', headers: { 'Content-Type': 'application/json' }, body,
+  }).then((r) => (r.status === 503 && tries > 1
+    ? new Promise((later) => setTimeout(later, 1000)).then(() => post(body, tries - 1))
+    : r));
   const send = (ev) => {
     const body = JSON.stringify({ ...ev, page: pageId, seq: ++sentSeq });
-    sending = sending.then(() => fetch(base + 'event', {
-      method: 'POST', headers: { 'Content-Type': 'application/json' }, body,
-    })).catch(() => {});
+    sending = sending.then(() => post(body, 10)).catch(() => {});
     return sending;
   };
   // A drawing made before the app saw this page's last event shows fields, focus and scrolling as
@@ -633,6 +639,7 @@
     rotateEl.title = texts.rotateHint;
     rotateEl.hidden = false;
     offlineEl.textContent = texts.offline;
+    staleEl.textContent = texts.stale;
   }
 
   function drop(id) {
@@ -759,14 +766,36 @@
   document.addEventListener('visibilitychange', () => send({ type: 'visibility', visible: !document.hidden }));
   window.addEventListener('resize', () => redraw());
 
-  const events = new EventSource(base + 'events');
-  events.onmessage = (e) => {
-    offlineEl.hidden = true;
-    const started = performance.now();
-    apply(JSON.parse(e.data));
-    // How long the last drawing took the page, for the browser tests to report.
-    document.body.dataset.drawMs = (performance.now() - started).toFixed(2);
-  };
-  // The notice has its wording once the app has drawn the page.
-  events.onerror = () => { offlineEl.hidden = !offlineEl.textContent; };
+  // Keeps the event stream open. When it breaks, the app is asked whether this tab is still its
+  // own: a new run refuses the old token and a run that has ended does not answer, and the tab
+  // then says where to go instead of trying again forever. A busy app is tried again. The notices
+  // have their wordings once the app has drawn the page; a dead or replaced run cannot send them.
+  function listen() {
+    const events = new EventSource(base + 'events');
+    events.onmessage = (e) => {
+      offlineEl.hidden = true;
+      const started = performance.now();
+      apply(JSON.parse(e.data));
+      // How long the last drawing took the page, for the browser tests to report.
+      document.body.dataset.drawMs = (performance.now() - started).toFixed(2);
+    };
+    // Every failed attempt of the stream asks; the first answer that decides ends the asking.
+    let decided = false;
+    events.onerror = () => {
+      offlineEl.hidden = !offlineEl.textContent;
+      fetch(base, { cache: 'no-store' }).then((r) => r.status !== 403, () => false).then((ours) => {
+        if (decided) return;
+        if (!ours) {
+          decided = true;
+          events.close();
+          offlineEl.hidden = true;
+          staleEl.hidden = !staleEl.textContent;
+        } else if (events.readyState === EventSource.CLOSED) {
+          decided = true;
+          setTimeout(listen, 1000);
+        }
+      });
+    };
+  }
+  listen();
 })();

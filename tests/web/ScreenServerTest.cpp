@@ -1,50 +1,25 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
-#include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
+#include <algorithm>
+#include <thread>
 
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/Device.h"
-#include "Platform/ui/Label.h"
-#include "Platform/ui/NavigationController.h"
-#include "Platform/ui/TableViewController.h"
 #include "Platform/ui/Window.h"
-#include "Platform/web/ScreenServer.h"
-#include "support/TestEnv.h"
+#include "ScreenTestSupport.h"
 
 using namespace ui;
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
-using tcp = asio::ip::tcp;
+using namespace screentest;
 
 namespace {
-
-struct Reply {
-    int status = 0;
-    std::string body;
-    std::string type;
-};
-
-Reply request(unsigned short port, http::verb verb, const std::string& target, const std::string& body = {},
-              const std::string& host = {}) {
-    asio::io_context io;
-    tcp::socket socket(io);
-    socket.connect({asio::ip::make_address("127.0.0.1"), port});
-    http::request<http::string_body> req{verb, target, 11};
-    req.set(http::field::host, host.empty() ? "127.0.0.1:" + std::to_string(port) : host);
-    req.set(http::field::content_type, "application/json");
-    req.body() = body;
-    req.prepare_payload();
-    http::write(socket, req);
-    beast::flat_buffer buffer;
-    http::response<http::string_body> res;
-    http::read(socket, buffer, res);
-    return {static_cast<int>(res.result_int()), res.body(), std::string(res[http::field::content_type])};
-}
 
 // The id of the first drawn node showing `text` in a whole drawing.
 std::int64_t idOfText(const fnd::Value& drawing, const std::string& text) {
@@ -60,48 +35,16 @@ fnd::Value windowOf(const fnd::Value& drawing) {
     return {};
 }
 
-class Rows : public TableViewController {
-public:
-    std::vector<std::string> rows{"Checking", "Savings"};
-    std::vector<int> selected;
-    int tableViewNumberOfRowsInSection(TableView&, int) override { return static_cast<int>(rows.size()); }
-    TableViewCellPtr tableViewCellForRow(TableView& t, IndexPath ip) override {
-        auto cell = t.dequeueReusableCell("Row");
-        if (!cell) cell = std::make_shared<TableViewCell>(CellStyle::Default, "Row");
-        cell->textLabel()->setText(rows[ip.row]);
-        return cell;
-    }
-    void tableViewDidSelectRow(TableView&, IndexPath ip) override { selected.push_back(ip.row); }
-};
-
 }  // namespace
 
-class ScreenServerTest : public testenv::AppTest {
+class ScreenServerTest : public ServedScreenTest {
 protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        Application::shared().reset();
-        Device::setKind(DeviceKind::Phone);
-        rows = std::make_shared<Rows>();
-        rows->setTitle("Accounts");
-        Application::shared().window().setRootViewController(NavigationController::withRoot(rows));
-        ASSERT_TRUE(server.start());
-    }
-    void TearDown() override {
-        server.stop();
-        Application::shared().reset();
-        AppTest::TearDown();
-    }
-    std::string path(const std::string& rest) { return "/" + server.token() + "/" + rest; }
-    fnd::Value state() { return *fnd::Value::fromJson(request(server.port(), http::verb::get, path("state")).body); }
-
-    std::shared_ptr<Rows> rows;
-    web::ScreenServer server;
+    fnd::Value state() { return *fnd::Value::fromJson(request(port(), "GET", path("state")).body); }
 };
 
 TEST_F(ScreenServerTest, RefusesRequestsWithoutTheTokenOrFromOtherHosts) {
-    EXPECT_EQ(server.url(), "http://127.0.0.1:" + std::to_string(server.port()) + "/" + server.token() + "/");
-    EXPECT_EQ(server.token().size(), 32u);
+    EXPECT_EQ(server->url(), "http://127.0.0.1:" + std::to_string(server->port()) + "/" + server->token() + "/");
+    EXPECT_EQ(server->token().size(), 32u);
     struct Case {
         const char* name;
         std::string target, host;
@@ -111,15 +54,15 @@ TEST_F(ScreenServerTest, RefusesRequestsWithoutTheTokenOrFromOtherHosts) {
         {"script", path("screen.js"), "", 200},
         {"no token", "/", "", 403},
         {"wrong token", "/" + std::string(32, 'a') + "/state", "", 403},
-        {"token as prefix only", "/" + server.token() + "x/state", "", 403},
+        {"token as prefix only", "/" + server->token() + "x/state", "", 403},
         {"foreign host", path("state"), "evil.example:80", 403},
-        {"localhost", path("state"), "localhost:" + std::to_string(server.port()), 200},
+        {"localhost", path("state"), "localhost:" + std::to_string(server->port()), 200},
         {"image outside resources", path("image/..%2F..%2F..%2Fetc%2Fpasswd"), "", 404},
         {"file outside roots", path("files/etc/passwd"), "", 404},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(request(server.port(), http::verb::get, c.target, {}, c.host).status, c.status);
+        EXPECT_EQ(request(port(), "GET", c.target, {}, c.host).status, c.status);
     }
 }
 
@@ -136,15 +79,14 @@ TEST_F(ScreenServerTest, AppImagesAreServedByTheirCataloguedNames) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Reply reply = request(server.port(), http::verb::get, path("image/" + std::string(c.name)));
+        const Reply reply = request(port(), "GET", path("image/" + std::string(c.name)));
         EXPECT_EQ(reply.status, c.status);
-        EXPECT_EQ(reply.type, c.type);
+        EXPECT_EQ(reply.contentType, c.type);
         if (c.status == 200) {
             EXPECT_NE(reply.body.find("<svg"), std::string::npos);
         }
     }
-    EXPECT_NE(request(server.port(), http::verb::get, path("image/CalRingRed.png")).body.find("stroke=\"#ff3a30\""),
-              std::string::npos);
+    EXPECT_NE(request(port(), "GET", path("image/CalRingRed.png")).body.find("stroke=\"#ff3a30\""), std::string::npos);
 }
 
 TEST_F(ScreenServerTest, StateShowsTheModelAndTapsComeBackThroughTheRunLoop) {
@@ -157,38 +99,30 @@ TEST_F(ScreenServerTest, StateShowsTheModelAndTapsComeBackThroughTheRunLoop) {
     fnd::Value tap;
     tap["type"] = "tap";
     tap["id"] = savings;
-    EXPECT_EQ(request(server.port(), http::verb::post, path("event"), tap.toJson()).status, 204);
+    EXPECT_EQ(request(port(), "POST", path("event"), tap.toJson()).status, 204);
     EXPECT_TRUE(rows->selected.empty());  // handed to the main thread, not run on the server's
     fnd::RunLoop::main().runUntilIdle();
     EXPECT_EQ(rows->selected, std::vector<int>{1});
 
-    EXPECT_EQ(request(server.port(), http::verb::post, path("event"), "not json").status, 400);
+    EXPECT_EQ(request(port(), "POST", path("event"), "not json").status, 400);
 }
 
 TEST_F(ScreenServerTest, WhatChangedReachesTheEventStreamAtOnce) {
-    asio::io_context io;
-    tcp::socket socket(io);
-    socket.connect({asio::ip::make_address("127.0.0.1"), server.port()});
-    const std::string req =
-        "GET " + path("events") + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n";
-    asio::write(socket, asio::buffer(req));
-    asio::streambuf buf;
+    RawConnection page(port());
+    page.send(head("GET", path("events"), port()));
     auto readEvent = [&] {
-        asio::read_until(socket, buf, "\n\n");
-        std::string all(asio::buffers_begin(buf.data()), asio::buffers_end(buf.data()));
-        const auto end = all.find("\n\n");
-        buf.consume(end + 2);
-        return all.substr(0, end);
+        const std::string frame = page.readUntil("\n\n");
+        return frame.substr(0, frame.size() - 2);
     };
     const std::string first = readEvent();  // headers and the current drawing
     EXPECT_NE(first.find("text/event-stream"), std::string::npos);
     EXPECT_NE(first.find("Checking"), std::string::npos);
 
-    const auto before = server.version();
+    const auto before = server->version();
     rows->rows.push_back("Holiday");
     rows->tableView()->reloadData();
     fnd::RunLoop::main().runUntilIdle();  // a timer or a sync change would do the same
-    EXPECT_EQ(server.version(), before + 1);
+    EXPECT_EQ(server->version(), before + 1);
     const std::string next = readEvent();
     EXPECT_EQ(next.rfind("data: ", 0), 0u);
     EXPECT_NE(next.find("Holiday"), std::string::npos);
@@ -208,12 +142,15 @@ TEST_F(ScreenServerTest, EveryInputEventIsAcknowledgedInTheNextDrawingEvenWhenNo
     tap["id"] = idOfText(state(), "Accounts");  // the title reacts to nothing
     tap["page"] = "tab1";
     tap["seq"] = 7;
-    request(server.port(), http::verb::post, path("event"), tap.toJson());
+    request(port(), "POST", path("event"), tap.toJson());
     fnd::RunLoop::main().runUntilIdle();
     const fnd::Value s = state();
     EXPECT_EQ(s["input"]["page"].asString(), "tab1");
     EXPECT_EQ(s["input"]["seq"].asInt(), 7);
-    EXPECT_FALSE(s["texts"]["offline"].asString().empty());  // the page's own wordings come from the app
+    // The page's own wordings come from the app, the notice of a tab outliving its run included.
+    for (const char* text : {"rotate", "rotateHint", "offline", "stale"}) {
+        EXPECT_FALSE(s["texts"][text].asString().empty()) << text;
+    }
 }
 
 TEST_F(ScreenServerTest, PageVisibilityIsTheAppLifeCycle) {
@@ -224,7 +161,7 @@ TEST_F(ScreenServerTest, PageVisibilityIsTheAppLifeCycle) {
         fnd::Value ev;
         ev["type"] = "visibility";
         ev["visible"] = visible;
-        request(server.port(), http::verb::post, path("event"), ev.toJson());
+        request(port(), "POST", path("event"), ev.toJson());
         fnd::RunLoop::main().runUntilIdle();
         EXPECT_EQ(app.applicationState(), expected);
     }
@@ -257,13 +194,13 @@ TEST_F(ScreenServerTest, DroppedDocumentsAndAppLinksReachTheDelegate) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(request(server.port(), http::verb::post, c.target, "date,amount\n").status, c.status);
+        EXPECT_EQ(request(port(), "POST", c.target, "date,amount\n").status, c.status);
     }
     fnd::Value link;
     link["url"] = "tiramobv://localhost/restoreDatabase?abc";
-    request(server.port(), http::verb::post, path("open"), link.toJson());
+    request(port(), "POST", path("open"), link.toJson());
     link["url"] = "file:///etc/passwd";
-    request(server.port(), http::verb::post, path("open"), link.toJson());
+    request(port(), "POST", path("open"), link.toJson());
     fnd::RunLoop::main().runUntilIdle();
     const std::string inbox = fnd::Files::documentsPath("Inbox");
     EXPECT_EQ(opener.urls,
@@ -275,7 +212,7 @@ TEST_F(ScreenServerTest, DroppedDocumentsAndAppLinksReachTheDelegate) {
 TEST_F(ScreenServerTest, TheRotateButtonTurnsTheDeviceUnlessTheRootRefuses) {
     fnd::Value rotate;
     rotate["type"] = "rotate";
-    request(server.port(), http::verb::post, path("event"), rotate.toJson());
+    request(port(), "POST", path("event"), rotate.toJson());
     fnd::RunLoop::main().runUntilIdle();
     EXPECT_EQ(Device::orientation(), InterfaceOrientation::LandscapeLeft);
     EXPECT_TRUE(windowOf(state())["landscape"].asBool());
@@ -286,10 +223,85 @@ TEST_F(ScreenServerTest, TheRotateButtonTurnsTheDeviceUnlessTheRootRefuses) {
             return o == InterfaceOrientation::Portrait;
         }
     };
-    request(server.port(), http::verb::post, path("event"), rotate.toJson());
+    request(port(), "POST", path("event"), rotate.toJson());
     fnd::RunLoop::main().runUntilIdle();
     Application::shared().window().setRootViewController(std::make_shared<Upright>());
-    request(server.port(), http::verb::post, path("event"), rotate.toJson());
+    request(port(), "POST", path("event"), rotate.toJson());
     fnd::RunLoop::main().runUntilIdle();
     EXPECT_EQ(Device::orientation(), InterfaceOrientation::Portrait);
+}
+
+TEST_F(ScreenServerTest, AnEventNested30000DeepIsRefusedAndTheAppRunsOn) {
+    const std::string deep = std::string(30000, '[') + std::string(30000, ']');
+    EXPECT_EQ(request(port(), "POST", path("event"), deep).status, 400);
+    fnd::RunLoop::main().runUntilIdle();
+
+    fnd::Value tap;
+    tap["type"] = "tap";
+    tap["id"] = idOfText(state(), "Checking");
+    EXPECT_EQ(request(port(), "POST", path("event"), tap.toJson()).status, 204);
+    fnd::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(rows->selected, std::vector<int>{0});
+}
+
+TEST_F(ScreenServerTest, BeyondItsConnectionCapTheServerAnswersBusyUntilOneCloses) {
+    serve({.maxConnections = 3});
+    RawConnection page(port());
+    page.send(head("GET", path("events"), port()));
+    ASSERT_NE(page.readUntil("\n\n").find("Checking"), std::string::npos);  // the stream counts too
+    RawConnection idle(port());
+    auto other = std::make_unique<RawConnection>(port());
+
+    RawConnection refused(port());
+    EXPECT_EQ(refused.readUntil("\r\n"), "HTTP/1.1 503 Service Unavailable\r\n");
+    EXPECT_TRUE(refused.closedWithin());
+
+    other.reset();
+    int status = 0;
+    for (int attempt = 0; attempt < 50 && status != 200; ++attempt) {
+        status = request(port(), "GET", path("state")).status;
+        if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(status, 200);
+}
+
+// With the descriptors used up, accepting fails at once for as long as it lasts; a server that
+// tried again at once would spin on it.
+TEST_F(ScreenServerTest, AcceptErrorsBackOffAndServingResumes) {
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(client, 0);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit few = saved;
+    few.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 4096);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    std::vector<int> taken;
+    for (int fd; (fd = ::dup(client)) >= 0;) taken.push_back(fd);
+
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    auto cpuSeconds = [] {
+        rusage use{};
+        ::getrusage(RUSAGE_SELF, &use);
+        return use.ru_utime.tv_sec + use.ru_stime.tv_sec + (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+    };
+    const double before = cpuSeconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const double spent = cpuSeconds() - before;
+
+    for (int fd : taken) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_LT(spent, 0.3) << "the accept loop spun";
+
+    const std::string ask = head("GET", path("state"), port());
+    ASSERT_EQ(::send(client, ask.data(), ask.size(), MSG_NOSIGNAL), static_cast<ssize_t>(ask.size()));
+    pollfd p{client, POLLIN, 0};
+    char answer[64] = {};
+    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    ASSERT_GT(::recv(client, answer, sizeof answer - 1, 0), 0);
+    EXPECT_EQ(std::string(answer).substr(0, 15), "HTTP/1.1 200 OK");
+    ::close(client);
 }

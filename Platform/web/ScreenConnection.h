@@ -1,0 +1,85 @@
+#pragma once
+// One browser connection to the screen server, served asynchronously on the server's threads.
+// Each request is read header first: the routes judge the header before a byte of the body is
+// read, and a refused request is answered and the connection closed. Time-outs: a connection
+// without a request in progress is closed after the idle time-out; a request must arrive, and its
+// answer be taken, within the read time-out. The page's event stream is exempt from the idle
+// time-out: it waits for new drawings, sends a keep-alive comment every 15 s, and ends when the
+// page goes away.
+//
+// The connection keeps itself alive through its pending operations; its server learns of its end
+// through `Server::closed`. All of its work runs on its own strand.
+#include <atomic>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/web/ScreenRoutes.h"
+
+namespace web {
+
+class ScreenConnection : public std::enable_shared_from_this<ScreenConnection> {
+public:
+    struct Timeouts {
+        std::chrono::milliseconds read{30000};
+        std::chrono::milliseconds idle{30000};
+    };
+    // What a connection needs of the server that accepted it (thread-safe).
+    class Server {
+    public:
+        virtual ~Server() = default;
+        virtual const ScreenRoutes& routes() const = 0;
+        virtual Timeouts timeouts() const = 0;
+        // The next frames of the event stream for a page that has drawing `sent` (0: none yet): what
+        // changed since, or the whole newest drawing, when there is a newer one (and `sent` moves to
+        // it), else nullopt.
+        virtual std::optional<std::string> nextDrawing(std::uint64_t& sent) = 0;
+        virtual void closed(const ScreenConnection& connection) noexcept = 0;
+    };
+
+    ScreenConnection(boost::asio::ip::tcp::socket socket, Server& server);
+    ~ScreenConnection();
+    ScreenConnection(const ScreenConnection&) = delete;
+    ScreenConnection& operator=(const ScreenConnection&) = delete;
+
+    void start();
+    // A new drawing is ready (any thread).
+    void wake();
+
+private:
+    using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
+
+    void awaitRequest();
+    void readHeader();
+    void onHeader(boost::beast::error_code ec);
+    void readBody();
+    void onRequest(boost::beast::error_code ec);
+    void respond(ScreenRoutes::Response response);
+    void refuse(ScreenRoutes::Response response);
+    void discardInput();
+    void close();
+
+    void startEvents();
+    void awaitDrawing();
+    void sendEvent(std::string frame);
+
+    Server& server_;
+    boost::asio::any_io_executor strand_;
+    boost::beast::tcp_stream stream_;
+    boost::beast::flat_buffer buffer_;
+    std::optional<Parser> parser_;
+    ScreenRoutes::Response response_;
+    std::string frame_;
+    boost::asio::steady_timer drawingTimer_;
+    std::uint64_t sent_ = 0;
+    std::size_t drained_ = 0;
+    bool closed_ = false;
+    std::atomic<bool> streaming_ = false;
+};
+
+}  // namespace web
