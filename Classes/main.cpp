@@ -12,6 +12,7 @@
 #include "Classes/core/Suicide.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/core/iBrivaneAppDelegate.h"
+#include "Classes/sync/SyncDriver.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/RunLoop.h"
@@ -26,6 +27,7 @@ struct Options {
     std::string documents = fnd::Files::defaultDocumentsDir();
     ui::DeviceKind device = ui::DeviceKind::Tablet;
     unsigned short port = 0;
+    bool driver = false;
 };
 
 void usage(std::ostream& out) {
@@ -35,6 +37,7 @@ void usage(std::ostream& out) {
         << ")\n"
            "  --device KIND     phone, large-phone or tablet (default: tablet)\n"
            "  --port N          the screen's port on 127.0.0.1 (default: one the system picks)\n"
+           "  --driver          tests: perform the commands read from standard input (see SyncDriver.h)\n"
            "  --help            show this text\n";
 }
 
@@ -59,6 +62,8 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options) {
             options.device = *ui::Device::kindFromName(argv[++i]);
         } else if (arg == "--port" && hasValue && parsePort(argv[i + 1])) {
             options.port = *parsePort(argv[++i]);
+        } else if (arg == "--driver") {
+            options.driver = true;
         } else {
             std::cerr << "brivane: unknown option or value " << arg << "\n";
             usage(std::cerr);
@@ -82,6 +87,15 @@ void waitForStopSignal() {
     const sigset_t set = stopSignals();
     int signal = 0;
     if (sigwait(&set, &signal) == 0) fnd::RunLoop::main().post([] { fnd::RunLoop::main().stop(); });
+}
+
+// The test driver: each line of standard input is performed on the main thread and answered on
+// standard output as one line "driver: <reply>".
+void readDriverCommands() {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        fnd::RunLoop::main().post([line] { std::cout << "driver: " << SyncDriver::performLine(line) << std::endl; });
+    }
 }
 
 }  // namespace
@@ -114,6 +128,7 @@ int main(int argc, char** argv) {
               << std::endl;
 
     application.launch();
+    if (options.driver) std::thread(readDriverCommands).detach();
     fnd::RunLoop::main().run();
 
     server.stop();

@@ -58,3 +58,10 @@ void LedgerHooks::hideBusyIndicator() {
 void LedgerHooks::setUploadMode(bool uploadsAllowed, int uploadType) {
     if (const auto hooks = current(); hooks->setUploadMode) hooks->setUploadMode(uploadsAllowed, uploadType);
 }
+
+void LedgerHooks::showRestartPrompt(const std::string& title) {
+    if (const auto hooks = current(); hooks->showRestartPrompt)
+        hooks->showRestartPrompt(title);
+    else
+        fnd::logf("Restart needed: %@", title);
+}

@@ -1,6 +1,6 @@
 #pragma once
 // What the ledger asks of the screens above it, in one place: alerts, the home screen's refresh,
-// the device kind, the busy indicator and the Wi-Fi server's upload mode. The app delegate installs
+// the device kind, the busy indicator, the Wi-Fi server's upload mode and the restart prompt. The app delegate installs
 // the screens' answers at launch; until then (and in the ledger's own tests) each has a quiet
 // default: alerts are logged, nothing is refreshed or shown, the device is a tablet.
 #include <functional>
@@ -34,6 +34,8 @@ public:
         std::function<void()> hideBusyIndicator;
         // Whether the Wi-Fi server's pages offer an upload, and which (0 backup, 1 icons, 2 bank file).
         std::function<void(bool uploadsAllowed, int uploadType)> setUploadMode;
+        // The restart prompt (Suicide) with its title, after the ledger was replaced.
+        std::function<void(const std::string& title)> showRestartPrompt;
     };
 
     // Replaces every hook; a hook left empty keeps its default.
@@ -47,4 +49,5 @@ public:
     static void showBusyIndicator(const std::string& text, ui::View& view);
     static void hideBusyIndicator();
     static void setUploadMode(bool uploadsAllowed, int uploadType);
+    static void showRestartPrompt(const std::string& title);
 };

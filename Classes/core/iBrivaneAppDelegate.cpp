@@ -4,6 +4,7 @@
 
 #include "Classes/core/BVAppSettings.h"
 #include "Classes/core/LedgerHooks.h"
+#include "Classes/core/Suicide.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/entry/PaletteColors.h"
 #include "Classes/entry/UIColor_myadditions.h"
@@ -128,6 +129,7 @@ void iBrivaneAppDelegate::wireSeams() {
     hooks.showBusyIndicator = &showLoadingIndicator;
     hooks.hideBusyIndicator = &hideLoadingIndicator;
     hooks.setUploadMode = &MyHTTPConnection::allowHTTPPostOnServer;
+    hooks.showRestartPrompt = &Suicide::commit;
     LedgerHooks::install(std::move(hooks));
 }
 

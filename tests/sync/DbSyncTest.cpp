@@ -188,6 +188,49 @@ TEST_F(DbSyncTest, BatchSkipsOldNumbersAndStoresEveryHandledOne) {
     EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 13);
 }
 
+fnd::Value addPayee(int deviceKey, const std::string& name) {
+    fnd::Value op = operation("AddPayee", kRemote);
+    op["deviceKey"] = deviceKey;
+    op["payeeName"] = name;
+    op["accountNumber"] = "";
+    op["phoneNumber"] = "";
+    op["webURL"] = "";
+    return op;
+}
+
+TEST_F(DbSyncTest, AnOperationThatFailsItsChecksIsSkippedAndCounted) {
+    // Text holding a NUL character would reach SQLite cut short: it fails the checks like a missing field.
+    const std::string withNul("Bob\0's", 7);
+    fnd::Value nulInName = addPayee(1, withNul);
+    fnd::Value nulInIdentifier = addPayee(2, "Ann");
+    nulInIdentifier["deviceId"] = std::string("REMOTE\0X", 8);
+    fnd::Value missingName = addPayee(3, "");
+    missingName.dict()->erase("payeeName");
+    receive({nulInName, nulInIdentifier, missingName, addPayee(4, "Carol")}, 1);
+    EXPECT_EQ(column("SELECT name FROM Payee WHERE deviceKey BETWEEN 1 AND 4;"), std::vector<std::string>{"Carol"});
+    EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 4);
+}
+
+TEST_F(DbSyncTest, AWriteThatFailsForAPassingReasonStopsTheBatchUntilTheNextDownload) {
+    // A full disk: the database may grow no further. A long name needs pages of its own.
+    const std::string longName(20000, 'x');
+    const std::vector<fnd::Value> batch{addPayee(1, "Ann"), addPayee(2, longName), addPayee(3, "Carol")};
+    fnd::ValueList entries;
+    for (int i = 0; i < 3; ++i) entries.push_back(entry(i + 1, *SyncOperation::encode(batch[i])));
+    ASSERT_TRUE(DbSync::applyDownloadedBatch({entries[0]}));
+    run("PRAGMA max_page_count = " + value("PRAGMA page_count;") + ";");
+
+    EXPECT_FALSE(DbSync::applyDownloadedBatch(entries));
+    EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 1) << "the failed operation stays unhandled";
+    EXPECT_EQ(number("SELECT count(*) FROM Payee WHERE deviceKey IN (2, 3);"), 0) << "and the batch stopped there";
+
+    run("PRAGMA max_page_count = 1073741823;");
+    EXPECT_TRUE(DbSync::applyDownloadedBatch(entries));  // the same batch, downloaded again
+    EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 3);
+    EXPECT_EQ(column("SELECT deviceKey FROM Payee WHERE deviceKey BETWEEN 1 AND 3 ORDER BY deviceKey;"),
+              (std::vector<std::string>{"1", "2", "3"}));
+}
+
 TEST_F(DbSyncTest, UnknownSenderGetsADeviceRowBeforeItsOperationIsApplied) {
     fnd::Value op = operation("AddPayee", "NEVER-SEEN");
     op["deviceKey"] = 8;

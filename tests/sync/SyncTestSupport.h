@@ -53,6 +53,8 @@ inline void receive(const std::vector<fnd::Value>& ops, int firstSeq) {
 class SyncTest : public testenv::DbTest {
 protected:
     void SetUp() override;
+    // This process becomes another device: a fresh ledger in fresh Documents with that identifier.
+    static void becomeDevice(const std::string& deviceId);
 };
 
 }  // namespace synctest

@@ -3,8 +3,6 @@
 #include "Classes/sync/CategorySync.h"
 #include "Classes/sync/PayeeSync.h"
 #include "Classes/sync/SubCategorySync.h"
-#include "Platform/foundation/Files.h"
-#include "Platform/foundation/PropertyList.h"
 #include "Platform/foundation/RunLoop.h"
 #include "SyncTestSupport.h"
 
@@ -17,15 +15,7 @@ using namespace synctest;
 class ThreeDeviceTest : public SyncTest {
 protected:
     static void becomeDevice(const std::string& deviceId) {
-        fnd::RunLoop::main().reset();
-        clearDocuments();
-        fnd::Value file;
-        file["uuid"] = deviceId;
-        ASSERT_TRUE(fnd::PropertyList::write(fnd::Files::documentsPath("Device.uuid"), file));
-        DbSync::forgetDeviceIDForTests();
-        ASSERT_NE(Utilities::theDateBase(), nullptr);
-        fnd::RunLoop::main().advance(1.0);
-        ASSERT_EQ(DbSync::getDeviceID(), deviceId);
+        SyncTest::becomeDevice(deviceId);
         joinGroup();
     }
     // The outbox as the server would hand it to the next device.
