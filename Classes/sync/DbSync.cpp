@@ -263,6 +263,7 @@ void DbSync::applyOperation(const fnd::Value& operation, int lastUpdateSeq) {
 bool DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
     std::lock_guard lock(batchLock());
     WriteTransaction::takePassingFailure();
+    bool whole = true;
     for (const fnd::Value& entry : entries) {
         const fnd::ValueList* pair = entry.list();
         std::optional<int> seq = pair && pair->size() == 2 ? SyncPayload::toInteger((*pair)[0]) : std::nullopt;
@@ -295,12 +296,13 @@ bool DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
         if (WriteTransaction::takePassingFailure()) {
             // Not handled: the number stays unstored, so the next download brings the operation again.
             fnd::logf("Stopped the batch at payload (%d): its write failed for a passing reason", n);
-            return false;
+            whole = false;
+            break;
         }
         if (n != -1)
             Utilities::runSql(fnd::sql("UPDATE SyncInfo SET lastUpdateSeq = %d;", n), "Couldn't update lastUpdateSeq");
     }
-    return true;
+    return whole;
 }
 
 // ---- Sync cycle ----

@@ -78,6 +78,24 @@ TEST_F(DbSyncCycleTest, AStartChecksTheVersionThenPollsOnTheBaseInterval) {
     EXPECT_EQ(proxy.requests().size(), sent.size());
 }
 
+TEST_F(DbSyncCycleTest, WithoutAReplyToTheVersionCheckPollingWaitsForARing) {
+    joinFamily(*primary);
+    relay->stop();
+    advance(1.0);
+    settle();
+    EXPECT_EQ(pollIn(), -1) << "no poll is armed";
+    advance(600);
+    EXPECT_EQ(pollIn(), -1);
+
+    relay->start();
+    upload("After the silence");
+    primary->ring();  // the change signal's stream connects again and hears it
+    ASSERT_TRUE(pump([] { return pollIn() > 0 && pollIn() <= 0.1 + 1e-3; }));
+    advance(0.1);
+    ASSERT_TRUE(pump([] { return payees("After the silence") == 1; }));
+    EXPECT_NEAR(pollIn(), 15, 1e-3);
+}
+
 TEST_F(DbSyncCycleTest, NothingStartsOutsideAGroupOrWithoutTheIdentifierFile) {
     struct Case {
         const char* name;

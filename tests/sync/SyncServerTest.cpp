@@ -94,6 +94,14 @@ TEST_F(SyncServerRequestTest, AReplyThatDoesNotComeInTimeIsNone) {
     EXPECT_LT(waited, SyncServer::kRequestTimeoutSeconds) << "a PUT gives up after 2 seconds";
 }
 
+TEST_F(SyncServerRequestTest, AReplyLargerThanAnyStateIsNone) {
+    LoopbackHttpServer server([](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::json("[\"" + std::string(33u << 20, 'x') + "\"]");
+    });
+    serve(server);
+    EXPECT_FALSE(SyncServer::doGetRequest("sync/v1/group/x/update"));
+}
+
 TEST_F(SyncServerRequestTest, PollIntervalsKeepOnlyPositiveValues) {
     SyncServer::resetRepeatIntervals();
     SyncServer::setRepeatIntervalBase(0, 600);
