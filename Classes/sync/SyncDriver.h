@@ -9,11 +9,16 @@
 //   {"do": "sendState"}   {"do": "receiveState"}   {"do": "syncNow"}   {"do": "status"}
 //   {"do": "write", "kind": "payee", "op": "add", "fields": {"name": "Bob's"}}
 //   {"do": "write", "kind": "payee", "op": "update", "name": "Bob's", "fields": {"name": "Bob's Shop"}}
-//   {"do": "write", "kind": "payee", "op": "delete", "name": "Bob's Shop"}
+//   {"do": "write", "kind": "transfer", "op": "delete", "origin": {"device": "<identifier>", "key": 3}}
+//   {"do": "balances"}
 //
-// A write names its record by its name, calls the write class's local entry and then
-// DbSync::fireUpdates, as a form does after saving. Answers {"ok": true, ...} or
-// {"ok": false, "error": "..."}.
+// The kinds are payee, category, subcategory, account, income, transfer, bill, recurringIncome,
+// recurringTransfer, recurringBill and recurringExpense; SyncDriver.cpp lists each one's fields.
+// A write names its record by its origin pair (the creating device's identifier and its key there,
+// as an add answers it in "origin") or, for a kind with names, by its name; the fields name the
+// records they refer to by name (an account, a payee, a category). A write calls the write class's
+// local entry and then DbSync::fireUpdates, as a form does after saving. Answers {"ok": true, ...}
+// or {"ok": false, "error": "..."}; "balances" answers each account's current balance by origin.
 #include <string>
 
 #include "Platform/foundation/Value.h"
