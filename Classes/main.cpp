@@ -13,6 +13,7 @@
 #include "Classes/core/Suicide.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/core/iBrivaneAppDelegate.h"
+#include "Classes/sync/SyncDriver.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/FolderLock.h"
 #include "Platform/foundation/Log.h"
@@ -31,6 +32,7 @@ struct Options {
     std::string documents = fnd::Files::defaultDocumentsDir();
     ui::DeviceKind device = ui::DeviceKind::Tablet;
     unsigned short port = 0;
+    bool driver = false;
 };
 
 void usage(std::ostream& out) {
@@ -40,6 +42,7 @@ void usage(std::ostream& out) {
         << ")\n"
            "  --device KIND     phone, large-phone or tablet (default: tablet)\n"
            "  --port N          the screen's port on 127.0.0.1 (default: one the system picks)\n"
+           "  --driver          tests: perform the commands read from standard input (see SyncDriver.h)\n"
            "  --help            show this text\n";
 }
 
@@ -92,6 +95,10 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options) {
             usage(std::cout);
             return 0;
         }
+        if (arg == "--driver") {
+            options.driver = true;
+            continue;
+        }
         const auto* option = std::find_if(std::begin(kValueOptions), std::end(kValueOptions),
                                           [&](const ValueOption& o) { return arg == o.name; });
         if (option == std::end(kValueOptions)) return refuse("unknown option \"" + arg + "\"");
@@ -116,6 +123,15 @@ void waitForStopSignal() {
     const sigset_t set = stopSignals();
     int signal = 0;
     if (sigwait(&set, &signal) == 0) fnd::RunLoop::main().post([] { fnd::RunLoop::main().stop(); });
+}
+
+// The test driver: each line of standard input is performed on the main thread and answered on
+// standard output as one line "driver: <reply>".
+void readDriverCommands() {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        fnd::RunLoop::main().post([line] { std::cout << "driver: " << SyncDriver::performLine(line) << std::endl; });
+    }
 }
 
 }  // namespace
@@ -158,6 +174,7 @@ int main(int argc, char** argv) {
               << std::endl;
 
     application.launch();
+    if (options.driver) std::thread(readDriverCommands).detach();
     fnd::RunLoop::main().run();
 
     server.stop();

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "Platform/foundation/Value.h"
-#include "server/GroupDigest.h"
 #include "server/RelayServer.h"
+#include "wire/GroupDigest.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ public:
     }
 
     void joinOrCreate(bool create) {
-        const std::string digest = relay::GroupDigest::compute(group(), "secret", id(), relay::GroupDigest::key());
+        const std::string digest = wire::GroupDigest::compute(group(), "secret", id(), wire::GroupDigest::key());
         fnd::Value body = fnd::ValueDict{{"groupName", group()},
                                          {"pwd", "secret"},
                                          {"deviceId", id()},

@@ -5,8 +5,8 @@
 #include "Platform/foundation/Base64.h"
 #include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Log.h"
-#include "server/GroupDigest.h"
 #include "server/JsonBody.h"
+#include "wire/GroupDigest.h"
 
 namespace relay {
 namespace {
@@ -210,7 +210,7 @@ RelayReply GroupApi::createGroup(const RelayRequest& request) {
     if (auto refused = f.refusal()) return *refused;
     if (!validGroupName(name)) return RelayReply::refusal(400, "Invalid group name");
     if (!validDeviceId(deviceId)) return RelayReply::refusal(400, "Missing or invalid field: deviceId");
-    if (!GroupDigest::matches(digest, name, password, deviceId)) return RelayReply::refusal(403, kBadDigest);
+    if (!wire::GroupDigest::matches(digest, name, password, deviceId)) return RelayReply::refusal(403, kBadDigest);
 
     if (auto existing = store_.group(name)) {
         // The same creation sent again (its reply was lost) succeeds; anyone else finds the name taken.
@@ -243,7 +243,7 @@ RelayReply GroupApi::join(const RelayRequest& request, const std::string& name) 
     if (auto refused = f.refusal()) return *refused;
     if (!validDeviceId(deviceId)) return RelayReply::refusal(400, "Missing or invalid field: deviceId");
     if (!validGroupName(name)) return RelayReply::refusal(400, "Invalid group name");
-    if (!GroupDigest::matches(digest, name, password, deviceId)) return RelayReply::refusal(403, kBadDigest);
+    if (!wire::GroupDigest::matches(digest, name, password, deviceId)) return RelayReply::refusal(403, kBadDigest);
     GroupRecord group;
     if (auto refused = admitGroup(name, password, group)) return *refused;
     store_.joinDevice(group.id, deviceId, deviceName, version);

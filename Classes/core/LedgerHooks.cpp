@@ -72,3 +72,10 @@ void LedgerHooks::cancelAllNotifications() {
 void LedgerHooks::scheduleNotification(const Notification& notification) {
     if (const auto hooks = current(); hooks->scheduleNotification) hooks->scheduleNotification(notification);
 }
+
+void LedgerHooks::showRestartPrompt(const std::string& title) {
+    if (const auto hooks = current(); hooks->showRestartPrompt)
+        hooks->showRestartPrompt(title);
+    else
+        fnd::logf("Restart needed: %@", title);
+}

@@ -1,9 +1,10 @@
 #pragma once
 // What the ledger asks of the screens above it, in one place: alerts, the home screen's refresh,
-// the device kind, the busy indicator, the Wi-Fi server's upload mode, and the app badge with the
-// scheduled local notifications. The app delegate installs the screens' answers at launch; until
-// then (and in the ledger's own tests) each has a quiet default: alerts are logged, nothing is
-// refreshed or shown, the device is a tablet, and no notification can be scheduled.
+// the device kind, the busy indicator, the Wi-Fi server's upload mode, the app badge with the
+// scheduled local notifications, and the restart prompt. The app delegate installs the screens'
+// answers at launch; until then (and in the ledger's own tests) each has a quiet default: alerts
+// and restart prompts are logged, nothing is refreshed or shown, the device is a tablet, and no
+// notification can be scheduled.
 #include <functional>
 #include <optional>
 #include <string>
@@ -49,6 +50,8 @@ public:
         std::function<void()> cancelAllNotifications;
         // Left empty where the application offers no local notifications.
         std::function<void(const Notification&)> scheduleNotification;
+        // The restart prompt (Suicide) with its title, after the ledger was replaced.
+        std::function<void(const std::string& title)> showRestartPrompt;
     };
 
     // Replaces every hook; a hook left empty keeps its default.
@@ -66,4 +69,5 @@ public:
     static bool canScheduleNotifications();
     static void cancelAllNotifications();
     static void scheduleNotification(const Notification& notification);
+    static void showRestartPrompt(const std::string& title);
 };

@@ -5,6 +5,7 @@
 #include "Classes/core/BVAppSettings.h"
 #include "Classes/core/BillReminderSchedule.h"
 #include "Classes/core/LedgerHooks.h"
+#include "Classes/core/Suicide.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/entry/PaletteColors.h"
 #include "Classes/entry/UIColor_myadditions.h"
@@ -141,6 +142,7 @@ void iBrivaneAppDelegate::wireSeams() {
         notification.applicationIconBadgeNumber = n.badge;
         ui::Application::shared().scheduleLocalNotification(std::move(notification));
     };
+    hooks.showRestartPrompt = &Suicide::commit;
     LedgerHooks::install(std::move(hooks));
 }
 

@@ -2,12 +2,15 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "Classes/core/BVAppSettings.h"
 #include "Classes/core/DeviceUID.h"
+#include "Classes/core/HomeSection.h"
 #include "Classes/core/HomeViewCache.h"
 #include "Classes/core/LedgerHooks.h"
 #include "Classes/core/Utilities.h"
@@ -23,16 +26,25 @@
 #include "Classes/sync/SubCategorySync.h"
 #include "Classes/sync/SyncOperation.h"
 #include "Classes/sync/SyncPayload.h"
+#include "Classes/sync/SyncServer.h"
 #include "Classes/sync/TransferSync.h"
 #include "Classes/sync/WriteBatch.h"
 #include "Classes/sync/WriteRules.h"
+#include "Classes/sync/WriteTransaction.h"
+#include "Platform/foundation/Base64.h"
+#include "Platform/foundation/Clock.h"
+#include "Platform/foundation/DateFormatter.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/PropertyList.h"
+#include "Platform/foundation/SerialQueue.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
+#include "Platform/services/ChangeSignal.h"
+#include "Platform/services/Reachability.h"
+#include "Platform/services/SystemSound.h"
 
 namespace {
 
@@ -272,10 +284,12 @@ void DbSync::applyOperation(const fnd::Value& operation, int lastUpdateSeq) {
     fnd::logf("Didn't find handler for operation: %@", name.asString());
 }
 
-void DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
+bool DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
     std::lock_guard lock(batchLock());
     // One transaction for the batch, a savepoint for each write in it.
     WriteBatch batch;
+    WriteTransaction::takePassingFailure();
+    bool whole = true;
     for (const fnd::Value& entry : entries) {
         const fnd::ValueList* pair = entry.list();
         std::optional<int> seq = pair && pair->size() == 2 ? SyncPayload::toInteger((*pair)[0]) : std::nullopt;
@@ -295,23 +309,409 @@ void DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
             fnd::logf("Couldn't decode payload (%d)", n);
             operation = fnd::Value(fnd::ValueDict{});
         }
-        const fnd::Value& sender = (*operation)["deviceId"];
-        int senderKey = getDeviceIdKey(sender.isString() ? *sender.string() : std::string());
+        // An identifier that fails the payload's checks (not text, or holding a NUL) gets no row.
+        const std::string* sender = (*operation)["deviceId"].string();
+        const bool usable = sender && sender->find('\0') == std::string::npos;
+        int senderKey = getDeviceIdKey(usable ? *sender : std::string());
         if (senderKey == 0 || BVAppSettings::getDebugFlag()) {
             fnd::Log::write("===========");
             fnd::logf("Payload (%d) Contents:", n);
             logContents(*operation);
         }
         applyOperation(*operation, n);
+        if (WriteTransaction::takePassingFailure()) {
+            // Not handled: the number stays unstored, so the next download brings the operation again.
+            fnd::logf("Stopped the batch at payload (%d): its write failed for a passing reason", n);
+            whole = false;
+            break;
+        }
         if (n != -1)
             Utilities::runSql(fnd::sql("UPDATE SyncInfo SET lastUpdateSeq = %d;", n), "Couldn't update lastUpdateSeq");
     }
-    if (batch.ok() && !batch.commit()) forgetWhatTheBatchChanged();
+    // What was handled before a stop is kept: committed with its numbers.
+    if (batch.ok() && !batch.commit()) {
+        forgetWhatTheBatchChanged();
+        return false;
+    }
+    return whole;
 }
 
-// ---- Sync cycle: entry points; the cycle itself fills them in ----
+// ---- Sync cycle ----
 
-void DbSync::startSyncChecks() {}
-void DbSync::stopSyncChecks() {}
-void DbSync::syncNow() {}
-void DbSync::fireUpdates() {}
+namespace {
+
+constexpr double kVersionCheckDelay = 1.0;
+constexpr double kImmediatePollDelay = 0.1;
+// The short interval holds for this long after each start of an active period.
+constexpr double kShortIntervalWindow = 300.0;
+// A download of this many entries or more is followed by the next one at once.
+constexpr std::size_t kBacklogBatch = 10;
+const std::string kNotInGroup = "Device not in the group";
+
+// The cycle's process-wide state; main thread only, except the queue itself.
+struct Cycle {
+    bool running = false;
+    std::unique_ptr<fnd::SerialQueue> queue;
+    fnd::TimerRef pollTimer;
+    double activeStart = 0;  // 0: the next poll starts a new active period
+    int currentInterval = 0;
+    bool postOnly = false;
+    std::unique_ptr<svc::ChangeSignal> syncRef;
+    unsigned generation = 0;
+};
+
+Cycle& cycle() {
+    static Cycle c;
+    return c;
+}
+
+fnd::SerialQueue& syncQueue() {
+    auto& c = cycle();
+    if (!c.queue) c.queue = std::make_unique<fnd::SerialQueue>();
+    return *c.queue;
+}
+
+int storedSequence() {
+    return std::atoi(
+        Utilities::getSingleValueFromSql("SELECT lastUpdateSeq FROM SyncInfo;", "Couldn't get lastUpdateSeq").c_str());
+}
+
+void queueRequest(SyncRequest request) {
+    request.generation = cycle().generation;
+    auto shared = std::make_shared<SyncRequest>(std::move(request));
+    syncQueue().add([shared] { DbSync::performAsyncOperation(shared); });
+}
+
+SyncRequest request(const char* method, std::string url, SyncRequest::Completion selector) {
+    SyncRequest r;
+    r.method = method;
+    r.url = std::move(url);
+    r.selector = selector;
+    return r;
+}
+
+// The group's name and password with this device's identifier, as every body carries them.
+fnd::Value memberBody() {
+    fnd::Value body;
+    body["groupName"] = SyncServer::getGroupName();
+    body["pwd"] = SyncServer::getGroupPassword();
+    body["deviceId"] = DbSync::getDeviceID();
+    return body;
+}
+
+// A poll at once in place of the pending one; nothing when no poll is pending.
+void firePollTimer(bool postOnly) {
+    auto& c = cycle();
+    if (!c.pollTimer) return;
+    if (postOnly) c.postOnly = true;
+    DbSync::receiveAndProcessUpdates();
+}
+
+void armPollTimer(double seconds) {
+    auto& c = cycle();
+    if (c.pollTimer) c.pollTimer->invalidate();
+    c.pollTimer =
+        fnd::RunLoop::main().scheduleTimer(seconds, false, [](fnd::Timer&) { DbSync::receiveAndProcessUpdates(); });
+}
+
+std::string signalMark() { return DbSync::getDeviceID().substr(0, 8); }
+
+std::string localisedNow() {
+    fnd::DateFormatter formatter("");
+    formatter.setStyle(fnd::DateFormatter::Style::Short, fnd::DateFormatter::Style::Long);
+    return formatter.string(fnd::Date{fnd::Clock::now()});
+}
+
+}  // namespace
+
+void DbSync::startSyncChecks() {
+    auto& c = cycle();
+    if (c.running || !SyncServer::isInAGroup() || !checkDeviceID()) return;
+    c.activeStart = 0;
+    c.running = true;
+    syncQueue();
+    // Not kept: a stop does not cancel the version check.
+    fnd::RunLoop::main().after(kVersionCheckDelay, [] { checkVersion(); });
+    startObserverForFBUpdates();
+}
+
+void DbSync::stopSyncChecks() {
+    auto& c = cycle();
+    if (c.pollTimer) c.pollTimer->invalidate();
+    c.pollTimer.reset();
+    c.running = false;
+    stopObserverForFBUpdates();
+}
+
+void DbSync::syncNow() {
+    cycle().activeStart = 0;
+    armPollTimer(kImmediatePollDelay);
+}
+
+void DbSync::fireUpdates() { firePollTimer(true); }
+
+void DbSync::deleteGroup() {
+    Utilities::runSql("UPDATE SyncInfo SET inAGroup='N';", "Couldn't leave group");
+    stopSyncChecks();
+    Utilities::runSql("DELETE FROM SyncUpdate; vacuum;", "Couldn't clear the pending updates;");
+    LedgerHooks::refreshHomeSection(HomeSectionGroup);
+}
+
+// ---- Version check ----
+
+void DbSync::checkVersion() {
+    if (!SyncServer::isInAGroup()) return;
+    fnd::Value body = memberBody();
+    body["myVersion"] = SyncServer::appVersion();
+    SyncRequest r =
+        request("PUT", SyncServer::groupPath(*body["groupName"].string(), "/version"), &DbSync::checkVersionCompletion);
+    r.body = std::move(body);
+    queueRequest(std::move(r));
+}
+
+void DbSync::checkVersionCompletion(SyncRequest& request) {
+    const fnd::Value& reply = *request.result;
+    if (!reply.isDict()) return;
+    if (reply["result"] == fnd::Value("success")) {
+        SyncServer::setRepeatIntervalBase(SyncPayload::toInteger(reply["baseCheckInterval"]).value_or(0),
+                                          SyncPayload::toInteger(reply["extendedCheckInterval"]).value_or(0));
+        updateDeviceList();
+        receiveAndProcessUpdates();
+        return;
+    }
+    stopSyncChecks();
+    const std::string reason = reply["reason"].asString();
+    SyncServer::showAlertWithTitle(L("Family sync cannot continue"), L(reason));
+    if (reason == kNotInGroup) deleteGroup();
+}
+
+// ---- Poll ----
+
+void DbSync::receiveAndProcessUpdates() {
+    auto& c = cycle();
+    // A device that left its group polls no more (a sync button or a late ring may still ask).
+    if (!SyncServer::isInAGroup()) {
+        if (c.pollTimer) c.pollTimer->invalidate();
+        c.pollTimer.reset();
+        return;
+    }
+    if (svc::Reachability::isReachable()) {
+        const bool uploadOnly = std::exchange(c.postOnly, false);
+        postUpdate();
+        if (!uploadOnly) receiveUpdate();
+    }
+    const double now = fnd::Clock::now();
+    if (c.activeStart == 0) {
+        c.currentInterval = SyncServer::getRepeatIntervalBase();
+        c.activeStart = now;
+    }
+    if (now - c.activeStart > kShortIntervalWindow) c.currentInterval = SyncServer::getRepeatIntervalExtended();
+    armPollTimer(c.currentInterval);
+}
+
+// ---- Upload ----
+
+void DbSync::postUpdate() {
+    fnd::SqlStatement row(Utilities::theDateBase(),
+                          "SELECT key, updateType, payload, uuid FROM SyncUpdate ORDER BY key LIMIT 1");
+    if (!row.step()) return;
+    fnd::Value body = memberBody();
+    body["payloadData"] = row.columnText(2);
+    body["uuid"] = row.columnText(3);
+    body["updateType"] = row.columnText(1);
+    SyncRequest r =
+        request("POST", SyncServer::groupPath(*body["groupName"].string(), "/update"), &DbSync::postUpdateCompletion);
+    r.key = row.columnInt(0);
+    r.uuid = row.columnText(3);
+    r.body = std::move(body);
+    if (BVAppSettings::getDebugFlag()) fnd::logf("Posting update with key:[%d]", r.key);
+    queueRequest(std::move(r));
+}
+
+void DbSync::postUpdateCompletion(SyncRequest& request) {
+    const fnd::Value& reply = *request.result;
+    if (BVAppSettings::getDebugFlag()) fnd::logf("PostUpdateCompleted update with key: [%d]", request.key);
+    if (reply["result"] == fnd::Value("success")) {
+        // By key and UUID: a row queued since under a reused key is not the one that went up.
+        Utilities::runSql(fnd::sql("DELETE FROM SyncUpdate WHERE key = %d AND uuid = %@;", request.key, request.uuid),
+                          "Couldn't delete a completed update");
+        if (std::atoi(Utilities::getSingleValueFromSql("SELECT COUNT(*) FROM SyncUpdate;", "Couldn't get update count")
+                          .c_str()) > 0)
+            firePollTimer(true);
+    } else if (reply["reason"].asString().rfind(kNotInGroup, 0) == 0) {
+        stopSyncChecks();
+        deleteGroup();
+    }
+    postFBNotification();
+}
+
+// ---- Download ----
+
+void DbSync::receiveUpdate() {
+    const std::string groupName = SyncServer::getGroupName();
+    const std::string query = "/update?pwd=" + SyncServer::escape(SyncServer::getGroupPassword()) +
+                              "&deviceId=" + SyncServer::escape(getDeviceID()) +
+                              "&lastUpdateSeq=" + std::to_string(storedSequence());
+    queueRequest(request("GET", SyncServer::groupPath(groupName, query), &DbSync::receiveUpdateCompletion));
+}
+
+void DbSync::receiveUpdateCompletion(SyncRequest& request) {
+    if (!SyncServer::isInAGroup()) return;
+    Utilities::runSql("UPDATE SyncInfo SET lastSync = datetime('now', 'localtime');", "Couldn't update lastSync");
+    const fnd::ValueList* entries = request.result->list();
+    if (!entries || entries->empty()) return;
+    const bool whole = applyDownloadedBatch(*entries);
+    updateLastSeqNum();
+    if (entries->size() < kBacklogBatch) {
+        svc::SystemSound::play(svc::SystemSound::kVibrate);
+        LedgerHooks::refreshHomeSection(HomeSectionAll);
+    } else if (whole) {
+        // A batch that stopped on a passing failure waits for the timer instead of trying again at once.
+        firePollTimer(false);
+    }
+}
+
+void DbSync::updateLastSeqNum() {
+    fnd::Value body;
+    body["pwd"] = SyncServer::getGroupPassword();
+    body["lastUpdateSeq"] = storedSequence();
+    SyncRequest r = request(
+        "PUT", SyncServer::groupPath(SyncServer::getGroupName(), "/device/" + SyncServer::escape(getDeviceID())),
+        &DbSync::updateLastSeqNumCompletion);
+    r.body = std::move(body);
+    queueRequest(std::move(r));
+}
+
+void DbSync::updateLastSeqNumCompletion(SyncRequest&) {}
+
+// ---- Device list ----
+
+void DbSync::updateDeviceList() {
+    if (!SyncServer::isInAGroup()) return;
+    const std::string query = "/device?pwd=" + SyncServer::escape(SyncServer::getGroupPassword());
+    queueRequest(
+        request("GET", SyncServer::groupPath(SyncServer::getGroupName(), query), &DbSync::updateDeviceListCompletion));
+}
+
+void DbSync::updateDeviceListCompletion(SyncRequest& request) {
+    const fnd::ValueList* devices = request.result->list();
+    if (!devices) return;
+    storeDeviceList(*devices);
+    if (Utilities::getSingleValueFromSql(
+            fnd::sql("SELECT isActive FROM DeviceInfo WHERE deviceId = %@;", getDeviceID()),
+            "Couldn't get isActive Info") != "Y")
+        deleteGroup();
+}
+
+void DbSync::storeDeviceList(const fnd::ValueList& devices) {
+    if (devices.empty()) return;
+    WriteTransaction tx;
+    tx.exec("UPDATE DeviceInfo SET isActive = 'N', isPrimary = 'N';", "Could not initialize the isPrimary");
+    for (const fnd::Value& device : devices) {
+        const fnd::ValueList* fields = device.list();
+        if (!fields || fields->size() != 4 ||
+            !std::all_of(fields->begin(), fields->end(), [](const fnd::Value& v) { return v.isString(); })) {
+            fnd::Log::write("Skipped a device-list entry that is not four texts");
+            continue;
+        }
+        const std::string& id = *(*fields)[0].string();
+        const std::string& name = *(*fields)[1].string();
+        const std::string& active = *(*fields)[2].string();
+        const std::string& primary = *(*fields)[3].string();
+        const auto key = tx.queryText(fnd::sql("SELECT key FROM DeviceInfo WHERE deviceId = %@;", id),
+                                      "Couldn't get deviceInfo key");
+        if (key && key->empty())
+            tx.exec(
+                fnd::sql("INSERT INTO DeviceInfo (deviceId, deviceName, isActive, isPrimary) VALUES (%@, %@, %@, %@);",
+                         id, name, active, primary),
+                "Couldn't add in deviceList");
+        else
+            tx.exec(fnd::sql("UPDATE DeviceInfo SET deviceName=%@, isActive=%@, isPrimary=%@ WHERE deviceId = %@;",
+                             name, active, primary, id),
+                    "Couldn't update deviceList");
+        fnd::logf("%@ %@ %@ %@", id, name, active, primary);
+    }
+    tx.commit();
+}
+
+// ---- Requests ----
+
+void DbSync::performAsyncOperation(const std::shared_ptr<SyncRequest>& request) {
+    std::optional<fnd::Value> reply;
+    if (request->method == "GET")
+        reply = SyncServer::doGetRequest(request->url);
+    else if (request->method == "POST")
+        reply = SyncServer::doPostRequest(request->url, request->body);
+    else if (request->method == "PUT")
+        reply = SyncServer::doPutRequest(request->url, request->body);
+    if (!reply) return;
+    request->result = std::move(reply);
+    fnd::RunLoop::main().post([request] {
+        if (request->generation == cycle().generation) request->selector(*request);
+    });
+}
+
+void DbSync::finishQueuedRequests() {
+    waitForSyncQueue();
+    ++cycle().generation;
+}
+
+// ---- Change signal ----
+
+std::string DbSync::syncNodeName(const std::string& groupName) {
+    std::string node = fnd::Base64::encode(std::string_view(groupName));
+    std::replace(node.begin(), node.end(), '/', '-');
+    return node;
+}
+
+svc::ChangeSignal& DbSync::getSyncRef() {
+    auto& c = cycle();
+    if (!c.syncRef) {
+        const std::string access = "pwd=" + SyncServer::escape(SyncServer::getGroupPassword()) +
+                                   "&deviceId=" + SyncServer::escape(getDeviceID());
+        c.syncRef = std::make_unique<svc::ChangeSignal>(
+            SyncServer::signalURL(), SyncServer::escape(syncNodeName(SyncServer::getGroupName())), access);
+    }
+    return *c.syncRef;
+}
+
+void DbSync::postFBNotification() {
+    // A device that has just left its group has no node to ring.
+    if (!SyncServer::isInAGroup()) return;
+    getSyncRef().updateChildValues({{"dev", signalMark()}, {"ts", localisedNow()}});
+}
+
+void DbSync::startObserverForFBUpdates() {
+    svc::ChangeSignal& ref = getSyncRef();
+    ref.removeAllObservers();
+    ref.observeValue([own = signalMark()](const fnd::Value& value) {
+        if (value.isNull()) return;
+        if (value["dev"].asString() != own) syncNow();
+    });
+}
+
+void DbSync::stopObserverForFBUpdates() {
+    auto& c = cycle();
+    if (c.syncRef) c.syncRef->removeAllObservers();
+    c.syncRef.reset();
+}
+
+// ---- Tests ----
+
+bool DbSync::isRunning() { return cycle().running; }
+
+fnd::TimerRef DbSync::pollTimer() { return cycle().pollTimer; }
+
+void DbSync::waitForSyncQueue() {
+    if (cycle().queue) cycle().queue->waitUntilAllOperationsAreFinished();
+}
+
+void DbSync::resetSyncCycleForTesting() {
+    stopSyncChecks();
+    finishQueuedRequests();
+    auto& c = cycle();
+    c.activeStart = 0;
+    c.currentInterval = 0;
+    c.postOnly = false;
+    SyncServer::resetRepeatIntervals();
+}

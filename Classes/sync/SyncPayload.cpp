@@ -53,12 +53,25 @@ void SyncPayload::fail(const std::string& key, const char* why) {
     if (error_.empty()) error_ = fnd::format("\"%@\" %s", key, why);
 }
 
-std::string SyncPayload::identifier(const std::string& key) {
+// Text holding a NUL character would be cut short by SQLite's C strings: it is refused whole.
+const std::string* SyncPayload::textField(const std::string& key) {
     const fnd::Value& v = field(key);
-    if (v.isNull()) return {};
-    if (const std::string* s = v.string()) return *s;
-    fail(key, "is not text");
-    return {};
+    const std::string* s = v.string();
+    if (!s) {
+        fail(key, v.isNull() ? "is missing" : "is not text");
+        return nullptr;
+    }
+    if (s->find('\0') != std::string::npos) {
+        fail(key, "holds a NUL character");
+        return nullptr;
+    }
+    return s;
+}
+
+std::string SyncPayload::identifier(const std::string& key) {
+    if (field(key).isNull()) return {};
+    const std::string* s = textField(key);
+    return s ? *s : std::string();
 }
 
 std::optional<std::pair<int, int>> SyncPayload::originPair() {
@@ -69,10 +82,8 @@ std::optional<std::pair<int, int>> SyncPayload::originPair() {
 }
 
 std::string SyncPayload::text(const std::string& key) {
-    const fnd::Value& v = field(key);
-    if (const std::string* s = v.string()) return fnd::sqlUnescape(*s);
-    fail(key, v.isNull() ? "is missing" : "is not text");
-    return {};
+    const std::string* s = textField(key);
+    return s ? fnd::sqlUnescape(*s) : std::string();
 }
 
 std::string SyncPayload::optionalText(const std::string& key, const std::string& fallback) {

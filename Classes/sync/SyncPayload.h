@@ -15,7 +15,8 @@ public:
 
     // A device identifier: text, possibly empty; a missing key reads as "".
     std::string identifier(const std::string& key);
-    // Wire text (single quotes doubled) back to plain text. Missing or not text: a failed check.
+    // Wire text (single quotes doubled) back to plain text. Missing, not text or holding a NUL
+    // character: a failed check.
     std::string text(const std::string& key);
     // The same, with a fallback for a missing key.
     std::string optionalText(const std::string& key, const std::string& fallback = "");
@@ -74,6 +75,8 @@ private:
     // The origin pair with the identifier as this device's DeviceInfo key.
     std::optional<std::pair<int, int>> originPair();
     const fnd::Value& field(const std::string& key);
+    // The key's text; nullptr, with a failed check, when it is missing, not text or holds a NUL.
+    const std::string* textField(const std::string& key);
     void fail(const std::string& key, const char* why);
 
     const fnd::Value& op_;

@@ -3,6 +3,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "Classes/core/Utilities.h"
 #include "Classes/sync/WriteBatch.h"
@@ -12,6 +13,22 @@
 #include "Platform/foundation/SqlStatement.h"
 
 namespace {
+
+bool passingFailure = false;
+
+bool passes(int errorCode) {
+    switch (errorCode & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_FULL:
+        case SQLITE_IOERR:
+        case SQLITE_NOMEM:
+        case SQLITE_CANTOPEN:
+            return true;
+        default:
+            return false;
+    }
+}
 
 // Nested savepoints each need a name of their own.
 std::string nextSavepointName() {
@@ -28,7 +45,10 @@ WriteTransaction::WriteTransaction(bool needTrans) : owning_(needTrans) {
         savepoint_ = nextSavepointName();
         open_ = Utilities::runSql(fnd::sql("SAVEPOINT %@;", fnd::SqlFragment(savepoint_)), "Couldn't begin savepoint");
     }
-    if (!open_) failed_ = true;
+    if (!open_) {
+        notePassingFailure();
+        failed_ = true;
+    }
 }
 
 WriteTransaction::~WriteTransaction() {
@@ -44,7 +64,15 @@ void WriteTransaction::rollBack() {
     Utilities::runSql(fnd::sql("ROLLBACK TO %@; RELEASE %@;", name, name), "Couldn't roll back savepoint");
 }
 
+void WriteTransaction::notePassingFailure() {
+    sqlite3* handle = Utilities::theDateBase();
+    if (!handle || passes(sqlite3_extended_errcode(handle))) passingFailure = true;
+}
+
+bool WriteTransaction::takePassingFailure() { return std::exchange(passingFailure, false); }
+
 bool WriteTransaction::fail() {
+    notePassingFailure();
     failed_ = true;
     return false;
 }

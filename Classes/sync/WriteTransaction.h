@@ -45,8 +45,16 @@ public:
     bool failed() const { return failed_; }
     bool owning() const { return owning_; }
 
+    // Whether a write failed, since the last call, for a reason that passes (the database was
+    // busy or locked, the disk full, an input/output error), as opposed to one that the same write
+    // would meet again; the call clears the mark. A received batch stops at such a write and
+    // downloads it again later instead of skipping it.
+    static bool takePassingFailure();
+
 private:
     bool fail();
+    // Marks a passing failure when the connection's last error is one.
+    static void notePassingFailure();
     void rollBack();
 
     bool owning_;

@@ -66,12 +66,25 @@ void DateFormatter::setPattern(const std::string& pattern) {
     impl_->format->applyPattern(icu::UnicodeString::fromUTF8(pattern));
 }
 
-void DateFormatter::setStyle(Style style) {
-    std::unique_ptr<icu::DateFormat> styled(icu::DateFormat::createDateInstance(icuStyle(style), impl_->locale));
+namespace {
+
+void applyPatternOf(icu::SimpleDateFormat& format, std::unique_ptr<icu::DateFormat> styled) {
     if (auto* simple = dynamic_cast<icu::SimpleDateFormat*>(styled.get())) {
         icu::UnicodeString pattern;
-        impl_->format->applyPattern(simple->toPattern(pattern));
+        format.applyPattern(simple->toPattern(pattern));
     }
+}
+
+}  // namespace
+
+void DateFormatter::setStyle(Style style) {
+    applyPatternOf(*impl_->format, std::unique_ptr<icu::DateFormat>(
+                                       icu::DateFormat::createDateInstance(icuStyle(style), impl_->locale)));
+}
+
+void DateFormatter::setStyle(Style dateStyle, Style timeStyle) {
+    applyPatternOf(*impl_->format, std::unique_ptr<icu::DateFormat>(icu::DateFormat::createDateTimeInstance(
+                                       icuStyle(dateStyle), icuStyle(timeStyle), impl_->locale)));
 }
 
 void DateFormatter::setTimeZoneGMT() { impl_->format->setTimeZone(*icu::TimeZone::getGMT()); }

@@ -23,6 +23,8 @@ public:
     void setPattern(const std::string& pattern);
     // The locale's date-only pattern of that style.
     void setStyle(Style style);
+    // The locale's pattern of a date and a time of these styles.
+    void setStyle(Style dateStyle, Style timeStyle);
     void setTimeZoneGMT();
 
     std::string string(Date date) const;

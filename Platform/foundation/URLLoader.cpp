@@ -5,9 +5,18 @@
 namespace fnd {
 namespace {
 
+struct BodySink {
+    std::string* body;
+    std::size_t limit;  // 0: none
+};
+
+// Answering less than was handed over makes libcurl end the transfer with an error.
 size_t appendBody(char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
+    auto* sink = static_cast<BodySink*>(target);
+    const size_t bytes = size * count;
+    if (sink->limit != 0 && sink->body->size() + bytes > sink->limit) return 0;
+    sink->body->append(data, bytes);
+    return bytes;
 }
 
 }  // namespace
@@ -27,7 +36,8 @@ std::optional<URLResponse> URLLoader::load(const URLRequest& request, std::strin
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutSeconds * 1000));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body);
+    BodySink sink{&response.body, request.maxResponseBytes};
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     if (request.method == "GET") {
         curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
@@ -42,6 +52,9 @@ std::optional<URLResponse> URLLoader::load(const URLRequest& request, std::strin
         return std::nullopt;
     }
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
+    const char* contentType = nullptr;
+    if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType)
+        response.contentType = contentType;
     return response;
 }
 

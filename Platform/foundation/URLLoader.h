@@ -1,6 +1,7 @@
 #pragma once
 // Synchronous URL loading through libcurl: one request, the calling thread waits for the answer
 // or the time-out. Certificates are always checked.
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,11 +14,14 @@ struct URLRequest {
     std::map<std::string, std::string> headers;
     std::string body;
     double timeoutSeconds = 60;
+    // A reply body longer than this is no answer at all; 0: no limit.
+    std::size_t maxResponseBytes = 0;
 };
 
 struct URLResponse {
     long status = 0;
     std::string body;
+    std::string contentType;  // the Content-Type header, "" when the reply names none
 };
 
 class URLLoader {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "server/GroupDigest.h"
+#include "wire/GroupDigest.h"
 
-namespace relay {
+namespace wire {
 namespace {
 
 TEST(GroupDigestTest, IsTheUpperCaseMd5OfTheFourPartsJoined) {
@@ -33,4 +33,4 @@ TEST(GroupDigestTest, EachPartAndTheSharedKeyCount) {
 }
 
 }  // namespace
-}  // namespace relay
+}  // namespace wire

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "Platform/foundation/Clock.h"
-#include "server/GroupDigest.h"
+#include "wire/GroupDigest.h"
 
 namespace relaytest {
 
@@ -56,7 +56,7 @@ std::string RelayFixture::escape(const std::string& text) {
 namespace {
 
 std::string digest(const std::string& name, const std::string& pwd, const std::string& deviceId) {
-    return relay::GroupDigest::compute(name, pwd, deviceId, relay::GroupDigest::key());
+    return wire::GroupDigest::compute(name, pwd, deviceId, wire::GroupDigest::key());
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // The service as a whole: the program an operator runs, its restart, and HTTPS.
 #include "Platform/foundation/Files.h"
-#include "server/GroupDigest.h"
 #include "server/RelayFixture.h"
 #include "server/RelayProcess.h"
 #include "server/RelayServer.h"
+#include "wire/GroupDigest.h"
 
 namespace relaytest {
 namespace {
@@ -16,7 +16,7 @@ fnd::Value creation(const std::string& name, const std::string& pwd, const std::
                           {"deviceId", deviceId},
                           {"deviceName", "Tablet"},
                           {"passwordEmail", "family@example.org"},
-                          {"digest", relay::GroupDigest::compute(name, pwd, deviceId, relay::GroupDigest::key())},
+                          {"digest", wire::GroupDigest::compute(name, pwd, deviceId, wire::GroupDigest::key())},
                           {"myVersion", "4.2"}};
 }
 

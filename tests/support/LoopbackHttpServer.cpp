@@ -31,6 +31,14 @@ LoopbackHttpServer::~LoopbackHttpServer() {
     for (int fd : hanging_) ::close(fd);
 }
 
+LoopbackHttpServer::Reply LoopbackHttpServer::json(std::string body, int status) {
+    Reply reply;
+    reply.status = status;
+    reply.body = std::move(body);
+    reply.contentType = "application/json; charset=utf-8";
+    return reply;
+}
+
 std::string LoopbackHttpServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port()); }
 
 std::vector<LoopbackHttpServer::Request> LoopbackHttpServer::requests() const {
@@ -75,9 +83,9 @@ void LoopbackHttpServer::answer(int fd) {
         return;
     }
     LoopbackListener::writeAll(fd, "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) +
-                                       "\r\nContent-Type: " + reply.contentType +
-                                       "\r\nContent-Length: " + std::to_string(reply.body.size()) +
-                                       "\r\nConnection: close\r\n\r\n" + reply.body);
+                                       "\r\nContent-Type: " + reply.contentType + "\r\nContent-Length: " +
+                                       std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
+                                       (reply.cutAfter ? reply.body.substr(0, *reply.cutAfter) : reply.body));
     ::close(fd);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 with a port chosen by the system, answering each request
-// from a handler on its own thread. A reply marked `hang` is never answered (time-out tests).
+// from a handler on its own thread. A reply marked `hang` is never answered (time-out tests); one
+// with `cutAfter` announces its whole body but breaks off after that many bytes.
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,8 +24,11 @@ public:
         std::string body;
         std::string contentType = "application/json";
         bool hang = false;
+        std::optional<std::size_t> cutAfter = std::nullopt;
     };
     using Handler = std::function<Reply(const Request&)>;
+    // A JSON reply that names its character set.
+    static Reply json(std::string body, int status = 200);
 
     explicit LoopbackHttpServer(Handler handler);
     ~LoopbackHttpServer();

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <set>
 
 #include "Classes/core/DeviceUID.h"
 #include "Classes/core/LedgerHooks.h"
+#include "Classes/core/db.h"
 #include "Classes/sync/DbSync.h"
 #include "Classes/sync/SyncServer.h"
 #include "Platform/foundation/Base64.h"
@@ -205,6 +207,72 @@ TEST_F(DbSyncTest, APayloadNested30000DeepIsRefusedAndTheBatchGoesOn) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Couldn't decode payload (1)"), std::string::npos);
     EXPECT_EQ(number("SELECT count(*) FROM Category WHERE name = 'After';"), 1);
     EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 2);
+}
+
+fnd::Value addPayee(int deviceKey, const std::string& name) {
+    fnd::Value op = operation("AddPayee", kRemote);
+    op["deviceKey"] = deviceKey;
+    op["payeeName"] = name;
+    op["accountNumber"] = "";
+    op["phoneNumber"] = "";
+    op["webURL"] = "";
+    return op;
+}
+
+TEST_F(DbSyncTest, AnOperationThatFailsItsChecksIsSkippedAndCounted) {
+    // Text holding a NUL character would reach SQLite cut short: it fails the checks like a missing field.
+    const std::string withNul("Bob\0's", 7);
+    fnd::Value nulInName = addPayee(1, withNul);
+    fnd::Value nulInIdentifier = addPayee(2, "Ann");
+    nulInIdentifier["deviceId"] = std::string("REMOTE\0X", 8);
+    fnd::Value missingName = addPayee(3, "");
+    missingName.dict()->erase("payeeName");
+    receive({nulInName, nulInIdentifier, missingName, addPayee(4, "Carol")}, 1);
+    EXPECT_EQ(column("SELECT name FROM Payee WHERE deviceKey BETWEEN 1 AND 4;"), std::vector<std::string>{"Carol"});
+    EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 4);
+}
+
+TEST_F(DbSyncTest, AWriteThatFailsForAPassingReasonStopsTheBatchUntilTheNextDownload) {
+    sqlite3* other = nullptr;
+    struct Obstacle {
+        const char* name;
+        std::function<void()> raise;
+        std::function<void()> lift;
+    };
+    const Obstacle obstacles[] = {
+        {"a full disk: the database may grow no further",
+         [] { run("PRAGMA max_page_count = " + value("PRAGMA page_count;") + ";"); },
+         [] { run("PRAGMA max_page_count = 1073741823;"); }},
+        {"a database that another connection holds locked",
+         [&] {
+             ASSERT_EQ(sqlite3_open(db::databasePath().c_str(), &other), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+         },
+         [&] {
+             sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+             sqlite3_close(other);
+         }},
+    };
+    for (const Obstacle& obstacle : obstacles) {
+        SCOPED_TRACE(obstacle.name);
+        openFreshDatabase();
+        // A long name needs pages of its own.
+        const std::vector<fnd::Value> ops{addPayee(1, "Ann"), addPayee(2, std::string(20000, 'x')), addPayee(3, "Cy")};
+        fnd::ValueList batch;
+        for (int i = 0; i < 3; ++i) batch.push_back(entry(i + 1, *SyncOperation::encode(ops[i])));
+        ASSERT_TRUE(DbSync::applyDownloadedBatch({batch[0]}));
+
+        obstacle.raise();
+        EXPECT_FALSE(DbSync::applyDownloadedBatch(batch));
+        obstacle.lift();
+        EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 1) << "the failed operation stays unhandled";
+        EXPECT_EQ(number("SELECT count(*) FROM Payee WHERE deviceKey IN (2, 3);"), 0) << "and the batch stopped there";
+
+        EXPECT_TRUE(DbSync::applyDownloadedBatch(batch));  // the same batch, downloaded again
+        EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 3);
+        EXPECT_EQ(column("SELECT deviceKey FROM Payee WHERE deviceKey BETWEEN 1 AND 3 ORDER BY deviceKey;"),
+                  (std::vector<std::string>{"1", "2", "3"}));
+    }
 }
 
 TEST_F(DbSyncTest, UnknownSenderGetsADeviceRowBeforeItsOperationIsApplied) {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/core/db.h"
 #include "Platform/foundation/Sql.h"
 #include "SyncTestSupport.h"
 
@@ -209,8 +210,53 @@ TYPED_TEST_P(WriteClassContract, ASequenceNumberAlreadyStoredIsSkipped) {
     EXPECT_EQ(T::lastUpdateSeq(), 11);
 }
 
+TYPED_TEST_P(WriteClassContract, ReceivedTextHoldingANulFailsTheChecksAndIsCounted) {
+    using T = TestFixture;
+    receive({T::payload(TypeParam::kAdd, 61, "kept")}, 1);
+    const int kept = T::keyOfRemote(61);
+    ASSERT_GT(kept, 0);
+    const auto before = T::snapshot();
+    int seq = 2;
+    for (const auto& f : TypeParam::kTextFields) {
+        SCOPED_TRACE(f.payloadKey);
+        for (const auto& [operation, deviceKey] : {std::pair{TypeParam::kAdd, 62}, std::pair{TypeParam::kUpdate, 61}}) {
+            fnd::Value op = T::payload(operation, deviceKey, "plain");
+            op[f.payloadKey] = std::string("cut\0short", 9);
+            receive({op}, seq);
+            EXPECT_EQ(T::lastUpdateSeq(), seq++) << operation << " is skipped, and its number stored";
+        }
+    }
+    EXPECT_EQ(T::keyOfRemote(62), 0);
+    EXPECT_EQ(T::snapshot(), before);
+}
+
+TYPED_TEST_P(WriteClassContract, AWriteBlockedByALockedLedgerStopsTheBatchAndComesAgain) {
+    using T = TestFixture;
+    receive({T::payload(TypeParam::kAdd, 71, "first")}, 1);
+    ASSERT_GT(T::keyOfRemote(71), 0);
+    const fnd::ValueList batch{entry(2, *SyncOperation::encode(T::payload(TypeParam::kAdd, 72, "second"))),
+                               entry(3, *SyncOperation::encode(T::payload(TypeParam::kUpdate, 71, "changed"))),
+                               entry(4, *SyncOperation::encode(T::payload(TypeParam::kDelete, 71, "")))};
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db::databasePath().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(DbSync::applyDownloadedBatch(batch));
+    sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(T::lastUpdateSeq(), 1) << "the blocked add stays unhandled";
+    EXPECT_EQ(T::keyOfRemote(72), 0);
+
+    EXPECT_TRUE(DbSync::applyDownloadedBatch(batch));  // downloaded again
+    EXPECT_EQ(T::lastUpdateSeq(), 4);
+    EXPECT_EQ(number(fnd::sql("SELECT count(*) FROM %@ WHERE deviceKey = 72;", fnd::SqlFragment(T::table()))), 1);
+    EXPECT_EQ(T::keyOfRemote(71), 0);
+    EXPECT_FALSE(transactionOpen());
+}
+
 REGISTER_TYPED_TEST_SUITE_P(WriteClassContract, LocalAddUpdateDeleteQueueTheirOperationsInAGroup,
                             ReceivedAddUpdateDeleteFromAnotherDevice, InjectedSqlInEveryTextFieldIsStoredAsPlainText,
-                            AForcedFailureLeavesNoPartialRowsAndQueuesNothing, ASequenceNumberAlreadyStoredIsSkipped);
+                            AForcedFailureLeavesNoPartialRowsAndQueuesNothing, ASequenceNumberAlreadyStoredIsSkipped,
+                            ReceivedTextHoldingANulFailsTheChecksAndIsCounted,
+                            AWriteBlockedByALockedLedgerStopsTheBatchAndComesAgain);
 
 }  // namespace synctest

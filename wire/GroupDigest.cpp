@@ -1,4 +1,4 @@
-#include "server/GroupDigest.h"
+#include "wire/GroupDigest.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -8,7 +8,7 @@
 
 #include "Platform/foundation/Config.h"
 
-namespace relay {
+namespace wire {
 
 std::string GroupDigest::key() { return fnd::Config::get(kSetting, kDefaultKey); }
 
@@ -29,13 +29,17 @@ std::string GroupDigest::compute(std::string_view groupName, std::string_view pa
     return hex;
 }
 
+std::string GroupDigest::compute(std::string_view groupName, std::string_view password, std::string_view deviceId) {
+    return compute(groupName, password, deviceId, key());
+}
+
 bool GroupDigest::matches(std::string_view digest, std::string_view groupName, std::string_view password,
                           std::string_view deviceId) {
-    const std::string expected = compute(groupName, password, deviceId, key());
+    const std::string expected = compute(groupName, password, deviceId);
     if (digest.size() != expected.size()) return false;
     std::string given(digest);
     for (char& c : given) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return CRYPTO_memcmp(given.data(), expected.data(), expected.size()) == 0;
 }
 
-}  // namespace relay
+}  // namespace wire

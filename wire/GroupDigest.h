@@ -1,12 +1,13 @@
 #pragma once
-// The digest that group creation and joining carry: the MD5 digest, as 32 upper-case hexadecimal
-// digits, of the group name, the password, the device identifier and a 23-character key that the
-// app and the service share, joined with nothing between them. The key is the setting
-// GROUP_DIGEST_KEY (BRIVANE_GROUP_DIGEST_KEY); both sides must hold the same value.
+// The digest that group creation and joining carry, made by the app and checked by brivane-sync:
+// the MD5 digest, as 32 upper-case hexadecimal digits, of the group name, the password, the device
+// identifier and a 23-character key that the app and the service share, joined with nothing
+// between them. The key is the setting GROUP_DIGEST_KEY (BRIVANE_GROUP_DIGEST_KEY), read here
+// for both; both sides must hold the same value.
 #include <string>
 #include <string_view>
 
-namespace relay {
+namespace wire {
 
 class GroupDigest {
 public:
@@ -16,9 +17,11 @@ public:
     static std::string key();
     static std::string compute(std::string_view groupName, std::string_view password, std::string_view deviceId,
                                std::string_view key);
+    // The digest under the key of the setting.
+    static std::string compute(std::string_view groupName, std::string_view password, std::string_view deviceId);
     // Upper- or lower-case hexadecimal digits both match.
     static bool matches(std::string_view digest, std::string_view groupName, std::string_view password,
                         std::string_view deviceId);
 };
 
-}  // namespace relay
+}  // namespace wire

@@ -1,0 +1,108 @@
+#include "family/DeviceProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <vector>
+
+#include "Platform/foundation/Files.h"
+
+extern char** environ;
+
+namespace family {
+
+DeviceProcess::DeviceProcess(std::string name, std::string documents, std::map<std::string, std::string> settings)
+    : name_(std::move(name)), documents_(std::move(documents)), settings_(std::move(settings)) {}
+
+DeviceProcess::~DeviceProcess() { stop(); }
+
+void DeviceProcess::start() {
+    int in[2];
+    int out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string errors = documents_ + ".log";
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("BRIVANE_", 0) != 0) env.emplace_back(*e);
+    env.push_back("BRIVANE_CONFIG=" + documents_ + ".conf");  // none: only the settings given here
+    for (const auto& [key, value] : settings_) env.push_back("BRIVANE_" + key + "=" + value);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args{BRIVANE_APP_EXE, "--documents", documents_, "--driver"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const int rc = posix_spawn(&pid_, BRIVANE_APP_EXE, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
+    pending_.clear();
+    if (rc != 0) throw std::runtime_error("cannot start brivane");
+    // The program says where its screen is once it runs.
+    for (std::string line = readLine(30); line.find("is running") == std::string::npos; line = readLine(30))
+        if (line.empty()) throw std::runtime_error(name_ + " did not start: " + log());
+}
+
+void DeviceProcess::stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    ::close(in_);
+    ::close(out_);
+    in_ = out_ = -1;
+}
+
+std::string DeviceProcess::readLine(double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (true) {
+        const auto newline = pending_.find('\n');
+        if (newline != std::string::npos) {
+            std::string line = pending_.substr(0, newline);
+            pending_.erase(0, newline + 1);
+            return line;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return "";
+        pollfd p{out_, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left)) <= 0) return "";
+        char buffer[4096];
+        const ssize_t n = ::read(out_, buffer, sizeof buffer);
+        if (n <= 0) return "";
+        pending_.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+fnd::Value DeviceProcess::command(const fnd::Value& command, double seconds) {
+    const std::string line = command.toJson() + "\n";
+    if (::write(in_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return {};
+    const std::string marker = "driver: ";
+    for (std::string reply = readLine(seconds); !reply.empty(); reply = readLine(seconds))
+        if (reply.rfind(marker, 0) == 0)
+            return fnd::Value::fromJson(reply.substr(marker.size())).value_or(fnd::Value());
+    return {};
+}
+
+std::string DeviceProcess::log() const { return fnd::Files::read(documents_ + ".log").value_or(""); }
+
+}  // namespace family

@@ -1,0 +1,46 @@
+#pragma once
+// One device of a family test: a `brivane --driver` process with its own Documents folder, told
+// what to do through the driver's commands on its standard input.
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+
+#include "Platform/foundation/Value.h"
+
+namespace family {
+
+class DeviceProcess {
+public:
+    // `settings` become the process's BRIVANE_<NAME> variables.
+    DeviceProcess(std::string name, std::string documents, std::map<std::string, std::string> settings);
+    ~DeviceProcess();
+    DeviceProcess(const DeviceProcess&) = delete;
+    DeviceProcess& operator=(const DeviceProcess&) = delete;
+
+    // Starts the program and waits until it serves its screen.
+    void start();
+    // Ends it as an interrupt does and waits for it.
+    void stop();
+    bool running() const { return pid_ > 0; }
+
+    // Sends one command and answers the driver's reply; null when none came in time.
+    fnd::Value command(const fnd::Value& command, double seconds = 30);
+    const std::string& name() const { return name_; }
+    std::string databasePath() const { return documents_ + "/brivane.db"; }
+    // What the program wrote to standard error so far.
+    std::string log() const;
+
+private:
+    std::string readLine(double seconds);
+
+    std::string name_;
+    std::string documents_;
+    std::map<std::string, std::string> settings_;
+    pid_t pid_ = -1;
+    int in_ = -1;   // the program's standard input
+    int out_ = -1;  // its standard output
+    std::string pending_;
+};
+
+}  // namespace family
