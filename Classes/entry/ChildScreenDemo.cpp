@@ -78,7 +78,7 @@ void ChildScreenDemo::stepMonth(int by) {
 }
 
 void ChildScreenDemo::showMonth() {
-    monthView_->label()->setText(Utilities::getMonthAsLLLLYYYY(monthOffset_));
+    monthView_->label()->setText(Utilities::getMonthAsMMMYYYY(monthOffset_));
     monthView_->label2()->setText(Utilities::getStartEndStringForStart2(
         monthDay(monthOffset_, ""), monthDay(monthOffset_, ", '+1 months', '-1 days'")));
 }

@@ -130,9 +130,9 @@ TEST_P(ChildScreenDemoTest, TheTitleViewStepsThroughTheMonths) {
         const char* button;
         const char *month, *range;
     } steps[] = {
-        {nullptr, "December 2026", "01-31 Dec 2026"},      {"prevButton", "November 2026", "01-30 Nov 2026"},
-        {"nextButton", "December 2026", "01-31 Dec 2026"}, {"nextButton", "January 2027", "01-31 Jan 2027"},
-        {"nextButton", "February 2027", "01-28 Feb 2027"},
+        {nullptr, "Dec 2026", "01-31 Dec 2026"},      {"prevButton", "Nov 2026", "01-30 Nov 2026"},
+        {"nextButton", "Dec 2026", "01-31 Dec 2026"}, {"nextButton", "Jan 2027", "01-31 Jan 2027"},
+        {"nextButton", "Feb 2027", "01-28 Feb 2027"},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.month);
