@@ -1,4 +1,4 @@
-// Browser test of the shared pickers: the catalogue's demo screen on a phone and on a tablet, each
+// Browser test of the shared pickers: the catalogue's demo screen on each device kind, each
 // field opening its picker (pushed on phones, in a popover at the field on tablets), answered, and
 // left without an answer (Back on phones, a tap outside on tablets). Screenshots of each picker and
 // of the answered fields go to the artefacts folder.
@@ -122,7 +122,7 @@ async function flow(page, url) {
 
 const browser = await launchBrowser(playwright);
 let failed = false;
-for (const device of ['phone', 'tablet']) {
+for (const device of ['phone', 'large-phone', 'tablet']) {
   const documents = mkdtempSync(path.join(tmpdir(), 'brivane-pickers-'));
   const { child, url } = await startServing(demo, ['--documents', documents, '--device', device]);
   const page = await newDevicePage(browser, device);
