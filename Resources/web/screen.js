@@ -235,12 +235,13 @@
     textStyle(el, node);
     if (node.kind !== 'panelbutton') el.style.justifyContent = node.align === 'left' ? 'flex-start' : node.align === 'right' ? 'flex-end' : 'center';
     let label = node.symbol ? '' : node.text || '';
-    if (!label && ['info', 'detail'].includes(node.buttonType)) label = 'ⓘ';
+    // The info glyph is drawn as a ringed "i": not every font has the circled letter.
+    const info = !node.text && !node.symbol && ['info', 'detail'].includes(node.buttonType);
     if (!label && node.buttonType === 'add') label = '⊕';
     // Bar button images and template images take the tint; others keep their colours.
     const tinted = !!node.image && (node.kind === 'baritem' || !!node.imageTemplate);
     const symbol = (node.symbol && SYMBOLS[node.symbol]) || '';
-    const key = [node.image || '', tinted, symbol, label].join('|');
+    const key = [node.image || '', tinted, symbol, label, info].join('|');
     if (el._key !== key) {
       el._key = key;
       el.replaceChildren();
@@ -257,6 +258,7 @@
         el.appendChild(img);
       }
       if (symbol) el.appendChild(make('span', 'sym', symbol));
+      if (info) el.appendChild(make('span', 'infoglyph', 'i'));
       el._lead = el.children.length;
       if (label) setText(el, label);
     }

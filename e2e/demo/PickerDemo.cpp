@@ -1,0 +1,80 @@
+// The shared pickers served to the browser for the browser tests: the catalogue's demo screen
+// ("ChildScreenDemo") on a fresh ledger in DIR with three accounts, with the app's look, on the
+// device kind asked for. Each of its fields opens one picker the way the entry screens do.
+//
+//   brivane_picker_demo --documents DIR [--device KIND] [--port N]
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "Classes/core/AccountBalanceCache.h"
+#include "Classes/core/Utilities.h"
+#include "Classes/entry/PaletteColors.h"
+#include "Classes/entry/UIColor_myadditions.h"
+#include "Classes/home/ScreenCatalogue.h"
+#include "Platform/foundation/Files.h"
+#include "Platform/foundation/RunLoop.h"
+#include "Platform/foundation/Sql.h"
+#include "Platform/foundation/SqliteClock.h"
+#include "Platform/ui/Application.h"
+#include "Platform/ui/Device.h"
+#include "Platform/ui/NavigationController.h"
+#include "Platform/ui/Window.h"
+#include "e2e/demo/DemoServer.h"
+
+namespace {
+
+void addAccount(const std::string& name, const std::string& type, double balance, int seqNum) {
+    Utilities::runSql(fnd::sql("INSERT INTO Account (name, accountType, balance, balanceDate, includeAccount, "
+                               "deleteOK, seqNum) VALUES (%@, %@, %f, date('now'), 'Y', 'Y', %d);",
+                               name, type, balance, seqNum),
+                      "Couldn't add a demo account");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    unsigned short port = 0;
+    std::string documents;
+    ui::DeviceKind device = ui::DeviceKind::Tablet;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string arg = argv[i], value = argv[i + 1];
+        if (arg == "--documents") {
+            documents = value;
+        } else if (arg == "--port") {
+            port = static_cast<unsigned short>(std::stoi(value));
+        } else if (arg == "--device" && ui::Device::kindFromName(value)) {
+            device = *ui::Device::kindFromName(value);
+        } else {
+            std::cerr << "usage: brivane_picker_demo --documents DIR [--device KIND] [--port N]\n";
+            return 2;
+        }
+    }
+    if (documents.empty()) {
+        std::cerr << "brivane_picker_demo: --documents DIR is needed\n";
+        return 2;
+    }
+    fnd::Files::setDocumentsDir(documents);
+    fnd::SqliteClock::install();
+    fnd::RunLoop::main().adoptCurrentThread();
+    ui::Device::setKind(device);
+
+    // The look as the launch sets it up.
+    setUpPaletteColors();
+    UIColor_myadditions::getColorScheme();
+
+    addAccount("Checking", "CHECKING", 1250.5, 1);
+    addAccount("Visa", "CREDIT", -310.25, 1);
+    addAccount("Savings", "SAVINGS", 8000, 1);
+    AccountBalanceCache::invalidateAllAccounts();
+
+    auto& application = ui::Application::shared();
+    application.setDisplayName("Brivane");
+    application.launch();
+    application.window().setRootViewController(
+        ui::NavigationController::withRoot(ScreenCatalogue::open("ChildScreenDemo")));
+    application.window().makeKeyAndVisible();
+    const int status = demo::serveUntilStopped(port);
+    Utilities::detachDataBase();
+    return status;
+}
