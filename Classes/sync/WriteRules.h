@@ -60,6 +60,9 @@ class WriteRules {
 public:
     // This device's DeviceInfo key: the deviceIdKey of every row it creates.
     static int thisDeviceIdKey();
+    // The DeviceInfo key of a device identifier, as DbSync::getDeviceIdKey answers it (adding a row
+    // for an identifier it does not know), with the look-up of a known one kept prepared.
+    static int deviceInfoKey(const std::string& deviceId);
 
     // ---- Origin-pair look-ups ----
     // Local key of the row with that origin pair. An empty or "0" identifier means the key is
@@ -135,6 +138,7 @@ public:
     // Queues the operation in the outbox (update type "Any") while the device is in a group.
     // Answers false only when queueing was needed and failed.
     static bool queue(const SyncOperation& operation);
+    // Clears what a change made stale at once; while a WriteBatch is open, once when the batch ends.
     static void clearStale(const StaleData& stale);
     // Queues the operation and refreshes the sections; a failed queueing is logged and the local
     // change stays.
