@@ -13,6 +13,7 @@
 #include "Classes/core/Utilities.h"
 #include "Classes/sync/AccountSync.h"
 #include "Classes/sync/BillSync.h"
+#include "Classes/sync/BudgetSync.h"
 #include "Classes/sync/CategorySync.h"
 #include "Classes/sync/IncomeSync.h"
 #include "Classes/sync/PayeeSync.h"
@@ -234,8 +235,8 @@ const std::vector<std::pair<std::string, DbSync::ApplyEntry>>& DbSync::dispatchT
         {"AddSubCategory", &SubCategorySync::processAddSubCategory},
         {"UpdateSubCategory", &SubCategorySync::processUpdateSubCategory},
         {"DeleteSubCategory", &SubCategorySync::processDeleteSubCategory},
-        {"SetBudget", nullptr},
-        {"SetBudget2", nullptr},
+        {"SetBudget", &SubCategorySync::processSetBudget},
+        {"SetBudget2", &SubCategorySync::processSetBudget2},
         {"AddRecurringExpense", &RecurringExpenseSync::processAddRecurringExpense},
         {"UpdateRecurringExpense", &RecurringExpenseSync::processUpdateRecurringExpense},
         {"DeleteRecurringExpense", &RecurringExpenseSync::processDeleteRecurringExpense},
@@ -246,8 +247,8 @@ const std::vector<std::pair<std::string, DbSync::ApplyEntry>>& DbSync::dispatchT
         {"UpdateRecurringTransfer", &RecurringTransferSync::processUpdateRecurringTransfer},
         {"DeleteRecurringTransfer", &RecurringTransferSync::processDeleteRecurringTransfer},
         {"PerformTransfer", &TransferSync::processPerformTransfer},
-        {"PerformBudgetOverride", nullptr},
-        {"PerformSetOneBudget", nullptr},  // BudgetSync::processSetOneBudget
+        {"PerformBudgetOverride", &BudgetSync::processPerformBudgetOverride},
+        {"PerformSetOneBudget", &BudgetSync::processSetOneBudget},  // the one name that differs from its entry
         {"AddRecurringBill", &RecurringBillSync::processAddRecurringBill},
         {"UpdateRecurringBill", &RecurringBillSync::processUpdateRecurringBill},
         {"DeleteRecurringBill", &RecurringBillSync::processDeleteRecurringBill},
@@ -255,8 +256,8 @@ const std::vector<std::pair<std::string, DbSync::ApplyEntry>>& DbSync::dispatchT
         {"UpdateTransfer", &TransferSync::processUpdateTransfer},
         {"DeleteTransfer", &TransferSync::processDeleteTransfer},
         {"ReconcileTran", &AccountSync::processReconcileTran},
-        {"AddBudgetHistory", nullptr},
-        {"PerformBudgetFuture", nullptr},
+        {"AddBudgetHistory", &SubCategorySync::processAddBudgetHistory},
+        {"PerformBudgetFuture", &BudgetSync::processPerformBudgetFuture},
     };
     return table;
 }

@@ -11,6 +11,7 @@
 #include "Classes/core/BudgetAmountCache.h"
 #include "Classes/core/BudgetCalc.h"
 #include "Classes/core/HomeViewCache.h"
+#include "Classes/core/LedgerDate.h"
 #include "Classes/core/LedgerHooks.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/sync/DbSync.h"
@@ -138,6 +139,15 @@ bool WriteRules::amountsAreFinite(const std::string& message, std::initializer_l
     for (double amount : amounts) {
         if (std::isfinite(amount)) continue;
         fnd::logf("%@: an amount is not a number [refused].\n", message);
+        return false;
+    }
+    return true;
+}
+
+bool WriteRules::datesAreDays(const std::string& message, std::initializer_list<std::string_view> dates) {
+    for (std::string_view date : dates) {
+        if (LedgerDate::fromText(date)) continue;
+        fnd::logf("%@: the date %@ is not a day [refused].\n", message, std::string(date));
         return false;
     }
     return true;

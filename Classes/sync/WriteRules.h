@@ -94,6 +94,8 @@ public:
     // An amount that is not a finite number never reaches a statement: false, logged with the
     // write's message, when any of them is not.
     static bool amountsAreFinite(const std::string& message, std::initializer_list<double> amounts);
+    // A date that is not a day ("yyyy-MM-dd") never reaches a statement either.
+    static bool datesAreDays(const std::string& message, std::initializer_list<std::string_view> dates);
 
     // ---- Account movements (AccountTrans) ----
     // One movement on an account, stamped with this device's local time now.
