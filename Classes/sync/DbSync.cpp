@@ -15,6 +15,7 @@
 #include "Classes/sync/BillSync.h"
 #include "Classes/sync/BudgetSync.h"
 #include "Classes/sync/CategorySync.h"
+#include "Classes/sync/ExpenseSync.h"
 #include "Classes/sync/IncomeSync.h"
 #include "Classes/sync/PayeeSync.h"
 #include "Classes/sync/RecurringBillSync.h"
@@ -210,13 +211,12 @@ void forgetWhatTheBatchChanged() {
 }  // namespace
 
 const std::vector<std::pair<std::string, DbSync::ApplyEntry>>& DbSync::dispatchTable() {
-    // In the order the names are compared. Entries still nullptr belong to write classes that are
-    // not built yet.
+    // In the order the names are compared.
     static const std::vector<std::pair<std::string, ApplyEntry>> table = {
-        {"AddExpense", nullptr},
-        {"UpdateExpense", nullptr},
-        {"DeleteExpense", nullptr},
-        {"AddSplitExpense", nullptr},
+        {"AddExpense", &ExpenseSync::processAddExpense},
+        {"UpdateExpense", &ExpenseSync::processUpdateExpense},
+        {"DeleteExpense", &ExpenseSync::processDeleteExpense},
+        {"AddSplitExpense", &ExpenseSync::processAddSplitExpense},
         {"AddIncome", &IncomeSync::processAddIncome},
         {"UpdateIncome", &IncomeSync::processUpdateIncome},
         {"DeleteIncome", &IncomeSync::processDeleteIncome},

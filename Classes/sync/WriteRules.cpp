@@ -17,7 +17,6 @@
 #include "Classes/sync/DbSync.h"
 #include "Classes/sync/SyncOperation.h"
 #include "Classes/sync/SyncPayload.h"
-#include "Classes/sync/SyncServer.h"
 #include "Classes/sync/WriteBatch.h"
 #include "Classes/sync/WriteStatement.h"
 #include "Classes/sync/WriteTransaction.h"
@@ -188,8 +187,11 @@ void WriteRules::afterLocalChange(const SyncOperation& operation, std::initializ
     refreshHome(sections);
 }
 
-bool WriteRules::queue(const SyncOperation& operation) {
-    if (!SyncServer::isInAGroup()) return true;
+bool WriteRules::inAGroup() { return keptText("SELECT inAGroup FROM SyncInfo;") == "Y"; }
+
+bool WriteRules::queue(const SyncOperation& operation) { return !inAGroup() || queueInGroup(operation); }
+
+bool WriteRules::queueInGroup(const SyncOperation& operation) {
     return DbSync::queueUpdate(operation.dictionary(), "Any");
 }
 

@@ -125,7 +125,10 @@ public:
     template <class Change, class Operation>
     static auto localChange(Change change, Operation operation, std::initializer_list<int> sections = {}) {
         const auto result = change();
-        if (result) afterLocalChange(operation(result), sections);
+        if (!result) return result;
+        // Outside a group nothing is sent, so the operation and its look-ups are not made at all.
+        if (inAGroup()) queueInGroup(operation(result));
+        refreshHome(sections);
         return result;
     }
     // The same for a delete, whose operation names the row as it was before the change.
@@ -137,9 +140,13 @@ public:
     }
 
     // ---- After the change ----
+    // Whether this device is in a group (SyncServer::isInAGroup, with its query kept prepared).
+    static bool inAGroup();
     // Queues the operation in the outbox (update type "Any") while the device is in a group.
     // Answers false only when queueing was needed and failed.
     static bool queue(const SyncOperation& operation);
+    // The same for a device known to be in one.
+    static bool queueInGroup(const SyncOperation& operation);
     // Clears what a change made stale at once; while a WriteBatch is open, once when the batch ends.
     static void clearStale(const StaleData& stale);
     // Queues the operation and refreshes the sections; a failed queueing is logged and the local
