@@ -28,6 +28,7 @@
 #include "Classes/sync/TransferSync.h"
 #include "Classes/sync/WriteBatch.h"
 #include "Classes/sync/WriteRules.h"
+#include "Classes/sync/WriteStatement.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
@@ -273,10 +274,27 @@ void DbSync::applyOperation(const fnd::Value& operation, int lastUpdateSeq) {
     fnd::logf("Didn't find handler for operation: %@", name.asString());
 }
 
+namespace {
+
+// The dispatcher reads and stores the sequence number for every operation of a batch: both kept
+// prepared.
+int storedSequence() {
+    WriteStatement read("SELECT lastUpdateSeq FROM SyncInfo;");
+    return read.step() ? read->columnInt(0) : 0;
+}
+
+void storeHandledSequence(int n) {
+    WriteStatement store("UPDATE SyncInfo SET lastUpdateSeq = ?;", n);
+    if (!store.run()) fnd::logf("Couldn't update lastUpdateSeq: %@ [%@].\n", store.sql(), store.errorText());
+}
+
+}  // namespace
+
 void DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
     std::lock_guard lock(batchLock());
     // One transaction for the batch, a savepoint for each write in it.
     WriteBatch batch;
+    const bool debug = BVAppSettings::getDebugFlag();
     for (const fnd::Value& entry : entries) {
         const fnd::ValueList* pair = entry.list();
         std::optional<int> seq = pair && pair->size() == 2 ? SyncPayload::toInteger((*pair)[0]) : std::nullopt;
@@ -285,10 +303,7 @@ void DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
             continue;
         }
         const int n = *seq;
-        int stored = std::atoi(
-            Utilities::getSingleValueFromSql("SELECT lastUpdateSeq FROM SyncInfo;", "Couldn't get lastUpdateSeq")
-                .c_str());
-        if (stored >= n) continue;
+        if (storedSequence() >= n) continue;
 
         const std::string* payload = (*pair)[1].string();
         std::optional<fnd::Value> operation = payload ? SyncOperation::decode(*payload) : std::nullopt;
@@ -297,15 +312,14 @@ void DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
             operation = fnd::Value(fnd::ValueDict{});
         }
         const fnd::Value& sender = (*operation)["deviceId"];
-        int senderKey = getDeviceIdKey(sender.isString() ? *sender.string() : std::string());
-        if (senderKey == 0 || BVAppSettings::getDebugFlag()) {
+        int senderKey = WriteRules::deviceInfoKey(sender.isString() ? *sender.string() : std::string());
+        if (senderKey == 0 || debug) {
             fnd::Log::write("===========");
             fnd::logf("Payload (%d) Contents:", n);
             logContents(*operation);
         }
         applyOperation(*operation, n);
-        if (n != -1)
-            Utilities::runSql(fnd::sql("UPDATE SyncInfo SET lastUpdateSeq = %d;", n), "Couldn't update lastUpdateSeq");
+        if (n != -1) storeHandledSequence(n);
     }
     if (batch.ok() && !batch.commit()) forgetWhatTheBatchChanged();
 }
