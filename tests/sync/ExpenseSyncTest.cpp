@@ -368,11 +368,11 @@ TEST_F(ExpenseBudgetTest, InsideTheCallersTransactionTheAdjustmentJoinsIt) {
 }
 
 TEST_F(ExpenseSyncTest, ReceivedOperationsRepeatTheSameRowsBudgetsAndMovements) {
-    int bank = 0, euros = 0, food = 0, groceries = 0, dining = 0, bill = 0;
+    int bank = 0, euros = 0, food = 0, groceries = 0, dining = 0, bill = 0, splitBill = 0;
     int single = 0, divided = 0, split = 0;
-    auto billWith = [&] {
+    auto billWith = [](int key) {
         Bill b;
-        b.key = bill;
+        b.key = key;
         return b;
     };
     expectReceivedAlike(
@@ -387,16 +387,17 @@ TEST_F(ExpenseSyncTest, ReceivedOperationsRepeatTheSameRowsBudgetsAndMovements) 
              ASSERT_TRUE(
                  SubCategorySync::addBudgetHistory(food, groceries, "E", "200", "2026-11-01", "2026-11-30", "0", true));
              bill = BillSync::addBill(0, 75, home(), "75", 0, "2026-12-20", 0, food, groceries, bank, "", true);
+             splitBill = BillSync::addBill(0, 42, home(), "42", 0, "2026-12-22", 0, food, dining, bank, "", true);
          },
          [&] {
-             const Bill paying = billWith();
+             const Bill paying = billWith(bill), payingSplit = billWith(splitBill);
              single = ExpenseSync::addUpdateExpense(nullptr, &paying, true, "2026-11-20", food, groceries, 75, 1,
                                                     "Bob's shop", bank, 0, home(), "75.00", 0, true);
              divided = ExpenseSync::addUpdateExpense(nullptr, nullptr, false, "2026-11-30", food, dining, 120, 3, "",
                                                      euros, 0, "EUR", "100.00", 0, true);
              split =
                  ExpenseSync::addSplitExpense({line(groceries, "30", home(), "30"), line(dining, "12", "EUR", "10")},
-                                              nullptr, true, "2026-12-03", "split", bank, 0);
+                                              &payingSplit, true, "2026-12-03", "split", bank, 0);
              ASSERT_GT(single * divided * split, 0);
          },
          [&] {
@@ -414,6 +415,8 @@ TEST_F(ExpenseSyncTest, ReceivedOperationsRepeatTheSameRowsBudgetsAndMovements) 
              ASSERT_GT(ExpenseSync::deleteExpense(storedExpense(single)), 0);
              ASSERT_GT(ExpenseSync::deleteExpense(storedExpense(split)), 0);
              ASSERT_GT(ExpenseSync::deleteExpense(storedExpense(divided)), 0);
+             EXPECT_EQ(number("SELECT count(*) FROM Bill WHERE paid = 'Y';"), 0)
+                 << "the split's master unpaid its bill";
          }},
         [] {
             const int own = AccountSync::addAccount("B's own", "Cash", "", home(), 5, "2026-12-01", true);
