@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kTwiceAMonth = 10;
-
 std::map<int, SubCategoryBudget>& subCategoryCache() {
     static std::map<int, SubCategoryBudget> cache;
     return cache;
@@ -48,14 +46,6 @@ ExpenseBudgetSetting expenseBudgetSetting(int subCatKey) {
             fnd::numberFromText(row.columnText(3)), fnd::intFromText(row.columnText(4))};
 }
 
-// The day after the current period: its start moved by the cycle's budget offset (the second-half
-// offset for the second half of a twice-a-month period). An unknown cycle steps one month.
-std::string periodStep(const std::string& start, int cycle, int modulus) {
-    const int stepIndex = cycle == kTwiceAMonth && modulus == 1 ? cycle + 1 : cycle;
-    const auto next = BudgetCalc::periodStepFrom(start, stepIndex);
-    return next.empty() ? BudgetCalc::periodStepFrom(start, 0) : next;
-}
-
 // The override stored for exactly the period from `start` to the day before `next`, if any.
 std::optional<double> overrideAmount(int subCatKey, const std::string& start, const std::string& next) {
     fnd::SqlStatement row(Utilities::theDateBase(),
@@ -80,7 +70,7 @@ SubCategoryBudget computeSubCategoryBudget(int subCatKey) {
         budget.startDate = Utilities::getSingleValueFromSql("SELECT date('now', 'localtime', 'start of month');",
                                                             "Couldn't make startDate");
 
-    const auto next = periodStep(budget.startDate, budget.budgetCycle, setting.modulus);
+    const auto next = BudgetCalc::nextPeriodStart(budget.startDate, budget.budgetCycle, setting.modulus);
     if (const auto amount = overrideAmount(subCatKey, budget.startDate, next)) budget.budgetAmount = *amount;
     budget.expenseAmount = fnd::numberFromText(Utilities::getSingleValueFromSql(
         fnd::sql("SELECT sum(amount) FROM Expense WHERE isDetailEntry = 'Y' and subCatKey = %d and date >= "

@@ -231,3 +231,15 @@ std::string BudgetCalc::periodStepFrom(const std::string& start, int stepIndex) 
     if (stepIndex == 11) return day->plusDays(-15).plusMonths(1).text();
     return "";
 }
+
+std::string BudgetCalc::nextPeriodStart(const std::string& start, int cycle, int modulus) {
+    constexpr int kTwiceAMonth = 10;
+    const int stepIndex = cycle == kTwiceAMonth && modulus == 1 ? cycle + 1 : cycle;
+    const auto next = periodStepFrom(start, stepIndex);
+    return next.empty() ? periodStepFrom(start, 0) : next;
+}
+
+std::string BudgetCalc::periodEnd(const std::string& start, int cycle, int modulus) {
+    const auto next = LedgerDate::fromText(nextPeriodStart(start, cycle, modulus));
+    return next ? next->plusDays(-1).text() : "";
+}

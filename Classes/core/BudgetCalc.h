@@ -26,4 +26,10 @@ public:
     // Month steps land on the last day of the intended month when the day does not exist there.
     // Empty when `start` is not a date.
     static std::string periodStepFrom(const std::string& start, int stepIndex);
+    // The start of the budget period after the one of cycle `cycle` (0 to 10) that starts on
+    // `start`; for twice a month (10) `modulus` 1 is the second half, which steps to the first of
+    // the next. An unknown cycle steps one month. Empty when `start` is not a date.
+    static std::string nextPeriodStart(const std::string& start, int cycle, int modulus);
+    // The last day of that period: the day before the next one starts.
+    static std::string periodEnd(const std::string& start, int cycle, int modulus);
 };

@@ -14,6 +14,7 @@
 #include "Classes/core/BudgetAmountCache.h"
 #include "Classes/core/db.h"
 #include "Classes/sync/DbSync.h"
+#include "Classes/sync/WriteStatement.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/Sql.h"
@@ -104,6 +105,7 @@ bool Utilities::runSecretSql(const std::string& sql, const std::vector<std::stri
 }
 
 void Utilities::detachDataBase() {
+    WriteStatement::forgetAll();  // the write operations' kept statements belong to this connection
     db::closeDataBase();
     connection().handle = nullptr;
 }

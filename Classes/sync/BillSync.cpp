@@ -235,3 +235,16 @@ bool BillSync::deleteBillInternal(const Bill& bill, int lastUpdateSeq) {
     rebuildReminders();
     return true;
 }
+
+// ---- Paying ----
+
+void BillSync::markPaid(WriteTransaction& tx, int billKey, int entryKey) {
+    if (billKey < 1) return;
+    tx.execWith("UPDATE Bill SET paid = 'Y', expenseKey = ? WHERE key = ?;", "Couldn't mark bill as paid", entryKey,
+                billKey);
+}
+
+void BillSync::markUnpaid(WriteTransaction& tx, int billKey) {
+    if (billKey < 1) return;
+    tx.execWith("UPDATE Bill SET paid = 'N', expenseKey = 0 WHERE key = ?;", "Can't mark bill as unpaid", billKey);
+}

@@ -14,6 +14,8 @@
 #include "Classes/core/Bill.h"
 #include "Platform/foundation/Value.h"
 
+class WriteTransaction;
+
 class BillSync {
 public:
     // ---- Origin-pair look-ups ----
@@ -55,4 +57,10 @@ public:
                                    int catKey, int subCatKey, int payFromAccountKey, const std::string& notesText,
                                    const std::string& timeStamp, int lastUpdateSeq);
     static bool deleteBillInternal(const Bill& bill, int lastUpdateSeq);
+
+    // ---- Paying, inside the paying expense's or transfer's write ----
+    // The bill is paid by the entry `entryKey`; unpaid again (no entry) when that entry goes. A
+    // billKey below 1 names no bill. The write then rebuilds the reminders (StaleData::billReminders).
+    static void markPaid(WriteTransaction& tx, int billKey, int entryKey);
+    static void markUnpaid(WriteTransaction& tx, int billKey);
 };

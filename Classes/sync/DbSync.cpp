@@ -16,7 +16,9 @@
 #include "Classes/core/Utilities.h"
 #include "Classes/sync/AccountSync.h"
 #include "Classes/sync/BillSync.h"
+#include "Classes/sync/BudgetSync.h"
 #include "Classes/sync/CategorySync.h"
+#include "Classes/sync/ExpenseSync.h"
 #include "Classes/sync/IncomeSync.h"
 #include "Classes/sync/PayeeSync.h"
 #include "Classes/sync/RecurringBillSync.h"
@@ -30,6 +32,7 @@
 #include "Classes/sync/TransferSync.h"
 #include "Classes/sync/WriteBatch.h"
 #include "Classes/sync/WriteRules.h"
+#include "Classes/sync/WriteStatement.h"
 #include "Classes/sync/WriteTransaction.h"
 #include "Platform/foundation/Base64.h"
 #include "Platform/foundation/Clock.h"
@@ -221,13 +224,12 @@ void forgetWhatTheBatchChanged() {
 }  // namespace
 
 const std::vector<std::pair<std::string, DbSync::ApplyEntry>>& DbSync::dispatchTable() {
-    // In the order the names are compared. Entries still nullptr belong to write classes that are
-    // not built yet.
+    // In the order the names are compared.
     static const std::vector<std::pair<std::string, ApplyEntry>> table = {
-        {"AddExpense", nullptr},
-        {"UpdateExpense", nullptr},
-        {"DeleteExpense", nullptr},
-        {"AddSplitExpense", nullptr},
+        {"AddExpense", &ExpenseSync::processAddExpense},
+        {"UpdateExpense", &ExpenseSync::processUpdateExpense},
+        {"DeleteExpense", &ExpenseSync::processDeleteExpense},
+        {"AddSplitExpense", &ExpenseSync::processAddSplitExpense},
         {"AddIncome", &IncomeSync::processAddIncome},
         {"UpdateIncome", &IncomeSync::processUpdateIncome},
         {"DeleteIncome", &IncomeSync::processDeleteIncome},
@@ -246,8 +248,8 @@ const std::vector<std::pair<std::string, DbSync::ApplyEntry>>& DbSync::dispatchT
         {"AddSubCategory", &SubCategorySync::processAddSubCategory},
         {"UpdateSubCategory", &SubCategorySync::processUpdateSubCategory},
         {"DeleteSubCategory", &SubCategorySync::processDeleteSubCategory},
-        {"SetBudget", nullptr},
-        {"SetBudget2", nullptr},
+        {"SetBudget", &SubCategorySync::processSetBudget},
+        {"SetBudget2", &SubCategorySync::processSetBudget2},
         {"AddRecurringExpense", &RecurringExpenseSync::processAddRecurringExpense},
         {"UpdateRecurringExpense", &RecurringExpenseSync::processUpdateRecurringExpense},
         {"DeleteRecurringExpense", &RecurringExpenseSync::processDeleteRecurringExpense},
@@ -258,8 +260,8 @@ const std::vector<std::pair<std::string, DbSync::ApplyEntry>>& DbSync::dispatchT
         {"UpdateRecurringTransfer", &RecurringTransferSync::processUpdateRecurringTransfer},
         {"DeleteRecurringTransfer", &RecurringTransferSync::processDeleteRecurringTransfer},
         {"PerformTransfer", &TransferSync::processPerformTransfer},
-        {"PerformBudgetOverride", nullptr},
-        {"PerformSetOneBudget", nullptr},  // BudgetSync::processSetOneBudget
+        {"PerformBudgetOverride", &BudgetSync::processPerformBudgetOverride},
+        {"PerformSetOneBudget", &BudgetSync::processSetOneBudget},  // the one name that differs from its entry
         {"AddRecurringBill", &RecurringBillSync::processAddRecurringBill},
         {"UpdateRecurringBill", &RecurringBillSync::processUpdateRecurringBill},
         {"DeleteRecurringBill", &RecurringBillSync::processDeleteRecurringBill},
@@ -267,8 +269,8 @@ const std::vector<std::pair<std::string, DbSync::ApplyEntry>>& DbSync::dispatchT
         {"UpdateTransfer", &TransferSync::processUpdateTransfer},
         {"DeleteTransfer", &TransferSync::processDeleteTransfer},
         {"ReconcileTran", &AccountSync::processReconcileTran},
-        {"AddBudgetHistory", nullptr},
-        {"PerformBudgetFuture", nullptr},
+        {"AddBudgetHistory", &SubCategorySync::processAddBudgetHistory},
+        {"PerformBudgetFuture", &BudgetSync::processPerformBudgetFuture},
     };
     return table;
 }
@@ -284,11 +286,28 @@ void DbSync::applyOperation(const fnd::Value& operation, int lastUpdateSeq) {
     fnd::logf("Didn't find handler for operation: %@", name.asString());
 }
 
+namespace {
+
+// The dispatcher reads and stores the sequence number for every operation of a batch: both kept
+// prepared.
+int storedSequence() {
+    WriteStatement read("SELECT lastUpdateSeq FROM SyncInfo;");
+    return read.step() ? read->columnInt(0) : 0;
+}
+
+void storeHandledSequence(int n) {
+    WriteStatement store("UPDATE SyncInfo SET lastUpdateSeq = ?;", n);
+    if (!store.run()) fnd::logf("Couldn't update lastUpdateSeq: %@ [%@].\n", store.sql(), store.errorText());
+}
+
+}  // namespace
+
 bool DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
     std::lock_guard lock(batchLock());
     // One transaction for the batch, a savepoint for each write in it.
     WriteBatch batch;
     WriteTransaction::takePassingFailure();
+    const bool debug = BVAppSettings::getDebugFlag();
     bool whole = true;
     for (const fnd::Value& entry : entries) {
         const fnd::ValueList* pair = entry.list();
@@ -298,10 +317,7 @@ bool DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
             continue;
         }
         const int n = *seq;
-        int stored = std::atoi(
-            Utilities::getSingleValueFromSql("SELECT lastUpdateSeq FROM SyncInfo;", "Couldn't get lastUpdateSeq")
-                .c_str());
-        if (stored >= n) continue;
+        if (storedSequence() >= n) continue;
 
         const std::string* payload = (*pair)[1].string();
         std::optional<fnd::Value> operation = payload ? SyncOperation::decode(*payload) : std::nullopt;
@@ -312,8 +328,8 @@ bool DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
         // An identifier that fails the payload's checks (not text, or holding a NUL) gets no row.
         const std::string* sender = (*operation)["deviceId"].string();
         const bool usable = sender && sender->find('\0') == std::string::npos;
-        int senderKey = getDeviceIdKey(usable ? *sender : std::string());
-        if (senderKey == 0 || BVAppSettings::getDebugFlag()) {
+        int senderKey = WriteRules::deviceInfoKey(usable ? *sender : std::string());
+        if (senderKey == 0 || debug) {
             fnd::Log::write("===========");
             fnd::logf("Payload (%d) Contents:", n);
             logContents(*operation);
@@ -325,8 +341,7 @@ bool DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
             whole = false;
             break;
         }
-        if (n != -1)
-            Utilities::runSql(fnd::sql("UPDATE SyncInfo SET lastUpdateSeq = %d;", n), "Couldn't update lastUpdateSeq");
+        if (n != -1) storeHandledSequence(n);
     }
     // What was handled before a stop is kept: committed with its numbers.
     if (batch.ok() && !batch.commit()) {
@@ -369,11 +384,6 @@ fnd::SerialQueue& syncQueue() {
     auto& c = cycle();
     if (!c.queue) c.queue = std::make_unique<fnd::SerialQueue>();
     return *c.queue;
-}
-
-int storedSequence() {
-    return std::atoi(
-        Utilities::getSingleValueFromSql("SELECT lastUpdateSeq FROM SyncInfo;", "Couldn't get lastUpdateSeq").c_str());
 }
 
 void queueRequest(SyncRequest request) {

@@ -74,9 +74,9 @@ std::string SyncPayload::identifier(const std::string& key) {
     return s ? *s : std::string();
 }
 
-std::optional<std::pair<int, int>> SyncPayload::originPair() {
+std::optional<std::pair<int, int>> SyncPayload::originPair(const std::string& deviceKeyName) {
     std::string deviceId = identifier("deviceId");
-    int deviceKey = integer("deviceKey");
+    int deviceKey = integer(deviceKeyName);
     if (!ok()) return std::nullopt;
     return std::pair{DbSync::getDeviceIdKey(deviceId), deviceKey};
 }
@@ -160,6 +160,37 @@ std::string SyncPayload::decimalText(const std::string& key) {
 }
 
 bool SyncPayload::flag(const std::string& key) { return field(key) == fnd::Value("True"); }
+
+std::vector<int> SyncPayload::integers(const std::string& key) {
+    const fnd::Value& v = field(key);
+    std::vector<int> values;
+    if (const fnd::ValueList* list = v.list()) {
+        for (const fnd::Value& element : *list) {
+            const auto n = toInteger(element);
+            if (!n) break;
+            values.push_back(*n);
+        }
+        if (values.size() == list->size()) return values;
+    }
+    fail(key, v.isNull() ? "is missing" : "is not a list of integers");
+    return {};
+}
+
+std::vector<const fnd::Value*> SyncPayload::dictionaries(const std::string& key) {
+    const fnd::Value& v = field(key);
+    std::vector<const fnd::Value*> values;
+    if (const fnd::ValueList* list = v.list()) {
+        for (const fnd::Value& element : *list)
+            if (element.isDict()) values.push_back(&element);
+        if (!list->empty() && values.size() == list->size()) return values;
+    }
+    fail(key, v.isNull() ? "is missing" : "is not a list of dictionaries");
+    return {};
+}
+
+void SyncPayload::adopt(const SyncPayload& part, const std::string& key) {
+    if (!part.ok()) fail(key, ("holds " + part.error()).c_str());
+}
 
 bool SyncPayload::accept() const {
     if (ok()) return true;

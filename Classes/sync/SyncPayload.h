@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Platform/foundation/Value.h"
 
@@ -50,18 +51,26 @@ public:
     std::string decimalText(const std::string& key);
     // A yes/no value: true only for the text "True"; a missing or any other value reads as false.
     bool flag(const std::string& key);
+    // A list of integers, each by the integer rule above. Missing or not such a list: a failed check.
+    std::vector<int> integers(const std::string& key);
+    // A non-empty list of dictionaries, to be read each with a SyncPayload of its own. Missing or
+    // not such a list: a failed check, and no dictionaries.
+    std::vector<const fnd::Value*> dictionaries(const std::string& key);
+    // A part read with a SyncPayload of its own (an element of a list): its first failed check
+    // counts as this payload's, under `key`.
+    void adopt(const SyncPayload& part, const std::string& key);
 
     // The integer rule above for any value; nullopt when it does not hold one.
     static std::optional<int> toInteger(const fnd::Value& value);
     // The number rule above for any value; nullopt when it does not hold a finite number.
     static std::optional<double> toReal(const fnd::Value& value);
 
-    // The record an update or delete names by its origin pair ("deviceId", "deviceKey"), as
-    // lookup(deviceIdKey, deviceKey) finds it; nullopt, without a look-up, when either field fails
-    // its check.
+    // The record an update or delete names by its origin pair ("deviceId", and "deviceKey" or the
+    // key its operations use instead), as lookup(deviceIdKey, deviceKey) finds it; nullopt, without
+    // a look-up, when either field fails its check.
     template <class Lookup>
-    auto record(Lookup lookup) -> decltype(lookup(0, 0)) {
-        auto pair = originPair();
+    auto record(Lookup lookup, const std::string& deviceKeyName = "deviceKey") -> decltype(lookup(0, 0)) {
+        auto pair = originPair(deviceKeyName);
         if (!pair) return std::nullopt;
         return lookup(pair->first, pair->second);
     }
@@ -73,7 +82,7 @@ public:
 
 private:
     // The origin pair with the identifier as this device's DeviceInfo key.
-    std::optional<std::pair<int, int>> originPair();
+    std::optional<std::pair<int, int>> originPair(const std::string& deviceKeyName);
     const fnd::Value& field(const std::string& key);
     // The key's text; nullptr, with a failed check, when it is missing, not text or holds a NUL.
     const std::string* textField(const std::string& key);

@@ -3,6 +3,7 @@
 #include "Classes/core/AccountTrans.h"
 #include "Classes/core/BVAppSettings.h"
 #include "Classes/core/HomeSection.h"
+#include "Classes/sync/BillSync.h"
 #include "Classes/sync/DbSync.h"
 #include "Classes/sync/SyncOperation.h"
 #include "Classes/sync/SyncPayload.h"
@@ -247,9 +248,7 @@ int TransferSync::addTransferInternal(const std::string& transferDate, int fromA
                                      currency, currencyAmount, recurringKey),
                                  "Couldn't add  transfer", deviceKey);
     addTransferMovements(tx, key, fromAccountKey, toAccountKey, arriving, leaving, transferDate);
-    if (billKey != 0)
-        tx.exec(sql("UPDATE Bill SET paid = 'Y', expenseKey = %d WHERE key = %d;", key, billKey),
-                "Couldn't mark bill as paid");
+    BillSync::markPaid(tx, billKey, key);
     tx.storeSequence(lastUpdateSeq);
     if (!tx.commit()) return 0;
     StaleData stale;
@@ -285,9 +284,7 @@ bool TransferSync::deleteTransferInternal(const Transfer& transfer, int lastUpda
     WriteTransaction tx;
     tx.exec(sql("DELETE FROM Transfer where key = %d", transfer.key), "Can't delete the transfer record");
     deleteTransferMovements(tx, transfer.key, "Could delete AccountTrans transfer records");
-    if (transfer.billKey >= 1)
-        tx.exec(sql("UPDATE Bill SET paid = 'N', expenseKey = 0 WHERE key = %d;", transfer.billKey),
-                "Can't mark bill as unpaid");
+    BillSync::markUnpaid(tx, transfer.billKey);
     tx.storeSequence(lastUpdateSeq);
     if (!tx.commit("Couldn't commit transaction")) return false;
     StaleData stale;
@@ -306,9 +303,7 @@ bool TransferSync::performTransferInternal(double amount, int fromAccountKey, in
                       "Couldn't update from Account record");
     const int logKey = moveStoredBalance(tx, toAccountKey, fromAccountKey, amount, TransType::OldTransferIn, amount,
                                          transferDate, "Couldn't update to Account record");
-    if (billKey != 0)
-        tx.exec(sql("UPDATE Bill SET paid = 'Y', expenseKey = %d WHERE key = %d;", logKey, billKey),
-                "Couldn't mark bill as paid");
+    BillSync::markPaid(tx, billKey, logKey);
     tx.storeSequence(lastUpdateSeq);
     if (!tx.commit()) return false;
     StaleData stale;

@@ -2,10 +2,15 @@
 // Many writes in one transaction: the writes made while a batch is open (a received batch, the
 // daily generation, the data steps, an import) each run in a savepoint of the batch's transaction,
 // so one commit - one disk sync - covers them all and a failing write still undoes only itself.
+// What the writes made stale in the calculation caches is cleared once, when the batch ends
+// (committed or rolled back), rather than after each write: figures cached before the batch stay
+// until then. A write that changes bills still rebuilds the reminders (and clears) at once.
 //
 //   WriteBatch batch;
 //   for (...) PayeeSync::processAddPayee(op, seq);   // each in its own savepoint
 //   batch.commit();                                  // rolled back when it goes out of scope
+struct StaleData;
+
 class WriteBatch {
 public:
     WriteBatch();
@@ -20,7 +25,10 @@ public:
 
     // Whether a batch is open on the connection.
     static bool isOpen();
+    // Keeps what a write of the open batch made stale, to be cleared when the batch ends.
+    static void clearWhenDone(const StaleData& stale);
 
 private:
+    void end();
     bool open_ = false;
 };

@@ -11,12 +11,14 @@
 #include "Classes/core/BudgetAmountCache.h"
 #include "Classes/core/BudgetCalc.h"
 #include "Classes/core/HomeViewCache.h"
+#include "Classes/core/LedgerDate.h"
 #include "Classes/core/LedgerHooks.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/sync/DbSync.h"
 #include "Classes/sync/SyncOperation.h"
 #include "Classes/sync/SyncPayload.h"
-#include "Classes/sync/SyncServer.h"
+#include "Classes/sync/WriteBatch.h"
+#include "Classes/sync/WriteStatement.h"
 #include "Classes/sync/WriteTransaction.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/Sql.h"
@@ -24,16 +26,26 @@
 
 namespace {
 
-int intValue(const std::string& sql, const std::string& message) {
-    return std::atoi(Utilities::getSingleValueFromSql(sql, message).c_str());
+// The first non-NULL value of column 0 of a kept statement, "" when there is none; its integer
+// value, 0 when there is none. The look-ups log nothing, as Utilities' queries do.
+template <class... Values>
+std::string keptText(std::string_view sql, const Values&... values) {
+    WriteStatement statement(sql, values...);
+    while (statement.step())
+        if (!statement->isNull(0)) return statement->columnText(0);
+    return {};
+}
+
+template <class... Values>
+int keptInteger(std::string_view sql, const Values&... values) {
+    return std::atoi(keptText(sql, values...).c_str());
 }
 
 fnd::SqlFragment tableFragment(ReplicatedTable table) { return fnd::SqlFragment(WriteRules::tableName(table)); }
 
 // The DeviceInfo key of the device that created the row, 0 when there is no row.
 int deviceIdKeyForKey(ReplicatedTable table, int key) {
-    return intValue(fnd::sql("SELECT deviceIdKey FROM %@ WHERE key = %d;", tableFragment(table), key),
-                    "Couldn't get deviceIdKey");
+    return keptInteger(fnd::sql("SELECT deviceIdKey FROM %@ WHERE key = ?;", tableFragment(table)), key);
 }
 
 // The key look-up's message names the key in lower case: "Couldn't get local payeeKey".
@@ -67,30 +79,33 @@ const char* WriteRules::tableName(ReplicatedTable table) {
     return names[static_cast<std::size_t>(table)];
 }
 
-int WriteRules::thisDeviceIdKey() { return DbSync::getDeviceIdKey(DbSync::getDeviceID()); }
+int WriteRules::deviceInfoKey(const std::string& deviceId) {
+    const int key = keptInteger("SELECT key FROM DeviceInfo WHERE deviceId = ?;", deviceId);
+    return key != 0 ? key : DbSync::getDeviceIdKey(deviceId);
+}
+
+int WriteRules::thisDeviceIdKey() { return deviceInfoKey(DbSync::getDeviceID()); }
 
 int WriteRules::localKeyWithDeviceId(ReplicatedTable table, const std::string& deviceId, int deviceKey) {
     if (deviceId.empty() || deviceId == "0") return deviceKey;
-    return intValue(fnd::sql("SELECT key FROM %@ WHERE deviceIdKey = %d and deviceKey = %d;", tableFragment(table),
-                             DbSync::getDeviceIdKey(deviceId), deviceKey),
-                    localKeyMessage(table));
+    WriteStatement statement(
+        fnd::sql("SELECT key FROM %@ WHERE deviceIdKey = ? and deviceKey = ?;", tableFragment(table)),
+        deviceInfoKey(deviceId), deviceKey);
+    if (statement.step()) return statement->columnInt(0);
+    if (statement.failed()) fnd::logf("%@: %@ [%@].\n", localKeyMessage(table), statement.sql(), statement.errorText());
+    return 0;
 }
 
 std::string WriteRules::deviceIdForKey(ReplicatedTable table, int key) {
-    return Utilities::getSingleValueFromSql(
-        fnd::sql("SELECT deviceId FROM DeviceInfo WHERE key = %d;", deviceIdKeyForKey(table, key)),
-        "Couldn't get deviceId");
+    return keptText("SELECT deviceId FROM DeviceInfo WHERE key = ?;", deviceIdKeyForKey(table, key));
 }
 
 int WriteRules::deviceKeyForKey(ReplicatedTable table, int key) {
-    return intValue(fnd::sql("SELECT deviceKey FROM %@ WHERE key = %d;", tableFragment(table), key),
-                    "Couldn't get deviceKey");
+    return keptInteger(fnd::sql("SELECT deviceKey FROM %@ WHERE key = ?;", tableFragment(table)), key);
 }
 
 std::string WriteRules::deviceNameForKey(ReplicatedTable table, int key) {
-    return Utilities::getSingleValueFromSql(
-        fnd::sql("SELECT deviceName FROM DeviceInfo WHERE key=%d;", deviceIdKeyForKey(table, key)),
-        "Couldn't get deviceName from deviceInfo");
+    return keptText("SELECT deviceName FROM DeviceInfo WHERE key = ?;", deviceIdKeyForKey(table, key));
 }
 
 int WriteRules::localKey(ReplicatedTable table, const SyncPayload::Reference& reference) {
@@ -113,9 +128,7 @@ std::unique_ptr<fnd::SqlStatement> WriteRules::entryRowWithOrigin(const char* se
     return row;
 }
 
-std::string WriteRules::timeStamp() {
-    return Utilities::getSingleValueFromSql("SELECT datetime('now', 'localtime');", "Couldn't get current time");
-}
+std::string WriteRules::timeStamp() { return keptText("SELECT datetime('now', 'localtime');"); }
 
 double WriteRules::amountFromText(std::string_view text) {
     return SyncPayload::toReal(fnd::Value(std::string(text))).value_or(std::numeric_limits<double>::quiet_NaN());
@@ -130,19 +143,28 @@ bool WriteRules::amountsAreFinite(const std::string& message, std::initializer_l
     return true;
 }
 
+bool WriteRules::datesAreDays(const std::string& message, std::initializer_list<std::string_view> dates) {
+    for (std::string_view date : dates) {
+        if (LedgerDate::fromText(date)) continue;
+        fnd::logf("%@: the date %@ is not a day [refused].\n", message, std::string(date));
+        return false;
+    }
+    return true;
+}
+
 void WriteRules::addMovement(WriteTransaction& tx, TransType type, int accountKey, int transKey, double amount,
                              const std::string& date, const std::string& message) {
-    tx.exec(fnd::sql("INSERT INTO AccountTrans(accountKey, timeStamp, transType, transKey, transAmount, transDate) "
-                     "VALUES(%d, datetime('now', 'localtime'), %d, %d, %f, date(%@));",
-                     accountKey, type, transKey, amount, date),
-            message);
+    tx.execWith(
+        "INSERT INTO AccountTrans(accountKey, timeStamp, transType, transKey, transAmount, transDate) "
+        "VALUES(?, datetime('now', 'localtime'), ?, ?, ?, date(?));",
+        message, accountKey, type, transKey, amount, date);
 }
 
 double WriteRules::entryAmountOnAccount(WriteTransaction& tx, int accountKey, const std::string& currency,
                                         double currencyAmount, double homeAmount) {
-    std::string accountCurrency = tx.queryText(fnd::sql("SELECT currency FROM Account WHERE key = %d;", accountKey),
-                                               "Couldn't get account currency")
-                                      .value_or("");
+    std::string accountCurrency =
+        tx.queryTextWith("SELECT currency FROM Account WHERE key = ?;", "Couldn't get account currency", accountKey)
+            .value_or("");
     if (accountCurrency.empty()) accountCurrency = BVAppSettings::getNativeCurrency();
     return currency == accountCurrency ? currencyAmount : homeAmount;
 }
@@ -165,12 +187,19 @@ void WriteRules::afterLocalChange(const SyncOperation& operation, std::initializ
     refreshHome(sections);
 }
 
-bool WriteRules::queue(const SyncOperation& operation) {
-    if (!SyncServer::isInAGroup()) return true;
+bool WriteRules::inAGroup() { return keptText("SELECT inAGroup FROM SyncInfo;") == "Y"; }
+
+bool WriteRules::queue(const SyncOperation& operation) { return !inAGroup() || queueInGroup(operation); }
+
+bool WriteRules::queueInGroup(const SyncOperation& operation) {
     return DbSync::queueUpdate(operation.dictionary(), "Any");
 }
 
 void WriteRules::clearStale(const StaleData& stale) {
+    if (WriteBatch::isOpen() && !stale.billReminders) {
+        WriteBatch::clearWhenDone(stale);
+        return;
+    }
     if (stale.allAccounts)
         AccountBalanceCache::invalidateAllAccounts();
     else

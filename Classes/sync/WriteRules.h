@@ -60,6 +60,9 @@ class WriteRules {
 public:
     // This device's DeviceInfo key: the deviceIdKey of every row it creates.
     static int thisDeviceIdKey();
+    // The DeviceInfo key of a device identifier, as DbSync::getDeviceIdKey answers it (adding a row
+    // for an identifier it does not know), with the look-up of a known one kept prepared.
+    static int deviceInfoKey(const std::string& deviceId);
 
     // ---- Origin-pair look-ups ----
     // Local key of the row with that origin pair. An empty or "0" identifier means the key is
@@ -91,6 +94,8 @@ public:
     // An amount that is not a finite number never reaches a statement: false, logged with the
     // write's message, when any of them is not.
     static bool amountsAreFinite(const std::string& message, std::initializer_list<double> amounts);
+    // A date that is not a day ("yyyy-MM-dd") never reaches a statement either.
+    static bool datesAreDays(const std::string& message, std::initializer_list<std::string_view> dates);
 
     // ---- Account movements (AccountTrans) ----
     // One movement on an account, stamped with this device's local time now.
@@ -120,7 +125,10 @@ public:
     template <class Change, class Operation>
     static auto localChange(Change change, Operation operation, std::initializer_list<int> sections = {}) {
         const auto result = change();
-        if (result) afterLocalChange(operation(result), sections);
+        if (!result) return result;
+        // Outside a group nothing is sent, so the operation and its look-ups are not made at all.
+        if (inAGroup()) queueInGroup(operation(result));
+        refreshHome(sections);
         return result;
     }
     // The same for a delete, whose operation names the row as it was before the change.
@@ -132,9 +140,14 @@ public:
     }
 
     // ---- After the change ----
+    // Whether this device is in a group (SyncServer::isInAGroup, with its query kept prepared).
+    static bool inAGroup();
     // Queues the operation in the outbox (update type "Any") while the device is in a group.
     // Answers false only when queueing was needed and failed.
     static bool queue(const SyncOperation& operation);
+    // The same for a device known to be in one.
+    static bool queueInGroup(const SyncOperation& operation);
+    // Clears what a change made stale at once; while a WriteBatch is open, once when the batch ends.
     static void clearStale(const StaleData& stale);
     // Queues the operation and refreshes the sections; a failed queueing is logged and the local
     // change stays.

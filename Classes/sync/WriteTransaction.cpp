@@ -7,7 +7,6 @@
 
 #include "Classes/core/Utilities.h"
 #include "Classes/sync/WriteBatch.h"
-#include "Platform/foundation/Format.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
@@ -30,21 +29,15 @@ bool passes(int errorCode) {
     }
 }
 
-// Nested savepoints each need a name of their own.
-std::string nextSavepointName() {
-    static unsigned long long count = 0;
-    return fnd::format("write_%llu", ++count);
-}
-
 }  // namespace
 
+// Savepoints nest strictly (each write's scope ends before its caller's), and SQLite's RELEASE and
+// ROLLBACK TO name the most recent savepoint of a name, so every write's savepoint can share one
+// name - and its statements can be kept.
 WriteTransaction::WriteTransaction(bool needTrans) : owning_(needTrans) {
-    if (owning_ && !WriteBatch::isOpen()) {
-        open_ = Utilities::runSql("BEGIN TRANSACTION;", "Couldn't begin transaction");
-    } else {
-        savepoint_ = nextSavepointName();
-        open_ = Utilities::runSql(fnd::sql("SAVEPOINT %@;", fnd::SqlFragment(savepoint_)), "Couldn't begin savepoint");
-    }
+    inSavepoint_ = !owning_ || WriteBatch::isOpen();
+    open_ = inSavepoint_ ? runKept("SAVEPOINT write;", "Couldn't begin savepoint")
+                         : runKept("BEGIN TRANSACTION;", "Couldn't begin transaction");
     if (!open_) {
         notePassingFailure();
         failed_ = true;
@@ -55,13 +48,20 @@ WriteTransaction::~WriteTransaction() {
     if (open_ && !committed_) rollBack();
 }
 
+bool WriteTransaction::runKept(std::string_view sql, const std::string& message) {
+    WriteStatement statement(sql);
+    if (statement.run()) return true;
+    fnd::logf("%@: %@ [%@].\n", message, statement.sql(), statement.errorText());
+    return false;
+}
+
 void WriteTransaction::rollBack() {
-    if (savepoint_.empty()) {
-        Utilities::runSql("ROLLBACK TRANSACTION;", "Couldn't roll back transaction");
+    if (!inSavepoint_) {
+        runKept("ROLLBACK TRANSACTION;", "Couldn't roll back transaction");
         return;
     }
-    const fnd::SqlFragment name(savepoint_);
-    Utilities::runSql(fnd::sql("ROLLBACK TO %@; RELEASE %@;", name, name), "Couldn't roll back savepoint");
+    runKept("ROLLBACK TO write;", "Couldn't roll back savepoint");
+    runKept("RELEASE write;", "Couldn't roll back savepoint");
 }
 
 void WriteTransaction::notePassingFailure() {
@@ -77,13 +77,17 @@ bool WriteTransaction::fail() {
     return false;
 }
 
+bool WriteTransaction::fail(const WriteStatement& statement, const std::string& message) {
+    fnd::logf("%@: %@ [%@].\n", message, statement.sql(), statement.errorText());
+    return fail();
+}
+
 bool WriteTransaction::exec(const std::string& sql, const std::string& message) {
-    if (failed_ || committed_) return false;
+    if (!usable()) return false;
     return Utilities::runSql(sql, message) || fail();
 }
 
-int WriteTransaction::insert(const std::string& sql, const std::string& message) {
-    if (!exec(sql, message)) return 0;
+int WriteTransaction::insertedKey(std::string_view sql, const std::string& message) {
     sqlite3* handle = Utilities::theDateBase();
     if (!handle || sqlite3_changes(handle) != 1) {
         fnd::logf("%@: %@ [no row inserted].\n", message, sql);
@@ -93,19 +97,51 @@ int WriteTransaction::insert(const std::string& sql, const std::string& message)
     return static_cast<int>(sqlite3_last_insert_rowid(handle));
 }
 
-int WriteTransaction::insertRow(ReplicatedTable table, const std::string& sql, const std::string& message,
-                                int deviceKey) {
-    const int key = insert(sql, message);
+int WriteTransaction::insert(const std::string& sql, const std::string& message) {
+    return exec(sql, message) ? insertedKey(sql, message) : 0;
+}
+
+int WriteTransaction::storeOrigin(ReplicatedTable table, int key, int deviceKey) {
     if (key == 0) return 0;
     const std::string name = WriteRules::tableName(table);
-    const bool stored = exec(fnd::sql("UPDATE %@ SET deviceKey = %d WHERE key = %d;", fnd::SqlFragment(name),
-                                      deviceKey == -1 ? key : deviceKey, key),
-                             "Couldn't add deviceKey in " + name);
+    const bool stored = execWith(fnd::sql("UPDATE %@ SET deviceKey = ? WHERE key = ?;", fnd::SqlFragment(name)),
+                                 "Couldn't add deviceKey in " + name, deviceKey == -1 ? key : deviceKey, key);
     return stored ? key : 0;
 }
 
+int WriteTransaction::insertRow(ReplicatedTable table, const std::string& sql, const std::string& message,
+                                int deviceKey) {
+    return storeOrigin(table, insert(sql, message), deviceKey);
+}
+
+std::optional<std::string> WriteTransaction::firstValue(WriteStatement& statement, const std::string& message) {
+    std::string value;
+    while (statement.step()) {
+        if (statement->isNull(0)) continue;
+        value = statement->columnText(0);
+        break;
+    }
+    if (statement.failed()) {
+        fail(statement, message);
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::vector<std::vector<std::string>> WriteTransaction::allRows(WriteStatement& statement, const std::string& message) {
+    std::vector<std::vector<std::string>> rows;
+    while (statement.step()) {
+        std::vector<std::string> row;
+        for (int column = 0; column < statement->columnCount(); ++column) row.push_back(statement->columnText(column));
+        rows.push_back(std::move(row));
+    }
+    if (!statement.failed()) return rows;
+    fail(statement, message);
+    return {};
+}
+
 std::optional<std::string> WriteTransaction::queryText(const std::string& sql, const std::string& message) {
-    if (failed_ || committed_) return std::nullopt;
+    if (!usable()) return std::nullopt;
     sqlite3* handle = Utilities::theDateBase();
     fnd::SqlStatement statement(handle, sql);
     std::string value;
@@ -122,21 +158,22 @@ std::optional<std::string> WriteTransaction::queryText(const std::string& sql, c
     return value;
 }
 
-long long WriteTransaction::queryInt(const std::string& sql, const std::string& message) {
-    auto text = queryText(sql, message);
+long long WriteTransaction::integerOf(const std::optional<std::string>& text) {
     return text ? std::strtoll(text->c_str(), nullptr, 10) : 0;
+}
+
+long long WriteTransaction::queryInt(const std::string& sql, const std::string& message) {
+    return integerOf(queryText(sql, message));
 }
 
 bool WriteTransaction::storeSequence(int lastUpdateSeq) {
     if (lastUpdateSeq == -1) return !failed_;
-    return exec(fnd::sql("UPDATE SyncInfo SET lastUpdateSeq = %d;", lastUpdateSeq), "Couldn't update lastUpdateSeq");
+    return execWith("UPDATE SyncInfo SET lastUpdateSeq = ?;", "Couldn't update lastUpdateSeq", lastUpdateSeq);
 }
 
 bool WriteTransaction::commit(const std::string& message) {
-    if (failed_ || committed_) return false;
-    const bool done = savepoint_.empty()
-                          ? Utilities::runSql("COMMIT TRANSACTION;", message)
-                          : Utilities::runSql(fnd::sql("RELEASE %@;", fnd::SqlFragment(savepoint_)), message);
+    if (!usable()) return false;
+    const bool done = inSavepoint_ ? runKept("RELEASE write;", message) : runKept("COMMIT TRANSACTION;", message);
     if (!done) return fail();
     committed_ = true;
     open_ = false;

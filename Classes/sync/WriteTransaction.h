@@ -11,10 +11,17 @@
 //
 // After the first failed statement the remaining ones are skipped: a write either happens whole
 // or not at all.
+//
+// Statements come as whole SQL text (fnd::sql) or, for the statements a write runs again and again,
+// as the program's own text with "?" parameters and the values to bind (the ...With calls): those
+// are prepared once and kept (WriteStatement).
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "Classes/sync/WriteRules.h"
+#include "Classes/sync/WriteStatement.h"
 
 class WriteTransaction {
 public:
@@ -36,6 +43,43 @@ public:
     // The integer value of column 0 of the first row, 0 for no row; a failed query gives 0 and
     // fails the write.
     long long queryInt(const std::string& sql, const std::string& message);
+    // The same with the values bound into a kept statement.
+    template <class... Values>
+    bool execWith(std::string_view sql, const std::string& message, const Values&... values) {
+        if (!usable()) return false;
+        WriteStatement statement(sql, values...);
+        return statement.run() || fail(statement, message);
+    }
+    template <class... Values>
+    int insertWith(std::string_view sql, const std::string& message, const Values&... values) {
+        return execWith(sql, message, values...) ? insertedKey(sql, message) : 0;
+    }
+    template <class... Values>
+    int insertRowWith(ReplicatedTable table, std::string_view sql, const std::string& message, int deviceKey,
+                      const Values&... values) {
+        return storeOrigin(table, insertWith(sql, message, values...), deviceKey);
+    }
+    template <class... Values>
+    std::optional<std::string> queryTextWith(std::string_view sql, const std::string& message,
+                                             const Values&... values) {
+        if (!usable()) return std::nullopt;
+        WriteStatement statement(sql, values...);
+        return firstValue(statement, message);
+    }
+    template <class... Values>
+    long long queryIntWith(std::string_view sql, const std::string& message, const Values&... values) {
+        return integerOf(queryTextWith(sql, message, values...));
+    }
+    // Every row, each column as SQLite's text ("" for NULL); empty when the query failed (which
+    // fails the write).
+    template <class... Values>
+    std::vector<std::vector<std::string>> rowsWith(std::string_view sql, const std::string& message,
+                                                   const Values&... values) {
+        if (!usable()) return {};
+        WriteStatement statement(sql, values...);
+        return allRows(statement, message);
+    }
+
     // Stores a received operation's sequence number with the change; a local change (-1) stores none.
     bool storeSequence(int lastUpdateSeq);
 
@@ -52,14 +96,22 @@ public:
     static bool takePassingFailure();
 
 private:
+    bool usable() const { return !failed_ && !committed_; }
     bool fail();
     // Marks a passing failure when the connection's last error is one.
     static void notePassingFailure();
+    bool fail(const WriteStatement& statement, const std::string& message);
+    int insertedKey(std::string_view sql, const std::string& message);
+    int storeOrigin(ReplicatedTable table, int key, int deviceKey);
+    std::optional<std::string> firstValue(WriteStatement& statement, const std::string& message);
+    std::vector<std::vector<std::string>> allRows(WriteStatement& statement, const std::string& message);
+    static long long integerOf(const std::optional<std::string>& text);
+    bool runKept(std::string_view sql, const std::string& message);
     void rollBack();
 
     bool owning_;
-    std::string savepoint_;  // the savepoint's name, when the write runs in one
-    bool open_ = false;      // a transaction or savepoint of our own is open on the connection
+    bool inSavepoint_ = false;  // the write runs in a savepoint rather than a transaction of its own
+    bool open_ = false;         // a transaction or savepoint of our own is open on the connection
     bool failed_ = false;
     bool committed_ = false;
 };

@@ -190,4 +190,25 @@ TEST(BudgetPeriodStep, MonthStepsLandOnTheLastDayOfTheIntendedMonth) {
     }
 }
 
+TEST(BudgetPeriodStep, APeriodEndsTheDayBeforeTheNextStarts) {
+    const struct {
+        const char* start;
+        int cycle, modulus;
+        const char *next, *end;
+    } cases[] = {
+        {"2024-01-10", 0, 0, "2024-02-10", "2024-02-09"},
+        {"2024-01-31", 0, 0, "2024-02-29", "2024-02-28"},   // the month step lands on February's last day
+        {"2026-12-07", 6, 0, "2026-12-14", "2026-12-13"},   // a week from Monday ends on Sunday
+        {"2026-12-16", 10, 1, "2027-01-01", "2026-12-31"},  // the second half ends with the month
+        {"2026-12-01", 10, 0, "2026-12-16", "2026-12-15"},
+        {"2026-12-01", 12, 0, "2027-01-01", "2026-12-31"},  // an unknown cycle steps one month
+        {"someday", 0, 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fnd::format("%@ cycle %d/%d", c.start, c.cycle, c.modulus));
+        EXPECT_EQ(BudgetCalc::nextPeriodStart(c.start, c.cycle, c.modulus), c.next);
+        EXPECT_EQ(BudgetCalc::periodEnd(c.start, c.cycle, c.modulus), c.end);
+    }
+}
+
 }  // namespace

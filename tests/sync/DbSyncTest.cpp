@@ -7,6 +7,7 @@
 #include "Classes/core/DeviceUID.h"
 #include "Classes/core/LedgerHooks.h"
 #include "Classes/core/db.h"
+#include "Classes/sync/BudgetSync.h"
 #include "Classes/sync/DbSync.h"
 #include "Classes/sync/SyncServer.h"
 #include "Platform/foundation/Base64.h"
@@ -156,13 +157,11 @@ TEST_F(DbSyncTest, DispatchTableNamesAll45OperationsOnce) {
     for (const auto& [name, entry] : table) names.insert(name);
     EXPECT_EQ(table.size(), 45u);
     EXPECT_EQ(names.size(), 45u);
-    for (const char* wired : {"AddPayee", "UpdatePayee", "DeletePayee", "AddCategory", "UpdateCategory",
-                              "DeleteCategory", "AddSubCategory", "UpdateSubCategory", "DeleteSubCategory"}) {
-        auto it = std::find_if(table.begin(), table.end(), [&](const auto& row) { return row.first == wired; });
-        ASSERT_NE(it, table.end()) << wired;
-        EXPECT_NE(it->second, nullptr) << wired;
-    }
-    EXPECT_TRUE(names.count("PerformSetOneBudget"));
+    for (const auto& [name, entry] : table) EXPECT_NE(entry, nullptr) << name << " has no apply entry";
+    const auto oneBudget =
+        std::find_if(table.begin(), table.end(), [](const auto& row) { return row.first == "PerformSetOneBudget"; });
+    ASSERT_NE(oneBudget, table.end());
+    EXPECT_EQ(oneBudget->second, &BudgetSync::processSetOneBudget);
 }
 
 TEST_F(DbSyncTest, BatchSkipsOldNumbersAndStoresEveryHandledOne) {

@@ -4,6 +4,8 @@
 #include <map>
 
 #include "Classes/core/AccountBalanceCache.h"
+#include "Classes/core/BudgetAmountCache.h"
+#include "Classes/core/BudgetCalc.h"
 #include "Classes/core/HomeViewCache.h"
 #include "Classes/core/LedgerHooks.h"
 #include "Platform/foundation/Files.h"
@@ -17,6 +19,8 @@ namespace {
 // The process-wide figures of another ledger (an earlier test, another device) must not show.
 void forgetCachedFigures() {
     AccountBalanceCache::invalidateAllAccounts();
+    BudgetAmountCache::invalidateAll();
+    BudgetCalc::clearCache();
     HomeViewCache::clearAll();
 }
 
@@ -49,8 +53,10 @@ void SyncTest::expectReceivedAlike(const std::vector<std::function<void()>>& ste
     std::vector<std::size_t> operationsAfter;
     for (const auto& step : stepsOnA) {
         expectBalancesAgreeWithRecomputation();
+        expectBudgetsAgreeWithRecomputation();
         step();
         expectBalancesAgreeWithRecomputation();
+        expectBudgetsAgreeWithRecomputation();
         rowsAfter.push_back(moneyRowsFrom("DEVICE-A"));
         operationsAfter.push_back(outbox().size());
     }
@@ -62,10 +68,12 @@ void SyncTest::expectReceivedAlike(const std::vector<std::function<void()>>& ste
     for (std::size_t i = 0; i < stepsOnA.size(); ++i) {
         SCOPED_TRACE(fnd::format("step %d", static_cast<int>(i + 1)));
         expectBalancesAgreeWithRecomputation();
+        expectBudgetsAgreeWithRecomputation();
         DbSync::applyDownloadedBatch(fnd::ValueList(fromA.begin() + static_cast<long>(applied),
                                                     fromA.begin() + static_cast<long>(operationsAfter[i])));
         applied = operationsAfter[i];
         expectBalancesAgreeWithRecomputation();
+        expectBudgetsAgreeWithRecomputation();
         EXPECT_EQ(moneyRowsFrom("DEVICE-A"), rowsAfter[i]);
     }
 }
@@ -111,6 +119,10 @@ std::vector<std::string> moneyRowsFrom(const std::string& deviceId) {
     const std::string accountFromDevice = fnd::format(
         "(SELECT deviceIdKey FROM Account WHERE key = t.accountKey) = (SELECT key FROM DeviceInfo WHERE deviceId = %@)",
         fnd::sqlQuote(deviceId));
+    const std::string subCategoryFromDevice = fnd::format(
+        "(SELECT deviceIdKey FROM SubCategory WHERE key = t.subCatKey) = (SELECT key FROM DeviceInfo WHERE deviceId = "
+        "%@)",
+        fnd::sqlQuote(deviceId));
     const std::string rows[] = {
         fnd::format("SELECT 'Account ' || %@ FROM Account t WHERE %@;",
                     joined({origin("Account", "t.key"), "quote(name)", "quote(accountType)", "quote(balance)",
@@ -139,6 +151,24 @@ std::vector<std::string> moneyRowsFrom(const std::string& deviceId) {
                     origin("RecurringBill", "t.recurringKey"), origin("Category", "t.catKey"),
                     origin("SubCategory", "t.subCatKey"), origin("Account", "t.fromAccountKey"), "quote(notes)"}),
             fromDevice),
+        fnd::format("SELECT 'Expense ' || %@ FROM Expense t WHERE %@;",
+                    joined({origin("Expense", "t.key"), "quote(date)", origin("Category", "t.catKey"),
+                            origin("SubCategory", "t.subCatKey"), "quote(amount)", "quote(periods)", "quote(notes)",
+                            "quote(isDetailEntry)",
+                            "CASE WHEN masterKey = -1 THEN '-1' ELSE " + origin("Expense", "t.masterKey") + " END",
+                            origin("Account", "t.payFrom"), origin("Payee", "t.payeeKey"), origin("Bill", "t.billKey"),
+                            "quote(timeStamp)", "quote(currency)", "quote(currencyAmount)",
+                            origin("RecurringExpense", "t.recurringKey"), "quote(isCategorySplit)"}),
+                    fromDevice),
+        fnd::format("SELECT 'BudgetSettings ' || %@ FROM BudgetSettings t WHERE %@;",
+                    joined({origin("SubCategory", "t.subCatKey"), "quote(budgetType)", "quote(cycle)",
+                            "quote(startDate)", "quote(endDate)", "quote(amount)", "quote(rolloverOnOff)",
+                            "quote(rolloverBalance)", "quote(modulus)"}),
+                    subCategoryFromDevice),
+        fnd::format("SELECT 'BudgetHistory ' || %@ FROM BudgetHistory t WHERE %@;",
+                    joined({origin("SubCategory", "t.subCatKey"), "quote(budgetType)", "quote(startDate)",
+                            "quote(endDate)", "quote(amount)", "quote(rolloverBalance)", "quote(rolloverOnOff)"}),
+                    subCategoryFromDevice),
         fnd::format("SELECT 'AccountTrans ' || %@ FROM AccountTrans t WHERE %@;",
                     joined({origin("Account", "t.accountKey"), "quote(transType)",
                             "CASE transType WHEN 1 THEN " + origin("Expense", "t.transKey") + " WHEN 2 THEN " +
@@ -178,6 +208,46 @@ std::map<int, std::vector<double>> balanceFigures() {
 }
 
 }  // namespace
+
+namespace {
+
+// The budget figures of every subcategory and category for the current cycle, and budget and
+// rollover totals of a range around the tests' dates, as the caches answer them.
+std::vector<std::string> budgetFigures() {
+    const std::string from = "2026-01-01", to = "2027-12-31", month = "2026-12-01";
+    std::vector<std::string> figures;
+    auto add = [&](const std::string& what, double value) { figures.push_back(what + fnd::format(" %.6f", value)); };
+    for (const auto& text : column("SELECT key FROM SubCategory ORDER BY key;")) {
+        const int key = std::atoi(text.c_str());
+        const SubCategoryBudget b = BudgetAmountCache::fetchSubCategoryBudget(key);
+        const std::string name = "subcategory " + text + " " + b.startDate;
+        add(name + " budget", b.budgetAmount);
+        add(name + " cycle", b.budgetCycle);
+        add(name + " spent", b.expenseAmount);
+        add(name + " rollover", b.rolloverBalance);
+        add(name + " available", b.availableAmount);
+        add(name + " range", BudgetCalc::getBudget(key, from, to));
+        add(name + " rollover from", BudgetCalc::getRollover(key, month));
+    }
+    for (const auto& text : column("SELECT key FROM Category ORDER BY key;")) {
+        const CategoryBudget b = BudgetAmountCache::fetchCategoryBudget(std::atoi(text.c_str()));
+        add("category " + text + " budget", b.budgetAmount);
+        add("category " + text + " spent", b.expenseAmount);
+        add("category " + text + " available", b.availableAmount);
+    }
+    add("total range", BudgetCalc::getTotalBudgetFrom(from, to));
+    add("total rollover", BudgetCalc::getTotalRolloverFrom(month));
+    return figures;
+}
+
+}  // namespace
+
+void expectBudgetsAgreeWithRecomputation() {
+    const auto cached = budgetFigures();
+    BudgetAmountCache::invalidateAll();
+    BudgetCalc::clearCache();
+    EXPECT_EQ(cached, budgetFigures()) << "a cached budget figure is stale";
+}
 
 void expectBalancesAgreeWithRecomputation() {
     const auto cached = balanceFigures();

@@ -54,14 +54,18 @@ inline void receive(const std::vector<fnd::Value>& ops, int firstSeq) {
 // The outbox as the server would hand it to the next device, numbered from `firstSeq`.
 fnd::ValueList uploaded(int firstSeq);
 
-// The money rows (Account, Income, Transfer, Bill and their AccountTrans movements) that the device
-// `deviceId` created, each row and every reference in it named by its origin pair instead of a
-// local key, so that the ledgers of two devices compare.
+// The money rows (Account, Income, Transfer, Bill, Expense and their AccountTrans movements; the
+// budget settings and closed periods of subcategories) that the device `deviceId` created, each
+// row and every reference in it named by its origin pair instead of a local key, so that the
+// ledgers of two devices compare. An expense's receipt flag is left out: the photo stays where it
+// was taken.
 std::vector<std::string> moneyRowsFrom(const std::string& deviceId);
 
 // Every account's balances from AccountBalanceCache, and the home total, match a computation from
 // scratch: a write that moved money cleared what it made stale. Leaves the figures cached.
 void expectBalancesAgreeWithRecomputation();
+// The same for the budget figures of BudgetAmountCache and BudgetCalc. Leaves them cached.
+void expectBudgetsAgreeWithRecomputation();
 
 // Ledger hooks that record the badge numbers set and the home-screen sections refreshed, in order;
 // the quiet defaults come back when it goes.
@@ -83,8 +87,8 @@ protected:
     static void becomeDevice(const std::string& deviceId);
     // Runs the steps as device "DEVICE-A", then plays device "DEVICE-B": `prepareB` first writes
     // rows of B's own (so that local keys differ from A's), then A's operations arrive one step at
-    // a time. After each step, on both devices, the balances agree with a recomputation, and B's
-    // copy of A's money rows and movements equals A's.
+    // a time. After each step, on both devices, the balances and budget figures agree with a
+    // recomputation, and B's copy of A's money rows and movements equals A's.
     static void expectReceivedAlike(const std::vector<std::function<void()>>& stepsOnA,
                                     const std::function<void()>& prepareB);
 };

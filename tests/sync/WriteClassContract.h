@@ -12,6 +12,11 @@
 //       static void completeAdd(SyncOperation&) {}        // the add payload's other fields
 //       // Optional: the update payload's other fields (amounts, dates, references).
 //       static void completeUpdate(SyncOperation&) {}
+//       // Optional: the delete payload's other fields.
+//       static void completeDelete(SyncOperation&) {}
+//       // Optional, for operations that carry the origin key under another name: the origin key a
+//       // queued operation names its record by (by default its "deviceKey").
+//       static fnd::Value originKeyOf(const fnd::Value& operation);
 //       static int add(const std::string& text);           // a local add with `text` in every field
 //       static bool update(int key, const std::string& text);
 //       static bool remove(int key);
@@ -25,9 +30,15 @@
 
 #include "Classes/core/db.h"
 #include "Platform/foundation/Sql.h"
+#include "Platform/foundation/SqlStatement.h"
 #include "SyncTestSupport.h"
 
 namespace synctest {
+
+// A trigger named `name` that refuses the statements `when` names ("BEFORE INSERT ON Payee").
+inline void refuseWith(const std::string& name, const std::string& when) {
+    run("CREATE TRIGGER " + name + " " + when + " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+}
 
 struct TextField {
     std::string payloadKey;
@@ -70,11 +81,17 @@ protected:
         if (std::string(operation) == Writes::kAdd) Writes::completeAdd(op);
         if constexpr (requires { Writes::completeUpdate(op); })
             if (std::string(operation) == Writes::kUpdate) Writes::completeUpdate(op);
+        if constexpr (requires { Writes::completeDelete(op); })
+            if (std::string(operation) == Writes::kDelete) Writes::completeDelete(op);
         return op.dictionary();
     }
-    static void refuse(const std::string& when) {
-        run("CREATE TRIGGER refuse " + when + " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    static fnd::Value originKeyOf(const fnd::Value& queued) {
+        if constexpr (requires { Writes::originKeyOf(queued); })
+            return Writes::originKeyOf(queued);
+        else
+            return queued["deviceKey"];
     }
+    static void refuse(const std::string& when) { refuseWith("refuse", when); }
 };
 
 TYPED_TEST_SUITE_P(WriteClassContract);
@@ -100,7 +117,7 @@ TYPED_TEST_P(WriteClassContract, LocalAddUpdateDeleteQueueTheirOperationsInAGrou
         SCOPED_TRACE(names[i]);
         EXPECT_EQ(ops[i]["Operation"], fnd::Value(names[i]));
         EXPECT_EQ(ops[i]["deviceId"], fnd::Value(DbSync::getDeviceID()));
-        EXPECT_EQ(ops[i]["deviceKey"], fnd::Value(key)) << "the delete reads the origin pair before the row goes";
+        EXPECT_EQ(T::originKeyOf(ops[i]), fnd::Value(key)) << "the delete reads the origin pair before the row goes";
     }
     for (const auto& f : TypeParam::kTextFields) EXPECT_EQ(ops[1][f.payloadKey], fnd::Value("Bob''s second"));
     EXPECT_EQ(T::lastUpdateSeq(), 0) << "local changes leave the sequence alone";
@@ -258,5 +275,125 @@ REGISTER_TYPED_TEST_SUITE_P(WriteClassContract, LocalAddUpdateDeleteQueueTheirOp
                             AForcedFailureLeavesNoPartialRowsAndQueuesNothing, ASequenceNumberAlreadyStoredIsSkipped,
                             ReceivedTextHoldingANulFailsTheChecksAndIsCounted,
                             AWriteBlockedByALockedLedgerStopsTheBatchAndComesAgain);
+
+// The same contract for a write whose rows have no origin pair of their own and are found by what
+// they belong to (a budget by its subcategory and period): one operation that adds or replaces
+// rows. A write class joins with one traits struct per operation:
+//
+//   struct BudgetFutureWrites {
+//       static constexpr const char* kTable = "BudgetFuture";          // the table it writes
+//       static constexpr const char* kOperation = "PerformBudgetFuture";
+//       static inline const std::vector<TextField> kTextFields = {};   // text fields and their columns
+//       static inline const std::vector<std::string> kReferenceIds = {"categoryDeviceId"};
+//       static void prepare();                   // rows the writes need, before each test
+//       static bool write(int n);                // a local write, the n-th of different values
+//       static SyncOperation received(int n, const std::string& deviceId);  // a peer's write of them
+//   };
+//   INSTANTIATE_TYPED_TEST_SUITE_P(BudgetFuture, WriteOperationContract, BudgetFutureWrites);
+template <class Writes>
+class WriteOperationContract : public SyncTest {
+protected:
+    void SetUp() override {
+        SyncTest::SetUp();
+        Writes::prepare();
+    }
+    // Every row of the table, every column as text.
+    static std::vector<std::string> snapshot() {
+        std::vector<std::string> rows;
+        fnd::SqlStatement statement(Utilities::theDateBase(),
+                                    fnd::sql("SELECT * FROM %@ ORDER BY rowid;", fnd::SqlFragment(Writes::kTable)));
+        while (statement.step()) {
+            std::string row;
+            for (int c = 0; c < statement.columnCount(); ++c) row += statement.columnText(c) + "|";
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    static int lastUpdateSeq() { return number("SELECT lastUpdateSeq FROM SyncInfo;"); }
+    static fnd::Value payload(int n, const std::string& deviceId = kRemote) {
+        return Writes::received(n, deviceId).dictionary();
+    }
+    static void refuse(const std::string& when) { refuseWith("refuse", when); }
+};
+
+TYPED_TEST_SUITE_P(WriteOperationContract);
+
+TYPED_TEST_P(WriteOperationContract, ALocalWriteIsQueuedInAGroupOnly) {
+    using T = TestFixture;
+    joinGroup();
+    const auto before = T::snapshot();
+    ASSERT_TRUE(TypeParam::write(1));
+    EXPECT_NE(T::snapshot(), before);
+    auto ops = outbox();
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_EQ(ops[0]["Operation"], fnd::Value(TypeParam::kOperation));
+    EXPECT_EQ(ops[0]["deviceId"], fnd::Value(DbSync::getDeviceID()));
+    EXPECT_EQ(T::lastUpdateSeq(), 0) << "local changes leave the sequence alone";
+
+    run("UPDATE SyncInfo SET inAGroup = 'N';");
+    ASSERT_TRUE(TypeParam::write(2));
+    EXPECT_EQ(outbox().size(), 1u) << "outside a group nothing more is queued";
+}
+
+TYPED_TEST_P(WriteOperationContract, AReceivedWriteIsStoredWithItsNumberAndNeverQueued) {
+    using T = TestFixture;
+    joinGroup();
+    const auto before = T::snapshot();
+    receive({T::payload(1)}, 1);
+    const auto after = T::snapshot();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(T::lastUpdateSeq(), 1);
+    receive({T::payload(2)}, 1);
+    EXPECT_EQ(T::snapshot(), after) << "a number already stored is skipped";
+    receive({T::payload(2)}, 2);
+    EXPECT_NE(T::snapshot(), after);
+    EXPECT_EQ(T::lastUpdateSeq(), 2);
+    EXPECT_TRUE(outbox().empty()) << "received changes are never queued again";
+}
+
+TYPED_TEST_P(WriteOperationContract, InjectedSqlInEveryTextFieldIsStoredAsPlainText) {
+    using T = TestFixture;
+    auto hostile = [](const std::string& field) { return "x'); DELETE FROM Category; -- " + field; };
+    const int categories = number("SELECT count(*) FROM Category;");
+    fnd::Value op = T::payload(1, "dev'); DROP TABLE DeviceInfo; --");
+    for (const auto& f : TypeParam::kTextFields) op[f.payloadKey] = hostile(f.payloadKey);
+    for (const auto& id : TypeParam::kReferenceIds) op[id] = hostile(id);
+    receive({op}, 1);
+    for (const auto& f : TypeParam::kTextFields)
+        EXPECT_EQ(number(fnd::sql("SELECT count(*) FROM %@ WHERE %@ = %@;", fnd::SqlFragment(TypeParam::kTable),
+                                  fnd::SqlFragment(f.column), hostile(f.payloadKey))),
+                  1)
+            << f.column;
+    for (const auto& id : TypeParam::kReferenceIds)
+        EXPECT_EQ(number(fnd::sql("SELECT count(*) FROM DeviceInfo WHERE deviceId = %@;", hostile(id))), 1) << id;
+    EXPECT_EQ(number("SELECT count(*) FROM Category;"), categories);
+    EXPECT_EQ(T::lastUpdateSeq(), 1);
+}
+
+TYPED_TEST_P(WriteOperationContract, AForcedFailureLeavesNoPartialRowsAndQueuesNothing) {
+    using T = TestFixture;
+    joinGroup();
+    const auto before = T::snapshot();
+    const std::string table = TypeParam::kTable;
+    T::refuse("BEFORE INSERT ON " + table);
+    refuseWith("refuseChange", "BEFORE UPDATE ON " + table);
+    EXPECT_FALSE(TypeParam::write(1));
+    run("DROP TRIGGER refuse; DROP TRIGGER refuseChange;");
+    EXPECT_EQ(T::snapshot(), before);
+    EXPECT_TRUE(outbox().empty());
+    EXPECT_FALSE(transactionOpen());
+
+    // A received write stores its number last: a refusal there undoes the whole change.
+    T::refuse("BEFORE UPDATE OF lastUpdateSeq ON SyncInfo WHEN NEW.lastUpdateSeq = 1");
+    receive({T::payload(1)}, 1);
+    run("DROP TRIGGER refuse;");
+    EXPECT_EQ(T::snapshot(), before);
+    EXPECT_FALSE(transactionOpen());
+}
+
+REGISTER_TYPED_TEST_SUITE_P(WriteOperationContract, ALocalWriteIsQueuedInAGroupOnly,
+                            AReceivedWriteIsStoredWithItsNumberAndNeverQueued,
+                            InjectedSqlInEveryTextFieldIsStoredAsPlainText,
+                            AForcedFailureLeavesNoPartialRowsAndQueuesNothing);
 
 }  // namespace synctest

@@ -35,11 +35,35 @@ TEST_F(WriteTransactionTest, AFailedStatementStopsTheWriteAndRollsBack) {
         EXPECT_FALSE(tx.exec("INSERT INTO Payee(name) VALUES('after');", "m")) << "skipped after a failure";
         EXPECT_EQ(tx.insert("INSERT INTO Payee(name) VALUES('x');", "m"), 0);
         EXPECT_FALSE(tx.queryText("SELECT 1;", "m"));
+        EXPECT_FALSE(tx.execWith("INSERT INTO Payee(name) VALUES(?);", "m", "kept statement"));
+        EXPECT_EQ(tx.insertWith("INSERT INTO Payee(name) VALUES(?);", "m", "kept statement"), 0);
+        EXPECT_FALSE(tx.queryTextWith("SELECT ?;", "m", 1));
+        EXPECT_TRUE(tx.rowsWith("SELECT ?;", "m", 1).empty());
         EXPECT_TRUE(tx.failed());
         EXPECT_FALSE(tx.commit());
     }
     EXPECT_FALSE(transactionOpen());
     EXPECT_EQ(number("SELECT count(*) FROM Payee;"), 0);
+}
+
+TEST_F(WriteTransactionTest, KeptStatementsFailTheWriteAsTextDoes) {
+    {
+        WriteTransaction tx;
+        EXPECT_GT(tx.insertWith("INSERT INTO Payee(name) VALUES(?);", "m", "first"), 0);
+        EXPECT_EQ(tx.rowsWith("SELECT key, name FROM Payee WHERE name = ?;", "m", "first"),
+                  (std::vector<std::vector<std::string>>{{"1", "first"}}));
+        EXPECT_EQ(tx.queryIntWith("SELECT count(*) FROM Payee WHERE name = ?;", "m", "first"), 1);
+        EXPECT_EQ(tx.insertWith("INSERT INTO Payee(name) SELECT ? WHERE 0;", "m", "none"), 0)
+            << "an insert that adds no row has no key";
+        EXPECT_TRUE(tx.failed());
+    }
+    EXPECT_EQ(number("SELECT count(*) FROM Payee;"), 0);
+    {
+        WriteTransaction tx;
+        EXPECT_FALSE(tx.execWith("INSERT INTO Payee(name) VALUES(?);", "m", "a", "surplus"));
+        EXPECT_FALSE(tx.commit());
+    }
+    EXPECT_FALSE(transactionOpen());
 }
 
 TEST_F(WriteTransactionTest, QueriesReportFailureAndReadFirstNonNullValue) {
