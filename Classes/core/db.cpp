@@ -17,6 +17,7 @@
 
 #include "Classes/core/AccountBalanceCache.h"
 #include "Classes/core/LedgerHooks.h"
+#include "Classes/sync/BudgetConversionWrites.h"
 #include "Classes/sync/DbSync.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
@@ -147,6 +148,12 @@ void addColumn(const char* table, const char* column, const char* type) {
 
 void beginTransaction() { db::runSql("BEGIN TRANSACTION;", "Couldn't begin transaction"); }
 void commitTransaction() { db::runSql("COMMIT TRANSACTION;", "Couldn't commit transaction"); }
+
+// The ledger keeps the version it has reached in its own file: written inside a step's transaction,
+// it commits with the step, so a step that stopped half-way runs again and a finished one never does.
+void recordVersion(int version) {
+    db::runSql(fnd::sql("PRAGMA user_version = %d;", version), "Couldn't record the ledger's version");
+}
 
 sqlite3_int64 lastInsertRowId() {
     sqlite3* handle = db::getDateBase();
@@ -383,6 +390,16 @@ constexpr std::array<SeedCurrency, 6> kSeedCurrencies = {{
 
 }  // namespace
 
+namespace {
+
+// Whether Documents/brivane.db is there with something in it (an empty file still takes the seed).
+bool holdsLedger() {
+    const std::string path = db::databasePath();
+    return fnd::Files::exists(path) && fnd::Files::size(path).value_or(0) > 0 && db::ledgerProblem().empty();
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 // The file, the connection and the version check
 
@@ -390,16 +407,64 @@ std::string db::databasePath() { return fnd::Files::documentsPath(kDatabaseFile)
 
 bool db::softwareAndDBVersionMatches() {
     const std::string plistPath = fnd::Files::documentsPath(kVersionFile);
-    std::lock_guard lock(state().mutex);
-    if (!fnd::Files::exists(plistPath)) {
-        static const std::string kFreshInstall = "0";
-        state().rememberedVersion = kFreshInstall;
-        return false;
+    const std::optional<fnd::Value> plist =
+        fnd::Files::exists(plistPath) ? fnd::PropertyList::read(plistPath) : std::nullopt;
+    const int named = plist && plist->isDict() ? integerValue((*plist)["CurDBVersion"].asString()) : 0;
+    const int recorded = recordedVersion();
+    // The plist is written after a step commits and the database records the version inside it, so
+    // the later of the two is where the ledger stands. A ledger that lost its plist and predates the
+    // recorded version is read from its tables.
+    int version = std::max(named, recorded);
+    if (version == 0 && holdsLedger()) version = versionFromSchema();
+    {
+        std::lock_guard lock(state().mutex);
+        state().rememberedVersion = std::to_string(version);
     }
-    const fnd::Value plist = fnd::PropertyList::read(plistPath).value_or(fnd::Value());
-    const std::string current = std::to_string(kSchemaVersion);
-    state().rememberedVersion = plist["CurDBVersion"].asString();
-    return plist["CurSoftwareVersion"].asString() == current && state().rememberedVersion == current;
+    if (version != kSchemaVersion) return false;
+    if (recorded != kSchemaVersion) recordVersion(kSchemaVersion);
+    const bool plistCurrent =
+        named == kSchemaVersion && (*plist)["CurSoftwareVersion"].asString() == std::to_string(kSchemaVersion);
+    if (!plistCurrent) writeVersionPlist(kSchemaVersion);
+    return true;
+}
+
+int db::recordedVersion() {
+    if (!holdsLedger()) return 0;
+    return integerValue(singleValue(getDateBase(), "PRAGMA user_version;"));
+}
+
+int db::versionFromSchema() {
+    // Each of these steps leaves a table or column that no earlier version has. A ledger is taken to
+    // stand at the latest step it shows: its data steps, which ran right after, are not run again,
+    // because the first of them would replay the old account log over the account movements.
+    struct Mark {
+        int version;
+        const char* table;
+        const char* column;  // nullptr: the table itself
+    };
+    static constexpr Mark kMarks[] = {
+        {26, "Bill", "catKey"},
+        {25, "Settings", "homeScreenStyle"},
+        {23, "FITrans", nullptr},
+        {21, "BudgetFuture", nullptr},
+        {20, "Currency", nullptr},
+        {19, "Settings", "showMonthlyBudgetView"},
+        {17, "BudgetSettings", nullptr},
+        {15, "Account", "balanceDate"},
+        {12, "RecurringBill", nullptr},
+        {11, "SyncInfo", nullptr},
+        {10, "AccountLog", "transDate"},
+        {9, "Settings", "rolloverStart"},
+        {8, "Payee", nullptr},
+        {6, "Category", "seqNum"},
+        {5, "SubCategory", "expenseType"},
+        {4, "Settings", "colorScheme"},
+        {3, "Account", nullptr},
+        {2, "SubCategory", "recurExpAmount"},
+    };
+    for (const Mark& mark : kMarks)
+        if (mark.column ? columnExists(mark.table, mark.column) : tableExists(mark.table)) return mark.version;
+    return 1;
 }
 
 bool db::checkLedger() {
@@ -620,6 +685,7 @@ bool db::createDBVersion1() {
             return false;
         }
     }
+    recordVersion(1);
     writeVersionPlist(1);
     return true;
 }
@@ -653,6 +719,7 @@ bool db::evolveSchemaToVersion2() {
                          "'%d days') WHERE key = %d;",
                          day - 1, key));
     }
+    recordVersion(2);
     commitTransaction();
     writeVersionPlist(2);
     return true;
@@ -667,6 +734,7 @@ bool db::evolveSchemaToVersion3() {
     addColumn("Settings", "lastUsedAccount", "INTEGER DEFAULT 0");
     upgrade(kCreateAccount);
     upgrade(kCreateAccountLog);
+    recordVersion(3);
     commitTransaction();
     writeVersionPlist(3);
     return true;
@@ -675,6 +743,7 @@ bool db::evolveSchemaToVersion3() {
 bool db::evolveSchemaToVersion4() {
     beginTransaction();
     addColumn("Settings", "colorScheme", "INTEGER DEFAULT 2");
+    recordVersion(4);
     commitTransaction();
     writeVersionPlist(4);
     return true;
@@ -685,6 +754,7 @@ bool db::evolveSchemaToVersion5() {
     addColumn("SubCategory", "expenseType", "INTEGER DEFAULT 1");
     upgrade("UPDATE SubCategory SET expenseType = 0 WHERE autoGenExpEntry = 'Y';");
     addColumn("AccountLog", "checked", "CHAR(1) DEFAULT 'N'");
+    recordVersion(5);
     commitTransaction();
     if (isFreshInstall()) {
         beginTransaction();
@@ -717,6 +787,7 @@ bool db::evolveSchemaToVersion6() {
     upgrade("CREATE INDEX AccountLogTimeStampIndex ON AccountLog(timeStamp);");
     numberRows("Category", "Couldn't update Category seqNum");
     numberRows("SubCategory", "Couldn't update SubCategory seqNum");
+    recordVersion(6);
     commitTransaction();
     writeVersionPlist(6);
     return true;
@@ -736,6 +807,7 @@ bool db::evolveSchemaToVersion7() {
         if (integerValue(details) == 0)
             runSql(fnd::sql("DELETE FROM Expense where key = %d", key), "Can't delete master expense record");
     }
+    recordVersion(7);
     writeVersionPlist(7);
     return true;
 }
@@ -753,6 +825,7 @@ bool db::evolveSchemaToVersion8() {
     const DeviceLocale device = deviceLocale();
     runSql(fnd::sql("UPDATE Settings SET currency = %@, locale = %@;", device.currencyCode, device.identifier),
            "Couldn't set Currency and Locale");
+    recordVersion(8);
     commitTransaction();
     writeVersionPlist(8);
     return true;
@@ -761,6 +834,7 @@ bool db::evolveSchemaToVersion8() {
 bool db::evolveSchemaToVersion9() {
     beginTransaction();
     addColumn("Settings", "rolloverStart", "TEXT DEFAULT ''");
+    recordVersion(9);
     commitTransaction();
     writeVersionPlist(9);
     return true;
@@ -798,6 +872,7 @@ bool db::evolveSchemaToVersion10() {
         "WHERE transKey != 0 and transType in (4, 5, 6) and EXISTS (SELECT * FROM Income WHERE "
         "AccountLog.transkey = Income.key);");
     upgrade(kCreateRecurringTransfer);
+    recordVersion(10);
     commitTransaction();
     writeVersionPlist(10);
     return true;
@@ -901,6 +976,7 @@ bool db::evolveSchemaToVersion11() {
     addPastMonthlyBudgets();
     runSql("UPDATE SubCategory SET amount = amount/forPeriod;", "Couldn't update amountForPeriod");
     runSql("UPDATE SubCategory SET forPeriod = 1;", "Couldn't update forPeriod");
+    recordVersion(11);
     commitTransaction();
     writeVersionPlist(11);
     return true;
@@ -931,6 +1007,7 @@ bool db::evolveSchemaToVersion12() {
         for (const auto& [timesAYear, code] : kCodes)
             upgrade(fnd::sql("UPDATE %@ SET timesAYear = %d WHERE timesAYear = %d;", fnd::SqlFragment(table), code,
                              timesAYear));
+    recordVersion(12);
     commitTransaction();
     writeVersionPlist(12);
     return true;
@@ -945,14 +1022,15 @@ bool db::evolveSchemaToVersion13() {
     runSql("DELETE FROM RecurringExpense WHERE subCatKey not in (SELECT key from SubCategory);",
            "Consistency check 2 failed");
     runSql("UPDATE RecurringExpense SET timesAYear = 0 WHERE timesAYear >= 12;", "Consistency check 3 failed");
+    recordVersion(13);
     commitTransaction();
     writeVersionPlist(13);
     return true;
 }
 
 bool db::evolveSchemaToVersion14() {
+    beginTransaction();
     if (isFreshInstall()) {
-        beginTransaction();
         const int deviceIdKey = integerValue(
             getSingleValueFromSql(fnd::sql("SELECT key FROM DeviceInfo WHERE deviceId = %@;", DbSync::getDeviceID()),
                                   "Couldn't find key in DeviceInfo"));
@@ -972,15 +1050,16 @@ bool db::evolveSchemaToVersion14() {
                 keepKeyAsDeviceKey("SubCategory", "Couldn't add deviceKey in SubCategory");
             }
         }
-        commitTransaction();
     }
+    recordVersion(14);
+    commitTransaction();
     writeVersionPlist(14);
     return true;
 }
 
-// Steps 15 to 26 write no version.plist: until the data steps have run, the next start repeats
-// them. Whatever such a repeat would change twice is done only when the step's own first change
-// (a new column or table) is not there yet.
+// Steps 15 to 26 write no version.plist and record no version (but for a fresh install, which is
+// complete with step 26): until the data steps have run, the next start repeats them. Whatever such a repeat would
+// change twice is done only when the step's own first change (a new column or table) is not there yet.
 
 bool db::evolveSchemaToVersion15() {
     const bool firstTime = !columnExists("Account", "balanceDate");
@@ -1117,23 +1196,389 @@ bool db::evolveSchemaToVersion26() {
         "CREATE INDEX IF NOT EXISTS AccountTransAccountKeyIndex ON AccountTrans(accountKey, transType, transDate, "
         "checked, transAmount);");
     upgrade("CREATE INDEX IF NOT EXISTS ExpenseSubCatKeyDateIndex ON Expense(subCatKey, date);");
+    // A new ledger has no rows of older models: it is complete once its schema is.
+    if (isFreshInstall()) recordVersion(kSchemaVersion);
     commitTransaction();
+    if (isFreshInstall()) writeVersionPlist(kSchemaVersion);
     return true;
 }
 
 // ---------------------------------------------------------------------------------------------
-// Data steps. Each moves the rows of the older model for its version and ends by recording the
-// version reached; the moves themselves are added with the data-step work.
+// Data steps. Each moves the rows of the older model for its version inside one transaction that
+// also records the version reached, and then writes version.plist. A failing statement is logged
+// and the step goes on.
 
-bool db::evolveDataToVersion15() { return writeVersionPlist(15), true; }
-bool db::evolveDataToVersion16() { return writeVersionPlist(16), true; }
-bool db::evolveDataToVersion17() { return writeVersionPlist(17), true; }
-bool db::evolveDataToVersion18() { return writeVersionPlist(18), true; }
-bool db::evolveDataToVersion19() { return writeVersionPlist(19), true; }
-bool db::evolveDataToVersion20() { return writeVersionPlist(20), true; }
-bool db::evolveDataToVersion21() { return writeVersionPlist(21), true; }
-bool db::evolveDataToVersion22() { return writeVersionPlist(22), true; }
-bool db::evolveDataToVersion23() { return writeVersionPlist(23), true; }
-bool db::evolveDataToVersion24() { return writeVersionPlist(24), true; }
-bool db::evolveDataToVersion25() { return writeVersionPlist(25), true; }
-bool db::evolveDataToVersion26() { return writeVersionPlist(26), true; }
+namespace {
+
+void finishDataStep(int version) {
+    recordVersion(version);
+    commitTransaction();
+    db::writeVersionPlist(version);
+}
+
+double numberValue(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+std::string lookUp(const std::string& sql) { return db::getSingleValueFromSql(sql, kUpgradeMessage); }
+
+void deleteStrayExpenseMovements() {
+    db::runSql("DELETE from AccountTrans where transType = 1 and transKey not in (select key from Expense);",
+               "Couldn't delete bad AccountTrans record");
+    db::runSql(
+        "DELETE from AccountTrans where transType = 1 and transKey in (select key from Expense where masterKey != "
+        "-1);",
+        "Couldn't delete bad AccountTrans record");
+}
+
+void deleteOrphanExpenses() {
+    db::runSql("DELETE FROM Expense WHERE catKey not in (SELECT key from Category);", "Consistency check 1 failed");
+    db::runSql("DELETE FROM Expense WHERE subCatKey not in (SELECT key from SubCategory);",
+               "Consistency check 2 failed");
+    db::runSql("DELETE FROM RecurringExpense WHERE catKey not in (SELECT key from Category);",
+               "Consistency check 1 failed");
+    db::runSql("DELETE FROM RecurringExpense WHERE subCatKey not in (SELECT key from SubCategory);",
+               "Consistency check 2 failed");
+}
+
+// ---- Step 15: the account log replayed into account movements ----
+
+struct LogRow {
+    int accountKey;
+    std::string timeStamp;
+    int transType;
+    int transKey;
+    std::string transDate;  // the time stamp's text when the log row has no date
+    double transAmount;
+    std::string checked;
+};
+
+std::vector<LogRow> accountLog() {
+    std::vector<LogRow> rows;
+    fnd::SqlStatement stmt(db::getDateBase(),
+                           "SELECT accountKey, timeStamp, transType, transKey, transDate, transAmount, checked FROM "
+                           "AccountLog ORDER by key;");
+    while (stmt.step())
+        rows.push_back({stmt.columnInt(0), stmt.columnText(1), stmt.columnInt(2), stmt.columnInt(3),
+                        stmt.isNull(4) ? stmt.columnText(1) : stmt.columnText(4), stmt.columnDouble(5),
+                        stmt.columnText(6)});
+    return rows;
+}
+
+// An expense (1) or income (2) movement as the entry stands now.
+void insertEntryMovement(const LogRow& row, int movementType, const char* table) {
+    const fnd::SqlFragment entries(table);
+    const std::string amount = lookUp(fnd::sql("SELECT amount FROM %@ WHERE key = %d;", entries, row.transKey));
+    const std::string date = lookUp(fnd::sql("SELECT date FROM %@ WHERE key = %d;", entries, row.transKey));
+    db::runSql(
+        fnd::sql("INSERT INTO AccountTrans(accountKey, timeStamp, transType, transKey, transAmount, "
+                 "transDate, checked) VALUES(%d, datetime(%@), %d, %d, %f, date(%@), %@);",
+                 row.accountKey, row.timeStamp, movementType, row.transKey, numberValue(amount), date, row.checked),
+        "Couldn't insert AccountTrans record");
+}
+
+void insertTransferMovement(const LogRow& row) {
+    const std::string other = lookUp(fnd::sql("SELECT key from Account where key = %d;", row.transKey));
+    if (other.empty()) {
+        fnd::logf("Skipped accountKey:%d transType:%d, transKey = %d, amount: %f, otherAccountKey=%d", row.accountKey,
+                  row.transType, row.transKey, row.transAmount, 0);
+        return;
+    }
+    db::runSql(fnd::sql("INSERT INTO AccountTrans(accountKey, timeStamp, transType, transKey, transAmount, "
+                        "transDate, checked) VALUES(%d, datetime(%@), %d, %d, %f, date(%@), %@);",
+                        row.accountKey, row.timeStamp, row.transType, row.transKey, row.transAmount, row.transDate,
+                        row.checked),
+               "Couldn't insert AccountTrans record");
+}
+
+void replay(const LogRow& row) {
+    switch (row.transType) {
+        case 2:
+        case 3:
+            db::runSql(fnd::sql("DELETE FROM AccountTrans WHERE transType = 1 and transKey = %d;", row.transKey),
+                       "Couldn't delete AccountTrans record");
+            if (row.transType == 2) insertEntryMovement(row, 1, "Expense");
+            break;
+        case 1:
+            insertEntryMovement(row, 1, "Expense");
+            break;
+        case 5:
+        case 6:
+            db::runSql(fnd::sql("DELETE FROM AccountTrans WHERE transType = 2 and transKey = %d;", row.transKey),
+                       "Couldn't delete AccountTrans record");
+            if (row.transType == 5) insertEntryMovement(row, 2, "Income");
+            break;
+        case 4:
+            insertEntryMovement(row, 2, "Income");
+            break;
+        case 7:
+        case 8:
+            insertTransferMovement(row);
+            break;
+        default:
+            break;  // 0: opening balances follow; anything else is no movement
+    }
+}
+
+// The stored balance was the account's balance now: taken back to the day before the earliest log
+// row since its last balance-set row, it becomes the opening balance.
+void setOpeningBalance(int accountKey, double balance) {
+    const int lastSet = integerValue(lookUp(fnd::sql(
+        "SELECT key FROM AccountLog WHERE accountKey = %d and transType = 0 ORDER by key DESC LIMIT 1;", accountKey)));
+    const std::string openingDate =
+        lookUp(fnd::sql("SELECT date(transDate, '-1 day') FROM AccountLog WHERE accountKey = %d and key >= %d ORDER "
+                        "by transDate LIMIT 1;",
+                        accountKey, lastSet));
+    const double in =
+        numberValue(lookUp(fnd::sql("SELECT sum(transAmount) FROM AccountTrans WHERE accountKey = %d "
+                                    "and transType in (2, 4, 8) and transDate >= date (%@);",
+                                    accountKey, openingDate)));
+    const double out =
+        numberValue(lookUp(fnd::sql("SELECT sum(transAmount) FROM AccountTrans WHERE accountKey = %d "
+                                    "and transType in (1, 3, 7) and transDate >= date (%@);",
+                                    accountKey, openingDate)));
+    const double opening = balance + out - in;
+    db::runSql(fnd::sql("INSERT INTO AccountTrans(accountKey, timeStamp, transType, transKey, transAmount, "
+                        "transDate, checked) VALUES(%d, datetime('now', 'localtime'), 0, %d, %f, date(%@), 'N');",
+                        accountKey, accountKey, opening, openingDate),
+               "Couldn't insert AccountTrans record");
+    db::runSql(fnd::sql("UPDATE Account SET balance = %f, balanceDate = date(%@) WHERE key = %d;", opening, openingDate,
+                        accountKey),
+               "Couldn't set balance date");
+}
+
+// ---- Step 16: entries the log missed ----
+
+void linkMissedEntries(const char* select, int movementType) {
+    struct Entry {
+        int key;
+        std::string date;
+        double amount;
+        int accountKey;
+    };
+    std::vector<Entry> entries;
+    {
+        fnd::SqlStatement stmt(db::getDateBase(), select);
+        while (stmt.step())
+            entries.push_back({stmt.columnInt(0), stmt.columnText(1), stmt.columnDouble(2), stmt.columnInt(3)});
+    }
+    for (const auto& e : entries)
+        db::runSql(fnd::sql("INSERT INTO AccountTrans(accountKey, timeStamp, transType, transKey, transAmount, "
+                            "transDate) VALUES(%d, datetime(%@), %d, %d, %f, date(%@));",
+                            e.accountKey, e.date, movementType, e.key, e.amount, e.date),
+                   "Couldn't insert AccountTrans record");
+}
+
+// ---- Step 17: monthly budgets into budget settings and history ----
+
+struct MonthlyBudget {
+    int catKey, subCatKey, month, year;
+    double amount;
+    std::string amountText;
+};
+
+std::vector<MonthlyBudget> monthlyBudgets() {
+    std::vector<MonthlyBudget> rows;
+    fnd::SqlStatement stmt(db::getDateBase(),
+                           "SELECT key, catKey, subCatKey, month, year, amount FROM Budget ORDER BY year, month;");
+    while (stmt.step())
+        rows.push_back({stmt.columnInt(1), stmt.columnInt(2), stmt.columnInt(3), stmt.columnInt(4),
+                        stmt.columnDouble(5), stmt.columnText(5)});
+    return rows;
+}
+
+int monthlyCycleStart() { return integerValue(lookUp("SELECT monthlyCycleStart FROM Settings;")); }
+
+}  // namespace
+
+std::string db::cycleStartOfMonth(int year, int month, int cycleStartDay) {
+    if (cycleStartDay >= 16 && --month == 0) {
+        month = 12;
+        --year;
+    }
+    return fnd::format("%.4d-%.2d-%.2d", year, month, cycleStartDay);
+}
+
+std::optional<std::string> db::getRolloverStartDate() {
+    const std::string named = lookUp("SELECT rolloverStart FROM Settings;");
+    // "yyyy-MM"; a value without a month names no cycle and counts as unset.
+    const auto dash = named.find('-');
+    if (named.empty() || dash == std::string::npos) return std::nullopt;
+    const int year = integerValue(named.substr(0, dash));
+    const int month = integerValue(named.substr(dash + 1));
+    if (year <= 0 || month < 1 || month > 12) return std::nullopt;
+    return cycleStartOfMonth(year, month, monthlyCycleStart());
+}
+
+bool db::isInAGroup() { return lookUp("SELECT inAGroup FROM SyncInfo;") == "Y"; }
+
+bool db::amIPrimary() {
+    return lookUp(fnd::sql("SELECT isPrimary FROM DeviceInfo WHERE deviceId = %@;", DbSync::getDeviceID())) == "Y";
+}
+
+void db::consistencyCleanup() {
+    runSql("DELETE FROM Expense WHERE catKey not in (SELECT key from Category);", "Consistency check 1 failed");
+    runSql("DELETE FROM Expense WHERE subCatKey not in (SELECT key from SubCategory);", "Consistency check 2 failed");
+    runSql("DELETE FROM RecurringExpense WHERE catKey not in (SELECT key from Category);",
+           "Consistency check 3 failed");
+    runSql("DELETE FROM RecurringExpense WHERE subCatKey not in (SELECT key from SubCategory);",
+           "Consistency check 4 failed");
+    runSql("DELETE FROM RecurringExpense where subCatKey = 0 or catKey = 0;", "Consistency check 5 failed");
+    runSql("DELETE FROM Expense where subCatKey = 0 or catKey = 0;", "Consistency check 6 failed");
+}
+
+bool db::evolveDataToVersion15() {
+    beginTransaction();
+    runSql("DELETE FROM AccountTrans;", "Couldn't delete AccountTrans records");
+    for (const LogRow& row : accountLog()) replay(row);
+    std::vector<std::pair<int, double>> accounts;
+    {
+        fnd::SqlStatement stmt(getDateBase(), "SELECT key, balance FROM Account;");
+        while (stmt.step()) accounts.emplace_back(stmt.columnInt(0), stmt.columnDouble(1));
+    }
+    for (const auto& [key, balance] : accounts) setOpeningBalance(key, balance);
+    finishDataStep(15);
+    return true;
+}
+
+bool db::evolveDataToVersion16() {
+    beginTransaction();
+    linkMissedEntries(
+        "SELECT key, date, amount, payFrom from Expense where masterKey = -1 and payFrom != 0 and key "
+        "not in (select transKey from AccountTrans where transType = 1);",
+        1);
+    linkMissedEntries(
+        "SELECT key, date, amount, addIncomeTo from Income where addIncomeTo != 0 and key not in "
+        "(select transKey from AccountTrans where transType = 2);",
+        2);
+    deleteStrayExpenseMovements();
+    finishDataStep(16);
+    return true;
+}
+
+bool db::evolveDataToVersion17() {
+    const int cycleStart = monthlyCycleStart();
+    const std::optional<std::string> rolloverStart = getRolloverStartDate();
+    const std::string cycleAfterThisMonths =
+        lookUp(fnd::sql("SELECT date('now', 'localtime', 'start of month', '%d months', '%d days', '+1 months');",
+                        cycleStart > 15 ? -1 : 0, cycleStart - 1));
+    // With a start day after the 15th the cycle running today may be the one named after next month;
+    // its budget becomes the setting too, instead of being dropped with the cycles to come.
+    const std::string cycleAfterToday =
+        lookUp(fnd::sql("SELECT date('now', 'localtime', 'start of month', '%d months', '%d days', '+1 months');",
+                        integerValue(getCurDateAsDD()) >= cycleStart ? 0 : -1, cycleStart - 1));
+    const std::string nextCycle = std::max(cycleAfterThisMonths, cycleAfterToday);
+    const std::string today = lookUp("SELECT date('now', 'localtime');");
+
+    beginTransaction();
+    for (const MonthlyBudget& row : monthlyBudgets()) {
+        const std::string start = cycleStartOfMonth(row.year, row.month, cycleStart);
+        const std::string end = lookUp(fnd::sql("SELECT date(%@, '+1 month', '-1 day');", start));
+        const bool rollover = rolloverStart && *rolloverStart <= start;
+        if (!(row.amount > 0)) continue;
+        if (end < today)
+            BudgetConversionWrites::addBudgetHistory(row.catKey, row.subCatKey, "E", row.amountText, start, end, "0.0",
+                                                     rollover);
+        else if (end < nextCycle)
+            BudgetConversionWrites::setBudget2(row.catKey, row.subCatKey, -1, row.amountText, 0, start, rollover, "0.0",
+                                               "E", 0, false, false);
+        // Budgets of later cycles are not carried over.
+    }
+    if (rolloverStart)
+        for (const std::string& subCatKey : columnValues(getDateBase(), "SELECT subCatKey FROM BudgetSettings;"))
+            BudgetConversionWrites::adjustBudgetHistory(integerValue(subCatKey), *rolloverStart);
+    finishDataStep(17);
+    return true;
+}
+
+bool db::evolveDataToVersion18() {
+    beginTransaction();
+    deleteStrayExpenseMovements();
+    runSql(
+        "DELETE from BudgetHistory WHERE key not in (select min(key) From BudgetHistory Group by catKey, SubCatKey, "
+        "StartDate, endDate);",
+        "Couldn't delete duplicate BudgetHistory records");
+    runSql("DELETE From BudgetHistory WHERE catKey not in (select key from Category);",
+           "Couldn't delete orphan BudgetHistory records");
+    runSql("DELETE From BudgetHistory WHERE subCatKey not in (select key from SubCategory);",
+           "Couldn't delete orphan BudgetHistory records");
+    // A device of a group that is not its primary gets the primary's budgets by replication.
+    if (!isInAGroup() || amIPrimary()) {
+        struct Budgeted {
+            int key, catKey;
+            std::string amount;
+        };
+        std::vector<Budgeted> budgeted;
+        {
+            fnd::SqlStatement stmt(getDateBase(), "SELECT key, catKey, amount FROM SubCategory where amount > 0;");
+            while (stmt.step()) budgeted.push_back({stmt.columnInt(0), stmt.columnInt(1), stmt.columnText(2)});
+        }
+        const std::string monthStart = lookUp("SELECT date('now', 'localtime', 'start of month');");
+        for (const auto& b : budgeted) {
+            const std::string existing = lookUp(
+                fnd::sql("SELECT key from BudgetSettings WHERE budgetType = 'E' and catKey = %d and subCatKey = %d;",
+                         b.catKey, b.key));
+            if (integerValue(existing) == 0)
+                BudgetConversionWrites::setBudget2(b.catKey, b.key, -1, b.amount, 0, monthStart, false, "0.0", "E", 0,
+                                                   false, true);
+        }
+    }
+    finishDataStep(18);
+    return true;
+}
+
+bool db::evolveDataToVersion19() {
+    beginTransaction();
+    finishDataStep(19);
+    return true;
+}
+
+bool db::evolveDataToVersion20() {
+    beginTransaction();
+    deleteOrphanExpenses();
+    const std::string home = lookUp("SELECT currency FROM Settings;");
+    const auto inHomeCurrency = [&](const char* table) {
+        const fnd::SqlFragment name(table);
+        runSql(fnd::sql("UPDATE %@ SET currency = %@;", name, home),
+               fnd::format("Couldn't update currency in %@", table));
+        runSql(fnd::sql("UPDATE %@ SET currencyAmount = amount;", name),
+               fnd::format("Couldn't update currencyAmount in %@", table));
+    };
+    for (const char* table : {"Expense", "Income", "RecurringExpense", "RecurringIncome"}) inHomeCurrency(table);
+    runSql(fnd::sql("UPDATE Account SET currency = %@;", home), "Couldn't update currency in Account");
+    for (const char* table : {"Bill", "RecurringBill", "Transfer", "RecurringTransfer"}) inHomeCurrency(table);
+    finishDataStep(20);
+    return true;
+}
+
+bool db::evolveDataToVersion21() {
+    beginTransaction();
+    deleteOrphanExpenses();
+    runSql("DELETE FROM RecurringExpense where subCatKey = 0 or catKey = 0;", "Consistency check 3 failed");
+    runSql("DELETE FROM Expense where subCatKey = 0 or catKey = 0;", "Consistency check 4 failed");
+    finishDataStep(21);
+    return true;
+}
+
+namespace {
+bool cleanUpOnly(int version) {
+    beginTransaction();
+    db::consistencyCleanup();
+    finishDataStep(version);
+    return true;
+}
+}  // namespace
+
+bool db::evolveDataToVersion22() { return cleanUpOnly(22); }
+bool db::evolveDataToVersion23() { return cleanUpOnly(23); }
+
+bool db::evolveDataToVersion24() {
+    beginTransaction();
+    consistencyCleanup();
+    for (const char* table : {"RecurringExpense", "RecurringIncome", "RecurringBill"})
+        runSql(fnd::sql("UPDATE %@ SET generateNow = 'N' WHERE endDate ISNULL;", fnd::SqlFragment(table)),
+               "Couldn't run sqlChanges");
+    finishDataStep(24);
+    return true;
+}
+
+bool db::evolveDataToVersion25() { return cleanUpOnly(25); }
+bool db::evolveDataToVersion26() { return cleanUpOnly(26); }

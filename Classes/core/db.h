@@ -2,6 +2,7 @@
 // The main database file brivane.db in Documents: its path, the raw connection, the version check
 // against version.plist, the schema chain from the seed database up to the current version, and
 // the data steps that run one second after it.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,10 @@ public:
 
     // ---- The file, the connection and the version check ----
     static std::string databasePath();  // Documents/brivane.db
-    // Reads version.plist and remembers its CurDBVersion; YES only when the file says the current
-    // version for both the software and the database.
+    // Remembers the version the ledger stands at: the later of version.plist's CurDBVersion and the
+    // version recorded in brivane.db, or - for a ledger with neither - the one its tables show; 0
+    // when there is no ledger yet (a fresh install). YES when that is the current version; a
+    // version.plist that says otherwise is then written again.
     static bool softwareAndDBVersionMatches();
     // Whether brivane.db can serve as the ledger: the Documents folder exists and can be written,
     // and the file, unless it is missing or empty (it then takes the seed), reads as a database
@@ -42,6 +45,12 @@ public:
     static int oldVersion();
     // Writes version.plist whole for `version` (Cur = version, Prev = version - 1).
     static bool writeVersionPlist(int version);
+    // The version recorded inside brivane.db (its user_version), which each step sets in its own
+    // transaction; 0 when there is no ledger yet or it predates the record.
+    static int recordedVersion();
+    // The version a ledger without either record stands at, read from the tables and columns the
+    // steps leave.
+    static int versionFromSchema();
 
     // The helpers of the schema and data steps, on getDateBase() without the lazy open.
     static std::string getSingleValueFromSql(const std::string& sql, const std::string& errorMsg);
@@ -59,7 +68,8 @@ public:
     // Runs the schema steps from the remembered version up to the current one and schedules
     // performDataUpgradeAsync one second later in every case.
     static bool setupDatabase();
-    // Writes version.plist after a fresh install, or runs the data steps after an upgrade.
+    // Welcomes a fresh install (whose schema steps recorded the current version), or runs the data
+    // steps after an upgrade.
     static void performDataUpgradeAsync(fnd::Timer* timer);
     // At every open, after the schema steps: the columns this program keeps beside the schema of
     // version 26, added to a ledger that lacks them (a version-26 ledger from elsewhere included).
@@ -100,7 +110,9 @@ public:
     static bool evolveSchemaToVersion25();
     static bool evolveSchemaToVersion26();
 
-    // Data steps: each ends by writing version.plist for its version and answers YES.
+    // Data steps: each runs in one transaction that also records its version in the database, then
+    // writes version.plist for it, and answers YES. The budget conversions (17, 18) go through
+    // BudgetConversionWrites.
     static bool evolveDataToVersion15();
     static bool evolveDataToVersion16();
     static bool evolveDataToVersion17();
@@ -113,6 +125,17 @@ public:
     static bool evolveDataToVersion24();
     static bool evolveDataToVersion25();
     static bool evolveDataToVersion26();
+
+    // ---- Helpers of the data steps ----
+    // Six orphan deletes, each on its own; no compaction.
+    static void consistencyCleanup();
+    // The first day of the cycle named by Settings.rolloverStart ("yyyy-MM"), or nullopt.
+    static std::optional<std::string> getRolloverStartDate();
+    // The first day of the budget cycle named by a month: day `cycleStartDay` of that month when it
+    // is below 16, else of the month before.
+    static std::string cycleStartOfMonth(int year, int month, int cycleStartDay);
+    static bool isInAGroup();
+    static bool amIPrimary();
 
     // An alert with one button and no delegate, shown through LedgerHooks. The upgrade alert is
     // shown twice: at the start of the upgrade and again, with the completion message, after the

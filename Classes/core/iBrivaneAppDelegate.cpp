@@ -4,13 +4,17 @@
 
 #include "Classes/core/BVAppSettings.h"
 #include "Classes/core/BillReminderSchedule.h"
+#include "Classes/core/DailyTasks.h"
+#include "Classes/core/ForgotPasswordMail.h"
 #include "Classes/core/LedgerHooks.h"
 #include "Classes/core/Suicide.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/entry/PaletteColors.h"
 #include "Classes/entry/UIColor_myadditions.h"
 #include "Classes/entry/iOS7Theme.h"
+#include "Classes/exchange/DBBackupRestoreVC.h"
 #include "Classes/exchange/MyHTTPConnection.h"
+#include "Classes/exchange/URLCommands.h"
 #include "Classes/home/PwVC.h"
 #include "Classes/home/RootViewHandler_iPad.h"
 #include "Classes/home/RootViewHandler_iPhone.h"
@@ -418,7 +422,33 @@ void iBrivaneAppDelegate::doBillRemindersLocal() {
 
 // ---- Entry points of the daily tasks, the generation, the bill alert, URLs and the password mail ----
 
-void iBrivaneAppDelegate::doBackgroundTasks(fnd::Timer*) {}
-void iBrivaneAppDelegate::autoGenerateEntries() {}
-void iBrivaneAppDelegate::forgotButtonPressed() {}
-bool iBrivaneAppDelegate::applicationOpenURL(ui::Application&, const std::string&) { return false; }
+void iBrivaneAppDelegate::doBackgroundTasks(fnd::Timer*) {
+    if (!DailyTasks::isFirstRunOfDay()) return;
+    DailyTasks::runConsistencyChecks();
+    autoGenerateEntriesAsync();
+    fetchExchangeRatesAsync();
+    if (DailyTasks::billRemindersOn()) doBillRemindersLocal();
+}
+
+void iBrivaneAppDelegate::autoGenerateEntries() {
+    if (DailyTasks::autoGenerateEntries() != DailyTasks::Generation::NotRun)
+        DBBackupRestoreVC::takeBackupIfNeeded(nullptr);
+}
+
+void iBrivaneAppDelegate::autoGenerateEntriesAsync() {
+    autoGenerateEntries();
+    updateSection(HomeSectionAll);
+}
+
+void iBrivaneAppDelegate::fetchExchangeRatesAsync() { DailyTasks::fetchExchangeRates(); }
+
+void iBrivaneAppDelegate::forgotButtonPressed() {
+    std::weak_ptr<ui::Label> label = statusLabel_;
+    ForgotPasswordMail::send([label](const std::string& text) {
+        if (auto shown = label.lock()) shown->setText(text);
+    });
+}
+
+bool iBrivaneAppDelegate::applicationOpenURL(ui::Application&, const std::string& url) {
+    return URLCommands::openURL(url);
+}

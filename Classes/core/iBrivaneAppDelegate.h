@@ -64,7 +64,11 @@ public:
 
     // ---- Daily tasks, generation, bill alert, URL commands, forgot-password mail ----
     void doBackgroundTasks(fnd::Timer* timer);
+    // The generation transaction, then the cloud backup when it ran; the significant time change.
     void autoGenerateEntries();
+    // The generation, then a refresh of the whole home screen in every case.
+    void autoGenerateEntriesAsync();
+    void fetchExchangeRatesAsync();
     void doBillRemindersLocal();
     void forgotButtonPressed();
 

@@ -1,13 +1,9 @@
 #include "Classes/exchange/SecureDB.h"
 
-#include <unistd.h>
-
 #include "Platform/foundation/Files.h"
 
 namespace {
-
-bool removeFile(const char* name) { return ::unlink(fnd::Files::documentsPath(name).c_str()) == 0; }
-
+bool removeFile(const char* name) { return fnd::Files::remove(fnd::Files::documentsPath(name)); }
 }  // namespace
 
 bool SecureDB::deleteSecureDb() {

@@ -1,11 +1,10 @@
 #pragma once
-// The credentials store of the bank download (Documents/bv_secure.db) with the files that go with
-// it. Only its removal is here so far: a received group state or a restore must not keep
-// credentials that belong to the replaced ledger.
+// The encrypted store of bank-download credentials. For now only the deletion every restore of
+// the ledger runs: the store is never part of a backup or of a sync group.
 class SecureDB {
 public:
-    // Removes Documents/bv_secure.db; only when that succeeded, Documents/options.plist; only when
-    // that succeeded, Documents/fiList.json. YES when all three were removed (a missing store stops
-    // at the first step with NO).
+    // Removes Documents/bv_secure.db, then - only when that worked - Documents/options.plist, then -
+    // only when that worked - Documents/fiList.json. True when all three were removed; a missing
+    // store stops at the first step with false, leaving the other two.
     static bool deleteSecureDb();
 };

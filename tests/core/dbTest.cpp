@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/core/AccountBalanceCache.h"
 #include "Classes/core/LedgerHooks.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/core/db.h"
@@ -149,16 +150,15 @@ TEST_F(DbFileTest, FreshInstallReachesTheCurrentVersionFromTheSeed) {
     EXPECT_EQ(alerts[0].title, "Welcome to Brivane!");
 }
 
-TEST_F(DbFileTest, VersionPlistWaitsOneSecondAfterTheSchemaSteps) {
+TEST_F(DbFileTest, ANewLedgerSaysItsVersionAsSoonAsItsSchemaIsThere) {
     tablet = false;
     alerts.clear();
     clearDocuments();
     Utilities::theDateBase();
-    EXPECT_EQ(versionPlist(), expectedPlist("14", "13"));
+    EXPECT_EQ(versionPlist(), expectedPlist("26", "25"));
+    EXPECT_EQ(value("PRAGMA user_version;"), "26");
     EXPECT_EQ(value("SELECT count(*) FROM sqlite_master WHERE name = 'FIHintsNameIndex';"), "1");
-    fnd::RunLoop::main().advance(0.9);
-    EXPECT_EQ(versionPlist()["CurDBVersion"].asString(), "14");
-    fnd::RunLoop::main().advance(0.1);
+    fnd::RunLoop::main().advance(1.0);
     EXPECT_EQ(versionPlist(), expectedPlist("26", "25"));
     EXPECT_TRUE(alerts.empty());  // phones get no welcome
 }
@@ -277,8 +277,9 @@ TEST_F(DbFileTest, AnInterruptedUpgradeRepeatsItsStepsHarmlessly) {
     Utilities::detachDataBase();
 
     fnd::Clock::advance(86400);
-    openAndUpgrade();
+    ASSERT_NE(Utilities::theDateBase(), nullptr);  // the schema steps again
     EXPECT_EQ(value("SELECT balanceDate FROM Account;"), "2020-02-02");
+    fnd::RunLoop::main().advance(1.0);  // the data steps
     EXPECT_EQ(value("SELECT deleteExpenseAfter FROM Settings;"), "3");
     EXPECT_EQ(value("SELECT group_concat(code) FROM Currency;"), currencies);
     EXPECT_EQ(versionPlist(), expectedPlist("26", "25"));
@@ -318,8 +319,7 @@ TEST_F(DbFileTest, VersionsOutOfRangeRunNoStepButFinishTheAlert) {
         const char* database;
         const char* logged;
     };
-    const Case cases[] = {{"26", "27", "Invalid current DB Version: 27"},
-                          {"25", "26", "Invalid current DB Version: 26"}};
+    const Case cases[] = {{"26", "27", "Invalid current DB Version: 27"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.database);
         Utilities::detachDataBase();
@@ -503,6 +503,187 @@ TEST_F(DbFileTest, TheLedgerKeepsAWriteAheadLogThatACheckpointEmptiesIntoTheFile
 
     Utilities::detachDataBase();
     EXPECT_TRUE(db::checkpoint()) << "a closed ledger is whole in its file";
+}
+
+// ---- The version a ledger stands at ----
+
+TEST_F(DbFileTest, ALedgerThatLostItsVersionPlistOpensUnchanged) {
+    exec("INSERT INTO Payee (name) VALUES ('Kept');");
+    const std::string counts =
+        "SELECT (SELECT count(*) FROM Category) || '/' || (SELECT count(*) FROM DeviceInfo) || '/' || "
+        "(SELECT group_concat(deviceKey) FROM Category);";
+    const std::string before = value(counts);
+    struct Case {
+        const char* name;
+        const char* plist;  // nullptr: no version.plist at all
+        bool recorded;      // whether the database records its version (older builds did not)
+    };
+    const Case cases[] = {{"no plist", nullptr, true},
+                          {"unreadable plist", "not a property list", true},
+                          {"no plist, no recorded version", nullptr, false},
+                          {"plist of an older software version", "", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.recorded) exec("PRAGMA user_version = 0;");
+        Utilities::detachDataBase();
+        const std::string plist = fnd::Files::documentsPath("version.plist");
+        fnd::Files::remove(plist);
+        if (c.plist && *c.plist) {
+            ASSERT_TRUE(fnd::Files::writeAtomically(plist, c.plist));
+        } else if (c.plist) {
+            writePlist("25", "26");
+        }
+        alerts.clear();
+        openAndUpgrade();
+        EXPECT_EQ(value(counts), before);
+        EXPECT_EQ(value("SELECT name FROM Payee;"), "Kept");
+        EXPECT_TRUE(alerts.empty()) << "no upgrade ran";
+        EXPECT_EQ(versionPlist(), expectedPlist("26", "25"));
+    }
+}
+
+TEST_F(DbFileTest, ADataStepThatCommittedIsNotRunAgainWhenItsPlistWasNotWritten) {
+    buildLedgerAt(14);
+    db::runSql(*fnd::Files::read(BRIVANE_FIXTURES "/ledger-v14-accounts.sql"), "fixture");
+    for (int step = 15; step <= 26; ++step) ASSERT_TRUE(db::schemaStep(step)());
+    ASSERT_TRUE(db::evolveDataToVersion15());
+    ASSERT_TRUE(db::writeVersionPlist(14));  // the app ended before the plist said 15
+    // A movement written after step 15: a second replay of the log would delete it.
+    db::runSql(
+        "INSERT INTO AccountTrans (accountKey, transType, transKey, transDate, transAmount) VALUES (1, 2, 0, "
+        "'2026-06-01', 5);",
+        "fixture");
+    db::closeDataBase();
+
+    openAndUpgrade();
+    EXPECT_EQ(value("SELECT count(*) FROM AccountTrans WHERE transAmount = 5;"), "1");
+    EXPECT_EQ(value("PRAGMA user_version;"), "26");
+    EXPECT_EQ(versionPlist(), expectedPlist("26", "25"));
+}
+
+// ---- Data steps ----
+
+// The accounts fixture upgraded from a ledger at version 14, or from one at 16 whose first two data
+// steps an older app ran (it recorded no version in the database).
+class DataStepTest : public DbFileTest {
+protected:
+    void buildAccountsLedgerAt(int version) {
+        buildLedgerAt(14);
+        db::runSql(*fnd::Files::read(BRIVANE_FIXTURES "/ledger-v14-accounts.sql"), "fixture");
+        for (int step = 15; step <= version; ++step) {
+            ASSERT_TRUE(db::schemaStep(step)());
+            ASSERT_TRUE(db::dataStep(step)());
+        }
+        db::runSql("PRAGMA user_version = 0;", "fixture");
+        ASSERT_TRUE(db::writeVersionPlist(version));
+        db::closeDataBase();
+    }
+
+    static std::string movements(int accountKey) {
+        return value(
+            fnd::format("SELECT group_concat(transType || ':' || transKey || ':' || transAmount || ':' || "
+                        "ifnull(transDate, '-') || ':' || checked, ' ') FROM (SELECT * FROM AccountTrans "
+                        "WHERE accountKey = %d ORDER BY transType, transKey, transDate);",
+                        accountKey));
+    }
+};
+
+TEST_F(DataStepTest, OldAccountLogsKeepTheirBalances) {
+    for (int version : {14, 16}) {
+        SCOPED_TRACE(version);
+        buildAccountsLedgerAt(version);
+        testing::internal::CaptureStderr();
+        openAndUpgrade();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(versionPlist(), expectedPlist("26", "25"));
+        EXPECT_EQ(value("PRAGMA user_version;"), "26");
+        AccountBalanceCache::invalidateAllAccounts();
+        EXPECT_DOUBLE_EQ(AccountBalanceCache::getCurrentBalance(1), 500);
+        EXPECT_DOUBLE_EQ(AccountBalanceCache::getCurrentBalance(2), 1000);
+
+        // Cheque: the balance set on 10 March taken back before the income and the expense.
+        EXPECT_EQ(movements(1), "0:1:350.0:2026-03-09:N 1:7:50.0:2026-03-12:N 2:2:200.0:2026-03-10:Y");
+        EXPECT_EQ(value("SELECT balance || ' ' || balanceDate FROM Account WHERE key = 1;"), "350.0 2026-03-09");
+        // Savings: the deleted expense leaves nothing, the changed income its current amount and
+        // date, the transfer to the vanished account nothing.
+        EXPECT_EQ(movements(2), "0:2:830.0:2026-03-31:N 2:3:150.0:2026-04-06:N 8:1:20.0:2026-04-08:N");
+        if (version == 14) {
+            EXPECT_NE(log.find("Skipped accountKey:2 transType:7, transKey = 99"), std::string::npos);
+        }
+        // Cash had no log: its balance stays with no date, and the expense the log missed is linked.
+        EXPECT_EQ(movements(3), "0:3:40.0:-:N 1:9:25.0:2026-05-01:N");
+        // Every existing row becomes an entry in the home currency.
+        EXPECT_EQ(value("SELECT count(*) FROM Expense WHERE currency IS NULL OR currencyAmount != amount;"), "0");
+        EXPECT_EQ(value("SELECT count(DISTINCT currency) FROM Account;"), "1");
+    }
+}
+
+// The monthly budgets of a ledger at version 14 as budget settings and history, on 20 May 2026.
+struct BudgetCase {
+    const char* name;
+    int cycleStart;
+    const char* rolloverStart;
+    const char* history;  // start..end:rollover flag:rollover balance, oldest first
+    const char* setting;  // start..end:rollover flag:rollover balance
+};
+
+void PrintTo(const BudgetCase& c, std::ostream* os) { *os << c.name; }
+
+class BudgetConversionTest : public DataStepTest, public testing::WithParamInterface<BudgetCase> {};
+
+TEST_P(BudgetConversionTest, MonthlyBudgetsBecomeSettingsAndHistory) {
+    const BudgetCase& c = GetParam();
+    fnd::Clock::setManual(testenv::localTime(2026, 5, 20));
+    buildLedgerAt(14);
+    db::runSql(fnd::format("DELETE FROM Budget; UPDATE Settings SET monthlyCycleStart = %d, rolloverStart = '%@';",
+                           c.cycleStart, c.rolloverStart),
+               "fixture");
+    for (int month = 1; month <= 6; ++month)
+        db::runSql(fnd::format("INSERT INTO Budget (catKey, subCatKey, month, year, amount) VALUES (2, 2, %d, 2026, "
+                               "'100');",
+                               month),
+                   "fixture");
+    db::runSql(
+        "INSERT INTO Budget (catKey, subCatKey, month, year, amount) VALUES (2, 2, 12, 2025, '0');"
+        "INSERT INTO Expense (date, catKey, subCatKey, amount, isDetailEntry, masterKey) VALUES ('2026-03-15', 2, 2, "
+        "30, 'Y', -1), ('2026-04-15', 2, 2, 60, 'Y', -1);",
+        "fixture");
+    db::closeDataBase();
+
+    openAndUpgrade();
+    EXPECT_EQ(value("SELECT group_concat(startDate || '..' || endDate || ':' || rolloverOnOff || ':' || "
+                    "rolloverBalance, ' ') FROM (SELECT * FROM BudgetHistory WHERE subCatKey = 2 ORDER BY startDate);"),
+              c.history);
+    EXPECT_EQ(value("SELECT group_concat(startDate || '..' || endDate || ':' || rolloverOnOff || ':' || "
+                    "rolloverBalance || ':' || amount || ':' || cycle, ' ') FROM BudgetSettings WHERE subCatKey = 2;"),
+              c.setting);
+    // The subcategory that had a budget amount but no monthly rows gets this month's setting.
+    EXPECT_EQ(value("SELECT startDate || ':' || amount FROM BudgetSettings WHERE subCatKey = 1;"), "2026-05-01:100.0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DataSteps, BudgetConversionTest,
+    testing::Values(BudgetCase{"StartDayOne", 1, "",
+                               "2026-01-01..2026-01-31:N:0.0 2026-02-01..2026-02-28:N:0.0 2026-03-01..2026-03-31:N:0.0 "
+                               "2026-04-01..2026-04-30:N:0.0",
+                               "2026-05-01..2026-05-31:N:0.0:100.0:0"},
+                    BudgetCase{"StartDayTwenty", 20, "",
+                               "2025-12-20..2026-01-19:N:0.0 2026-01-20..2026-02-19:N:0.0 2026-02-20..2026-03-19:N:0.0 "
+                               "2026-03-20..2026-04-19:N:0.0 2026-04-20..2026-05-19:N:0.0",
+                               // On the 20th the cycle named June is running: its budget is the setting.
+                               "2026-05-20..2026-06-19:N:0.0:100.0:0"},
+                    BudgetCase{"RolloverFromMarch", 1, "2026-03",
+                               "2026-01-01..2026-01-31:N:0.0 2026-02-01..2026-02-28:N:0.0 2026-03-01..2026-03-31:Y:0.0 "
+                               "2026-04-01..2026-04-30:Y:70.0",
+                               "2026-05-01..2026-05-31:Y:110.0:100.0:0"}),
+    [](const testing::TestParamInfo<BudgetCase>& param) { return std::string(param.param.name); });
+
+TEST_F(DataStepTest, NoBudgetIsCreatedOnADeviceOfAGroupThatIsNotItsPrimary) {
+    buildLedgerAt(17);
+    db::runSql("UPDATE SyncInfo SET inAGroup = 'Y'; UPDATE DeviceInfo SET isPrimary = 'N';", "fixture");
+    db::closeDataBase();
+    openAndUpgrade();
+    EXPECT_EQ(value("SELECT count(*) FROM BudgetSettings;"), "0");
 }
 
 }  // namespace

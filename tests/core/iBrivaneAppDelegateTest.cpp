@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "Classes/core/BVAppSettings.h"
 #include "Classes/core/Suicide.h"
@@ -18,6 +19,7 @@
 #include "Platform/services/Biometrics.h"
 #include "Platform/services/HostedServices.h"
 #include "Platform/services/RatingPrompt.h"
+#include "Platform/services/Reachability.h"
 #include "Platform/ui/ActivityIndicatorView.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/ImageView.h"
@@ -482,6 +484,110 @@ TEST_F(AppDelegateTest, BillRemindersReachTheApplicationsBadgeAndNotifications) 
     BillReminderOptions::doBillReminders();
     EXPECT_EQ(app().applicationIconBadgeNumber(), 0);
     EXPECT_TRUE(app().scheduledLocalNotifications().empty());
+}
+
+// ---- Daily tasks, the significant time change and the password mail ----
+
+class DailyTaskTest : public AppDelegateTest {
+protected:
+    void SetUp() override {
+        AppDelegateTest::SetUp();
+        ASSERT_TRUE(DbSync::setDeviceID(DbSync::getDeviceID()));
+    }
+    // An expense of no category: the daily clean-up removes it.
+    static void addOrphan() {
+        exec("INSERT INTO Expense (date, catKey, subCatKey, amount) VALUES ('2026-12-01', 999, 1, 5);");
+    }
+    static std::string orphans() { return value("SELECT count(*) FROM Expense WHERE catKey = 999;"); }
+    static std::string lastRunDay() { return value("SELECT date(lastRun) FROM Settings;"); }
+    void comeBackAfter(double seconds) {
+        d.enterBackground();
+        d.advance(seconds);
+        d.becomeActive();
+    }
+};
+
+TEST_F(DailyTaskTest, TheDailyTasksRunOncePerDayFiveSecondsAfterBecomingActive) {
+    exec("UPDATE Settings SET lastRun = '2026-12-12 23:59:00', showBillReminders = 'Y';");
+    exec("INSERT INTO Payee (key, name) VALUES (1, 'Power');");
+    exec("INSERT INTO Bill (payeeKey, dueDate, amount, paid) VALUES (1, '2026-12-01', 5, 'N');");
+    addOrphan();
+    launch();
+    d.advance(4.9);
+    EXPECT_EQ(orphans(), "1");
+    d.advance(0.1);
+    EXPECT_EQ(orphans(), "0");
+    EXPECT_EQ(lastRunDay(), "2026-12-13");
+    ASSERT_NE(d.alert(), nullptr);
+    EXPECT_EQ(d.alert()->title(), "Bills Due");
+    ASSERT_TRUE(d.pressAlertButton("OK"));
+
+    addOrphan();
+    comeBackAfter(60);
+    d.advance(5);
+    EXPECT_EQ(orphans(), "1") << "not again the same day";
+    EXPECT_EQ(d.alert(), nullptr);
+
+    // Midnight passed in the background: its time change, delivered on becoming active, has run
+    // the generation of the new day, and the other tasks wait for a day that starts without one.
+    comeBackAfter(86400);
+    d.advance(5);
+    EXPECT_EQ(lastRunDay(), "2026-12-14");
+    EXPECT_EQ(orphans(), "1");
+}
+
+TEST_F(DailyTaskTest, ASignificantTimeChangeRunsOnlyTheGeneration) {
+    exec("UPDATE Settings SET lastRun = '';");
+    addOrphan();
+    launch();
+    d.advance(5);
+    EXPECT_EQ(lastRunDay(), "") << "an empty lastRun waits for a generation";
+    EXPECT_EQ(orphans(), "1");
+
+    app().significantTimeChange();
+    EXPECT_EQ(lastRunDay(), "2026-12-13");
+    EXPECT_EQ(orphans(), "1") << "no clean-up";
+
+    // From the next day on the daily tasks run.
+    exec("UPDATE Settings SET lastRun = datetime(lastRun, '-1 day');");
+    comeBackAfter(60);
+    d.advance(5);
+    EXPECT_EQ(orphans(), "0");
+}
+
+TEST_F(DailyTaskTest, WithoutADeviceIdentifierTheTasksRunAtEveryActivation) {
+    ASSERT_TRUE(fnd::Files::remove(fnd::Files::documentsPath("Device.uuid")));
+    exec("UPDATE Settings SET lastRun = '2026-12-12 08:00:00';");
+    launch();
+    addOrphan();
+    d.advance(5);
+    EXPECT_EQ(orphans(), "0");
+    EXPECT_EQ(lastRunDay(), "2026-12-12");
+    addOrphan();
+    comeBackAfter(60);
+    d.advance(5);
+    EXPECT_EQ(orphans(), "0");
+}
+
+TEST_F(LockTest, ForgotPasswordTellsTheOutcomeInTheStatusLabel) {
+    setLock("pw", 0);
+    exec("UPDATE Settings SET passwordEmail = 'ana@example.org';");
+    launch();
+    ASSERT_TRUE(lockShown());
+    svc::Reachability::setStatusForTesting(svc::NetworkStatus::NotReachable);
+    ASSERT_TRUE(d.tap("Forgot Password"));
+    EXPECT_EQ(delegate->statusLabel()->text(), "No network access at the moment. Please try again later.");
+
+    // No relay is configured here: the mail cannot go.
+    svc::Reachability::setStatusForTesting(svc::NetworkStatus::ReachableViaWiFiNetwork);
+    ASSERT_TRUE(d.tap("Forgot Password"));
+    EXPECT_EQ(delegate->statusLabel()->text(), "Emailing your password..");
+    for (int i = 0; i < 500 && delegate->statusLabel()->text() == "Emailing your password.."; ++i) {
+        fnd::RunLoop::main().runUntilIdle();
+        ::usleep(10000);
+    }
+    EXPECT_EQ(delegate->statusLabel()->text(), "Password couldn't be mailed.");
+    svc::Reachability::setStatusForTesting(std::nullopt);
 }
 
 }  // namespace

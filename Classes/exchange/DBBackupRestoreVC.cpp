@@ -1,0 +1,3 @@
+#include "Classes/exchange/DBBackupRestoreVC.h"
+
+void DBBackupRestoreVC::takeBackupIfNeeded(fnd::Timer*) {}
