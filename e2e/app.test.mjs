@@ -9,7 +9,7 @@ import path from 'node:path';
 import assert from 'node:assert/strict';
 
 import {
-  SKIP, artifacts, launchBrowser, newDevicePage, requireBrowser, screenshot, startServing,
+  SKIP, artifacts, launchBrowser, newDevicePage, requireBrowser, screenshot, setPageVisible, startServing, stopApp,
 } from './lib/browser.mjs';
 
 const brivane = process.env.BRIVANE_PROGRAM;
@@ -28,24 +28,6 @@ if (!brivane || !existsSync(brivane)) {
 
 const startApp = (documents, device) =>
   startServing(brivane, ['--documents', documents, '--device', device], { timeoutMs: 20000 });
-
-function stopApp(child) {
-  return new Promise((resolve) => {
-    if (child.exitCode !== null) return resolve(child.exitCode);
-    child.removeAllListeners('exit');
-    child.on('exit', (code) => resolve(code));
-    child.kill('SIGTERM');
-  });
-}
-
-// The page as the app's process sees it: hidden (the app enters the background) or shown again.
-async function setPageVisible(page, visible) {
-  await page.evaluate((v) => {
-    Object.defineProperty(document, 'hidden', { value: !v, configurable: true });
-    Object.defineProperty(document, 'visibilityState', { value: v ? 'visible' : 'hidden', configurable: true });
-    document.dispatchEvent(new Event('visibilitychange'));
-  }, visible);
-}
 
 const lockField = (page) => page.locator('input[type="password"]');
 const frameShown = async (page) => {

@@ -386,6 +386,8 @@ constexpr std::array<SeedCurrency, 6> kSeedCurrencies = {{
 // ---------------------------------------------------------------------------------------------
 // The file, the connection and the version check
 
+std::string db::shortVersionString() { return kShortVersionString; }
+
 std::string db::databasePath() { return fnd::Files::documentsPath(kDatabaseFile); }
 
 bool db::softwareAndDBVersionMatches() {

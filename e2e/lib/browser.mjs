@@ -79,3 +79,22 @@ export const barButton = (page, title) => page.locator('[data-kind="baritem"]', 
 export async function screenshot(page, name) {
   await page.screenshot({ path: path.join(artifacts, `${name}.png`), animations: 'disabled' });
 }
+
+// Ends a program started by startServing and resolves with its exit code.
+export function stopApp(child) {
+  return new Promise((resolve) => {
+    if (child.exitCode !== null) return resolve(child.exitCode);
+    child.removeAllListeners('exit');
+    child.on('exit', (code) => resolve(code));
+    child.kill('SIGTERM');
+  });
+}
+
+// The page as the app's process sees it: hidden (the app enters the background) or shown again.
+export async function setPageVisible(page, visible) {
+  await page.evaluate((v) => {
+    Object.defineProperty(document, 'hidden', { value: !v, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: v ? 'visible' : 'hidden', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, visible);
+}
