@@ -3,14 +3,12 @@
 // popover), turns the password lock on in its screen, sees the lock after the page was hidden,
 // then turns the lock off again and sees the page come back without it. Screenshots of each step
 // are saved as artefacts.
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
+import { existsSync } from 'node:fs';
 import assert from 'node:assert/strict';
 
 import {
-  artifacts, barButton, byOutlet, byText, launchBrowser, newDevicePage, panelButton, requireBrowser, screenshot,
-  setPageVisible, startServing, stopApp,
+  barButton, byOutlet, byText, eachDevice, launchBrowser, panelButton, requireBrowser, screenshot, setPageVisible,
+  startServing, waitForNewLedger,
 } from './lib/browser.mjs';
 
 const brivane = process.env.BRIVANE_PROGRAM;
@@ -78,10 +76,7 @@ async function awayAndBack(page) {
 async function settingsFlow(page, url, device, documents) {
   await page.goto(url);
   await page.locator('[data-kind="navbar"]').first().waitFor();
-  const versionFile = path.join(documents, 'version.plist');
-  const complete = () => existsSync(versionFile) && /CurDBVersion<\/key>\s*<string>26</.test(readFileSync(versionFile, 'utf8'));
-  for (let i = 0; i < 100 && !complete(); ++i) await page.waitForTimeout(100);
-  assert.ok(complete(), 'version.plist does not name the current version');
+  await waitForNewLedger(page, documents);
   // Tablets greet a new ledger with an alert first.
   if (device === 'tablet') {
     await panelButton(page, 'OK').click();
@@ -108,29 +103,13 @@ async function settingsFlow(page, url, device, documents) {
   await screenshot(page, `settings-${device}-unlocked`);
 }
 
-for (const old of readdirSync(artifacts).filter((f) => f.startsWith('settings-'))) rmSync(path.join(artifacts, old));
 const browser = await launchBrowser(playwright);
-let failed = false;
-for (const device of ['phone', 'tablet']) {
-  const documents = mkdtempSync(path.join(tmpdir(), `brivane-settings-${device}-`));
-  let app;
-  const page = await newDevicePage(browser, device);
-  try {
-    app = await startServing(brivane, ['--documents', documents, '--device', device], {
-      timeoutMs: 20000,
-      env: { BRIVANE_EXCHANGE_RATE_URL: 'http://127.0.0.1:9', BRIVANE_EXCHANGE_RATE_TIMEOUT: '0.5' },
-    });
-    await settingsFlow(page, app.url, device, documents);
-    console.log(`ok ${device}`);
-  } catch (err) {
-    failed = true;
-    console.error(`not ok ${device}: ${err.stack || err}`);
-    await page.screenshot({ path: path.join(artifacts, `settings-${device}-failed.png`) }).catch(() => {});
-  } finally {
-    await page.close();
-    if (app) await stopApp(app.child);
-    rmSync(documents, { recursive: true, force: true });
-  }
-}
+const passed = await eachDevice(browser, ['phone', 'tablet'], 'settings', async ({ page, device, documents, started }) => {
+  const app = started(await startServing(brivane, ['--documents', documents, '--device', device], {
+    timeoutMs: 20000,
+    env: { BRIVANE_EXCHANGE_RATE_URL: 'http://127.0.0.1:9', BRIVANE_EXCHANGE_RATE_TIMEOUT: '0.5' },
+  }));
+  await settingsFlow(page, app.url, device, documents);
+});
 await browser.close();
-process.exit(failed ? 1 : 0);
+process.exit(passed ? 0 : 1);
