@@ -3,13 +3,12 @@
 // types the password and sees the frame, hides and shows the page and sees the lock again.
 // Screenshots of the lock and of the frame of each device kind are saved as artefacts.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync } from 'node:fs';
 import path from 'node:path';
 import assert from 'node:assert/strict';
 
 import {
-  SKIP, artifacts, launchBrowser, newDevicePage, requireBrowser, screenshot, startServing,
+  SKIP, eachDevice, launchBrowser, requireBrowser, screenshot, setPageVisible, startServing, stopApp, waitForNewLedger,
 } from './lib/browser.mjs';
 
 const brivane = process.env.BRIVANE_PROGRAM;
@@ -28,24 +27,6 @@ if (!brivane || !existsSync(brivane)) {
 
 const startApp = (documents, device) =>
   startServing(brivane, ['--documents', documents, '--device', device], { timeoutMs: 20000 });
-
-function stopApp(child) {
-  return new Promise((resolve) => {
-    if (child.exitCode !== null) return resolve(child.exitCode);
-    child.removeAllListeners('exit');
-    child.on('exit', (code) => resolve(code));
-    child.kill('SIGTERM');
-  });
-}
-
-// The page as the app's process sees it: hidden (the app enters the background) or shown again.
-async function setPageVisible(page, visible) {
-  await page.evaluate((v) => {
-    Object.defineProperty(document, 'hidden', { value: !v, configurable: true });
-    Object.defineProperty(document, 'visibilityState', { value: v ? 'visible' : 'hidden', configurable: true });
-    document.dispatchEvent(new Event('visibilitychange'));
-  }, visible);
-}
 
 const lockField = (page) => page.locator('input[type="password"]');
 const frameShown = async (page) => {
@@ -99,39 +80,19 @@ async function lockFlow(page, url, device) {
   await frameShown(page);
 }
 
-for (const old of readdirSync(artifacts).filter((f) => f.startsWith('app-'))) rmSync(path.join(artifacts, old));
 const browser = await launchBrowser(playwright);
-let failed = false;
-for (const device of ['phone', 'large-phone', 'tablet']) {
-  const documents = mkdtempSync(path.join(tmpdir(), `brivane-app-${device}-`));
-  let app;
-  const page = await newDevicePage(browser, device);
-  try {
-    // First start: the launch creates the ledger; then the lock is switched on in its Settings.
-    app = await startApp(documents, device);
-    await page.goto(app.url);
-    await page.locator('[data-kind="navbar"]').first().waitFor();
-    // The new ledger is complete once version.plist names the current version, a second after the open.
-    const versionFile = path.join(documents, 'version.plist');
-    const complete = () => existsSync(versionFile) && /CurDBVersion<\/key>\s*<string>26</.test(readFileSync(versionFile, 'utf8'));
-    for (let i = 0; i < 100 && !complete(); ++i) await page.waitForTimeout(100);
-    assert.ok(complete(), 'version.plist does not name the current version');
-    assert.equal(await stopApp(app.child), 0);
-    execFileSync(sqlcipher, [path.join(documents, 'brivane.db'),
-      `UPDATE Settings SET passwordOnOff = 1, password = '${PASSWORD}', future1 = '0';`]);
+const passed = await eachDevice(browser, ['phone', 'large-phone', 'tablet'], 'app', async ({ page, device, documents, started }) => {
+  // First start: the launch creates the ledger; then the lock is switched on in its Settings.
+  let app = started(await startApp(documents, device));
+  await page.goto(app.url);
+  await page.locator('[data-kind="navbar"]').first().waitFor();
+  await waitForNewLedger(page, documents);
+  assert.equal(await stopApp(app.child), 0);
+  execFileSync(sqlcipher, [path.join(documents, 'brivane.db'),
+    `UPDATE Settings SET passwordOnOff = 1, password = '${PASSWORD}', future1 = '0';`]);
 
-    app = await startApp(documents, device);
-    await lockFlow(page, app.url, device);
-    console.log(`ok ${device}`);
-  } catch (err) {
-    failed = true;
-    console.error(`not ok ${device}: ${err.stack || err}`);
-    await page.screenshot({ path: path.join(artifacts, `app-${device}-failed.png`) }).catch(() => {});
-  } finally {
-    await page.close();
-    if (app) await stopApp(app.child);
-    rmSync(documents, { recursive: true, force: true });
-  }
-}
+  app = started(await startApp(documents, device));
+  await lockFlow(page, app.url, device);
+});
 await browser.close();
-process.exit(failed ? 1 : 0);
+process.exit(passed ? 0 : 1);

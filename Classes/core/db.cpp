@@ -403,6 +403,8 @@ bool holdsLedger() {
 // ---------------------------------------------------------------------------------------------
 // The file, the connection and the version check
 
+std::string db::shortVersionString() { return kShortVersionString; }
+
 std::string db::databasePath() { return fnd::Files::documentsPath(kDatabaseFile); }
 
 bool db::softwareAndDBVersionMatches() {

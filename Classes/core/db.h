@@ -13,6 +13,8 @@ struct sqlite3;
 class db {
 public:
     static constexpr int kSchemaVersion = 26;
+    // The app's version as people see it ("1.0").
+    static std::string shortVersionString();
 
     // ---- The file, the connection and the version check ----
     static std::string databasePath();  // Documents/brivane.db

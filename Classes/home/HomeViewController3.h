@@ -1,6 +1,7 @@
 #pragma once
 // The tablet home screen, master of the split view. Placeholder until the dashboard is built: an
 // empty page under the title that remembers the refresh requests it receives.
+#include "Platform/ui/PopoverController.h"
 #include "Platform/ui/ViewController.h"
 
 class RootViewHandler_iPad;
@@ -22,6 +23,7 @@ public:
 
 private:
     RootViewHandler_iPad* rootViewHandler_ = nullptr;  // the frame owns this screen
+    std::shared_ptr<ui::PopoverController> popover_;
     int lastSection_ = -1;
     int sectionUpdates_ = 0;
 };

@@ -1,7 +1,9 @@
 #include "Classes/home/HomeViewController9.h"
 
+#include "Classes/home/ScreenCatalogue.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/ui/BarButtonItem.h"
+#include "Platform/ui/NavigationController.h"
 #include "Platform/ui/RevealViewController.h"
 
 HomeViewController9::HomeViewController9() { setTitle(L("Brivane")); }
@@ -21,4 +23,9 @@ void HomeViewController9::updateSection(int section) {
     ++sectionUpdates_;
 }
 
-void HomeViewController9::userDidSwitchToControllerAtIndexPath(const std::string&) {}
+void HomeViewController9::userDidSwitchToControllerAtIndexPath(const std::string& title) {
+    if (auto* reveal = revealViewController()) reveal->revealToggle(true);
+    if (title != L("Settings") || !navigationController()) return;
+    navigationController()->popToRootViewController(false);
+    navigationController()->pushViewController(ScreenCatalogue::open("SettingsViewController2"), true);
+}

@@ -9,11 +9,17 @@
 #include "Classes/entry/GetName.h"
 #include "Classes/entry/SelectViewController.h"
 #include "Classes/entry/SplitOptions.h"
+#include "Classes/home/AboutViewController.h"
+#include "Classes/home/Help2VC.h"
+#include "Classes/home/HelpViewController.h"
 #include "Classes/home/HomeViewController3.h"
 #include "Classes/home/HomeViewController9.h"
 #include "Classes/home/MenuViewController.h"
+#include "Classes/home/PasswordViewController.h"
 #include "Classes/home/PlaceholderViewController.h"
 #include "Classes/home/PwVC.h"
+#include "Classes/home/SettingsViewController2.h"
+#include "Classes/home/SupportViewController.h"
 #include "Platform/foundation/Log.h"
 
 namespace {
@@ -51,6 +57,19 @@ Entries& entries() {
         {"AccountViewController", make<AccountViewController>()},
         {"AccountAddViewController", nullptr},
         {"ChildScreenDemo", make<ChildScreenDemo>()},
+        // Settings, help and support, and the screens they open.
+        {"SettingsViewController2", make<SettingsViewController2>()},
+        {"PasswordViewController", make<PasswordViewController>()},
+        {"Help2VC", make<Help2VC>()},
+        {"HelpViewController", make<HelpViewController>()},
+        {"AboutViewController", make<AboutViewController>()},
+        {"SupportViewController", make<SupportViewController>()},
+        {"CurrencyCodePickerViewControllerMaster", nullptr},
+        {"JoinGroupViewController", nullptr},
+        {"LeaveGroupViewController", nullptr},
+        {"EmailBackupViewController", nullptr},
+        {"DBBackupRestoreVC", nullptr},
+        {"IconUploadViewController", nullptr},
     };
     return all;
 }

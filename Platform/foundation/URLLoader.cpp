@@ -67,4 +67,20 @@ std::optional<std::string> URLLoader::get(const std::string& url, double timeout
     return std::move(response->body);
 }
 
+std::string URLLoader::percentEncoded(std::string_view text, std::string_view alsoKept) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                                std::string_view("-._~").find(c) != std::string_view::npos ||
+                                alsoKept.find(c) != std::string_view::npos;
+        if (unreserved)
+            out += c;
+        else
+            out += {'%', kDigits[u >> 4], kDigits[u & 0xf]};
+    }
+    return out;
+}
+
 }  // namespace fnd

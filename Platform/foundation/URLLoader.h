@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace fnd {
 
@@ -30,6 +31,9 @@ public:
     static std::optional<URLResponse> load(const URLRequest& request, std::string* error = nullptr);
     // A GET answering the body of a 2xx reply, else nullopt.
     static std::optional<std::string> get(const std::string& url, double timeoutSeconds);
+    // The UTF-8 text percent-encoded for a URL: only letters, digits, "-._~" and the characters
+    // of `alsoKept` stay as they are, so no text can end a query field or add one.
+    static std::string percentEncoded(std::string_view text, std::string_view alsoKept = {});
 };
 
 }  // namespace fnd

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "Platform/foundation/Log.h"
+#include "Platform/foundation/URLLoader.h"
 #include "Platform/services/MailMessage.h"
 
 extern char** environ;
@@ -29,22 +30,6 @@ MailHandler::Launcher& launcher() {
     return l;
 }
 
-std::string percentEncoded(std::string_view text, std::string_view alsoKept) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    for (char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                                std::string_view("-._~").find(c) != std::string_view::npos ||
-                                alsoKept.find(c) != std::string_view::npos;
-        if (unreserved)
-            out += c;
-        else
-            out += {'%', kDigits[u >> 4], kDigits[u & 0xf]};
-    }
-    return out;
-}
-
 bool spawn(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -62,8 +47,9 @@ bool spawn(const std::vector<std::string>& argv) {
 }  // namespace
 
 std::string MailHandler::mailtoUrl(const std::string& address, const std::string& subject, const std::string& body) {
-    return std::string(kScheme) + percentEncoded(address, "@") + "?subject=" + percentEncoded(subject, "") +
-           "&body=" + percentEncoded(MailMessage::crlfLineEnds(body), "");
+    return std::string(kScheme) + fnd::URLLoader::percentEncoded(address, "@") +
+           "?subject=" + fnd::URLLoader::percentEncoded(subject, "") +
+           "&body=" + fnd::URLLoader::percentEncoded(MailMessage::crlfLineEnds(body), "");
 }
 
 bool MailHandler::open(const std::string& url) {

@@ -1,7 +1,7 @@
 // Shared pieces of the browser tests: start a program that serves a screen, launch headless
 // Chromium with a fresh profile, and small helpers to find what the page draws.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -78,4 +78,59 @@ export const barButton = (page, title) => page.locator('[data-kind="baritem"]', 
 
 export async function screenshot(page, name) {
   await page.screenshot({ path: path.join(artifacts, `${name}.png`), animations: 'disabled' });
+}
+
+// Ends a program started by startServing and resolves with its exit code.
+export function stopApp(child) {
+  return new Promise((resolve) => {
+    if (child.exitCode !== null) return resolve(child.exitCode);
+    child.removeAllListeners('exit');
+    child.on('exit', (code) => resolve(code));
+    child.kill('SIGTERM');
+  });
+}
+
+// The page as the app's process sees it: hidden (the app enters the background) or shown again.
+export async function setPageVisible(page, visible) {
+  await page.evaluate((v) => {
+    Object.defineProperty(document, 'hidden', { value: !v, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: v ? 'visible' : 'hidden', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, visible);
+}
+
+// Waits until the app has made its new ledger complete: version.plist names the current version,
+// a second after the open.
+export async function waitForNewLedger(page, documents) {
+  const versionFile = path.join(documents, 'version.plist');
+  const complete = () => existsSync(versionFile) && /CurDBVersion<\/key>\s*<string>26</.test(readFileSync(versionFile, 'utf8'));
+  for (let i = 0; i < 100 && !complete(); ++i) await page.waitForTimeout(100);
+  if (!complete()) throw new Error('version.plist does not name the current version');
+}
+
+// Runs `flow({ page, device, documents, started })` once for each device kind, each on a fresh
+// Documents folder and a new tab; the flow hands every app it starts to `started`, and they are
+// stopped afterwards. Old artefacts named `name`-* are removed first; a failed run leaves
+// `name`-DEVICE-failed.png. Answers whether every run passed.
+export async function eachDevice(browser, devices, name, flow) {
+  for (const old of readdirSync(artifacts).filter((f) => f.startsWith(`${name}-`))) rmSync(path.join(artifacts, old));
+  let passed = true;
+  for (const device of devices) {
+    const documents = mkdtempSync(path.join(tmpdir(), `brivane-${name}-${device}-`));
+    const page = await newDevicePage(browser, device);
+    const apps = [];
+    try {
+      await flow({ page, device, documents, started: (app) => { apps.push(app); return app; } });
+      console.log(`ok ${device}`);
+    } catch (err) {
+      passed = false;
+      console.error(`not ok ${device}: ${err.stack || err}`);
+      await page.screenshot({ path: path.join(artifacts, `${name}-${device}-failed.png`) }).catch(() => {});
+    } finally {
+      await page.close();
+      for (const app of apps) await stopApp(app.child);
+      rmSync(documents, { recursive: true, force: true });
+    }
+  }
+  return passed;
 }

@@ -1,0 +1,115 @@
+// Browser test of the settings: starts the real brivane on a fresh Documents folder for a phone
+// and a tablet, opens the settings (phones from the side menu, tablets in the home screen's
+// popover), turns the password lock on in its screen, sees the lock after the page was hidden,
+// then turns the lock off again and sees the page come back without it. Screenshots of each step
+// are saved as artefacts.
+import { existsSync } from 'node:fs';
+import assert from 'node:assert/strict';
+
+import {
+  barButton, byOutlet, byText, eachDevice, launchBrowser, panelButton, requireBrowser, screenshot, setPageVisible,
+  startServing, waitForNewLedger,
+} from './lib/browser.mjs';
+
+const brivane = process.env.BRIVANE_PROGRAM;
+const PASSWORD = "o'k-2468";
+
+const playwright = requireBrowser();
+if (!brivane || !existsSync(brivane)) {
+  console.error('BRIVANE_PROGRAM must name the brivane program');
+  process.exit(1);
+}
+
+const navbarWith = (page, title) => page.locator('[data-kind="navbar"]', { hasText: title }).first();
+const lockField = (page) => page.locator('input[type="password"]');
+
+// A row's value is drawn in its (read-only) text field.
+async function rowValueShown(page, value) {
+  await page.waitForFunction((v) => [...document.querySelectorAll('input[data-kind="textfield"]')]
+    .some((e) => e.value === v), value);
+}
+
+async function openSettings(page, device) {
+  if (await byText(page, 'Password Protection').isVisible()) return;
+  if (device === 'tablet') {
+    await barButton(page, 'Settings').click();
+  } else {
+    await page.locator('[data-kind="baritem"]').first().click();
+    await byText(page, 'Settings').click();
+  }
+  await byText(page, 'Password Protection').waitFor();
+}
+
+async function typeInto(page, outlet, text) {
+  const field = byOutlet(page, outlet);
+  await field.click();
+  await field.fill('');
+  await field.pressSequentially(text);
+}
+
+async function setLock(page, device, on) {
+  await openSettings(page, device);
+  // The row's value field lies over the caption's right part: tap the caption's start.
+  await byText(page, 'Password Protection').click({ position: { x: 8, y: 8 } });
+  await navbarWith(page, 'Password Lock').waitFor();
+  const onOff = byOutlet(page, 'onOff');
+  if ((await onOff.getAttribute('class')).split(/\s+/).includes('on') !== on) await onOff.click();
+  if (on) {
+    await typeInto(page, 'password', PASSWORD);
+    await typeInto(page, 'confirmPassword', PASSWORD);
+    await typeInto(page, 'passwordEmail', 'ana@example.org');
+    await byOutlet(page, 'delayControl').locator('div', { hasText: /^0$/ }).click();
+  }
+  await screenshot(page, `settings-${device}-lock-${on ? 'on' : 'off'}-form`);
+  await barButton(page, 'Save').click();
+  await byText(page, 'Password Protection').waitFor();
+  await rowValueShown(page, on ? 'ON' : 'OFF');
+  await screenshot(page, `settings-${device}-lock-${on ? 'on' : 'off'}`);
+}
+
+async function awayAndBack(page) {
+  await setPageVisible(page, false);
+  await page.waitForTimeout(1500);
+  await setPageVisible(page, true);
+}
+
+async function settingsFlow(page, url, device, documents) {
+  await page.goto(url);
+  await page.locator('[data-kind="navbar"]').first().waitFor();
+  await waitForNewLedger(page, documents);
+  // Tablets greet a new ledger with an alert first.
+  if (device === 'tablet') {
+    await panelButton(page, 'OK').click();
+    await panelButton(page, 'OK').waitFor({ state: 'detached' });
+  }
+
+  await openSettings(page, device);
+  await byText(page, 'Home Currency').waitFor();
+  await screenshot(page, `settings-${device}`);
+
+  // The lock on: hiding the page and showing it again asks for the password.
+  await setLock(page, device, true);
+  await awayAndBack(page);
+  await lockField(page).waitFor();
+  await screenshot(page, `settings-${device}-locked`);
+  await page.keyboard.type(PASSWORD);
+  await lockField(page).waitFor({ state: 'detached' });
+
+  // The lock off: the page comes back without it.
+  await setLock(page, device, false);
+  await awayAndBack(page);
+  await page.waitForTimeout(500);
+  assert.equal(await lockField(page).count(), 0, 'the lock came back after it was turned off');
+  await screenshot(page, `settings-${device}-unlocked`);
+}
+
+const browser = await launchBrowser(playwright);
+const passed = await eachDevice(browser, ['phone', 'tablet'], 'settings', async ({ page, device, documents, started }) => {
+  const app = started(await startServing(brivane, ['--documents', documents, '--device', device], {
+    timeoutMs: 20000,
+    env: { BRIVANE_EXCHANGE_RATE_URL: 'http://127.0.0.1:9', BRIVANE_EXCHANGE_RATE_TIMEOUT: '0.5' },
+  }));
+  await settingsFlow(page, app.url, device, documents);
+});
+await browser.close();
+process.exit(passed ? 0 : 1);
