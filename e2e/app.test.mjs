@@ -9,7 +9,7 @@ import path from 'node:path';
 import assert from 'node:assert/strict';
 
 import {
-  SKIP, artifacts, launchBrowser, newDevicePage, requireBrowser, screenshot, startServing,
+  SKIP, artifacts, launchBrowser, newDevicePage, requireBrowser, screenshot, startServing, stopServing,
 } from './lib/browser.mjs';
 
 const brivane = process.env.BRIVANE_PROGRAM;
@@ -28,15 +28,6 @@ if (!brivane || !existsSync(brivane)) {
 
 const startApp = (documents, device) =>
   startServing(brivane, ['--documents', documents, '--device', device], { timeoutMs: 20000 });
-
-function stopApp(child) {
-  return new Promise((resolve) => {
-    if (child.exitCode !== null) return resolve(child.exitCode);
-    child.removeAllListeners('exit');
-    child.on('exit', (code) => resolve(code));
-    child.kill('SIGTERM');
-  });
-}
 
 // The page as the app's process sees it: hidden (the app enters the background) or shown again.
 async function setPageVisible(page, visible) {
@@ -116,7 +107,7 @@ for (const device of ['phone', 'large-phone', 'tablet']) {
     const complete = () => existsSync(versionFile) && /CurDBVersion<\/key>\s*<string>26</.test(readFileSync(versionFile, 'utf8'));
     for (let i = 0; i < 100 && !complete(); ++i) await page.waitForTimeout(100);
     assert.ok(complete(), 'version.plist does not name the current version');
-    assert.equal(await stopApp(app.child), 0);
+    assert.equal(await stopServing(app.child), 0);
     execFileSync(sqlcipher, [path.join(documents, 'brivane.db'),
       `UPDATE Settings SET passwordOnOff = 1, password = '${PASSWORD}', future1 = '0';`]);
 
@@ -129,7 +120,7 @@ for (const device of ['phone', 'large-phone', 'tablet']) {
     await page.screenshot({ path: path.join(artifacts, `app-${device}-failed.png`) }).catch(() => {});
   } finally {
     await page.close();
-    if (app) await stopApp(app.child);
+    if (app) await stopServing(app.child);
     rmSync(documents, { recursive: true, force: true });
   }
 }

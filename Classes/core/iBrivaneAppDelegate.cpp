@@ -9,7 +9,6 @@
 #include "Classes/entry/PaletteColors.h"
 #include "Classes/entry/UIColor_myadditions.h"
 #include "Classes/entry/iOS7Theme.h"
-#include "Classes/exchange/MyHTTPConnection.h"
 #include "Classes/home/PwVC.h"
 #include "Classes/home/RootViewHandler_iPad.h"
 #include "Classes/home/RootViewHandler_iPhone.h"
@@ -129,7 +128,6 @@ void iBrivaneAppDelegate::wireSeams() {
     };
     hooks.showBusyIndicator = &showLoadingIndicator;
     hooks.hideBusyIndicator = &hideLoadingIndicator;
-    hooks.setUploadMode = &MyHTTPConnection::allowHTTPPostOnServer;
     hooks.setBadgeNumber = [](int number) { ui::Application::shared().setApplicationIconBadgeNumber(number); };
     hooks.cancelAllNotifications = [] { ui::Application::shared().cancelAllLocalNotifications(); };
     hooks.scheduleNotification = [](const LedgerHooks::Notification& n) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "Classes/exchange/BackupRestoreViewController.h"
+#include "Classes/exchange/IconUploadViewController.h"
 #include "Classes/home/HomeViewController3.h"
 #include "Classes/home/HomeViewController9.h"
 #include "Classes/home/MenuViewController.h"
@@ -37,6 +39,9 @@ Entries& entries() {
         {"PayeeViewController2", nullptr},
         {"FrontViewController", nullptr},
         {"SearchExpenceViewController", nullptr},
+        // Data exchange.
+        {"BackupRestoreViewController", make<BackupRestoreViewController>()},
+        {"IconUploadViewController", make<IconUploadViewController>()},
     };
     return all;
 }

@@ -43,6 +43,16 @@ export function startServing(program, args = [], { timeoutMs = 15000, env = {} }
   });
 }
 
+// Ends a program started by startServing with SIGTERM; resolves with its exit code.
+export function stopServing(child) {
+  return new Promise((resolve) => {
+    if (child.exitCode !== null) return resolve(child.exitCode);
+    child.removeAllListeners('exit');
+    child.on('exit', (code) => resolve(code));
+    child.kill('SIGTERM');
+  });
+}
+
 // Headless Chromium with a fresh profile (and `args` added to its command line); close() also removes
 // the profile.
 export async function launchBrowser(playwright, { args = [] } = {}) {

@@ -1,0 +1,85 @@
+// Browser test of the Wi-Fi backup: on the backup screen of each device kind, "Backup App Data"
+// shows an address; a second tab opens it as a computer's browser would, sees the index page and
+// downloads "Brivane.data", which is the container the screen published. The same address without
+// its code is refused. Screenshots of the screen and of the index page go to the artefacts.
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+
+import {
+  byOutlet, byText, launchBrowser, newDevicePage, requireBrowser, screenshot, startServing, stopServing,
+} from './lib/browser.mjs';
+
+const playwright = requireBrowser();
+const demo = process.env.BRIVANE_PROGRAM;
+if (!demo || !existsSync(demo)) {
+  console.error('BRIVANE_PROGRAM must name the backup demo');
+  process.exit(1);
+}
+
+async function backupFlow(browser, device) {
+  const documents = mkdtempSync(path.join(tmpdir(), `brivane-wifi-${device}-`));
+  mkdirSync(path.join(documents, 'Receipts'));
+  writeFileSync(path.join(documents, 'Receipts', '1.jpg'), Buffer.alloc(4096, 7));
+  const app = await startServing(demo, ['--documents', documents, '--device', device],
+    { env: { BRIVANE_WIFI_ADDRESS: '127.0.0.1' } });
+  try {
+    const page = await newDevicePage(browser, device);
+    await page.goto(app.url);
+    await byText(page, 'Backup App Data').click();
+    const message = byOutlet(page, 'backupRestoreMessage');
+    await message.filter({ hasText: 'point your browser at' }).waitFor();
+    const text = await message.textContent();
+    const shown = text.match(/http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]{12}\//);
+    assert.ok(shown, `no address with a code in: ${text}`);
+    await screenshot(page, `wifi-backup-${device}`);
+
+    // The computer's browser.
+    const computer = await browser.context.newPage();
+    await computer.setViewportSize({ width: 1024, height: 700 });
+    const index = await computer.goto(shown[0]);
+    assert.equal(index.status(), 200);
+    await computer.getByText('The following files are hosted live from the iPhone.').waitFor();
+    await computer.locator('img[src="logo.png"]').waitFor();
+    assert.ok(await computer.locator('img[src="logo.png"]').evaluate((img) => img.complete && img.naturalWidth > 0),
+      'the logo is drawn');
+    assert.equal(await computer.locator('form').count(), 0, 'a backup offers no upload');
+    await screenshot(computer, `wifi-backup-${device}-index`);
+
+    const [download] = await Promise.all([
+      computer.waitForEvent('download'),
+      computer.locator('a[href="Brivane.data"]').click(),
+    ]);
+    assert.equal(download.suggestedFilename(), 'Brivane.data');
+    const saved = path.join(documents, 'downloaded.data');
+    await download.saveAs(saved);
+    const published = readFileSync(path.join(documents, 'www', 'Brivane.data'));
+    const got = readFileSync(saved);
+    assert.ok(got.length > 0 && got.length % 16 === 0, `a scrambled container, not ${got.length} bytes`);
+    assert.ok(got.equals(published), 'the download is the published container');
+
+    const withoutCode = shown[0].replace(/[0-9a-f]{12}\/$/, '');
+    assert.equal((await computer.request.get(withoutCode)).status(), 403);
+    assert.equal((await computer.request.get(`${withoutCode}Brivane.data`)).status(), 403);
+    await computer.close();
+    await page.close();
+  } finally {
+    assert.equal(await stopServing(app.child), 0);
+    rmSync(documents, { recursive: true, force: true });
+  }
+}
+
+const browser = await launchBrowser(playwright);
+let failed = false;
+for (const device of ['phone', 'tablet']) {
+  try {
+    await backupFlow(browser, device);
+    console.log(`ok: ${device}`);
+  } catch (e) {
+    failed = true;
+    console.error(`FAILED (${device}):`, e);
+  }
+}
+await browser.close();
+process.exit(failed ? 1 : 0);
