@@ -132,7 +132,11 @@ namespace {
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, HTTPServer::Shared& shared) : shared_(&shared), stream_(std::move(socket)) {}
+    Session(tcp::socket socket, HTTPServer::Shared& shared) : shared_(&shared), stream_(std::move(socket)) {
+        // The buffer reads as much as its free room: without room for a whole piece, a body would
+        // arrive in reads of a few hundred bytes.
+        buffer_.reserve(kPieceBytes);
+    }
 
     ~Session() {
         std::lock_guard lock(shared_->mutex);

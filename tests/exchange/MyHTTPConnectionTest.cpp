@@ -181,6 +181,12 @@ TEST_F(MyHTTPConnectionTest, RefusedRequestsStoreAndShowNothing) {
     Utilities::stopHTTPServer();
     Utilities::startHTTPServer();
     EXPECT_EQ(wifiUpload("Brivane.data", "x").status, 405) << "uploads are off";
+
+    Utilities::stopHTTPServer();
+    ::setenv("BRIVANE_WIFI_MAX_UPLOAD_BYTES", "1000", 1);
+    Utilities::startHTTPServerWithPost();
+    ::unsetenv("BRIVANE_WIFI_MAX_UPLOAD_BYTES");
+    EXPECT_EQ(wifiUpload("Brivane.data", std::string(2000, 'x')).status, 413) << "over the upload limit";
     EXPECT_FALSE(fnd::Files::exists(inRoot("Brivane.data")));
     EXPECT_EQ(uploads, 0);
     EXPECT_EQ(fnd::Files::list(root()), std::vector<std::string>{"logo.png"});
