@@ -44,6 +44,7 @@ BackupRestoreViewController::BackupRestoreViewController()
 
 BackupRestoreViewController::~BackupRestoreViewController() {
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
+    if (confirmation_) confirmation_->setDelegate(nullptr);
 }
 
 void BackupRestoreViewController::viewDidLoad() {
@@ -63,7 +64,7 @@ void BackupRestoreViewController::viewDidLoad() {
 
 void BackupRestoreViewController::viewWillDisappear(bool) {
     Utilities::stopHTTPServer();
-    fnd::NotificationCenter::defaultCenter().removeObserver(this);
+    stopAwaitingUpload();
 }
 
 bool BackupRestoreViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) {

@@ -147,11 +147,20 @@ TEST_P(BackupRestoreViewControllerTest, ARefusedUploadChangesNothingAndTheScreen
     // Declining the confirmation also leaves the screen waiting.
     const auto good = BackupContainer::make(BackupContainer::Receipts::Excluded);
     ASSERT_TRUE(good);
+    const auto filesAfterBackup = filesOnDisk();  // making it folded the database's log in
     EXPECT_EQ(testenv::wifiUpload("Brivane.data", std::string(good->begin(), good->end())).status, 200);
     EXPECT_TRUE(d.pressAlertButton("Cancel"));
     EXPECT_EQ(message(), "Restore cancelled. No changes made.");
     EXPECT_EQ(testenv::wifiUpload("Brivane.data", "").status, 200);
     EXPECT_EQ(message(), version);
+
+    // Leaving the screen while the confirmation is up takes it away.
+    EXPECT_EQ(testenv::wifiUpload("Brivane.data", std::string(good->begin(), good->end())).status, 200);
+    ASSERT_NE(d.alert(), nullptr);
+    screen_->viewWillDisappear(false);
+    EXPECT_EQ(d.alert(), nullptr);
+    EXPECT_EQ(filesOnDisk(), filesAfterBackup);
+    EXPECT_EQ(testenv::ledgerRows(), rows);
 }
 
 TEST_P(BackupRestoreViewControllerTest, ReceiptPhotosGoIntoArchivesOfAtMostFiftyMegabytes) {
