@@ -1,14 +1,17 @@
 // Browser test of the Wi-Fi backup: on the backup screen of each device kind, "Backup App Data"
 // shows an address; a second tab opens it as a computer's browser would, sees the index page and
 // downloads "Brivane.data", which is the container the screen published. The same address without
-// its code is refused. Screenshots of the screen and of the index page go to the artefacts.
+// its code is refused. Then "Restore App Data" takes the download back through the browser's upload
+// form; the device asks, and after the restart prompt the program ends. Screenshots of the screen,
+// the index page, the form and the question go to the artefacts.
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
 import {
-  byOutlet, byText, launchBrowser, newDevicePage, requireBrowser, screenshot, startServing, stopServing,
+  byOutlet, byText, launchBrowser, newDevicePage, panelButton, requireBrowser, screenshot, startServing,
+  stopServing,
 } from './lib/browser.mjs';
 
 const playwright = requireBrowser();
@@ -62,10 +65,30 @@ async function backupFlow(browser, device) {
     const withoutCode = shown[0].replace(/[0-9a-f]{12}\/$/, '');
     assert.equal((await computer.request.get(withoutCode)).status(), 403);
     assert.equal((await computer.request.get(`${withoutCode}Brivane.data`)).status(), 403);
+
+    // The same backup restored through the browser's upload form, confirmed on the device.
+    await byText(page, 'Restore App Data').click();
+    await message.filter({ hasText: 'to restore application data' }).waitFor();
+    const restoreAt = (await message.textContent()).match(/http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]{12}\//)[0];
+    assert.notEqual(restoreAt, shown[0], 'each start has its own code');
+    await computer.goto(restoreAt);
+    await computer.locator('input[type="file"]').setInputFiles({ name: 'Brivane.data', mimeType: 'application/octet-stream', buffer: got });
+    await screenshot(computer, `wifi-restore-${device}-form`);
+    await Promise.all([computer.waitForNavigation(), computer.locator('input[value="Restore"]').click()]);
+    await panelButton(page, 'Restore').waitFor();
+    await screenshot(page, `wifi-restore-${device}-confirm`);
+    await panelButton(page, 'Restore').click();
+    await panelButton(page, 'OK').waitFor();
+    await panelButton(page, 'OK').click();
+    const exited = await new Promise((resolve) => {
+      if (app.child.exitCode !== null) return resolve(app.child.exitCode);
+      app.child.on('exit', (code) => resolve(code));
+    });
+    assert.equal(exited, 0, 'the restart prompt ends the program');
     await computer.close();
     await page.close();
   } finally {
-    assert.equal(await stopServing(app.child), 0);
+    await stopServing(app.child);
     rmSync(documents, { recursive: true, force: true });
   }
 }
