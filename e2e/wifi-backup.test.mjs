@@ -2,8 +2,9 @@
 // shows an address; a second tab opens it as a computer's browser would, sees the index page and
 // downloads "Brivane.data", which is the container the screen published. The same address without
 // its code is refused. Then "Restore App Data" takes the download back through the browser's upload
-// form; the device asks, and after the restart prompt the program ends. Screenshots of the screen,
-// the index page, the form and the question go to the artefacts.
+// form; the device asks, and after the restart prompt the program ends. The icon upload screen shows
+// its instructions and an address offering the icon set's form. Screenshots of the screens, the
+// index page, the form and the question go to the artefacts.
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -93,11 +94,39 @@ async function backupFlow(browser, device) {
   }
 }
 
+// The icon upload screen: its instructions drawn from the slide template, and the address it shows
+// offering the icon set's form.
+async function iconScreen(browser, device) {
+  const documents = mkdtempSync(path.join(tmpdir(), `brivane-icons-${device}-`));
+  const app = await startServing(demo, ['--documents', documents, '--device', device, '--screen',
+    'IconUploadViewController'], { env: { BRIVANE_WIFI_ADDRESS: '127.0.0.1' } });
+  try {
+    const page = await newDevicePage(browser, device);
+    await page.goto(app.url);
+    await byText(page, 'Upload icons.zip').click();
+    const status = byOutlet(page, 'statusMessage');
+    await status.filter({ hasText: 'to upload icons.zip' }).waitFor();
+    const frame = page.frameLocator('iframe').first();
+    await frame.getByText('Instructions').waitFor();
+    await screenshot(page, `wifi-icons-${device}`);
+    const shown = (await status.textContent()).match(/http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]{12}\//)[0];
+    const form = await browser.context.newPage();
+    await form.goto(shown);
+    await form.getByText('Upload the icons file').waitFor();
+    await form.close();
+    await page.close();
+  } finally {
+    await stopServing(app.child);
+    rmSync(documents, { recursive: true, force: true });
+  }
+}
+
 const browser = await launchBrowser(playwright);
 let failed = false;
 for (const device of ['phone', 'tablet']) {
   try {
     await backupFlow(browser, device);
+    await iconScreen(browser, device);
     console.log(`ok: ${device}`);
   } catch (e) {
     failed = true;

@@ -1,8 +1,9 @@
-// The Wi-Fi backup screen of the app on a ledger of its own, served to the browser for the browser
-// tests: the ledger of --documents is opened (created when new) and the screen shown as the settings
-// screens show it, inside a navigation controller.
+// A Wi-Fi transfer screen of the app (the backup screen unless --screen names another catalogued
+// one) on a ledger of its own, served to the browser for the browser tests: the ledger of
+// --documents is opened (created when new) and the screen shown as the settings screens show it,
+// inside a navigation controller.
 //
-//   brivane_backup_demo --documents DIR [--port N] [--device KIND]
+//   brivane_backup_demo --documents DIR [--screen NAME] [--port N] [--device KIND]
 #include <iostream>
 #include <string>
 
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     unsigned short port = 0;
     std::string device = "tablet";
     std::string documents;
+    std::string screen = "BackupRestoreViewController";
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
         if (arg == "--port")
@@ -28,10 +30,12 @@ int main(int argc, char** argv) {
             device = argv[i + 1];
         else if (arg == "--documents")
             documents = argv[i + 1];
+        else if (arg == "--screen")
+            screen = argv[i + 1];
     }
     const auto kind = ui::Device::kindFromName(device);
-    if (documents.empty() || !kind) {
-        std::cerr << "usage: brivane_backup_demo --documents DIR [--port N] [--device KIND]\n";
+    if (documents.empty() || !kind || !ScreenCatalogue::isBuilt(screen)) {
+        std::cerr << "usage: brivane_backup_demo --documents DIR [--screen NAME] [--port N] [--device KIND]\n";
         return 2;
     }
     fnd::RunLoop::main().adoptCurrentThread();
@@ -41,8 +45,7 @@ int main(int argc, char** argv) {
     auto& app = ui::Application::shared();
     app.setDisplayName("Brivane");
     app.launch();
-    app.window().setRootViewController(
-        ui::NavigationController::withRoot(ScreenCatalogue::open("BackupRestoreViewController")));
+    app.window().setRootViewController(ui::NavigationController::withRoot(ScreenCatalogue::open(screen)));
     app.window().makeKeyAndVisible();
 
     const int status = demo::serveUntilStopped(port);
