@@ -18,28 +18,12 @@
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/ui/Application.h"
 #include "Platform/web/ScreenServer.h"
+#include "bench/BenchSockets.h"
 
 namespace {
 
 constexpr int kConnections = 30;
 constexpr std::size_t kBody = 16 * 1024 * 1024;
-
-double residentMB() {
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-int connectTo(unsigned short port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    return fd;
-}
 
 // Sends each connection a request of 16 MB but its last byte, as far as the server takes it
 // (it may close first), and answers the resident memory growth while they hold.

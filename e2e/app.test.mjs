@@ -8,7 +8,7 @@ import path from 'node:path';
 import assert from 'node:assert/strict';
 
 import {
-  SKIP, eachDevice, launchBrowser, requireBrowser, screenshot, setPageVisible, startServing, stopApp, waitForNewLedger,
+  SKIP, eachDevice, launchBrowser, requireBrowser, screenshot, setPageVisible, startServing, stopServing, waitForNewLedger,
 } from './lib/browser.mjs';
 
 const brivane = process.env.BRIVANE_PROGRAM;
@@ -87,7 +87,7 @@ const passed = await eachDevice(browser, ['phone', 'large-phone', 'tablet'], 'ap
   await page.goto(app.url);
   await page.locator('[data-kind="navbar"]').first().waitFor();
   await waitForNewLedger(page, documents);
-  assert.equal(await stopApp(app.child), 0);
+  assert.equal(await stopServing(app.child), 0);
   execFileSync(sqlcipher, [path.join(documents, 'brivane.db'),
     `UPDATE Settings SET passwordOnOff = 1, password = '${PASSWORD}', future1 = '0';`]);
 

@@ -55,10 +55,6 @@ void LedgerHooks::hideBusyIndicator() {
     if (const auto hooks = current(); hooks->hideBusyIndicator) hooks->hideBusyIndicator();
 }
 
-void LedgerHooks::setUploadMode(bool uploadsAllowed, int uploadType) {
-    if (const auto hooks = current(); hooks->setUploadMode) hooks->setUploadMode(uploadsAllowed, uploadType);
-}
-
 void LedgerHooks::setBadgeNumber(int number) {
     if (const auto hooks = current(); hooks->setBadgeNumber) hooks->setBadgeNumber(number);
 }

@@ -1,10 +1,9 @@
 #pragma once
 // What the ledger asks of the screens above it, in one place: alerts, the home screen's refresh,
-// the device kind, the busy indicator, the Wi-Fi server's upload mode, the app badge with the
-// scheduled local notifications, and the restart prompt. The app delegate installs the screens'
-// answers at launch; until then (and in the ledger's own tests) each has a quiet default: alerts
-// and restart prompts are logged, nothing is refreshed or shown, the device is a tablet, and no
-// notification can be scheduled.
+// the device kind, the busy indicator, the app badge with the scheduled local notifications, and
+// the restart prompt. The app delegate installs the screens' answers at launch; until then (and in the ledger's own
+// tests) each has a quiet default: alerts and restart prompts are logged, nothing is refreshed or shown, the device is
+// a tablet, and no notification can be scheduled.
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,8 +42,6 @@ public:
         std::function<DeviceKind()> deviceKind;
         std::function<void(const std::string& text, ui::View& view)> showBusyIndicator;
         std::function<void()> hideBusyIndicator;
-        // Whether the Wi-Fi server's pages offer an upload, and which (0 backup, 1 icons, 2 bank file).
-        std::function<void(bool uploadsAllowed, int uploadType)> setUploadMode;
         // The number on the app icon; 0 clears it.
         std::function<void(int number)> setBadgeNumber;
         std::function<void()> cancelAllNotifications;
@@ -64,7 +61,6 @@ public:
     static bool isTablet() { return deviceKind() == DeviceKind::Tablet; }
     static void showBusyIndicator(const std::string& text, ui::View& view);
     static void hideBusyIndicator();
-    static void setUploadMode(bool uploadsAllowed, int uploadType);
     static void setBadgeNumber(int number);
     static bool canScheduleNotifications();
     static void cancelAllNotifications();

@@ -105,11 +105,18 @@ public:
     // Refreshes the stored rates of the comma-separated codes; a failed look-up changes nothing.
     static void updateAccountExchangeRates(const std::string& codes);
 
-    // Wi-Fi transfer server controls (the server itself comes with the data-exchange classes).
+    // Wi-Fi transfer server controls. The server listens only between a start and a stop, on the
+    // Wi-Fi address (setting WIFI_ADDRESS instead, when set); a stop empties the web root but for its
+    // logo. Uploads over WIFI_MAX_UPLOAD_BYTES (default 1 GiB) are refused.
     static void setUpHTTPServer();
     static std::string getWWWRoot();
     static std::string getWWWIPAddress();
     static int getWWWPort();
+    // The code every path of the running server starts with ("" while stopped).
+    static std::string getWWWAccessCode();
+    // `format` filled with the address and the port, its "http://ADDRESS:PORT/" carrying the access
+    // code; nullopt without a Wi-Fi address.
+    static std::optional<std::string> getWWWAddressLine(const std::string& format);
     static bool startHTTPServer();
     static bool startHTTPServerWithPost();
     static bool startHTTPServerWithPostForIcons();

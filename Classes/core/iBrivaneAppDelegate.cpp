@@ -13,7 +13,6 @@
 #include "Classes/entry/UIColor_myadditions.h"
 #include "Classes/entry/iOS7Theme.h"
 #include "Classes/exchange/DBBackupRestoreVC.h"
-#include "Classes/exchange/MyHTTPConnection.h"
 #include "Classes/exchange/URLCommands.h"
 #include "Classes/home/PwVC.h"
 #include "Classes/home/RootViewHandler_iPad.h"
@@ -134,7 +133,6 @@ void iBrivaneAppDelegate::wireSeams() {
     };
     hooks.showBusyIndicator = &showLoadingIndicator;
     hooks.hideBusyIndicator = &hideLoadingIndicator;
-    hooks.setUploadMode = &MyHTTPConnection::allowHTTPPostOnServer;
     hooks.setBadgeNumber = [](int number) { ui::Application::shared().setApplicationIconBadgeNumber(number); };
     hooks.cancelAllNotifications = [] { ui::Application::shared().cancelAllLocalNotifications(); };
     hooks.scheduleNotification = [](const LedgerHooks::Notification& n) {

@@ -1,10 +1,53 @@
 #pragma once
-// The connection class of the Wi-Fi transfer server. For now only the process-wide upload mode
-// that the server controls set; the pages, downloads and uploads come with the server.
-class MyHTTPConnection {
+// The connection class of the Wi-Fi transfer server: what each request to the web root gets — a
+// file, an index page of a folder with the upload form of the current upload mode, or the storing
+// of an upload, streamed piece by piece into the web root. A stored upload posts "NewFileUploaded"
+// on the main thread before the reply is made, so its observers' work is done when the browser gets
+// its page.
+//
+// Upload names are cut to their last component (on "/" and "\"); an empty name, "." and ".." store
+// nothing. Paths outside the web root answer 404.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/services/HTTPServer.h"
+
+class MyHTTPConnection : public svc::HTTPConnection {
 public:
-    // uploadType: 0 backup restore, 1 icon set, 2 bank file.
+    static constexpr const char* kNewFileUploaded = "NewFileUploaded";
+
+    // uploadType: 0 backup restore, 1 icon set, 2 bank file. Process-wide; every connection reads it.
     static void allowHTTPPostOnServer(bool allowed, int uploadType);
     static bool isPostAllowed();
     static int postType();
+
+    MyHTTPConnection() = default;
+    ~MyHTTPConnection() override;
+
+    bool isBrowseable(const std::string& path) const;
+    bool supportsPOST(const std::string& path, std::uint64_t contentLength) override;
+    void processPostDataChunk(std::string_view piece) override;
+    std::optional<svc::HTTPResponse> httpResponseForURI(const std::string& path) override;
+    std::string createBrowseableIndex(const std::string& folderPath);
+
+    // The name an upload is stored under, from its Content-Disposition line: the quoted file name
+    // after the last "; filename=", cut to its last component; nullopt when none or not a plain name.
+    static std::optional<std::string> uploadFileName(const std::string& dispositionLine);
+
+private:
+    void readPartHeader(std::string_view piece);
+    void openUploadFile(std::string_view firstBytes);
+    void finishUpload();
+    void cutTrailer();
+
+    // The upload of the current request.
+    std::string headerBytes_;                // the part header read so far
+    std::vector<std::string> multipartData;  // boundary line, Content-Disposition, Content-Type, ...
+    bool postHeaderOK = false;
+    bool discarding_ = false;  // a body that is no upload of the form's shape
+    int file_ = -1;            // the file being written
+    std::string filePath_;
 };

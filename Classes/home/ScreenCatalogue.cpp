@@ -9,6 +9,8 @@
 #include "Classes/entry/GetName.h"
 #include "Classes/entry/SelectViewController.h"
 #include "Classes/entry/SplitOptions.h"
+#include "Classes/exchange/BackupRestoreViewController.h"
+#include "Classes/exchange/IconUploadViewController.h"
 #include "Classes/home/AboutViewController.h"
 #include "Classes/home/Help2VC.h"
 #include "Classes/home/HelpViewController.h"
@@ -69,7 +71,9 @@ Entries& entries() {
         {"LeaveGroupViewController", nullptr},
         {"EmailBackupViewController", nullptr},
         {"DBBackupRestoreVC", nullptr},
-        {"IconUploadViewController", nullptr},
+        // Data exchange.
+        {"BackupRestoreViewController", make<BackupRestoreViewController>()},
+        {"IconUploadViewController", make<IconUploadViewController>()},
     };
     return all;
 }

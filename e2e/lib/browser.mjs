@@ -43,6 +43,16 @@ export function startServing(program, args = [], { timeoutMs = 15000, env = {} }
   });
 }
 
+// Ends a program started by startServing with SIGTERM; resolves with its exit code.
+export function stopServing(child) {
+  return new Promise((resolve) => {
+    if (child.exitCode !== null) return resolve(child.exitCode);
+    child.removeAllListeners('exit');
+    child.on('exit', (code) => resolve(code));
+    child.kill('SIGTERM');
+  });
+}
+
 // Headless Chromium with a fresh profile (and `args` added to its command line); close() also removes
 // the profile.
 export async function launchBrowser(playwright, { args = [] } = {}) {
@@ -78,16 +88,6 @@ export const barButton = (page, title) => page.locator('[data-kind="baritem"]', 
 
 export async function screenshot(page, name) {
   await page.screenshot({ path: path.join(artifacts, `${name}.png`), animations: 'disabled' });
-}
-
-// Ends a program started by startServing and resolves with its exit code.
-export function stopApp(child) {
-  return new Promise((resolve) => {
-    if (child.exitCode !== null) return resolve(child.exitCode);
-    child.removeAllListeners('exit');
-    child.on('exit', (code) => resolve(code));
-    child.kill('SIGTERM');
-  });
 }
 
 // The page as the app's process sees it: hidden (the app enters the background) or shown again.
@@ -128,7 +128,7 @@ export async function eachDevice(browser, devices, name, flow) {
       await page.screenshot({ path: path.join(artifacts, `${name}-${device}-failed.png`) }).catch(() => {});
     } finally {
       await page.close();
-      for (const app of apps) await stopApp(app.child);
+      for (const app of apps) await stopServing(app.child);
       rmSync(documents, { recursive: true, force: true });
     }
   }

@@ -21,12 +21,6 @@ using Problem = RestoreOutcome::Problem;
 
 class BackupContainerTest : public testenv::DbTest {
 protected:
-    void TearDown() override {
-        DbTest::TearDown();
-        fnd::Files::setDocumentsDir(firstDocuments_);
-        fnd::Files::remove(secondDocuments());
-    }
-
     // An account, an expense paid from it with its account movement, the home currency and the
     // expense's receipt photo; answers the account's key.
     static int fillLedger(double balance, double expense, const std::string& currency, const std::string& photo) {
@@ -55,17 +49,14 @@ protected:
 
     // The second device: another Documents folder with a fresh ledger and empty caches of its own.
     void moveToSecondDevice() {
-        fnd::Files::setDocumentsDir(secondDocuments());
+        secondDevice_.enter();
         openFreshDatabase();
         LedgerReplacement::clearCaches();
     }
 
-    std::string secondDocuments() const {
-        return (std::filesystem::path(firstDocuments_).parent_path() / "Documents-second").string();
-    }
     static std::string staging() { return fnd::Files::join(fnd::Files::tempDir(), "restore"); }
 
-    const std::string firstDocuments_ = fnd::Files::documentsDir();
+    testenv::SecondDevice secondDevice_;
 };
 
 TEST_F(BackupContainerTest, ALedgerRestoredOnASecondDeviceHasTheSameTablesPhotosAndFigures) {

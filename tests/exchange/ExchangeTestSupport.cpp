@@ -1,11 +1,17 @@
 #include "exchange/ExchangeTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <sqlcipher/sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
 
 #include "Classes/core/MangleDemangle.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/exchange/ZipWriter.h"
 #include "Platform/foundation/Files.h"
+#include "Platform/foundation/RunLoop.h"
 #include "Platform/foundation/SqlStatement.h"
 
 namespace testenv {
@@ -64,5 +70,53 @@ fnd::Data containerOf(const std::vector<std::pair<std::string, std::string>>& en
 }
 
 std::string fileText(const std::string& path) { return fnd::Files::read(path).value_or(""); }
+
+namespace {
+std::string beside(const std::string& documents) {
+    return (std::filesystem::path(documents).parent_path() / "Documents-second").string();
+}
+}  // namespace
+
+SecondDevice::SecondDevice() : first_(fnd::Files::documentsDir()) {}
+
+SecondDevice::~SecondDevice() {
+    fnd::Files::setDocumentsDir(first_);
+    fnd::Files::remove(beside(first_));
+}
+
+void SecondDevice::enter() const { fnd::Files::setDocumentsDir(beside(first_)); }
+
+fnd::URLResponse wifiRequest(fnd::URLRequest request, const std::string& path, bool withCode) {
+    const std::string code = withCode ? "/" + Utilities::getWWWAccessCode() : "";
+    request.url = "http://127.0.0.1:" + std::to_string(Utilities::getWWWPort()) + code + path;
+    request.timeoutSeconds = 30;
+    auto answer = std::async(std::launch::async, [request] {
+        std::string error;
+        auto response = fnd::URLLoader::load(request, &error);
+        if (!response) ADD_FAILURE() << request.url << ": " << error;
+        return response.value_or(fnd::URLResponse{});
+    });
+    while (answer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        fnd::RunLoop::main().runUntilIdle();
+    return answer.get();
+}
+
+fnd::URLResponse wifiGet(const std::string& path, bool withCode) { return wifiRequest({}, path, withCode); }
+
+std::string uploadFormBody(const std::string& boundary, const std::string& fileName, const std::string& bytes,
+                           const std::string& button) {
+    return "--" + boundary + "\r\n" + "Content-Disposition: form-data; name=\"file\"; filename=\"" + fileName +
+           "\"\r\n" + "Content-Type: application/octet-stream\r\n\r\n" + bytes + "\r\n--" + boundary + "\r\n" +
+           "Content-Disposition: form-data; name=\"button\"\r\n\r\n" + button + "\r\n--" + boundary + "--\r\n";
+}
+
+fnd::URLResponse wifiUpload(const std::string& fileName, const std::string& bytes, bool withCode) {
+    const std::string boundary = "----BrowserBoundary7MA4YWxkTrZu0gW";
+    fnd::URLRequest request;
+    request.method = "POST";
+    request.headers["Content-Type"] = "multipart/form-data; boundary=" + boundary;
+    request.body = uploadFormBody(boundary, fileName, bytes);
+    return wifiRequest(request, "/", withCode);
+}
 
 }  // namespace testenv

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/foundation/URLLoader.h"
 #include "Platform/foundation/Value.h"
 
 namespace testenv {
@@ -21,5 +22,30 @@ std::map<std::string, std::string> ledgerFiles();
 fnd::Data containerOf(const std::vector<std::pair<std::string, std::string>>& entries);
 
 std::string fileText(const std::string& path);  // "" when missing
+
+// The second device of a backup's round trip: another Documents folder beside the tests' own. When
+// this goes, the tests' own folder is back in place and the second one removed.
+class SecondDevice {
+public:
+    SecondDevice();
+    ~SecondDevice();
+    SecondDevice(const SecondDevice&) = delete;
+    SecondDevice& operator=(const SecondDevice&) = delete;
+    // Makes the second folder the process's Documents; the caller then opens a fresh ledger there.
+    void enter() const;
+
+private:
+    std::string first_;
+};
+
+// A request to the running Wi-Fi server from another thread, while this (main) thread runs the
+// main run loop until the answer has come. `path` follows "http://ADDRESS:PORT"; withCode puts
+// the server's access code in front of it.
+fnd::URLResponse wifiRequest(fnd::URLRequest request, const std::string& path, bool withCode = true);
+fnd::URLResponse wifiGet(const std::string& path, bool withCode = true);
+// The body a browser's upload form sends: the file part (with its Content-Type) and the button part.
+std::string uploadFormBody(const std::string& boundary, const std::string& fileName, const std::string& bytes,
+                           const std::string& button = "Upload");
+fnd::URLResponse wifiUpload(const std::string& fileName, const std::string& bytes, bool withCode = true);
 
 }  // namespace testenv

@@ -1,0 +1,394 @@
+#include "Platform/services/HTTPServer.h"
+
+#include <algorithm>
+#include <array>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <cctype>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "Platform/foundation/Log.h"
+#include "Platform/foundation/RunLoop.h"
+
+namespace svc {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace fs = std::filesystem;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr std::size_t kPieceBytes = 32768;
+constexpr std::size_t kHeaderLimit = 16384;
+constexpr std::size_t kDrainLimit = 1 << 20;
+
+std::optional<fs::path> insideRoot(const std::string& root, const std::string& relative) {
+    std::error_code ec;
+    const fs::path base = fs::weakly_canonical(root, ec);
+    if (ec) return std::nullopt;
+    const fs::path target = fs::weakly_canonical(base / relative, ec);
+    if (ec) return std::nullopt;
+    if (std::mismatch(base.begin(), base.end(), target.begin(), target.end()).first != base.end()) return std::nullopt;
+    return target;
+}
+
+std::string withoutLeadingSlashes(const std::string& path) {
+    const auto first = path.find_first_not_of('/');
+    return first == std::string::npos ? std::string() : path.substr(first);
+}
+
+}  // namespace
+
+HTTPResponse HTTPResponse::file(std::string path) {
+    HTTPResponse r;
+    r.filePath = std::move(path);
+    r.contentType = "application/octet-stream";
+    return r;
+}
+
+HTTPResponse HTTPResponse::page(std::string bytes, std::string contentType) {
+    HTTPResponse r;
+    r.data = std::move(bytes);
+    r.contentType = std::move(contentType);
+    return r;
+}
+
+bool HTTPConnection::supportsPOST(const std::string&, std::uint64_t) { return false; }
+void HTTPConnection::processPostDataChunk(std::string_view) {}
+
+std::optional<std::string> HTTPConnection::itemPathForURI(const std::string& path) const {
+    auto inside = insideRoot(documentRoot_, withoutLeadingSlashes(path));
+    if (!inside) return std::nullopt;
+    return inside->string();
+}
+
+std::optional<std::string> HTTPConnection::filePathForURI(const std::string& path) const {
+    std::string relative = withoutLeadingSlashes(path);
+    if (relative.empty() || relative.back() == '/') relative += "index.html";
+    auto inside = insideRoot(documentRoot_, relative);
+    if (!inside) return std::nullopt;
+    return inside->string();
+}
+
+std::optional<std::string> percentDecode(std::string_view text) {
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '%') {
+            if (i + 2 >= text.size()) return std::nullopt;
+            const int hi = hex(text[i + 1]), lo = hex(text[i + 2]);
+            if (hi < 0 || lo < 0) return std::nullopt;
+            c = static_cast<char>(hi * 16 + lo);
+            i += 2;
+        }
+        if (c == '\0') return std::nullopt;
+        out += c;
+    }
+    return out;
+}
+
+std::string percentEncode(std::string_view text) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out;
+}
+
+// The server's thread and what its sessions share. Sessions are owned by their pending handlers,
+// which live in `io`, or by a reply being made on the main thread, which also holds this state: so
+// a session never outlives it, and destroying it (after the thread has ended) closes every session.
+struct HTTPServer::Shared : std::enable_shared_from_this<Shared> {
+    // Declared before `io`: sessions destroyed with `io` still count themselves out.
+    std::mutex mutex;
+    std::size_t open = 0;
+    Options options;
+    ConnectionClass connectionClass;
+
+    asio::io_context io;
+    std::optional<tcp::acceptor> acceptor;
+    std::thread thread;
+};
+
+namespace {
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(tcp::socket socket, HTTPServer::Shared& shared) : shared_(&shared), stream_(std::move(socket)) {
+        // The buffer reads as much as its free room: without room for a whole piece, a body would
+        // arrive in reads of a few hundred bytes.
+        buffer_.reserve(kPieceBytes);
+    }
+
+    ~Session() {
+        std::lock_guard lock(shared_->mutex);
+        --shared_->open;
+    }
+
+    void start(std::unique_ptr<HTTPConnection> connection) {
+        connection_ = std::move(connection);
+        awaitRequest(shared_->options.readTimeout);
+    }
+
+private:
+    using Parser = http::request_parser<http::buffer_body>;
+
+    void awaitRequest(std::chrono::milliseconds timeout) {
+        parser_.emplace();
+        parser_->header_limit(kHeaderLimit);
+        parser_->body_limit(boost::none);
+        stream_.expires_after(timeout);
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
+    }
+
+    void onHeader(beast::error_code ec) {
+        if (ec) return close();
+        const auto& request = parser_->get();
+        keepAlive_ = request.keep_alive();
+        auto path = pathWithinCode(request.target());
+        if (!path)
+            return refuse(http::status::forbidden, "Forbidden: this address needs the code shown on the device.");
+        path_ = *path;
+        if (request.method() == http::verb::get) {
+            if (!parser_->is_done()) keepAlive_ = false;  // a body nobody reads ends the connection
+            return respond();
+        }
+        if (request.method() != http::verb::post)
+            return refuse(http::status::method_not_allowed, "Method not allowed.");
+        const auto length = parser_->content_length();
+        if (!length) return refuse(http::status::length_required, "Length required.");
+        if (!connection_->supportsPOST(path_, *length))
+            return refuse(http::status::method_not_allowed, "Method not allowed.");
+        if (*length > shared_->options.maxUploadBytes)
+            return refuse(http::status::payload_too_large, "The file is too large.");
+        connection_->requestContentLength = *length;
+        if (beast::iequals(request[http::field::expect], "100-continue")) return sendContinue();
+        readPiece();
+    }
+
+    void sendContinue() {
+        auto interim = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
+        stream_.expires_after(shared_->options.readTimeout);
+        http::async_write(stream_, *interim, [self = shared_from_this(), interim](beast::error_code ec, std::size_t) {
+            if (ec) return self->close();
+            self->readPiece();
+        });
+    }
+
+    // The path after "/CODE", with its query dropped and its escapes decoded.
+    std::optional<std::string> pathWithinCode(beast::string_view target) const {
+        std::string_view t(target.data(), target.size());
+        t = t.substr(0, t.find_first_of("?#"));
+        const std::string prefix = "/" + shared_->options.accessCode;
+        if (shared_->options.accessCode.empty() || t.substr(0, prefix.size()) != prefix) return std::nullopt;
+        t.remove_prefix(prefix.size());
+        if (!t.empty() && t.front() != '/') return std::nullopt;
+        auto decoded = percentDecode(t);
+        if (decoded && decoded->empty()) decoded = "/";
+        return decoded;
+    }
+
+    void readPiece() {
+        if (parser_->is_done()) return respond();
+        auto& body = parser_->get().body();
+        body.data = piece_.data();
+        body.size = piece_.size();
+        stream_.expires_after(shared_->options.readTimeout);
+        http::async_read_some(stream_, buffer_, *parser_,
+                              [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onPiece(ec); });
+    }
+
+    void onPiece(beast::error_code ec) {
+        if (ec == http::error::need_buffer) ec = {};
+        if (ec) return close();
+        const std::size_t got = piece_.size() - parser_->get().body().size;
+        if (got > 0) connection_->processPostDataChunk(std::string_view(piece_.data(), got));
+        readPiece();
+    }
+
+    // The reply is made on the main thread; the session waits for it without holding its thread.
+    void respond() {
+        stream_.expires_never();
+        // One capture, so the session is released before the server state it points into, whether
+        // the task runs or is dropped.
+        struct Pending {
+            std::shared_ptr<HTTPServer::Shared> server;
+            std::shared_ptr<Session> session;
+        };
+        fnd::RunLoop::main().post([pending = Pending{shared_->shared_from_this(), shared_from_this()}] {
+            const auto& self = pending.session;
+            std::optional<HTTPResponse> reply;
+            try {
+                reply = self->connection_->httpResponseForURI(self->path_);
+            } catch (const std::exception& e) {
+                fnd::logf("HTTP server: %@", e.what());
+            }
+            asio::post(self->stream_.get_executor(),
+                       [self, reply = std::move(reply)]() mutable { self->send(std::move(reply)); });
+        });
+    }
+
+    void send(std::optional<HTTPResponse> reply) {
+        if (!reply) return refuse(http::status::not_found, "Not found.");
+        if (reply->filePath) {
+            http::response<http::file_body> res{http::status::ok, 11};
+            beast::error_code ec;
+            res.body().open(reply->filePath->c_str(), beast::file_mode::scan, ec);
+            if (ec) return refuse(http::status::not_found, "Not found.");
+            res.set(http::field::content_type, reply->contentType);
+            res.keep_alive(keepAlive_);
+            res.prepare_payload();
+            return write(std::move(res));
+        }
+        http::response<http::string_body> res{http::status::ok, 11};
+        res.set(http::field::content_type, reply->contentType);
+        res.set(http::field::cache_control, "no-store");
+        res.body() = std::move(reply->data);
+        res.keep_alive(keepAlive_);
+        res.prepare_payload();
+        write(std::move(res));
+    }
+
+    // A refused request is answered and the connection closed: its body is never read.
+    void refuse(http::status status, const std::string& text) {
+        keepAlive_ = false;
+        http::response<http::string_body> res{status, 11};
+        res.set(http::field::content_type, "text/plain; charset=utf-8");
+        res.body() = text + "\n";
+        res.keep_alive(false);
+        res.prepare_payload();
+        write(std::move(res));
+    }
+
+    template <typename Response>
+    void write(Response&& res) {
+        auto owned = std::make_shared<std::decay_t<Response>>(std::forward<Response>(res));
+        stream_.expires_after(shared_->options.readTimeout);
+        http::async_write(stream_, *owned, [self = shared_from_this(), owned](beast::error_code ec, std::size_t) {
+            if (ec) return self->close();
+            if (!self->keepAlive_) return self->finish();
+            self->awaitRequest(self->shared_->options.idleTimeout);
+        });
+    }
+
+    // Ends the answer, then reads and drops what the client still sends (an unread body), so that
+    // closing does not reset the connection before the client has read the answer.
+    void finish() {
+        beast::error_code ec;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+        buffer_.clear();
+        discard();
+    }
+
+    void discard() {
+        stream_.expires_after(std::chrono::seconds(2));
+        stream_.async_read_some(buffer_.prepare(kPieceBytes),
+                                [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                    self->drained_ += n;
+                                    if (ec || self->drained_ > kDrainLimit) return self->close();
+                                    self->discard();
+                                });
+    }
+
+    void close() {
+        beast::error_code ec;
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+        stream_.socket().close(ec);
+    }
+
+    HTTPServer::Shared* shared_;
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_;
+    std::optional<Parser> parser_;
+    std::unique_ptr<HTTPConnection> connection_;
+    std::array<char, kPieceBytes> piece_{};
+    std::string path_;
+    bool keepAlive_ = false;
+    std::size_t drained_ = 0;
+};
+
+void accept(HTTPServer::Shared* shared) {
+    shared->acceptor->async_accept([shared](beast::error_code ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted || !shared->acceptor->is_open()) return;
+        if (!ec) {
+            bool admitted = false;
+            {
+                std::lock_guard lock(shared->mutex);
+                if (shared->open < shared->options.maxConnections) {
+                    ++shared->open;
+                    admitted = true;
+                }
+            }
+            if (admitted) {
+                auto connection = shared->connectionClass();
+                connection->setDocumentRoot(shared->options.documentRoot);
+                std::make_shared<Session>(std::move(socket), *shared)->start(std::move(connection));
+            }
+        }
+        accept(shared);
+    });
+}
+
+}  // namespace
+
+HTTPServer::HTTPServer(ConnectionClass connectionClass) : connectionClass_(std::move(connectionClass)) {}
+
+HTTPServer::~HTTPServer() { stop(); }
+
+bool HTTPServer::start(const Options& options, std::string* error) {
+    stop();
+    auto shared = std::make_shared<Shared>();
+    shared->options = options;
+    shared->connectionClass = connectionClass_;
+    try {
+        const auto address = asio::ip::make_address(options.address);
+        tcp::endpoint endpoint(address, options.port);
+        shared->acceptor.emplace(shared->io);
+        shared->acceptor->open(endpoint.protocol());
+        shared->acceptor->set_option(asio::socket_base::reuse_address(true));
+        shared->acceptor->bind(endpoint);
+        shared->acceptor->listen();
+        port_ = shared->acceptor->local_endpoint().port();
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
+        return false;
+    }
+    accept(shared.get());
+    shared->thread = std::thread([io = &shared->io] { io->run(); });
+    shared_ = std::move(shared);
+    return true;
+}
+
+void HTTPServer::stop() {
+    if (!shared_) return;
+    shared_->io.stop();
+    if (shared_->thread.joinable()) shared_->thread.join();
+    beast::error_code ec;
+    shared_->acceptor->close(ec);
+    // A reply still being made on the main thread keeps the sessions until it is done; it then goes
+    // to the stopped server and is dropped with it.
+    shared_.reset();
+}
+
+bool HTTPServer::isRunning() const { return shared_ != nullptr; }
+
+}  // namespace svc

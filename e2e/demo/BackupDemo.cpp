@@ -1,0 +1,54 @@
+// A Wi-Fi transfer screen of the app (the backup screen unless --screen names another catalogued
+// one) on a ledger of its own, served to the browser for the browser tests: the ledger of
+// --documents is opened (created when new) and the screen shown as the settings screens show it,
+// inside a navigation controller.
+//
+//   brivane_backup_demo --documents DIR [--screen NAME] [--port N] [--device KIND]
+#include <iostream>
+#include <string>
+
+#include "Classes/core/Utilities.h"
+#include "Classes/home/ScreenCatalogue.h"
+#include "Platform/foundation/Files.h"
+#include "Platform/foundation/RunLoop.h"
+#include "Platform/ui/Application.h"
+#include "Platform/ui/Device.h"
+#include "Platform/ui/NavigationController.h"
+#include "Platform/ui/Window.h"
+#include "e2e/demo/DemoServer.h"
+
+int main(int argc, char** argv) {
+    unsigned short port = 0;
+    std::string device = "tablet";
+    std::string documents;
+    std::string screen = "BackupRestoreViewController";
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string arg = argv[i];
+        if (arg == "--port")
+            port = static_cast<unsigned short>(std::stoi(argv[i + 1]));
+        else if (arg == "--device")
+            device = argv[i + 1];
+        else if (arg == "--documents")
+            documents = argv[i + 1];
+        else if (arg == "--screen")
+            screen = argv[i + 1];
+    }
+    const auto kind = ui::Device::kindFromName(device);
+    if (documents.empty() || !kind || !ScreenCatalogue::isBuilt(screen)) {
+        std::cerr << "usage: brivane_backup_demo --documents DIR [--screen NAME] [--port N] [--device KIND]\n";
+        return 2;
+    }
+    fnd::RunLoop::main().adoptCurrentThread();
+    fnd::Files::setDocumentsDir(documents);
+    if (!Utilities::theDateBase()) return 1;
+    ui::Device::setKind(*kind);
+    auto& app = ui::Application::shared();
+    app.setDisplayName("Brivane");
+    app.launch();
+    app.window().setRootViewController(ui::NavigationController::withRoot(ScreenCatalogue::open(screen)));
+    app.window().makeKeyAndVisible();
+
+    const int status = demo::serveUntilStopped(port);
+    Utilities::stopHTTPServer();
+    return status;
+}
