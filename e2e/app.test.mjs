@@ -57,13 +57,13 @@ const frameShown = async (page) => {
 async function menuOpensAndCloses(page, device) {
   const navbar = page.locator('[data-kind="navbar"]', { hasText: 'Brivane' }).first();
   const closedX = (await navbar.boundingBox()).x;
-  await page.locator('[data-kind="baritem"]').first().click();
+  await page.locator('[aria-label="Menu"]').first().click();
   await page.waitForFunction(({ x }) => {
     const bar = [...document.querySelectorAll('[data-kind="navbar"]')].find((e) => e.textContent.includes('Brivane'));
     return bar && bar.getBoundingClientRect().x > x + 100;
   }, { x: closedX });
   await screenshot(page, `app-${device}-menu`);
-  await page.locator('[data-kind="baritem"]').first().click();
+  await page.locator('[aria-label="Menu"]').first().click();
   await page.waitForFunction(({ x }) => {
     const bar = [...document.querySelectorAll('[data-kind="navbar"]')].find((e) => e.textContent.includes('Brivane'));
     return bar && Math.abs(bar.getBoundingClientRect().x - x) < 1;

@@ -8,6 +8,7 @@
 #include "Classes/home/MenuViewController.h"
 #include "Classes/home/PlaceholderViewController.h"
 #include "Classes/home/PwVC.h"
+#include "Classes/home/SummaryViewController.h"
 #include "Platform/foundation/Log.h"
 
 namespace {
@@ -27,7 +28,7 @@ Entries& entries() {
         {"HomeViewController3", make<HomeViewController3>()},
         {"MenuViewController", make<MenuViewController>()},
         {"PwVC", make<PwVC>()},
-        // The tablet frame's detail screens.
+        // The home screens' tiles and rows, start pages and the tablet frame's detail screens.
         {"ExpenseViewController", nullptr},
         {"BillsViewController", nullptr},
         {"OneTimeIncomeViewController", nullptr},
@@ -37,6 +38,13 @@ Entries& entries() {
         {"PayeeViewController2", nullptr},
         {"FrontViewController", nullptr},
         {"SearchExpenceViewController", nullptr},
+        {"ExpenseAddViewController", nullptr},
+        // The side menu's rows and the tablet home screen's popovers.
+        {"SummaryViewController", make<SummaryViewController>()},
+        {"ForecastVC", nullptr},
+        {"SettingsViewController2", nullptr},
+        {"ExportViewController2", nullptr},
+        {"Help2VC", nullptr},
     };
     return all;
 }
