@@ -2,41 +2,17 @@
 // kind, turns the password lock on with a zero grace period, opens the page in headless Chromium,
 // types the password and sees the frame, hides and shows the page and sees the lock again.
 // Screenshots of the lock and of the frame of each device kind are saved as artefacts.
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import assert from 'node:assert/strict';
 
-import {
-  SKIP, artifacts, launchBrowser, newDevicePage, requireBrowser, screenshot, startServing,
-} from './lib/browser.mjs';
+import { preparedLedger, requireApp, startApp, stopApp } from './lib/app.mjs';
+import { artifacts, launchBrowser, newDevicePage, requireBrowser, screenshot } from './lib/browser.mjs';
 
-const brivane = process.env.BRIVANE_PROGRAM;
-const sqlcipher = process.env.BRIVANE_SQLCIPHER || '/usr/bin/sqlcipher';
 const PASSWORD = '2468';
 
 const playwright = requireBrowser();
-if (!existsSync(sqlcipher)) {
-  console.log(`skipped: no sqlcipher at ${sqlcipher}`);
-  process.exit(SKIP);
-}
-if (!brivane || !existsSync(brivane)) {
-  console.error('BRIVANE_PROGRAM must name the brivane program');
-  process.exit(1);
-}
-
-const startApp = (documents, device) =>
-  startServing(brivane, ['--documents', documents, '--device', device], { timeoutMs: 20000 });
-
-function stopApp(child) {
-  return new Promise((resolve) => {
-    if (child.exitCode !== null) return resolve(child.exitCode);
-    child.removeAllListeners('exit');
-    child.on('exit', (code) => resolve(code));
-    child.kill('SIGTERM');
-  });
-}
+requireApp();
 
 // The page as the app's process sees it: hidden (the app enters the background) or shown again.
 async function setPageVisible(page, visible) {
@@ -103,23 +79,13 @@ for (const old of readdirSync(artifacts).filter((f) => f.startsWith('app-'))) rm
 const browser = await launchBrowser(playwright);
 let failed = false;
 for (const device of ['phone', 'large-phone', 'tablet']) {
-  const documents = mkdtempSync(path.join(tmpdir(), `brivane-app-${device}-`));
+  let documents;
   let app;
   const page = await newDevicePage(browser, device);
   try {
-    // First start: the launch creates the ledger; then the lock is switched on in its Settings.
-    app = await startApp(documents, device);
-    await page.goto(app.url);
-    await page.locator('[data-kind="navbar"]').first().waitFor();
-    // The new ledger is complete once version.plist names the current version, a second after the open.
-    const versionFile = path.join(documents, 'version.plist');
-    const complete = () => existsSync(versionFile) && /CurDBVersion<\/key>\s*<string>26</.test(readFileSync(versionFile, 'utf8'));
-    for (let i = 0; i < 100 && !complete(); ++i) await page.waitForTimeout(100);
-    assert.ok(complete(), 'version.plist does not name the current version');
-    assert.equal(await stopApp(app.child), 0);
-    execFileSync(sqlcipher, [path.join(documents, 'brivane.db'),
-      `UPDATE Settings SET passwordOnOff = 1, password = '${PASSWORD}', future1 = '0';`]);
-
+    // A new ledger with the lock switched on in its Settings.
+    documents = await preparedLedger(page, 'brivane-app', device,
+      `UPDATE Settings SET passwordOnOff = 1, password = '${PASSWORD}', future1 = '0';`);
     app = await startApp(documents, device);
     await lockFlow(page, app.url, device);
     console.log(`ok ${device}`);
@@ -130,7 +96,7 @@ for (const device of ['phone', 'large-phone', 'tablet']) {
   } finally {
     await page.close();
     if (app) await stopApp(app.child);
-    rmSync(documents, { recursive: true, force: true });
+    if (documents) rmSync(documents, { recursive: true, force: true });
   }
 }
 await browser.close();

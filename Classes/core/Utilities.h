@@ -50,6 +50,8 @@ public:
     static std::string getLocaleDateFromTimestamp(const std::string& timestamp);
     static std::string getLocaleMediumDateFromDate(const std::string& date);
     static std::string getLocaleMediumDateFromNSDate(fnd::Date date);
+    // The local day of a moment written with an ICU date pattern ("EEEE, LLLL dd, yyyy").
+    static std::string getLocaleTextFromNSDate(fnd::Date date, const std::string& pattern);
     static std::string getLocaleTodaysDate();
     // Month n is the first day of the month n months from the current one.
     static std::string getMonthAsMMMYYYY(int n);

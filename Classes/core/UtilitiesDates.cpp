@@ -168,6 +168,10 @@ std::string Utilities::getLocaleMediumDateFromNSDate(fnd::Date date) {
     return withFormatters([&](DateFormatters& f) { return styled(*f.mediumStyle, localDayOf(date)); });
 }
 
+std::string Utilities::getLocaleTextFromNSDate(fnd::Date date, const std::string& pattern) {
+    return withFormatters([&](DateFormatters& f) { return withPattern(f, localDayOf(date), pattern.c_str()); });
+}
+
 std::string Utilities::getLocaleTodaysDate() { return getLocaleMediumDateFromDate(today()); }
 
 std::string Utilities::getMonthAsMMMYYYY(int n) { return sqliteDateAs(monthFromNow(n), "LLL yyyy"); }

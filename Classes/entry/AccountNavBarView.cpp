@@ -1,20 +1,26 @@
 #include "Classes/entry/AccountNavBarView.h"
 
 #include "Classes/entry/AppPalette.h"
+#include "Classes/entry/TitleViewParts.h"
 #include "Classes/entry/iOS7Theme.h"
 
 AccountNavBarView::AccountNavBarView(ui::Rect frame)
+    : AccountNavBarView(
+          frame,
+          titleview::label("label", ui::Font::named(AppPalette::systemFontNameRegular(), titleview::sizeFor(18, 16)),
+                           iOS7Theme::navigationBarTextColor())) {}
+
+AccountNavBarView::AccountNavBarView(ui::Rect frame, std::shared_ptr<ui::Label> title)
     : View(frame),
-      label(std::make_shared<ui::Label>(ui::Rect{0, 4, 182, 21})),
-      label2(std::make_shared<ui::Label>(ui::Rect{0, 26, 182, 17})) {
-    label->setTextAlignment(ui::TextAlignment::Center);
-    label->setFont(ui::Font::named(AppPalette::systemFontNameRegular(), 16));
-    label->setTextColor(iOS7Theme::navigationBarTextColor());
-    label->setBackgroundColor(ui::Color::clear());
-    label2->setTextAlignment(ui::TextAlignment::Center);
-    label2->setFont(ui::Font::named(AppPalette::systemFontNameRegular(), 12));
-    label2->setTextColor(ui::Color::darkGray());
-    label2->setBackgroundColor(ui::Color::clear());
-    addSubview(label);
-    addSubview(label2);
+      label_(std::move(title)),
+      label2_(
+          titleview::label("label2", ui::Font::named(AppPalette::systemFontNameRegular(), 12), ui::Color::darkGray())) {
+    addSubview(label_);
+    addSubview(label2_);
+    layoutSubviews();
+}
+
+void AccountNavBarView::layoutSubviews() {
+    label_->setFrame({0, 4, 182, 21});
+    label2_->setFrame({0, 26, 182, 17});
 }

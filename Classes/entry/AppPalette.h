@@ -1,17 +1,21 @@
 #pragma once
-// The accent colour, the navigation text colour, the menu icon tint and the app's font names.
+// The accent colours, icon tints and text font names every screen builds its look from.
 #include <string>
 
 #include "Platform/ui/Geometry.h"
 
 class AppPalette {
 public:
-    // Palette colour 0: RGB 52, 170, 220.
+    // The accent colour: iOS7Theme::navigationBarTintColor.
     static ui::Color themeColor();
-    // The navigation bar's text colour: black.
+    // iOS7Theme::navigationBarTextColor.
     static ui::Color themeColor2();
-    // The side menu's icon tint: RGB 168, 168, 172.
+    // The tint of menu icons.
     static ui::Color iconImageColor();
+    // The tint of category and account icons: 50% grey.
+    static ui::Color iconColor();
+    // The text fonts' names: the app's own faces on system version 8.0 or later (compared number by
+    // number), else the platform's older faces. Screens size them themselves.
     static std::string systemFontNameRegular();
     static std::string systemFontNameMedium();
 };

@@ -9,7 +9,11 @@ constexpr float kPalette[9][3] = {
 };
 }  // namespace
 
+ui::Color paletteTableColor(std::size_t index) {
+    const float* rgb = kPalette[index];
+    return ui::Color{rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0, 1.0};
+}
+
 void setUpPaletteColors() {
-    for (std::size_t i = 0; i < paletteColors.size(); ++i)
-        paletteColors[i] = ui::Color{kPalette[i][0] / 255.0, kPalette[i][1] / 255.0, kPalette[i][2] / 255.0, 1.0};
+    for (std::size_t i = 0; i < paletteColors.size(); ++i) paletteColors[i] = paletteTableColor(i);
 }

@@ -1,7 +1,5 @@
 #include "Classes/home/HomeFigures.h"
 
-#include <cmath>
-
 #include "Classes/core/BVAppSettings.h"
 #include "Classes/core/BudgetAmountCache.h"
 #include "Classes/core/BudgetCalc.h"
@@ -13,6 +11,7 @@
 #include "Platform/foundation/HtmlEscape.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Sql.h"
+#include "Platform/ui/Label.h"
 
 namespace {
 
@@ -107,9 +106,8 @@ std::string HomeFigures::lastSyncText() {
 }
 
 double HomeFigures::captionWidth(const std::string& text, const ui::Font& font) {
-    std::size_t characters = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++characters;  // UTF-8 lead bytes only
-    const bool bold = font.bold || font.name.find("Bold") != std::string::npos;
-    return std::ceil(static_cast<double>(characters) * font.size * (bold ? 0.58 : 0.52));
+    ui::Label caption(ui::Rect{}, text);
+    caption.setFont(font);
+    caption.sizeToFit();
+    return caption.frame().width;
 }

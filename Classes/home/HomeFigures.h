@@ -41,7 +41,6 @@ public:
     // Family Sync: SyncInfo.inAGroup reads "Y"; the line "Last sync: <time>".
     static bool isInAGroup();
     static std::string lastSyncText();
-    // The width a caption of the Family Sync area takes on one line in `font`, estimated from its
-    // number of characters (the page measures nothing back).
+    // The width a caption of the Family Sync area takes on one line in `font` (Label::sizeToFit).
     static double captionWidth(const std::string& text, const ui::Font& font);
 };

@@ -25,6 +25,7 @@ HomeGaugeCell::HomeGaugeCell(std::string reuseIdentifier, std::string startingAm
       percentLabel(makeLabel("0%")),
       roundGauge(std::make_shared<ui::WebView>()) {
     setBackgroundColor(ui::Color::whiteColor());
+    roundGauge->setOutletName("gauge");
     roundGauge->setDelegate(this);
     if (auto page = HtmlTemplate::read("Gauge_iPhone9")) roundGauge->loadHTMLString(*page, HtmlTemplate::baseURL());
 }

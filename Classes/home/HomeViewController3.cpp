@@ -95,7 +95,7 @@ void HomeViewController3::viewDidLoad() {
         if (auto tint = iOS7Theme::navigationBarBGColor()) nav->navigationBar().setBarTintColor(*tint);
     }
     titleView_ = std::make_shared<AccountNavBarView>(ui::Rect{69, 0, 182, 44});
-    titleView_->label->setText(L("Brivane"));
+    titleView_->label()->setText(L("Brivane"));
     navigationItem().setTitleView(titleView_);
     currentSelectedCell_.reset();
     currentSelectedIndex_ = 0;
@@ -213,7 +213,7 @@ void HomeViewController3::showSyncArea(bool shown) {
 
 void HomeViewController3::updateTitleView() {
     if (!titleView_) return;
-    titleView_->label2->setText(Utilities::getMonthAsLLLLYYYY(titleMonthOffset(cycleStartDay(), todayOfMonth())));
+    titleView_->label2()->setText(Utilities::getMonthAsLLLLYYYY(titleMonthOffset(cycleStartDay(), todayOfMonth())));
 }
 
 void HomeViewController3::updateSection(int section) {

@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "Classes/entry/AccountViewController.h"
+#include "Classes/entry/ChildScreenDemo.h"
+#include "Classes/entry/DatePickerViewController.h"
+#include "Classes/entry/GetName.h"
+#include "Classes/entry/SelectViewController.h"
+#include "Classes/entry/SplitOptions.h"
 #include "Classes/home/HomeViewController3.h"
 #include "Classes/home/HomeViewController9.h"
 #include "Classes/home/MenuViewController.h"
@@ -45,6 +51,14 @@ Entries& entries() {
         {"SettingsViewController2", nullptr},
         {"ExportViewController2", nullptr},
         {"Help2VC", nullptr},
+        // The shared child screens of the entry screens, and a screen that tries them.
+        {"SelectViewController", make<SelectViewController>()},
+        {"GetName", make<GetName>()},
+        {"SplitOptions", make<SplitOptions>()},
+        {"DatePickerViewController", make<DatePickerViewController>()},
+        {"AccountViewController", make<AccountViewController>()},
+        {"AccountAddViewController", nullptr},
+        {"ChildScreenDemo", make<ChildScreenDemo>()},
     };
     return all;
 }

@@ -8,6 +8,8 @@
 
 namespace ui {
 
+DatePicker::DatePicker(Rect frame) : Control(frame), date_(fnd::Clock::now()) {}
+
 void DatePicker::setMode(DatePickerMode m) {
     mode_ = m;
     changed();
@@ -46,10 +48,16 @@ std::string DatePicker::localText(double secondsSince1970) const {
     localtime_r(&t, &tm);
     char buf[40];
     switch (mode_) {
-        case DatePickerMode::Date: std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm); break;
+        case DatePickerMode::Date:
+            std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+            break;
         case DatePickerMode::Time:
-        case DatePickerMode::CountDownTimer: std::strftime(buf, sizeof buf, "%H:%M", &tm); break;
-        case DatePickerMode::DateAndTime: std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M", &tm); break;
+        case DatePickerMode::CountDownTimer:
+            std::strftime(buf, sizeof buf, "%H:%M", &tm);
+            break;
+        case DatePickerMode::DateAndTime:
+            std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M", &tm);
+            break;
     }
     return buf;
 }
@@ -73,7 +81,9 @@ bool DatePicker::pickLocalText(const std::string& text) {
             break;
         case DatePickerMode::DateAndTime:
             ok = std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d%c", &y, &mo, &d, &h, &mi, &extra) == 5;
-            if (ok) tm.tm_year = y - 1900, tm.tm_mon = mo - 1, tm.tm_mday = d, tm.tm_hour = h, tm.tm_min = mi, tm.tm_sec = 0;
+            if (ok)
+                tm.tm_year = y - 1900, tm.tm_mon = mo - 1, tm.tm_mday = d, tm.tm_hour = h, tm.tm_min = mi,
+                tm.tm_sec = 0;
             break;
     }
     if (!ok || mo < 0 || mo > 12 || d < 0 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59) return false;

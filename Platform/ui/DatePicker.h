@@ -8,10 +8,13 @@
 namespace ui {
 
 enum class DatePickerMode { Time, Date, DateAndTime, CountDownTimer };
+// How the picker asks to be drawn; the page draws every style as its own date field.
+enum class DatePickerStyle { Automatic, Wheels, Compact, Inline };
 
 class DatePicker : public Control {
 public:
-    using Control::Control;
+    // A new picker shows the clock's now.
+    explicit DatePicker(Rect frame = {});
     ViewKind kind() const override { return ViewKind::DatePicker; }
 
     DatePickerMode mode() const { return mode_; }
@@ -23,6 +26,8 @@ public:
     void setMinimumDate(std::optional<double> d);
     std::optional<double> maximumDate() const { return max_; }
     void setMaximumDate(std::optional<double> d);
+    DatePickerStyle preferredDatePickerStyle() const { return style_; }
+    void setPreferredDatePickerStyle(DatePickerStyle s) { style_ = s; }
     int minuteInterval() const { return minuteInterval_; }
     void setMinuteInterval(int m) { minuteInterval_ = m; }
 
@@ -42,6 +47,7 @@ private:
     DatePickerMode mode_ = DatePickerMode::DateAndTime;
     double date_ = 0;
     std::optional<double> min_, max_;
+    DatePickerStyle style_ = DatePickerStyle::Automatic;
     int minuteInterval_ = 1;
 };
 

@@ -1,17 +1,21 @@
 #include "Platform/ui/Device.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 #include "Platform/ui/Application.h"
 #include "Platform/ui/Window.h"
 
 namespace ui {
 
 namespace {
+constexpr const char* kSystemVersion = "15.0";
 DeviceKind currentKind = DeviceKind::Tablet;
+std::string currentSystemVersion = kSystemVersion;
 InterfaceOrientation currentOrientation = InterfaceOrientation::LandscapeLeft;
 
-void screenChanged() {
-    Application::shared().window().screenDidChange();
-}
+void screenChanged() { Application::shared().window().screenDidChange(); }
 }  // namespace
 
 DeviceKind Device::kind() { return currentKind; }
@@ -32,9 +36,12 @@ std::optional<DeviceKind> Device::kindFromName(const std::string& name) {
 
 std::string Device::kindName(DeviceKind k) {
     switch (k) {
-        case DeviceKind::Phone: return "phone";
-        case DeviceKind::LargePhone: return "large-phone";
-        case DeviceKind::Tablet: return "tablet";
+        case DeviceKind::Phone:
+            return "phone";
+        case DeviceKind::LargePhone:
+            return "large-phone";
+        case DeviceKind::Tablet:
+            return "tablet";
     }
     return "tablet";
 }
@@ -55,9 +62,12 @@ void Device::setOrientation(InterfaceOrientation o) {
 
 Size Device::portraitScreenSize(DeviceKind k) {
     switch (k) {
-        case DeviceKind::Phone: return {320, 568};
-        case DeviceKind::LargePhone: return {414, 736};
-        case DeviceKind::Tablet: return {768, 1024};
+        case DeviceKind::Phone:
+            return {320, 568};
+        case DeviceKind::LargePhone:
+            return {414, 736};
+        case DeviceKind::Tablet:
+            return {768, 1024};
     }
     return {768, 1024};
 }
@@ -67,10 +77,40 @@ Size Device::screenSize() {
     return isLandscape(currentOrientation) ? Size{s.height, s.width} : s;
 }
 
+std::string Device::systemVersion() { return currentSystemVersion; }
+
+void Device::setSystemVersion(std::string version) { currentSystemVersion = std::move(version); }
+
+bool Device::systemVersionIsAtLeast(const std::string& version) {
+    return compareVersions(currentSystemVersion, version) >= 0;
+}
+
+int Device::compareVersions(const std::string& a, const std::string& b) {
+    // Each dot-separated group read as the number it starts with.
+    auto groups = [](const std::string& v) {
+        std::vector<long> out;
+        std::size_t i = 0;
+        while (i < v.size()) {
+            const std::size_t dot = v.find('.', i);
+            out.push_back(std::strtol(v.substr(i, dot - i).c_str(), nullptr, 10));
+            if (dot == std::string::npos) break;
+            i = dot + 1;
+        }
+        return out;
+    };
+    const auto ga = groups(a), gb = groups(b);
+    for (std::size_t i = 0; i < std::max(ga.size(), gb.size()); ++i) {
+        const long x = i < ga.size() ? ga[i] : 0, y = i < gb.size() ? gb[i] : 0;
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
 std::string Device::model() { return currentKind == DeviceKind::Tablet ? "iPad" : "iPhone"; }
 
 void Device::reset() {
     currentKind = DeviceKind::Tablet;
+    currentSystemVersion = kSystemVersion;
     currentOrientation = InterfaceOrientation::LandscapeLeft;
 }
 

@@ -29,7 +29,15 @@ public:
     // tablet 768 × 1024 (portrait).
     static Size screenSize();
     static Size portraitScreenSize(DeviceKind k);
-    static std::string systemVersion() { return "9.3"; }
+    // The system version the app's version checks read: one fixed version of the platform we stand
+    // in for, "15.0"; tests may set another (reset() puts it back).
+    static std::string systemVersion();
+    static void setSystemVersion(std::string version);
+    // Whether the system version is `version` or later, compared number group by number group
+    // ("10.0" is later than "8.0"; a missing group counts as 0).
+    static bool systemVersionIsAtLeast(const std::string& version);
+    // <0, 0 or >0 as `a` is an earlier, the same or a later version than `b`.
+    static int compareVersions(const std::string& a, const std::string& b);
     static std::string model();
     // Back to a phone-free default: a tablet in landscape.
     static void reset();

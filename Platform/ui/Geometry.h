@@ -56,10 +56,11 @@ struct Font {
     std::string name;  // empty: the system font
     double size = 17;
     bool bold = false;
+    bool condensed = false;  // the face's condensed width (the page draws its normal width)
     bool operator==(const Font&) const = default;
-    static Font system(double size) { return {"", size, false}; }
-    static Font boldSystem(double size) { return {"", size, true}; }
-    static Font named(std::string name, double size) { return {std::move(name), size, false}; }
+    static Font system(double size) { return {"", size, false, false}; }
+    static Font boldSystem(double size) { return {"", size, true, false}; }
+    static Font named(std::string name, double size) { return {std::move(name), size, false, false}; }
 };
 
 enum class TextAlignment { Left, Center, Right };
@@ -76,7 +77,8 @@ struct Image {
     bool empty() const { return name.empty() && !data; }
     static Image named(std::string n) { return Image{std::move(n), nullptr, {}, false, {}}; }
     static Image fromData(std::vector<std::uint8_t> bytes, std::string mime) {
-        return Image{{}, std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)), std::move(mime), false, {}};
+        return Image{
+            {}, std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)), std::move(mime), false, {}};
     }
     Image asTemplate() const {
         Image i = *this;
@@ -89,6 +91,7 @@ struct Image {
 // How the renderer names an image: its resource name, or "blob:N" for bytes kept in the blob store.
 std::string imageRef(const Image& image);
 // The bytes and type behind a "blob:N" reference (thread-safe; for the renderer's server).
-std::optional<std::pair<std::string, std::shared_ptr<const std::vector<std::uint8_t>>>> imageBlob(const std::string& ref);
+std::optional<std::pair<std::string, std::shared_ptr<const std::vector<std::uint8_t>>>> imageBlob(
+    const std::string& ref);
 
 }  // namespace ui

@@ -1,5 +1,7 @@
 #include "Platform/ui/Label.h"
 
+#include <cmath>
+
 namespace ui {
 
 void describeText(fnd::Value& node, const std::string& text, const Font& font, Color color, TextAlignment alignment) {
@@ -30,6 +32,14 @@ void Label::setTextAlignment(TextAlignment a) {
 void Label::setNumberOfLines(int n) {
     lines_ = n;
     changed();
+}
+
+void Label::sizeToFit() {
+    std::size_t characters = 0;
+    for (unsigned char c : text_)
+        if ((c & 0xC0) != 0x80) ++characters;
+    const Rect f = frame();
+    setFrame({f.x, f.y, std::ceil(0.6 * font_.size * static_cast<double>(characters)), std::ceil(1.2 * font_.size)});
 }
 
 void Label::setShadowColor(Color c) {

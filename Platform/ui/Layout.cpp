@@ -97,29 +97,8 @@ std::map<std::string, Layout::ViewClass>& viewClasses() {
               return v;
           }}},
         {"TextField",
-         {{"text", "placeholder", "secure", "font", "alignment", "textColor", "border", "keyboard",
-           "clearsOnBeginEditing", "delegate"},
-          [](const Entry& e) {
-              static const std::map<std::string, BorderStyle> borders{
-                  {"none", BorderStyle::None}, {"rounded", BorderStyle::RoundedRect}, {"line", BorderStyle::Line}};
-              static const std::map<std::string, KeyboardType> keyboards{{"default", KeyboardType::Default},
-                                                                         {"number", KeyboardType::NumberPad},
-                                                                         {"decimal", KeyboardType::DecimalPad},
-                                                                         {"email", KeyboardType::EmailAddress},
-                                                                         {"url", KeyboardType::URL}};
-              auto v = std::make_shared<TextField>(e.frame());
-              v->setText(e["text"].asString());
-              v->setPlaceholder(e.text("placeholder"));
-              v->setSecureTextEntry(e["secure"].asBool());
-              v->setFont(e.font(v->font()));
-              v->setTextAlignment(e.alignment(v->textAlignment()));
-              if (e.has("textColor")) v->setTextColor(e.color("textColor"));
-              v->setBorderStyle(named(borders, e["border"], BorderStyle::None, e));
-              v->setKeyboardType(named(keyboards, e["keyboard"], KeyboardType::Default, e));
-              v->setClearsOnBeginEditing(e["clearsOnBeginEditing"].asBool());
-              if (auto* d = e.ownerAs<TextFieldDelegate>()) v->setDelegate(d);
-              return v;
-          }}},
+         {Layout::textFieldKeys(),
+          [](const Entry& e) { return Layout::buildTextField(e, std::make_shared<TextField>(e.frame())); }}},
         {"TextView",
          {{"text", "font", "editable", "delegate"},
           [](const Entry& e) {
@@ -287,6 +266,34 @@ void Layout::Entry::problem(const std::string& what) const { Layout::problem(des
 
 void Layout::registerViewClass(const std::string& name, ViewClass viewClass) {
     viewClasses()[name] = std::move(viewClass);
+}
+
+const std::set<std::string>& Layout::textFieldKeys() {
+    static const std::set<std::string> keys{
+        "text",     "placeholder",          "secure",  "font", "alignment", "textColor", "border",
+        "keyboard", "clearsOnBeginEditing", "delegate"};
+    return keys;
+}
+
+std::shared_ptr<View> Layout::buildTextField(const Entry& e, std::shared_ptr<TextField> v) {
+    static const std::map<std::string, BorderStyle> borders{
+        {"none", BorderStyle::None}, {"rounded", BorderStyle::RoundedRect}, {"line", BorderStyle::Line}};
+    static const std::map<std::string, KeyboardType> keyboards{{"default", KeyboardType::Default},
+                                                               {"number", KeyboardType::NumberPad},
+                                                               {"decimal", KeyboardType::DecimalPad},
+                                                               {"email", KeyboardType::EmailAddress},
+                                                               {"url", KeyboardType::URL}};
+    v->setText(e["text"].asString());
+    v->setPlaceholder(e.text("placeholder"));
+    v->setSecureTextEntry(e["secure"].asBool());
+    v->setFont(e.font(v->font()));
+    v->setTextAlignment(e.alignment(v->textAlignment()));
+    if (e.has("textColor")) v->setTextColor(e.color("textColor"));
+    v->setBorderStyle(named(borders, e["border"], BorderStyle::None, e));
+    v->setKeyboardType(named(keyboards, e["keyboard"], KeyboardType::Default, e));
+    v->setClearsOnBeginEditing(e["clearsOnBeginEditing"].asBool());
+    if (auto* d = e.ownerAs<TextFieldDelegate>()) v->setDelegate(d);
+    return v;
 }
 
 void Layout::registerBuilder(const std::string& name, Builder builder) { builders()[name] = std::move(builder); }

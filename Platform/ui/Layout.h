@@ -30,6 +30,7 @@
 namespace ui {
 
 class Control;
+class TextField;
 class ViewController;
 
 class LayoutError : public std::logic_error {
@@ -76,6 +77,10 @@ public:
         std::function<std::shared_ptr<View>(const Entry&)> make;
     };
     static void registerViewClass(const std::string& name, ViewClass viewClass);
+    // A text field class of one's own takes the TextField keys: register it with these keys and
+    // a builder that hands its new field to buildTextField.
+    static const std::set<std::string>& textFieldKeys();
+    static std::shared_ptr<View> buildTextField(const Entry& entry, std::shared_ptr<TextField> field);
 
     // Registers a layout written as code under `name` (it wins over a file of that name).
     static void registerBuilder(const std::string& name, Builder builder);

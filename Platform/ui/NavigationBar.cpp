@@ -119,15 +119,37 @@ NavigationBar::NavigationBar(NavigationController& owner)
     back_->setContentAlignment(TextAlignment::Left);
     back_->addTarget([this](Control&) { owner_.popViewController(true); });
     title_->setTextAlignment(TextAlignment::Center);
+    const Appearance& look = Appearance::shared();
+    if (look.navigationBarTitleFont) titleFont_ = *look.navigationBarTitleFont;
+    scrollEdge_ = look.navigationBarScrollEdge;
+    standard_ = look.navigationBarStandard;
+    if (standard_ && standard_->titleFont) titleFont_ = *standard_->titleFont;
+    if (standard_) translucent_ = !standard_->opaqueBackground;
     title_->setFont(titleFont_);
     addSubview(title_);
     addSubview(back_);
-    setBackgroundColor(barTint_);
+    drawBackground();
 }
 
-void NavigationBar::setBarTintColor(Color c) {
+void NavigationBar::setBarTintColor(std::optional<Color> c) {
     barTint_ = c;
-    setBackgroundColor(c);
+    drawBackground();
+}
+
+void NavigationBar::setStandardAppearance(std::optional<NavigationBarAppearance> a) {
+    standard_ = std::move(a);
+    if (standard_ && standard_->titleFont) setTitleFont(*standard_->titleFont);
+    if (standard_) setTranslucent(!standard_->opaqueBackground);
+    drawBackground();
+}
+
+void NavigationBar::drawBackground() {
+    if (barTint_)
+        setBackgroundColor(*barTint_);
+    else if (standard_ && standard_->backgroundColor)
+        setBackgroundColor(*standard_->backgroundColor);
+    else
+        setBackgroundColor(Color::rgb(247, 247, 247));
 }
 void NavigationBar::setTitleColor(Color c) {
     titleColor_ = c;

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "Platform/ui/Appearance.h"
 #include "Platform/ui/BarButtonItem.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/Label.h"
@@ -17,8 +18,15 @@ public:
     explicit NavigationBar(NavigationController& owner);
     ViewKind kind() const override { return ViewKind::NavBar; }
 
-    Color barTintColor() const { return barTint_; }
-    void setBarTintColor(Color c);
+    // The bar's own background colour; none (the default) draws the bar appearance's background, or
+    // the platform's light grey.
+    std::optional<Color> barTintColor() const { return barTint_; }
+    void setBarTintColor(std::optional<Color> c);
+    // What the bar draws at rest and scrolled to the edge (from Appearance when the bar is made).
+    const std::optional<NavigationBarAppearance>& standardAppearance() const { return standard_; }
+    void setStandardAppearance(std::optional<NavigationBarAppearance> a);
+    const std::optional<NavigationBarAppearance>& scrollEdgeAppearance() const { return scrollEdge_; }
+    void setScrollEdgeAppearance(std::optional<NavigationBarAppearance> a) { scrollEdge_ = std::move(a); }
     Color titleColor() const { return titleColor_; }
     void setTitleColor(Color c);
     Font titleFont() const { return titleFont_; }
@@ -42,7 +50,10 @@ private:
     NavigationController& owner_;
     std::shared_ptr<Button> back_;
     std::shared_ptr<Label> title_;
-    Color barTint_ = Color::rgb(247, 247, 247);
+    void drawBackground();
+
+    std::optional<Color> barTint_;
+    std::optional<NavigationBarAppearance> standard_, scrollEdge_;
     Color titleColor_ = Color::black();
     Font titleFont_ = Font::boldSystem(17);
     bool translucent_ = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Platform/ui/Appearance.h"
 #include "Platform/ui/Control.h"
 
 namespace ui {
@@ -11,7 +12,9 @@ class SegmentedControl : public Control {
 public:
     static constexpr int NoSegment = -1;
     explicit SegmentedControl(std::vector<std::string> items = {}, Rect frame = {})
-        : Control(frame), items_(std::move(items)) {}
+        : Control(frame), items_(std::move(items)) {
+        if (auto tint = Appearance::shared().segmentedControlTint) setTintColor(*tint);
+    }
     ViewKind kind() const override { return ViewKind::Segmented; }
 
     int numberOfSegments() const { return static_cast<int>(items_.size()); }

@@ -1,12 +1,13 @@
 #pragma once
 // An on/off switch; a tap flips it and sends ValueChanged.
+#include "Platform/ui/Appearance.h"
 #include "Platform/ui/Control.h"
 
 namespace ui {
 
 class Switch : public Control {
 public:
-    using Control::Control;
+    explicit Switch(Rect frame = {}) : Control(frame), onTint_(Appearance::shared().switchOnTint.value_or(Color{})) {}
     ViewKind kind() const override { return ViewKind::Switch; }
     bool isOn() const { return on_; }
     void setOn(bool on, bool animated = false) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/foundation/Localize.h"
+#include "Platform/ui/Appearance.h"
 
 namespace ui {
 
@@ -68,6 +69,12 @@ TableView::TableView(Rect frame, TableViewStyle style)
       footerHeight_(style == TableViewStyle::Grouped ? 10 : 0) {
     setBackgroundColor(style == TableViewStyle::Grouped ? Color::rgb(239, 239, 244) : Color::whiteColor());
     setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+    headerTopPadding_ = Appearance::shared().tableSectionHeaderTopPadding.value_or(0);
+}
+
+void TableView::setSectionHeaderTopPadding(double padding) {
+    headerTopPadding_ = padding;
+    reloadData();
 }
 
 void TableView::setDataSource(TableViewDataSource* d) {
@@ -201,6 +208,7 @@ void TableView::reloadGeometry() {
         sec.header = headerViewFor(s, false);
         double hh = delegate_ ? delegate_->tableViewHeightForHeaderInSection(*this, s) : -1;
         if (hh < 0) hh = sec.header ? headerHeight_ : (grouped ? (s == 0 ? 35 : 18) : 0);
+        if (sec.header) y += headerTopPadding_;
         sec.headerY = y;
         sec.headerHeight = hh;
         y += hh;

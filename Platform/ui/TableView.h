@@ -83,6 +83,9 @@ public:
     void setRowHeight(double h);
     double sectionHeaderHeight() const { return headerHeight_; }
     void setSectionHeaderHeight(double h);
+    // Space above each section header (none unless set here or by Appearance).
+    double sectionHeaderTopPadding() const { return headerTopPadding_; }
+    void setSectionHeaderTopPadding(double padding);
     double sectionFooterHeight() const { return footerHeight_; }
     void setSectionFooterHeight(double h) { footerHeight_ = h; }
     Color separatorColor() const { return separatorColor_; }
@@ -181,6 +184,7 @@ private:
     double rowHeight_ = 44;
     double headerHeight_;
     double footerHeight_;
+    double headerTopPadding_ = 0;
     Color separatorColor_ = Color::rgb(200, 199, 204);
     SeparatorStyle separatorStyle_ = SeparatorStyle::SingleLine;
     std::shared_ptr<View> tableHeader_, tableFooter_, background_;

@@ -106,7 +106,7 @@ TEST_P(HomeViewController3Test, ChartAndTitleFollowTheMonthlyCycleStart) {
         setSettings("monthlyCycleStart = " + std::to_string(c.startDay));
         setToday(2026, 12, c.today);
         home().updateSection(0);
-        EXPECT_EQ(home().titleView()->label2->text(), c.title);
+        EXPECT_EQ(home().titleView()->label2()->text(), c.title);
         const auto rows = chart();
         ASSERT_EQ(rows.size(), 6u);
         EXPECT_EQ(rows.front().month, c.firstCaption);

@@ -4,6 +4,8 @@
 #include "Classes/core/BudgetAmountCache.h"
 #include "Classes/core/BudgetCalc.h"
 #include "Classes/core/HomeViewCache.h"
+#include "Classes/entry/PaletteColors.h"
+#include "Classes/entry/UIColor_myadditions.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/Layout.h"
 #include "Platform/ui/Window.h"
@@ -19,6 +21,9 @@ void ScreenFixture::SetUp() {
     ui::Application::shared().reset();
     ui::Device::setKind(kind());
     ui::Layout::setStrict(true);
+    // The look the launch sets up (the theme is applied once per process, as at launch).
+    setUpPaletteColors();
+    UIColor_myadditions::getColorScheme();
 }
 
 void ScreenFixture::TearDown() {

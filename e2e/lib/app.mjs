@@ -1,0 +1,54 @@
+// The real brivane in browser tests: start it on a Documents folder as one device kind, stop it, and
+// prepare a fresh ledger with SQL run through sqlcipher before the test starts it again.
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import assert from 'node:assert/strict';
+
+import { SKIP, startServing } from './browser.mjs';
+
+export const brivane = process.env.BRIVANE_PROGRAM;
+export const sqlcipher = process.env.BRIVANE_SQLCIPHER || '/usr/bin/sqlcipher';
+
+// Exits with the skip code without sqlcipher, and fails without the program.
+export function requireApp() {
+  if (!existsSync(sqlcipher)) {
+    console.log(`skipped: no sqlcipher at ${sqlcipher}`);
+    process.exit(SKIP);
+  }
+  if (!brivane || !existsSync(brivane)) {
+    console.error('BRIVANE_PROGRAM must name the brivane program');
+    process.exit(1);
+  }
+}
+
+export const startApp = (documents, device) =>
+  startServing(brivane, ['--documents', documents, '--device', device], { timeoutMs: 20000 });
+
+// Ends the app (SIGTERM) and resolves with its exit code.
+export function stopApp(child) {
+  return new Promise((resolve) => {
+    if (child.exitCode !== null) return resolve(child.exitCode);
+    child.removeAllListeners('exit');
+    child.on('exit', (code) => resolve(code));
+    child.kill('SIGTERM');
+  });
+}
+
+// A new Documents folder (named after `prefix`) whose ledger the app created on a first start shown
+// in `page`, with `sql` run on it afterwards; the app is stopped again.
+export async function preparedLedger(page, prefix, device, sql) {
+  const documents = mkdtempSync(path.join(tmpdir(), `${prefix}-${device}-`));
+  const app = await startApp(documents, device);
+  await page.goto(app.url);
+  await page.locator('[data-kind="navbar"]').first().waitFor();
+  // The new ledger is complete once version.plist names the current version, a second after the open.
+  const versionFile = path.join(documents, 'version.plist');
+  const complete = () => existsSync(versionFile) && /CurDBVersion<\/key>\s*<string>26</.test(readFileSync(versionFile, 'utf8'));
+  for (let i = 0; i < 100 && !complete(); ++i) await page.waitForTimeout(100);
+  assert.ok(complete(), 'version.plist does not name the current version');
+  assert.equal(await stopApp(app.child), 0);
+  execFileSync(sqlcipher, [path.join(documents, 'brivane.db'), sql]);
+  return documents;
+}

@@ -1,0 +1,50 @@
+#include "EntryTestSupport.h"
+
+#include <stdexcept>
+
+#include "Classes/core/AccountBalanceCache.h"
+#include "Classes/core/BVAppSettings.h"
+#include "Classes/core/Utilities.h"
+#include "Classes/entry/UIColor_myadditions.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Sql.h"
+#include "Platform/ui/Appearance.h"
+
+namespace entrytest {
+
+namespace {
+void run(const std::string& sql) {
+    if (!Utilities::runSql(sql, "Test statement failed")) throw std::runtime_error("failed: " + sql);
+}
+}  // namespace
+
+void BeforeTheLookTest::SetUp() {
+    ScreenFixture::SetUp();
+    UIColor_myadditions::forgetSchemeRequestForTesting();
+    ui::Appearance::reset();
+}
+
+void BeforeTheLookTest::TearDown() {
+    UIColor_myadditions::forgetSchemeRequestForTesting();
+    ui::Appearance::reset();
+    UIColor_myadditions::getColorScheme();
+    ScreenFixture::TearDown();
+}
+
+void useHome(const std::string& currency, const std::string& locale) {
+    run(fnd::sql("UPDATE Settings SET currency = %@, locale = %@, showAmountInNumbers = 'N';", currency, locale));
+    BVAppSettings::initCurrency();
+}
+
+int addAccount(const std::string& name, const std::string& type, double balance, int seqNum,
+               std::optional<std::string> currency, bool active) {
+    run(
+        fnd::sql("INSERT INTO Account (name, accountType, balance, balanceDate, includeAccount, deleteOK, seqNum, "
+                 "currency) VALUES (%@, %@, %f, '2026-12-01', 'Y', %@, %d, %@);",
+                 name, type, balance, active ? "Y" : "N", seqNum,
+                 currency ? fnd::SqlFragment(fnd::sqlQuote(*currency)) : fnd::SqlFragment("NULL")));
+    AccountBalanceCache::invalidateAllAccounts();
+    return std::stoi(Utilities::getSingleValueFromSql("SELECT max(key) FROM Account;", ""));
+}
+
+}  // namespace entrytest
