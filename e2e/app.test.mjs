@@ -6,8 +6,8 @@ import { readdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import assert from 'node:assert/strict';
 
-import { preparedLedger, requireApp, startApp, stopApp } from './lib/app.mjs';
-import { artifacts, launchBrowser, newDevicePage, requireBrowser, screenshot } from './lib/browser.mjs';
+import { everyDevice, requireApp } from './lib/app.mjs';
+import { artifacts, launchBrowser, requireBrowser, screenshot } from './lib/browser.mjs';
 
 const PASSWORD = '2468';
 
@@ -46,8 +46,7 @@ async function menuOpensAndCloses(page, device) {
   }, { x: closedX });
 }
 
-async function lockFlow(page, url, device) {
-  await page.goto(url);
+async function lockFlow(page, device) {
   const field = lockField(page);
   await field.waitFor();
   await page.waitForFunction(() => document.activeElement && document.activeElement.type === 'password');
@@ -77,27 +76,8 @@ async function lockFlow(page, url, device) {
 
 for (const old of readdirSync(artifacts).filter((f) => f.startsWith('app-'))) rmSync(path.join(artifacts, old));
 const browser = await launchBrowser(playwright);
-let failed = false;
-for (const device of ['phone', 'large-phone', 'tablet']) {
-  let documents;
-  let app;
-  const page = await newDevicePage(browser, device);
-  try {
-    // A new ledger with the lock switched on in its Settings.
-    documents = await preparedLedger(page, 'brivane-app', device,
-      `UPDATE Settings SET passwordOnOff = 1, password = '${PASSWORD}', future1 = '0';`);
-    app = await startApp(documents, device);
-    await lockFlow(page, app.url, device);
-    console.log(`ok ${device}`);
-  } catch (err) {
-    failed = true;
-    console.error(`not ok ${device}: ${err.stack || err}`);
-    await page.screenshot({ path: path.join(artifacts, `app-${device}-failed.png`) }).catch(() => {});
-  } finally {
-    await page.close();
-    if (app) await stopApp(app.child);
-    if (documents) rmSync(documents, { recursive: true, force: true });
-  }
-}
+// A new ledger with the lock switched on in its Settings.
+const passed = await everyDevice(browser, 'app', `UPDATE Settings SET passwordOnOff = 1, password = '${PASSWORD}', future1 = '0';`,
+  async (page, device) => lockFlow(page, device));
 await browser.close();
-process.exit(failed ? 1 : 0);
+process.exit(passed ? 0 : 1);

@@ -6,10 +6,8 @@ import { readdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import assert from 'node:assert/strict';
 
-import { preparedLedger, requireApp, startApp, stopApp } from './lib/app.mjs';
-import {
-  artifacts, byLabel, byText, launchBrowser, newDevicePage, requireBrowser, screenshot,
-} from './lib/browser.mjs';
+import { everyDevice, requireApp } from './lib/app.mjs';
+import { artifacts, byLabel, byText, launchBrowser, requireBrowser, screenshot } from './lib/browser.mjs';
 
 const playwright = requireBrowser();
 requireApp();
@@ -129,28 +127,10 @@ async function tabletFlows(page, device) {
 for (const old of readdirSync(artifacts).filter((f) => f.startsWith('home-'))) rmSync(path.join(artifacts, old));
 // Sandboxed web views stay in the page's process, where the test can read their canvases.
 const browser = await launchBrowser(playwright, { args: ['--disable-features=IsolateSandboxedIframes'] });
-let failed = false;
-for (const device of ['phone', 'large-phone', 'tablet']) {
-  const page = await newDevicePage(browser, device);
-  let documents;
-  let app;
-  try {
-    documents = await preparedLedger(page, 'brivane-home', device, LEDGER);
-    app = await startApp(documents, device);
-    await page.goto(app.url);
-    await homeDraws(page, device);
-    if (device === 'tablet') await tabletFlows(page, device);
-    else await phoneFlows(page, device);
-    console.log(`ok ${device}`);
-  } catch (err) {
-    failed = true;
-    console.error(`not ok ${device}: ${err.stack || err}`);
-    await page.screenshot({ path: path.join(artifacts, `home-${device}-failed.png`) }).catch(() => {});
-  } finally {
-    await page.close();
-    if (app) await stopApp(app.child);
-    if (documents) rmSync(documents, { recursive: true, force: true });
-  }
-}
+const passed = await everyDevice(browser, 'home', LEDGER, async (page, device) => {
+  await homeDraws(page, device);
+  if (device === 'tablet') await tabletFlows(page, device);
+  else await phoneFlows(page, device);
+});
 await browser.close();
-process.exit(failed ? 1 : 0);
+process.exit(passed ? 0 : 1);

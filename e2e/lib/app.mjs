@@ -1,12 +1,12 @@
 // The real brivane in browser tests: start it on a Documents folder as one device kind, stop it, and
 // prepare a fresh ledger with SQL run through sqlcipher before the test starts it again.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import assert from 'node:assert/strict';
 
-import { SKIP, startServing } from './browser.mjs';
+import { SKIP, artifacts, newDevicePage, startServing } from './browser.mjs';
 
 export const brivane = process.env.BRIVANE_PROGRAM;
 export const sqlcipher = process.env.BRIVANE_SQLCIPHER || '/usr/bin/sqlcipher';
@@ -51,4 +51,33 @@ export async function preparedLedger(page, prefix, device, sql) {
   assert.equal(await stopApp(app.child), 0);
   execFileSync(sqlcipher, [path.join(documents, 'brivane.db'), sql]);
   return documents;
+}
+
+// Runs `flow(page, device)` for the phone, the larger phone and the tablet, each in a new tab of
+// `browser` on a new ledger prepared with `sql`, with the app started on it and the page opened;
+// reports "ok"/"not ok" per device (with a screenshot `${name}-${device}-failed`), cleans up, and
+// resolves with whether every device passed.
+export async function everyDevice(browser, name, sql, flow) {
+  let passed = true;
+  for (const device of ['phone', 'large-phone', 'tablet']) {
+    const page = await newDevicePage(browser, device);
+    let documents;
+    let app;
+    try {
+      documents = await preparedLedger(page, `brivane-${name}`, device, sql);
+      app = await startApp(documents, device);
+      await page.goto(app.url);
+      await flow(page, device);
+      console.log(`ok ${device}`);
+    } catch (err) {
+      passed = false;
+      console.error(`not ok ${device}: ${err.stack || err}`);
+      await page.screenshot({ path: path.join(artifacts, `${name}-${device}-failed.png`) }).catch(() => {});
+    } finally {
+      await page.close();
+      if (app) await stopApp(app.child);
+      if (documents) rmSync(documents, { recursive: true, force: true });
+    }
+  }
+  return passed;
 }
