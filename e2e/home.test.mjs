@@ -44,7 +44,7 @@ async function homeDraws(page, device) {
   const trend = await inkedPixels(page, 'trendChart', 'trendChart', 'trend');
   assert.equal(trend.labels.length, 6, 'six chart periods');
   assert.ok(trend.n > 1500, `the trend chart drew ${trend.n} pixels`);
-  if (device !== 'tablet' || (await page.locator('[data-outlet="gauge"]').count()) > 0) {
+  if (device !== 'tablet') {  // the tablet's gauge is below the fold in landscape
     const gauge = await inkedPixels(page, 'gauge', 'gaugeChart', 'gauge');
     assert.ok(gauge.n > 500, `the gauge drew ${gauge.n} pixels`);
   }
@@ -108,6 +108,15 @@ async function tabletFlows(page, device) {
     ['Accounts', 'AccountViewController2'], ['Payees', 'PayeeViewController2'],
     ['Reports', 'FrontViewController'], ['Search', 'SearchExpenceViewController']];
   for (const [row, screen] of rows) await opens(page, byText(page, row), screen);
+
+  // Upright, the master pane is tall enough for the gauge under the chart.
+  await page.getByText(/Rotate/).click();
+  await page.locator('[data-outlet="gauge"]').first().waitFor();
+  const gauge = await inkedPixels(page, 'gauge', 'gaugeChart', 'gauge');
+  assert.ok(gauge.n > 500, `the gauge drew ${gauge.n} pixels`);
+  await page.waitForTimeout(300);
+  await screenshot(page, `home-${device}-portrait`);
+  await page.getByText(/Rotate/).click();
 
   // The bar buttons open their screens in popovers; a tap outside closes one.
   const popover = page.locator('[data-kind="popover"]');
