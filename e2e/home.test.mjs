@@ -118,19 +118,26 @@ async function tabletFlows(page, device) {
   await screenshot(page, `home-${device}-portrait`);
   await page.getByText(/Rotate/).click();
 
-  // The bar buttons open their screens in popovers; a tap outside closes one.
+  // The bar buttons open their screens in popovers, one at a time: a button on the bar that opened
+  // the shown popover replaces it, a tap elsewhere closes it.
   const popover = page.locator('[data-kind="popover"]');
+  const popoverShows = async (screen) => {
+    await popover.locator('[data-kind="navbar"]', { hasText: screen }).waitFor();
+    assert.equal(await popover.count(), 1, 'one popover at a time');
+  };
   await byLabel(page, 'Quick Summary').click();
   await popover.getByText(/^Week: /).waitFor();
   await page.waitForTimeout(400);
   await screenshot(page, `home-${device}-summary`);
-  for (const [button, screen] of [['Forecast', 'ForecastVC'], ['Help', 'Help2VC'], ['Settings', 'SettingsViewController2']]) {
-    await page.mouse.click(900, 600);
-    await popover.waitFor({ state: 'detached' });
-    await byLabel(page, button).click();
-    await popover.locator('[data-kind="navbar"]', { hasText: screen }).waitFor();
-    assert.equal(await popover.count(), 1, 'one popover at a time');
-  }
+  // (forced: the click lands on the popover's backdrop, which passes it on)
+  await byLabel(page, 'Forecast').click({ force: true });
+  await popoverShows('ForecastVC');
+  await page.mouse.click(900, 600);
+  await popover.waitFor({ state: 'detached' });
+  await byLabel(page, 'Help').click();
+  await popoverShows('Help2VC');
+  await byLabel(page, 'Settings').click({ force: true });
+  await popoverShows('SettingsViewController2');
 }
 
 for (const old of readdirSync(artifacts).filter((f) => f.startsWith('home-'))) rmSync(path.join(artifacts, old));
