@@ -15,6 +15,7 @@
 #include "Classes/home/HomeViewCellRPV9.h"
 #include "Classes/home/HtmlTemplate.h"
 #include "Classes/home/PlaceholderViewController.h"
+#include "Classes/home/ReturnsToMenu.h"
 #include "Classes/home/ScreenCatalogue.h"
 #include "Classes/home/SideMenuControls.h"
 #include "Classes/home/UpdatableScreen.h"
@@ -381,6 +382,9 @@ void HomeViewController9::userDidSwitchToControllerAtIndexPath(const std::string
     if (title == "Trend & Lookback") name = "FrontViewController";
     if (!name.empty()) {
         auto screen = ScreenCatalogue::open(name);
+        if (auto* menuScreen = dynamic_cast<ReturnsToMenu*>(screen.get());
+            menuScreen && (title == "PDF/CSV Reports" || title == "Trend & Lookback"))
+            menuScreen->setReturnToMenu(true);
         nav->pushViewController(screen, true);
         // A screen still to come carries the menu's controls until its own class does.
         if (auto* placeholder = dynamic_cast<PlaceholderViewController*>(screen.get()))

@@ -248,14 +248,15 @@ TEST_P(HomeViewController9Test, MenuRowsOpenTheirScreensAndCloseTheMenu) {
     struct Case {
         const char* title;
         const char* screen;
+        bool returnToMenu;  // told so: it is opened elsewhere too
     };
     const Case cases[] = {
-        {"Quick Summary", "SummaryViewController"},
-        {"Trend & Lookback", "FrontViewController"},
-        {"Forecast", "ForecastVC"},
-        {"PDF/CSV Reports", "ExportViewController2"},
-        {"Settings", "SettingsViewController2"},
-        {"Dashboard", "HomeViewController9"},
+        {"Quick Summary", "SummaryViewController", false},
+        {"Trend & Lookback", "FrontViewController", true},
+        {"Forecast", "ForecastVC", false},
+        {"PDF/CSV Reports", "ExportViewController2", true},
+        {"Settings", "SettingsViewController2", false},
+        {"Dashboard", "HomeViewController9", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -264,6 +265,9 @@ TEST_P(HomeViewController9Test, MenuRowsOpenTheirScreensAndCloseTheMenu) {
         ASSERT_TRUE(d.selectRow(c.title));
         EXPECT_EQ(reveal().frontViewPosition(), ui::FrontViewPosition::Left);
         EXPECT_EQ(topScreen(), c.screen);
+        if (auto* placeholder = dynamic_cast<PlaceholderViewController*>(nav().topViewController().get())) {
+            EXPECT_EQ(placeholder->returnToMenu(), c.returnToMenu);
+        }
         // Straight from the home screen: a choice always replaces the screen shown before.
         EXPECT_LE(nav().viewControllers().size(), 2u);
         // The screen carries the menu button, and a pan on the front screen slides the menu open.
