@@ -229,9 +229,7 @@
     textStyle(el, node);
     if (node.kind !== 'panelbutton') el.style.justifyContent = node.align === 'left' ? 'flex-start' : node.align === 'right' ? 'flex-end' : 'center';
     let label = node.symbol ? '' : node.text || '';
-    // The info mark is drawn as an "i" in a ring (few fonts have a glyph for it).
-    const info = !label && !node.image && ['info', 'detail'].includes(node.buttonType);
-    if (info) { label = 'i'; cls.push('infomark'); }
+    if (!label && ['info', 'detail'].includes(node.buttonType)) label = 'ⓘ';
     if (!label && node.buttonType === 'add') label = '⊕';
     // Bar button images and template images take the tint; others keep their colours.
     const tinted = !!node.image && (node.kind === 'baritem' || !!node.imageTemplate);
