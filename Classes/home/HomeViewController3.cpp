@@ -9,6 +9,7 @@
 #include "Classes/entry/AccountNavBarView.h"
 #include "Classes/entry/AppPalette.h"
 #include "Classes/entry/PaletteColors.h"
+#include "Classes/entry/ScreenLook.h"
 #include "Classes/entry/UIColor_myadditions.h"
 #include "Classes/entry/iOS7Theme.h"
 #include "Classes/home/HomeFigures.h"
@@ -90,10 +91,8 @@ HomeViewController3::~HomeViewController3() {
 // ---- Building the view ----
 
 void HomeViewController3::viewDidLoad() {
-    if (auto* nav = navigationController()) {
-        nav->navigationBar().setTranslucent(false);
-        if (auto tint = iOS7Theme::navigationBarBGColor()) nav->navigationBar().setBarTintColor(*tint);
-    }
+    if (auto* nav = navigationController()) nav->navigationBar().setTranslucent(false);
+    ScreenLook::tintNavigationBar(*this);
     titleView_ = std::make_shared<AccountNavBarView>(ui::Rect{69, 0, 182, 44});
     titleView_->label()->setText(L("Brivane"));
     navigationItem().setTitleView(titleView_);

@@ -3,7 +3,7 @@
 #include "Classes/core/BVAppSettings.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/entry/AppPalette.h"
-#include "Classes/entry/iOS7Theme.h"
+#include "Classes/entry/ScreenLook.h"
 #include "Classes/home/HomeFigures.h"
 #include "Classes/home/SideMenuControls.h"
 #include "Classes/home/SummaryCell.h"
@@ -36,8 +36,7 @@ SummaryViewController::SummaryViewController() : TableViewController(ui::TableVi
 
 void SummaryViewController::viewDidLoad() {
     TableViewController::viewDidLoad();
-    if (auto* nav = navigationController())
-        if (auto tint = iOS7Theme::navigationBarBGColor()) nav->navigationBar().setBarTintColor(*tint);
+    ScreenLook::tintNavigationBar(*this);
     setTitle(L("Quick Summary"));
     SideMenuControls::install(*this);
     tableView()->setSeparatorStyle(ui::SeparatorStyle::SingleLine);
