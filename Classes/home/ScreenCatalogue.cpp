@@ -22,6 +22,7 @@
 #include "Classes/home/PwVC.h"
 #include "Classes/home/SettingsViewController2.h"
 #include "Classes/home/SupportViewController.h"
+#include "Classes/home/SummaryViewController.h"
 #include "Platform/foundation/Log.h"
 
 namespace {
@@ -41,7 +42,7 @@ Entries& entries() {
         {"HomeViewController3", make<HomeViewController3>()},
         {"MenuViewController", make<MenuViewController>()},
         {"PwVC", make<PwVC>()},
-        // The tablet frame's detail screens.
+        // The home screens' tiles and rows, start pages and the tablet frame's detail screens.
         {"ExpenseViewController", nullptr},
         {"BillsViewController", nullptr},
         {"OneTimeIncomeViewController", nullptr},
@@ -51,6 +52,11 @@ Entries& entries() {
         {"PayeeViewController2", nullptr},
         {"FrontViewController", nullptr},
         {"SearchExpenceViewController", nullptr},
+        {"ExpenseAddViewController", nullptr},
+        // The side menu's rows and the tablet home screen's popovers.
+        {"SummaryViewController", make<SummaryViewController>()},
+        {"ForecastVC", nullptr},
+        {"ExportViewController2", nullptr},
         // The shared child screens of the entry screens, and a screen that tries them.
         {"SelectViewController", make<SelectViewController>()},
         {"GetName", make<GetName>()},
