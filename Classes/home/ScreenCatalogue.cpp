@@ -14,6 +14,10 @@
 #include "Classes/home/MenuViewController.h"
 #include "Classes/home/PlaceholderViewController.h"
 #include "Classes/home/PwVC.h"
+#include "Classes/sync/CreateGroupViewController.h"
+#include "Classes/sync/DeviceListViewController.h"
+#include "Classes/sync/JoinGroupViewController.h"
+#include "Classes/sync/LeaveGroupViewController.h"
 #include "Platform/foundation/Log.h"
 
 namespace {
@@ -51,6 +55,11 @@ Entries& entries() {
         {"AccountViewController", make<AccountViewController>()},
         {"AccountAddViewController", nullptr},
         {"ChildScreenDemo", make<ChildScreenDemo>()},
+        // Family Sync, opened from the settings screen's Family Sync row.
+        {"JoinGroupViewController", make<JoinGroupViewController>()},
+        {"CreateGroupViewController", make<CreateGroupViewController>()},
+        {"LeaveGroupViewController", make<LeaveGroupViewController>()},
+        {"DeviceListViewController", make<DeviceListViewController>()},
     };
     return all;
 }
