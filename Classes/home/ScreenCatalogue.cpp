@@ -23,6 +23,10 @@
 #include "Classes/home/SettingsViewController2.h"
 #include "Classes/home/SupportViewController.h"
 #include "Classes/home/SummaryViewController.h"
+#include "Classes/sync/CreateGroupViewController.h"
+#include "Classes/sync/DeviceListViewController.h"
+#include "Classes/sync/JoinGroupViewController.h"
+#include "Classes/sync/LeaveGroupViewController.h"
 #include "Platform/foundation/Log.h"
 
 namespace {
@@ -73,13 +77,16 @@ Entries& entries() {
         {"AboutViewController", make<AboutViewController>()},
         {"SupportViewController", make<SupportViewController>()},
         {"CurrencyCodePickerViewControllerMaster", nullptr},
-        {"JoinGroupViewController", nullptr},
-        {"LeaveGroupViewController", nullptr},
         {"EmailBackupViewController", nullptr},
         {"DBBackupRestoreVC", nullptr},
         // Data exchange.
         {"BackupRestoreViewController", make<BackupRestoreViewController>()},
         {"IconUploadViewController", make<IconUploadViewController>()},
+        // Family Sync, opened from the settings screen's Family Sync row.
+        {"JoinGroupViewController", make<JoinGroupViewController>()},
+        {"CreateGroupViewController", make<CreateGroupViewController>()},
+        {"LeaveGroupViewController", make<LeaveGroupViewController>()},
+        {"DeviceListViewController", make<DeviceListViewController>()},
     };
     return all;
 }

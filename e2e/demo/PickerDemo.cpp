@@ -34,30 +34,12 @@ void addAccount(const std::string& name, const std::string& type, double balance
 }  // namespace
 
 int main(int argc, char** argv) {
-    unsigned short port = 0;
-    std::string documents;
-    ui::DeviceKind device = ui::DeviceKind::Tablet;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string arg = argv[i], value = argv[i + 1];
-        if (arg == "--documents") {
-            documents = value;
-        } else if (arg == "--port") {
-            port = static_cast<unsigned short>(std::stoi(value));
-        } else if (arg == "--device" && ui::Device::kindFromName(value)) {
-            device = *ui::Device::kindFromName(value);
-        } else {
-            std::cerr << "usage: brivane_picker_demo --documents DIR [--device KIND] [--port N]\n";
-            return 2;
-        }
-    }
-    if (documents.empty()) {
-        std::cerr << "brivane_picker_demo: --documents DIR is needed\n";
-        return 2;
-    }
-    fnd::Files::setDocumentsDir(documents);
+    const auto options = demo::parseDeviceOptions(argc, argv, "brivane_picker_demo");
+    if (!options) return 2;
+    fnd::Files::setDocumentsDir(options->documents);
     fnd::SqliteClock::install();
     fnd::RunLoop::main().adoptCurrentThread();
-    ui::Device::setKind(device);
+    ui::Device::setKind(options->device);
 
     // The look as the launch sets it up.
     setUpPaletteColors();
@@ -74,7 +56,7 @@ int main(int argc, char** argv) {
     application.window().setRootViewController(
         ui::NavigationController::withRoot(ScreenCatalogue::open("ChildScreenDemo")));
     application.window().makeKeyAndVisible();
-    const int status = demo::serveUntilStopped(port);
+    const int status = demo::serveUntilStopped(options->port);
     Utilities::detachDataBase();
     return status;
 }
