@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "Classes/accounts/AccountAddViewController.h"
+#include "Classes/accounts/AccountIconSelectVC.h"
+#include "Classes/accounts/AccountInfoViewController.h"
+#include "Classes/accounts/AccountOptions.h"
+#include "Classes/accounts/AccountViewController2.h"
+#include "Classes/accounts/TransactionViewController.h"
+#include "Classes/accounts/TransactionViewController2.h"
 #include "Classes/entry/AccountViewController.h"
 #include "Classes/entry/ChildScreenDemo.h"
 #include "Classes/entry/DatePickerViewController.h"
@@ -39,7 +46,7 @@ Entries& entries() {
         {"OneTimeIncomeViewController", nullptr},
         {"CategoryEditController", nullptr},
         {"CategoryEditControllerMonthly", nullptr},
-        {"AccountViewController2", nullptr},
+        {"AccountViewController2", make<AccountViewController2>()},
         {"PayeeViewController2", nullptr},
         {"FrontViewController", nullptr},
         {"SearchExpenceViewController", nullptr},
@@ -49,8 +56,24 @@ Entries& entries() {
         {"SplitOptions", make<SplitOptions>()},
         {"DatePickerViewController", make<DatePickerViewController>()},
         {"AccountViewController", make<AccountViewController>()},
-        {"AccountAddViewController", nullptr},
+        {"AccountAddViewController", make<AccountAddViewController>()},
         {"ChildScreenDemo", make<ChildScreenDemo>()},
+        // The accounts screens and the screens they open.
+        {"AccountIconSelectVC", make<AccountIconSelectVC>()},
+        {"AccountOptions", make<AccountOptions>()},
+        {"AccountInfoViewController", make<AccountInfoViewController>()},
+        {"TransactionViewController", make<TransactionViewController>()},
+        {"TransactionViewController2", make<TransactionViewController2>()},
+        {"AccountForecastVC", nullptr},
+        {"CurrencyCodePickerViewController", nullptr},
+        {"AmountInputController", nullptr},
+        {"ExpenseAddViewController", nullptr},
+        {"AddOneTimeIncomeViewController", nullptr},
+        {"ExpenseListViewController", nullptr},
+        {"TransferViewController", nullptr},
+        {"RecurringTransferViewController", nullptr},
+        {"AccountImport", nullptr},
+        {"DCPasswordVC", nullptr},
     };
     return all;
 }
