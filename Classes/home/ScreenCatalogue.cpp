@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "Classes/accounts/AccountAddViewController.h"
+#include "Classes/accounts/AccountIconSelectVC.h"
+#include "Classes/accounts/AccountInfoViewController.h"
+#include "Classes/accounts/AccountOptions.h"
+#include "Classes/accounts/AccountViewController2.h"
+#include "Classes/accounts/TransactionViewController.h"
+#include "Classes/accounts/TransactionViewController2.h"
 #include "Classes/entry/AccountViewController.h"
 #include "Classes/entry/ChildScreenDemo.h"
 #include "Classes/entry/DatePickerViewController.h"
@@ -21,8 +28,8 @@
 #include "Classes/home/PlaceholderViewController.h"
 #include "Classes/home/PwVC.h"
 #include "Classes/home/SettingsViewController2.h"
-#include "Classes/home/SupportViewController.h"
 #include "Classes/home/SummaryViewController.h"
+#include "Classes/home/SupportViewController.h"
 #include "Classes/sync/CreateGroupViewController.h"
 #include "Classes/sync/DeviceListViewController.h"
 #include "Classes/sync/JoinGroupViewController.h"
@@ -52,7 +59,7 @@ Entries& entries() {
         {"OneTimeIncomeViewController", nullptr},
         {"CategoryEditController", nullptr},
         {"CategoryEditControllerMonthly", nullptr},
-        {"AccountViewController2", nullptr},
+        {"AccountViewController2", make<AccountViewController2>()},
         {"PayeeViewController2", nullptr},
         {"FrontViewController", nullptr},
         {"SearchExpenceViewController", nullptr},
@@ -67,7 +74,7 @@ Entries& entries() {
         {"SplitOptions", make<SplitOptions>()},
         {"DatePickerViewController", make<DatePickerViewController>()},
         {"AccountViewController", make<AccountViewController>()},
-        {"AccountAddViewController", nullptr},
+        {"AccountAddViewController", make<AccountAddViewController>()},
         {"ChildScreenDemo", make<ChildScreenDemo>()},
         // Settings, help and support, and the screens they open.
         {"SettingsViewController2", make<SettingsViewController2>()},
@@ -87,6 +94,21 @@ Entries& entries() {
         {"CreateGroupViewController", make<CreateGroupViewController>()},
         {"LeaveGroupViewController", make<LeaveGroupViewController>()},
         {"DeviceListViewController", make<DeviceListViewController>()},
+        // The accounts screens and the screens they open.
+        {"AccountIconSelectVC", make<AccountIconSelectVC>()},
+        {"AccountOptions", make<AccountOptions>()},
+        {"AccountInfoViewController", make<AccountInfoViewController>()},
+        {"TransactionViewController", make<TransactionViewController>()},
+        {"TransactionViewController2", make<TransactionViewController2>()},
+        {"AccountForecastVC", nullptr},
+        {"CurrencyCodePickerViewController", nullptr},
+        {"AmountInputController", nullptr},
+        {"AddOneTimeIncomeViewController", nullptr},
+        {"ExpenseListViewController", nullptr},
+        {"TransferViewController", nullptr},
+        {"RecurringTransferViewController", nullptr},
+        {"AccountImport", nullptr},
+        {"DCPasswordVC", nullptr},
     };
     return all;
 }

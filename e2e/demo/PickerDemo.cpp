@@ -3,24 +3,17 @@
 // device kind asked for. Each of its fields opens one picker the way the entry screens do.
 //
 //   brivane_picker_demo --documents DIR [--device KIND] [--port N]
-#include <iostream>
-#include <optional>
 #include <string>
 
 #include "Classes/core/AccountBalanceCache.h"
 #include "Classes/core/Utilities.h"
-#include "Classes/entry/PaletteColors.h"
-#include "Classes/entry/UIColor_myadditions.h"
 #include "Classes/home/ScreenCatalogue.h"
-#include "Platform/foundation/Files.h"
-#include "Platform/foundation/RunLoop.h"
 #include "Platform/foundation/Sql.h"
-#include "Platform/foundation/SqliteClock.h"
 #include "Platform/ui/Application.h"
-#include "Platform/ui/Device.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/Window.h"
 #include "e2e/demo/DemoServer.h"
+#include "e2e/demo/LedgerDemo.h"
 
 namespace {
 
@@ -34,16 +27,8 @@ void addAccount(const std::string& name, const std::string& type, double balance
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto options = demo::parseDeviceOptions(argc, argv, "brivane_picker_demo");
+    const auto options = demo::startLedgerDemo(argc, argv, "brivane_picker_demo");
     if (!options) return 2;
-    fnd::Files::setDocumentsDir(options->documents);
-    fnd::SqliteClock::install();
-    fnd::RunLoop::main().adoptCurrentThread();
-    ui::Device::setKind(options->device);
-
-    // The look as the launch sets it up.
-    setUpPaletteColors();
-    UIColor_myadditions::getColorScheme();
 
     addAccount("Checking", "CHECKING", 1250.5, 1);
     addAccount("Visa", "CREDIT", -310.25, 1);

@@ -1,4 +1,9 @@
+#include <cxxabi.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
 
 #include "Classes/home/HomeViewController3.h"
 #include "Classes/home/HomeViewController9.h"
@@ -24,9 +29,15 @@ protected:
         ui::Device::reset();
         DbTest::TearDown();
     }
+    // The catalogue name of the detail screen: a placeholder's name, or a built screen's class.
     static std::string detailName(RootViewHandler_iPad& frame) {
-        auto* placeholder = dynamic_cast<PlaceholderViewController*>(frame.detailController().get());
-        return placeholder ? placeholder->screenName() : "";
+        ui::ViewController* detail = frame.detailController().get();
+        if (!detail) return "";
+        if (auto* placeholder = dynamic_cast<PlaceholderViewController*>(detail)) return placeholder->screenName();
+        int status = 0;
+        std::unique_ptr<char, decltype(&std::free)> name(
+            abi::__cxa_demangle(typeid(*detail).name(), nullptr, nullptr, &status), &std::free);
+        return status == 0 && name ? name.get() : "";
     }
 };
 
