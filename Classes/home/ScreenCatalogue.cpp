@@ -4,11 +4,21 @@
 #include <utility>
 
 #include "Classes/entry/AccountViewController.h"
+#include "Classes/entry/AmountInputController.h"
+#include "Classes/entry/CategoryAddViewController.h"
+#include "Classes/entry/CategoryViewController.h"
 #include "Classes/entry/ChildScreenDemo.h"
+#include "Classes/entry/CurrencyCodePickerViewController.h"
+#include "Classes/entry/CurrencyCodePickerViewControllerMaster.h"
 #include "Classes/entry/DatePickerViewController.h"
+#include "Classes/entry/ExchangeRateViewController.h"
 #include "Classes/entry/GetName.h"
+#include "Classes/entry/PayeeAddViewController.h"
+#include "Classes/entry/PayeeViewController2.h"
+#include "Classes/entry/PaymentsViewController.h"
 #include "Classes/entry/SelectViewController.h"
 #include "Classes/entry/SplitOptions.h"
+#include "Classes/entry/SubCategoryViewController.h"
 #include "Classes/home/HomeViewController3.h"
 #include "Classes/home/HomeViewController9.h"
 #include "Classes/home/MenuViewController.h"
@@ -40,7 +50,7 @@ Entries& entries() {
         {"CategoryEditController", nullptr},
         {"CategoryEditControllerMonthly", nullptr},
         {"AccountViewController2", nullptr},
-        {"PayeeViewController2", nullptr},
+        {"PayeeViewController2", make<PayeeViewController2>()},
         {"FrontViewController", nullptr},
         {"SearchExpenceViewController", nullptr},
         // The shared child screens of the entry screens, and a screen that tries them.
@@ -51,6 +61,19 @@ Entries& entries() {
         {"AccountViewController", make<AccountViewController>()},
         {"AccountAddViewController", nullptr},
         {"ChildScreenDemo", make<ChildScreenDemo>()},
+        // The amount pad, the currency lists and the exchange-rate screen.
+        {"AmountInputController", make<AmountInputController>()},
+        {"ExchangeRateViewController", make<ExchangeRateViewController>()},
+        {"CurrencyCodePickerViewController", make<CurrencyCodePickerViewController>()},
+        {"CurrencyCodePickerViewControllerMaster", make<CurrencyCodePickerViewControllerMaster>()},
+        // The category picker and the category form.
+        {"CategoryViewController", make<CategoryViewController>()},
+        {"SubCategoryViewController", make<SubCategoryViewController>()},
+        {"CategoryAddViewController", make<CategoryAddViewController>()},
+        // The payees and the payments to one.
+        {"PayeeAddViewController", make<PayeeAddViewController>()},
+        {"PaymentsViewController", make<PaymentsViewController>()},
+        {"ExpenseAddViewController", nullptr},
     };
     return all;
 }

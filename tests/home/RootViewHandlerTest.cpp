@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Classes/entry/PayeeViewController2.h"
 #include "Classes/home/HomeViewController3.h"
 #include "Classes/home/HomeViewController9.h"
 #include "Classes/home/MenuViewController.h"
@@ -25,7 +26,9 @@ protected:
         DbTest::TearDown();
     }
     static std::string detailName(RootViewHandler_iPad& frame) {
-        auto* placeholder = dynamic_cast<PlaceholderViewController*>(frame.detailController().get());
+        auto* detail = frame.detailController().get();
+        if (dynamic_cast<PayeeViewController2*>(detail)) return "PayeeViewController2";
+        auto* placeholder = dynamic_cast<PlaceholderViewController*>(detail);
         return placeholder ? placeholder->screenName() : "";
     }
 };
