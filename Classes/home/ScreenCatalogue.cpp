@@ -11,11 +11,21 @@
 #include "Classes/accounts/TransactionViewController.h"
 #include "Classes/accounts/TransactionViewController2.h"
 #include "Classes/entry/AccountViewController.h"
+#include "Classes/entry/AmountInputController.h"
+#include "Classes/entry/CategoryAddViewController.h"
+#include "Classes/entry/CategoryViewController.h"
 #include "Classes/entry/ChildScreenDemo.h"
+#include "Classes/entry/CurrencyCodePickerViewController.h"
+#include "Classes/entry/CurrencyCodePickerViewControllerMaster.h"
 #include "Classes/entry/DatePickerViewController.h"
+#include "Classes/entry/ExchangeRateViewController.h"
 #include "Classes/entry/GetName.h"
+#include "Classes/entry/PayeeAddViewController.h"
+#include "Classes/entry/PayeeViewController2.h"
+#include "Classes/entry/PaymentsViewController.h"
 #include "Classes/entry/SelectViewController.h"
 #include "Classes/entry/SplitOptions.h"
+#include "Classes/entry/SubCategoryViewController.h"
 #include "Classes/exchange/BackupRestoreViewController.h"
 #include "Classes/exchange/IconUploadViewController.h"
 #include "Classes/home/AboutViewController.h"
@@ -60,7 +70,7 @@ Entries& entries() {
         {"CategoryEditController", nullptr},
         {"CategoryEditControllerMonthly", nullptr},
         {"AccountViewController2", make<AccountViewController2>()},
-        {"PayeeViewController2", nullptr},
+        {"PayeeViewController2", make<PayeeViewController2>()},
         {"FrontViewController", nullptr},
         {"SearchExpenceViewController", nullptr},
         {"ExpenseAddViewController", nullptr},
@@ -83,7 +93,6 @@ Entries& entries() {
         {"HelpViewController", make<HelpViewController>()},
         {"AboutViewController", make<AboutViewController>()},
         {"SupportViewController", make<SupportViewController>()},
-        {"CurrencyCodePickerViewControllerMaster", nullptr},
         {"EmailBackupViewController", nullptr},
         {"DBBackupRestoreVC", nullptr},
         // Data exchange.
@@ -101,14 +110,24 @@ Entries& entries() {
         {"TransactionViewController", make<TransactionViewController>()},
         {"TransactionViewController2", make<TransactionViewController2>()},
         {"AccountForecastVC", nullptr},
-        {"CurrencyCodePickerViewController", nullptr},
-        {"AmountInputController", nullptr},
         {"AddOneTimeIncomeViewController", nullptr},
         {"ExpenseListViewController", nullptr},
         {"TransferViewController", nullptr},
         {"RecurringTransferViewController", nullptr},
         {"AccountImport", nullptr},
         {"DCPasswordVC", nullptr},
+        // The amount pad, the currency lists and the exchange-rate screen.
+        {"AmountInputController", make<AmountInputController>()},
+        {"ExchangeRateViewController", make<ExchangeRateViewController>()},
+        {"CurrencyCodePickerViewController", make<CurrencyCodePickerViewController>()},
+        {"CurrencyCodePickerViewControllerMaster", make<CurrencyCodePickerViewControllerMaster>()},
+        // The category picker and the category form.
+        {"CategoryViewController", make<CategoryViewController>()},
+        {"SubCategoryViewController", make<SubCategoryViewController>()},
+        {"CategoryAddViewController", make<CategoryAddViewController>()},
+        // The payees and the payments to one.
+        {"PayeeAddViewController", make<PayeeAddViewController>()},
+        {"PaymentsViewController", make<PaymentsViewController>()},
     };
     return all;
 }
