@@ -67,7 +67,7 @@ async function phoneFlows(page, device) {
   };
   const tiles = [['Expenses', 'ExpenseViewController'], ['Bills', 'BillsViewController'],
     ['Income', 'OneTimeIncomeViewController'], ['Budget', 'CategoryEditController'],
-    ['Accounts', 'AccountViewController2'], ['Payees', 'PayeeViewController2'],
+    ['Accounts', 'Accounts'], ['Payees', 'Payees'],
     ['Search', 'SearchExpenceViewController']];
   for (const [label, screen] of tiles) await opens(page, byLabel(page, label), screen, backHome);
 
@@ -87,7 +87,7 @@ async function phoneFlows(page, device) {
   // Every menu row opens its screen, from the home screen or from the screen the menu opened last.
   const rows = [['Quick Summary', 'Quick Summary'], ['Forecast', 'ForecastVC'],
     ['Trend & Lookback', 'FrontViewController'], ['PDF/CSV Reports', 'ExportViewController2'],
-    ['Settings', 'SettingsViewController2'], ['Dashboard', 'Brivane']];
+    ['Settings', 'Settings'], ['Dashboard', 'Brivane']];
   for (const [row, title] of rows) {
     await byLabel(page, 'Menu').click();
     await menuShown();
@@ -105,7 +105,7 @@ async function phoneFlows(page, device) {
 async function tabletFlows(page, device) {
   const rows = [['Expenses', 'ExpenseViewController'], ['Bills', 'BillsViewController'],
     ['Income', 'OneTimeIncomeViewController'], ['Budget', 'CategoryEditController'],
-    ['Accounts', 'AccountViewController2'], ['Payees', 'PayeeViewController2'],
+    ['Accounts', 'Accounts'], ['Payees', 'Payees'],
     ['Reports', 'FrontViewController'], ['Search', 'SearchExpenceViewController']];
   for (const [row, screen] of rows) await opens(page, byText(page, row), screen);
 
@@ -135,9 +135,9 @@ async function tabletFlows(page, device) {
   await page.mouse.click(900, 600);
   await popover.waitFor({ state: 'detached' });
   await byLabel(page, 'Help').click();
-  await popoverShows('Help2VC');
+  await popoverShows('Help');
   await byLabel(page, 'Settings').click({ force: true });
-  await popoverShows('SettingsViewController2');
+  await popoverShows('Settings');
 }
 
 for (const old of readdirSync(artifacts).filter((f) => f.startsWith('home-'))) rmSync(path.join(artifacts, old));

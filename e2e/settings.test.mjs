@@ -7,7 +7,7 @@ import { existsSync } from 'node:fs';
 import assert from 'node:assert/strict';
 
 import {
-  barButton, byOutlet, byText, eachDevice, launchBrowser, panelButton, requireBrowser, screenshot, setPageVisible,
+  barButton, byLabel, byOutlet, byText, eachDevice, launchBrowser, panelButton, requireBrowser, screenshot, setPageVisible,
   startServing, waitForNewLedger,
 } from './lib/browser.mjs';
 
@@ -32,9 +32,9 @@ async function rowValueShown(page, value) {
 async function openSettings(page, device) {
   if (await byText(page, 'Password Protection').isVisible()) return;
   if (device === 'tablet') {
-    await barButton(page, 'Settings').click();
+    await byLabel(page, 'Settings').click();
   } else {
-    await page.locator('[data-kind="baritem"]').first().click();
+    await byLabel(page, 'Menu').click();
     await byText(page, 'Settings').click();
   }
   await byText(page, 'Password Protection').waitFor();

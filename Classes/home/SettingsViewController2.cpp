@@ -15,6 +15,7 @@
 #include "Classes/exchange/SecureDB.h"
 #include "Classes/home/Guides.h"
 #include "Classes/home/ScreenCatalogue.h"
+#include "Classes/home/SideMenuControls.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
@@ -127,19 +128,7 @@ void SettingsViewController2::viewDidLoad() {
     showAmountInNumbers_->setAccessibilityLabel(L("Amount in Numbers"));
     forecastRollover_->setAccessibilityLabel(L("Rollover in Forecast"));
 
-    if (!isTablet()) {
-        auto menu = ui::BarButtonItem::withImage(ui::Image::named("menu.png").asTemplate(),
-                                                 ui::BarButtonItemStyle::Plain, [this](ui::BarButtonItem&) {
-                                                     if (auto* reveal = revealViewController())
-                                                         reveal->revealToggle(true);
-                                                 });
-        menu->setWidth(40);
-        navigationItem().setLeftBarButtonItem(menu);
-        if (auto* reveal = revealViewController()) {
-            reveal->panGestureRecognizer();
-            reveal->tapGestureRecognizer();
-        }
-    }
+    SideMenuControls::install(*this);
 }
 
 void SettingsViewController2::viewWillAppear(bool animated) {

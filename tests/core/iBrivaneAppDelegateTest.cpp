@@ -319,7 +319,7 @@ TEST_F(AppDelegateTest, UpdateSectionReachesTheHomeScreenUnchanged) {
     // The tablet home screen passes a full refresh on to the detail screen its last row opened.
     launch(ui::DeviceKind::Tablet);
     auto& tabletHome = *static_cast<RootViewHandler_iPad*>(delegate->rootViewHandler())->hVC3();
-    ASSERT_TRUE(d.tap("Accounts"));
+    ASSERT_TRUE(d.tap("Bills"));
     auto* detail = dynamic_cast<PlaceholderViewController*>(tabletHome.curViewController().get());
     ASSERT_NE(detail, nullptr);
     WriteRules::refreshHome({HomeSectionAccounts});

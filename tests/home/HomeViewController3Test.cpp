@@ -12,6 +12,7 @@
 #include "HomeLedger.h"
 #include "Platform/ui/NavigationController.h"
 #include "support/ScreenFixture.h"
+#include "support/ScreenName.h"
 
 namespace {
 
@@ -51,10 +52,7 @@ protected:
         return *std::dynamic_pointer_cast<HomeViewCellRPV2>(home().myTableView()->cellForRow({2, 0}));
     }
     std::vector<ChartRow> chart() { return chartRows(home().webView()->html()); }
-    std::string detailName() {
-        auto* placeholder = dynamic_cast<PlaceholderViewController*>(frame->detailController().get());
-        return placeholder ? placeholder->screenName() : "";
-    }
+    std::string detailName() { return testenv::screenName(frame->detailController().get()); }
 
     std::unique_ptr<RootViewHandler_iPad> frame;
     int subCat = 0;
@@ -157,7 +155,7 @@ TEST_P(HomeViewController3Test, MenuRowsShowTheLedgersFigures) {
 
 TEST_P(HomeViewController3Test, RefreshCodesReloadWhatChanged) {
     open();
-    ASSERT_TRUE(d.tap("Payees"));
+    ASSERT_TRUE(d.tap("Bills"));
     auto* detail = dynamic_cast<PlaceholderViewController*>(home().curViewController().get());
     ASSERT_NE(detail, nullptr);
     struct Case {
@@ -204,7 +202,7 @@ TEST_P(HomeViewController3Test, ARowOpensItsScreenAsDetailAndStaysHighlighted) {
                              "FrontViewController",    "SearchExpenceViewController"};
     for (int i = 7; i >= 0; --i) {
         SCOPED_TRACE(screens[i]);
-        ASSERT_TRUE(d.selectRow(ui::IndexPath{0, i}));
+        ASSERT_TRUE(d.tap(row(i)));
         EXPECT_EQ(detailName(), screens[i]);
         EXPECT_EQ(home().curViewController(), frame->detailController());
         EXPECT_EQ(home().currentSelectedIndex(), i);
@@ -239,9 +237,7 @@ TEST_P(HomeViewController3Test, BarButtonsOpenOnePopoverAtATime) {
         EXPECT_FALSE(before->isPopoverVisible());
         auto nav =
             std::dynamic_pointer_cast<ui::NavigationController>(home().popoverController()->contentViewController());
-        auto* placeholder = dynamic_cast<PlaceholderViewController*>(nav->topViewController().get());
-        ASSERT_NE(placeholder, nullptr);
-        EXPECT_EQ(placeholder->screenName(), c.screen);
+        EXPECT_EQ(testenv::screenName(nav->topViewController().get()), c.screen);
         EXPECT_TRUE(d.popoverVisible());
     }
     frame->squishPopup();

@@ -19,6 +19,7 @@
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/RevealViewController.h"
 #include "support/ScreenFixture.h"
+#include "support/ScreenName.h"
 
 namespace {
 
@@ -30,13 +31,7 @@ int filledNumber(const std::string& html, const std::string& before) {
     return at == std::string::npos ? -1 : std::atoi(html.c_str() + at + before.size());
 }
 
-// The name of a screen: the placeholder's, else the class's own.
-std::string screenName(const ui::ViewController* screen) {
-    if (auto* placeholder = dynamic_cast<const PlaceholderViewController*>(screen)) return placeholder->screenName();
-    if (dynamic_cast<const SummaryViewController*>(screen)) return "SummaryViewController";
-    if (dynamic_cast<const HomeViewController9*>(screen)) return "HomeViewController9";
-    return screen ? "?" : "";
-}
+using testenv::screenName;
 
 class MenuRecorder : public MenuViewControllerDelegate {
 public:

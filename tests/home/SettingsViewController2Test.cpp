@@ -18,6 +18,7 @@
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/TableView.h"
 #include "support/ScreenFixture.h"
+#include "support/ScreenName.h"
 
 namespace {
 
@@ -71,10 +72,7 @@ protected:
         for (char c : keys) field.insertText(std::string(1, c));
         return field.text();
     }
-    std::string topScreenName() {
-        auto placeholder = std::dynamic_pointer_cast<PlaceholderViewController>(nav->topViewController());
-        return placeholder ? placeholder->screenName() : "";
-    }
+    std::string topScreenName() { return testenv::screenName(nav->topViewController().get()); }
     // Whether the screen on top is the catalogue's `name`: its placeholder, or a screen of its class.
     bool topIsScreen(const std::string& name) {
         const auto top = nav->topViewController();
