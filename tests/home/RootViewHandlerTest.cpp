@@ -1,9 +1,6 @@
-#include <cxxabi.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-#include <typeinfo>
 
 #include "Classes/home/HomeViewController3.h"
 #include "Classes/home/HomeViewController9.h"
@@ -14,6 +11,7 @@
 #include "Classes/home/RootViewHandler_iPhone.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/Device.h"
+#include "support/ScreenName.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -31,13 +29,7 @@ protected:
     }
     // The catalogue name of the detail screen: a placeholder's name, or a built screen's class.
     static std::string detailName(RootViewHandler_iPad& frame) {
-        ui::ViewController* detail = frame.detailController().get();
-        if (!detail) return "";
-        if (auto* placeholder = dynamic_cast<PlaceholderViewController*>(detail)) return placeholder->screenName();
-        int status = 0;
-        std::unique_ptr<char, decltype(&std::free)> name(
-            abi::__cxa_demangle(typeid(*detail).name(), nullptr, nullptr, &status), &std::free);
-        return status == 0 && name ? name.get() : "";
+        return testenv::screenName(frame.detailController().get());
     }
 };
 
