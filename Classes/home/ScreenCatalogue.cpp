@@ -9,6 +9,9 @@
 #include "Classes/entry/GetName.h"
 #include "Classes/entry/SelectViewController.h"
 #include "Classes/entry/SplitOptions.h"
+#include "Classes/exchange/DBBackupRestoreVC.h"
+#include "Classes/exchange/DCPasswordVC.h"
+#include "Classes/exchange/EmailBackupViewController.h"
 #include "Classes/home/HomeViewController3.h"
 #include "Classes/home/HomeViewController9.h"
 #include "Classes/home/MenuViewController.h"
@@ -51,6 +54,12 @@ Entries& entries() {
         {"AccountViewController", make<AccountViewController>()},
         {"AccountAddViewController", nullptr},
         {"ChildScreenDemo", make<ChildScreenDemo>()},
+        // Backups and the bank-download area.
+        {"EmailBackupViewController", make<EmailBackupViewController>()},
+        {"DBBackupRestoreVC", make<DBBackupRestoreVC>()},
+        {"BackupRestoreViewController", nullptr},
+        {"DCPasswordVC", make<DCPasswordVC>()},
+        {"InstitutionListVC", nullptr},
     };
     return all;
 }
