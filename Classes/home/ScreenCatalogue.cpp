@@ -27,6 +27,9 @@
 #include "Classes/entry/SplitOptions.h"
 #include "Classes/entry/SubCategoryViewController.h"
 #include "Classes/exchange/BackupRestoreViewController.h"
+#include "Classes/exchange/DBBackupRestoreVC.h"
+#include "Classes/exchange/DCPasswordVC.h"
+#include "Classes/exchange/EmailBackupViewController.h"
 #include "Classes/exchange/IconUploadViewController.h"
 #include "Classes/home/AboutViewController.h"
 #include "Classes/home/Help2VC.h"
@@ -93,8 +96,8 @@ Entries& entries() {
         {"HelpViewController", make<HelpViewController>()},
         {"AboutViewController", make<AboutViewController>()},
         {"SupportViewController", make<SupportViewController>()},
-        {"EmailBackupViewController", nullptr},
-        {"DBBackupRestoreVC", nullptr},
+        {"EmailBackupViewController", make<EmailBackupViewController>()},
+        {"DBBackupRestoreVC", make<DBBackupRestoreVC>()},
         // Data exchange.
         {"BackupRestoreViewController", make<BackupRestoreViewController>()},
         {"IconUploadViewController", make<IconUploadViewController>()},
@@ -115,7 +118,8 @@ Entries& entries() {
         {"TransferViewController", nullptr},
         {"RecurringTransferViewController", nullptr},
         {"AccountImport", nullptr},
-        {"DCPasswordVC", nullptr},
+        {"DCPasswordVC", make<DCPasswordVC>()},
+        {"InstitutionListVC", nullptr},
         // The amount pad, the currency lists and the exchange-rate screen.
         {"AmountInputController", make<AmountInputController>()},
         {"ExchangeRateViewController", make<ExchangeRateViewController>()},
