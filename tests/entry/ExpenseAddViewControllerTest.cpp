@@ -6,6 +6,7 @@
 
 #include "Classes/core/BVAppSettings.h"
 #include "Classes/core/Utilities.h"
+#include "Classes/core/iBrivaneAppDelegate.h"
 #include "Classes/entry/ExpenseAddViewController.h"
 #include "Classes/entry/MultiCategoriesVC.h"
 #include "Classes/entry/ReceiptPhoto.h"
@@ -488,6 +489,31 @@ TEST_P(ExpenseAddViewControllerTest, AnExpenseSplitOverThreeCategoriesInTwoCurre
               "Groceries USD 10.00 8.0; Rent USD 5.00 4.0; Fuel GBP 20.00 20.0");
     EXPECT_EQ(value(fnd::sql("SELECT transAmount FROM AccountTrans WHERE accountKey = %d AND transType = 1;", cash)),
               "32.0");
+}
+
+TEST_P(ExpenseAddViewControllerTest, AParkedFormReturnsOnlyIntoAFormOfTheSameKind) {
+    auto* previous = app().delegate();
+    iBrivaneAppDelegate appDelegate;
+    app().setDelegate(&appDelegate);
+    auto form = open();
+    form->categorySelectControllerSelectedCategory("Food", "Groceries", 0, 0);
+    amount(*form, "USD", "60.00", "48.00");
+    form->didReceiveMemoryWarning();
+    ASSERT_TRUE(appDelegate.savedDictionary().isDict());
+
+    auto bill = std::make_shared<Bill>();
+    bill->key = 7;
+    push([&](ExpenseAddViewController& f) { f.bill = bill; });
+    EXPECT_EQ(d.text("catTextField"), "") << "a bill's form does not take a new expense's state";
+    EXPECT_TRUE(appDelegate.savedDictionary().isDict());
+
+    push();
+    EXPECT_EQ(d.text("catTextField"), "Food");
+    EXPECT_EQ(d.text("subCatTextField"), "Groceries");
+    EXPECT_EQ(d.text("currencyAmount"), "60.00");
+    EXPECT_EQ(d.text("nativeAmountField"), "GBP 48.00");
+    EXPECT_TRUE(appDelegate.savedDictionary().isNull());
+    app().setDelegate(previous);
 }
 
 TEST_P(ExpenseAddViewControllerTest, AFailedWriteSaysSoAndKeepsTheForm) {
