@@ -248,9 +248,16 @@ void AccountAddViewController::selectCurrency() {
 }
 
 void AccountAddViewController::enterAmount() {
-    // The amount pad answers through aiControllerDone once its own issue builds it.
-    auto pad = ScreenCatalogue::open("AmountInputController");
+    auto pad = ScreenCatalogue::open<AmountInputController>("AmountInputController");
     if (!pad) return;
+    pad->screentitle = L("Balance");
+    pad->nativeCurrency = currency_->text();
+    pad->currency = currency_->text();
+    pad->amount = balance_->text();
+    pad->currencyAmount = balance_->text();
+    pad->forTransfer = false;
+    pad->currencyButtonEnabled = false;
+    pad->delegate = this;
     if (ui::Device::isTablet()) return children_.open(pad, *balance_);
     navigationItem().setTitle("");
     if (navigationController()) navigationController()->pushViewController(pad, true);
@@ -261,6 +268,11 @@ void AccountAddViewController::aiControllerDone(const std::string& currency, con
     currency_->setText(currency);
     if (!ui::Device::isTablet()) navigationItem().setTitle(screenTitle());
     children_.close();
+}
+
+void AccountAddViewController::aiControllerDone(AmountInputController&, const std::string& currency,
+                                                const std::string& currencyAmount, const std::string&) {
+    aiControllerDone(currency, currencyAmount);
 }
 
 void AccountAddViewController::childControllerDone(ui::ViewController&, bool, const fnd::Value& extraParam,

@@ -9,6 +9,7 @@
 
 #include "Classes/accounts/AccountIconSelectVCDelegate.h"
 #include "Classes/core/BVAccount.h"
+#include "Classes/entry/AmountInputController.h"
 #include "Classes/entry/ChildScreenHost.h"
 #include "Classes/entry/ChildViewControllerDelegate.h"
 #include "Platform/ui/ActionSheet.h"
@@ -22,6 +23,7 @@ class AccountAddViewController : public ui::ViewController,
                                  public ui::TextFieldDelegate,
                                  public ui::ActionSheetDelegate,
                                  public ChildViewControllerDelegate,
+                                 public AmountInputControllerDelegate,
                                  public AccountIconSelectVCDelegate {
 public:
     AccountAddViewController();
@@ -43,6 +45,8 @@ public:
 
     // The amount pad's answer: the balance and its currency code.
     void aiControllerDone(const std::string& currency, const std::string& currencyAmount);
+    void aiControllerDone(AmountInputController& controller, const std::string& currency,
+                          const std::string& currencyAmount, const std::string& nativeAmount) override;
     void childControllerDone(ui::ViewController& controller, bool parentNeedsReload, const fnd::Value& extraParam,
                              const fnd::Value& extraParam2, const fnd::Value& extraParam3) override;
     void accountIconSelectVCDone(AccountIconSelectVC& controller, const fnd::Value& category,

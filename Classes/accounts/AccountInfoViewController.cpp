@@ -7,6 +7,7 @@
 #include "Classes/core/AccountBalanceCache.h"
 #include "Classes/core/BVAppSettings.h"
 #include "Classes/core/Utilities.h"
+#include "Classes/entry/ExpenseAddViewController.h"
 #include "Classes/entry/ScreenLook.h"
 #include "Classes/home/ScreenCatalogue.h"
 #include "Platform/foundation/Format.h"
@@ -136,9 +137,13 @@ void AccountInfoViewController::viewTransactionsButtonPressed2() {
     push(paged);
 }
 
-// The expense and income forms take the account as their paying or receiving account once their own
-// issue builds them.
-void AccountInfoViewController::addExpenseButtonPressed() { push(ScreenCatalogue::open("ExpenseAddViewController")); }
+void AccountInfoViewController::addExpenseButtonPressed() {
+    auto form = ScreenCatalogue::open<ExpenseAddViewController>("ExpenseAddViewController");
+    if (form && account) form->payFromAccountKey = account->key;
+    push(form);
+}
+
+// The income form takes the account as its receiving account once its own issue builds it.
 
 void AccountInfoViewController::addIncomeButtonPressed() {
     push(ScreenCatalogue::open("AddOneTimeIncomeViewController"));

@@ -2,6 +2,7 @@
 
 #include "Classes/core/BVAppSettings.h"
 #include "Classes/core/Utilities.h"
+#include "Classes/entry/ExpenseAddViewController.h"
 #include "Classes/entry/ExpenseViewCell.h"
 #include "Classes/entry/PayeeAddViewController.h"
 #include "Classes/entry/ScreenLook.h"
@@ -54,7 +55,8 @@ void PaymentsViewController::setupItems() {
     const std::string query = fnd::sql(
         "select Expense.key, date, Expense.catKey, subCatKey, C.name, S.name, Expense.amount, periods, notes, "
         "isDetailEntry, masterKey, S.icon, Expense.payFrom, Expense.payeeKey, Expense.billKey, Expense.currency, "
-        "Expense.currencyAmount from Expense, SubCategory s, Category C WHERE isDetailEntry = 'Y' and "
+        "Expense.currencyAmount, Expense.includesReceipt from Expense, SubCategory s, Category C WHERE isDetailEntry = "
+        "'Y' and "
         "Expense.payeeKey = %d and Expense.catKey = C.key and subCatKey = S.key ORDER BY date DESC LIMIT %d OFFSET "
         "%d;",
         payee.key, pageSize(), pageIndex_ * pageSize());
@@ -79,6 +81,7 @@ void PaymentsViewController::setupItems() {
         e.billKey = rows.columnInt(14);
         e.currency = rows.isNull(15) ? home : rows.columnText(15);
         e.currencyAmount = rows.isNull(16) ? rows.columnText(6) : rows.columnText(16);
+        e.includesReceipt = rows.columnText(17) == "Y";
         items_.push_back(std::move(e));
     }
     if (rows.failed() || !rows.ok()) fnd::logf("Error in select statement %@ [%@].\n", query, rows.errorText());
@@ -123,7 +126,8 @@ double PaymentsViewController::tableViewHeightForRow(ui::TableView&, ui::IndexPa
 
 void PaymentsViewController::tableViewDidSelectRow(ui::TableView&, ui::IndexPath ip) {
     if (static_cast<std::size_t>(ip.row) >= items_.size() || !navigationController()) return;
-    // The expense form is a later screen; until then its catalogue entry stands in.
-    auto form = ScreenCatalogue::open("ExpenseAddViewController");
-    if (form) navigationController()->pushViewController(form, true);
+    auto form = ScreenCatalogue::open<ExpenseAddViewController>("ExpenseAddViewController");
+    if (!form) return;
+    form->expense = std::make_shared<Expense>(items_[static_cast<std::size_t>(ip.row)]);
+    navigationController()->pushViewController(form, true);
 }

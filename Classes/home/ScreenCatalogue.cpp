@@ -19,7 +19,9 @@
 #include "Classes/entry/CurrencyCodePickerViewControllerMaster.h"
 #include "Classes/entry/DatePickerViewController.h"
 #include "Classes/entry/ExchangeRateViewController.h"
+#include "Classes/entry/ExpenseAddViewController.h"
 #include "Classes/entry/GetName.h"
+#include "Classes/entry/MultiCategoriesVC.h"
 #include "Classes/entry/PayeeAddViewController.h"
 #include "Classes/entry/PayeeViewController2.h"
 #include "Classes/entry/PaymentsViewController.h"
@@ -76,7 +78,7 @@ Entries& entries() {
         {"PayeeViewController2", make<PayeeViewController2>()},
         {"FrontViewController", nullptr},
         {"SearchExpenceViewController", nullptr},
-        {"ExpenseAddViewController", nullptr},
+        {"ExpenseAddViewController", make<ExpenseAddViewController>()},
         // The side menu's rows and the tablet home screen's popovers.
         {"SummaryViewController", make<SummaryViewController>()},
         {"ForecastVC", nullptr},
@@ -85,6 +87,7 @@ Entries& entries() {
         {"SelectViewController", make<SelectViewController>()},
         {"GetName", make<GetName>()},
         {"SplitOptions", make<SplitOptions>()},
+        {"MultiCategoriesVC", make<MultiCategoriesVC>()},
         {"DatePickerViewController", make<DatePickerViewController>()},
         {"AccountViewController", make<AccountViewController>()},
         {"AccountAddViewController", make<AccountAddViewController>()},

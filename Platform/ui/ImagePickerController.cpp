@@ -1,5 +1,7 @@
 #include "Platform/ui/ImagePickerController.h"
 
+#include <atomic>
+
 #include "Platform/foundation/Localize.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/Label.h"
@@ -19,7 +21,15 @@ public:
 };
 }  // namespace
 
+namespace {
+std::atomic<bool> hasCamera{false};
+}  // namespace
+
 ImagePickerController::ImagePickerController() { setTitle(L("Photos")); }
+
+bool ImagePickerController::cameraAvailable() { return hasCamera.load(); }
+
+void ImagePickerController::setCameraAvailable(bool on) { hasCamera.store(on); }
 
 ImagePickerController* imagePickerOf(View& view) {
     if (!dynamic_cast<FilePickerView*>(&view)) return nullptr;

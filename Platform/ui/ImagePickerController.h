@@ -19,7 +19,12 @@ enum class ImagePickerSourceType { PhotoLibrary, Camera, SavedPhotosAlbum };
 class ImagePickerController : public ViewController {
 public:
     ImagePickerController();
-    static bool isSourceTypeAvailable(ImagePickerSourceType t) { return t != ImagePickerSourceType::Camera; }
+    // The page always uploads files; a camera is offered only where the device says it has one.
+    static bool isSourceTypeAvailable(ImagePickerSourceType t) {
+        return t != ImagePickerSourceType::Camera || cameraAvailable();
+    }
+    static bool cameraAvailable();
+    static void setCameraAvailable(bool on);
     ImagePickerSourceType sourceType() const { return source_; }
     void setSourceType(ImagePickerSourceType t) { source_ = t; }
     ImagePickerControllerDelegate* delegate() const { return delegate_; }

@@ -361,6 +361,7 @@
   }
 
   function drawImage(el, node) {
+    el.style.transform = node.transform || '';
     if (node.image && node.tint) {
       el.style.backgroundColor = node.tint;
       el.style.webkitMaskImage = el.style.maskImage = cssURL(node.image);
@@ -368,6 +369,8 @@
       el.style.webkitMaskRepeat = el.style.maskRepeat = 'no-repeat';
       el.style.webkitMaskPosition = el.style.maskPosition = 'center';
     } else {
+      // A template image shown before leaves its mask behind unless cleared.
+      el.style.webkitMaskImage = el.style.maskImage = '';
       el.style.backgroundImage = node.image ? cssURL(node.image) : '';
       el.style.backgroundSize = { fill: '100% 100%', contain: 'contain', cover: 'cover', none: 'auto' }[node.fit] || '100% 100%';
     }

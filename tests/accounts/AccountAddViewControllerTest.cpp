@@ -156,6 +156,20 @@ TEST_P(AccountAddViewControllerTest, DeletingAsksFirst) {
     EXPECT_EQ(text("SELECT count(*) FROM Account;"), "0");
 }
 
+TEST_P(AccountAddViewControllerTest, TheAmountPadAnswersTheBalance) {
+    auto form = open();
+    ASSERT_TRUE(d.tap("Enter amount"));
+    EXPECT_TRUE(d.exists("displayField"));
+    ASSERT_TRUE(d.tap("AC"));
+    ASSERT_TRUE(d.tap("one"));
+    ASSERT_TRUE(d.tap("two"));
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_EQ(d.text("balance"), "12");
+    EXPECT_EQ(nav->topViewController(), form) << "the pad was closed";
+    EXPECT_FALSE(d.popoverVisible());
+    EXPECT_EQ(d.title(), "Add Account");
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryDevice, AccountAddViewControllerTest, testenv::everyDeviceKind(),
                          testenv::deviceKindName);
 

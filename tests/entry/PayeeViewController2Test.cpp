@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Classes/entry/ExpenseAddViewController.h"
 #include "Classes/entry/PayeeAddViewController.h"
 #include "Classes/entry/PayeeViewController2.h"
 #include "Classes/entry/PaymentsViewController.h"
@@ -224,6 +225,20 @@ TEST_P(PaymentsViewControllerTest, AnExactlyFullLastPageLeadsToAnEmptyPage) {
     ASSERT_TRUE(screen->titleView()->nextButton()->isEnabled());
     ASSERT_TRUE(d.tap(*screen->titleView()->nextButton()));
     EXPECT_TRUE(screen->items().empty());
+}
+
+TEST_P(PaymentsViewControllerTest, ATappedPaymentOpensTheExpenseFormOnIt) {
+    const int shop = payee("Shop");
+    payments(shop, 2);
+    openPayments(shop);
+    ASSERT_TRUE(d.selectRow(ui::IndexPath{0, 0}));
+    auto form =
+        std::dynamic_pointer_cast<ExpenseAddViewController>(screen->navigationController()->topViewController());
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->expense);
+    EXPECT_EQ(form->expense->date, "2026-11-02");
+    EXPECT_EQ(d.title(), "Update Expense");
+    EXPECT_EQ(d.text("payee"), "Shop");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, PaymentsViewControllerTest, testenv::everyDeviceKind(), testenv::deviceKindName);
