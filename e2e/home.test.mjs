@@ -66,7 +66,7 @@ async function phoneFlows(page, device) {
     await navbarWith(page, 'Brivane').waitFor();
   };
   const tiles = [['Expenses', 'ExpenseViewController'], ['Bills', 'BillsViewController'],
-    ['Income', 'OneTimeIncomeViewController'], ['Budget', 'CategoryEditController'],
+    ['Income', 'OneTimeIncomeViewController'], ['Budget', 'Budget'],
     ['Accounts', 'Accounts'], ['Payees', 'Payees'],
     ['Search', 'SearchExpenceViewController']];
   for (const [label, screen] of tiles) await opens(page, byLabel(page, label), screen, backHome);
@@ -104,7 +104,7 @@ async function phoneFlows(page, device) {
 
 async function tabletFlows(page, device) {
   const rows = [['Expenses', 'ExpenseViewController'], ['Bills', 'BillsViewController'],
-    ['Income', 'OneTimeIncomeViewController'], ['Budget', 'CategoryEditController'],
+    ['Income', 'OneTimeIncomeViewController'], ['Budget', 'Budget'],
     ['Accounts', 'Accounts'], ['Payees', 'Payees'],
     ['Reports', 'FrontViewController'], ['Search', 'SearchExpenceViewController']];
   for (const [row, screen] of rows) await opens(page, byText(page, row), screen);

@@ -62,7 +62,7 @@ bool CategoryTreeList::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrien
     return ScreenLook::allowsOrientation(o);
 }
 
-void CategoryTreeList::readRows(const std::string& query, void (*figures)(Row&)) {
+void CategoryTreeList::readRows(const std::string& query, const std::function<void(Row&)>& figures) {
     rows_.clear();
     fnd::SqlStatement statement(Utilities::theDateBase(), query);
     while (statement.step()) {
@@ -72,6 +72,7 @@ void CategoryTreeList::readRows(const std::string& query, void (*figures)(Row&))
         row.name = statement.columnText(2);
         row.icon = statement.columnText(3);
         row.deleteOK = statement.columnText(4).starts_with("Y");
+        if (statement.columnCount() > 5) row.expenseType = statement.columnInt(5);
         figures(row);
         rows_.push_back(std::move(row));
     }

@@ -4,6 +4,7 @@
 // the category form, deleting, and reordering that writes seqNum 0, 1, 2, ... in list order.
 // Names are unique within their level (NameFolding): an add or rename to a name already there is
 // refused with an alert and the form stays open, as it does when the write fails.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,11 @@ public:
         bool deleteOK = false;
         double budgetAmount = 0;
         double availableAmount = 0;
+        // Filled by the budget screens.
+        int expenseType = 0;
+        int budgetCycle = -1;
+        double expenseAmount = 0;
+        double rolloverBalance = 0;
     };
     const std::vector<Row>& rows() const { return rows_; }
     // Reads the rows again.
@@ -85,8 +91,9 @@ protected:
     virtual bool deleteRecord(const Row& row) = 0;
 
     bool isRecordRow(int row) const { return row >= 0 && static_cast<std::size_t>(row) < rows_.size(); }
-    // Reads rows from (key, catKey, name, icon, deleteOK) statements; `figures` adds the budget figures.
-    void readRows(const std::string& query, void (*figures)(Row&));
+    // Reads rows from (key, catKey, name, icon, deleteOK[, expenseType]) statements; `figures` adds
+    // the budget figures.
+    void readRows(const std::string& query, const std::function<void(Row&)>& figures);
     static void showAlert(const std::string& title, const std::string& message);
 
     std::vector<Row> rows_;

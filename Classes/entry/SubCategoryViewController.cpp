@@ -1,5 +1,6 @@
 #include "Classes/entry/SubCategoryViewController.h"
 
+#include <optional>
 #include <vector>
 
 #include "Classes/core/BudgetAmountCache.h"
@@ -24,8 +25,11 @@ SubCategory recordOf(const CategoryTreeList::Row& row) {
     return subCategory;
 }
 
-int countOf(const std::string& query) {
-    return std::atoi(Utilities::getSingleValueFromSql(query, "Couldn't get count of entries for subcat").c_str());
+// A count of the entries that use a subcategory; nothing when the count failed.
+std::optional<int> countOf(const std::string& query) {
+    const std::string count = Utilities::getSingleValueFromSql(query, "Couldn't get count of entries for subcat");
+    if (count.empty()) return std::nullopt;
+    return std::atoi(count.c_str());
 }
 
 }  // namespace
@@ -70,13 +74,22 @@ bool SubCategoryViewController::renameRecord(const Row& row, const std::string& 
     return SubCategorySync::updateSubCategory(recordOf(row), name, icon);
 }
 
-std::string SubCategoryViewController::deleteRefusal(const Row& row) const {
-    const int expenses =
-        countOf(fnd::sql("Select COUNT(*) from Expense WHERE isDetailEntry = 'Y' and subCatKey = %d;", row.key));
-    const int recurringExpenses =
-        countOf(fnd::sql("Select COUNT(*) from RecurringExpense WHERE subCatKey = %d;", row.key));
-    const int bills = countOf(fnd::sql("Select COUNT(*) from Bill WHERE subCatKey = %d;", row.key));
-    const int recurringBills = countOf(fnd::sql("Select COUNT(*) from RecurringBill WHERE subCatKey = %d;", row.key));
+std::string SubCategoryViewController::deleteRefusal(const Row& row) const { return deleteRefusalFor(row.key); }
+
+std::string SubCategoryViewController::deleteRefusalFor(int subCatKey) {
+    const auto counted = [&](const char* table, const char* detailOnly) {
+        return countOf(fnd::sql("Select COUNT(*) from %@ WHERE %@subCatKey = %d;", fnd::SqlFragment(table),
+                                fnd::SqlFragment(detailOnly), subCatKey));
+    };
+    const std::optional<int> expenseCount = counted("Expense", "isDetailEntry = 'Y' and ");
+    const std::optional<int> recurringExpenseCount = counted("RecurringExpense", "");
+    const std::optional<int> billCount = counted("Bill", "");
+    const std::optional<int> recurringBillCount = counted("RecurringBill", "");
+    // A count that failed says nothing about the entries: the subcategory stays.
+    if (!expenseCount || !recurringExpenseCount || !billCount || !recurringBillCount)
+        return L("The entries of this subcategory could not be counted. Please try again.");
+    const int expenses = *expenseCount, recurringExpenses = *recurringExpenseCount, bills = *billCount,
+              recurringBills = *recurringBillCount;
     if (expenses > 0 && recurringExpenses + bills + recurringBills == 0) return L("Expense entries exist");
     std::vector<std::string> users;
     if (expenses > 0) users.push_back(fnd::format(L("%d expense entries"), expenses));

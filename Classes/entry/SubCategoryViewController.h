@@ -17,6 +17,9 @@ public:
     ChildViewControllerDelegate* delegate = nullptr;  // not retained
 
     void setupItems() override;
+    // Why the subcategory may not be deleted ("" when it may): detail expenses, recurring expenses,
+    // bills or recurring bills use it, or they could not be counted.
+    static std::string deleteRefusalFor(int subCatKey);
 
 protected:
     const Words& words() const override;

@@ -8,6 +8,15 @@
 #include "Classes/accounts/AccountInfoViewController.h"
 #include "Classes/accounts/AccountOptions.h"
 #include "Classes/accounts/AccountViewController2.h"
+#include "Classes/accounts/BudgetAddViewController.h"
+#include "Classes/accounts/BudgetHistoryViewController.h"
+#include "Classes/accounts/BudgetOptions.h"
+#include "Classes/accounts/BudgetOverrideController.h"
+#include "Classes/accounts/CategoryEditController.h"
+#include "Classes/accounts/CategoryEditControllerMonthly.h"
+#include "Classes/accounts/OneBudgetViewController.h"
+#include "Classes/accounts/SubCategoryEditController.h"
+#include "Classes/accounts/SubCategoryEditControllerMonthly.h"
 #include "Classes/accounts/TransactionViewController.h"
 #include "Classes/accounts/TransactionViewController2.h"
 #include "Classes/entry/AccountViewController.h"
@@ -72,8 +81,8 @@ Entries& entries() {
         {"ExpenseViewController", nullptr},
         {"BillsViewController", nullptr},
         {"OneTimeIncomeViewController", nullptr},
-        {"CategoryEditController", nullptr},
-        {"CategoryEditControllerMonthly", nullptr},
+        {"CategoryEditController", make<CategoryEditController>()},
+        {"CategoryEditControllerMonthly", make<CategoryEditControllerMonthly>()},
         {"AccountViewController2", make<AccountViewController2>()},
         {"PayeeViewController2", make<PayeeViewController2>()},
         {"FrontViewController", nullptr},
@@ -135,6 +144,14 @@ Entries& entries() {
         // The payees and the payments to one.
         {"PayeeAddViewController", make<PayeeAddViewController>()},
         {"PaymentsViewController", make<PaymentsViewController>()},
+        // The budget screens and the screens they open.
+        {"SubCategoryEditController", make<SubCategoryEditController>()},
+        {"SubCategoryEditControllerMonthly", make<SubCategoryEditControllerMonthly>()},
+        {"BudgetAddViewController", make<BudgetAddViewController>()},
+        {"BudgetOverrideController", make<BudgetOverrideController>()},
+        {"BudgetHistoryViewController", make<BudgetHistoryViewController>()},
+        {"OneBudgetViewController", make<OneBudgetViewController>()},
+        {"BudgetOptions", make<BudgetOptions>()},
     };
     return all;
 }

@@ -152,6 +152,7 @@ bool SubCategorySync::deleteSubCategoryInternal(const SubCategory& subCategory, 
         tx.exec(sql("DELETE FROM Budget WHERE subCatKey = %d;", key), "Couldn't delete Budget");
         tx.exec(sql("DELETE FROM BudgetSettings WHERE subCatKey = %d;", key), "Couldn't delete BudgetSettings");
         tx.exec(sql("DELETE FROM BudgetHistory WHERE subCatKey = %d;", key), "Couldn't delete BudgetHistory");
+        tx.exec(sql("DELETE FROM BudgetFuture WHERE subCatKey = %d;", key), "Couldn't delete BudgetFuture");
     }
     long long siblings = tx.queryInt(sql("Select COUNT(*) from SubCategory WHERE catKey = %d;", subCategory.catKey),
                                      "Couldn't get count of subcat items");

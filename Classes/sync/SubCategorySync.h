@@ -30,8 +30,9 @@ public:
     static int addSubCategory(int catKey, const std::string& subcategoryName, const std::string& iconName);
     static bool updateSubCategory(const SubCategory& subCategory, const std::string& subcategoryName,
                                   const std::string& iconName);
-    // A subcategory that detail expenses use stays, with its budgets; the delete is queued all the
-    // same. Answers false only when the write failed.
+    // A subcategory that detail expenses use stays, with its budgets; otherwise its budgets and
+    // overrides go with it. The delete is queued all the same. Answers false only when the write
+    // failed.
     static bool deleteSubCategory(const SubCategory& subCategory);
 
     // ---- Apply entries ----

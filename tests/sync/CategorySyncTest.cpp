@@ -92,9 +92,8 @@ TEST_F(CategorySyncTest, AddTakesTheNextDisplayOrderAndFlags) {
     ASSERT_TRUE(SubCategorySync::deleteSubCategory(subCategory));
     EXPECT_EQ(row("SubCategory", sub, "key"), "");
     EXPECT_EQ(row("Category", cat, "deleteOK"), "Y") << "its last subcategory is gone";
-    for (const char* table : {"Budget", "BudgetSettings", "BudgetHistory"})
+    for (const char* table : {"Budget", "BudgetSettings", "BudgetHistory", "BudgetFuture"})
         EXPECT_EQ(number(fnd::format("SELECT count(*) FROM %@ WHERE subCatKey = %d;", table, sub)), 0) << table;
-    EXPECT_EQ(number(fnd::format("SELECT count(*) FROM BudgetFuture WHERE subCatKey = %d;", sub)), 1);
 
     ASSERT_TRUE(CategorySync::deleteCategory(category));
     EXPECT_EQ(row("Category", cat, "key"), "");
