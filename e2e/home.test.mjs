@@ -86,7 +86,7 @@ async function phoneFlows(page, device) {
 
   // Every menu row opens its screen, from the home screen or from the screen the menu opened last.
   const rows = [['Quick Summary', 'Quick Summary'], ['Forecast', 'ForecastVC'],
-    ['Trend & Lookback', 'FrontViewController'], ['PDF/CSV Reports', 'ExportViewController2'],
+    ['Trend & Lookback', 'FrontViewController'], ['PDF/CSV Reports', 'WiFi'],
     ['Settings', 'Settings'], ['Dashboard', 'Brivane']];
   for (const [row, title] of rows) {
     await byLabel(page, 'Menu').click();

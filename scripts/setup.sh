@@ -8,6 +8,7 @@ DEBS=(
   libsqlcipher-dev sqlcipher zlib1g-dev libminizip-dev libssl-dev openssl libcurl4-openssl-dev
   libboost1.81-dev nlohmann-json3-dev libplist-dev libicu-dev libturbojpeg0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  poppler-utils
 )
 # CI also checks the formatting and builds the fuzz targets with clang (scripts/sanitize.sh).
 if [ "${BRIVANE_CI_TOOLS:-0}" = 1 ]; then

@@ -41,6 +41,7 @@
 #include "Classes/exchange/DBBackupRestoreVC.h"
 #include "Classes/exchange/DCPasswordVC.h"
 #include "Classes/exchange/EmailBackupViewController.h"
+#include "Classes/exchange/ExportViewController2.h"
 #include "Classes/exchange/IconUploadViewController.h"
 #include "Classes/home/AboutViewController.h"
 #include "Classes/home/Help2VC.h"
@@ -91,7 +92,7 @@ Entries& entries() {
         // The side menu's rows and the tablet home screen's popovers.
         {"SummaryViewController", make<SummaryViewController>()},
         {"ForecastVC", nullptr},
-        {"ExportViewController2", nullptr},
+        {"ExportViewController2", make<ExportViewController2>()},
         // The shared child screens of the entry screens, and a screen that tries them.
         {"SelectViewController", make<SelectViewController>()},
         {"GetName", make<GetName>()},

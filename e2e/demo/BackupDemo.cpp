@@ -1,9 +1,11 @@
 // A Wi-Fi transfer screen of the app (the backup screen unless --screen names another catalogued
 // one) on a ledger of its own, served to the browser for the browser tests: the ledger of
-// --documents is opened (created when new) and the screen shown as the settings screens show it,
-// inside a navigation controller.
+// --documents is opened (created when new), the statements of --sql run on it, and the screen shown
+// as the settings screens show it, inside a navigation controller.
 //
-//   brivane_backup_demo --documents DIR [--screen NAME] [--port N] [--device KIND]
+//   brivane_backup_demo --documents DIR [--screen NAME] [--sql FILE] [--port N] [--device KIND]
+#include <sqlcipher/sqlite3.h>
+
 #include <iostream>
 #include <string>
 
@@ -22,6 +24,7 @@ int main(int argc, char** argv) {
     std::string device = "tablet";
     std::string documents;
     std::string screen = "BackupRestoreViewController";
+    std::string sqlFile;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
         if (arg == "--port")
@@ -32,15 +35,25 @@ int main(int argc, char** argv) {
             documents = argv[i + 1];
         else if (arg == "--screen")
             screen = argv[i + 1];
+        else if (arg == "--sql")
+            sqlFile = argv[i + 1];
     }
     const auto kind = ui::Device::kindFromName(device);
     if (documents.empty() || !kind || !ScreenCatalogue::isBuilt(screen)) {
-        std::cerr << "usage: brivane_backup_demo --documents DIR [--screen NAME] [--port N] [--device KIND]\n";
+        std::cerr
+            << "usage: brivane_backup_demo --documents DIR [--screen NAME] [--sql FILE] [--port N] [--device KIND]\n";
         return 2;
     }
     fnd::RunLoop::main().adoptCurrentThread();
     fnd::Files::setDocumentsDir(documents);
     if (!Utilities::theDateBase()) return 1;
+    if (!sqlFile.empty()) {
+        const auto sql = fnd::Files::read(sqlFile);
+        if (!sql || sqlite3_exec(Utilities::theDateBase(), sql->c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            std::cerr << "brivane_backup_demo: the statements of " << sqlFile << " failed\n";
+            return 1;
+        }
+    }
     ui::Device::setKind(*kind);
     auto& app = ui::Application::shared();
     app.setDisplayName("Brivane");

@@ -1,0 +1,32 @@
+#pragma once
+// HTML to PDF through headless Chromium's print to PDF, with the page size and margins given (they
+// go into the document as an @page rule, which the print honours along with the document's own
+// print rules). Runs on the calling thread, a worker's: the renderer is a child process, ended when
+// it takes longer than the time-out. The output file is replaced only by a complete PDF; on any
+// failure it is left as it was and the answer says why.
+//
+//   PDF_RENDERER          the Chromium program (default "chromium", looked up on the PATH)
+//   PDF_RENDER_TIMEOUT    seconds one rendering may take (default 60)
+#include <string>
+
+namespace svc {
+
+struct PdfPage {
+    double width = 612;  // points
+    double height = 792;
+    double marginTop = 36, marginLeft = 36, marginBottom = 36, marginRight = 36;
+};
+
+struct PdfResult {
+    bool ok = false;
+    std::string error;  // what went wrong, for the log and the person; empty on success
+};
+
+class PdfRenderer {
+public:
+    static PdfResult render(const std::string& html, const std::string& outputPath, const PdfPage& page = {});
+    // The document with the page rule placed at the start of its head (or in front of it).
+    static std::string withPageRule(const std::string& html, const PdfPage& page);
+};
+
+}  // namespace svc
