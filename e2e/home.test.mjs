@@ -85,7 +85,7 @@ async function phoneFlows(page, device) {
   assert.ok((await x()) <= closedX + 1, 'a tap on the home screen closes the menu');
 
   // Every menu row opens its screen, from the home screen or from the screen the menu opened last.
-  const rows = [['Quick Summary', 'Quick Summary'], ['Forecast', 'ForecastVC'],
+  const rows = [['Quick Summary', 'Quick Summary'], ['Forecast', 'Forecast'],
     ['Trend & Lookback', 'FrontViewController'], ['PDF/CSV Reports', 'WiFi'],
     ['Settings', 'Settings'], ['Dashboard', 'Brivane']];
   for (const [row, title] of rows) {
@@ -131,7 +131,7 @@ async function tabletFlows(page, device) {
   await screenshot(page, `home-${device}-summary`);
   // (forced: the click lands on the popover's backdrop, which passes it on)
   await byLabel(page, 'Forecast').click({ force: true });
-  await popoverShows('ForecastVC');
+  await popoverShows('Forecast');
   await page.mouse.click(900, 600);
   await popover.waitFor({ state: 'detached' });
   await byLabel(page, 'Help').click();

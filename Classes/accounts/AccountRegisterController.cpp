@@ -4,6 +4,7 @@
 #include "Classes/core/ImageCache.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/entry/ScreenLook.h"
+#include "Classes/home/AccountForecastVC.h"
 #include "Classes/home/ScreenCatalogue.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Sql.h"
@@ -43,8 +44,10 @@ void AccountRegisterController::addForecastButton() {
     button->addTarget([this](ui::View&) {
         if (!navigationController()) return;
         setTitle("");
-        // The forecast screen reads its account when its own issue builds it.
-        navigationController()->pushViewController(ScreenCatalogue::open("AccountForecastVC"), true);
+        auto forecast = ScreenCatalogue::open("AccountForecastVC");
+        if (auto accountForecast = std::dynamic_pointer_cast<AccountForecastVC>(forecast))
+            accountForecast->setAccount(account);
+        navigationController()->pushViewController(forecast, true);
     });
     navigationItem().setRightBarButtonItem(ui::BarButtonItem::withCustomView(button));
 }

@@ -8,6 +8,7 @@
 #include "Classes/entry/iOS7Theme.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Sql.h"
+#include "Platform/foundation/Utf8.h"
 #include "Platform/ui/Device.h"
 
 namespace {
@@ -21,16 +22,6 @@ std::shared_ptr<ui::Label> rowLabel(const ui::Font& font, ui::Color color, const
     label->setTextColor(color);
     label->setBackgroundColor(ui::Color::clear());
     return label;
-}
-
-// The first `n` characters of a UTF-8 text.
-std::string firstCharacters(const std::string& text, std::size_t n) {
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-        if (characters++ == n) return text.substr(0, i);
-    }
-    return text;
 }
 
 }  // namespace
@@ -72,7 +63,7 @@ std::string ExpenseViewCell::secondLine() const {
         description = Utilities::getSingleValueFromSql(
             fnd::sql("SELECT name FROM Account WHERE key = %d;", expense_.payFrom), "Couldn't get account name");
     return fnd::format("%@ %@", Utilities::getLocaleDateFromDate(expense_.date),
-                       firstCharacters(description, kDescriptionLength));
+                       fnd::firstCharacters(description, kDescriptionLength));
 }
 
 void ExpenseViewCell::layoutSubviews() {

@@ -44,6 +44,8 @@
 #include "Classes/exchange/ExportViewController2.h"
 #include "Classes/exchange/IconUploadViewController.h"
 #include "Classes/home/AboutViewController.h"
+#include "Classes/home/AccountForecastVC.h"
+#include "Classes/home/ForecastVC.h"
 #include "Classes/home/Help2VC.h"
 #include "Classes/home/HelpViewController.h"
 #include "Classes/home/HomeViewController3.h"
@@ -91,7 +93,7 @@ Entries& entries() {
         {"ExpenseAddViewController", make<ExpenseAddViewController>()},
         // The side menu's rows and the tablet home screen's popovers.
         {"SummaryViewController", make<SummaryViewController>()},
-        {"ForecastVC", nullptr},
+        {"ForecastVC", make<ForecastVC>()},
         {"ExportViewController2", make<ExportViewController2>()},
         // The shared child screens of the entry screens, and a screen that tries them.
         {"SelectViewController", make<SelectViewController>()},
@@ -125,7 +127,7 @@ Entries& entries() {
         {"AccountInfoViewController", make<AccountInfoViewController>()},
         {"TransactionViewController", make<TransactionViewController>()},
         {"TransactionViewController2", make<TransactionViewController2>()},
-        {"AccountForecastVC", nullptr},
+        {"AccountForecastVC", make<AccountForecastVC>()},
         {"AddOneTimeIncomeViewController", nullptr},
         {"ExpenseListViewController", nullptr},
         {"TransferViewController", nullptr},
