@@ -19,10 +19,13 @@
 #include "Classes/entry/CurrencyCodePickerViewControllerMaster.h"
 #include "Classes/entry/DatePickerViewController.h"
 #include "Classes/entry/ExchangeRateViewController.h"
+#include "Classes/entry/ExpenseListViewController.h"
+#include "Classes/entry/ExpenseViewController.h"
 #include "Classes/entry/GetName.h"
 #include "Classes/entry/PayeeAddViewController.h"
 #include "Classes/entry/PayeeViewController2.h"
 #include "Classes/entry/PaymentsViewController.h"
+#include "Classes/entry/SearchExpenceViewController.h"
 #include "Classes/entry/SelectViewController.h"
 #include "Classes/entry/SplitOptions.h"
 #include "Classes/entry/SubCategoryViewController.h"
@@ -67,7 +70,7 @@ Entries& entries() {
         {"MenuViewController", make<MenuViewController>()},
         {"PwVC", make<PwVC>()},
         // The home screens' tiles and rows, start pages and the tablet frame's detail screens.
-        {"ExpenseViewController", nullptr},
+        {"ExpenseViewController", make<ExpenseViewController>()},
         {"BillsViewController", nullptr},
         {"OneTimeIncomeViewController", nullptr},
         {"CategoryEditController", nullptr},
@@ -75,7 +78,7 @@ Entries& entries() {
         {"AccountViewController2", make<AccountViewController2>()},
         {"PayeeViewController2", make<PayeeViewController2>()},
         {"FrontViewController", nullptr},
-        {"SearchExpenceViewController", nullptr},
+        {"SearchExpenceViewController", make<SearchExpenceViewController>()},
         {"ExpenseAddViewController", nullptr},
         // The side menu's rows and the tablet home screen's popovers.
         {"SummaryViewController", make<SummaryViewController>()},
@@ -114,7 +117,7 @@ Entries& entries() {
         {"TransactionViewController2", make<TransactionViewController2>()},
         {"AccountForecastVC", nullptr},
         {"AddOneTimeIncomeViewController", nullptr},
-        {"ExpenseListViewController", nullptr},
+        {"ExpenseListViewController", make<ExpenseListViewController>()},
         {"TransferViewController", nullptr},
         {"RecurringTransferViewController", nullptr},
         {"AccountImport", nullptr},
@@ -132,6 +135,9 @@ Entries& entries() {
         // The payees and the payments to one.
         {"PayeeAddViewController", make<PayeeAddViewController>()},
         {"PaymentsViewController", make<PaymentsViewController>()},
+        // The expense list's toolbar.
+        {"RecurringExpenseListViewController", nullptr},
+        {"ChartsViewController", nullptr},
     };
     return all;
 }
