@@ -9,13 +9,9 @@
 #include <array>
 #include <boost/asio.hpp>
 
-#include "Platform/foundation/RunLoop.h"
-#include "Platform/ui/Application.h"
-#include "Platform/ui/Device.h"
+#include "EventStreamPage.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/TableViewController.h"
-#include "Platform/ui/Window.h"
-#include "Platform/web/ScreenServer.h"
 
 namespace {
 
@@ -42,46 +38,13 @@ public:
 };
 
 // A page's event stream on a served screen.
-class Page {
+class Page : public EventStreamPage {
 public:
-    Page() {
-        fnd::RunLoop::main().adoptCurrentThread();
-        ui::Application::shared().reset();
-        ui::Device::setKind(ui::DeviceKind::Tablet);
-        ui::Application::shared().window().setRootViewController(std::make_shared<ui::ViewController>());
-        if (!server_.start()) throw std::runtime_error("the screen server did not start");
-        socket_.connect({asio::ip::make_address("127.0.0.1"), server_.port()});
-        const std::string req = "GET /" + server_.token() +
-                                "/events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_.port()) + "\r\n\r\n";
-        asio::write(socket_, asio::buffer(req));
-        readEvent();  // the headers and the first drawing
-    }
-    ~Page() {
-        socket_.close();
-        server_.stop();
-        ui::Application::shared().reset();
-    }
-    // Publishes what changed and waits for it on the stream; answers its bytes.
-    std::size_t update() {
-        fnd::RunLoop::main().runUntilIdle();
-        return readEvent();
-    }
     std::shared_ptr<Ledger> showLedger() {
         auto ledger = std::make_shared<Ledger>();
-        ui::Application::shared().window().setRootViewController(ui::NavigationController::withRoot(ledger));
+        show(ui::NavigationController::withRoot(ledger));
         return ledger;
     }
-
-private:
-    std::size_t readEvent() {
-        const auto n = asio::read_until(socket_, buf_, "\n\n");
-        buf_.consume(n);
-        return n;
-    }
-    web::ScreenServer server_;
-    asio::io_context io_;
-    tcp::socket socket_{io_};
-    asio::streambuf buf_;
 };
 
 // The bytes of each kind of update, for the bare limit measured after it.

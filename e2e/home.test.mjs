@@ -21,6 +21,11 @@ const LEDGER = `
   UPDATE Settings SET initialBudget = 500;`;
 
 const navbarWith = (page, title) => page.locator('[data-kind="navbar"]', { hasText: title }).first();
+// The expense list's title: this month's caption.
+const thisMonth = (() => {
+  const d = new Date();
+  return `${d.toLocaleString('en-US', { month: 'short' })} ${d.getFullYear()}`;
+})();
 
 // The canvas of a web view's page once its chart exists: how many pixels it inked.
 async function inkedPixels(page, outlet, chart, canvasId) {
@@ -65,10 +70,10 @@ async function phoneFlows(page, device) {
     await page.locator('.back').waitFor({ state: 'detached' });
     await navbarWith(page, 'Brivane').waitFor();
   };
-  const tiles = [['Expenses', 'ExpenseViewController'], ['Bills', 'BillsViewController'],
+  const tiles = [['Expenses', thisMonth], ['Bills', 'BillsViewController'],
     ['Income', 'OneTimeIncomeViewController'], ['Budget', 'Budget'],
     ['Accounts', 'Accounts'], ['Payees', 'Payees'],
-    ['Search', 'SearchExpenceViewController']];
+    ['Search', 'Search']];
   for (const [label, screen] of tiles) await opens(page, byLabel(page, label), screen, backHome);
 
   // The menu slides the home screen aside; a tap on the home screen closes it again.
@@ -103,10 +108,10 @@ async function phoneFlows(page, device) {
 }
 
 async function tabletFlows(page, device) {
-  const rows = [['Expenses', 'ExpenseViewController'], ['Bills', 'BillsViewController'],
+  const rows = [['Expenses', thisMonth], ['Bills', 'BillsViewController'],
     ['Income', 'OneTimeIncomeViewController'], ['Budget', 'Budget'],
     ['Accounts', 'Accounts'], ['Payees', 'Payees'],
-    ['Reports', 'FrontViewController'], ['Search', 'SearchExpenceViewController']];
+    ['Reports', 'FrontViewController'], ['Search', 'Search']];
   for (const [row, screen] of rows) await opens(page, byText(page, row), screen);
 
   // Upright, the master pane is tall enough for the gauge under the chart.

@@ -1,8 +1,11 @@
 #include "Classes/accounts/AccountRegisterController.h"
 
+#include <cstdlib>
+
 #include "Classes/accounts/AccountRegister.h"
 #include "Classes/core/ImageCache.h"
 #include "Classes/core/Utilities.h"
+#include "Classes/entry/ExpenseListViewController.h"
 #include "Classes/entry/ScreenLook.h"
 #include "Classes/home/AccountForecastVC.h"
 #include "Classes/home/ScreenCatalogue.h"
@@ -77,7 +80,18 @@ void AccountRegisterController::handleSelection(int displayedRow) {
                                    fnd::sql("SELECT isCategorySplit FROM Expense WHERE key = %d;", key), "") == "Y";
             const bool master = Utilities::getSingleValueFromSql(
                                     fnd::sql("SELECT isDetailEntry FROM Expense WHERE key = %d;", key), "") == "N";
-            push(split || master ? "ExpenseListViewController" : "ExpenseAddViewController");
+            if (!split && !master) {
+                push("ExpenseAddViewController");
+                return;
+            }
+            auto parts = ScreenCatalogue::open<ExpenseListViewController>("ExpenseListViewController");
+            if (!parts || !navigationController()) return;
+            parts->expenseKey = master
+                                    ? key
+                                    : std::atoi(Utilities::getSingleValueFromSql(
+                                                    fnd::sql("SELECT masterKey FROM Expense WHERE key = %d;", key), "")
+                                                    .c_str());
+            navigationController()->pushViewController(parts, true);
             return;
         }
         case TransType::Income:

@@ -10,6 +10,7 @@
 #include "Classes/core/Utilities.h"
 #include "Classes/entry/PaletteColors.h"
 #include "Classes/entry/ScreenLook.h"
+#include "Classes/entry/SectionHeader.h"
 #include "Classes/entry/UIColor_myadditions.h"
 #include "Classes/entry/iOS7Theme.h"
 #include "Classes/home/ScreenCatalogue.h"
@@ -189,36 +190,13 @@ double AccountViewController2::tableViewHeightForHeaderInSection(ui::TableView&,
 }
 
 std::shared_ptr<ui::View> AccountViewController2::tableViewViewForHeaderInSection(ui::TableView& t, int section) {
-    const double width = t.bounds().width;
-    const double height = tableViewHeightForHeaderInSection(t, section);
-    auto header = std::make_shared<ui::View>(ui::Rect{0, 0, width, height});
-    const bool none = items_.empty();
     const double sum = sectionTotal(section);
-
-    auto expand = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect{0, 0, 40, 40});
-    if (auto image = ImageCache::getTemplateImage(isExpanded(section) ? "LineDown.png" : "LineRight.png"))
-        expand->setImage(*image);
-    expand->setTag(section);
-    expand->setAccessibilityLabel(none ? L("No accounts")
-                                       : items_[static_cast<std::size_t>(section)].front()->accountType);
-    expand->addTarget([this, section](ui::View&) { expandButtonPressed(section); });
-    header->addSubview(expand);
-    if (section > 0) {
-        auto line = std::make_shared<ui::View>(ui::Rect{0, 0, width, 0.5});
-        line->setBackgroundColor(ui::Color::white(0.8));
-        header->addSubview(line);
-    }
-    auto type = std::make_shared<ui::Label>(ui::Rect{38, 0, width - 78, height});
-    type->setFont(iOS7Theme::getSectionHeaderFont());
-    type->setText(none ? L("No accounts") : items_[static_cast<std::size_t>(section)].front()->accountType);
-    header->addSubview(type);
-    auto amount = std::make_shared<ui::Label>(ui::Rect{38, 0, width - 58, height});
-    amount->setFont(iOS7Theme::getSectionHeaderFont());
-    amount->setTextAlignment(ui::TextAlignment::Right);
-    amount->setText(BVAppSettings::getPrintStringForAmount(sum));
-    amount->setTextColor(sum >= 0 ? ui::Color::darkGray() : UIColor_myadditions::tangoScarletRedMedium());
-    header->addSubview(amount);
-    return header;
+    auto header = SectionHeader::make(
+        t.bounds().width, tableViewHeightForHeaderInSection(t, section), section, isExpanded(section),
+        items_.empty() ? L("No accounts") : items_[static_cast<std::size_t>(section)].front()->accountType, sum,
+        [this, section] { expandButtonPressed(section); });
+    header.amount->setTextColor(sum >= 0 ? ui::Color::darkGray() : UIColor_myadditions::tangoScarletRedMedium());
+    return header.view;
 }
 
 void AccountViewController2::expandButtonPressed(int section) {

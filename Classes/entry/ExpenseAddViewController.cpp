@@ -125,6 +125,12 @@ ExpenseAddViewController::~ExpenseAddViewController() {
     if (pickerPopover_) pickerPopover_->setDelegate(nullptr);
 }
 
+void ExpenseAddViewController::takeRequest(const ExpenseFormRequest& request) {
+    expense = request.expense ? std::make_shared<Expense>(*request.expense) : nullptr;
+    delegate = request.delegate;
+    displayMonth = request.displayMonth;
+}
+
 bool ExpenseAddViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) {
     return ScreenLook::allowsOrientation(o);
 }

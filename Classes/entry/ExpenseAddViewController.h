@@ -26,6 +26,7 @@
 #include "Classes/entry/CategoryViewController.h"
 #include "Classes/entry/ChildScreenHost.h"
 #include "Classes/entry/ChildViewControllerDelegate.h"
+#include "Classes/entry/ExpenseFormRequest.h"
 #include "Classes/entry/ReceiptImageView.h"
 #include "Classes/home/UpdatableScreen.h"
 #include "Platform/foundation/SerialQueue.h"
@@ -49,6 +50,7 @@ class ExpenseAddViewController : public ui::ViewController,
                                  public ui::PopoverControllerDelegate,
                                  public ChildViewControllerDelegate,
                                  public AmountInputControllerDelegate,
+                                 public ExpenseFormInput,
                                  public UpdatableScreen {
 public:
     ExpenseAddViewController();
@@ -61,6 +63,9 @@ public:
     ChildViewControllerDelegate* delegate = nullptr;  // kept for the opener; the form never calls it
     int displayMonth = 0;                             // kept for the opener
     bool browseOnly = false;                          // kept for the opener: such a form edits as usual
+
+    // A list opening the form: its expense (none for a new one), delegate and cycle.
+    void takeRequest(const ExpenseFormRequest& request) override;
 
     // The form's own state, as the screen shows it.
     std::string nativeCurrency;  // the home currency

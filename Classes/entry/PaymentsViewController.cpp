@@ -3,6 +3,7 @@
 #include "Classes/core/BVAppSettings.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/entry/ExpenseAddViewController.h"
+#include "Classes/entry/ExpenseRows.h"
 #include "Classes/entry/ExpenseViewCell.h"
 #include "Classes/entry/PayeeAddViewController.h"
 #include "Classes/entry/ScreenLook.h"
@@ -53,37 +54,12 @@ bool PaymentsViewController::shouldAutorotateToInterfaceOrientation(ui::Interfac
 void PaymentsViewController::setupItems() {
     items_.clear();
     const std::string query = fnd::sql(
-        "select Expense.key, date, Expense.catKey, subCatKey, C.name, S.name, Expense.amount, periods, notes, "
-        "isDetailEntry, masterKey, S.icon, Expense.payFrom, Expense.payeeKey, Expense.billKey, Expense.currency, "
-        "Expense.currencyAmount, Expense.includesReceipt from Expense, SubCategory s, Category C WHERE isDetailEntry = "
-        "'Y' and "
-        "Expense.payeeKey = %d and Expense.catKey = C.key and subCatKey = S.key ORDER BY date DESC LIMIT %d OFFSET "
-        "%d;",
-        payee.key, pageSize(), pageIndex_ * pageSize());
+        "select %@ from Expense, SubCategory s, Category C WHERE isDetailEntry = 'Y' and Expense.payeeKey = %d and "
+        "Expense.catKey = C.key and subCatKey = S.key ORDER BY date DESC LIMIT %d OFFSET %d;",
+        fnd::SqlFragment(ExpenseRows::kColumnsWithReceipt), payee.key, pageSize(), pageIndex_ * pageSize());
     fnd::SqlStatement rows(Utilities::theDateBase(), query);
     const std::string home = BVAppSettings::getNativeCurrency();
-    while (rows.step()) {
-        Expense e;
-        e.key = rows.columnInt(0);
-        e.date = rows.columnText(1);
-        e.catKey = rows.columnInt(2);
-        e.subCatKey = rows.columnInt(3);
-        e.catName = rows.columnText(4);
-        e.subCatName = rows.columnText(5);
-        e.amount = rows.columnDouble(6);
-        e.periods = rows.columnInt(7);
-        e.notes = rows.columnText(8);
-        e.isDetailEntry = rows.columnText(9).starts_with("Y");
-        e.masterKey = rows.columnInt(10);
-        e.icon = rows.columnText(11);
-        e.payFrom = rows.columnInt(12);
-        e.payeeKey = rows.columnInt(13);
-        e.billKey = rows.columnInt(14);
-        e.currency = rows.isNull(15) ? home : rows.columnText(15);
-        e.currencyAmount = rows.isNull(16) ? rows.columnText(6) : rows.columnText(16);
-        e.includesReceipt = rows.columnText(17) == "Y";
-        items_.push_back(std::move(e));
-    }
+    while (rows.step()) items_.push_back(ExpenseRows::read(rows, home));
     if (rows.failed() || !rows.ok()) fnd::logf("Error in select statement %@ [%@].\n", query, rows.errorText());
     tableView()->reloadData();
 }

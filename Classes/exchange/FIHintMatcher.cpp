@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "Platform/foundation/SqlLike.h"
+
 namespace {
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -52,14 +54,7 @@ std::string FIHintMatcher::namePrefix(std::string_view name, int matchLength) {
     return std::string(name.substr(0, end));
 }
 
-std::string FIHintMatcher::likePattern(std::string_view prefix) {
-    std::string pattern;
-    for (char c : prefix) {
-        if (c == '\\' || c == '%' || c == '_') pattern += '\\';
-        pattern += c;
-    }
-    return pattern + '%';
-}
+std::string FIHintMatcher::likePattern(std::string_view prefix) { return fnd::likeEscaped(prefix) + '%'; }
 
 bool FIHintMatcher::beginsWith(std::string_view name, std::string_view prefix) {
     return name.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), name.begin(),

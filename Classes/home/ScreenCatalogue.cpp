@@ -29,11 +29,14 @@
 #include "Classes/entry/DatePickerViewController.h"
 #include "Classes/entry/ExchangeRateViewController.h"
 #include "Classes/entry/ExpenseAddViewController.h"
+#include "Classes/entry/ExpenseListViewController.h"
+#include "Classes/entry/ExpenseViewController.h"
 #include "Classes/entry/GetName.h"
 #include "Classes/entry/MultiCategoriesVC.h"
 #include "Classes/entry/PayeeAddViewController.h"
 #include "Classes/entry/PayeeViewController2.h"
 #include "Classes/entry/PaymentsViewController.h"
+#include "Classes/entry/SearchExpenceViewController.h"
 #include "Classes/entry/SelectViewController.h"
 #include "Classes/entry/SplitOptions.h"
 #include "Classes/entry/SubCategoryViewController.h"
@@ -81,7 +84,7 @@ Entries& entries() {
         {"MenuViewController", make<MenuViewController>()},
         {"PwVC", make<PwVC>()},
         // The home screens' tiles and rows, start pages and the tablet frame's detail screens.
-        {"ExpenseViewController", nullptr},
+        {"ExpenseViewController", make<ExpenseViewController>()},
         {"BillsViewController", nullptr},
         {"OneTimeIncomeViewController", nullptr},
         {"CategoryEditController", make<CategoryEditController>()},
@@ -89,7 +92,7 @@ Entries& entries() {
         {"AccountViewController2", make<AccountViewController2>()},
         {"PayeeViewController2", make<PayeeViewController2>()},
         {"FrontViewController", nullptr},
-        {"SearchExpenceViewController", nullptr},
+        {"SearchExpenceViewController", make<SearchExpenceViewController>()},
         {"ExpenseAddViewController", make<ExpenseAddViewController>()},
         // The side menu's rows and the tablet home screen's popovers.
         {"SummaryViewController", make<SummaryViewController>()},
@@ -129,7 +132,7 @@ Entries& entries() {
         {"TransactionViewController2", make<TransactionViewController2>()},
         {"AccountForecastVC", make<AccountForecastVC>()},
         {"AddOneTimeIncomeViewController", nullptr},
-        {"ExpenseListViewController", nullptr},
+        {"ExpenseListViewController", make<ExpenseListViewController>()},
         {"TransferViewController", nullptr},
         {"RecurringTransferViewController", nullptr},
         {"AccountImport", nullptr},
@@ -155,6 +158,9 @@ Entries& entries() {
         {"BudgetHistoryViewController", make<BudgetHistoryViewController>()},
         {"OneBudgetViewController", make<OneBudgetViewController>()},
         {"BudgetOptions", make<BudgetOptions>()},
+        // The expense list's toolbar.
+        {"RecurringExpenseListViewController", nullptr},
+        {"ChartsViewController", nullptr},
     };
     return all;
 }

@@ -4,6 +4,7 @@
 #include "Classes/accounts/TransCell.h"
 #include "Classes/accounts/TransactionViewController.h"
 #include "Classes/core/BVAppSettings.h"
+#include "Classes/entry/ExpenseListViewController.h"
 #include "Classes/entry/UIColor_myadditions.h"
 #include "Classes/home/PlaceholderViewController.h"
 #include "Classes/home/ScreenCatalogue.h"
@@ -121,6 +122,23 @@ TEST_P(TransactionViewControllerTest, OnlyARowWhoseEntryIsGoneIsOfferedForDeleti
     EXPECT_EQ(reg->deleteRecordIndex(), -1);
     EXPECT_EQ(text(fnd::sql("SELECT count(*) FROM AccountTrans WHERE key = %d;", orphan)), "0");
     EXPECT_EQ(reg->items().size(), 3u);
+}
+
+TEST_P(TransactionViewControllerTest, ASplitExpenseOpensTheListOfItsParts) {
+    auto a = account("Checking", 0, "2026-12-01");
+    const int master = expense(a->key, 30, "2026-12-06", "Bakery");
+    exec(fnd::sql("UPDATE Expense SET isDetailEntry = 'N' WHERE key = %d;", master));
+    const int part = expense(0, 30, "2026-12-06", "");
+    exec(fnd::sql("UPDATE Expense SET masterKey = %d, isCategorySplit = 'Y' WHERE key = %d;", master, part));
+    row(a->key, 1, part, 30, "2026-12-05");  // a part's own movement, as an older ledger may hold
+    auto reg = open(a);
+    for (int shown : {1, 2}) {
+        ASSERT_TRUE(d.selectRow(ui::IndexPath{0, shown}));
+        auto parts = std::dynamic_pointer_cast<ExpenseListViewController>(nav->topViewController());
+        ASSERT_TRUE(parts) << shown;
+        EXPECT_EQ(parts->expenseKey, master) << shown;
+        ASSERT_TRUE(d.back());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, TransactionViewControllerTest, testenv::everyDeviceKind(),

@@ -5,7 +5,9 @@
 #include "Classes/core/AccountBalanceCache.h"
 #include "Classes/core/BVAppSettings.h"
 #include "Classes/core/Utilities.h"
+#include "Classes/entry/ExpenseAddViewController.h"
 #include "Classes/entry/UIColor_myadditions.h"
+#include "Classes/home/ScreenCatalogue.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/ui/Appearance.h"
@@ -29,6 +31,36 @@ void BeforeTheLookTest::TearDown() {
     ui::Appearance::reset();
     UIColor_myadditions::getColorScheme();
     ScreenFixture::TearDown();
+}
+
+ExpenseFormStandIn::ExpenseFormStandIn() {
+    ScreenCatalogue::add("ExpenseAddViewController", [this] {
+        auto form = std::make_shared<Form>();
+        last_ = form;
+        return form;
+    });
+}
+
+ExpenseFormStandIn::~ExpenseFormStandIn() {
+    ScreenCatalogue::add("ExpenseAddViewController", [] { return std::make_shared<ExpenseAddViewController>(); });
+}
+
+void addCategory(int catKey, const std::string& name, int seqNum, int subCatKey, const std::string& subName) {
+    run(fnd::sql("INSERT OR IGNORE INTO Category (key, name, icon, deleteOK, seqNum) VALUES (%d, %@, '', 'Y', %d);",
+                 catKey, name, seqNum));
+    run(
+        fnd::sql("INSERT INTO SubCategory (key, catKey, name, icon, deleteOK, seqNum) VALUES (%d, %d, %@, "
+                 "'Cart.png', 'Y', 0);",
+                 subCatKey, catKey, subName));
+}
+
+int addExpense(const std::string& date, int catKey, int subCatKey, double amount, const std::string& notes,
+               int masterKey) {
+    run(
+        fnd::sql("INSERT INTO Expense (date, catKey, subCatKey, amount, notes, isDetailEntry, masterKey) VALUES "
+                 "(%@, %d, %d, %f, %@, 'Y', %d);",
+                 date, catKey, subCatKey, amount, notes, masterKey));
+    return std::stoi(Utilities::getSingleValueFromSql("SELECT max(key) FROM Expense;", ""));
 }
 
 void useHome(const std::string& currency, const std::string& locale) {

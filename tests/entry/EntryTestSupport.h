@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Classes/entry/ChildViewControllerDelegate.h"
+#include "Classes/entry/ExpenseFormRequest.h"
 #include "Platform/ui/ViewController.h"
 #include "support/ScreenFixture.h"
 
@@ -34,6 +35,30 @@ protected:
     void SetUp() override;
     void TearDown() override;
 };
+
+// Stands in for the expense form in the catalogue for its lifetime and keeps the request each
+// opened form got; the real form comes back afterwards.
+class ExpenseFormStandIn {
+public:
+    class Form : public ui::ViewController, public ExpenseFormInput {
+    public:
+        void takeRequest(const ExpenseFormRequest& r) override { request = r; }
+        std::optional<ExpenseFormRequest> request;
+    };
+    ExpenseFormStandIn();
+    ~ExpenseFormStandIn();
+    // The form opened last, or nullptr.
+    std::shared_ptr<Form> last() const { return last_.lock(); }
+
+private:
+    std::weak_ptr<Form> last_;
+};
+
+// Category `catKey` and its subcategory `subCatKey`, at display position `seqNum`.
+void addCategory(int catKey, const std::string& name, int seqNum, int subCatKey, const std::string& subName);
+// A detail expense on `date` (parts of a master pass its key), answering its key.
+int addExpense(const std::string& date, int catKey, int subCatKey, double amount, const std::string& notes = "",
+               int masterKey = -1);
 
 // The home currency and the locale of Settings.
 void useHome(const std::string& currency, const std::string& locale);
