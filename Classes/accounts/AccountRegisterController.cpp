@@ -5,7 +5,9 @@
 #include "Classes/accounts/AccountRegister.h"
 #include "Classes/core/ImageCache.h"
 #include "Classes/core/Utilities.h"
+#include "Classes/entry/ExpenseFormRequest.h"
 #include "Classes/entry/ExpenseListViewController.h"
+#include "Classes/entry/ExpenseRows.h"
 #include "Classes/entry/ScreenLook.h"
 #include "Classes/home/AccountForecastVC.h"
 #include "Classes/home/ScreenCatalogue.h"
@@ -60,6 +62,13 @@ void AccountRegisterController::push(const char* screen) {
         navigationController()->pushViewController(next, true);
 }
 
+void AccountRegisterController::openExpense(int key) {
+    const auto expense = ExpenseRows::byKey(key);
+    if (!expense) return;
+    if (auto form = ExpenseFormRequest{.expense = *expense}.open(); form && navigationController())
+        navigationController()->pushViewController(form, true);
+}
+
 void AccountRegisterController::handleSelection(int displayedRow) {
     const AccountTrans* item = itemAt(displayedRow);
     if (!item) return;
@@ -81,7 +90,7 @@ void AccountRegisterController::handleSelection(int displayedRow) {
             const bool master = Utilities::getSingleValueFromSql(
                                     fnd::sql("SELECT isDetailEntry FROM Expense WHERE key = %d;", key), "") == "N";
             if (!split && !master) {
-                push("ExpenseAddViewController");
+                openExpense(key);
                 return;
             }
             auto parts = ScreenCatalogue::open<ExpenseListViewController>("ExpenseListViewController");

@@ -43,5 +43,7 @@ protected:
 
 private:
     void push(const char* screen);
+    // The expense form on the stored expense `key`.
+    void openExpense(int key);
     int deleteRecordIndex_ = -1;
 };

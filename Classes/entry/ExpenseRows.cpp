@@ -1,5 +1,9 @@
 #include "Classes/entry/ExpenseRows.h"
 
+#include "Classes/core/BVAppSettings.h"
+#include "Classes/core/Utilities.h"
+#include "Platform/foundation/Sql.h"
+
 Expense ExpenseRows::read(const fnd::SqlStatement& row, const std::string& homeCurrency) {
     Expense e;
     e.key = row.columnInt(0);
@@ -21,4 +25,13 @@ Expense ExpenseRows::read(const fnd::SqlStatement& row, const std::string& homeC
     e.currencyAmount = row.isNull(16) ? row.columnText(6) : row.columnText(16);
     if (row.columnCount() > 17) e.includesReceipt = row.columnText(17).starts_with("Y");
     return e;
+}
+
+std::optional<Expense> ExpenseRows::byKey(int key) {
+    fnd::SqlStatement row(Utilities::theDateBase(),
+                          fnd::sql("SELECT %@ FROM Expense LEFT JOIN Category C ON Expense.catKey = C.key LEFT JOIN "
+                                   "SubCategory S ON subCatKey = S.key WHERE Expense.key = %d;",
+                                   fnd::SqlFragment(kColumnsWithReceipt), key));
+    if (!row.step()) return std::nullopt;
+    return read(row, BVAppSettings::getNativeCurrency());
 }

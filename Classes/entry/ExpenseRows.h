@@ -1,6 +1,7 @@
 #pragma once
 // How the expense lists read their rows: the columns they select from Expense joined with its
 // Category C and SubCategory S, and the Expense record made of one row.
+#include <optional>
 #include <string>
 
 #include "Classes/core/Expense.h"
@@ -22,4 +23,8 @@ public:
     // the text of the amount column, other NULLs as empty text or 0; an 18th column, when the
     // statement has one, is the receipt flag.
     static Expense read(const fnd::SqlStatement& row, const std::string& homeCurrency);
+
+    // The expense stored under `key`, receipt flag included (its category names empty when they are
+    // gone); none when there is no such row.
+    static std::optional<Expense> byKey(int key);
 };

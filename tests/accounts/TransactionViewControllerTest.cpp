@@ -4,9 +4,9 @@
 #include "Classes/accounts/TransCell.h"
 #include "Classes/accounts/TransactionViewController.h"
 #include "Classes/core/BVAppSettings.h"
+#include "Classes/entry/ExpenseAddViewController.h"
 #include "Classes/entry/ExpenseListViewController.h"
 #include "Classes/entry/UIColor_myadditions.h"
-#include "Classes/home/PlaceholderViewController.h"
 #include "Classes/home/ScreenCatalogue.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/ui/NavigationController.h"
@@ -105,7 +105,7 @@ TEST_P(TransactionViewControllerTest, ReconcilingChangesExactlyTheTappedRowOfEac
 
 TEST_P(TransactionViewControllerTest, OnlyARowWhoseEntryIsGoneIsOfferedForDeletion) {
     auto a = account("Checking", 0, "2026-12-01");
-    expense(a->key, 7, "2026-12-06", "Bakery");
+    const int kept = expense(a->key, 7, "2026-12-06", "Bakery");
     exec("DELETE FROM SubCategory;");  // the expense stays, its subcategory is gone
     const int orphan = row(a->key, 2, 999, 4, "2026-12-05");
     auto reg = open(a);
@@ -113,7 +113,9 @@ TEST_P(TransactionViewControllerTest, OnlyARowWhoseEntryIsGoneIsOfferedForDeleti
     ASSERT_TRUE(d.selectRow(ui::IndexPath{0, 1}));
     EXPECT_FALSE(d.pressAlertButton("Yes")) << "an expense without its subcategory is no orphan";
     EXPECT_EQ(reg->items().size(), 4u);
-    EXPECT_TRUE(std::dynamic_pointer_cast<PlaceholderViewController>(nav->topViewController())) << "its form opens";
+    auto form = std::dynamic_pointer_cast<ExpenseAddViewController>(nav->topViewController());
+    ASSERT_TRUE(form && form->expense) << "its form opens on it";
+    EXPECT_EQ(form->expense->key, kept);
     ASSERT_TRUE(d.back());
 
     ASSERT_TRUE(d.selectRow(ui::IndexPath{0, 2}));
