@@ -86,7 +86,7 @@ async function phoneFlows(page, device) {
 
   // Every menu row opens its screen, from the home screen or from the screen the menu opened last.
   const rows = [['Quick Summary', 'Quick Summary'], ['Forecast', 'ForecastVC'],
-    ['Trend & Lookback', 'FrontViewController'], ['PDF/CSV Reports', 'ExportViewController2'],
+    ['Trend & Lookback', 'Lookback'], ['PDF/CSV Reports', 'ExportViewController2'],
     ['Settings', 'Settings'], ['Dashboard', 'Brivane']];
   for (const [row, title] of rows) {
     await byLabel(page, 'Menu').click();
@@ -106,7 +106,7 @@ async function tabletFlows(page, device) {
   const rows = [['Expenses', 'ExpenseViewController'], ['Bills', 'BillsViewController'],
     ['Income', 'OneTimeIncomeViewController'], ['Budget', 'CategoryEditController'],
     ['Accounts', 'Accounts'], ['Payees', 'Payees'],
-    ['Reports', 'FrontViewController'], ['Search', 'SearchExpenceViewController']];
+    ['Reports', 'Lookback'], ['Search', 'SearchExpenceViewController']];
   for (const [row, screen] of rows) await opens(page, byText(page, row), screen);
 
   // Upright, the master pane is tall enough for the gauge under the chart.

@@ -32,10 +32,16 @@
 #include "Classes/exchange/EmailBackupViewController.h"
 #include "Classes/exchange/IconUploadViewController.h"
 #include "Classes/home/AboutViewController.h"
+#include "Classes/home/ChartsViewController.h"
+#include "Classes/home/FrontViewController.h"
 #include "Classes/home/Help2VC.h"
 #include "Classes/home/HelpViewController.h"
 #include "Classes/home/HomeViewController3.h"
 #include "Classes/home/HomeViewController9.h"
+#include "Classes/home/IncomeChartsViewController.h"
+#include "Classes/home/LookbackCategoryViewController.h"
+#include "Classes/home/LookbackChartsViewController.h"
+#include "Classes/home/LookbackViewController.h"
 #include "Classes/home/MenuViewController.h"
 #include "Classes/home/PasswordViewController.h"
 #include "Classes/home/PlaceholderViewController.h"
@@ -74,9 +80,15 @@ Entries& entries() {
         {"CategoryEditControllerMonthly", nullptr},
         {"AccountViewController2", make<AccountViewController2>()},
         {"PayeeViewController2", make<PayeeViewController2>()},
-        {"FrontViewController", nullptr},
+        {"FrontViewController", make<FrontViewController>()},
         {"SearchExpenceViewController", nullptr},
         {"ExpenseAddViewController", nullptr},
+        // The report screens: the look-back and its lists, and the charts of the monthly lists.
+        {"LookbackViewController", make<LookbackViewController>()},
+        {"LookbackCategoryViewController", make<LookbackCategoryViewController>()},
+        {"LookbackChartsViewController", make<LookbackChartsViewController>()},
+        {"ChartsViewController", make<ChartsViewController>()},
+        {"IncomeChartsViewController", make<IncomeChartsViewController>()},
         // The side menu's rows and the tablet home screen's popovers.
         {"SummaryViewController", make<SummaryViewController>()},
         {"ForecastVC", nullptr},
