@@ -91,7 +91,7 @@ async function phoneFlows(page, device) {
 
   // Every menu row opens its screen, from the home screen or from the screen the menu opened last.
   const rows = [['Quick Summary', 'Quick Summary'], ['Forecast', 'Forecast'],
-    ['Trend & Lookback', 'FrontViewController'], ['PDF/CSV Reports', 'WiFi'],
+    ['Trend & Lookback', 'Lookback'], ['PDF/CSV Reports', 'WiFi'],
     ['Settings', 'Settings'], ['Dashboard', 'Brivane']];
   for (const [row, title] of rows) {
     await byLabel(page, 'Menu').click();
@@ -111,7 +111,7 @@ async function tabletFlows(page, device) {
   const rows = [['Expenses', thisMonth], ['Bills', 'BillsViewController'],
     ['Income', 'OneTimeIncomeViewController'], ['Budget', 'Budget'],
     ['Accounts', 'Accounts'], ['Payees', 'Payees'],
-    ['Reports', 'FrontViewController'], ['Search', 'Search']];
+    ['Reports', 'Lookback'], ['Search', 'Search']];
   for (const [row, screen] of rows) await opens(page, byText(page, row), screen);
 
   // Upright, the master pane is tall enough for the gauge under the chart.

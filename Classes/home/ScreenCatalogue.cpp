@@ -49,10 +49,16 @@
 #include "Classes/home/AboutViewController.h"
 #include "Classes/home/AccountForecastVC.h"
 #include "Classes/home/ForecastVC.h"
+#include "Classes/home/ChartsViewController.h"
+#include "Classes/home/FrontViewController.h"
 #include "Classes/home/Help2VC.h"
 #include "Classes/home/HelpViewController.h"
 #include "Classes/home/HomeViewController3.h"
 #include "Classes/home/HomeViewController9.h"
+#include "Classes/home/IncomeChartsViewController.h"
+#include "Classes/home/LookbackCategoryViewController.h"
+#include "Classes/home/LookbackChartsViewController.h"
+#include "Classes/home/LookbackViewController.h"
 #include "Classes/home/MenuViewController.h"
 #include "Classes/home/PasswordViewController.h"
 #include "Classes/home/PlaceholderViewController.h"
@@ -91,9 +97,15 @@ Entries& entries() {
         {"CategoryEditControllerMonthly", make<CategoryEditControllerMonthly>()},
         {"AccountViewController2", make<AccountViewController2>()},
         {"PayeeViewController2", make<PayeeViewController2>()},
-        {"FrontViewController", nullptr},
+        {"FrontViewController", make<FrontViewController>()},
         {"SearchExpenceViewController", make<SearchExpenceViewController>()},
         {"ExpenseAddViewController", make<ExpenseAddViewController>()},
+        // The report screens: the look-back and its lists, and the charts of the monthly lists.
+        {"LookbackViewController", make<LookbackViewController>()},
+        {"LookbackCategoryViewController", make<LookbackCategoryViewController>()},
+        {"LookbackChartsViewController", make<LookbackChartsViewController>()},
+        {"ChartsViewController", make<ChartsViewController>()},
+        {"IncomeChartsViewController", make<IncomeChartsViewController>()},
         // The side menu's rows and the tablet home screen's popovers.
         {"SummaryViewController", make<SummaryViewController>()},
         {"ForecastVC", make<ForecastVC>()},
@@ -160,7 +172,6 @@ Entries& entries() {
         {"BudgetOptions", make<BudgetOptions>()},
         // The expense list's toolbar.
         {"RecurringExpenseListViewController", nullptr},
-        {"ChartsViewController", nullptr},
     };
     return all;
 }

@@ -138,8 +138,9 @@ export async function eachDevice(browser, devices, name, flow) {
 // Runs `flow(page, url)` against a demo program serving a fresh ledger (--documents DIR --device
 // KIND), once per device kind, each in a new tab; a failure is reported with a screenshot named
 // `<name>-<device>-failed` and the others still run. Ends the process: 0 when every device passed.
-export async function runLedgerDemoOnDevices(playwright, program, name, devices, flow) {
-  const browser = await launchBrowser(playwright);
+// `browserArgs` go to Chromium's command line.
+export async function runLedgerDemoOnDevices(playwright, program, name, devices, flow, browserArgs = []) {
+  const browser = await launchBrowser(playwright, { args: browserArgs });
   let failed = false;
   for (const device of devices) {
     const documents = mkdtempSync(path.join(tmpdir(), `brivane-${name}-`));

@@ -6,6 +6,7 @@
 #include "Classes/core/WatchDataProvider.h"
 #include "Classes/entry/AppPalette.h"
 #include "Classes/entry/PaletteColors.h"
+#include "Classes/home/FrontViewController.h"
 #include "Classes/home/HomeViewCell9.h"
 #include "Classes/home/HomeViewCellRPV9.h"
 #include "Classes/home/HomeViewController9.h"
@@ -230,12 +231,12 @@ TEST_P(HomeViewController9Test, RefreshCodesMarkWhatChanged) {
 
     // A full refresh redraws at once and reaches the screen opened from "Trend & Lookback".
     home().userDidSwitchToControllerAtIndexPath("Trend & Lookback");
-    auto* trend = dynamic_cast<PlaceholderViewController*>(home().curViewController().get());
+    auto* trend = dynamic_cast<FrontViewController*>(home().curViewController().get());
     ASSERT_NE(trend, nullptr);
     addIncome("2026-12-05", 70);
     home().updateSection(0);
     EXPECT_EQ(chartRows(chart()).back().income, 70);
-    EXPECT_EQ(trend->updateViewCalls(), 1);
+    EXPECT_EQ(chartRows(trend->webView()->html()).back().income, 70);
 }
 
 TEST_P(HomeViewController9Test, MenuRowsOpenTheirScreensAndCloseTheMenu) {
