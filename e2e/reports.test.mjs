@@ -105,7 +105,8 @@ async function flow(page, url) {
   await back(page);
   await row(page, 'Food').click();
   await row(page, 'Dining out').click();
-  await navbarWith(page, 'ExpenseListViewController').waitFor();
+  // The expense list of the subcategory: the range's total in its title.
+  await navbarWith(page, '$').waitFor();
   await screenshot(page, `reports-${device}-expense-list`);
 }
 

@@ -12,6 +12,14 @@
 #include "Platform/ui/Device.h"
 #include "Platform/ui/NavigationController.h"
 
+void ExpenseListViewController::showSubCategoryExpenses(int subCategory, const std::string& start,
+                                                        const std::string& end) {
+    expenseKey = 0;
+    subCatKey = subCategory;
+    startDate = start;
+    endDate = end;
+}
+
 void ExpenseListViewController::viewDidLoad() {
     ScreenLook::tintNavigationBar(*this);
     titleView_ = std::make_shared<AccountNavBarView>(ui::Rect{69, 0, 182, 44});

@@ -10,9 +10,12 @@
 #include "Classes/core/Expense.h"
 #include "Classes/entry/AccountNavBarView.h"
 #include "Classes/entry/ChildViewControllerDelegate.h"
+#include "Classes/entry/ExpenseListRange.h"
 #include "Platform/ui/TableViewController.h"
 
-class ExpenseListViewController : public ui::TableViewController, public ChildViewControllerDelegate {
+class ExpenseListViewController : public ui::TableViewController,
+                                  public ChildViewControllerDelegate,
+                                  public ExpenseListRange {
 public:
     ExpenseListViewController() : TableViewController(ui::TableViewStyle::Plain) {}
 
@@ -20,6 +23,7 @@ public:
     int expenseKey = 0;              // a master's key: its parts are listed
     int subCatKey = 0;               // with expenseKey 0: this subcategory's expenses from startDate to endDate
     std::string startDate, endDate;  // "yyyy-MM-dd"
+    void showSubCategoryExpenses(int subCategory, const std::string& start, const std::string& end) override;
 
     const std::vector<Expense>& items() const { return items_; }
     double total() const { return total_; }

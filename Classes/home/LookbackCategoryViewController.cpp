@@ -4,9 +4,9 @@
 #include "Classes/core/BudgetCalc.h"
 #include "Classes/core/ImageCache.h"
 #include "Classes/core/Utilities.h"
+#include "Classes/entry/ExpenseListRange.h"
 #include "Classes/entry/ScreenLook.h"
 #include "Classes/home/LookbackChartsViewController.h"
-#include "Classes/home/PlaceholderViewController.h"
 #include "Classes/home/ScreenCatalogue.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
@@ -123,13 +123,9 @@ void LookbackCategoryViewController::tableViewDidSelectRow(ui::TableView&, ui::I
 
 std::shared_ptr<ui::ViewController> LookbackCategoryViewController::expenseListFor(int subCatKey) const {
     auto list = ScreenCatalogue::open("ExpenseListViewController");
-    // The expense list takes the subcategory and the range as "yyyy-MM-dd", both days included; until
-    // its class is built the placeholder keeps them.
-    if (auto* placeholder = dynamic_cast<PlaceholderViewController*>(list.get())) {
-        placeholder->setProperty("subCatKey", subCatKey);
-        placeholder->setProperty("startDate", Utilities::getSQLiteDateFromMediumDate(startDate));
-        placeholder->setProperty("endDate", Utilities::getSQLiteDateFromMediumDate(endDate));
-    }
+    if (auto* range = dynamic_cast<ExpenseListRange*>(list.get()))
+        range->showSubCategoryExpenses(subCatKey, Utilities::getSQLiteDateFromMediumDate(startDate),
+                                       Utilities::getSQLiteDateFromMediumDate(endDate));
     return list;
 }
 

@@ -1,12 +1,10 @@
 #pragma once
 // Stands in for a screen that is not built yet: an empty page that carries the screen's name. It
-// answers updateView and setReturnToMenu as the screen will, and keeps what it was told.
-#include <map>
+// answers updateView and setReturnToMenu as the screen will.
 #include <string>
 
 #include "Classes/home/ReturnsToMenu.h"
 #include "Classes/home/UpdatableScreen.h"
-#include "Platform/foundation/Value.h"
 #include "Platform/ui/ViewController.h"
 
 class PlaceholderViewController : public ui::ViewController, public UpdatableScreen, public ReturnsToMenu {
@@ -20,16 +18,9 @@ public:
     int updateViewCalls() const { return updateViewCalls_; }
     void setReturnToMenu(bool returnToMenu) override { returnToMenu_ = returnToMenu; }
     bool returnToMenu() const { return returnToMenu_; }
-    // What the opener hands over, by the name of the property the screen will have.
-    void setProperty(const std::string& name, fnd::Value value) { properties_[name] = std::move(value); }
-    fnd::Value property(const std::string& name) const {
-        auto it = properties_.find(name);
-        return it == properties_.end() ? fnd::Value() : it->second;
-    }
 
 private:
     std::string screenName_;
     int updateViewCalls_ = 0;
     bool returnToMenu_ = false;
-    std::map<std::string, fnd::Value> properties_;
 };

@@ -4,7 +4,7 @@
 #include "Classes/accounts/BudgetHistoryViewController.h"
 #include "Classes/accounts/BudgetViewCell.h"
 #include "Classes/core/Utilities.h"
-#include "Classes/home/PlaceholderViewController.h"
+#include "Classes/entry/ExpenseListViewController.h"
 #include "Classes/home/ScreenCatalogue.h"
 #include "Platform/ui/NavigationController.h"
 #include "support/ScreenFixture.h"
@@ -81,9 +81,11 @@ TEST_P(BudgetHistoryViewControllerTest, APeriodOpensTheExpenseList) {
     closedPeriod(food, lunch, "2026-10-01", "2026-10-31", "100", "0");
     open();
     ASSERT_TRUE(d.selectRow(ui::IndexPath{0, 0}));
-    auto* list = dynamic_cast<PlaceholderViewController*>(nav->topViewController().get());
-    ASSERT_TRUE(list);
-    EXPECT_EQ(list->screenName(), "ExpenseListViewController");
+    auto list = std::dynamic_pointer_cast<ExpenseListViewController>(nav->topViewController());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->subCatKey, lunch);
+    EXPECT_EQ(list->startDate, "2026-10-01");
+    EXPECT_EQ(list->endDate, "2026-10-31");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, BudgetHistoryViewControllerTest, testenv::everyDeviceKind(),

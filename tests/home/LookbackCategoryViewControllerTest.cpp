@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Classes/entry/ExpenseListViewController.h"
 #include "Classes/home/LookbackCategoryViewController.h"
 #include "Classes/home/LookbackChartsViewController.h"
-#include "Classes/home/PlaceholderViewController.h"
 #include "HomeLedger.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/ui/NavigationController.h"
@@ -72,12 +72,11 @@ TEST_P(LookbackCategoryViewControllerTest, CategoriesThenSubcategoriesThenTheirE
 
     // A subcategory row opens the expense list of that subcategory for the range, both days included.
     ASSERT_TRUE(d.selectRow("Dining out"));
-    EXPECT_EQ(topScreen(), "ExpenseListViewController");
-    if (auto* placeholder = dynamic_cast<PlaceholderViewController*>(nav->topViewController().get())) {
-        EXPECT_EQ(placeholder->property("subCatKey").asInt(), dining);
-        EXPECT_EQ(placeholder->property("startDate").asString(), "2026-12-01");
-        EXPECT_EQ(placeholder->property("endDate").asString(), "2026-12-31");
-    }
+    auto list = std::dynamic_pointer_cast<ExpenseListViewController>(nav->topViewController());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->subCatKey, dining);
+    EXPECT_EQ(list->startDate, "2026-12-01");
+    EXPECT_EQ(list->endDate, "2026-12-31");
     ASSERT_TRUE(d.back());
     ASSERT_TRUE(d.back());
 
