@@ -161,7 +161,7 @@ TEST_P(EmailBackupViewControllerTest, WithARelayTheContainerIsAttachedAndSentIsT
         EXPECT_TRUE(launched_.empty());
         if (c.acceptsLogin) {
             ASSERT_EQ(sink.messages().size(), 1u);
-            const std::string& data = sink.messages()[0].data;
+            const std::string data = sink.messages()[0].data;
             EXPECT_NE(data.find("Brivane.bv"), std::string::npos);
             EXPECT_NE(data.find("application/brivane"), std::string::npos);
         }
