@@ -1,5 +1,6 @@
 #include "Classes/home/LookbackCategoryViewController.h"
 
+#include "Classes/accounts/BudgetViewCell.h"
 #include "Classes/core/BVAppSettings.h"
 #include "Classes/core/BudgetCalc.h"
 #include "Classes/core/ImageCache.h"
@@ -87,20 +88,20 @@ int LookbackCategoryViewController::tableViewNumberOfRowsInSection(ui::TableView
 }
 
 ui::TableViewCellPtr LookbackCategoryViewController::tableViewCellForRow(ui::TableView& table, ui::IndexPath ip) {
-    auto cell = table.dequeueReusableCell("BudgetViewCell");
-    if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::CellStyle::Subtitle, "BudgetViewCell");
+    auto cell = std::dynamic_pointer_cast<BudgetViewCell>(table.dequeueReusableCell("BudgetViewCell"));
+    if (!cell) cell = std::make_shared<BudgetViewCell>("BudgetViewCell");
     if (ip.row < 0 || ip.row >= static_cast<int>(items_->size())) return cell;
-    // The budget line of the budget screens takes this row's place once it is built: name, icon,
-    // budget, expenses and what is left (budget less expenses), without a cycle caption or rollover.
+    // The budget line without a cycle caption or rollover: what is left is budget less expenses.
     const Category& item = (*items_)[static_cast<std::size_t>(ip.row)];
-    cell->textLabel()->setText(item.name);
-    cell->detailTextLabel()->setText(
-        fnd::format("%@ %@   %@ %@   %@ %@", L("Budget"), BVAppSettings::getPrintStringForAmount(item.budgetAmount),
-                    L("Expenses"), BVAppSettings::getPrintStringForAmount(item.curMonthExp), L("Available"),
-                    BVAppSettings::getPrintStringForAmount(item.budgetAmount - item.curMonthExp)));
-    std::optional<ui::Image> icon;
-    if (!item.icon.empty()) icon = ImageCache::getTemplateImage(item.icon);
-    cell->imageView()->setImage(icon.value_or(ui::Image{}));
+    cell->label1Str = item.name;
+    cell->icon = item.icon.empty() ? std::nullopt : std::optional<std::string>(item.icon);
+    cell->budgetAmount = item.budgetAmount;
+    cell->expAmount = item.curMonthExp;
+    cell->rolloverBalance = 0;
+    cell->budgetCycle = -1;
+    cell->availableAmount = item.budgetAmount - item.curMonthExp;
+    cell->position = ip.row;
+    cell->setAccessibilityLabel(item.name);
     cell->setAccessoryType(ui::AccessoryType::DisclosureIndicator);
     cell->setSelectionStyle(ui::SelectionStyle::None);
     return cell;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Classes/accounts/BudgetViewCell.h"
 #include "Classes/entry/ExpenseListViewController.h"
 #include "Classes/home/LookbackCategoryViewController.h"
 #include "Classes/home/LookbackChartsViewController.h"
@@ -57,6 +58,11 @@ TEST_P(LookbackCategoryViewControllerTest, CategoriesThenSubcategoriesThenTheirE
     EXPECT_EQ(d.title(), "01-31 Dec 2026");
     using Row = std::tuple<std::string, double, double>;
     EXPECT_EQ(rows(), (std::vector<Row>{{"Food", 310, 100}, {"Rent", 0, 0}, {"Empty", 0, 0}}));
+    auto first = std::dynamic_pointer_cast<BudgetViewCell>(list->tableView()->cellForRow({0, 0}));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->label1Str, "Food");
+    EXPECT_EQ(first->availableAmount, 210);
+    EXPECT_EQ(first->budgetCycle, -1);
 
     // A category row opens its subcategories over the same range, in their display order.
     ASSERT_TRUE(d.selectRow("Food"));
