@@ -9,8 +9,13 @@
 #include "Classes/entry/GetName.h"
 #include "Classes/entry/SelectViewController.h"
 #include "Classes/entry/SplitOptions.h"
+#include "Classes/exchange/AccountImport.h"
 #include "Classes/exchange/BackupRestoreViewController.h"
+#include "Classes/exchange/FITranReview.h"
+#include "Classes/exchange/FITransListVC.h"
 #include "Classes/exchange/IconUploadViewController.h"
+#include "Classes/exchange/ImportOptions.h"
+#include "Classes/exchange/WiFiOFXUploadVC.h"
 #include "Classes/home/AboutViewController.h"
 #include "Classes/home/Help2VC.h"
 #include "Classes/home/HelpViewController.h"
@@ -74,6 +79,13 @@ Entries& entries() {
         // Data exchange.
         {"BackupRestoreViewController", make<BackupRestoreViewController>()},
         {"IconUploadViewController", make<IconUploadViewController>()},
+        {"AccountImport", make<AccountImport>()},
+        {"WiFiOFXUploadVC", make<WiFiOFXUploadVC>()},
+        {"ImportOptions", make<ImportOptions>()},
+        {"FITransListVC", make<FITransListVC>()},
+        {"FITranReview", make<FITranReview>()},
+        {"CategoryViewController", nullptr},
+        {"AddInstitutionVC", nullptr},
     };
     return all;
 }
