@@ -70,13 +70,12 @@ TEST_P(AccountImportTest, ImportsTheLastFileThenOffersTheNextAndImportsNothingTw
     // The same statements again add nothing, and the files go as imported.
     banktest::putInImportFolder("ofxparse/fixtures/checking.ofx", "again.OFX");
     banktest::putInImportFolder("brivane/statement-comma.csv", "AGAIN.CSV");
-    for (int i = 0; i < 2; ++i) {
-        screen_->childControllerDone(*screen_, false, "FileName", i, nullptr);
-        EXPECT_TRUE(d.tap("importButton"));
-        if (d.alert()) {
-            EXPECT_TRUE(d.pressAlertButton("OK"));
-        }
-    }
+    screen_->childControllerDone(*screen_, false, "FileName", 0, nullptr);
+    EXPECT_EQ(screen_->fileName, "AGAIN.CSV");
+    EXPECT_TRUE(d.tap("importButton"));
+    EXPECT_TRUE(d.pressAlertButton("OK"));
+    EXPECT_EQ(screen_->fileName, "again.OFX");
+    EXPECT_TRUE(d.tap("importButton"));
     EXPECT_EQ(rows(), afterOfx);
     EXPECT_TRUE(fnd::Files::list(Utilities::theImportDir()).empty());
 }
@@ -98,6 +97,7 @@ TEST_P(AccountImportTest, AFileThatCannotBeImportedStaysAndThePersonIsToldWhy) {
          "Line 1: Missing separator , or ;"},
     };
     open();
+    ASSERT_TRUE(fnd::Files::createDirectory(Utilities::theImportDir()));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(fnd::Files::writeAtomically(importFile(c.file), c.contents));
