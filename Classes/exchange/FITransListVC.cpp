@@ -106,7 +106,8 @@ const std::vector<std::string>& FITransListVC::getProcessAsOptions() {
 }
 
 std::string FITransListVC::postingDay(const std::string& datePosted) {
-    if (!FIStatementParser::isPostingDate(datePosted)) return Utilities::getCurDateAsDD();
+    if (!FIStatementParser::isPostingDate(datePosted))
+        return Utilities::getSingleValueFromSql("SELECT date('now', 'localtime');", "Couldn't get today's date");
     return datePosted.substr(0, 4) + "-" + datePosted.substr(4, 2) + "-" + datePosted.substr(6, 2);
 }
 

@@ -107,7 +107,7 @@ TEST_P(FITransListVCTest, DeletingRemovesOnlyTheAccountsUnprocessedRowsOnceConfi
     EXPECT_EQ(value("SELECT count(*) FROM FITrans;"), "4");
     list_->deleteButtonPressed();
     EXPECT_TRUE(d.pressAlertButton("Yes"));
-    EXPECT_EQ(value("SELECT group_concat(key) FROM FITrans ORDER BY key;"),
+    EXPECT_EQ(value("SELECT group_concat(key) FROM (SELECT key FROM FITrans ORDER BY key);"),
               std::to_string(processed) + "," + std::to_string(other));
     EXPECT_FALSE(d.exists("Waiting"));
 }
@@ -124,7 +124,7 @@ TEST_P(FITransListVCTest, RowsShowTheirDateStateAndActionNewestFirst) {
     EXPECT_TRUE(d.exists("2026-11-01 DEBIT"));
     EXPECT_TRUE(d.exists("2026-12-13 DEBIT")) << "an undated row shows today";
     EXPECT_TRUE(d.exists("Needs review"));
-    EXPECT_TRUE(d.selectRow("Older"));
+    EXPECT_TRUE(d.tap("Older"));
     EXPECT_EQ(d.title(), "Review");
 }
 

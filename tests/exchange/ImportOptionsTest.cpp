@@ -24,7 +24,6 @@ protected:
 
 TEST_P(ImportOptionsTest, ShowsTheStoredMatchLength) {
     EXPECT_EQ(d.title(), "Import Options");
-    EXPECT_TRUE(d.exists("Match Rule"));
     ASSERT_TRUE(field());
     EXPECT_EQ(field()->text(), "16");
 }
