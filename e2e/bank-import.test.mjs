@@ -64,7 +64,7 @@ const passed = await eachDevice(browser, ['phone'], 'bank-import', async ({ page
   await waitForNewLedger(page, documents);
   assert.equal(await stopServing(app.child), 0);
   sql(documents, "DELETE FROM Account; INSERT INTO Account (name, accountType, balance, balanceDate, includeAccount, deleteOK) "
-    + "VALUES ('Checking', 'Checking', 0, '2026-11-01', 'Y', 'Y'), ('Savings', 'Savings', 0, '2026-11-01', 'Y', 'Y');");
+    + "VALUES ('Checking', 'Checking', 0, '2026-11-01', 'Y', 'Y'), ('Savings', 'Checking', 0, '2026-11-01', 'Y', 'Y');");
 
   app = started(await start(documents, device));
   await page.goto(app.url);
@@ -89,7 +89,9 @@ const passed = await eachDevice(browser, ['phone'], 'bank-import', async ({ page
   assert.match(await message.textContent(), /OFX\/QFX\/CSV data uploaded\./);
   await page.locator('.back').last().click();
 
-  // The import.
+  // The import: the file is chosen from the Import folder's listing.
+  await byText(page, 'File Name').click();
+  await byText(page, 'november.ofx').click();
   await byText(page, 'november.ofx').waitFor();
   await byOutlet(page, 'importButton').click();
   await byText(page, '2 Transactions available').waitFor();
