@@ -2,31 +2,26 @@
 // kind, turns the password lock on with a zero grace period, opens the page in headless Chromium,
 // types the password and sees the frame, hides and shows the page and sees the lock again.
 // Screenshots of the lock and of the frame of each device kind are saved as artefacts.
-import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { readdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import assert from 'node:assert/strict';
 
-import {
-  SKIP, eachDevice, launchBrowser, requireBrowser, screenshot, setPageVisible, startServing, stopServing, waitForNewLedger,
-} from './lib/browser.mjs';
+import { everyDevice, requireApp } from './lib/app.mjs';
+import { artifacts, launchBrowser, requireBrowser, screenshot } from './lib/browser.mjs';
 
-const brivane = process.env.BRIVANE_PROGRAM;
-const sqlcipher = process.env.BRIVANE_SQLCIPHER || '/usr/bin/sqlcipher';
 const PASSWORD = '2468';
 
 const playwright = requireBrowser();
-if (!existsSync(sqlcipher)) {
-  console.log(`skipped: no sqlcipher at ${sqlcipher}`);
-  process.exit(SKIP);
-}
-if (!brivane || !existsSync(brivane)) {
-  console.error('BRIVANE_PROGRAM must name the brivane program');
-  process.exit(1);
-}
+requireApp();
 
-const startApp = (documents, device) =>
-  startServing(brivane, ['--documents', documents, '--device', device], { timeoutMs: 20000 });
+// The page as the app's process sees it: hidden (the app enters the background) or shown again.
+async function setPageVisible(page, visible) {
+  await page.evaluate((v) => {
+    Object.defineProperty(document, 'hidden', { value: !v, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: v ? 'visible' : 'hidden', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, visible);
+}
 
 const lockField = (page) => page.locator('input[type="password"]');
 const frameShown = async (page) => {
@@ -38,21 +33,20 @@ const frameShown = async (page) => {
 async function menuOpensAndCloses(page, device) {
   const navbar = page.locator('[data-kind="navbar"]', { hasText: 'Brivane' }).first();
   const closedX = (await navbar.boundingBox()).x;
-  await page.locator('[data-kind="baritem"]').first().click();
+  await page.locator('[aria-label="Menu"]').first().click();
   await page.waitForFunction(({ x }) => {
     const bar = [...document.querySelectorAll('[data-kind="navbar"]')].find((e) => e.textContent.includes('Brivane'));
     return bar && bar.getBoundingClientRect().x > x + 100;
   }, { x: closedX });
   await screenshot(page, `app-${device}-menu`);
-  await page.locator('[data-kind="baritem"]').first().click();
+  await page.locator('[aria-label="Menu"]').first().click();
   await page.waitForFunction(({ x }) => {
     const bar = [...document.querySelectorAll('[data-kind="navbar"]')].find((e) => e.textContent.includes('Brivane'));
     return bar && Math.abs(bar.getBoundingClientRect().x - x) < 1;
   }, { x: closedX });
 }
 
-async function lockFlow(page, url, device) {
-  await page.goto(url);
+async function lockFlow(page, device) {
   const field = lockField(page);
   await field.waitFor();
   await page.waitForFunction(() => document.activeElement && document.activeElement.type === 'password');
@@ -80,19 +74,10 @@ async function lockFlow(page, url, device) {
   await frameShown(page);
 }
 
+for (const old of readdirSync(artifacts).filter((f) => f.startsWith('app-'))) rmSync(path.join(artifacts, old));
 const browser = await launchBrowser(playwright);
-const passed = await eachDevice(browser, ['phone', 'large-phone', 'tablet'], 'app', async ({ page, device, documents, started }) => {
-  // First start: the launch creates the ledger; then the lock is switched on in its Settings.
-  let app = started(await startApp(documents, device));
-  await page.goto(app.url);
-  await page.locator('[data-kind="navbar"]').first().waitFor();
-  await waitForNewLedger(page, documents);
-  assert.equal(await stopServing(app.child), 0);
-  execFileSync(sqlcipher, [path.join(documents, 'brivane.db'),
-    `UPDATE Settings SET passwordOnOff = 1, password = '${PASSWORD}', future1 = '0';`]);
-
-  app = started(await startApp(documents, device));
-  await lockFlow(page, app.url, device);
-});
+// A new ledger with the lock switched on in its Settings.
+const passed = await everyDevice(browser, 'app', `UPDATE Settings SET passwordOnOff = 1, password = '${PASSWORD}', future1 = '0';`,
+  async (page, device) => lockFlow(page, device));
 await browser.close();
 process.exit(passed ? 0 : 1);

@@ -42,14 +42,18 @@ const sql = (documents, statement) =>
 const start = (documents, device) => startServing(demo, ['--documents', documents, '--device', device, '--screen', 'AccountImport'],
   { env: { BRIVANE_WIFI_ADDRESS: '127.0.0.1' }, timeoutMs: 20000 });
 
+// A table row by a text it shows. The row is tapped, not its text: a cell's labels overlap (the
+// amount's right-aligned label spans the name), so the name's label lies under another.
+const row = (page, text) => page.locator('[data-kind="cell"]').filter({ hasText: text }).last();
+
 async function review(page, name, action, account) {
-  await byText(page, name).click();
+  await row(page, name).click();
   await byOutlet(page, 'processAsTF').waitFor();
   await byLabel(page, 'Choose Action').click();
-  await byText(page, action).click();
+  await row(page, action).click();
   if (account) {
     await byLabel(page, 'Choose Account').click();
-    await byText(page, account).click();
+    await row(page, account).click();
   }
   await byOutlet(page, 'processAsTF').waitFor();
   await page.locator('[data-kind="baritem"]', { hasText: 'Save' }).click();
@@ -57,7 +61,7 @@ async function review(page, name, action, account) {
 }
 
 const browser = await launchBrowser(playwright);
-const passed = await eachDevice(browser, ['phone'], 'bank-import', async ({ page, device, documents, started }) => {
+const passed = await eachDevice(browser, ['phone', 'tablet'], 'bank-import', async ({ page, device, documents, started }) => {
   // The ledger is made by a first start; then it gets the two accounts.
   let app = started(await start(documents, device));
   await page.goto(app.url);
@@ -87,7 +91,13 @@ const passed = await eachDevice(browser, ['phone'], 'bank-import', async ({ page
   await screenshot(page, `bank-import-${device}-uploaded`);
   await panelButton(page, 'OK').click();
   assert.match(await message.textContent(), /OFX\/QFX\/CSV data uploaded\./);
-  await page.locator('.back').last().click();
+  // Back to the file import screen: phones pop the upload screen, tablets close its popover.
+  if (device === 'tablet') {
+    await page.mouse.click(300, 700);
+    await page.locator('[data-kind="popover"]').waitFor({ state: 'detached' });
+  } else {
+    await page.locator('.back').last().click();
+  }
 
   // The import: the file is chosen from the Import folder's listing.
   await byText(page, 'File Name').click();

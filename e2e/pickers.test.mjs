@@ -2,13 +2,10 @@
 // field opening its picker (pushed on phones, in a popover at the field on tablets), answered, and
 // left without an answer (Back on phones, a tap outside on tablets). Screenshots of each picker and
 // of the answered fields go to the artefacts folder.
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
 import assert from 'node:assert/strict';
 
 import {
-  barButton, byOutlet, byText, launchBrowser, newDevicePage, panelButton, requireBrowser, screenshot, startServing,
+  barButton, byOutlet, byText, panelButton, requireBrowser, runLedgerDemoOnDevices, screenshot,
 } from './lib/browser.mjs';
 
 const demo = process.env.BRIVANE_PROGRAM;
@@ -120,25 +117,4 @@ async function flow(page, url) {
   await screenshot(page, `pickers-${device}-answered`);
 }
 
-const browser = await launchBrowser(playwright);
-let failed = false;
-for (const device of ['phone', 'large-phone', 'tablet']) {
-  const documents = mkdtempSync(path.join(tmpdir(), 'brivane-pickers-'));
-  const { child, url } = await startServing(demo, ['--documents', documents, '--device', device]);
-  const page = await newDevicePage(browser, device);
-  page.device = device;
-  try {
-    await flow(page, url);
-    console.log(`ok ${device}`);
-  } catch (err) {
-    failed = true;
-    console.error(`not ok ${device}: ${err.stack || err}`);
-    await screenshot(page, `pickers-${device}-failed`).catch(() => {});
-  } finally {
-    await page.close();
-    child.kill('SIGTERM');
-    rmSync(documents, { recursive: true, force: true });
-  }
-}
-await browser.close();
-process.exit(failed ? 1 : 0);
+await runLedgerDemoOnDevices(playwright, demo, 'pickers', ['phone', 'large-phone', 'tablet'], flow);

@@ -1,13 +1,13 @@
 // Browser test of the settings: starts the real brivane on a fresh Documents folder for a phone
 // and a tablet, opens the settings (phones from the side menu, tablets in the home screen's
-// popover), turns the password lock on in its screen, sees the lock after the page was hidden,
-// then turns the lock off again and sees the page come back without it. Screenshots of each step
-// are saved as artefacts.
+// popover), sets the e-mail address through its picker, turns the password lock on in its screen,
+// sees the lock after the page was hidden, then turns the lock off again and sees the page come
+// back without it. Screenshots of each step are saved as artefacts.
 import { existsSync } from 'node:fs';
 import assert from 'node:assert/strict';
 
 import {
-  barButton, byOutlet, byText, eachDevice, launchBrowser, panelButton, requireBrowser, screenshot, setPageVisible,
+  barButton, byLabel, byOutlet, byText, eachDevice, launchBrowser, panelButton, requireBrowser, screenshot, setPageVisible,
   startServing, waitForNewLedger,
 } from './lib/browser.mjs';
 
@@ -32,9 +32,9 @@ async function rowValueShown(page, value) {
 async function openSettings(page, device) {
   if (await byText(page, 'Password Protection').isVisible()) return;
   if (device === 'tablet') {
-    await barButton(page, 'Settings').click();
+    await byLabel(page, 'Settings').click();
   } else {
-    await page.locator('[data-kind="baritem"]').first().click();
+    await byLabel(page, 'Menu').click();
     await byText(page, 'Settings').click();
   }
   await byText(page, 'Password Protection').waitFor();
@@ -86,6 +86,16 @@ async function settingsFlow(page, url, device, documents) {
   await openSettings(page, device);
   await byText(page, 'Home Currency').waitFor();
   await screenshot(page, `settings-${device}`);
+
+  // The e-mail address through the one-line picker, pushed on the settings' own stack.
+  await byText(page, 'Email').click({ position: { x: 8, y: 8 } });
+  await byText(page, 'Email Address').waitFor();
+  await page.waitForFunction(() => document.activeElement && document.activeElement.dataset.outlet === 'textField');
+  await byOutlet(page, 'textField').fill("o'brien@example.org");
+  await screenshot(page, `settings-${device}-email`);
+  await barButton(page, 'Save').click();
+  await byText(page, 'Password Protection').waitFor();
+  await rowValueShown(page, "o'brien@example.org");
 
   // The lock on: hiding the page and showing it again asks for the password.
   await setLock(page, device, true);

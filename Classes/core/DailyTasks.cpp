@@ -9,6 +9,7 @@
 #include "Classes/core/RecurringEntryGeneration.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/sync/DbSync.h"
+#include "Classes/sync/WriteBatch.h"
 #include "Platform/foundation/Sql.h"
 
 namespace {
@@ -46,7 +47,8 @@ void DailyTasks::runConsistencyChecks() {
 
 DailyTasks::Generation DailyTasks::autoGenerateEntries() {
     if (!DbSync::checkDeviceID()) return Generation::NotRun;
-    Utilities::runSql("BEGIN TRANSACTION;", "Couldn't begin transaction");
+    // One transaction for the whole generation, each write in a savepoint of it.
+    WriteBatch batch;
     const std::string now =
         Utilities::getSingleValueFromSql("select datetime('now', 'localtime');", "Couldn't get the time");
     // Every generator runs, whatever the ones before it answered.
@@ -56,7 +58,7 @@ DailyTasks::Generation DailyTasks::autoGenerateEntries() {
     generated = RecurringEntryGeneration::generateRecurringBills() || generated;
     generated = RecurringEntryGeneration::generateBudgetHistory() || generated;
     Utilities::runSql(fnd::sql("UPDATE settings SET lastRun = datetime(%@);", now), "Couldn't update lastRun time");
-    Utilities::runSql("COMMIT TRANSACTION;", "Couldn't commit transaction");
+    batch.commit();
     if (!generated) return Generation::Nothing;
     BudgetAmountCache::invalidateAll();
     AccountBalanceCache::invalidateAllAccounts();

@@ -1,8 +1,25 @@
 #pragma once
 // The generation of due recurring entries and the budget roll-over, run inside the caller's one
-// transaction (the daily generation's). Each answers whether it generated anything.
+// transaction (the daily generation's). Each answers whether it generated or closed anything.
 //
-// Entry point only: the generators are not built yet, so each generates nothing and answers false.
+// The four recurring generators take the definitions this device created whose generate-now flag
+// is off, whose next date has come and whose end date (if any) has not passed. A definition owes
+// one entry for each date of its schedule from its next date up to today; each occurrence is
+// written as the entry's ordinary add and the definition's ordinary update (so that, in a group,
+// both reach the other devices), together or not at all, and a definition stops at the first
+// occurrence that fails, so that no failing write can loop or add entries without end. Dates come
+// from RecurringSchedule, which keeps the schedule on its day of the month.
+//
+// A recurring bill is different in one way: when its next date comes it adds the bill of the
+// following occurrence, one period ahead, and moves its next date onto that bill's due date. Its
+// bills carry the definition's key, and a bill already there for the definition and the due date
+// is not added again; a bill that would fall after the definition's end date is not added.
+//
+// The budget roll-over (on the group's primary device, or a device in no group) closes every budget
+// period that ended before today: it records the period in the history when anything was
+// budgeted, spent or carried into it, and opens the next period with the rollover it carries.
+//
+// Main thread only; every write joins the caller's transaction.
 class RecurringEntryGeneration {
 public:
     static bool generateRecurringIncomes();
@@ -10,4 +27,9 @@ public:
     static bool generateRecurringExpenses();
     static bool generateRecurringBills();
     static bool generateBudgetHistory();
+
+    // "SELECT inAGroup FROM SyncInfo;" is "Y".
+    static bool isInAGroup();
+    // This device is marked primary in DeviceInfo.
+    static bool amIPrimary();
 };

@@ -60,6 +60,9 @@ public:
     static std::string getMonthAsMMMYY(int n);
     // A date as "dd LLL yyyy" (the dashboard cycle's captions).
     static std::string getDDLLLYYYYFromDate(const std::string& date);
+    // A date as "dd LLL" (the dashboard chart's points of cycles other than monthly) and as "LLL dd".
+    static std::string getDDLLLFromDate(const std::string& date);
+    static std::string getLLLDDFromDate(const std::string& date);
     // Days of month n's month number, February always 29.
     static int getMaxDayForMonth(int n);
     // Range captions of two medium-style texts, or of two date texts.

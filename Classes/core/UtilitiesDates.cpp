@@ -179,6 +179,8 @@ std::string Utilities::getMonthAsLLLLYYYY(int n) { return sqliteDateAs(monthFrom
 std::string Utilities::getMonthAsM(int n) { return sqliteDateAs(monthFromNow(n), "MMMMM"); }
 std::string Utilities::getMonthAsMMMYY(int n) { return sqliteDateAs(monthFromNow(n), "LLL yy"); }
 std::string Utilities::getDDLLLYYYYFromDate(const std::string& date) { return sqliteDateAs(date, "dd LLL yyyy"); }
+std::string Utilities::getDDLLLFromDate(const std::string& date) { return sqliteDateAs(date, "dd LLL"); }
+std::string Utilities::getLLLDDFromDate(const std::string& date) { return sqliteDateAs(date, "LLL dd"); }
 
 int Utilities::getMaxDayForMonth(int n) {
     static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

@@ -17,8 +17,8 @@
 
 #include "Classes/core/AccountBalanceCache.h"
 #include "Classes/core/LedgerHooks.h"
-#include "Classes/sync/BudgetConversionWrites.h"
 #include "Classes/sync/DbSync.h"
+#include "Classes/sync/SubCategorySync.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
@@ -1477,16 +1477,16 @@ bool db::evolveDataToVersion17() {
         const bool rollover = rolloverStart && *rolloverStart <= start;
         if (!(row.amount > 0)) continue;
         if (end < today)
-            BudgetConversionWrites::addBudgetHistory(row.catKey, row.subCatKey, "E", row.amountText, start, end, "0.0",
-                                                     rollover);
+            SubCategorySync::addBudgetHistory(row.catKey, row.subCatKey, "E", row.amountText, start, end, "0.0",
+                                              rollover);
         else if (end < nextCycle)
-            BudgetConversionWrites::setBudget2(row.catKey, row.subCatKey, -1, row.amountText, 0, start, rollover, "0.0",
-                                               "E", 0, false, false);
+            SubCategorySync::setBudget2(row.catKey, row.subCatKey, -1, row.amountText, 0, start, rollover, "0.0", "E",
+                                        0, false, false);
         // Budgets of later cycles are not carried over.
     }
     if (rolloverStart)
         for (const std::string& subCatKey : columnValues(getDateBase(), "SELECT subCatKey FROM BudgetSettings;"))
-            BudgetConversionWrites::adjustBudgetHistory(integerValue(subCatKey), *rolloverStart);
+            SubCategorySync::adjustBudgetHistory(integerValue(subCatKey), *rolloverStart);
     finishDataStep(17);
     return true;
 }
@@ -1519,8 +1519,8 @@ bool db::evolveDataToVersion18() {
                 fnd::sql("SELECT key from BudgetSettings WHERE budgetType = 'E' and catKey = %d and subCatKey = %d;",
                          b.catKey, b.key));
             if (integerValue(existing) == 0)
-                BudgetConversionWrites::setBudget2(b.catKey, b.key, -1, b.amount, 0, monthStart, false, "0.0", "E", 0,
-                                                   false, true);
+                SubCategorySync::setBudget2(b.catKey, b.key, -1, b.amount, 0, monthStart, false, "0.0", "E", 0, false,
+                                            true);
         }
     }
     finishDataStep(18);

@@ -114,7 +114,7 @@ public:
 
     // Data steps: each runs in one transaction that also records its version in the database, then
     // writes version.plist for it, and answers YES. The budget conversions (17, 18) go through
-    // BudgetConversionWrites.
+    // SubCategorySync's budget writes, so that in a group they reach the other devices.
     static bool evolveDataToVersion15();
     static bool evolveDataToVersion16();
     static bool evolveDataToVersion17();

@@ -24,6 +24,7 @@
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/services/Biometrics.h"
+#include "Platform/services/CloudStorage.h"
 #include "Platform/services/HostedServices.h"
 #include "Platform/services/RatingPrompt.h"
 #include "Platform/services/Reachability.h"
@@ -448,5 +449,22 @@ void iBrivaneAppDelegate::forgotButtonPressed() {
 }
 
 bool iBrivaneAppDelegate::applicationOpenURL(ui::Application&, const std::string& url) {
-    return URLCommands::openURL(url);
+    std::string error;
+    switch (svc::CloudStorage::handleRedirectURL(url, &error)) {
+        case svc::CloudStorage::AuthResult::NotMine:
+            return URLCommands::openURL(url);
+        case svc::CloudStorage::AuthResult::Success:
+            fnd::Log::write("App linked with Dropbox successfully!");
+            fnd::RunLoop::main().after(2.0, [] { DBBackupRestoreVC::takeBackupIfNeeded(nullptr); });
+            showAlertWithTitle(L("Linked with Dropbox successfully"),
+                               L("A backup is being taken now. Future backups will be taken periodically."));
+            return true;
+        case svc::CloudStorage::AuthResult::Cancel:
+            fnd::Log::write("Authorization flow was manually canceled by user!");
+            return true;
+        case svc::CloudStorage::AuthResult::Error:
+            fnd::logf("Error: %@", error);
+            return true;
+    }
+    return true;
 }

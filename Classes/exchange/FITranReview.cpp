@@ -4,6 +4,7 @@
 
 #include "Classes/core/Utilities.h"
 #include "Classes/entry/AccountViewController.h"
+#include "Classes/entry/PayeeViewController2.h"
 #include "Classes/entry/ScreenLook.h"
 #include "Classes/entry/SelectViewController.h"
 #include "Classes/entry/Theme.h"
@@ -16,7 +17,7 @@
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Sql.h"
-#include "Platform/foundation/SqlStatement.h"
+#include "Platform/ui/Device.h"
 #include "Platform/ui/Layout.h"
 #include "Platform/ui/NavigationController.h"
 
@@ -123,7 +124,9 @@ void FITranReview::updateProcessAs() {
 
 void FITranReview::openPicker(std::shared_ptr<ui::ViewController> picker, ui::View& field) {
     if (!picker) return;
-    setTitle("");
+    // A pushed picker (phones) leaves the back button its room; the title comes back on the way
+    // back. A popover (tablets) leaves the form's title as it is.
+    if (!ui::Device::isTablet()) setTitle("");
     children_.open(std::move(picker), field);
 }
 
@@ -137,9 +140,23 @@ void FITranReview::selectProcess() {
     openPicker(picker, *processAsTF);
 }
 
-void FITranReview::selectCategory() { openPicker(ScreenCatalogue::open("CategoryViewController"), *subCatTF); }
+void FITranReview::selectCategory() {
+    auto picker = ScreenCatalogue::open<CategoryViewController>("CategoryViewController");
+    if (!picker) return;
+    picker->currentSelectedCategory = catTF->text();
+    picker->currentSelectedSubcategory = subCatTF->text();
+    picker->delegate = this;
+    openPicker(picker, *subCatTF);
+}
 
-void FITranReview::selectPayee() { openPicker(ScreenCatalogue::open("PayeeViewController2"), *payeeTF); }
+void FITranReview::selectPayee() {
+    auto picker = ScreenCatalogue::open<PayeeViewController2>("PayeeViewController2");
+    if (!picker) return;
+    picker->selectOnly = true;
+    picker->delegate = this;
+    picker->delegateContext = "Payee";
+    openPicker(picker, *payeeTF);
+}
 
 void FITranReview::selectAccount() {
     auto picker = ScreenCatalogue::open<AccountViewController>("AccountViewController");
@@ -169,19 +186,12 @@ void FITranReview::childControllerDone(ui::ViewController&, bool, const fnd::Val
     children_.close();
 }
 
-void FITranReview::categorySelectControllerSelectedCategory(const std::optional<std::string>& category,
-                                                            const std::optional<std::string>& subCategory) {
-    if (category) catTF->setText(*category);
-    if (subCategory) subCatTF->setText(*subCategory);
-    fnd::SqlStatement keys(Utilities::theDateBase(),
-                           "SELECT S.key, S.catKey FROM SubCategory S, Category C WHERE S.name = ? and S.catKey = "
-                           "C.key and C.name = ?;");
-    keys.bind(1, subCatTF->text());
-    keys.bind(2, catTF->text());
-    if (keys.step()) {
-        subCategoryKey = keys.columnInt(0);
-        categoryKey = keys.columnInt(1);
-    }
+void FITranReview::categorySelectControllerSelectedCategory(const std::string& category, const std::string& subCategory,
+                                                            int newCategoryKey, int newSubCategoryKey) {
+    catTF->setText(category);
+    subCatTF->setText(subCategory);
+    categoryKey = newCategoryKey;
+    subCategoryKey = newSubCategoryKey;
     children_.close();
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/entry/CategoryViewController.h"
 #include "Classes/entry/ChildScreenHost.h"
 #include "Classes/entry/ChildViewControllerDelegate.h"
 #include "Classes/exchange/FIInfo.h"
@@ -17,14 +18,6 @@
 #include "Platform/ui/Label.h"
 #include "Platform/ui/TextField.h"
 #include "Platform/ui/ViewController.h"
-
-// The category picker's answer: a category name and a subcategory name, either possibly absent.
-class CategorySelectControllerDelegate {
-public:
-    virtual ~CategorySelectControllerDelegate() = default;
-    virtual void categorySelectControllerSelectedCategory(const std::optional<std::string>& category,
-                                                          const std::optional<std::string>& subCategory) = 0;
-};
 
 class FITranReview : public ui::ViewController,
                      public ChildViewControllerDelegate,
@@ -48,8 +41,8 @@ public:
 
     void childControllerDone(ui::ViewController& controller, bool parentNeedsReload, const fnd::Value& extraParam,
                              const fnd::Value& extraParam2, const fnd::Value& extraParam3) override;
-    void categorySelectControllerSelectedCategory(const std::optional<std::string>& category,
-                                                  const std::optional<std::string>& subCategory) override;
+    void categorySelectControllerSelectedCategory(const std::string& category, const std::string& subCategory,
+                                                  int categoryKey, int subCategoryKey) override;
 
     static const std::vector<std::string>& getProcessAsOptions();
 

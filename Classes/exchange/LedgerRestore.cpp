@@ -24,7 +24,7 @@ bool emptyFolder(const std::string& folder) {
 
 }  // namespace
 
-LedgerRestore::Result LedgerRestore::restore(const fnd::Data& container) {
+LedgerRestore::Result LedgerRestore::restore(const fnd::Data& container, ReceiptPhotos photos) {
     const std::string staging = fnd::Files::tempDir();
     if (!emptyFolder(staging))
         return failed(RestoreOutcome::failure(Problem::WriteFailed),
@@ -42,6 +42,7 @@ LedgerRestore::Result LedgerRestore::restore(const fnd::Data& container) {
         return failed(replaced, "Restore failed while copying the database. Please try restoring again.");
     }
     SecureDB::deleteSecureDb();  // a store that is not there is no failure here
+    if (photos == ReceiptPhotos::Keep) return {replaced, {}};
     const RestoreOutcome receipts = LedgerReplacement::restoreReceipts(staging);
     if (!receipts.ok()) return failed(receipts, receipts.reason);
     return {replaced, {}};

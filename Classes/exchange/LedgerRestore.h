@@ -20,5 +20,8 @@ public:
         bool ok() const noexcept { return outcome.ok(); }
     };
 
-    static Result restore(const fnd::Data& container);
+    // Cloud-storage backups hold no receipt photos: their restore keeps the device's.
+    enum class ReceiptPhotos { Replace, Keep };
+
+    static Result restore(const fnd::Data& container, ReceiptPhotos photos = ReceiptPhotos::Replace);
 };

@@ -1,7 +1,10 @@
 #include "Classes/home/AboutViewController.h"
 
 #include "Classes/core/db.h"
-#include "Classes/home/SettingsLook.h"
+#include "Classes/entry/AppPalette.h"
+#include "Classes/entry/ScreenLook.h"
+#include "Classes/entry/Theme.h"
+#include "Classes/entry/UIColor_myadditions.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
@@ -18,6 +21,7 @@ AboutViewController::AboutViewController() : ViewController("AboutView") {
 }
 
 void AboutViewController::viewDidLoad() {
+    ScreenLook::tintNavigationBar(*this);
     label1_->setText("Brivane");
     label11_->setText(fnd::format(L("Version %@"), db::shortVersionString()));
     label2_->setText(L("Copyright the Brivane developers. All rights reserved."));
@@ -33,17 +37,17 @@ void AboutViewController::viewDidLoad() {
                                                    {label2_.get(), 14},     {credits_.get(), 13},
                                                    {creditAck1_.get(), 13}, {creditAck2_.get(), 13}};
     for (const auto& [label, size] : fonts) {
-        label->setFont(settingslook::regularFont(size));
+        label->setFont(ui::Font::named(AppPalette::systemFontNameRegular(), size));
         if (ui::Device::isTablet()) continue;
-        label->setTextColor(settingslook::bwTextColor());
-        label->setShadowColor(settingslook::shadowColor());
+        label->setTextColor(UIColor_myadditions::bwTextColor());
+        label->setShadowColor(UIColor_myadditions::shadowColor());
         label->setShadowOffset({0, 1});
     }
     if (ui::Device::isTablet())
         for (auto* label : {credits_.get(), creditAck1_.get(), creditAck2_.get()})
             label->setTextColor(ui::Color::darkGray());
     setTitle(L("About"));
-    view()->setBackgroundColor(settingslook::popupBackground());
+    Theme::customizePopupView(*this);
 }
 
 void AboutViewController::didReceiveMemoryWarning() { fnd::logf("AboutViewController: didReceiveMemoryWarning"); }

@@ -1,8 +1,10 @@
 #include "Classes/home/Help2VC.h"
 
+#include "Classes/entry/AppPalette.h"
+#include "Classes/entry/ScreenLook.h"
+#include "Classes/entry/Theme.h"
 #include "Classes/home/Guides.h"
 #include "Classes/home/ScreenCatalogue.h"
-#include "Classes/home/SettingsLook.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/ui/Device.h"
 #include "Platform/ui/Label.h"
@@ -25,13 +27,17 @@ constexpr HelpRow kRows[5] = {{"Brivane - Overview", nullptr},
 
 Help2VC::Help2VC() : TableViewController(ui::TableViewStyle::Grouped) { setTitle(L("Help")); }
 
-void Help2VC::viewDidLoad() { setTitle(L("Help")); }
+void Help2VC::viewDidLoad() {
+    ScreenLook::tintNavigationBar(*this);
+    setTitle(L("Help"));
+    Theme::customizeTableView(*this);
+}
 
 ui::TableViewCellPtr Help2VC::tableViewCellForRow(ui::TableView& table, ui::IndexPath ip) {
     auto cell = table.dequeueReusableCell("Cell");
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::CellStyle::Default, "Cell");
     cell->textLabel()->setTextAlignment(ui::TextAlignment::Center);
-    cell->textLabel()->setFont(settingslook::regularFont(17));
+    cell->textLabel()->setFont(ui::Font::named(AppPalette::systemFontNameRegular(), 17));
     cell->textLabel()->setText(L(kRows[ip.section].text));
     cell->setAccessoryType(ip.section == 0 ? ui::AccessoryType::DisclosureIndicator : ui::AccessoryType::None);
     return cell;

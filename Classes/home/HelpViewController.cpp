@@ -1,7 +1,11 @@
 #include "Classes/home/HelpViewController.h"
 
 #include "Classes/core/BVAppSettings.h"
-#include "Classes/home/SettingsLook.h"
+#include "Classes/entry/AppPalette.h"
+#include "Classes/entry/ScreenLook.h"
+#include "Classes/entry/Theme.h"
+#include "Classes/entry/UIColor_myadditions.h"
+#include "Classes/entry/iOS7Theme.h"
 #include "Classes/home/SlidesTemplate.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
@@ -72,9 +76,10 @@ constexpr Slide kSlides[HelpViewController::kNumSlides] = {
 
 constexpr double kSlideLeft = 20;
 
-std::shared_ptr<ui::Button> ringButton(const char* image, double x, const char* label, std::function<void()> action) {
+std::shared_ptr<ui::Button> ringButton(const std::optional<ui::Image>& image, double x, const char* label,
+                                       std::function<void()> action) {
     auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect{x, 347, 26, 26});
-    button->setBackgroundImage(ui::Image::named(image).asTemplate());
+    if (image) button->setBackgroundImage(*image);
     button->setAccessibilityLabel(L(label));
     button->addTarget([action = std::move(action)](ui::Control&) { action(); });
     return button;
@@ -85,12 +90,15 @@ std::shared_ptr<ui::Button> ringButton(const char* image, double x, const char* 
 HelpViewController::HelpViewController() { setTitle(L("Brivane")); }
 
 void HelpViewController::viewDidLoad() {
+    ScreenLook::tintNavigationBar(*this);
     setTitle(L("Brivane"));
     webView_ = std::make_shared<ui::WebView>(ui::Rect{kSlideLeft, 20, 280, 320});
-    prevButton_ = ringButton("Left.png", kSlideLeft + 100, "Previous", [this] { leftButtonPressed(); });
-    nextButton_ = ringButton("Right.png", kSlideLeft + 154, "Next", [this] { rightButtonPressed(); });
+    prevButton_ =
+        ringButton(iOS7Theme::appRingLeftImage(), kSlideLeft + 100, "Previous", [this] { leftButtonPressed(); });
+    nextButton_ =
+        ringButton(iOS7Theme::appRingRightImage(), kSlideLeft + 154, "Next", [this] { rightButtonPressed(); });
     slideNumber_ = std::make_shared<ui::Label>(ui::Rect{kSlideLeft + 130, 340, 20, 40});
-    slideNumber_->setFont(settingslook::regularFont(16));
+    slideNumber_->setFont(ui::Font::named(AppPalette::systemFontNameRegular(), 16));
     slideNumber_->setTextAlignment(ui::TextAlignment::Center);
     slideNumber_->setBackgroundColor(ui::Color::clear());
     slideNumber_->setTextColor(ui::Color::black());
@@ -99,16 +107,16 @@ void HelpViewController::viewDidLoad() {
     for (const auto& v :
          std::initializer_list<std::shared_ptr<ui::View>>{webView_, prevButton_, nextButton_, slideNumber_})
         view()->addSubview(v);
-    view()->setBackgroundColor(settingslook::popupBackground());
+    Theme::customizePopupView(*this);
 }
 
 void HelpViewController::viewWillAppear(bool) { BVAppSettings::setScreenMajor(4); }
 
 void HelpViewController::showSlide(int index) {
-    webView_->loadHTMLString(
-        SlidesTemplate::fill(L(kSlides[index].title), L(kSlides[index].body), settingslook::slideBodyColorHex(),
-                             settingslook::slideBorderColorHex()),
-        SlidesTemplate::baseURL());
+    webView_->loadHTMLString(SlidesTemplate::fill(L(kSlides[index].title), L(kSlides[index].body),
+                                                  UIColor_myadditions::appSlideBodyColorHex(),
+                                                  UIColor_myadditions::appSlideBorderColorHex()),
+                             SlidesTemplate::baseURL());
     slideNumber_->setText(fnd::format("%d", index + 1));
 }
 

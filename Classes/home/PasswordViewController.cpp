@@ -2,7 +2,10 @@
 
 #include "Classes/core/BVAppSettings.h"
 #include "Classes/core/Utilities.h"
-#include "Classes/home/SettingsLook.h"
+#include "Classes/entry/AppPalette.h"
+#include "Classes/entry/ScreenLook.h"
+#include "Classes/entry/Theme.h"
+#include "Classes/entry/UIColor_myadditions.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/ui/BarButtonItem.h"
@@ -39,6 +42,7 @@ PasswordViewController::PasswordViewController() : ViewController("PasswordView"
 }
 
 void PasswordViewController::viewDidLoad() {
+    ScreenLook::tintNavigationBar(*this);
     setTitle(L("Password Lock"));
     onOff_->setOn(BVAppSettings::getPasswordOnOff());
     if (const std::string stored = BVAppSettings::getPassword(); !stored.empty()) {
@@ -50,9 +54,10 @@ void PasswordViewController::viewDidLoad() {
     navigationItem().setRightBarButtonItem(ui::BarButtonItem::withTitle(
         L("Save"), ui::BarButtonItemStyle::Done, [this](ui::BarButtonItem&) { savePasswordSettings(); }));
 
+    const ui::Font font = ui::Font::named(AppPalette::systemFontNameRegular(), 14);
     for (auto* field : {password_.get(), confirmPassword_.get(), passwordEmail_.get()}) {
         field->setDelegate(this);
-        field->setFont(settingslook::regularFont(14));
+        field->setFont(font);
     }
     password_->setSecureTextEntry(true);
     confirmPassword_->setSecureTextEntry(true);
@@ -68,14 +73,14 @@ void PasswordViewController::viewDidLoad() {
                                                            {statusOut_.get(), nullptr}};
     for (const auto& [label, text] : captions) {
         if (text) label->setText(L(text));
-        label->setFont(settingslook::regularFont(14));
-        label->setTextColor(settingslook::bwTextColor());
-        label->setShadowColor(settingslook::shadowColor());
+        label->setFont(font);
+        label->setTextColor(UIColor_myadditions::bwTextColor());
+        label->setShadowColor(UIColor_myadditions::shadowColor());
         label->setShadowOffset({0, 1});
     }
     delayControl_->setSelectedSegmentIndex(segmentOfGracePeriod(
         Utilities::getSingleValueFromSql("SELECT future1 FROM Settings;", "Couldn't get future1")));
-    view()->setBackgroundColor(settingslook::popupBackground());
+    Theme::customizePopupView(*this);
 }
 
 void PasswordViewController::enableFields(bool on) {

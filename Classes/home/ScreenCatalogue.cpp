@@ -3,14 +3,34 @@
 #include <algorithm>
 #include <utility>
 
+#include "Classes/accounts/AccountAddViewController.h"
+#include "Classes/accounts/AccountIconSelectVC.h"
+#include "Classes/accounts/AccountInfoViewController.h"
+#include "Classes/accounts/AccountOptions.h"
+#include "Classes/accounts/AccountViewController2.h"
+#include "Classes/accounts/TransactionViewController.h"
+#include "Classes/accounts/TransactionViewController2.h"
 #include "Classes/entry/AccountViewController.h"
+#include "Classes/entry/AmountInputController.h"
+#include "Classes/entry/CategoryAddViewController.h"
+#include "Classes/entry/CategoryViewController.h"
 #include "Classes/entry/ChildScreenDemo.h"
+#include "Classes/entry/CurrencyCodePickerViewController.h"
+#include "Classes/entry/CurrencyCodePickerViewControllerMaster.h"
 #include "Classes/entry/DatePickerViewController.h"
+#include "Classes/entry/ExchangeRateViewController.h"
 #include "Classes/entry/GetName.h"
+#include "Classes/entry/PayeeAddViewController.h"
+#include "Classes/entry/PayeeViewController2.h"
+#include "Classes/entry/PaymentsViewController.h"
 #include "Classes/entry/SelectViewController.h"
 #include "Classes/entry/SplitOptions.h"
+#include "Classes/entry/SubCategoryViewController.h"
 #include "Classes/exchange/AccountImport.h"
 #include "Classes/exchange/BackupRestoreViewController.h"
+#include "Classes/exchange/DBBackupRestoreVC.h"
+#include "Classes/exchange/DCPasswordVC.h"
+#include "Classes/exchange/EmailBackupViewController.h"
 #include "Classes/exchange/FITranReview.h"
 #include "Classes/exchange/FITransListVC.h"
 #include "Classes/exchange/IconUploadViewController.h"
@@ -26,7 +46,12 @@
 #include "Classes/home/PlaceholderViewController.h"
 #include "Classes/home/PwVC.h"
 #include "Classes/home/SettingsViewController2.h"
+#include "Classes/home/SummaryViewController.h"
 #include "Classes/home/SupportViewController.h"
+#include "Classes/sync/CreateGroupViewController.h"
+#include "Classes/sync/DeviceListViewController.h"
+#include "Classes/sync/JoinGroupViewController.h"
+#include "Classes/sync/LeaveGroupViewController.h"
 #include "Platform/foundation/Log.h"
 
 namespace {
@@ -46,23 +71,28 @@ Entries& entries() {
         {"HomeViewController3", make<HomeViewController3>()},
         {"MenuViewController", make<MenuViewController>()},
         {"PwVC", make<PwVC>()},
-        // The tablet frame's detail screens.
+        // The home screens' tiles and rows, start pages and the tablet frame's detail screens.
         {"ExpenseViewController", nullptr},
         {"BillsViewController", nullptr},
         {"OneTimeIncomeViewController", nullptr},
         {"CategoryEditController", nullptr},
         {"CategoryEditControllerMonthly", nullptr},
-        {"AccountViewController2", nullptr},
-        {"PayeeViewController2", nullptr},
+        {"AccountViewController2", make<AccountViewController2>()},
+        {"PayeeViewController2", make<PayeeViewController2>()},
         {"FrontViewController", nullptr},
         {"SearchExpenceViewController", nullptr},
+        {"ExpenseAddViewController", nullptr},
+        // The side menu's rows and the tablet home screen's popovers.
+        {"SummaryViewController", make<SummaryViewController>()},
+        {"ForecastVC", nullptr},
+        {"ExportViewController2", nullptr},
         // The shared child screens of the entry screens, and a screen that tries them.
         {"SelectViewController", make<SelectViewController>()},
         {"GetName", make<GetName>()},
         {"SplitOptions", make<SplitOptions>()},
         {"DatePickerViewController", make<DatePickerViewController>()},
         {"AccountViewController", make<AccountViewController>()},
-        {"AccountAddViewController", nullptr},
+        {"AccountAddViewController", make<AccountAddViewController>()},
         {"ChildScreenDemo", make<ChildScreenDemo>()},
         // Settings, help and support, and the screens they open.
         {"SettingsViewController2", make<SettingsViewController2>()},
@@ -71,11 +101,8 @@ Entries& entries() {
         {"HelpViewController", make<HelpViewController>()},
         {"AboutViewController", make<AboutViewController>()},
         {"SupportViewController", make<SupportViewController>()},
-        {"CurrencyCodePickerViewControllerMaster", nullptr},
-        {"JoinGroupViewController", nullptr},
-        {"LeaveGroupViewController", nullptr},
-        {"EmailBackupViewController", nullptr},
-        {"DBBackupRestoreVC", nullptr},
+        {"EmailBackupViewController", make<EmailBackupViewController>()},
+        {"DBBackupRestoreVC", make<DBBackupRestoreVC>()},
         // Data exchange.
         {"BackupRestoreViewController", make<BackupRestoreViewController>()},
         {"IconUploadViewController", make<IconUploadViewController>()},
@@ -84,8 +111,37 @@ Entries& entries() {
         {"ImportOptions", make<ImportOptions>()},
         {"FITransListVC", make<FITransListVC>()},
         {"FITranReview", make<FITranReview>()},
-        {"CategoryViewController", nullptr},
         {"AddInstitutionVC", nullptr},
+        // Family Sync, opened from the settings screen's Family Sync row.
+        {"JoinGroupViewController", make<JoinGroupViewController>()},
+        {"CreateGroupViewController", make<CreateGroupViewController>()},
+        {"LeaveGroupViewController", make<LeaveGroupViewController>()},
+        {"DeviceListViewController", make<DeviceListViewController>()},
+        // The accounts screens and the screens they open.
+        {"AccountIconSelectVC", make<AccountIconSelectVC>()},
+        {"AccountOptions", make<AccountOptions>()},
+        {"AccountInfoViewController", make<AccountInfoViewController>()},
+        {"TransactionViewController", make<TransactionViewController>()},
+        {"TransactionViewController2", make<TransactionViewController2>()},
+        {"AccountForecastVC", nullptr},
+        {"AddOneTimeIncomeViewController", nullptr},
+        {"ExpenseListViewController", nullptr},
+        {"TransferViewController", nullptr},
+        {"RecurringTransferViewController", nullptr},
+        {"DCPasswordVC", make<DCPasswordVC>()},
+        {"InstitutionListVC", nullptr},
+        // The amount pad, the currency lists and the exchange-rate screen.
+        {"AmountInputController", make<AmountInputController>()},
+        {"ExchangeRateViewController", make<ExchangeRateViewController>()},
+        {"CurrencyCodePickerViewController", make<CurrencyCodePickerViewController>()},
+        {"CurrencyCodePickerViewControllerMaster", make<CurrencyCodePickerViewControllerMaster>()},
+        // The category picker and the category form.
+        {"CategoryViewController", make<CategoryViewController>()},
+        {"SubCategoryViewController", make<SubCategoryViewController>()},
+        {"CategoryAddViewController", make<CategoryAddViewController>()},
+        // The payees and the payments to one.
+        {"PayeeAddViewController", make<PayeeAddViewController>()},
+        {"PaymentsViewController", make<PaymentsViewController>()},
     };
     return all;
 }

@@ -8,10 +8,14 @@
 #include "Classes/core/Suicide.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/core/db.h"
+#include "Classes/entry/AppPalette.h"
+#include "Classes/entry/GetName.h"
+#include "Classes/entry/ScreenLook.h"
+#include "Classes/entry/SelectViewController.h"
 #include "Classes/exchange/SecureDB.h"
 #include "Classes/home/Guides.h"
 #include "Classes/home/ScreenCatalogue.h"
-#include "Classes/home/SettingsLook.h"
+#include "Classes/home/SideMenuControls.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
@@ -31,18 +35,20 @@ enum Section { General, FamilySync, Maintenance, Support, Misc };
 constexpr const char* kCellIdentifier = "SettingsCell";
 constexpr int kFieldTagBase = 100;
 
+ui::Font rowFont() { return ui::Font::named(AppPalette::systemFontNameRegular(), 16); }
+
 // One kind of row for the whole table: a caption at the left and a value field at the right.
 class SettingsCell : public ui::TableViewCell {
 public:
     SettingsCell() : TableViewCell(ui::CellStyle::Default, kCellIdentifier) {
         setSelectionStyle(ui::SelectionStyle::None);
         caption_ = std::make_shared<ui::Label>(ui::Rect{20, 8, 230, 25});
-        caption_->setFont(settingslook::regularFont(16));
+        caption_->setFont(rowFont());
         caption_->setBackgroundColor(ui::Color::clear());
         field_ = std::make_shared<ui::TextField>(ui::Rect{0, 11, 205, 25});
         field_->setBackgroundColor(ui::Color::clear());
         field_->setTextAlignment(ui::TextAlignment::Right);
-        field_->setFont(settingslook::regularFont(16));
+        field_->setFont(rowFont());
         field_->setAutocorrection(false);
         field_->setAutocapitalizationType(ui::AutocapitalizationType::None);
         contentView()->addSubview(caption_);
@@ -111,6 +117,7 @@ SettingsViewController2::SettingsViewController2() : TableViewController(ui::Tab
 }
 
 void SettingsViewController2::viewDidLoad() {
+    ScreenLook::tintNavigationBar(*this);
     keyboardClicksOnOff_ = makeSwitch(settingsValue("SELECT keyBoardClicks from Settings;") == "Y",
                                       [this] { keyboardClicksOnOffTapped(); });
     showAmountInNumbers_ = makeSwitch(settingsValue("SELECT showAmountInNumbers from Settings;") == "Y",
@@ -121,19 +128,7 @@ void SettingsViewController2::viewDidLoad() {
     showAmountInNumbers_->setAccessibilityLabel(L("Amount in Numbers"));
     forecastRollover_->setAccessibilityLabel(L("Rollover in Forecast"));
 
-    if (!isTablet()) {
-        auto menu = ui::BarButtonItem::withImage(ui::Image::named("menu.png").asTemplate(),
-                                                 ui::BarButtonItemStyle::Plain, [this](ui::BarButtonItem&) {
-                                                     if (auto* reveal = revealViewController())
-                                                         reveal->revealToggle(true);
-                                                 });
-        menu->setWidth(40);
-        navigationItem().setLeftBarButtonItem(menu);
-        if (auto* reveal = revealViewController()) {
-            reveal->panGestureRecognizer();
-            reveal->tapGestureRecognizer();
-        }
-    }
+    SideMenuControls::install(*this);
 }
 
 void SettingsViewController2::viewWillAppear(bool animated) {
@@ -187,7 +182,7 @@ ui::TableViewCellPtr SettingsViewController2::tableViewCellForRow(ui::TableView&
     const RowCaption& row = kRows[ip.section][ip.row];
     auto& field = cell->field();
     cell->caption().setTextColor(ui::Color::black());
-    field.setTextColor(settingslook::themeColor());
+    field.setTextColor(AppPalette::themeColor());
     field.setDelegate(this);
     field.setText({});
     field.setClearsOnBeginEditing(false);
@@ -245,8 +240,7 @@ void SettingsViewController2::tableViewDidSelectRow(ui::TableView& table, ui::In
             if (ip.row == 4)
                 openPicker({.screen = "CurrencyCodePickerViewControllerMaster",
                             .title = L("Select Currency"),
-                            .context = "PickDefaultCurrency",
-                            .skipDefault = false});
+                            .context = "PickDefaultCurrency"});
             break;
         case FamilySync:
             if (ip.row == 0) openFamilySync();
@@ -280,10 +274,24 @@ void SettingsViewController2::tableViewDidSelectRow(ui::TableView& table, ui::In
     }
 }
 
-// The pickers belong to the entry screens; until their classes take the setup it is kept here.
-void SettingsViewController2::openPicker(ChildSetup setup) {
+// The settings screen sits in a popover on tablets already, so its pickers are pushed on its own
+// stack rather than shown in a popover of their own.
+void SettingsViewController2::openPicker(const PickerSetup& setup) {
     auto child = ScreenCatalogue::open(setup.screen);
-    lastChildSetup_ = std::move(setup);
+    if (auto name = std::dynamic_pointer_cast<GetName>(child)) {
+        name->titleString = setup.title;
+        name->captionString = setup.caption;
+        name->isEmail = setup.isEmail;
+        name->delegate = this;
+        name->delegateContext = setup.context;
+    } else if (auto select = std::dynamic_pointer_cast<SelectViewController>(child)) {
+        select->titleString = setup.title;
+        select->items = setup.items;
+        select->delegate = this;
+        select->delegateContext = setup.context;
+    }
+    // The currency picker opens as a placeholder until its screen is built; it then takes this
+    // screen as its delegate, the context tag and the device-default entry here.
     pushChild(child);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/entry/ChildViewControllerDelegate.h"
 #include "Platform/foundation/Value.h"
 #include "Platform/ui/AlertView.h"
 #include "Platform/ui/Switch.h"
@@ -16,21 +17,11 @@
 
 class SettingsViewController2 : public ui::TableViewController,
                                 public ui::TextFieldDelegate,
-                                public ui::AlertViewDelegate {
+                                public ui::AlertViewDelegate,
+                                public ChildViewControllerDelegate,
+                                public ChildViewControllerDelegate2 {
 public:
     static constexpr int kMonthStartTag = 106;
-
-    // What a child picker is opened with: its title and caption, its items, the context tag its
-    // answer carries back and whether it asks for an e-mail address.
-    struct ChildSetup {
-        std::string screen{};
-        std::string title{};
-        std::string caption{};
-        std::vector<std::string> items{};
-        std::string context{};
-        bool isEmail = false;
-        bool skipDefault = false;
-    };
 
     SettingsViewController2();
 
@@ -49,25 +40,32 @@ public:
     bool textFieldShouldReturn(ui::TextField& field) override;
     void alertViewClickedButtonAtIndex(ui::AlertView& alert, int index) override;
 
-    // The answers of the child pickers (the entry screens' ChildViewControllerDelegate and
-    // ChildViewControllerDelegate2): the context tag first, then the answer. Any answer pops the child.
+    // The answers of the pickers: the context tag first, then the answer. Any answer pops the picker.
     void childControllerDone(ui::ViewController& controller, bool parentNeedsReload, const fnd::Value& extraParam,
-                             const fnd::Value& extraParam2, const fnd::Value& extraParam3);
+                             const fnd::Value& extraParam2, const fnd::Value& extraParam3) override;
     // The currency picker's answer: code, locale and name (nil values on Cancel).
     void childControllerDone(ui::ViewController& controller, bool parentNeedsReload, const fnd::Value& extraParam,
                              const fnd::Value& extraParam2, const fnd::Value& extraParam3,
-                             const fnd::Value& extraParam4, const fnd::Value& extraParam5);
+                             const fnd::Value& extraParam4, const fnd::Value& extraParam5) override;
 
     void keyboardClicksOnOffTapped();
     void showAmountInNumbersTapped();
     void forecastRolloverTapped();
 
-    // The setup of the picker opened last (tests, and the pickers once their classes take it).
-    const std::optional<ChildSetup>& lastChildSetup() const { return lastChildSetup_; }
-
 private:
+    // What a picker is opened with: its title and caption, its items, the context tag its answer
+    // carries back and whether it asks for an e-mail address.
+    struct PickerSetup {
+        std::string screen{};
+        std::string title{};
+        std::string caption{};
+        std::vector<std::string> items{};
+        std::string context{};
+        bool isEmail = false;
+    };
+
     std::string valueForRow(ui::IndexPath ip) const;
-    void openPicker(ChildSetup setup);
+    void openPicker(const PickerSetup& setup);
     void pushChild(std::shared_ptr<ui::ViewController> child);
     void openScreen(const std::string& name);
     void openFamilySync();
@@ -80,5 +78,4 @@ private:
     std::shared_ptr<ui::Switch> showAmountInNumbers_;
     std::shared_ptr<ui::Switch> forecastRollover_;
     std::shared_ptr<ui::AlertView> resetAlert_;
-    std::optional<ChildSetup> lastChildSetup_;
 };

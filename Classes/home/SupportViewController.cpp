@@ -2,8 +2,10 @@
 
 #include "Classes/core/BVAppSettings.h"
 #include "Classes/core/db.h"
+#include "Classes/entry/AppPalette.h"
+#include "Classes/entry/ScreenLook.h"
+#include "Classes/entry/Theme.h"
 #include "Classes/exchange/BackupContainer.h"
-#include "Classes/home/SettingsLook.h"
 #include "Classes/sync/DbSync.h"
 #include "Platform/foundation/Base64.h"
 #include "Platform/foundation/Config.h"
@@ -55,19 +57,21 @@ SupportViewController::SupportViewController() : ViewController("SupportView") {
 }
 
 void SupportViewController::viewDidLoad() {
+    ScreenLook::tintNavigationBar(*this);
+    const auto font = [](double size) { return ui::Font::named(AppPalette::systemFontNameRegular(), size); };
     debugOnOff_->setOn(BVAppSettings::getDebugFlag() != 0);
     verboseLoggingLabel_->setText(L("Verbose Logging"));
-    verboseLoggingLabel_->setFont(settingslook::regularFont(14));
+    verboseLoggingLabel_->setFont(font(14));
     emailWarning_->setText(
         fnd::format(L("Logs and your data will be emailed to %@ for troubleshooting."), supportAddress()));
-    emailWarning_->setFont(settingslook::regularFont(11));
+    emailWarning_->setFont(font(11));
     notesCaption_->setText(L("Brief Problem Description"));
-    notesCaption_->setFont(settingslook::regularFont(14));
-    notes_->setFont(settingslook::regularFont(14));
+    notesCaption_->setFont(font(14));
+    notes_->setFont(font(14));
     notes_->setDelegate(this);
     fromCaption_->setText(L("From"));
-    fromCaption_->setFont(settingslook::regularFont(14));
-    emailAddress_->setFont(settingslook::regularFont(14));
+    fromCaption_->setFont(font(14));
+    emailAddress_->setFont(font(14));
     emailAddress_->setText(BVAppSettings::getEmail());
     emailAddress_->setPlaceholder(L("Your Email Address"));
     emailAddress_->setKeyboardType(ui::KeyboardType::EmailAddress);
@@ -76,7 +80,7 @@ void SupportViewController::viewDidLoad() {
     emailLogsButton_->setTitle(L("Email Logs and Data"));
     emailLogsButton_->setTitle(L("Email Logs and Data"), ui::ControlState::Highlighted);
     setTitle(L("Support"));
-    view()->setBackgroundColor(settingslook::popupBackground());
+    Theme::customizePopupView(*this);
 }
 
 void SupportViewController::debugSwitchSet() {

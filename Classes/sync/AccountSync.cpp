@@ -10,8 +10,10 @@
 #include "Classes/sync/TransferSync.h"
 #include "Classes/sync/WriteRules.h"
 #include "Classes/sync/WriteTransaction.h"
+#include "Platform/foundation/Format.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/Sql.h"
+#include "Platform/foundation/SqlStatement.h"
 
 using fnd::sql;
 
@@ -181,16 +183,24 @@ bool AccountSync::deleteAccount(const BVAccount& account) {
                                    [&] { return deleteAccountInternal(account, -1); }, {HomeSectionAccounts});
 }
 
-bool AccountSync::reconcileTran(int accountKey, TransType tranType, int tranKey, bool reconciled) {
-    return WriteRules::localChange([&] { return reconcileTranInternal(accountKey, tranType, tranKey, reconciled, -1); },
-                                   [&](bool) {
-                                       SyncOperation op = WriteRules::operationOnRow(
-                                           "ReconcileTran", ReplicatedTable::Account, accountKey);
-                                       op.setInt("tranType", static_cast<int>(tranType));
-                                       addMovementPair(op, tranType, tranKey);
-                                       op.setFlag("reconciled", reconciled);
-                                       return op;
-                                   });
+bool AccountSync::reconcileTran(int accountKey, TransType tranType, int tranKey, bool reconciled, int rowKey) {
+    std::optional<OldTransferRow> row;
+    if (isOldTransfer(tranType) && rowKey > 0) {
+        fnd::SqlStatement stored(Utilities::theDateBase(),
+                                 sql("SELECT transDate, transAmount FROM AccountTrans WHERE key = %d;", rowKey));
+        if (!stored.step()) return false;
+        row = OldTransferRow{rowKey, stored.columnText(0), fnd::numberFromText(stored.columnText(1))};
+    }
+    return WriteRules::localChange(
+        [&] { return reconcileTranInternal(accountKey, tranType, tranKey, reconciled, -1, row); },
+        [&](bool) {
+            SyncOperation op = WriteRules::operationOnRow("ReconcileTran", ReplicatedTable::Account, accountKey);
+            op.setInt("tranType", static_cast<int>(tranType));
+            addMovementPair(op, tranType, tranKey);
+            op.setFlag("reconciled", reconciled);
+            if (row) op.setText("tranDate", row->date).setReal("tranAmount", row->amount);
+            return op;
+        });
 }
 
 // ---- Apply entries ----
@@ -242,8 +252,11 @@ void AccountSync::processReconcileTran(const fnd::Value& operation, int lastUpda
     const int accountKey = getAccountKeyWithDeviceId(deviceId, deviceKey);
     if (!type || accountKey == 0) return;
     const int tranKey = localMovementKey(p, *type, accountKey);
+    std::optional<OldTransferRow> row;
+    if (isOldTransfer(*type) && !p.optionalText("tranDate").empty())
+        row = OldTransferRow{0, p.date("tranDate"), p.real("tranAmount")};
     if (!p.accept()) return;
-    reconcileTranInternal(accountKey, *type, tranKey, reconciled, lastUpdateSeq);
+    reconcileTranInternal(accountKey, *type, tranKey, reconciled, lastUpdateSeq, row);
 }
 
 // ---- Internal ----
@@ -336,13 +349,23 @@ bool AccountSync::deleteAccountInternal(const BVAccount& account, int lastUpdate
 }
 
 bool AccountSync::reconcileTranInternal(int accountKey, TransType tranType, int tranKey, bool reconciled,
-                                        int lastUpdateSeq) {
+                                        int lastUpdateSeq, const std::optional<OldTransferRow>& row) {
     WriteTransaction tx;
-    // A carried-over transfer's key names the other account, which other accounts' rows may name
-    // too: only this account's rows change.
-    const fnd::SqlFragment onlyThisAccount(isOldTransfer(tranType) ? sql(" and accountKey = %d", accountKey) : "");
+    // A carried-over transfer's key names the other account, which other accounts' rows and other
+    // rows of this account may name too: only this account's rows change, and of them the one row
+    // when it is named. A received row is found by its date and amount, one not yet in the new
+    // state first.
+    fnd::SqlFragment which(isOldTransfer(tranType) ? sql(" and accountKey = %d", accountKey) : "");
+    if (row && row->key > 0) {
+        which = fnd::sqlFragment(" and key = %d", row->key);
+    } else if (row) {
+        which = fnd::sqlFragment(
+            " and key = (SELECT key FROM AccountTrans WHERE accountKey = %d and transType = %d and transKey = %d "
+            "and transDate = date(%@) and abs(transAmount - %f) < 0.000001 ORDER BY checked = %@, key LIMIT 1)",
+            accountKey, tranType, tranKey, row->date, row->amount, yesNo(reconciled));
+    }
     tx.exec(sql("UPDATE AccountTrans SET checked = %@ WHERE transType = %d and transKey = %d%@;", yesNo(reconciled),
-                tranType, tranKey, onlyThisAccount),
+                tranType, tranKey, which),
             "Couldn't update checked status for transaction entry");
     tx.storeSequence(lastUpdateSeq);
     if (!tx.commit("Couldn't commit transaction")) return false;

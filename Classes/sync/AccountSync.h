@@ -36,8 +36,11 @@ public:
     // bills and recurring entries paid into it by transfer, its bank-download rows, and takes it
     // off expenses and income (which stay).
     static bool deleteAccount(const BVAccount& account);
-    // The reconciled flag of one movement on the account.
-    static bool reconcileTran(int accountKey, TransType tranType, int tranKey, bool reconciled);
+    // The reconciled flag of one movement on the account. A carried-over transfer's key names the
+    // other account, which several rows may share: given the row's own key (`rowKey`), only that row
+    // changes, and the operation carries the row's date and amount so that a receiver changes one
+    // such row too.
+    static bool reconcileTran(int accountKey, TransType tranType, int tranKey, bool reconciled, int rowKey = 0);
 
     // ---- Apply entries ----
     static void processAddAccount(const fnd::Value& operation, int lastUpdateSeq);
@@ -54,8 +57,14 @@ public:
                                       const std::string& accountType, const std::string& icon, double amount,
                                       const std::string& balanceDate, bool includeAccount, int lastUpdateSeq);
     static bool deleteAccountInternal(const BVAccount& account, int lastUpdateSeq);
+    // One carried-over transfer row by its own key (local) or by its date and amount (received).
+    struct OldTransferRow {
+        int key = 0;
+        std::string date;
+        double amount = 0;
+    };
     static bool reconcileTranInternal(int accountKey, TransType tranType, int tranKey, bool reconciled,
-                                      int lastUpdateSeq);
+                                      int lastUpdateSeq, const std::optional<OldTransferRow>& row = std::nullopt);
 
     // Stores the rate of a new account's currency from the exchange-rate service (synchronously;
     // not replicated), first adding the currency to the Currency table when it has no locale. The

@@ -27,10 +27,14 @@ void startSyncing() {
     DbSync::updateDeviceList();
 }
 
-bool deleteDevice(const std::string& deviceId) {
-    return SyncServer::succeeded(SyncServer::doDeleteRequest(SyncServer::groupPath(
+std::optional<fnd::Value> deleteDevice(const std::string& deviceId) {
+    return SyncServer::doDeleteRequest(SyncServer::groupPath(
         SyncServer::getGroupName(),
-        "/device/" + SyncServer::escape(deviceId) + "/?pwd=" + SyncServer::escape(SyncServer::getGroupPassword()))));
+        "/device/" + SyncServer::escape(deviceId) + "/?pwd=" + SyncServer::escape(SyncServer::getGroupPassword())));
+}
+
+GroupMembership::Outcome failed(const std::optional<fnd::Value>& reply) {
+    return {false, GroupMembership::failureReason(reply)};
 }
 
 }  // namespace
@@ -42,12 +46,18 @@ std::optional<bool> GroupMembership::checkAvailability(const std::string& name) 
     return (*reply)["result"] == fnd::Value("available");
 }
 
+std::string GroupMembership::failureReason(const std::optional<fnd::Value>& reply) {
+    if (reply && reply->isDict())
+        if (const std::string* reason = (*reply)["reason"].string(); reason && !reason->empty()) return *reason;
+    return L("No connection to the sync service");
+}
+
 GroupMembership::Outcome GroupMembership::createGroup(const std::string& name, const std::string& pwd,
                                                       const std::string& email, const std::string& deviceName) {
     fnd::Value body = entryBody(name, pwd, deviceName);
     body["passwordEmail"] = email;
-    if (!SyncServer::succeeded(SyncServer::doPostRequest("sync/v1/group/", body)))
-        return {false, L("Couldn't create group")};
+    const auto reply = SyncServer::doPostRequest("sync/v1/group/", body);
+    if (!SyncServer::succeeded(reply)) return {false, L("Couldn't create group") + ": " + failureReason(reply)};
     if (!Utilities::runSql(
             fnd::sql("UPDATE SyncInfo SET inAGroup='Y', groupName=%@, password=%@, passwordEmail=%@, "
                      "lastUpdateSeq = 0, lastSync=datetime('now', 'localtime'), enforceRestrictions = 'N';",
@@ -62,7 +72,7 @@ GroupMembership::Outcome GroupMembership::joinGroup(const std::string& name, con
                                                     const std::string& deviceName) {
     const auto reply =
         SyncServer::doPostRequest(SyncServer::groupPath(name, "/device/"), entryBody(name, pwd, deviceName));
-    if (!SyncServer::succeeded(reply)) return {false, reply && reply->isDict() ? (*reply)["reason"].asString() : ""};
+    if (!SyncServer::succeeded(reply)) return failed(reply);
     if (!Utilities::runSql(
             fnd::sql("UPDATE SyncInfo SET inAGroup='Y', groupName=%@, password=%@, "
                      "lastSync=datetime('now', 'localtime'), lastUpdateSeq = 0, enforceRestrictions = 'N';",
@@ -73,25 +83,27 @@ GroupMembership::Outcome GroupMembership::joinGroup(const std::string& name, con
     return {true, ""};
 }
 
-bool GroupMembership::leaveGroup() {
-    if (!deleteDevice(DbSync::getDeviceID())) return false;
+GroupMembership::Outcome GroupMembership::leaveGroup() {
+    const auto reply = deleteDevice(DbSync::getDeviceID());
+    if (!SyncServer::succeeded(reply)) return failed(reply);
     DbSync::deleteGroup();
-    return true;
+    return {true, ""};
 }
 
-bool GroupMembership::removeDevice(const std::string& deviceId) {
-    if (!deleteDevice(deviceId)) return false;
+GroupMembership::Outcome GroupMembership::removeDevice(const std::string& deviceId) {
+    const auto reply = deleteDevice(deviceId);
+    if (!SyncServer::succeeded(reply)) return failed(reply);
     refreshDeviceList();
-    return true;
+    return {true, ""};
 }
 
-bool GroupMembership::changePrimary() {
+GroupMembership::Outcome GroupMembership::changePrimary() {
     const auto reply = SyncServer::doGetRequest(SyncServer::groupPath(
         SyncServer::getGroupName(), "/primary?pwd=" + SyncServer::escape(SyncServer::getGroupPassword()) +
                                         "&deviceId=" + SyncServer::escape(DbSync::getDeviceID())));
-    if (!SyncServer::succeeded(reply)) return false;
+    if (!SyncServer::succeeded(reply)) return failed(reply);
     refreshDeviceList();
-    return true;
+    return {true, ""};
 }
 
 bool GroupMembership::refreshDeviceList() {

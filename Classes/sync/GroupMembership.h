@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "Platform/foundation/Value.h"
+
 class GroupMembership {
 public:
-    // The answer of a creation or a join: success, or the text for the screen's status label.
+    // The answer of a request: success, or why it failed, for the screen to show.
     struct Outcome {
         bool success = false;
         std::string status;
@@ -17,23 +19,27 @@ public:
     // Whether the service answers the name as free; nullopt without a usable reply. Any thread.
     static std::optional<bool> checkAvailability(const std::string& groupName);
 
+    // Why a request that got no "success" failed: the service's reason, or "No connection to the
+    // sync service" when no usable reply came.
+    static std::string failureReason(const std::optional<fnd::Value>& reply);
+
     // Creates the group with this device as its primary. On "success" SyncInfo holds the group
     // (lastUpdateSeq 0), the sync checks start and the device list is fetched.
-    // Status otherwise: "Couldn't create group", or "Couldn't create group in DB".
+    // Status otherwise: "Couldn't create group: " and the failure reason, or "Couldn't create group in DB".
     static Outcome createGroup(const std::string& groupName, const std::string& password, const std::string& email,
                                const std::string& deviceName);
-    // Joins the group. As creation; status otherwise: the service's reason as it stands ("" when no
-    // reply came), or "Couldn't join group in DB".
+    // Joins the group. As creation; status otherwise: the failure reason, or "Couldn't join group in DB".
     static Outcome joinGroup(const std::string& groupName, const std::string& password, const std::string& deviceName);
 
     // Removes this device from the group at the service (the primary deletes the whole group) and,
-    // once the service agrees, leaves it here (DbSync::deleteGroup). False changes nothing.
-    static bool leaveGroup();
-    // Removes another device from the group. False when the service did not agree.
-    static bool removeDevice(const std::string& deviceId);
-    // Makes this device the primary; the former primary leaves the group. False when the service
-    // did not agree.
-    static bool changePrimary();
+    // once the service agrees, leaves it here (DbSync::deleteGroup). A failure changes nothing; its
+    // status is the failure reason.
+    static Outcome leaveGroup();
+    // Removes another device from the group and fetches the device list. As leaving.
+    static Outcome removeDevice(const std::string& deviceId);
+    // Makes this device the primary (the former primary leaves the group) and fetches the device
+    // list. As leaving.
+    static Outcome changePrimary();
     // Fetches the device list and rewrites DeviceInfo from it. False, changing nothing, without a
     // usable reply.
     static bool refreshDeviceList();

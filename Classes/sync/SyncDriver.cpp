@@ -1,5 +1,6 @@
 #include "Classes/sync/SyncDriver.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "Classes/sync/BillSync.h"
 #include "Classes/sync/CategorySync.h"
 #include "Classes/sync/DbSync.h"
+#include "Classes/sync/ExpenseSync.h"
 #include "Classes/sync/GroupMembership.h"
 #include "Classes/sync/IncomeSync.h"
 #include "Classes/sync/PayeeSync.h"
@@ -104,6 +106,51 @@ int billPayee(int type, const fnd::Value& fields) {
                      : keyNamed(ReplicatedTable::Account, fields, "account");
 }
 
+// The category of a subcategory.
+int categoryOf(int subCatKey) {
+    return std::atoi(
+        Utilities::getSingleValueFromSql(fnd::sql("SELECT catKey FROM SubCategory WHERE key = %d;", subCatKey),
+                                         "Couldn't find the category")
+            .c_str());
+}
+
+// The lines of a split expense: each names its "subcategory" and gives its "amount".
+std::vector<CategorySplit> splitLines(const fnd::Value& fields) {
+    std::vector<CategorySplit> lines;
+    if (const auto* list = fields["lines"].list())
+        for (const fnd::Value& line : *list) {
+            CategorySplit split;
+            split.subCatKey = keyNamed(ReplicatedTable::SubCategory, line, "subcategory");
+            split.catKey = categoryOf(split.subCatKey);
+            split.nativeAmount = text(line, "amount");
+            split.currency = currency(line);
+            split.currencyAmount = currencyAmount(line);
+            lines.push_back(split);
+        }
+    return lines;
+}
+
+std::optional<Expense> expenseOf(int key) {
+    return recordOf<Expense>(ReplicatedTable::Expense, key, &ExpenseSync::getExpenseWithDeviceIdKey);
+}
+
+// Deletes an expense; a master goes with its parts.
+bool removeExpense(int key) {
+    const auto expense = expenseOf(key);
+    return expense && ExpenseSync::deleteExpense(*expense) != 0;
+}
+
+// Changes a stored expense row to the fields' date, amount, notes, account and payee, in the
+// fields' "subcategory" or, without one, its own.
+bool changeExpense(const Expense& expense, const fnd::Value& f) {
+    const int named = keyNamed(ReplicatedTable::SubCategory, f, "subcategory");
+    const int sub = named != 0 ? named : expense.subCatKey;
+    return ExpenseSync::addUpdateExpense(
+               &expense, nullptr, false, text(f, "date"), categoryOf(sub), sub, number(f, "amount"), expense.periods,
+               text(f, "notes"), keyNamed(ReplicatedTable::Account, f, "from"),
+               keyNamed(ReplicatedTable::Payee, f, "payee"), currency(f), currencyAmount(f), 0, true) != 0;
+}
+
 // One kind of record the driver can write: the local entries of its write class.
 struct WriteKind {
     const char* name;
@@ -114,7 +161,7 @@ struct WriteKind {
 };
 
 // The kinds whose records are replicated as they are written, in the order they depend on each
-// other. Expenses, split expenses and budgets join when their write classes do.
+// other.
 const std::vector<WriteKind>& writeKinds() {
     using T = ReplicatedTable;
     static const std::vector<WriteKind> kinds = {
@@ -157,6 +204,38 @@ const std::vector<WriteKind>& writeKinds() {
                  recordOf<SubCategory>(T::SubCategory, key, &SubCategorySync::getSubCategoryWithDeviceIdKey);
              return sub && SubCategorySync::deleteSubCategory(*sub);
          }},
+        // An expense in the subcategory "subcategory", paid from the account "from" to the payee
+        // "payee", divided over "periods" months when that is 2 or more.
+        {"expense", T::Expense,
+         [](const fnd::Value& f) {
+             const int sub = keyNamed(T::SubCategory, f, "subcategory");
+             const int periods = std::max(1, integer(f, "periods"));
+             return ExpenseSync::addUpdateExpense(nullptr, nullptr, false, text(f, "date"), categoryOf(sub), sub,
+                                                  number(f, "amount"), periods, text(f, "notes"),
+                                                  keyNamed(T::Account, f, "from"), keyNamed(T::Payee, f, "payee"),
+                                                  currency(f), currencyAmount(f), 0, true);
+         },
+         [](int key, const fnd::Value& f) {
+             const auto expense = expenseOf(key);
+             return expense && changeExpense(*expense, f);
+         },
+         &removeExpense},
+        // An expense split over "lines"; a change changes its first line (the part of the first
+        // category) to the fields' amount and notes.
+        {"splitExpense", T::Expense,
+         [](const fnd::Value& f) {
+             return ExpenseSync::addSplitExpense(splitLines(f), nullptr, false, text(f, "date"), text(f, "notes"),
+                                                 keyNamed(T::Account, f, "from"), keyNamed(T::Payee, f, "payee"));
+         },
+         [](int key, const fnd::Value& f) {
+             const int firstPart = std::atoi(
+                 Utilities::getSingleValueFromSql(fnd::sql("SELECT min(key) FROM Expense WHERE masterKey = %d;", key),
+                                                  "Couldn't find the split's parts")
+                     .c_str());
+             const auto part = expenseOf(firstPart);
+             return part && changeExpense(*part, f);
+         },
+         &removeExpense},
         {"account", T::Account,
          [](const fnd::Value& f) {
              return AccountSync::addAccount(text(f, "name"), text(f, "type"), text(f, "icon"), currency(f),

@@ -12,8 +12,8 @@
 //   {"do": "write", "kind": "transfer", "op": "delete", "origin": {"device": "<identifier>", "key": 3}}
 //   {"do": "balances"}
 //
-// The kinds are payee, category, subcategory, account, income, transfer, bill, recurringIncome,
-// recurringTransfer, recurringBill and recurringExpense; SyncDriver.cpp lists each one's fields.
+// The kinds are payee, category, subcategory, expense, splitExpense, account, income, transfer, bill,
+// recurringIncome, recurringTransfer, recurringBill and recurringExpense; SyncDriver.cpp lists each one's fields.
 // A write names its record by its origin pair (the creating device's identifier and its key there,
 // as an add answers it in "origin") or, for a kind with names, by its name; the fields name the
 // records they refer to by name (an account, a payee, a category). A write calls the write class's

@@ -93,9 +93,12 @@ std::string Files::resourcesDir() {
     if (dirs().resources.empty()) {
         std::string nextToExe = join(executableDir(), "Resources");
         std::string buildTree = join(executableDir(), "../Resources");
-        if (isDirectory(nextToExe)) dirs().resources = nextToExe;
-        else if (isDirectory(buildTree)) dirs().resources = fs::weakly_canonical(buildTree).string();
-        else dirs().resources = BRIVANE_RESOURCES_SOURCE;
+        if (isDirectory(nextToExe))
+            dirs().resources = nextToExe;
+        else if (isDirectory(buildTree))
+            dirs().resources = fs::weakly_canonical(buildTree).string();
+        else
+            dirs().resources = BRIVANE_RESOURCES_SOURCE;
     }
     return dirs().resources;
 }

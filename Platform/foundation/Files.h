@@ -24,9 +24,9 @@ public:
     static bool exists(const std::string& path);
     static bool isDirectory(const std::string& path);
     static std::optional<std::uint64_t> size(const std::string& path);
-    static bool createDirectory(const std::string& path);  // with intermediate folders
+    static bool createDirectory(const std::string& path);          // with intermediate folders
     static std::vector<std::string> list(const std::string& dir);  // entry names, sorted
-    static bool remove(const std::string& path);  // a file or a whole folder
+    static bool remove(const std::string& path);                   // a file or a whole folder
     // Replaces `to`; on failure `why`, when given, receives the system's reason.
     static bool copy(const std::string& from, const std::string& to, std::string* why = nullptr);
     static bool move(const std::string& from, const std::string& to);

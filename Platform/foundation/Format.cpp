@@ -32,8 +32,10 @@ std::int64_t asInt(const FormatArg& a) {
     return std::visit(
         [](const auto& v) -> std::int64_t {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::string>) return std::strtoll(v.c_str(), nullptr, 10);
-            else return static_cast<std::int64_t>(v);
+            if constexpr (std::is_same_v<T, std::string>)
+                return std::strtoll(v.c_str(), nullptr, 10);
+            else
+                return static_cast<std::int64_t>(v);
         },
         a.value());
 }
@@ -42,8 +44,10 @@ double asDouble(const FormatArg& a) {
     return std::visit(
         [](const auto& v) -> double {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::string>) return std::strtod(v.c_str(), nullptr);
-            else return static_cast<double>(v);
+            if constexpr (std::is_same_v<T, std::string>)
+                return std::strtod(v.c_str(), nullptr);
+            else
+                return static_cast<double>(v);
         },
         a.value());
 }
@@ -53,12 +57,14 @@ std::string asText(const FormatArg& a) {
     return std::visit(
         [](const auto& v) -> std::string {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::string>) return v;
+            if constexpr (std::is_same_v<T, std::string>)
+                return v;
             else if constexpr (std::is_same_v<T, double>) {
                 char buf[64];
                 std::snprintf(buf, sizeof buf, "%.15g", v);
                 return buf;
-            } else return std::to_string(v);
+            } else
+                return std::to_string(v);
         },
         a.value());
 }
@@ -75,31 +81,31 @@ std::string printfOne(const std::string& fmt, auto value) {
 std::string convert(const Spec& spec, const FormatArg* arg) {
     const std::string base = "%" + spec.flags + spec.width + spec.precision;
     switch (spec.conversion) {
-    case '@':
-    case 's': {
-        std::string text = arg ? asText(*arg) : std::string();
-        if (spec.width.empty() && spec.precision.empty()) return text;
-        return printfOne(base + "s", text.c_str());
-    }
-    case 'd':
-    case 'i':
-        return printfOne(base + "lld", static_cast<long long>(arg ? asInt(*arg) : 0));
-    case 'u':
-    case 'x':
-    case 'X':
-    case 'o':
-        return printfOne(base + "ll" + spec.conversion, static_cast<unsigned long long>(arg ? asInt(*arg) : 0));
-    case 'c':
-        return std::string(1, static_cast<char>(arg ? asInt(*arg) : 0));
-    case 'f':
-    case 'F':
-    case 'e':
-    case 'E':
-    case 'g':
-    case 'G':
-        return printfOne(base + spec.conversion, arg ? asDouble(*arg) : 0.0);
-    default:
-        return base + spec.length + spec.conversion;
+        case '@':
+        case 's': {
+            std::string text = arg ? asText(*arg) : std::string();
+            if (spec.width.empty() && spec.precision.empty()) return text;
+            return printfOne(base + "s", text.c_str());
+        }
+        case 'd':
+        case 'i':
+            return printfOne(base + "lld", static_cast<long long>(arg ? asInt(*arg) : 0));
+        case 'u':
+        case 'x':
+        case 'X':
+        case 'o':
+            return printfOne(base + "ll" + spec.conversion, static_cast<unsigned long long>(arg ? asInt(*arg) : 0));
+        case 'c':
+            return std::string(1, static_cast<char>(arg ? asInt(*arg) : 0));
+        case 'f':
+        case 'F':
+        case 'e':
+        case 'E':
+        case 'g':
+        case 'G':
+            return printfOne(base + spec.conversion, arg ? asDouble(*arg) : 0.0);
+        default:
+            return base + spec.length + spec.conversion;
     }
 }
 

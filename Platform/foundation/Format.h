@@ -15,11 +15,11 @@ public:
     using Storage = std::variant<std::int64_t, std::uint64_t, double, std::string>;
 
     template <typename T>
-        requires(std::is_integral_v<T> && std::is_signed_v<T> && !std::is_same_v<T, bool>)
-    FormatArg(T v) : value_(static_cast<std::int64_t>(v)) {}
+    requires(std::is_integral_v<T>&& std::is_signed_v<T> && !std::is_same_v<T, bool>) FormatArg(T v)
+        : value_(static_cast<std::int64_t>(v)) {}
     template <typename T>
-        requires(std::is_integral_v<T> && std::is_unsigned_v<T> && !std::is_same_v<T, bool>)
-    FormatArg(T v) : value_(static_cast<std::uint64_t>(v)) {}
+    requires(std::is_integral_v<T>&& std::is_unsigned_v<T> && !std::is_same_v<T, bool>) FormatArg(T v)
+        : value_(static_cast<std::uint64_t>(v)) {}
     FormatArg(bool v) : value_(static_cast<std::int64_t>(v ? 1 : 0)) {}
     FormatArg(double v) : value_(v) {}
     FormatArg(float v) : value_(static_cast<double>(v)) {}

@@ -42,53 +42,53 @@ std::optional<Value> dictToValue(plist_t node) {
 std::optional<Value> toValue(plist_t node) {
     if (!node) return std::nullopt;
     switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: {
-        std::uint8_t b = 0;
-        plist_get_bool_val(node, &b);
-        return Value(b != 0);
-    }
-    case PLIST_UINT: {
-        std::uint64_t u = 0;
-        plist_get_uint_val(node, &u);
-        // libplist keeps negative integers as their two's-complement bit pattern.
-        return Value(static_cast<long long>(static_cast<std::int64_t>(u)));
-    }
-    case PLIST_REAL: {
-        double d = 0;
-        plist_get_real_val(node, &d);
-        return Value(d);
-    }
-    case PLIST_STRING: {
-        char* s = nullptr;
-        plist_get_string_val(node, &s);
-        std::string text = s ? s : "";
-        std::free(s);
-        return Value(std::move(text));
-    }
-    case PLIST_DATE: {
-        std::int32_t sec = 0, usec = 0;
-        plist_get_date_val(node, &sec, &usec);
-        return Value(Date{kPlistEpochOffset + sec + usec / 1e6});
-    }
-    case PLIST_DATA: {
-        char* bytes = nullptr;
-        std::uint64_t length = 0;
-        plist_get_data_val(node, &bytes, &length);
-        Data data(reinterpret_cast<std::uint8_t*>(bytes), reinterpret_cast<std::uint8_t*>(bytes) + length);
-        std::free(bytes);
-        return Value(std::move(data));
-    }
-    case PLIST_ARRAY: {
-        ValueList list;
-        const std::uint32_t n = plist_array_get_size(node);
-        for (std::uint32_t i = 0; i < n; ++i)
-            if (auto v = toValue(plist_array_get_item(node, i))) list.push_back(std::move(*v));
-        return Value(std::move(list));
-    }
-    case PLIST_DICT:
-        return dictToValue(node);
-    default:
-        return std::nullopt;
+        case PLIST_BOOLEAN: {
+            std::uint8_t b = 0;
+            plist_get_bool_val(node, &b);
+            return Value(b != 0);
+        }
+        case PLIST_UINT: {
+            std::uint64_t u = 0;
+            plist_get_uint_val(node, &u);
+            // libplist keeps negative integers as their two's-complement bit pattern.
+            return Value(static_cast<long long>(static_cast<std::int64_t>(u)));
+        }
+        case PLIST_REAL: {
+            double d = 0;
+            plist_get_real_val(node, &d);
+            return Value(d);
+        }
+        case PLIST_STRING: {
+            char* s = nullptr;
+            plist_get_string_val(node, &s);
+            std::string text = s ? s : "";
+            std::free(s);
+            return Value(std::move(text));
+        }
+        case PLIST_DATE: {
+            std::int32_t sec = 0, usec = 0;
+            plist_get_date_val(node, &sec, &usec);
+            return Value(Date{kPlistEpochOffset + sec + usec / 1e6});
+        }
+        case PLIST_DATA: {
+            char* bytes = nullptr;
+            std::uint64_t length = 0;
+            plist_get_data_val(node, &bytes, &length);
+            Data data(reinterpret_cast<std::uint8_t*>(bytes), reinterpret_cast<std::uint8_t*>(bytes) + length);
+            std::free(bytes);
+            return Value(std::move(data));
+        }
+        case PLIST_ARRAY: {
+            ValueList list;
+            const std::uint32_t n = plist_array_get_size(node);
+            for (std::uint32_t i = 0; i < n; ++i)
+                if (auto v = toValue(plist_array_get_item(node, i))) list.push_back(std::move(*v));
+            return Value(std::move(list));
+        }
+        case PLIST_DICT:
+            return dictToValue(node);
+        default:
+            return std::nullopt;
     }
 }
 

@@ -80,9 +80,12 @@ nlohmann::json toJsonValue(const Value& v) {
     return std::visit(
         [](const auto& x) -> nlohmann::json {
             using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, std::monostate>) return nullptr;
-            else if constexpr (std::is_same_v<T, Date>) return x.secondsSince1970;
-            else if constexpr (std::is_same_v<T, Data>) return Base64::encode(x);
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return nullptr;
+            else if constexpr (std::is_same_v<T, Date>)
+                return x.secondsSince1970;
+            else if constexpr (std::is_same_v<T, Data>)
+                return Base64::encode(x);
             else if constexpr (std::is_same_v<T, ValueList>) {
                 auto arr = nlohmann::json::array();
                 for (auto& e : x) arr.push_back(toJsonValue(e));
@@ -91,7 +94,8 @@ nlohmann::json toJsonValue(const Value& v) {
                 auto obj = nlohmann::json::object();
                 for (auto& [k, e] : x) obj[k] = toJsonValue(e);
                 return obj;
-            } else return x;
+            } else
+                return x;
         },
         v.storage());
 }

@@ -23,7 +23,8 @@ using Data = std::vector<std::uint8_t>;
 
 class Value {
 public:
-    using Storage = std::variant<std::monostate, bool, std::int64_t, double, std::string, Date, Data, ValueList, ValueDict>;
+    using Storage =
+        std::variant<std::monostate, bool, std::int64_t, double, std::string, Date, Data, ValueList, ValueDict>;
 
     Value() = default;
     Value(std::nullptr_t) {}

@@ -57,12 +57,16 @@ bool MailHandler::open(const std::string& url) {
         fnd::Log::write("The mail handler opens mailto: links only");
         return false;
     }
+    return launchProgram({"xdg-open", url});
+}
+
+bool MailHandler::launchProgram(const std::vector<std::string>& argv) {
+    if (argv.empty()) return false;
     Launcher launch;
     {
         std::lock_guard lock(launcherMutex());
         launch = launcher();
     }
-    const std::vector<std::string> argv{"xdg-open", url};
     return launch ? launch(argv) : spawn(argv);
 }
 

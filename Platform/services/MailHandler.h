@@ -19,6 +19,11 @@ public:
     // refused. The system limits one argument to 128 KiB, so a longer URL answers false.
     static bool open(const std::string& url);
 
+    // Starts a program with its arguments without a shell (argv[0] the program, found on the PATH),
+    // through the launcher below when tests set one; answers whether it started. The sign-in page of
+    // the cloud storage opens this way too.
+    static bool launchProgram(const std::vector<std::string>& argv);
+
     // Starts a program with its arguments (argv[0] the program); answers whether it started.
     using Launcher = std::function<bool(const std::vector<std::string>& argv)>;
     // Tests record the launch instead; an empty launcher restores the real one.

@@ -24,9 +24,8 @@ void Banner::sync(Window& window, const std::vector<LocalNotification>& delivere
     for (auto& [view, level] : window.overlays()) {
         if (level != OverlayLevel::Banner) continue;
         auto* banner = dynamic_cast<Banner*>(view.get());
-        const bool still = banner && std::any_of(delivered.begin(), delivered.end(), [&](const auto& n) {
-            return n.id == banner->notification_.id;
-        });
+        const bool still = banner && std::any_of(delivered.begin(), delivered.end(),
+                                                 [&](const auto& n) { return n.id == banner->notification_.id; });
         if (!still) window.removeOverlay(*view);
     }
     // The newest banner only: older ones wait underneath until it goes.

@@ -39,35 +39,60 @@ namespace {
 // The wording of system items that show text; the others show a symbol.
 const char* systemTitle(SystemItem s) {
     switch (s) {
-        case SystemItem::Done: return "Done";
-        case SystemItem::Cancel: return "Cancel";
-        case SystemItem::Edit: return "Edit";
-        case SystemItem::Save: return "Save";
-        case SystemItem::Undo: return "Undo";
-        case SystemItem::Redo: return "Redo";
-        default: return "";
+        case SystemItem::Done:
+            return "Done";
+        case SystemItem::Cancel:
+            return "Cancel";
+        case SystemItem::Edit:
+            return "Edit";
+        case SystemItem::Save:
+            return "Save";
+        case SystemItem::Undo:
+            return "Undo";
+        case SystemItem::Redo:
+            return "Redo";
+        default:
+            return "";
     }
 }
 const char* systemSymbol(SystemItem s) {
     switch (s) {
-        case SystemItem::Add: return "add";
-        case SystemItem::Compose: return "compose";
-        case SystemItem::Reply: return "reply";
-        case SystemItem::Action: return "action";
-        case SystemItem::Organize: return "organize";
-        case SystemItem::Bookmarks: return "bookmarks";
-        case SystemItem::Search: return "search";
-        case SystemItem::Refresh: return "refresh";
-        case SystemItem::Stop: return "stop";
-        case SystemItem::Camera: return "camera";
-        case SystemItem::Trash: return "trash";
-        case SystemItem::Play: return "play";
-        case SystemItem::Pause: return "pause";
-        case SystemItem::Rewind: return "rewind";
-        case SystemItem::FastForward: return "fastforward";
-        case SystemItem::FlexibleSpace: return "flexible";
-        case SystemItem::FixedSpace: return "fixed";
-        default: return "";
+        case SystemItem::Add:
+            return "add";
+        case SystemItem::Compose:
+            return "compose";
+        case SystemItem::Reply:
+            return "reply";
+        case SystemItem::Action:
+            return "action";
+        case SystemItem::Organize:
+            return "organize";
+        case SystemItem::Bookmarks:
+            return "bookmarks";
+        case SystemItem::Search:
+            return "search";
+        case SystemItem::Refresh:
+            return "refresh";
+        case SystemItem::Stop:
+            return "stop";
+        case SystemItem::Camera:
+            return "camera";
+        case SystemItem::Trash:
+            return "trash";
+        case SystemItem::Play:
+            return "play";
+        case SystemItem::Pause:
+            return "pause";
+        case SystemItem::Rewind:
+            return "rewind";
+        case SystemItem::FastForward:
+            return "fastforward";
+        case SystemItem::FlexibleSpace:
+            return "flexible";
+        case SystemItem::FixedSpace:
+            return "fixed";
+        default:
+            return "";
     }
 }
 }  // namespace

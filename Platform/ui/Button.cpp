@@ -47,12 +47,18 @@ ControlState Button::currentState() const {
 namespace {
 const char* typeName(ButtonType t) {
     switch (t) {
-        case ButtonType::Custom: return "custom";
-        case ButtonType::System: return "system";
-        case ButtonType::DetailDisclosure: return "detail";
-        case ButtonType::InfoLight: return "info";
-        case ButtonType::InfoDark: return "info";
-        case ButtonType::ContactAdd: return "add";
+        case ButtonType::Custom:
+            return "custom";
+        case ButtonType::System:
+            return "system";
+        case ButtonType::DetailDisclosure:
+            return "detail";
+        case ButtonType::InfoLight:
+            return "info";
+        case ButtonType::InfoDark:
+            return "info";
+        case ButtonType::ContactAdd:
+            return "add";
     }
     return "system";
 }

@@ -35,7 +35,8 @@ void DrawingContext::strokeRect(Rect r, Color c, double lineWidth) { add("rect",
 void DrawingContext::fillEllipse(Rect r, Color c) { add("ellipse", shape(r, c, true, 0)); }
 void DrawingContext::strokeEllipse(Rect r, Color c, double lineWidth) { add("ellipse", shape(r, c, false, lineWidth)); }
 
-void DrawingContext::strokeArc(Point center, double radius, double startAngle, double endAngle, Color c, double lineWidth) {
+void DrawingContext::strokeArc(Point center, double radius, double startAngle, double endAngle, Color c,
+                               double lineWidth) {
     fnd::Value v;
     v["center"] = fnd::ValueList{center.x, center.y};
     v["radius"] = radius;

@@ -25,7 +25,8 @@ public:
     void strokePolyline(const std::vector<Point>& points, Color c, double lineWidth = 1);
     // A linear gradient over `r` from `from` to `to` (points in the view) through evenly spaced colours.
     void linearGradient(Rect r, Point from, Point to, const std::vector<Color>& colors);
-    void text(const std::string& s, Point origin, const Font& font, Color c, TextAlignment alignment = TextAlignment::Left);
+    void text(const std::string& s, Point origin, const Font& font, Color c,
+              TextAlignment alignment = TextAlignment::Left);
     void image(const Image& image, Rect r);
 
     const fnd::ValueList& commands() const { return commands_; }

@@ -44,7 +44,8 @@ std::string imageRef(const Image& image) {
     // Forget blobs whose bytes are gone before adding another.
     for (auto b = s.blobs.begin(); b != s.blobs.end();) {
         if (b->second.second.expired()) {
-            for (auto r = s.refs.begin(); r != s.refs.end();) r = r->second == b->first ? s.refs.erase(r) : std::next(r);
+            for (auto r = s.refs.begin(); r != s.refs.end();)
+                r = r->second == b->first ? s.refs.erase(r) : std::next(r);
             b = s.blobs.erase(b);
         } else {
             ++b;
@@ -56,7 +57,8 @@ std::string imageRef(const Image& image) {
     return ref;
 }
 
-std::optional<std::pair<std::string, std::shared_ptr<const std::vector<std::uint8_t>>>> imageBlob(const std::string& ref) {
+std::optional<std::pair<std::string, std::shared_ptr<const std::vector<std::uint8_t>>>> imageBlob(
+    const std::string& ref) {
     auto& s = blobStore();
     std::lock_guard lock(s.mutex);
     auto it = s.blobs.find(ref);

@@ -4,7 +4,8 @@
 
 namespace ui {
 
-ModalContainer::ModalContainer(std::shared_ptr<ViewController> vc, ModalPresentationStyle style) : vc_(vc), style_(style) {
+ModalContainer::ModalContainer(std::shared_ptr<ViewController> vc, ModalPresentationStyle style)
+    : vc_(vc), style_(style) {
     addSubview(vc->view());
     if (!coversPresenter()) setBackgroundColor(Color::white(0, 0.4));
 }
@@ -24,7 +25,9 @@ void ModalContainer::layoutSubviews() {
             vc->view()->setFrame({(b.width - w) / 2, 20, w, b.height - 20});
             break;
         }
-        default: vc->view()->setFrame({0, 20, b.width, b.height - 20}); break;
+        default:
+            vc->view()->setFrame({0, 20, b.width, b.height - 20});
+            break;
     }
 }
 

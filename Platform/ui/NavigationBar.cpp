@@ -83,6 +83,15 @@ std::optional<Rect> barItemFrameInWindow(const BarButtonItem& item) {
     return v->convertRectToAncestor(v->bounds(), &window);
 }
 
+std::optional<Rect> barFrameInWindow(const BarButtonItem& item) {
+    auto& window = Application::shared().window();
+    window.layoutIfNeeded();
+    for (View* v = findBarItemView(window, item); v; v = v->superview())
+        if (v->kind() == ViewKind::NavBar || v->kind() == ViewKind::Toolbar)
+            return v->convertRectToAncestor(v->bounds(), &window);
+    return std::nullopt;
+}
+
 std::shared_ptr<View> viewForBarItem(const BarButtonItemPtr& item,
                                      std::map<const BarButtonItem*, std::shared_ptr<View>>& cache) {
     if (item->customView()) return item->customView();

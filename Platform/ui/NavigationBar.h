@@ -69,6 +69,8 @@ std::shared_ptr<View> viewForBarItem(const BarButtonItemPtr& item,
 View* findBarItemView(View& root, const BarButtonItem& item);
 // Where `item` is drawn in the laid-out window (for anchoring popovers and sheets), or nullopt.
 std::optional<Rect> barItemFrameInWindow(const BarButtonItem& item);
+// The navigation bar or toolbar that draws `item`, in window coordinates, or nullopt.
+std::optional<Rect> barFrameInWindow(const BarButtonItem& item);
 // Lays out `items` from x, left to right (or right to left when `fromRight`); answers the far edge.
 double placeBarItems(View& bar, const std::vector<BarButtonItemPtr>& items, double x, bool fromRight,
                      std::map<const BarButtonItem*, std::shared_ptr<View>>& cache, std::vector<View*>& placed);

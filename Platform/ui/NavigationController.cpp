@@ -97,7 +97,9 @@ std::vector<ViewController*> NavigationController::visibleChildren() {
 void NavigationController::transition(const std::shared_ptr<ViewController>& from,
                                       const std::shared_ptr<ViewController>& to, bool animated) {
     lastAnimated_ = animated;
-    const bool onScreen = isVisible();
+    // A screen pushed while the stack is appearing (a start page opened from viewWillAppear) takes
+    // the place of the one that was about to appear.
+    const bool onScreen = isVisible() || isAppearing();
     if (to && delegate_) delegate_->navigationControllerWillShow(*this, *to, animated);
     if (onScreen && from && from != to) from->beginAppearanceTransition(false, animated);
     if (onScreen && to && from != to) to->beginAppearanceTransition(true, animated);

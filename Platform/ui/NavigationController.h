@@ -50,7 +50,8 @@ protected:
 
 private:
     class ContainerView;
-    void transition(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to, bool animated);
+    void transition(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
+                    bool animated);
     void layoutContent();
 
     std::vector<std::shared_ptr<ViewController>> stack_;

@@ -8,11 +8,12 @@
 
 namespace ui {
 
-// Covers the window: a tap on it (outside the panel) closes the popover.
+// Covers the window: a tap on it (outside the panel) closes the popover. The page passes a tap on
+// the passthrough rect (the opening bar) on to what lies under it.
 class PopoverController::Backdrop : public View {
 public:
-    Backdrop(PopoverController& owner, Rect anchor, unsigned arrows)
-        : owner_(owner), panel_(std::make_shared<View>()), anchor_(anchor), arrows_(arrows) {
+    Backdrop(PopoverController& owner, Rect anchor, unsigned arrows, std::optional<Rect> passthrough)
+        : owner_(owner), panel_(std::make_shared<View>()), anchor_(anchor), arrows_(arrows), passthrough_(passthrough) {
         panel_->setBackgroundColor(Color::whiteColor());
         panel_->setCornerRadius(10);
         panel_->setClipsToBounds(true);
@@ -60,6 +61,10 @@ public:
         View::describe(node);
         node["anchor"] = fnd::ValueList{anchor_.x, anchor_.y, anchor_.width, anchor_.height};
         node["arrow"] = arrow_;
+        if (passthrough_) {
+            const Rect& p = *passthrough_;
+            node["passthrough"] = fnd::ValueList{p.x, p.y, p.width, p.height};
+        }
     }
 
 private:
@@ -67,6 +72,7 @@ private:
     std::shared_ptr<View> panel_;
     Rect anchor_;
     unsigned arrows_;
+    std::optional<Rect> passthrough_;
     std::string arrow_;
 };
 
@@ -102,13 +108,13 @@ void PopoverController::presentFromRect(Rect rect, View& inView, unsigned arrows
 
 void PopoverController::presentFromBarButtonItem(const BarButtonItem& item, unsigned arrows, bool) {
     const Rect below{Application::shared().window().bounds().width / 2, 64, 0, 0};
-    present(barItemFrameInWindow(item).value_or(below), arrows);
+    present(barItemFrameInWindow(item).value_or(below), arrows, barFrameInWindow(item));
 }
 
-void PopoverController::present(Rect anchor, unsigned arrows) {
+void PopoverController::present(Rect anchor, unsigned arrows, std::optional<Rect> passthrough) {
     if (!content_) return;
     if (visible_) dismissPopover(false);
-    auto backdrop = std::make_shared<Backdrop>(*this, anchor, arrows);
+    auto backdrop = std::make_shared<Backdrop>(*this, anchor, arrows, passthrough);
     backdrop_ = backdrop;
     visible_ = true;
     content_->beginAppearanceTransition(true, true);

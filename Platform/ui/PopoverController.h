@@ -1,6 +1,7 @@
 #pragma once
 // A popover (tablets): a screen shown in a small panel next to a rect or a bar button. The opener
-// dismisses it when it has an answer; a tap outside closes it without one (the delegate hears it).
+// dismisses it when it has an answer; a tap outside closes it without one (the delegate hears it),
+// except on the bar that holds the bar button it was opened from: taps there reach that bar.
 #include <optional>
 
 #include "Platform/ui/ViewController.h"
@@ -46,7 +47,7 @@ public:
 
 private:
     class Backdrop;
-    void present(Rect anchor, unsigned arrows);
+    void present(Rect anchor, unsigned arrows, std::optional<Rect> passthrough = std::nullopt);
 
     std::shared_ptr<ViewController> content_;
     std::optional<Size> size_;

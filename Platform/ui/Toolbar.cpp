@@ -19,10 +19,14 @@ void Toolbar::layoutSubviews() {
     int flexible = 0;
     for (auto& item : items_) {
         if (!item) continue;
-        if (item->systemItem() == SystemItem::FlexibleSpace) ++flexible;
-        else if (item->width() > 0) fixed += item->width();
-        else if (item->customView()) fixed += item->customView()->frame().width;
-        else fixed += std::max(44.0, 9.0 * static_cast<double>(item->title().size()) + 16);
+        if (item->systemItem() == SystemItem::FlexibleSpace)
+            ++flexible;
+        else if (item->width() > 0)
+            fixed += item->width();
+        else if (item->customView())
+            fixed += item->customView()->frame().width;
+        else
+            fixed += std::max(44.0, 9.0 * static_cast<double>(item->title().size()) + 16);
     }
     const double margin = 8;
     const double spare = std::max(0.0, b.width - 2 * margin - fixed);
@@ -42,7 +46,8 @@ void Toolbar::layoutSubviews() {
     for (auto& v : subviews())
         if (std::find(placed.begin(), placed.end(), v.get()) == placed.end()) stale.push_back(v);
     for (auto& v : stale) v->removeFromSuperview();
-    for (auto it = itemViews_.begin(); it != itemViews_.end();) it = it->second->superview() ? std::next(it) : itemViews_.erase(it);
+    for (auto it = itemViews_.begin(); it != itemViews_.end();)
+        it = it->second->superview() ? std::next(it) : itemViews_.erase(it);
 }
 
 }  // namespace ui

@@ -125,6 +125,8 @@ public:
     void beginAppearanceTransition(bool appearing, bool animated);
     void endAppearanceTransition();
     bool isVisible() const { return appearance_ == Appearance::Appeared; }
+    // Between will-appear and did-appear: a screen it shows now appears with it.
+    bool isAppearing() const { return appearance_ == Appearance::Appearing; }
 
 protected:
     // Containers forward appearance to the children that are on screen.

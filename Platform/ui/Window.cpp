@@ -48,7 +48,8 @@ void Window::addOverlay(std::shared_ptr<View> view, OverlayLevel level) {
     // Above every overlay of the same or a lower level.
     std::size_t index = subviews().size();
     for (std::size_t i = 0; i < subviews().size(); ++i) {
-        auto it = std::find_if(overlays_.begin(), overlays_.end(), [&](auto& o) { return o.first.lock() == subviews()[i]; });
+        auto it =
+            std::find_if(overlays_.begin(), overlays_.end(), [&](auto& o) { return o.first.lock() == subviews()[i]; });
         if (it != overlays_.end() && it->second > level) {
             index = i;
             break;
@@ -104,7 +105,8 @@ void Window::syncKeyboard() {
 void Window::layoutSubviews() {
     syncKeyboard();
     const Rect b = bounds();
-    if (root_ && root_->isViewLoaded()) root_->view()->setFrame({0, kStatusBarHeight, b.width, b.height - kStatusBarHeight});
+    if (root_ && root_->isViewLoaded())
+        root_->view()->setFrame({0, kStatusBarHeight, b.width, b.height - kStatusBarHeight});
     for (auto& [view, level] : overlays()) {
         if (level == OverlayLevel::Keyboard) {
             const double h = view->frame().height > 0 ? view->frame().height : 216;

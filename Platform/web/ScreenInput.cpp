@@ -43,14 +43,17 @@ bool ScreenInput::apply(const fnd::Value& event, const ScreenSnapshot& snapshot)
     const std::string type = event["type"].asString();
     auto& app = ui::Application::shared();
     if (type == "visibility") {
-        if (event["visible"].asBool()) app.becomeActive();
-        else app.enterBackground();
+        if (event["visible"].asBool())
+            app.becomeActive();
+        else
+            app.enterBackground();
         return true;
     }
     if (type == "rotate") {
         // The device turns a quarter; the root screen may refuse the new orientation.
         const bool landscape = ui::isLandscape(ui::Device::orientation());
-        ui::Device::setOrientation(landscape ? ui::InterfaceOrientation::Portrait : ui::InterfaceOrientation::LandscapeLeft);
+        ui::Device::setOrientation(landscape ? ui::InterfaceOrientation::Portrait
+                                             : ui::InterfaceOrientation::LandscapeLeft);
         return ui::isLandscape(ui::Device::orientation()) != landscape;
     }
     auto view = snapshot.viewFor(static_cast<std::uint64_t>(event["id"].asInt()));
@@ -81,7 +84,8 @@ bool ScreenInput::apply(const fnd::Value& event, const ScreenSnapshot& snapshot)
     }
     if (type == "pick") {
         auto* p = dynamic_cast<ui::PickerView*>(view.get());
-        return p && (p->pick(static_cast<int>(event["row"].asInt()), static_cast<int>(event["component"].asInt())), true);
+        return p &&
+               (p->pick(static_cast<int>(event["row"].asInt()), static_cast<int>(event["component"].asInt())), true);
     }
     if (type == "sectionindex") {
         auto* t = dynamic_cast<ui::TableView*>(view.get());
@@ -96,8 +100,10 @@ bool ScreenInput::apply(const fnd::Value& event, const ScreenSnapshot& snapshot)
     if (type == "longpress") return driver.longPress(*view);
     if (type == "swipe") {
         const std::string dir = event["direction"].asString();
-        return driver.swipe(*view, dir == "left" ? ui::SwipeDirection::Left : dir == "up" ? ui::SwipeDirection::Up
-                                   : dir == "down" ? ui::SwipeDirection::Down : ui::SwipeDirection::Right);
+        return driver.swipe(*view, dir == "left"   ? ui::SwipeDirection::Left
+                                   : dir == "up"   ? ui::SwipeDirection::Up
+                                   : dir == "down" ? ui::SwipeDirection::Down
+                                                   : ui::SwipeDirection::Right);
     }
     if (type == "delete" || type == "move" || type == "accessory") {
         auto row = ui::rowOf(*view);
@@ -143,7 +149,8 @@ bool ScreenInput::openURL(const std::string& url) {
     return ui::Application::shared().handleOpenURL(url);
 }
 
-bool ScreenInput::upload(std::uint64_t id, std::vector<std::uint8_t> bytes, std::string mimeType, const ScreenSnapshot& snapshot) {
+bool ScreenInput::upload(std::uint64_t id, std::vector<std::uint8_t> bytes, std::string mimeType,
+                         const ScreenSnapshot& snapshot) {
     auto view = snapshot.viewFor(id);
     if (!view || !reachable(*view)) return false;
     auto* picker = ui::imagePickerOf(*view);

@@ -14,7 +14,8 @@ public:
     // Answers false for an unknown event or a view that is gone.
     static bool apply(const fnd::Value& event, const ScreenSnapshot& snapshot);
     // An uploaded file for the image picker drawn as view `id`.
-    static bool upload(std::uint64_t id, std::vector<std::uint8_t> bytes, std::string mimeType, const ScreenSnapshot& snapshot);
+    static bool upload(std::uint64_t id, std::vector<std::uint8_t> bytes, std::string mimeType,
+                       const ScreenSnapshot& snapshot);
     // A file the user dropped on the page: kept under Documents/Inbox when the app opens documents
     // of its kind, then handed to the app as a file:// URL. Answers the stored path, or "" when refused.
     static std::string openDocument(const std::string& fileName, const std::string& bytes);

@@ -710,10 +710,27 @@
   let dragFrom = null;
   screenEl.addEventListener('click', (e) => {
     if (suppressClick) { suppressClick = false; return; }
-    const el = e.target.closest('[data-id]');
+    let el = e.target.closest('[data-id]');
+    if (el && el.dataset.kind === 'popover') el = passedThrough(el, e) || el;
     if (!el || INPUT_KINDS.has(el.dataset.kind) || e.target.closest('select, input[type=file]')) return;
     send({ type: 'tap', id: Number(el.dataset.id) });
   });
+
+  // A click on a popover's backdrop within its passthrough rect (the bar it was opened from) goes to
+  // the view under it.
+  function passedThrough(backdrop, e) {
+    const node = nodes.get(backdrop._id);
+    const p = node && node.passthrough;
+    if (!p) return null;
+    const box = backdrop.getBoundingClientRect();
+    const scale = box.width / node.frame[2] || 1;
+    const x = (e.clientX - box.left) / scale, y = (e.clientY - box.top) / scale;
+    if (x < p[0] || y < p[1] || x > p[0] + p[2] || y > p[1] + p[3]) return null;
+    backdrop.style.pointerEvents = 'none';
+    const under = document.elementFromPoint(e.clientX, e.clientY);
+    backdrop.style.pointerEvents = '';
+    return under && under.closest('[data-id]');
+  }
 
   let press = null;
   screenEl.addEventListener('pointerdown', (e) => {

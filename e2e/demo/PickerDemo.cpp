@@ -3,24 +3,17 @@
 // device kind asked for. Each of its fields opens one picker the way the entry screens do.
 //
 //   brivane_picker_demo --documents DIR [--device KIND] [--port N]
-#include <iostream>
-#include <optional>
 #include <string>
 
 #include "Classes/core/AccountBalanceCache.h"
 #include "Classes/core/Utilities.h"
-#include "Classes/entry/PaletteColors.h"
-#include "Classes/entry/UIColor_myadditions.h"
 #include "Classes/home/ScreenCatalogue.h"
-#include "Platform/foundation/Files.h"
-#include "Platform/foundation/RunLoop.h"
 #include "Platform/foundation/Sql.h"
-#include "Platform/foundation/SqliteClock.h"
 #include "Platform/ui/Application.h"
-#include "Platform/ui/Device.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/Window.h"
 #include "e2e/demo/DemoServer.h"
+#include "e2e/demo/LedgerDemo.h"
 
 namespace {
 
@@ -34,34 +27,8 @@ void addAccount(const std::string& name, const std::string& type, double balance
 }  // namespace
 
 int main(int argc, char** argv) {
-    unsigned short port = 0;
-    std::string documents;
-    ui::DeviceKind device = ui::DeviceKind::Tablet;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string arg = argv[i], value = argv[i + 1];
-        if (arg == "--documents") {
-            documents = value;
-        } else if (arg == "--port") {
-            port = static_cast<unsigned short>(std::stoi(value));
-        } else if (arg == "--device" && ui::Device::kindFromName(value)) {
-            device = *ui::Device::kindFromName(value);
-        } else {
-            std::cerr << "usage: brivane_picker_demo --documents DIR [--device KIND] [--port N]\n";
-            return 2;
-        }
-    }
-    if (documents.empty()) {
-        std::cerr << "brivane_picker_demo: --documents DIR is needed\n";
-        return 2;
-    }
-    fnd::Files::setDocumentsDir(documents);
-    fnd::SqliteClock::install();
-    fnd::RunLoop::main().adoptCurrentThread();
-    ui::Device::setKind(device);
-
-    // The look as the launch sets it up.
-    setUpPaletteColors();
-    UIColor_myadditions::getColorScheme();
+    const auto options = demo::startLedgerDemo(argc, argv, "brivane_picker_demo");
+    if (!options) return 2;
 
     addAccount("Checking", "CHECKING", 1250.5, 1);
     addAccount("Visa", "CREDIT", -310.25, 1);
@@ -74,7 +41,7 @@ int main(int argc, char** argv) {
     application.window().setRootViewController(
         ui::NavigationController::withRoot(ScreenCatalogue::open("ChildScreenDemo")));
     application.window().makeKeyAndVisible();
-    const int status = demo::serveUntilStopped(port);
+    const int status = demo::serveUntilStopped(options->port);
     Utilities::detachDataBase();
     return status;
 }

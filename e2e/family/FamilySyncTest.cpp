@@ -54,6 +54,13 @@ constexpr const char* kFamilyPayee = "Before the state";
 constexpr const char* kFamilyAccount = "Family's account";
 constexpr const char* kFamilySavings = "Family's savings";
 
+const std::string kExpenseRows = rowsOf(
+    "Expense", {"quote(t.notes)", "quote(t.date)", originOf("Category", "t.catKey"),
+                originOf("SubCategory", "t.subCatKey"), "quote(t.amount)", "quote(t.periods)", "quote(t.isDetailEntry)",
+                originOf("Expense", "t.masterKey"), originOf("Account", "t.payFrom"), originOf("Payee", "t.payeeKey"),
+                originOf("Bill", "t.billKey"), "quote(t.timeStamp)", "quote(t.currency)", "quote(t.currencyAmount)",
+                originOf("RecurringExpense", "t.recurringKey"), "quote(t.isCategorySplit)"});
+
 // One kind of replicated record: the driver's fields for a record with a label, and how its table
 // is read for the comparison. The label is the record's name or notes where it has one.
 struct Kind {
@@ -80,7 +87,32 @@ const std::vector<Kind>& kinds() {
              return fnd::Value(fnd::ValueDict{{"name", label}, {"icon", "Car.png"}, {"category", kFamilyCategory}});
          },
          rowsOf("SubCategory", {"t.name", "quote(t.icon)", originOf("Category", "t.catKey")})},
-        // Expenses and split expenses join here, with their movements, when their write class does.
+        // Expenses and split expenses share the Expense table: each kind compares all its rows, the
+        // parts of divided and split expenses included (their movements compare with the others).
+        {"expense",
+         [](const std::string& label) {
+             return fnd::Value(fnd::ValueDict{{"date", kEntryDate},
+                                              {"subcategory", kFamilySubCategory},
+                                              {"amount", amountFor(label)},
+                                              {"periods", "1"},
+                                              {"notes", label},
+                                              {"from", kFamilyAccount},
+                                              {"payee", kFamilyPayee}});
+         },
+         kExpenseRows},
+        {"splitExpense",
+         [](const std::string& label) {
+             fnd::ValueList lines;
+             for (const char* amount : {"4.50", "7.25"})
+                 lines.push_back(fnd::ValueDict{{"subcategory", kFamilySubCategory}, {"amount", amount}});
+             return fnd::Value(fnd::ValueDict{{"date", kEntryDate},
+                                              {"notes", label},
+                                              {"amount", amountFor(label)},
+                                              {"from", kFamilyAccount},
+                                              {"payee", kFamilyPayee},
+                                              {"lines", std::move(lines)}});
+         },
+         kExpenseRows},
         {"account",
          [](const std::string& label) {
              return fnd::Value(fnd::ValueDict{{"name", label},
@@ -388,6 +420,11 @@ TEST_F(FamilySyncTest, ThreeDevicesConvergeThroughTheRelay) {
         EXPECT_EQ(count(i, kind("payee"), "payee by C|"), 0) << device(i).name();
         EXPECT_EQ(count(i, kind("transfer"), "transfer by C|"), 0) << device(i).name();
         EXPECT_EQ(count(i, kind("account"), "account by A, edited on C|"), 1) << device(i).name();
+        EXPECT_EQ(count(i, kind("expense"), "'expense by B, edited on A'|"), 1) << device(i).name();
+        // A split goes with its parts; a change of it changes its first part only.
+        EXPECT_EQ(count(i, kind("splitExpense"), "'splitExpense by C'|"), 0) << device(i).name();
+        EXPECT_EQ(count(i, kind("splitExpense"), "'splitExpense by A'|"), 2) << device(i).name();
+        EXPECT_EQ(count(i, kind("splitExpense"), "'splitExpense by A, edited on C'|"), 1) << device(i).name();
     }
     // Four accounts are left (the family's two, A's and B's), each with one balance.
     const fnd::Value left = balances(0);

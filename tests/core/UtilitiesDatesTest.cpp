@@ -54,6 +54,8 @@ TEST_F(UtilitiesDatesTest, CaptionsOfDateTexts) {
     EXPECT_EQ(Utilities::getMMDDFromDate("2024-01-05"), "01/05");
     EXPECT_EQ(Utilities::getDDFromDate("2024-01-05"), "05");
     EXPECT_EQ(Utilities::getMMMYYYYFromDate("2024-01-05"), "Jan 24");
+    EXPECT_EQ(Utilities::getDDLLLFromDate("2024-12-13"), "13 Dec");
+    EXPECT_EQ(Utilities::getLLLDDFromDate("2024-12-07"), "Dec 07");
     EXPECT_EQ(Utilities::getLocaleDateFromDate("2024-01-05"), "1/5/24");
     EXPECT_EQ(Utilities::getLocaleDateFromTimestamp("2024-01-05 22:10:05"), "1/5/24");
     EXPECT_EQ(Utilities::getLocaleMediumDateFromDate("2024-01-05"), "Jan 5, 2024");

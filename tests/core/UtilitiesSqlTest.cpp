@@ -14,7 +14,8 @@ using UtilitiesSqlTest = testenv::DbTest;
 TEST_F(UtilitiesSqlTest, QueriesSkipNulls) {
     exec("CREATE TABLE T (k INTEGER PRIMARY KEY, v TEXT); INSERT INTO T (v) VALUES (NULL), ('a'), ('b');");
     EXPECT_EQ(value("SELECT v FROM T ORDER BY k;"), "a");
-    EXPECT_EQ(Utilities::getMultiValuesFromSql("SELECT v FROM T ORDER BY k;", "m"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(Utilities::getMultiValuesFromSql("SELECT v FROM T ORDER BY k;", "m"),
+              (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(value("SELECT 2.5 * 2;"), "5.0");
     EXPECT_EQ(value("SELECT v FROM T WHERE v IS NULL;"), "");
 }

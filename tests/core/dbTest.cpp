@@ -13,6 +13,8 @@
 #include "Classes/core/LedgerHooks.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/core/db.h"
+#include "Classes/sync/DbSync.h"
+#include "Classes/sync/SyncOperation.h"
 #include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
@@ -666,16 +668,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BudgetCase{"StartDayOne", 1, "",
                                "2026-01-01..2026-01-31:N:0.0 2026-02-01..2026-02-28:N:0.0 2026-03-01..2026-03-31:N:0.0 "
                                "2026-04-01..2026-04-30:N:0.0",
-                               "2026-05-01..2026-05-31:N:0.0:100.0:0"},
+                               "2026-05-01..2026-05-31:N:0.0:100:0"},
                     BudgetCase{"StartDayTwenty", 20, "",
                                "2025-12-20..2026-01-19:N:0.0 2026-01-20..2026-02-19:N:0.0 2026-02-20..2026-03-19:N:0.0 "
                                "2026-03-20..2026-04-19:N:0.0 2026-04-20..2026-05-19:N:0.0",
                                // On the 20th the cycle named June is running: its budget is the setting.
-                               "2026-05-20..2026-06-19:N:0.0:100.0:0"},
+                               "2026-05-20..2026-06-19:N:0.0:100:0"},
                     BudgetCase{"RolloverFromMarch", 1, "2026-03",
                                "2026-01-01..2026-01-31:N:0.0 2026-02-01..2026-02-28:N:0.0 2026-03-01..2026-03-31:Y:0.0 "
                                "2026-04-01..2026-04-30:Y:70.0",
-                               "2026-05-01..2026-05-31:Y:110.0:100.0:0"}),
+                               "2026-05-01..2026-05-31:Y:110.0:100:0"}),
     [](const testing::TestParamInfo<BudgetCase>& param) { return std::string(param.param.name); });
 
 TEST_F(DataStepTest, NoBudgetIsCreatedOnADeviceOfAGroupThatIsNotItsPrimary) {
@@ -684,6 +686,22 @@ TEST_F(DataStepTest, NoBudgetIsCreatedOnADeviceOfAGroupThatIsNotItsPrimary) {
     db::closeDataBase();
     openAndUpgrade();
     EXPECT_EQ(value("SELECT count(*) FROM BudgetSettings;"), "0");
+}
+
+TEST_F(DataStepTest, TheBudgetsThePrimaryDeviceCreatesReachItsGroup) {
+    buildLedgerAt(17);
+    db::runSql(fnd::format("UPDATE SyncInfo SET inAGroup = 'Y'; INSERT INTO DeviceInfo (deviceId, isPrimary) VALUES "
+                           "('%@', 'Y');",
+                           DbSync::getDeviceID()),
+               "fixture");
+    db::closeDataBase();
+    openAndUpgrade();
+    const int settings = std::stoi(value("SELECT count(*) FROM BudgetSettings;"));
+    EXPECT_GT(settings, 0);
+    std::vector<std::string> queued;
+    for (const auto& payload : Utilities::getMultiValuesFromSql("SELECT payload FROM SyncUpdate ORDER BY key;", ""))
+        if (const auto op = SyncOperation::decode(payload)) queued.push_back((*op)["Operation"].asString());
+    EXPECT_EQ(queued, std::vector<std::string>(static_cast<std::size_t>(settings), "SetBudget2"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "Classes/exchange/MyHTTPConnection.h"
 #include "Classes/home/HomeViewController3.h"
 #include "Classes/home/HomeViewController9.h"
+#include "Classes/home/PlaceholderViewController.h"
 #include "Classes/home/PwVC.h"
 #include "Classes/home/RootViewHandler_iPad.h"
 #include "Classes/home/RootViewHandler_iPhone.h"
@@ -296,24 +297,36 @@ TEST_F(AppDelegateTest, LaunchSetsTheDefaultStatusBarStyleUnlessTheColoursChange
 }
 
 TEST_F(AppDelegateTest, UpdateSectionReachesTheHomeScreenUnchanged) {
+    // The phone home screen keeps its chart for a change of bills (2) alone and redraws everything
+    // at once for a full refresh (0).
     launch(ui::DeviceKind::Phone);
     auto& phoneHome = *static_cast<RootViewHandler_iPhone*>(delegate->rootViewHandler())->hVC();
-    for (int section : {0, 1, 2, 3, 4, 5, 7}) {
-        delegate->updateSection(section);
-        EXPECT_EQ(phoneHome.lastSection(), section);
-    }
+    ASSERT_TRUE(phoneHome.chartsFresh());
+    delegate->updateSection(HomeSectionBills);
+    EXPECT_TRUE(phoneHome.chartsFresh());
+    delegate->updateSection(HomeSectionIncome);
+    EXPECT_FALSE(phoneHome.chartsFresh());
+    delegate->updateSection(HomeSectionAll);
+    EXPECT_TRUE(phoneHome.chartsFresh());
     // The write layer reaches it through the shared application's delegate.
     WriteRules::refreshHome({HomeSectionBills});
-    EXPECT_EQ(phoneHome.lastSection(), HomeSectionBills);
+    EXPECT_TRUE(phoneHome.chartsFresh());
+    WriteRules::refreshHome({HomeSectionExpenses});
+    EXPECT_FALSE(phoneHome.chartsFresh());
     TearDown();
     SetUp();
 
+    // The tablet home screen passes a full refresh on to the detail screen its last row opened.
     launch(ui::DeviceKind::Tablet);
     auto& tabletHome = *static_cast<RootViewHandler_iPad*>(delegate->rootViewHandler())->hVC3();
+    ASSERT_TRUE(d.tap("Bills"));
+    auto* detail = dynamic_cast<PlaceholderViewController*>(tabletHome.curViewController().get());
+    ASSERT_NE(detail, nullptr);
     WriteRules::refreshHome({HomeSectionAccounts});
-    EXPECT_EQ(tabletHome.lastSection(), HomeSectionAccounts);
     delegate->updateSection(HomeSectionGroup);
-    EXPECT_EQ(tabletHome.lastSection(), HomeSectionGroup);
+    EXPECT_EQ(detail->updateViewCalls(), 0);
+    WriteRules::refreshHome({HomeSectionAll});
+    EXPECT_EQ(detail->updateViewCalls(), 1);
 }
 
 TEST_F(AppDelegateTest, LaunchConfiguresTheServicesAndTheTint) {

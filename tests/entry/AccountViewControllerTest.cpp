@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "Classes/accounts/AccountAddViewController.h"
 #include "Classes/core/BVAppSettings.h"
 #include "Classes/entry/AccountViewController.h"
 #include "Classes/entry/IncomeCell.h"
-#include "Classes/home/PlaceholderViewController.h"
 #include "Classes/home/ScreenCatalogue.h"
 #include "EntryTestSupport.h"
 #include "Platform/ui/NavigationController.h"
@@ -95,14 +95,15 @@ TEST_P(AccountViewControllerTest, AnAccountAddedThroughTheAddButtonIsListedOnThe
     addAccount("Checking", "CHECKING", 100, 1);
     auto picker = openPicker(false);
     ASSERT_TRUE(picker->navigationItem().rightBarButtonItem()->press());
-    auto editor = std::dynamic_pointer_cast<PlaceholderViewController>(nav->topViewController());
+    auto editor = std::dynamic_pointer_cast<AccountAddViewController>(nav->topViewController());
     ASSERT_TRUE(editor);
-    EXPECT_EQ(editor->screenName(), "AccountAddViewController");
     if (kind() == ui::DeviceKind::Tablet) {
         EXPECT_EQ(editor->contentSizeForViewInPopover(), (ui::Size{320, 416}));
     }
-    addAccount("New card", "CREDIT", 0, 1);
-    ASSERT_TRUE(d.back());
+    ASSERT_TRUE(d.type("name", "New card"));
+    ASSERT_TRUE(d.type("accountType", "CREDIT"));
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_EQ(nav->topViewController(), picker) << "the form pops itself after saving";
     EXPECT_EQ(rows(*picker).size(), 3u);
     EXPECT_TRUE(d.exists("New card"));
 }

@@ -30,7 +30,8 @@ protected:
     }
     static std::string row(int key) {
         return value(
-            "SELECT processState || processAs || '|' || catKey || '|' || subCatKey || '|' || account2Key FROM "
+            "SELECT processState || processAs || '|' || catKey || '|' || subCatKey || '|' || account2Key || '|' || "
+            "payeeKey FROM "
             "FITrans WHERE key = " +
             std::to_string(key));
     }
@@ -61,7 +62,7 @@ TEST_P(FITranReviewTest, AChoiceThatLacksWhatItsActionNeedsIsRefusedWithTheReaso
         EXPECT_EQ(d.alert()->message(), c.message);
         EXPECT_TRUE(d.pressAlertButton("OK"));
         EXPECT_EQ(d.title(), "Review");
-        EXPECT_EQ(row(key), "U0|0|0|0");
+        EXPECT_EQ(row(key), "U0|0|0|0|0");
         EXPECT_EQ(value("SELECT count(*) FROM FIHints;"), "0");
     }
 }
@@ -78,18 +79,31 @@ TEST_P(FITranReviewTest, SavingTeachesAHintAndMarksTheSimilarRowsStillWaiting) {
     auto form = review(key, "DEBIT", "GROCER'S MART #1");
     EXPECT_TRUE(d.exists("2026-12-01 DEBIT"));
     form->childControllerDone(*form, false, "ProcessAs", 0, nullptr);
-    form->categorySelectControllerSelectedCategory(std::string("Food"), std::string("Groceries"));
+    // The category and the payee come from their pickers, which close on answering.
+    ASSERT_TRUE(d.tap("catSelectButton"));
+    ASSERT_TRUE(d.selectRow("Food"));
+    ASSERT_TRUE(d.selectRow("Groceries"));
+    d.layout();
+    EXPECT_EQ(d.title(), "Review");
+    EXPECT_EQ(d.text("subCatTF"), "Groceries");
     EXPECT_EQ(form->subCategoryKey, sub_);
+    exec("INSERT INTO Payee (name) VALUES ('Mart');");
+    ASSERT_TRUE(d.tap("payeeSelectButton"));
+    ASSERT_TRUE(d.selectRow("Mart"));
+    d.layout();
+    EXPECT_EQ(d.title(), "Review");
+    EXPECT_EQ(d.text("payeeTF"), "Mart");
     EXPECT_TRUE(d.tap("Save"));
     EXPECT_FALSE(d.alert());
 
-    const std::string chosen = "R0|" + std::to_string(cat_) + "|" + std::to_string(sub_) + "|0";
+    const std::string chosen = "R0|" + std::to_string(cat_) + "|" + std::to_string(sub_) + "|0|" +
+                               value("SELECT key FROM Payee WHERE name = 'Mart';");
     EXPECT_EQ(row(key), chosen);
     EXPECT_EQ(row(alike), chosen) << "the first 8 characters match without regard to case";
-    EXPECT_EQ(row(otherType), "U0|0|0|0");
-    EXPECT_EQ(row(otherAccount), "U0|0|0|0");
-    EXPECT_EQ(row(alreadyReady), "R4|0|0|0");
-    EXPECT_EQ(row(different), "U0|0|0|0");
+    EXPECT_EQ(row(otherType), "U0|0|0|0|0");
+    EXPECT_EQ(row(otherAccount), "U0|0|0|0|0");
+    EXPECT_EQ(row(alreadyReady), "R4|0|0|0|0");
+    EXPECT_EQ(row(different), "U0|0|0|0|0");
     EXPECT_EQ(value("SELECT name FROM FIHints;"), "GROCER'S MART #1");
 
     // A second review of the same name changes its hint instead of adding one.
@@ -107,8 +121,8 @@ TEST_P(FITranReviewTest, WildcardsInANameMatchOnlyThemselves) {
     auto form = review(key, "DEBIT", "5%_OFF sale");
     form->childControllerDone(*form, false, "ProcessAs", 1, nullptr);
     EXPECT_TRUE(d.tap("Save"));
-    EXPECT_EQ(row(literal), "R1|0|0|0");
-    EXPECT_EQ(row(wildcardWouldMatch), "U0|0|0|0");
+    EXPECT_EQ(row(literal), "R1|0|0|0|0");
+    EXPECT_EQ(row(wildcardWouldMatch), "U0|0|0|0|0");
 }
 
 TEST_P(FITranReviewTest, TheFormShowsTheGroupsOfTheActionAndTheStoredChoice) {

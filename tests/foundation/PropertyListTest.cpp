@@ -1,8 +1,7 @@
-#include "Platform/foundation/PropertyList.h"
-
 #include <gtest/gtest.h>
 
 #include "Platform/foundation/Files.h"
+#include "Platform/foundation/PropertyList.h"
 #include "support/TestEnv.h"
 
 namespace {

@@ -36,10 +36,12 @@ TEST_F(RunLoopTest, WorkerResultsArePostedBackToTheMainThread) {
     std::vector<int> order;
     bool onMain = false;
     for (int i = 0; i < 3; ++i)
-        queue.add([&, i] { fnd::RunLoop::main().post([&, i] {
-            order.push_back(i);
-            onMain = fnd::RunLoop::main().isMainThread();
-        }); });
+        queue.add([&, i] {
+            fnd::RunLoop::main().post([&, i] {
+                order.push_back(i);
+                onMain = fnd::RunLoop::main().isMainThread();
+            });
+        });
     queue.waitUntilAllOperationsAreFinished();
     fnd::RunLoop::main().runUntilIdle();
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));

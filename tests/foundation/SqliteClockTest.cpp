@@ -1,5 +1,3 @@
-#include "Platform/foundation/SqliteClock.h"
-
 #include <gtest/gtest.h>
 #include <sqlcipher/sqlite3.h>
 
@@ -7,6 +5,7 @@
 
 #include "Platform/foundation/Clock.h"
 #include "Platform/foundation/SqlStatement.h"
+#include "Platform/foundation/SqliteClock.h"
 #include "support/TestEnv.h"
 
 namespace {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "Classes/home/HomeViewController3.h"
 #include "Classes/home/HomeViewController9.h"
 #include "Classes/home/MenuViewController.h"
@@ -9,6 +11,7 @@
 #include "Classes/home/RootViewHandler_iPhone.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/Device.h"
+#include "support/ScreenName.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -24,9 +27,9 @@ protected:
         ui::Device::reset();
         DbTest::TearDown();
     }
+    // The catalogue name of the detail screen: a placeholder's name, or a built screen's class.
     static std::string detailName(RootViewHandler_iPad& frame) {
-        auto* placeholder = dynamic_cast<PlaceholderViewController*>(frame.detailController().get());
-        return placeholder ? placeholder->screenName() : "";
+        return testenv::screenName(frame.detailController().get());
     }
 };
 

@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <typeinfo>
 
 #include "Classes/core/BVAppSettings.h"
 #include "Classes/core/LedgerHooks.h"
 #include "Classes/core/Suicide.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/core/db.h"
-#include "Classes/home/PasswordViewController.h"
+#include "Classes/entry/GetName.h"
+#include "Classes/entry/SelectViewController.h"
 #include "Classes/home/PlaceholderViewController.h"
 #include "Classes/home/ScreenCatalogue.h"
 #include "Classes/home/SettingsViewController2.h"
@@ -16,6 +18,7 @@
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/TableView.h"
 #include "support/ScreenFixture.h"
+#include "support/ScreenName.h"
 
 namespace {
 
@@ -69,9 +72,17 @@ protected:
         for (char c : keys) field.insertText(std::string(1, c));
         return field.text();
     }
-    std::string topScreenName() {
-        auto placeholder = std::dynamic_pointer_cast<PlaceholderViewController>(nav->topViewController());
-        return placeholder ? placeholder->screenName() : "";
+    std::string topScreenName() { return testenv::screenName(nav->topViewController().get()); }
+    // Whether the screen on top is the catalogue's `name`: its placeholder, or a screen of its class.
+    bool topIsScreen(const std::string& name) {
+        const auto top = nav->topViewController();
+        if (!ScreenCatalogue::isBuilt(name)) return topScreenName() == name;
+        const auto made = ScreenCatalogue::open(name);
+        return top && made && typeid(*top) == typeid(*made);
+    }
+    template <typename T>
+    std::shared_ptr<T> topScreen() {
+        return std::dynamic_pointer_cast<T>(nav->topViewController());
     }
     // The child on top answers; the settings screen pops it.
     void answer(const fnd::Value& context, const fnd::Value& value) {
@@ -170,34 +181,64 @@ TEST_P(SettingsViewController2Test, ReturnStoresTheDayAndExplainsTheCycle) {
     EXPECT_TRUE(Suicide::restartRequested() == false);  // the month-start alert never resets
 }
 
-TEST_P(SettingsViewController2Test, ThePickersAnswersAreStoredAndTheChildPopped) {
+TEST_P(SettingsViewController2Test, TheEmailIsTypedInTheNamePickerAndStoredAsTyped) {
     EXPECT_TRUE(d.selectRow(IndexPath{0, 0}));
-    EXPECT_EQ(topScreenName(), "GetName");
+    auto name = topScreen<GetName>();
+    ASSERT_NE(name, nullptr);
     EXPECT_EQ(settings->title(), "");  // the child's back button shows no text
-    ASSERT_TRUE(settings->lastChildSetup());
-    EXPECT_EQ(settings->lastChildSetup()->context, "Email");
-    EXPECT_TRUE(settings->lastChildSetup()->isEmail);
-    answer(fnd::Value("Email"), fnd::Value("o'brien@example.org"));
+    EXPECT_EQ(d.title(), "Email");
+    EXPECT_EQ(d.text("caption"), "Email Address");
+    EXPECT_EQ(d.find<ui::TextField>("textField")->keyboardType(), ui::KeyboardType::EmailAddress);
+    EXPECT_TRUE(d.type("textField", "o'brien@example.org"));
+    EXPECT_TRUE(d.tap("Save"));
     EXPECT_EQ(nav->topViewController(), settings);
     EXPECT_EQ(BVAppSettings::getEmail(), "o'brien@example.org");
     EXPECT_EQ(valueAt({0, 0}), "o'brien@example.org");
     EXPECT_EQ(d.title(), "Settings");
 
-    EXPECT_TRUE(d.selectRow(IndexPath{4, 2}));
-    EXPECT_EQ(topScreenName(), "SelectViewController");
-    EXPECT_EQ(settings->lastChildSetup()->title, "Forecast Period");
-    EXPECT_EQ(settings->lastChildSetup()->items, Utilities::getForecastOptions());
-    answer(fnd::Value("ForecastPeriod"), fnd::Value(2));
-    EXPECT_EQ(value("SELECT future2 FROM Settings;"), "2");
+    // Cancel keeps the address; saving an empty one clears it.
+    EXPECT_TRUE(d.selectRow(IndexPath{0, 0}));
+    EXPECT_TRUE(d.type("textField", "other@example.org"));
+    EXPECT_TRUE(d.tap("Cancel"));
+    EXPECT_EQ(nav->topViewController(), settings);
+    EXPECT_EQ(BVAppSettings::getEmail(), "o'brien@example.org");
+    EXPECT_TRUE(d.selectRow(IndexPath{0, 0}));
+    EXPECT_TRUE(d.tap("Save"));
+    EXPECT_EQ(valueAt({0, 0}), "Not set");
+}
 
-    EXPECT_TRUE(d.selectRow(IndexPath{4, 3}));
-    answer(fnd::Value("AccountForecastPeriod"), fnd::Value(1));
-    EXPECT_EQ(value("SELECT future3 FROM Settings;"), "1");
-    EXPECT_EQ(valueAt({4, 3}), "6 months");
+TEST_P(SettingsViewController2Test, TheForecastLengthsArePickedFromTheirLists) {
+    struct Case {
+        IndexPath ip;
+        const char* title;
+        const std::vector<std::string>& items;
+        const char* picked;
+        const char* column;
+        const char* stored;
+    } const cases[] = {
+        {{4, 2}, "Forecast Period", Utilities::getForecastOptions(), "12 months", "future2", "2"},
+        {{4, 3}, "Account Forecast", Utilities::getAccountForecastOptions(), "6 months", "future3", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_TRUE(d.selectRow(c.ip));
+        auto select = topScreen<SelectViewController>();
+        ASSERT_NE(select, nullptr);
+        EXPECT_EQ(d.title(), c.title);
+        EXPECT_EQ(select->items, c.items);
+        if (kind() == ui::DeviceKind::Tablet) {
+            EXPECT_EQ(select->contentSizeForViewInPopover(), (ui::Size{320, 416}));
+        }
+        EXPECT_TRUE(d.selectRow(c.picked));
+        EXPECT_EQ(nav->topViewController(), settings);
+        EXPECT_EQ(value(std::string("SELECT ") + c.column + " FROM Settings;"), c.stored);
+        EXPECT_EQ(valueAt(c.ip), c.picked);
+    }
 
-    // An index outside the list is not stored.
+    // An index outside the list is not stored, and the picker still goes.
     EXPECT_TRUE(d.selectRow(IndexPath{4, 3}));
     answer(fnd::Value("AccountForecastPeriod"), fnd::Value(7));
+    EXPECT_EQ(nav->topViewController(), settings);
     EXPECT_EQ(value("SELECT future3 FROM Settings;"), "1");
 }
 
@@ -211,9 +252,10 @@ TEST_P(SettingsViewController2Test, TheStartScreenIsChosenOnPhonesOnly) {
         EXPECT_EQ(fieldIn(*cell)->textColor(), ui::Color::lightGray());
         return;
     }
-    EXPECT_EQ(topScreenName(), "SelectViewController");
-    EXPECT_EQ(settings->lastChildSetup()->context, "StartPage");
-    answer(fnd::Value("StartPage"), fnd::Value(8));
+    ASSERT_NE(topScreen<SelectViewController>(), nullptr);
+    EXPECT_EQ(d.title(), "Start Page");
+    EXPECT_TRUE(d.selectRow("Add Expense"));
+    EXPECT_EQ(value("SELECT startPage FROM Settings;"), "8");
     EXPECT_EQ(valueAt({0, 2}), "Add Expense");
 }
 
@@ -228,8 +270,6 @@ TEST_P(SettingsViewController2Test, TheHomeCurrencyPickerChangesTheHomeCurrency)
 
     EXPECT_TRUE(d.selectRow(IndexPath{0, 4}));
     EXPECT_EQ(topScreenName(), "CurrencyCodePickerViewControllerMaster");
-    EXPECT_EQ(settings->lastChildSetup()->context, "PickDefaultCurrency");
-    EXPECT_FALSE(settings->lastChildSetup()->skipDefault);
     // Cancel: nil values change nothing, and the picker goes.
     settings->childControllerDone(*nav->topViewController(), false, fnd::Value("PickDefaultCurrency"), fnd::Value(),
                                   fnd::Value(), fnd::Value(), fnd::Value());
@@ -271,22 +311,28 @@ TEST_P(SettingsViewController2Test, ChildScreensOpenOnTheStackWithThePopoverSize
     struct Case {
         IndexPath ip;
         const char* screen;
+        const char* title;  // nullptr: a screen still to come
     } const cases[] = {
-        {{2, 0}, "EmailBackupViewController"}, {{2, 1}, "DBBackupRestoreVC"}, {{2, 2}, "IconUploadViewController"}};
+        {{0, 1}, "PasswordViewController", "Password Lock"},
+        {{2, 0}, "EmailBackupViewController", nullptr},
+        {{2, 1}, "DBBackupRestoreVC", nullptr},
+        {{2, 2}, "IconUploadViewController", nullptr},
+        {{3, 2}, "SupportViewController", "Support"},
+        {{3, 3}, "AboutViewController", "About"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.screen);
         EXPECT_TRUE(d.selectRow(c.ip));
-        EXPECT_EQ(topScreenName(), c.screen);
+        EXPECT_TRUE(topIsScreen(c.screen));
+        if (c.title) {
+            EXPECT_EQ(d.title(), c.title);
+        }
         if (kind() == ui::DeviceKind::Tablet) {
             EXPECT_EQ(nav->topViewController()->contentSizeForViewInPopover(), (ui::Size{320, 416}));
         }
         EXPECT_TRUE(d.back());
+        EXPECT_EQ(d.title(), "Settings");
     }
-    EXPECT_TRUE(d.selectRow(IndexPath{0, 1}));
-    EXPECT_NE(std::dynamic_pointer_cast<PasswordViewController>(nav->topViewController()), nullptr);
-    EXPECT_EQ(d.title(), "Password Lock");
-    EXPECT_TRUE(d.back());
-    EXPECT_EQ(d.title(), "Settings");
 }
 
 TEST_P(SettingsViewController2Test, TheGuidesOpenOverHttpsAtTheConfiguredSite) {

@@ -207,6 +207,43 @@ TEST_F(AccountSyncTest, AReconciledMovementIsTheSameMovementOnEveryDevice) {
     expectBalancesAgreeWithRecomputation();
 }
 
+TEST_F(AccountSyncTest, ReconcilingOneCarriedOverRowChangesThatRowAloneOnEveryDevice) {
+    auto carriedOver = [](int account, int other) {
+        run(
+            fnd::format("INSERT INTO AccountTrans(accountKey, transType, transKey, transAmount, transDate) VALUES "
+                        "(%d, 7, %d, 3, '2026-11-01'), (%d, 7, %d, 4, '2026-11-01'), (%d, 7, %d, 4, '2026-11-02');",
+                        account, other, account, other, account, other));
+        AccountBalanceCache::invalidateAllAccounts();
+    };
+    auto checkedAmounts = [](int account) {
+        return column(
+            fnd::format("SELECT transAmount || '@' || transDate FROM AccountTrans WHERE accountKey = %d and "
+                        "transType = 7 and checked = 'Y' ORDER BY key;",
+                        account));
+    };
+    becomeDevice("DEVICE-A");
+    const int a = AccountSync::addAccount("A", "Bank", "", home(), 100, "2026-10-01", true);
+    const int b = AccountSync::addAccount("B", "Bank", "", home(), 100, "2026-10-01", true);
+    carriedOver(a, b);
+    const fnd::ValueList setUp = uploaded(1);
+    run("DELETE FROM SyncUpdate;");
+    const int tapped = number(
+        fnd::format("SELECT key FROM AccountTrans WHERE accountKey = %d and transType = 7 and transAmount = 4 and "
+                    "transDate = '2026-11-01';",
+                    a));
+    ASSERT_TRUE(AccountSync::reconcileTran(a, TransType::OldTransferOut, b, true, tapped));
+    EXPECT_EQ(checkedAmounts(a), std::vector<std::string>{"4.0@2026-11-01"});
+    const fnd::ValueList reconciles = uploaded(static_cast<int>(setUp.size()) + 1);
+
+    becomeDevice("DEVICE-B");
+    DbSync::applyDownloadedBatch(setUp);
+    auto onB = [](int keyOnA) { return AccountSync::getAccountKeyWithDeviceId("DEVICE-A", keyOnA); };
+    carriedOver(onB(a), onB(b));
+    DbSync::applyDownloadedBatch(reconciles);
+    EXPECT_EQ(checkedAmounts(onB(a)), std::vector<std::string>{"4.0@2026-11-01"});
+    expectBalancesAgreeWithRecomputation();
+}
+
 TEST_F(AccountSyncTest, AnAccountInAnotherCurrencyStoresTheRateOfItsCurrency) {
     using Reply = testenv::LoopbackHttpServer::Reply;
     Reply next{200, R"({"result":"success","rate":0.9})"};

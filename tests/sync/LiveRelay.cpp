@@ -163,12 +163,7 @@ fnd::Value addPayeeOperation(const std::string& deviceId, int deviceKey, const s
 void RelayTest::SetUp() {
     SyncTest::SetUp();
     relay = std::make_unique<LiveRelay>(relayOptions());
-    useSyncUrl(relay->baseUrl());
-    ::setenv("BRIVANE_SIGNAL_URL", (relay->baseUrl() + "/signal/v1").c_str(), 1);
-    svc::Reachability::setStatusForTesting(svc::NetworkStatus::ReachableViaWiFiNetwork);
-    svc::ChangeSignal::setReconnectDelays(0.05, 0.5);
-    svc::SystemSound::resetForTesting();
-    DbSync::resetSyncCycleForTesting();
+    relay->pointTheAppHere();
     LedgerHooks::Hooks hooks;
     hooks.showAlert = [this](const LedgerHooks::Alert& alert) { alerts.push_back(alert); };
     hooks.refreshHomeSection = [this](int section) { refreshed.push_back(section); };
@@ -177,13 +172,26 @@ void RelayTest::SetUp() {
 }
 
 void RelayTest::TearDown() {
-    DbSync::resetSyncCycleForTesting();
+    LiveRelay::forgetAppSettings();
     LedgerHooks::reset();
+    relay.reset();
+    SyncTest::TearDown();
+}
+
+void LiveRelay::pointTheAppHere() const {
+    ::setenv("BRIVANE_SYNC_URL", baseUrl_.c_str(), 1);
+    ::setenv("BRIVANE_SIGNAL_URL", (baseUrl_ + "/signal/v1").c_str(), 1);
+    svc::Reachability::setStatusForTesting(svc::NetworkStatus::ReachableViaWiFiNetwork);
+    svc::ChangeSignal::setReconnectDelays(0.05, 0.5);
+    svc::SystemSound::resetForTesting();
+    DbSync::resetSyncCycleForTesting();
+}
+
+void LiveRelay::forgetAppSettings() {
+    DbSync::resetSyncCycleForTesting();
     svc::Reachability::setStatusForTesting(std::nullopt);
     ::unsetenv("BRIVANE_SYNC_URL");
     ::unsetenv("BRIVANE_SIGNAL_URL");
-    relay.reset();
-    SyncTest::TearDown();
 }
 
 void RelayTest::useSyncUrl(const std::string& url) { ::setenv("BRIVANE_SYNC_URL", url.c_str(), 1); }

@@ -30,6 +30,10 @@ public:
     void start();
     const std::string& baseUrl() const { return baseUrl_; }
     const std::string& dataDir() const { return dataDir_; }
+    // Points the app's sync service and change signal at this service, lets the network count as
+    // reachable and starts the sync cycle afresh; forgetAppSettings undoes it.
+    void pointTheAppHere() const;
+    static void forgetAppSettings();
 
     // A request as any client sends it; the parsed reply, null when none came.
     fnd::Value request(const std::string& method, const std::string& path, const fnd::Value& body = {}) const;
@@ -73,12 +77,7 @@ fnd::Value addPayeeOperation(const std::string& deviceId, int deviceKey, const s
 // A fresh ledger in a group test: the service runs, the app's settings point at it, the network
 // counts as reachable, and alerts, home refreshes and restart prompts are recorded.
 class RelayTest : public SyncTest {
-protected:
-    void SetUp() override;
-    void TearDown() override;
-    // What the service is started with.
-    virtual std::vector<std::string> relayOptions() const { return {}; }
-
+public:
     // Runs the main run loop's due work (at the manual clock) until `done` holds, or 10 seconds
     // of real time pass; answers `done()`.
     static bool pump(const std::function<bool()>& done, double seconds = 10);
@@ -86,6 +85,13 @@ protected:
     static void settle();
     // Runs the main run loop's due work for this long (real time).
     static void pumpFor(double seconds);
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // What the service is started with.
+    virtual std::vector<std::string> relayOptions() const { return {}; }
+
     // The version check after a start, and the first poll: polling is under way.
     static void startPolling();
     // The peer "PEER-AAA-1" creates the group Family (password "secret"); this device joins it.

@@ -131,7 +131,7 @@ TEST_F(GroupMembershipTest, CreatingAGroupMakesThisDeviceItsPrimary) {
     EXPECT_TRUE(SyncServer::amIPrimary());
     EXPECT_EQ(SyncServer::getDeviceName(), "Bob's tablet");
     const auto again = GroupMembership::createGroup("Bob's Family", "other", "x@example.org", "Other");
-    EXPECT_EQ(again.status, "Couldn't create group");
+    EXPECT_EQ(again.status, "Couldn't create group: Group name not available");
 }
 
 TEST_F(GroupMembershipTest, JoiningIsRefusedWithTheServicesReason) {
@@ -155,7 +155,7 @@ TEST_F(GroupMembershipTest, JoiningIsRefusedWithTheServicesReason) {
         EXPECT_FALSE(SyncServer::isInAGroup());
     }
     relay->stop();
-    EXPECT_EQ(GroupMembership::joinGroup("Family", "secret", "Phone").status, "") << "no reply, no reason";
+    EXPECT_EQ(GroupMembership::joinGroup("Family", "secret", "Phone").status, "No connection to the sync service");
     EXPECT_EQ(GroupMembership::checkAvailability("Family"), std::nullopt);
 }
 
@@ -180,19 +180,20 @@ TEST_F(GroupMembershipTest, DeviceListPrimaryChangeRemovalAndLeaving) {
               (std::vector<std::string>{"PEER-CCC-3:Grandma's phone:YN", "PEER-AAA-1:Kitchen:YY",
                                         thisDevice() + ":This tablet:YN"}));
 
-    ASSERT_TRUE(GroupMembership::changePrimary());
+    ASSERT_TRUE(GroupMembership::changePrimary().success);
     EXPECT_TRUE(SyncServer::amIPrimary());
     EXPECT_EQ(value("SELECT isActive FROM DeviceInfo WHERE deviceId = 'PEER-AAA-1';"), "N") << "the old primary left";
 
-    ASSERT_TRUE(GroupMembership::removeDevice("PEER-CCC-3"));
+    ASSERT_TRUE(GroupMembership::removeDevice("PEER-CCC-3").success);
     EXPECT_EQ(value("SELECT isActive FROM DeviceInfo WHERE deviceId = 'PEER-CCC-3';"), "N");
 
     PayeeSync::addPayee("Pending", "", "", "", "");
     relay->stop();
-    EXPECT_FALSE(GroupMembership::leaveGroup()) << "a leave the service did not hear changes nothing";
+    EXPECT_EQ(GroupMembership::leaveGroup().status, "No connection to the sync service")
+        << "a leave the service did not hear changes nothing";
     EXPECT_TRUE(SyncServer::isInAGroup());
     relay->start();
-    ASSERT_TRUE(GroupMembership::leaveGroup());
+    ASSERT_TRUE(GroupMembership::leaveGroup().success);
     EXPECT_FALSE(SyncServer::isInAGroup());
     EXPECT_FALSE(DbSync::isRunning());
     EXPECT_EQ(outboxSize(), 0);

@@ -158,6 +158,17 @@ TEST_F(AlertPopoverTest, PopoversAndTabletSheetsOpenedFromABarItemAnchorOnIt) {
     popover->presentFromBarButtonItem(*share);
     EXPECT_EQ(*anchorOf(ViewKind::Popover).list(), drawnAt);
     EXPECT_GT(popover->panelFrame().y, at.y);
+    // Taps on the bar that holds the item pass through the backdrop: the page is given its frame.
+    View* bar = shareView.get();
+    while (bar && bar->kind() != ViewKind::NavBar) bar = bar->superview();
+    ASSERT_NE(bar, nullptr);
+    const Point barAt = bar->convertToAncestor({0, 0}, &window());
+    for (auto& [view, level] : window().overlays()) {
+        fnd::Value node;
+        view->describe(node);
+        EXPECT_EQ(*node["passthrough"].list(),
+                  (fnd::ValueList{barAt.x, barAt.y, bar->frame().width, bar->frame().height}));
+    }
     popover->dismissPopover(false);
 
     // An item no bar shows: the popover hangs from the middle of the top edge.

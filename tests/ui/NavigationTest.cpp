@@ -12,7 +12,9 @@ namespace {
 // Records its life cycle.
 class Screen : public ViewController {
 public:
-    explicit Screen(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) { setTitle(name_); }
+    explicit Screen(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {
+        setTitle(name_);
+    }
     void viewDidLoad() override { log_.push_back(name_ + " load"); }
     void viewWillAppear(bool) override { log_.push_back(name_ + " will appear"); }
     void viewDidAppear(bool) override { log_.push_back(name_ + " did appear"); }
@@ -39,15 +41,16 @@ TEST_F(NavigationTest, PushPopAndLifeCycleInOrder) {
     log.clear();
     auto detail = std::make_shared<Screen>("Detail", log);
     nav->pushViewController(detail, true);
-    EXPECT_EQ(log, (std::vector<std::string>{"Home will disappear", "Detail load", "Detail will appear", "Home did disappear",
-                                             "Detail did appear"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"Home will disappear", "Detail load", "Detail will appear",
+                                             "Home did disappear", "Detail did appear"}));
     EXPECT_EQ(d.title(), "Detail");
     EXPECT_EQ(detail->navigationController(), nav.get());
     EXPECT_TRUE(nav->lastTransitionAnimated());
 
     log.clear();
     ASSERT_TRUE(d.back());
-    EXPECT_EQ(log, (std::vector<std::string>{"Detail will disappear", "Home will appear", "Detail did disappear", "Home did appear"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"Detail will disappear", "Home will appear", "Detail did disappear",
+                                             "Home did appear"}));
     EXPECT_EQ(nav->viewControllers().size(), 1u);
     EXPECT_EQ(nav->popViewController(false), nullptr);  // the root stays
 }
@@ -60,7 +63,8 @@ TEST_F(NavigationTest, PopToRootAndBarButtons) {
     nav->pushViewController(a, false);
     nav->pushViewController(b, false);
     int saves = 0;
-    b->navigationItem().setRightBarButtonItem(BarButtonItem::withSystemItem(SystemItem::Save, [&](BarButtonItem&) { ++saves; }));
+    b->navigationItem().setRightBarButtonItem(
+        BarButtonItem::withSystemItem(SystemItem::Save, [&](BarButtonItem&) { ++saves; }));
     EXPECT_TRUE(d.tap("Save"));
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(d.find("Back")->displayedText(), "A");

@@ -1,0 +1,107 @@
+#include "Classes/accounts/AccountRegisterController.h"
+
+#include "Classes/accounts/AccountRegister.h"
+#include "Classes/core/ImageCache.h"
+#include "Classes/core/Utilities.h"
+#include "Classes/entry/ScreenLook.h"
+#include "Classes/home/ScreenCatalogue.h"
+#include "Platform/foundation/Localize.h"
+#include "Platform/foundation/Sql.h"
+#include "Platform/ui/BarButtonItem.h"
+#include "Platform/ui/Button.h"
+#include "Platform/ui/Device.h"
+#include "Platform/ui/NavigationController.h"
+
+ui::TableViewCellPtr AccountRegisterController::tableViewCellForRow(ui::TableView& t, ui::IndexPath ip) {
+    auto cell = std::dynamic_pointer_cast<TransCell>(t.dequeueReusableCell("TransCell"));
+    if (!cell) cell = std::make_shared<TransCell>("TransCell");
+    const AccountTrans* row = itemAt(ip.row);
+    if (!row || !account) return cell;
+    cell->showRow(*row, account->currency);
+    colourByDate(*cell, *row);
+    return cell;
+}
+
+double AccountRegisterController::tableViewHeightForRow(ui::TableView&, ui::IndexPath) {
+    return ui::Device::isTablet() ? 45 : 40;
+}
+
+bool AccountRegisterController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) {
+    return ScreenLook::allowsOrientation(o);
+}
+
+void AccountRegisterController::tableViewDidSelectRow(ui::TableView& t, ui::IndexPath ip) {
+    t.deselectRow(ip);
+    handleSelection(ip.row);
+}
+
+void AccountRegisterController::addForecastButton() {
+    auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect{0, 0, 30, 30});
+    button->setOutletName("forecastButton");
+    button->setAccessibilityLabel(L("Forecast"));
+    if (auto image = ImageCache::getTemplateImage("Forecast.png")) button->setBackgroundImage(*image);
+    button->addTarget([this](ui::View&) {
+        if (!navigationController()) return;
+        setTitle("");
+        // The forecast screen reads its account when its own issue builds it.
+        navigationController()->pushViewController(ScreenCatalogue::open("AccountForecastVC"), true);
+    });
+    navigationItem().setRightBarButtonItem(ui::BarButtonItem::withCustomView(button));
+}
+
+void AccountRegisterController::push(const char* screen) {
+    if (auto next = ScreenCatalogue::open(screen); next && navigationController())
+        navigationController()->pushViewController(next, true);
+}
+
+void AccountRegisterController::handleSelection(int displayedRow) {
+    const AccountTrans* item = itemAt(displayedRow);
+    if (!item) return;
+    switch (AccountRegister::entryBehind(*item)) {
+        case AccountRegister::Entry::None:
+        case AccountRegister::Entry::Failed:  // logged; a failed look-up never offers a delete
+            return;
+        case AccountRegister::Entry::Missing:
+            checkAndDeleteTranTableEntry(displayedRow);
+            return;
+        case AccountRegister::Entry::Found:
+            break;
+    }
+    switch (item->transType) {
+        case TransType::Expense: {
+            const auto key = item->transKey;
+            const bool split = Utilities::getSingleValueFromSql(
+                                   fnd::sql("SELECT isCategorySplit FROM Expense WHERE key = %d;", key), "") == "Y";
+            const bool master = Utilities::getSingleValueFromSql(
+                                    fnd::sql("SELECT isDetailEntry FROM Expense WHERE key = %d;", key), "") == "N";
+            push(split || master ? "ExpenseListViewController" : "ExpenseAddViewController");
+            return;
+        }
+        case TransType::Income:
+            push("AddOneTimeIncomeViewController");
+            return;
+        case TransType::TransferOut:
+        case TransType::TransferIn:
+            push("TransferViewController");
+            return;
+        default:
+            return;
+    }
+}
+
+void AccountRegisterController::checkAndDeleteTranTableEntry(int displayedRow) {
+    deleteRecordIndex_ = displayedRow;
+    ui::AlertView::make(L("Detail record not found"), L("Would you like to delete this entry?"), this, L("No"),
+                        {L("Yes")})
+        ->show();
+}
+
+void AccountRegisterController::alertViewClickedButtonAtIndex(ui::AlertView&, int index) {
+    const int row = deleteRecordIndex_;
+    deleteRecordIndex_ = -1;
+    if (index != 1 || row == -1) return;
+    if (const AccountTrans* item = itemAt(row)) {
+        AccountRegister::deleteOrphan(*item);
+        orphanDeleted();
+    }
+}

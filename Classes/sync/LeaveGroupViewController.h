@@ -1,0 +1,61 @@
+#pragma once
+// "Family Sync", for a device in a group: the group's name and the time of the last sync, an
+// immediate sync, the device list, the group password mailed to the address given at creation,
+// the initial data sent from the primary or received on a secondary, and leaving the group (on the
+// primary: deleting it). Requests go to the service on the main thread; one that fails says why
+// and changes nothing.
+#include <memory>
+#include <string>
+
+#include "Platform/foundation/RunLoop.h"
+#include "Platform/services/SmtpClient.h"
+#include "Platform/ui/ActivityIndicatorView.h"
+#include "Platform/ui/AlertView.h"
+#include "Platform/ui/Button.h"
+#include "Platform/ui/Label.h"
+#include "Platform/ui/TableView.h"
+#include "Platform/ui/ViewController.h"
+
+class LeaveGroupViewController : public ui::ViewController,
+                                 public ui::TableViewDataSource,
+                                 public ui::TableViewDelegate,
+                                 public ui::AlertViewDelegate {
+public:
+    enum Tag { kSendInitialData = 1, kReceiveInitialData = 2, kLeaveGroup = 3 };
+
+    LeaveGroupViewController();
+    ~LeaveGroupViewController() override;
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    void leaveGroup();
+    void syncNow();
+    void timerFunc();
+    void forgotButtonPressed();
+    void messageSent(const std::string& address);
+    void messageFailed(const svc::SmtpResult& result);
+    void infoButtonPressed();
+    void alertViewClickedButtonAtIndex(ui::AlertView& alert, int index) override;
+
+    int tableViewNumberOfRowsInSection(ui::TableView& t, int section) override;
+    ui::TableViewCellPtr tableViewCellForRow(ui::TableView& t, ui::IndexPath ip) override;
+    double tableViewHeightForRow(ui::TableView&, ui::IndexPath) override { return 40; }
+    void tableViewDidSelectRow(ui::TableView& t, ui::IndexPath ip) override;
+
+    bool isPrimary() const { return isPrimary_; }
+
+private:
+    void showLastSync();
+    void confirm(Tag tag, const std::string& title, const std::string& message);
+    void openDeviceList();
+    void leave();
+
+    std::shared_ptr<ui::TableView> bgTable_, topTable_, bottomTable_;
+    std::shared_ptr<ui::Button> leaveGroupButton_, syncNowButton_, infoButton_;
+    std::shared_ptr<ui::ActivityIndicatorView> activityIndicator_;
+    std::shared_ptr<ui::Label> lastSyncCaption_, lastSyncDate_, lastSyncTime_;
+    bool isPrimary_ = false;
+    fnd::TimerRef nsTimer_;
+    std::shared_ptr<ui::AlertView> alert_;
+};

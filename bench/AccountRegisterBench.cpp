@@ -1,0 +1,103 @@
+// The paged account register on the 100,000-expense ledger (see LedgerGenerator.h), with one
+// account holding 20,000 movements: opening the register on a tablet and paging "Older" to its last
+// page (index 99), beside the bare limit measured in the same run: the same pages of rows read
+// through plain SQL, without the screen, the balances or the rows' captions.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "BenchDocuments.h"
+#include "Classes/accounts/TransactionViewController2.h"
+#include "Classes/core/AccountBalanceCache.h"
+#include "Classes/core/Utilities.h"
+#include "LedgerGenerator.h"
+#include "Platform/foundation/Sql.h"
+#include "Platform/foundation/SqlStatement.h"
+#include "Platform/ui/Application.h"
+#include "Platform/ui/Device.h"
+#include "Platform/ui/NavigationController.h"
+#include "Platform/ui/Window.h"
+
+namespace {
+
+constexpr int kRegisterRows = 20000;
+
+struct Ledger {
+    BenchDocuments documents;
+    std::shared_ptr<BVAccount> account = std::make_shared<BVAccount>();
+
+    // The generated ledger, and a new account that pays 20,000 of its expenses.
+    Ledger() {
+        ledger::generate();
+        ledger::detail::exec(
+            "INSERT INTO Account (name, accountType, balance, balanceDate, includeAccount, deleteOK, seqNum) VALUES "
+            "('Register', 'CHECKING', 1000, date('now', 'localtime', '-5 years'), 'Y', 'Y', 99);");
+        account->key = std::stoi(Utilities::getSingleValueFromSql("SELECT max(key) FROM Account;", ""));
+        account->name = "Register";
+        account->accountType = "CHECKING";
+        account->currency = "USD";
+        ledger::detail::exec(fnd::sql(
+            "UPDATE AccountTrans SET accountKey = %d WHERE key IN (SELECT key FROM AccountTrans WHERE transType = 1 "
+            "ORDER BY key LIMIT %d);",
+            account->key, kRegisterRows));
+        ledger::detail::exec(fnd::sql(
+            "UPDATE Expense SET payFrom = %d WHERE key IN (SELECT transKey FROM AccountTrans WHERE accountKey = %d);",
+            account->key, account->key));
+        ledger::detail::exec("ANALYZE;");
+        ui::Device::setKind(ui::DeviceKind::Tablet);
+    }
+};
+
+Ledger& ledgerOnce() {
+    static Ledger ledger;
+    return ledger;
+}
+
+// Open the register (its first page drawn) and press "Older" until the last page.
+void BM_PagedRegisterToLastPage(benchmark::State& state) {
+    auto& ledger = ledgerOnce();
+    int pages = 0;
+    for (auto _ : state) {
+        AccountBalanceCache::invalidateAllAccounts();
+        ui::Application::shared().reset();
+        auto reg = std::make_shared<TransactionViewController2>();
+        reg->account = ledger.account;
+        ui::Application::shared().window().setRootViewController(ui::NavigationController::withRoot(reg));
+        ui::Application::shared().window().makeKeyAndVisible();
+        ui::Application::shared().window().layoutIfNeeded();
+        pages = 1;
+        while (reg->pageIndex() < TransactionViewController2::kLastPageIndex) {
+            reg->rightButtonPressed();
+            ui::Application::shared().window().layoutIfNeeded();
+            ++pages;
+        }
+        benchmark::DoNotOptimize(reg->items().front().newBalance);
+    }
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_PagedRegisterToLastPage)->Unit(benchmark::kMillisecond);
+
+// The bare limit: the same 100 pages of the same rows through plain SQL.
+void BM_BareSqlSamePages(benchmark::State& state) {
+    auto& ledger = ledgerOnce();
+    const int pageSize = TransactionViewController2::pageSize();
+    for (auto _ : state) {
+        double sum = 0;
+        for (int page = 0; page <= TransactionViewController2::kLastPageIndex; ++page) {
+            fnd::SqlStatement rows(
+                Utilities::theDateBase(),
+                fnd::sql("SELECT key, accountKey, transType, transKey, transAmount, transDate, checked FROM "
+                         "AccountTrans WHERE accountKey = %d and transDate <= date('now', 'localtime') ORDER BY "
+                         "transDate DESC, timeStamp DESC LIMIT %d OFFSET %d;",
+                         ledger.account->key, pageSize, page * pageSize));
+            while (rows.step()) sum += rows.columnDouble(4) + rows.columnInt(0);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_BareSqlSamePages)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
