@@ -2,26 +2,29 @@
 // and a tablet, opens the settings (phones from the side menu, tablets in the home screen's
 // popover), sets the e-mail address through its picker, turns the password lock on in its screen,
 // sees the lock after the page was hidden, then turns the lock off again and sees the page come
-// back without it. Screenshots of each step are saved as artefacts.
-import { existsSync } from 'node:fs';
+// back without it. Then, with an income on the ledger, the home currency is changed in the settings
+// and the dashboard's figures are drawn in the new currency. Screenshots of each step are saved as
+// artefacts.
+import { execFileSync } from 'node:child_process';
+import path from 'node:path';
 import assert from 'node:assert/strict';
+
+import { requireApp, sqlcipher } from './lib/app.mjs';
 
 import {
   barButton, byLabel, byOutlet, byText, eachDevice, launchBrowser, panelButton, requireBrowser, screenshot, setPageVisible,
-  startServing, waitForNewLedger,
+  startServing, stopServing, waitForNewLedger,
 } from './lib/browser.mjs';
 
 const brivane = process.env.BRIVANE_PROGRAM;
 const PASSWORD = "o'k-2468";
 
 const playwright = requireBrowser();
-if (!brivane || !existsSync(brivane)) {
-  console.error('BRIVANE_PROGRAM must name the brivane program');
-  process.exit(1);
-}
+requireApp();
 
 const navbarWith = (page, title) => page.locator('[data-kind="navbar"]', { hasText: title }).first();
 const lockField = (page) => page.locator('input[type="password"]');
+const row = (page, text) => page.locator('[data-kind="cell"]').filter({ hasText: text }).last();
 
 // A row's value is drawn in its (read-only) text field.
 async function rowValueShown(page, value) {
@@ -113,13 +116,50 @@ async function settingsFlow(page, url, device, documents) {
   await screenshot(page, `settings-${device}-unlocked`);
 }
 
+// The home currency changed from dollars to pounds: the income of this month, stored as 1200, is
+// drawn as pounds on the dashboard once the picker has answered (amounts are not converted).
+async function homeCurrencyFlow(page, url, device) {
+  await page.goto(url);
+  await byText(page, '$1,200.00').waitFor();
+  await openSettings(page, device);
+  await byText(page, 'Home Currency').click({ position: { x: 8, y: 8 } });
+  await navbarWith(page, 'Select Currency').waitFor();
+  await byText(page, 'Default Currency on this Device').waitFor();
+  await row(page, 'British Pound (GBP)').click();
+  await screenshot(page, `settings-${device}-currency-picker`);
+  await barButton(page, 'Select').click();
+  await byText(page, 'Password Protection').waitFor();
+  await rowValueShown(page, 'GBP');
+  await screenshot(page, `settings-${device}-currency`);
+  if (device === 'tablet') {
+    await page.mouse.click(900, 600);
+    await page.locator('[data-kind="popover"]').waitFor({ state: 'detached' });
+  } else {
+    await byLabel(page, 'Menu').click();
+    await byText(page, 'Dashboard').click();
+    await navbarWith(page, 'Brivane').waitFor();
+  }
+  await byText(page, '£1,200.00').waitFor();
+  assert.equal(await page.getByText('$1,200.00').count(), 0, 'no figure is left in dollars');
+  await screenshot(page, `settings-${device}-dashboard-pounds`);
+}
+
+// No exchange-rate service: a home-currency change keeps the rates it rebased.
+const start = (documents, device) => startServing(brivane, ['--documents', documents, '--device', device], {
+  timeoutMs: 20000,
+  env: { BRIVANE_EXCHANGE_RATE_URL: 'http://127.0.0.1:9', BRIVANE_EXCHANGE_RATE_TIMEOUT: '0.5' },
+});
+
 const browser = await launchBrowser(playwright);
 const passed = await eachDevice(browser, ['phone', 'tablet'], 'settings', async ({ page, device, documents, started }) => {
-  const app = started(await startServing(brivane, ['--documents', documents, '--device', device], {
-    timeoutMs: 20000,
-    env: { BRIVANE_EXCHANGE_RATE_URL: 'http://127.0.0.1:9', BRIVANE_EXCHANGE_RATE_TIMEOUT: '0.5' },
-  }));
+  const app = started(await start(documents, device));
   await settingsFlow(page, app.url, device, documents);
+  assert.equal(await stopServing(app.child), 0);
+
+  execFileSync(sqlcipher, [path.join(documents, 'brivane.db'),
+    "INSERT INTO Income (name, date, amount) VALUES ('Salary', date('now', 'localtime', 'start of month'), 1200);"]);
+  const again = started(await start(documents, device));
+  await homeCurrencyFlow(page, again.url, device);
 });
 await browser.close();
 process.exit(passed ? 0 : 1);

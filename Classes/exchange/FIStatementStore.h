@@ -1,7 +1,5 @@
 #pragma once
-// Writing parsed statements into the ledger database. It lands with the SQL statement builder;
-// until then only the calls are declared, so that the file import and the bank download can be
-// written against them. All values are bound as parameters.
+// Writing parsed statements into the ledger database. All values are bound as parameters.
 #include "Classes/exchange/FIHintMatcher.h"
 #include "Classes/exchange/FIStatement.h"
 
@@ -18,14 +16,14 @@ public:
     //   SELECT key, accountKey, trnType, name, processAs, catKey, subCatKey, payeeKey, account2Key
     //     FROM FIHints WHERE accountKey = ? ORDER BY key;
     static FIHintMatcher hintsFor(int accountKey);
+    // Settings.importMatchLength; an emptied field stores '', which reads as 0.
+    static int matchLength();
 
     // Inside one transaction, with a savepoint per row: a row whose account already has its fiTID
     //   SELECT key FROM FITrans WHERE accountKey = ? and fiTID = ?;
     // is counted and passed over, any other is written
     //   INSERT INTO FITrans(accountKey, fiTID, trnType, datePosted, trnAmount, sic, name, processState,
     //     processAs, catKey, subCatKey, payeeKey, account2Key) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);
-    // Then, when the statement has closing figures and the credentials store is open, for the account:
-    //   UPDATE SecureAccount SET dueDate = date(?), minPayment = ?, creditLimit = ?, availCredit = ?
-    //     WHERE accountKey = ?;
+    // The closing figures go with the bank download, which keeps them in the credentials store.
     static FIStoreResult store(const FIStatement& statement, int accountKey);
 };

@@ -40,12 +40,17 @@
 #include "Classes/entry/SelectViewController.h"
 #include "Classes/entry/SplitOptions.h"
 #include "Classes/entry/SubCategoryViewController.h"
+#include "Classes/exchange/AccountImport.h"
 #include "Classes/exchange/BackupRestoreViewController.h"
 #include "Classes/exchange/DBBackupRestoreVC.h"
 #include "Classes/exchange/DCPasswordVC.h"
 #include "Classes/exchange/EmailBackupViewController.h"
 #include "Classes/exchange/ExportViewController2.h"
+#include "Classes/exchange/FITranReview.h"
+#include "Classes/exchange/FITransListVC.h"
 #include "Classes/exchange/IconUploadViewController.h"
+#include "Classes/exchange/ImportOptions.h"
+#include "Classes/exchange/WiFiOFXUploadVC.h"
 #include "Classes/home/AboutViewController.h"
 #include "Classes/home/AccountForecastVC.h"
 #include "Classes/home/ChartsViewController.h"
@@ -131,6 +136,12 @@ Entries& entries() {
         // Data exchange.
         {"BackupRestoreViewController", make<BackupRestoreViewController>()},
         {"IconUploadViewController", make<IconUploadViewController>()},
+        {"AccountImport", make<AccountImport>()},
+        {"WiFiOFXUploadVC", make<WiFiOFXUploadVC>()},
+        {"ImportOptions", make<ImportOptions>()},
+        {"FITransListVC", make<FITransListVC>()},
+        {"FITranReview", make<FITranReview>()},
+        {"AddInstitutionVC", nullptr},
         // Family Sync, opened from the settings screen's Family Sync row.
         {"JoinGroupViewController", make<JoinGroupViewController>()},
         {"CreateGroupViewController", make<CreateGroupViewController>()},
@@ -147,7 +158,6 @@ Entries& entries() {
         {"ExpenseListViewController", make<ExpenseListViewController>()},
         {"TransferViewController", nullptr},
         {"RecurringTransferViewController", nullptr},
-        {"AccountImport", nullptr},
         {"DCPasswordVC", make<DCPasswordVC>()},
         {"InstitutionListVC", nullptr},
         // The amount pad, the currency lists and the exchange-rate screen.

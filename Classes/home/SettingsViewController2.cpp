@@ -9,6 +9,7 @@
 #include "Classes/core/Utilities.h"
 #include "Classes/core/db.h"
 #include "Classes/entry/AppPalette.h"
+#include "Classes/entry/CurrencyCodePickerViewControllerMaster.h"
 #include "Classes/entry/GetName.h"
 #include "Classes/entry/ScreenLook.h"
 #include "Classes/entry/SelectViewController.h"
@@ -289,9 +290,11 @@ void SettingsViewController2::openPicker(const PickerSetup& setup) {
         select->items = setup.items;
         select->delegate = this;
         select->delegateContext = setup.context;
+    } else if (auto currency = std::dynamic_pointer_cast<CurrencyCodePickerViewControllerMaster>(child)) {
+        currency->delegate = this;
+        currency->delegateContext = setup.context;
+        currency->skipDefault = false;
     }
-    // The currency picker opens as a placeholder until its screen is built; it then takes this
-    // screen as its delegate, the context tag and the device-default entry here.
     pushChild(child);
 }
 

@@ -8,6 +8,7 @@
 #include "Classes/core/Suicide.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/core/db.h"
+#include "Classes/entry/CurrencyCodePickerViewControllerMaster.h"
 #include "Classes/entry/GetName.h"
 #include "Classes/entry/SelectViewController.h"
 #include "Classes/home/PlaceholderViewController.h"
@@ -268,17 +269,19 @@ TEST_P(SettingsViewController2Test, TheHomeCurrencyPickerChangesTheHomeCurrency)
     hooks.refreshHomeSection = [&](int section) { refreshes += section == 0; };
     LedgerHooks::install(std::move(hooks));
 
+    // The built-in table with the device default offered first; Cancel changes nothing.
     EXPECT_TRUE(d.selectRow(IndexPath{0, 4}));
-    EXPECT_EQ(topScreenName(), "CurrencyCodePickerViewControllerMaster");
-    // Cancel: nil values change nothing, and the picker goes.
-    settings->childControllerDone(*nav->topViewController(), false, fnd::Value("PickDefaultCurrency"), fnd::Value(),
-                                  fnd::Value(), fnd::Value(), fnd::Value());
+    ASSERT_NE(topScreen<CurrencyCodePickerViewControllerMaster>(), nullptr);
+    EXPECT_EQ(d.title(), "Select Currency");
+    EXPECT_TRUE(d.exists("Default Currency on this Device"));
+    EXPECT_TRUE(d.tap("Cancel"));
     EXPECT_EQ(nav->topViewController(), settings);
     EXPECT_EQ(value("SELECT currency FROM Settings;"), "USD");
+    EXPECT_EQ(refreshes, 0);
 
     EXPECT_TRUE(d.selectRow(IndexPath{0, 4}));
-    settings->childControllerDone(*nav->topViewController(), false, fnd::Value("PickDefaultCurrency"),
-                                  fnd::Value("EUR"), fnd::Value("de_DE"), fnd::Value("Euro (EUR)"), fnd::Value());
+    EXPECT_TRUE(d.selectRow("Euro (EUR)"));
+    EXPECT_TRUE(d.tap("Select"));
     EXPECT_EQ(nav->topViewController(), settings);
     EXPECT_EQ(valueAt({0, 4}), "EUR");
     EXPECT_EQ(BVAppSettings::getNativeCurrency(), "EUR");
