@@ -102,23 +102,20 @@ async function search(page, device) {
   assert.equal(await rowCount(page, 'Groceries'), 1, '"_" is no wildcard: "Bread and cheese" stays out');
   await screenshot(page, `expenses-${device}-search`);
   await row(page, 'Groceries').click();
-  await page.locator('.back').last().waitFor();
+  await byOutlet(page, 'trashButton').waitFor();
   await screenshot(page, `expenses-${device}-form`);
 }
 
-// The expense form's delete, once the form has one: the row is gone from the list and its total.
+// The expense form's delete: the row is gone from the list and its total.
 async function deleteFromList(page, device) {
-  if (await byOutlet(page, 'trashButton').count() === 0) {
-    console.log(`# ${device}: the expense form cannot delete yet; deleting is left to its own test`);
-    return;
-  }
   await byOutlet(page, 'trashButton').click();
   await panelButton(page, 'OK').click();
   await navbarWith(page, 'Search').waitFor();
   if (device !== 'tablet') await backTo(page, 'Brivane');
   await openFromHome(page, device, 'Expenses');
   await navbarWith(page, monthCaption(0)).filter({ hasText: '$72.50' }).waitFor();
-  await byLabel(page, 'Household').click();
+  // The list keeps its open sections for the run: Household may be open already.
+  if (await rowCount(page, 'Groceries') === 0) await byLabel(page, 'Household').click();
   await row(page, 'Groceries').waitFor();
   assert.equal(await rowCount(page, 'Groceries'), 1, 'the deleted expense is gone');
   await screenshot(page, `expenses-${device}-deleted`);

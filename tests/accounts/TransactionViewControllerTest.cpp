@@ -116,7 +116,7 @@ TEST_P(TransactionViewControllerTest, OnlyARowWhoseEntryIsGoneIsOfferedForDeleti
     auto form = std::dynamic_pointer_cast<ExpenseAddViewController>(nav->topViewController());
     ASSERT_TRUE(form && form->expense) << "its form opens on it";
     EXPECT_EQ(form->expense->key, kept);
-    ASSERT_TRUE(d.back());
+    ASSERT_TRUE(d.tap("Cancel"));
 
     ASSERT_TRUE(d.selectRow(ui::IndexPath{0, 2}));
     EXPECT_EQ(reg->deleteRecordIndex(), 2);

@@ -61,7 +61,7 @@ TEST_P(ExpenseListViewControllerTest, ThePartsOfASplitInDateOrderWithTheirTotal)
 
     exec(fnd::sql("DELETE FROM Expense WHERE masterKey = %d;", master));
     ASSERT_TRUE(d.selectRow(ui::IndexPath{0, 0}));  // a form, then back: the list reads again
-    ASSERT_TRUE(d.back());
+    ASSERT_TRUE(d.tap("Cancel"));
     EXPECT_TRUE(screen->items().empty());
     EXPECT_EQ(screen->titleView()->label2()->text(), "$0.00");
 }

@@ -217,7 +217,7 @@ TEST_P(ExpenseViewControllerTest, ADeletedExpenseLeavesTheListAndTheFiguresFollo
     EXPECT_EQ(stored.payFrom, account);
     screen->addButtonPressed();  // a form above the list, as while it deletes
     ASSERT_NE(ExpenseSync::deleteExpense(stored), 0);
-    ASSERT_TRUE(d.back());
+    ASSERT_TRUE(d.tap("Cancel"));
 
     EXPECT_EQ(screen->titleView()->label2()->text(), "$5.00");
     ASSERT_EQ(screen->items().size(), 1u);
