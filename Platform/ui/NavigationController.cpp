@@ -96,6 +96,8 @@ std::vector<ViewController*> NavigationController::visibleChildren() {
 
 void NavigationController::transition(const std::shared_ptr<ViewController>& from,
                                       const std::shared_ptr<ViewController>& to, bool animated) {
+    // A screen answering its appearance may close whatever holds this stack (a popover, say).
+    const auto keepAlive = weak_from_this().lock();
     lastAnimated_ = animated;
     // A screen pushed while the stack is appearing (a start page opened from viewWillAppear) takes
     // the place of the one that was about to appear.
@@ -124,6 +126,7 @@ void NavigationController::pushViewController(std::shared_ptr<ViewController> vc
 
 std::shared_ptr<ViewController> NavigationController::popViewController(bool animated) {
     if (stack_.size() <= 1) return nullptr;
+    const auto keepAlive = weak_from_this().lock();
     auto from = stack_.back();
     stack_.pop_back();
     transition(from, topViewController(), animated);
@@ -135,6 +138,7 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewCont
                                                                                        bool animated) {
     auto it = std::find_if(stack_.begin(), stack_.end(), [&](const auto& v) { return v.get() == &target; });
     if (it == stack_.end() || it + 1 == stack_.end()) return {};
+    const auto keepAlive = weak_from_this().lock();
     std::vector<std::shared_ptr<ViewController>> popped(it + 1, stack_.end());
     auto from = stack_.back();
     stack_.erase(it + 1, stack_.end());
