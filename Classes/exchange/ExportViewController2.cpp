@@ -29,6 +29,12 @@ constexpr const char* kWifiWarning =
     "Warning: Please make sure that you are on a private network (accessible only to you) before pressing the "
     "submit button!";
 
+// The form's rows below the first, and the divider between the columns across the three of them.
+constexpr double kRowHeight = 45;
+constexpr double kDividerHeight = 140;
+// The format and receipt controls sit under their captions, which take the first row's top 20 points.
+constexpr double kSelectorTop = 25;
+
 // The outlet names of the tap areas by tag.
 const char* tapAreaName(int tag) {
     switch (tag) {
@@ -123,17 +129,17 @@ void ExportViewController2::viewDidLoad() {
     myTableView_->setDelegate(this);
     innerView_->addSubview(myTableView_);
 
-    auto divider = std::make_shared<ui::View>(ui::Rect{160 + dx, 50, 1, 140});
-    divider->setBackgroundColor(ui::Color::white(0.85));
-    innerView_->addSubview(divider);
+    columnDivider_ = std::make_shared<ui::View>(ui::Rect{160 + dx, 50, 1, kDividerHeight});
+    columnDivider_->setBackgroundColor(ui::Color::white(0.85));
+    innerView_->addSubview(columnDivider_);
 
-    formatSelector_ =
-        std::make_shared<ui::SegmentedControl>(std::vector<std::string>{L("CSV"), L("PDF")}, ui::Rect{20, 18, 120, 27});
+    formatSelector_ = std::make_shared<ui::SegmentedControl>(std::vector<std::string>{L("CSV"), L("PDF")},
+                                                             ui::Rect{20, kSelectorTop, 120, 27});
     formatSelector_->setOutletName("formatSelector");
     formatSelector_->setSelectedSegmentIndex(1);
     innerView_->addSubview(formatSelector_);
     includeReceipts_ = std::make_shared<ui::SegmentedControl>(std::vector<std::string>{L("Yes"), L("No")},
-                                                              ui::Rect{180 + dx, 18, 90, 27});
+                                                              ui::Rect{180 + dx, kSelectorTop, 90, 27});
     includeReceipts_->setOutletName("includeReceipts");
     includeReceipts_->setSelectedSegmentIndex(1);
     innerView_->addSubview(includeReceipts_);
@@ -357,6 +363,10 @@ void ExportViewController2::childControllerDone(ui::ViewController&, bool, const
 }
 
 void ExportViewController2::segmentedContolTapped() {
+    // Without the e-mail row the divider stops above the Wi-Fi text.
+    auto frame = columnDivider_->frame();
+    frame.height = wifiMode() ? kDividerHeight - kRowHeight : kDividerHeight;
+    columnDivider_->setFrame(frame);
     if (wifiMode()) {
         wifiMessage_->setText(L(kWifiWarning));
         wifiMessage_->setHidden(false);

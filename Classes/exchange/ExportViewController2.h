@@ -85,6 +85,7 @@ private:
     void layoutForWidth(double width);
 
     std::shared_ptr<ui::SegmentedControl> modeSelector_, formatSelector_, includeReceipts_;
+    std::shared_ptr<ui::View> columnDivider_;
     std::shared_ptr<ui::TableView> myTableView_;
     std::shared_ptr<ui::Label> wifiMessage_, statusOut_;
     std::shared_ptr<ui::Button> submitButton_;
