@@ -146,11 +146,8 @@ bool AccountViewController2::shouldAutorotateToInterfaceOrientation(ui::Interfac
 
 void AccountViewController2::adjustDisplay() {
     if (!ui::Device::isTablet() || !myTableView_) return;
-    const ui::Rect b = view()->bounds();
-    const double h = toolbar_->frame().height;
-    myTableView_->setFrame({b.x, b.y, b.width, b.height - h});
+    ScreenLook::placeTableAboveToolbar(*this, *myTableView_, *toolbar_);
     myTableView_->reloadData();
-    toolbar_->setFrame({b.x, b.y + b.height - h, b.width, h});
 }
 
 void AccountViewController2::popoverControllerDidDismissPopover(ui::PopoverController&) {

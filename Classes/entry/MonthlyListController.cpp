@@ -107,13 +107,7 @@ void MonthlyListController::expandButtonPressed(int section) {
 
 void MonthlyListController::adjustDisplay() {
     if (!ui::Device::isTablet() || !myTableView_) return;
-    const ui::Rect b = view()->bounds();
-    const double h = toolbar_->frame().height;
-    toolbar_->setFrame({b.x, b.y + b.height - h, b.width, h});
-    const ui::Rect table{b.x, b.y, b.width, b.height - h};
-    if (myTableView_->frame() == table) return;
-    myTableView_->setFrame(table);
-    myTableView_->reloadData();
+    if (ScreenLook::placeTableAboveToolbar(*this, *myTableView_, *toolbar_)) myTableView_->reloadData();
 }
 
 void MonthlyListController::pushClearingTitle(const std::shared_ptr<ui::ViewController>& screen) {

@@ -9,4 +9,7 @@ public:
     static void tintNavigationBar(ui::ViewController& screen);
     // Tablets turn to every orientation; phones keep portrait.
     static bool allowsOrientation(ui::InterfaceOrientation orientation);
+    // Lays `toolbar` along the bottom of `screen`'s view and `table` over the rest; answers whether
+    // the table's frame changed.
+    static bool placeTableAboveToolbar(ui::ViewController& screen, ui::View& table, ui::View& toolbar);
 };
