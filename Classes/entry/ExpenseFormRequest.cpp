@@ -3,7 +3,5 @@
 #include "Classes/home/ScreenCatalogue.h"
 
 std::shared_ptr<ui::ViewController> ExpenseFormRequest::open() const {
-    auto form = ScreenCatalogue::open("ExpenseAddViewController");
-    if (auto* input = dynamic_cast<ExpenseFormInput*>(form.get())) input->takeRequest(*this);
-    return form;
+    return ScreenCatalogue::openWith<ExpenseFormInput>("ExpenseAddViewController", *this);
 }

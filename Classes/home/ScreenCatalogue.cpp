@@ -97,6 +97,8 @@ Entries& entries() {
         // The home screens' tiles and rows, start pages and the tablet frame's detail screens.
         {"ExpenseViewController", make<ExpenseViewController>()},
         {"BillsViewController", nullptr},
+        {"BillAddViewController", nullptr},
+        {"RecurringBillListViewController", nullptr},
         {"OneTimeIncomeViewController", nullptr},
         {"CategoryEditController", make<CategoryEditController>()},
         {"CategoryEditControllerMonthly", make<CategoryEditControllerMonthly>()},

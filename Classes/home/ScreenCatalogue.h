@@ -28,6 +28,13 @@ public:
     static std::shared_ptr<T> open(const std::string& name) {
         return std::dynamic_pointer_cast<T>(open(name));
     }
+    // A new screen of that name, given the request when it takes one through Input::takeRequest.
+    template <typename Input, typename Request>
+    static std::shared_ptr<ui::ViewController> openWith(const std::string& name, const Request& request) {
+        auto screen = open(name);
+        if (auto* input = dynamic_cast<Input*>(screen.get())) input->takeRequest(request);
+        return screen;
+    }
 
     // Adds an entry, or replaces the factory of one (an empty factory: a placeholder stands in).
     static void add(const std::string& name, Factory factory);
