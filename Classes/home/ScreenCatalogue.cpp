@@ -123,6 +123,7 @@ Entries& entries() {
         {"SplitOptions", make<SplitOptions>()},
         {"MultiCategoriesVC", make<MultiCategoriesVC>()},
         {"DatePickerViewController", make<DatePickerViewController>()},
+        {"RecurringDateViewController", nullptr},
         {"AccountViewController", make<AccountViewController>()},
         {"AccountAddViewController", make<AccountAddViewController>()},
         {"ChildScreenDemo", make<ChildScreenDemo>()},

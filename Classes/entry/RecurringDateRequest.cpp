@@ -1,0 +1,28 @@
+#include "Classes/entry/RecurringDateRequest.h"
+
+#include "Classes/core/Utilities.h"
+#include "Classes/home/ScreenCatalogue.h"
+
+namespace {
+
+fnd::Date tomorrow() {
+    auto text = Utilities::getSingleValueFromSql("select date('now', 'localtime', '1 day');", "");
+    return Utilities::getNSDateFromSQLiteDate(text).value_or(fnd::Date{});
+}
+
+}  // namespace
+
+RecurringDateRequest RecurringDateRequest::forForm(ChildViewControllerDelegate2* form, const std::string& nextDateText,
+                                                   std::optional<fnd::Date> endDate, bool generateNow) {
+    RecurringDateRequest request;
+    request.delegate = form;
+    request.minimumStartDate = tomorrow();
+    request.startDate = Utilities::getNSDateFromMediumStringDate(nextDateText).value_or(*request.minimumStartDate);
+    request.endDate = endDate;
+    request.generateNow = generateNow;
+    return request;
+}
+
+std::shared_ptr<ui::ViewController> RecurringDateRequest::open() const {
+    return ScreenCatalogue::openWith<RecurringDateInput>("RecurringDateViewController", *this);
+}
