@@ -9,6 +9,7 @@
 #include "Classes/entry/ScreenLook.h"
 #include "Classes/entry/UIColor_myadditions.h"
 #include "Classes/entry/iOS7Theme.h"
+#include "Classes/exchange/AddInstitutionVC.h"
 #include "Classes/exchange/FIStatementParser.h"
 #include "Classes/exchange/FITranCell.h"
 #include "Classes/exchange/FITranReview.h"
@@ -258,8 +259,9 @@ void FITransListVC::settingsButtonPressed() {
 }
 
 void FITransListVC::editInst() {
-    auto form = ScreenCatalogue::open("AddInstitutionVC");
+    auto form = ScreenCatalogue::open<AddInstitutionVC>("AddInstitutionVC");
     if (!form || !navigationController()) return;
+    form->account = fiInfo;
     setTitle("");
     navigationController()->pushViewController(form, true);
 }
