@@ -1,7 +1,7 @@
-// Browser test of the bank download on a tablet: brivane-sync serves the institution directory and
+// Browser test of the bank download on a phone and a tablet: brivane-sync serves the institution directory and
 // the institution's access data over HTTPS, an OFX server written here answers as a bank, both with
 // a certificate made for this run and trusted through BRIVANE_BANK_CA_FILE. Behind the master
-// password the institution list is empty; an institution is linked to the Checking account (picked
+// password the institution list is empty; an institution is linked to the House account (picked
 // from the directory, its one account listed by the bank, its first statement downloaded), the list
 // shows the waiting rows, a second download from the row's button fetches again, and the review
 // list shows the rows. Screenshots of each step go to the artefacts.
@@ -112,13 +112,14 @@ async function enterPassword(page) {
 }
 
 const browser = await launchBrowser(playwright);
-const passed = await eachDevice(browser, ['tablet'], 'bank-download', async ({ page, device, documents, started }) => {
+const passed = await eachDevice(browser, ['phone', 'tablet'], 'bank-download', async ({ page, device, documents, started }) => {
+  posts.length = 0;
   let app = started(await start(documents, device));
   await page.goto(app.url);
   await waitForNewLedger(page, documents);
   assert.equal(await stopServing(app.child), 0);
   sql(documents, "DELETE FROM Account; INSERT INTO Account (name, accountType, balance, balanceDate, includeAccount, deleteOK) "
-    + "VALUES ('Checking', 'Checking', 0, '2026-11-01', 'Y', 'Y'), ('Savings', 'Checking', 0, '2026-11-01', 'Y', 'Y');");
+    + "VALUES ('House account', 'Checking', 0, '2026-11-01', 'Y', 'Y'), ('Holiday fund', 'Savings', 0, '2026-11-01', 'Y', 'Y');");
   app = started(await start(documents, device));
   await page.goto(app.url);
 
@@ -133,20 +134,21 @@ const passed = await eachDevice(browser, ['tablet'], 'bank-download', async ({ p
   await addButton(page).click();
   await byText(page, 'Direct Connect').waitFor();
   await byLabel(page, 'Choose Account').click();
-  await row(page, 'Checking').click();
+  await row(page, 'House account').click();
   await byLabel(page, 'Choose Institution').click();
   await row(page, 'Zephyr Credit Union').waitFor();
   await screenshot(page, `bank-download-${device}-directory`);
   await row(page, 'Example Bank').click();
   await page.locator('[data-kind="baritem"]', { hasText: 'Select' }).click();
-  await page.locator('[data-kind="popover"]').waitFor({ state: 'detached' });
+  if (device === 'tablet') await page.locator('[data-kind="popover"]').waitFor({ state: 'detached' });
+  await byOutlet(page, 'username').waitFor();
   await byOutlet(page, 'username').fill('ann');
   await byOutlet(page, 'password').fill(BANK_PASSWORD);
   await screenshot(page, `bank-download-${device}-form`);
   await page.locator('[data-kind="baritem"]', { hasText: 'Save' }).click();
 
   // The bank listed one account; its first statement was downloaded and the form closed.
-  await row(page, 'Checking').filter({ hasText: '3 Transactions downloaded' }).waitFor({ timeout: 20000 });
+  await row(page, 'House account').filter({ hasText: '3 Transactions downloaded' }).waitFor({ timeout: 20000 });
   await screenshot(page, `bank-download-${device}-linked`);
   assert.equal(posts.length, 2);
   assert.match(posts[0].body, /<ACCTINFORQ>/);
@@ -155,16 +157,24 @@ const passed = await eachDevice(browser, ['tablet'], 'bank-download', async ({ p
   assert.equal(posts[1].type, 'application/x-ofx');
 
   // A second download from the row's button: the same statement adds nothing.
-  await row(page, 'Checking').locator('[aria-label="Download"]').click();
+  await row(page, 'House account').locator('[aria-label="Download"]').click();
   for (let i = 0; i < 100 && posts.length < 3; ++i) await page.waitForTimeout(100);
   assert.equal(posts.length, 3);
-  await row(page, 'Checking').filter({ hasText: '3 Transactions downloaded' }).waitFor();
+  await row(page, 'House account').filter({ hasText: '3 Transactions downloaded' }).waitFor();
 
   // The rows wait for review.
-  await row(page, 'Checking').click();
+  await row(page, 'House account').click();
   await byText(page, 'Needs review: 3').waitFor();
   await byText(page, 'Institution').waitFor();
   await screenshot(page, `bank-download-${device}-review`);
+
+  // Leaving the area locks it: the master password is asked again.
+  await page.locator('.back').last().click();
+  await byText(page, 'Done').click();
+  await byText(page, 'Password').waitFor();
+  await screenshot(page, `bank-download-${device}-locked`);
+  await enterPassword(page);
+  await row(page, 'House account').filter({ hasText: '3 Transactions downloaded' }).waitFor();
 
   assert.equal(await stopServing(app.child), 0);
   assert.equal(sql(documents, "SELECT count(*) FROM FITrans WHERE processState = 'U';"), '3');
