@@ -44,9 +44,12 @@ protected:
         ScreenFixture::TearDown();
     }
     // The institution list with the form pushed on it, as the add button opens it.
-    void openForm(std::shared_ptr<FIInfo> link = nullptr) {
+    void openList() {
         nav_ = ui::NavigationController::withRoot(ScreenCatalogue::open("InstitutionListVC"));
         show(nav_);
+    }
+    void openForm(std::shared_ptr<FIInfo> link = nullptr) {
+        openList();
         form_ = ScreenCatalogue::open<AddInstitutionVC>("AddInstitutionVC");
         form_->account = std::move(link);
         nav_->pushViewController(form_, false);
@@ -277,11 +280,17 @@ TEST_P(AddInstitutionVCTest, AnExistingLinkIsEditedInPlaceAndDeleted) {
     EXPECT_NE(bank.posts()[0].find("<USERPASS>n'ew&lt;&amp;&gt;\r\n"), std::string::npos);
     EXPECT_EQ(stored("count(*) || '|' || fiPassword || '|' || fiBankAccountType"), "1|n'ew<&>|SAVINGS");
 
-    openForm(link);
+    // Deleted from the review list's Institution button: the list, left without a link, closes too.
+    openList();
+    ASSERT_TRUE(d.selectRow("Checking"));
+    ASSERT_TRUE(d.tap("Institution"));
+    EXPECT_EQ(d.title(), "Direct Connect");
     ASSERT_TRUE(d.tap("trashcanButon"));
     ASSERT_TRUE(d.pressSheetButton("OK"));
-    EXPECT_FALSE(formShown());
+    fnd::RunLoop::main().runUntilIdle();
     EXPECT_EQ(stored("count(*)"), "0");
+    EXPECT_EQ(nav_->viewControllers().size(), 1u);
+    EXPECT_EQ(d.title(), "Institutions");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, AddInstitutionVCTest, testenv::everyDeviceKind(), testenv::deviceKindName);
