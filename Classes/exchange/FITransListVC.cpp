@@ -9,9 +9,11 @@
 #include "Classes/entry/ScreenLook.h"
 #include "Classes/entry/UIColor_myadditions.h"
 #include "Classes/entry/iOS7Theme.h"
+#include "Classes/exchange/AddInstitutionVC.h"
 #include "Classes/exchange/FIStatementParser.h"
 #include "Classes/exchange/FITranCell.h"
 #include "Classes/exchange/FITranReview.h"
+#include "Classes/exchange/SecureDB.h"
 #include "Classes/home/ScreenCatalogue.h"
 #include "Classes/sync/ExpenseSync.h"
 #include "Classes/sync/IncomeSync.h"
@@ -161,8 +163,13 @@ void FITransListVC::viewWillAppear(bool animated) {
 
 void FITransListVC::viewDidAppear(bool animated) {
     TableViewController::viewDidAppear(animated);
-    // Opened from the institution list, the list closes once the account's link is gone; the
-    // credentials store that holds the links comes with the bank download.
+    // Opened from the institution list, the list closes once the account's link is gone (deleted
+    // on the linking form).
+    if (!showInstitution || !fiInfo || !navigationController()) return;
+    const std::string link = SecureDB::getSingleValueFromSql(
+        fnd::sql("SELECT key FROM SecureAccount WHERE accountKey = %d LIMIT 1;", fiInfo->accountKey),
+        "Couldn't find the link");
+    if (link.empty()) navigationController()->popViewController(false);
 }
 
 void FITransListVC::viewWillDisappear(bool animated) {
@@ -258,8 +265,9 @@ void FITransListVC::settingsButtonPressed() {
 }
 
 void FITransListVC::editInst() {
-    auto form = ScreenCatalogue::open("AddInstitutionVC");
+    auto form = ScreenCatalogue::open<AddInstitutionVC>("AddInstitutionVC");
     if (!form || !navigationController()) return;
+    form->account = fiInfo;
     setTitle("");
     navigationController()->pushViewController(form, true);
 }

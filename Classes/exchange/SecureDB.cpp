@@ -79,6 +79,23 @@ void SecureDB::runSql(const std::string& sql, const std::string& errorMsg) {
     sqlite3_free(error);
 }
 
+bool SecureDB::runBoundSql(const std::string& sql, const std::vector<Argument>& arguments,
+                           const std::string& errorMsg) {
+    Access db = getDataBase();
+    fnd::SqlStatement stmt(db.get(), sql);
+    bool ok = stmt.ok();
+    for (std::size_t i = 0; ok && i < arguments.size(); ++i) {
+        const int index = static_cast<int>(i + 1);
+        ok = std::visit([&](const auto& value) { return stmt.bind(index, value); }, arguments[i]);
+    }
+    if (ok) ok = stmt.execute();
+    if (!ok) {
+        const std::string why = !db.get() ? "no store is open" : stmt.errorText();
+        fnd::Log::write(fnd::format("%@: [%s].\n", errorMsg, why.c_str()));
+    }
+    return ok;
+}
+
 bool SecureDB::evolveSchema() {
     if (getSingleValueFromSql("SELECT currentVersion FROM VersionInfo;", "Couldn't get last version") == "0")
         evolveSchemaToVersion1();

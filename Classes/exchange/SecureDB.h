@@ -7,8 +7,11 @@
 //
 // The handle is used from the main thread and from the bank download's queue: every use holds the
 // store's lock, and the handle is closed before it is opened again or the store is deleted.
+#include <cstdint>
 #include <mutex>
 #include <string>
+#include <variant>
+#include <vector>
 
 struct sqlite3;
 
@@ -40,6 +43,12 @@ public:
     static std::string getSingleValueFromSql(const std::string& sql, const std::string& errorMsg);
     // Runs the statement; a failure is logged with the message and the store's error text.
     static void runSql(const std::string& sql, const std::string& errorMsg);
+    // Runs the statement with its "?" parameters bound in order (logins and passwords never enter
+    // SQL text); false, logged with the message and the store's error text, when it failed or no
+    // store is open.
+    using Argument = std::variant<std::int64_t, std::string>;
+    static bool runBoundSql(const std::string& sql, const std::vector<Argument>& arguments,
+                            const std::string& errorMsg);
     static bool evolveSchema();
     static bool evolveSchemaToVersion1();
     // Closes the handle (when open), then removes Documents/bv_secure.db, then - only when that

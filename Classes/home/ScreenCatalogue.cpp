@@ -41,6 +41,8 @@
 #include "Classes/entry/SplitOptions.h"
 #include "Classes/entry/SubCategoryViewController.h"
 #include "Classes/exchange/AccountImport.h"
+#include "Classes/exchange/AccountSelectVC.h"
+#include "Classes/exchange/AddInstitutionVC.h"
 #include "Classes/exchange/BackupRestoreViewController.h"
 #include "Classes/exchange/DBBackupRestoreVC.h"
 #include "Classes/exchange/DCPasswordVC.h"
@@ -50,6 +52,8 @@
 #include "Classes/exchange/FITransListVC.h"
 #include "Classes/exchange/IconUploadViewController.h"
 #include "Classes/exchange/ImportOptions.h"
+#include "Classes/exchange/InstitutionListVC.h"
+#include "Classes/exchange/InstitutionSelectVC.h"
 #include "Classes/exchange/WiFiOFXUploadVC.h"
 #include "Classes/home/AboutViewController.h"
 #include "Classes/home/AccountForecastVC.h"
@@ -144,7 +148,9 @@ Entries& entries() {
         {"ImportOptions", make<ImportOptions>()},
         {"FITransListVC", make<FITransListVC>()},
         {"FITranReview", make<FITranReview>()},
-        {"AddInstitutionVC", nullptr},
+        {"AddInstitutionVC", make<AddInstitutionVC>()},
+        {"InstitutionSelectVC", make<InstitutionSelectVC>()},
+        {"AccountSelectVC", make<AccountSelectVC>()},
         // Family Sync, opened from the settings screen's Family Sync row.
         {"JoinGroupViewController", make<JoinGroupViewController>()},
         {"CreateGroupViewController", make<CreateGroupViewController>()},
@@ -162,7 +168,7 @@ Entries& entries() {
         {"TransferViewController", nullptr},
         {"RecurringTransferViewController", nullptr},
         {"DCPasswordVC", make<DCPasswordVC>()},
-        {"InstitutionListVC", nullptr},
+        {"InstitutionListVC", make<InstitutionListVC>()},
         // The amount pad, the currency lists and the exchange-rate screen.
         {"AmountInputController", make<AmountInputController>()},
         {"ExchangeRateViewController", make<ExchangeRateViewController>()},

@@ -17,6 +17,10 @@ struct URLRequest {
     double timeoutSeconds = 60;
     // A reply body longer than this is no answer at all; 0: no limit.
     std::size_t maxResponseBytes = 0;
+    // The schemes the request may use ("https" alone for a secure-only request).
+    std::string protocols = "http,https";
+    // A PEM file of the certificate authorities to trust in place of the system's; "": the system's.
+    std::string caFile;
 };
 
 struct URLResponse {

@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
     fnd::Files::setResourcesDir(BRIVANE_BUILD_DIR "/Resources");
     // The Wi-Fi transfer server of the tests listens on loopback only.
     ::setenv("BRIVANE_WIFI_ADDRESS", "127.0.0.1", 1);
+    // No test reaches the institution directory's real service: a port that refuses at once.
+    ::setenv("BRIVANE_SITE_DATA_URL", "https://127.0.0.1:1/siteData", 0);
     fnd::SqliteClock::install();  // every connection of the tests reads the manual clock
     int rc = RUN_ALL_TESTS();
     fnd::Files::remove(base);
