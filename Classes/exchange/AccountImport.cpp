@@ -229,7 +229,7 @@ void AccountImport::showAlert(const std::string& title, const std::string& messa
 void AccountImport::processData() {
     auto list = ScreenCatalogue::open<FITransListVC>("FITransListVC");
     if (!list || !navigationController()) return;
-    list->fiInfo = std::make_shared<FIInfo>(FIInfo{accountKey_, accountName});
+    list->fiInfo = std::make_shared<FIInfo>(FIInfo::unlinked(accountKey_, accountName));
     list->showInstitution = false;
     setTitle("");
     navigationController()->pushViewController(list, true);

@@ -5,6 +5,7 @@
 // store and in this record only while a screen needs it; it is never logged.
 #include <optional>
 #include <string>
+#include <utility>
 
 struct FIInfo {
     int accountKey = 0;
@@ -29,4 +30,12 @@ struct FIInfo {
 
     // The statement text of the last successful download, until it is parsed.
     std::optional<std::string> ofx;
+
+    // The record of an account not linked to any institution.
+    static FIInfo unlinked(int key, std::string accountName) {
+        FIInfo info;
+        info.accountKey = key;
+        info.name = std::move(accountName);
+        return info;
+    }
 };

@@ -24,7 +24,7 @@ protected:
         show(nav);
         auto form = ScreenCatalogue::open<FITranReview>("FITranReview");
         form->fit = {key, type, name, "20261201", amount};
-        form->fiInfo = std::make_shared<FIInfo>(FIInfo{account_, "Checking"});
+        form->fiInfo = std::make_shared<FIInfo>(FIInfo::unlinked(account_, "Checking"));
         nav->pushViewController(form, false);
         return form;
     }

@@ -20,7 +20,7 @@ protected:
     }
     void open(int account, const std::string& name) {
         list_ = ScreenCatalogue::open<FITransListVC>("FITransListVC");
-        list_->fiInfo = std::make_shared<FIInfo>(FIInfo{account, name});
+        list_->fiInfo = std::make_shared<FIInfo>(FIInfo::unlinked(account, name));
         show(ui::NavigationController::withRoot(list_));
     }
     static std::string state(int key) {
