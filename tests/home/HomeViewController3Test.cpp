@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Classes/entry/AccountNavBarView.h"
+#include "Classes/entry/BillsViewController.h"
 #include "Classes/entry/PaletteColors.h"
 #include "Classes/entry/UIColor_myadditions.h"
 #include "Classes/home/HomeViewCell.h"
@@ -8,6 +9,7 @@
 #include "Classes/home/HomeViewController3.h"
 #include "Classes/home/PlaceholderViewController.h"
 #include "Classes/home/RootViewHandler_iPad.h"
+#include "Classes/home/ScreenCatalogue.h"
 #include "Classes/home/SummaryViewController.h"
 #include "HomeLedger.h"
 #include "Platform/ui/NavigationController.h"
@@ -154,6 +156,13 @@ TEST_P(HomeViewController3Test, MenuRowsShowTheLedgersFigures) {
 }
 
 TEST_P(HomeViewController3Test, RefreshCodesReloadWhatChanged) {
+    // A placeholder in place of the bills screen counts the refreshes it is sent.
+    ScreenCatalogue::add("BillsViewController", nullptr);
+    struct RestoreBills {
+        ~RestoreBills() {
+            ScreenCatalogue::add("BillsViewController", [] { return std::make_shared<BillsViewController>(); });
+        }
+    } restore;
     open();
     ASSERT_TRUE(d.tap("Bills"));
     auto* detail = dynamic_cast<PlaceholderViewController*>(home().curViewController().get());
