@@ -9,10 +9,10 @@
 #include "Classes/home/HomeViewController3.h"
 #include "Classes/home/PlaceholderViewController.h"
 #include "Classes/home/RootViewHandler_iPad.h"
-#include "Classes/home/ScreenCatalogue.h"
 #include "Classes/home/SummaryViewController.h"
 #include "HomeLedger.h"
 #include "Platform/ui/NavigationController.h"
+#include "support/PlaceholderStandIn.h"
 #include "support/ScreenFixture.h"
 #include "support/ScreenName.h"
 
@@ -157,12 +157,7 @@ TEST_P(HomeViewController3Test, MenuRowsShowTheLedgersFigures) {
 
 TEST_P(HomeViewController3Test, RefreshCodesReloadWhatChanged) {
     // A placeholder in place of the bills screen counts the refreshes it is sent.
-    ScreenCatalogue::add("BillsViewController", nullptr);
-    struct RestoreBills {
-        ~RestoreBills() {
-            ScreenCatalogue::add("BillsViewController", [] { return std::make_shared<BillsViewController>(); });
-        }
-    } restore;
+    testenv::PlaceholderStandIn bills("BillsViewController", [] { return std::make_shared<BillsViewController>(); });
     open();
     ASSERT_TRUE(d.tap("Bills"));
     auto* detail = dynamic_cast<PlaceholderViewController*>(home().curViewController().get());
