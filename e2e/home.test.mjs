@@ -70,7 +70,7 @@ async function phoneFlows(page, device) {
     await page.locator('.back').waitFor({ state: 'detached' });
     await navbarWith(page, 'Brivane').waitFor();
   };
-  const tiles = [['Expenses', thisMonth], ['Bills', 'BillsViewController'],
+  const tiles = [['Expenses', thisMonth], ['Bills', thisMonth],
     ['Income', 'OneTimeIncomeViewController'], ['Budget', 'Budget'],
     ['Accounts', 'Accounts'], ['Payees', 'Payees'],
     ['Search', 'Search']];
@@ -108,7 +108,7 @@ async function phoneFlows(page, device) {
 }
 
 async function tabletFlows(page, device) {
-  const rows = [['Expenses', thisMonth], ['Bills', 'BillsViewController'],
+  const rows = [['Expenses', thisMonth], ['Bills', thisMonth],
     ['Income', 'OneTimeIncomeViewController'], ['Budget', 'Budget'],
     ['Accounts', 'Accounts'], ['Payees', 'Payees'],
     ['Reports', 'Lookback'], ['Search', 'Search']];

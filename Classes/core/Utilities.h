@@ -73,6 +73,10 @@ public:
     static std::optional<fnd::Date> getNSDateFromSQLiteDate(const std::string& date);
     static std::string getSQLiteDateFromNSDate(fnd::Date date);
     static std::vector<std::string> getMonthSymbols();
+    // The Settings locale's abbreviated weekday names, Sunday first, and its first weekday (1
+    // Sunday, 2 Monday, ...).
+    static std::vector<std::string> getShortWeekdaySymbols();
+    static int getFirstWeekday();
     static bool isDateInFuture(const std::string& date);
 
     // Option lists (localised once per process) and the value tables of the same index.

@@ -226,6 +226,14 @@ std::vector<std::string> Utilities::getMonthSymbols() {
     return withFormatters([](DateFormatters& f) { return f.shared->monthSymbols(); });
 }
 
+std::vector<std::string> Utilities::getShortWeekdaySymbols() {
+    return withFormatters([](DateFormatters& f) { return f.shared->shortWeekdaySymbols(); });
+}
+
+int Utilities::getFirstWeekday() {
+    return withFormatters([](DateFormatters& f) { return f.shared->firstWeekday(); });
+}
+
 bool Utilities::isDateInFuture(const std::string& date) {
     const auto day = LedgerDate::fromText(date);
     const auto now = LedgerDate::today();

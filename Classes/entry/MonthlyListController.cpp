@@ -8,43 +8,23 @@
 #include "Classes/entry/iOS7Theme.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/ui/BarButtonItem.h"
-#include "Platform/ui/Button.h"
 #include "Platform/ui/Device.h"
 #include "Platform/ui/NavigationController.h"
-
-namespace {
-
-std::shared_ptr<ui::BarButtonItem> toolbarIcon(const std::optional<ui::Image>& image, const std::string& label,
-                                               std::function<void()> action) {
-    auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect{0, 0, 30, 30});
-    if (image) button->setBackgroundImage(*image);
-    button->setAccessibilityLabel(label);
-    button->addTarget([action = std::move(action)](ui::View&) { action(); });
-    return ui::BarButtonItem::withCustomView(button);
-}
-
-}  // namespace
 
 void MonthlyListController::viewDidLoad() {
     ScreenLook::tintNavigationBar(*this);
     displayMonth = ListCycle::currentOffset();
     cycleTotal_ = 0;
 
-    titleView_ = std::make_shared<BudgetNavBarView>(ui::Rect{69, 0, 182, 44});
-    titleView_->prevButton()->addTarget([this](ui::View&) { leftButtonPressed(); });
-    titleView_->nextButton()->addTarget([this](ui::View&) { rightButtonPressed(); });
-    navigationItem().setTitleView(titleView_);
-    navigationItem().setRightBarButtonItem(
-        ui::BarButtonItem::withSystemItem(ui::SystemItem::Add, [this](ui::BarButtonItem&) { addButtonPressed(); }));
+    titleView_ = ScreenLook::showMonthTitle(
+        *this, [this] { leftButtonPressed(); }, [this] { rightButtonPressed(); }, [this] { addButtonPressed(); });
 
     const ui::Rect base =
         ui::Device::isTablet() && navigationController() ? navigationController()->view()->bounds() : view()->bounds();
     toolbar_ = std::make_shared<ui::Toolbar>(ui::Rect{base.x, 0, base.width, 44});
-    const double toolbarHeight = toolbar_->frame().height;
-    const double screenHeight = ui::Device::screenSize().height;
-    toolbar_->setFrame({base.x, base.y + base.height - (screenHeight == 812 ? 152 : 108), base.width, toolbarHeight});
-    const double less = 2 * toolbarHeight + (ui::Device::isTablet() ? 0 : screenHeight == 812 ? 64 : 20);
-    myTableView_ = std::make_shared<ui::TableView>(ui::Rect{base.x, base.y, base.width, base.height - less});
+    const auto frames = ScreenLook::listFramesIn(base, toolbar_->frame().height);
+    toolbar_->setFrame(frames.toolbar);
+    myTableView_ = std::make_shared<ui::TableView>(frames.table);
     myTableView_->setDataSource(this);
     myTableView_->setDelegate(this);
     // Both follow the view's width when a frame resizes it (the tablet's detail pane).
@@ -57,10 +37,11 @@ void MonthlyListController::viewDidLoad() {
     sortControl_->setOutletName("sortOrder");
     sortControl_->setSelectedSegmentIndex(state().sortOrder);
     sortControl_->addTarget([this](ui::View&) { sortOrderChanged(); }, ui::ControlEvent::ValueChanged);
-    toolbar_->setItems({toolbarIcon(iOS7Theme::getRecurringIcon(), L("Recurring"), [this] { searchButtonPressed(); }),
-                        ui::BarButtonItem::flexibleSpace(), ui::BarButtonItem::withCustomView(sortControl_),
-                        ui::BarButtonItem::flexibleSpace(),
-                        toolbarIcon(iOS7Theme::getPieChartIcon(), L("Chart"), [this] { chartButtonPressed(); })});
+    toolbar_->setItems(
+        {ScreenLook::toolbarIcon(iOS7Theme::getRecurringIcon(), L("Recurring"), [this] { searchButtonPressed(); }),
+         ui::BarButtonItem::flexibleSpace(), ui::BarButtonItem::withCustomView(sortControl_),
+         ui::BarButtonItem::flexibleSpace(),
+         ScreenLook::toolbarIcon(iOS7Theme::getPieChartIcon(), L("Chart"), [this] { chartButtonPressed(); })});
     view()->addSubview(toolbar_);
 }
 

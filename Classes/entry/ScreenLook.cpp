@@ -1,6 +1,7 @@
 #include "Classes/entry/ScreenLook.h"
 
 #include "Classes/entry/iOS7Theme.h"
+#include "Platform/ui/Button.h"
 #include "Platform/ui/Device.h"
 #include "Platform/ui/NavigationController.h"
 
@@ -21,4 +22,31 @@ bool ScreenLook::placeTableAboveToolbar(ui::ViewController& screen, ui::View& ta
     if (table.frame() == above) return false;
     table.setFrame(above);
     return true;
+}
+
+ScreenLook::ListFrames ScreenLook::listFramesIn(ui::Rect base, double toolbarHeight) {
+    const double screenHeight = ui::Device::screenSize().height;
+    const double less = 2 * toolbarHeight + (ui::Device::isTablet() ? 0 : screenHeight == 812 ? 64 : 20);
+    return {.toolbar = {base.x, base.y + base.height - (screenHeight == 812 ? 152 : 108), base.width, toolbarHeight},
+            .table = {base.x, base.y, base.width, base.height - less}};
+}
+
+std::shared_ptr<ui::BarButtonItem> ScreenLook::toolbarIcon(const std::optional<ui::Image>& image,
+                                                           const std::string& label, std::function<void()> action) {
+    auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect{0, 0, 30, 30});
+    if (image) button->setBackgroundImage(*image);
+    button->setAccessibilityLabel(label);
+    button->addTarget([action = std::move(action)](ui::View&) { action(); });
+    return ui::BarButtonItem::withCustomView(button);
+}
+
+std::shared_ptr<BudgetNavBarView> ScreenLook::showMonthTitle(ui::ViewController& screen, std::function<void()> previous,
+                                                             std::function<void()> next, std::function<void()> add) {
+    auto title = std::make_shared<BudgetNavBarView>(ui::Rect{69, 0, 182, 44});
+    title->prevButton()->addTarget([previous = std::move(previous)](ui::View&) { previous(); });
+    title->nextButton()->addTarget([next = std::move(next)](ui::View&) { next(); });
+    screen.navigationItem().setTitleView(title);
+    screen.navigationItem().setRightBarButtonItem(
+        ui::BarButtonItem::withSystemItem(ui::SystemItem::Add, [add = std::move(add)](ui::BarButtonItem&) { add(); }));
+    return title;
 }

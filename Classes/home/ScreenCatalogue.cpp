@@ -21,6 +21,8 @@
 #include "Classes/accounts/TransactionViewController2.h"
 #include "Classes/entry/AccountViewController.h"
 #include "Classes/entry/AmountInputController.h"
+#include "Classes/entry/BillReminderOptions.h"
+#include "Classes/entry/BillsViewController.h"
 #include "Classes/entry/CategoryAddViewController.h"
 #include "Classes/entry/CategoryViewController.h"
 #include "Classes/entry/ChildScreenDemo.h"
@@ -100,9 +102,10 @@ Entries& entries() {
         {"PwVC", make<PwVC>()},
         // The home screens' tiles and rows, start pages and the tablet frame's detail screens.
         {"ExpenseViewController", make<ExpenseViewController>()},
-        {"BillsViewController", nullptr},
+        {"BillsViewController", make<BillsViewController>()},
         {"BillAddViewController", nullptr},
         {"RecurringBillListViewController", nullptr},
+        {"BillReminderOptions", make<BillReminderOptions>()},
         {"OneTimeIncomeViewController", nullptr},
         {"CategoryEditController", make<CategoryEditController>()},
         {"CategoryEditControllerMonthly", make<CategoryEditControllerMonthly>()},

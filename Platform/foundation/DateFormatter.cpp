@@ -1,5 +1,6 @@
 #include "Platform/foundation/DateFormatter.h"
 
+#include <unicode/calendar.h>
 #include <unicode/dtfmtsym.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -113,6 +114,23 @@ std::vector<std::string> DateFormatter::monthSymbols() const {
     std::vector<std::string> out;
     for (int32_t i = 0; i < count && i < 12; ++i) out.push_back(utf8(names[i]));
     return out;
+}
+
+std::vector<std::string> DateFormatter::shortWeekdaySymbols() const {
+    int32_t count = 0;
+    const icu::UnicodeString* names = impl_->format->getDateFormatSymbols()->getWeekdays(
+        count, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::ABBREVIATED);
+    std::vector<std::string> out;
+    // ICU's list starts with an empty entry, then UCAL_SUNDAY (1) to UCAL_SATURDAY (7).
+    for (int32_t i = UCAL_SUNDAY; i < count && i <= UCAL_SATURDAY; ++i) out.push_back(utf8(names[i]));
+    return out;
+}
+
+int DateFormatter::firstWeekday() const {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(impl_->locale, status));
+    if (U_FAILURE(status) || !calendar) return UCAL_SUNDAY;
+    return static_cast<int>(calendar->getFirstDayOfWeek(status));
 }
 
 const std::string& DateFormatter::locale() const noexcept { return impl_->localeName; }

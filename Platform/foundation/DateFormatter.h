@@ -32,6 +32,10 @@ public:
     std::optional<Date> date(const std::string& text) const;
     // Stand-alone full month names, January first.
     std::vector<std::string> monthSymbols() const;
+    // Abbreviated weekday names, Sunday first ("Sun", "Mon", ...).
+    std::vector<std::string> shortWeekdaySymbols() const;
+    // The first day of the week in the locale's calendar: 1 Sunday, 2 Monday, ... 7 Saturday.
+    int firstWeekday() const;
     const std::string& locale() const noexcept;
 
 private:

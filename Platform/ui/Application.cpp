@@ -116,6 +116,7 @@ void Application::setStatusBarStyle(StatusBarStyle s) {
 }
 
 void Application::registerUserNotificationSettings() {
+    notificationsAllowed_ = true;
     std::weak_ptr<bool> gen = generation_;
     fnd::RunLoop::main().post([this, gen] {
         if (gen.expired()) return;
@@ -249,6 +250,7 @@ void Application::reset() {
     state_ = ApplicationState::Inactive;
     pendingTimeChange_ = false;
     badge_ = 0;
+    notificationsAllowed_ = false;
     delivered_.clear();
     openedURLs_.clear();
     firstResponder_ = nullptr;

@@ -66,7 +66,11 @@ public:
     // The app asks to open a link outside itself (mail, web); the page opens it.
     bool openURL(const std::string& url);
     const std::vector<std::string>& openedURLs() const { return openedURLs_; }
+    // Asks for alert, badge and sound permission. The page shows the app's own banners and badge,
+    // so asking grants them.
     void registerUserNotificationSettings();
+    // Whether alerts and the badge are allowed (the app has asked since launch).
+    bool allowsUserNotifications() const { return notificationsAllowed_; }
 
     // Badge on the app icon (shown in the page title).
     int applicationIconBadgeNumber() const { return badge_; }
@@ -118,6 +122,7 @@ private:
     ApplicationState state_ = ApplicationState::Inactive;
     bool pendingTimeChange_ = false;
     int badge_ = 0;
+    bool notificationsAllowed_ = false;
     std::vector<LocalNotification> scheduled_;
     std::vector<fnd::TimerRef> notificationTimers_;
     std::vector<LocalNotification> delivered_;

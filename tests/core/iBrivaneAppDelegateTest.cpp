@@ -5,6 +5,7 @@
 #include "Classes/core/Suicide.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/entry/BillReminderOptions.h"
+#include "Classes/entry/BillsViewController.h"
 #include "Classes/exchange/MyHTTPConnection.h"
 #include "Classes/home/HomeViewController3.h"
 #include "Classes/home/HomeViewController9.h"
@@ -27,6 +28,7 @@
 #include "Platform/ui/Label.h"
 #include "Platform/ui/Window.h"
 #include "support/AppDelegateTestSupport.h"
+#include "support/PlaceholderStandIn.h"
 
 namespace {
 
@@ -317,6 +319,8 @@ TEST_F(AppDelegateTest, UpdateSectionReachesTheHomeScreenUnchanged) {
     SetUp();
 
     // The tablet home screen passes a full refresh on to the detail screen its last row opened.
+    // A placeholder in place of the bills screen counts the refreshes it is sent.
+    testenv::PlaceholderStandIn bills("BillsViewController", [] { return std::make_shared<BillsViewController>(); });
     launch(ui::DeviceKind::Tablet);
     auto& tabletHome = *static_cast<RootViewHandler_iPad*>(delegate->rootViewHandler())->hVC3();
     ASSERT_TRUE(d.tap("Bills"));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Classes/entry/AccountNavBarView.h"
+#include "Classes/entry/BillsViewController.h"
 #include "Classes/entry/PaletteColors.h"
 #include "Classes/entry/UIColor_myadditions.h"
 #include "Classes/home/HomeViewCell.h"
@@ -11,6 +12,7 @@
 #include "Classes/home/SummaryViewController.h"
 #include "HomeLedger.h"
 #include "Platform/ui/NavigationController.h"
+#include "support/PlaceholderStandIn.h"
 #include "support/ScreenFixture.h"
 #include "support/ScreenName.h"
 
@@ -154,6 +156,8 @@ TEST_P(HomeViewController3Test, MenuRowsShowTheLedgersFigures) {
 }
 
 TEST_P(HomeViewController3Test, RefreshCodesReloadWhatChanged) {
+    // A placeholder in place of the bills screen counts the refreshes it is sent.
+    testenv::PlaceholderStandIn bills("BillsViewController", [] { return std::make_shared<BillsViewController>(); });
     open();
     ASSERT_TRUE(d.tap("Bills"));
     auto* detail = dynamic_cast<PlaceholderViewController*>(home().curViewController().get());

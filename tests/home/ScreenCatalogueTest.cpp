@@ -68,10 +68,12 @@ TEST_P(ScreenCatalogueTest, ALayoutWithAMisspeltOutletFailsTheCatalogueCheck) {
 TEST_P(ScreenCatalogueTest, ScreensNotBuiltYetOpenAsPlaceholdersCarryingTheirName) {
     EXPECT_TRUE(ScreenCatalogue::isBuilt("HomeViewController9"));
     EXPECT_TRUE(ScreenCatalogue::open<HomeViewController9>("HomeViewController9"));
-    EXPECT_FALSE(ScreenCatalogue::isBuilt("BillsViewController"));
-    auto placeholder = ScreenCatalogue::open<PlaceholderViewController>("BillsViewController");
+    ScreenCatalogue::add("CataloguePlaceholderProbe", nullptr);
+    EXPECT_FALSE(ScreenCatalogue::isBuilt("CataloguePlaceholderProbe"));
+    auto placeholder = ScreenCatalogue::open<PlaceholderViewController>("CataloguePlaceholderProbe");
+    ScreenCatalogue::remove("CataloguePlaceholderProbe");
     ASSERT_TRUE(placeholder);
-    EXPECT_EQ(placeholder->screenName(), "BillsViewController");
+    EXPECT_EQ(placeholder->screenName(), "CataloguePlaceholderProbe");
     EXPECT_FALSE(ScreenCatalogue::contains("NoSuchScreen"));
     EXPECT_EQ(ScreenCatalogue::open("NoSuchScreen"), nullptr);
 }
