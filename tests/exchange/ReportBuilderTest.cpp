@@ -81,7 +81,9 @@ TEST_F(ReportBuilderTest, EveryReportMatchesItsGoldenFile) {
         const std::string& got = choices.pdf ? builder->htmlReport() : builder->csvReport();
         EXPECT_TRUE((choices.pdf ? builder->csvReport() : builder->htmlReport()).empty());
         const std::string path = fnd::Files::join(BRIVANE_FIXTURES "/reports", name);
-        if (update) ASSERT_TRUE(fnd::Files::writeAtomically(path, got));
+        if (update) {
+            ASSERT_TRUE(fnd::Files::writeAtomically(path, got));
+        }
         EXPECT_EQ(got, testenv::fileText(path));
     }
 }

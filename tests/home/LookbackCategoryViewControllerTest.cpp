@@ -78,11 +78,11 @@ TEST_P(LookbackCategoryViewControllerTest, CategoriesThenSubcategoriesThenTheirE
 
     // A subcategory row opens the expense list of that subcategory for the range, both days included.
     ASSERT_TRUE(d.selectRow("Dining out"));
-    auto list = std::dynamic_pointer_cast<ExpenseListViewController>(nav->topViewController());
-    ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->subCatKey, dining);
-    EXPECT_EQ(list->startDate, "2026-12-01");
-    EXPECT_EQ(list->endDate, "2026-12-31");
+    auto expenses = std::dynamic_pointer_cast<ExpenseListViewController>(nav->topViewController());
+    ASSERT_NE(expenses, nullptr);
+    EXPECT_EQ(expenses->subCatKey, dining);
+    EXPECT_EQ(expenses->startDate, "2026-12-01");
+    EXPECT_EQ(expenses->endDate, "2026-12-31");
     ASSERT_TRUE(d.back());
     ASSERT_TRUE(d.back());
 

@@ -18,7 +18,9 @@ protected:
     void fill(const std::vector<std::pair<std::string, std::string>>& fields) {
         for (const auto& [field, text] : fields) {
             ASSERT_TRUE(d.clearText(field));
-            if (!text.empty()) ASSERT_TRUE(d.type(field, text)) << field;
+            if (!text.empty()) {
+                ASSERT_TRUE(d.type(field, text)) << field;
+            }
         }
     }
     // Leaves the name field and waits for the check's answer.

@@ -17,7 +17,9 @@ protected:
         for (const auto& [field, text] :
              {std::pair{"groupName", group}, {"password", password}, {"deviceName", device}}) {
             ASSERT_TRUE(d.clearText(field));
-            if (!text.empty()) ASSERT_TRUE(d.type(field, text)) << field;
+            if (!text.empty()) {
+                ASSERT_TRUE(d.type(field, text)) << field;
+            }
         }
     }
     std::unique_ptr<Peer> primary;
@@ -100,7 +102,9 @@ TEST_P(JoinGroupViewControllerTest, CreateGroupShowsTheHelpThenTheCreateScreenAn
     auto create = std::dynamic_pointer_cast<CreateGroupViewController>(nav->topViewController());
     ASSERT_TRUE(create);
     EXPECT_EQ(nav->viewControllers()[1]->title(), "") << "the join screen's title is cleared beneath it";
-    if (GetParam() == ui::DeviceKind::Tablet) EXPECT_EQ(create->contentSizeForViewInPopover(), (ui::Size{320, 416}));
+    if (GetParam() == ui::DeviceKind::Tablet) {
+        EXPECT_EQ(create->contentSizeForViewInPopover(), (ui::Size{320, 416}));
+    }
 
     for (const auto& [field, text] : {std::pair{"groupName", "Ours"},
                                       {"password", "secret"},
