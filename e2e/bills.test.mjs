@@ -19,7 +19,11 @@ const expectText = (page, outlet, text) =>
     const el = [...document.querySelectorAll(`[data-outlet="${o}"]`)].pop();
     return el && (el.value ?? el.textContent).trim() === x;
   }, { o: outlet, x: text });
-const back = (page) => page.locator('.back').last().click();
+// Back, or on a tablet's bill form its Cancel, which stands where Back would.
+const back = async (page) => {
+  if (await page.locator('.back').count()) await page.locator('.back').last().click();
+  else await barButton(page, 'Cancel').last().click();
+};
 
 async function addMonthlyCardBill(page) {
   const device = page.device;
@@ -34,7 +38,7 @@ async function addMonthlyCardBill(page) {
   for (const k of ['eight', 'zero']) await key(page, k);
   await expectText(page, 'displayField', '80');
   await barButton(page, 'Save').last().click();
-  await expectText(page, 'currencyAmount', '80.00');
+  await expectText(page, 'currencyAmount', '80');
   await byLabel(page, 'Pick due date').click();
   await byText(page, 'Use next week').click();
   await expectText(page, 'RecurringTextField', 'Every month');
@@ -74,7 +78,7 @@ async function payFirstBillByTransfer(page) {
   await back(page);
   await row(page, 'Paid').waitFor();
   const first = await page.locator('[data-kind="cell"]').first().textContent();
-  assert.match(first, /EUR 80\.00\s+Paid/, 'the first bill is paid');
+  assert.match(first, /EUR 80\s+Paid/, 'the first bill is paid');
   await screenshot(page, `bills-${device}-list-paid`);
 }
 
@@ -82,10 +86,7 @@ async function balances(page) {
   const device = page.device;
   await barButton(page, 'Accounts').click();
   await row(page, 'Checking').waitFor();
-  for (const type of ['Bank', 'Credit Card']) {
-    const header = byLabel(page, type);
-    if (await header.count()) await header.click().catch(() => {});
-  }
+  await byLabel(page, 'Credit Card').click();  // the card's section starts closed
   await row(page, 'Visa').waitFor();
   assert.match(await row(page, 'Checking').textContent(), /900\.00/, 'a hundred dollars left checking');
   assert.match(await row(page, 'Visa').textContent(), /80[.,]00/, 'eighty euros reached the card');

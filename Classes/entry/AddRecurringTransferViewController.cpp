@@ -104,8 +104,7 @@ void AddRecurringTransferViewController::styleControls() {
                                 recursCaption_, nextTransferDateCaption_, statusLabel_})
         EntryFormLook::caption(*caption, 14);
     for (const auto& button : {fromAccountButton_, toAccountButton_, selectDateButton_, selectRecurringButton_})
-        EntryFormLook::buttonImage(*button, "BlueArrow.png");
-    EntryFormLook::buttonImage(*selectAmountButton_, "BlueArrow.png", false, true);
+        EntryFormLook::arrowButton(*button);
     EntryFormLook::buttonImage(*trashButton_, "Garbage.png", true);
     EntryFormLook::amountField(*currencyAmount_);
     for (const auto& field :

@@ -11,12 +11,16 @@ void EntryFormLook::caption(ui::Label& label, double size, bool bold) {
     label.setShadowOffset({0, 1});
 }
 
-void EntryFormLook::buttonImage(ui::Button& button, const std::string& name, bool template_, bool disabledToo) {
+void EntryFormLook::buttonImage(ui::Button& button, const std::string& name, bool template_) {
     const auto image = template_ ? ImageCache::getTemplateImage(name) : ImageCache::getImage(name);
     if (!image) return;
     button.setImage(*image);
     button.setImage(*image, ui::ControlState::Highlighted);
-    if (disabledToo) button.setImage(*image, ui::ControlState::Disabled);
+}
+
+void EntryFormLook::arrowButton(ui::Button& button) {
+    buttonImage(button, "BlueArrow.png");
+    button.setContentAlignment(ui::TextAlignment::Right);
 }
 
 void EntryFormLook::notes(ui::TextView& notes, ui::TextViewDelegate* delegate) {

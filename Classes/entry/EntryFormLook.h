@@ -12,9 +12,10 @@ class EntryFormLook {
 public:
     // The system font of `size` points (bold when asked), the form's text colour and shadow.
     static void caption(ui::Label& label, double size, bool bold = false);
-    // The image `name` for the normal and highlighted states (and disabled, when asked).
-    static void buttonImage(ui::Button& button, const std::string& name, bool template_ = false,
-                            bool disabledToo = false);
+    // The image `name` for the normal and highlighted states.
+    static void buttonImage(ui::Button& button, const std::string& name, bool template_ = false);
+    // The arrow at the right end of a button that covers the field it fills.
+    static void arrowButton(ui::Button& button);
     // Rounded, bordered notes on a light background; the form as their delegate.
     static void notes(ui::TextView& notes, ui::TextViewDelegate* delegate);
     // The large amount field: bold 22 points, 8 points taller.

@@ -97,8 +97,7 @@ void TransferViewController::styleControls() {
          {transDateCaption_, fromAccountCaption_, toAccountCaption_, amountCaption_, notesCaption_})
         EntryFormLook::caption(*caption, 14, true);
     for (const auto& button : {selectTransDateButton_, selectFromDateButton_, selectToDateButton_})
-        EntryFormLook::buttonImage(*button, "BlueArrow.png");
-    EntryFormLook::buttonImage(*selectAmountButton_, "BlueArrow.png", false, true);
+        EntryFormLook::arrowButton(*button);
     EntryFormLook::buttonImage(*trashButton_, "Garbage.png", true);
     for (const auto& field : {transDateTextField_, fromAccountTextField_, toAccountTextField_})
         field->setFont(ui::Font::system(14));
