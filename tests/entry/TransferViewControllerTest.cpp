@@ -190,7 +190,7 @@ TEST_P(TransferViewControllerTest, PayingABillTakesItsAccountAndDeletingThePayme
     bill.notes = "card";
     auto form = open({.bill = bill});
     EXPECT_EQ(d.text("toAccountTextField"), "Pounds");
-    EXPECT_TRUE(d.find<ui::Button>("selectToDateButton")->isHidden());
+    EXPECT_FALSE(d.exists("selectToDateButton"));
     EXPECT_EQ(d.text("nativeAmountField"), "GBP 30.00");
     EXPECT_EQ(d.text("notes"), "card");
 
