@@ -160,6 +160,19 @@ void TransferViewController::fillNew() {
 
 // ---- Children ----
 
+bool TransferViewController::sitsInAPopover() const { return ui::Device::isTablet() && !transfer && !bill; }
+
+void TransferViewController::openChild(std::shared_ptr<ui::ViewController> child, ui::View& field) {
+    if (!sitsInAPopover() || !navigationController()) return children_.open(std::move(child), field);
+    child->setContentSizeForViewInPopover({320, 416});
+    navigationController()->pushViewController(child, true);
+}
+
+void TransferViewController::closeChild() {
+    if (!sitsInAPopover()) return children_.close();
+    if (auto* nav = navigationController(); nav && nav->topViewController().get() != this) nav->popViewController(true);
+}
+
 void TransferViewController::selectTransDate() {
     auto picker = ScreenCatalogue::open<DatePickerViewController>("DatePickerViewController");
     if (!picker) return;
@@ -169,23 +182,22 @@ void TransferViewController::selectTransDate() {
     picker->labelString = L("Transfer Date");
     if (!transDateTextField_->text().empty())
         picker->date = Utilities::getNSDateFromMediumStringDate(transDateTextField_->text());
-    children_.open(picker, *transDateTextField_);
+    openChild(picker, *transDateTextField_);
 }
 
 void TransferViewController::selectFromDate() {
-    if (auto picker = TransferSides::accountPicker(this, "selectFromDate"))
-        children_.open(picker, *fromAccountTextField_);
+    if (auto picker = TransferSides::accountPicker(this, "selectFromDate")) openChild(picker, *fromAccountTextField_);
 }
 
 void TransferViewController::selectToDate() {
-    if (auto picker = TransferSides::accountPicker(this, "selectToDate")) children_.open(picker, *toAccountTextField_);
+    if (auto picker = TransferSides::accountPicker(this, "selectToDate")) openChild(picker, *toAccountTextField_);
 }
 
 void TransferViewController::enterAmount() {
     auto pad = sides_.amountPad(this);
     if (!pad) return;
     if (!ui::Device::isTablet()) setTitle("");
-    children_.open(pad, *currencyAmount_);
+    openChild(pad, *currencyAmount_);
 }
 
 void TransferViewController::childControllerDone(ui::ViewController&, bool, const fnd::Value& extraParam,
@@ -197,7 +209,7 @@ void TransferViewController::childControllerDone(ui::ViewController&, bool, cons
         toAccountChosen(static_cast<int>(extraParam2.asInt()), extraParam3.asString());
     else if (context == "SelectTransDate" && extraParam2.isDate())
         transDateTextField_->setText(Utilities::getLocaleMediumDateFromNSDate(*extraParam2.date()));
-    children_.close();
+    closeChild();
 }
 
 void TransferViewController::fromAccountChosen(int key, const std::string& name) {
@@ -228,7 +240,7 @@ void TransferViewController::enableWhenBothChosen() {
 void TransferViewController::aiControllerDone(AmountInputController&, const std::string& currency,
                                               const std::string& currencyAmount, const std::string& amount) {
     sides_.amountPadAnswered(currency, currencyAmount, amount);
-    children_.close();
+    closeChild();
 }
 
 // ---- Save and delete ----

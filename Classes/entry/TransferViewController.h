@@ -70,6 +70,11 @@ public:
     bool textViewShouldChangeText(ui::TextView& textView, ui::TextRange range, const std::string& replacement) override;
 
 private:
+    // A new transfer on a tablet sits in the accounts screen's popover: its children are pushed on
+    // the popover's own stack rather than shown in a popover of their own.
+    bool sitsInAPopover() const;
+    void openChild(std::shared_ptr<ui::ViewController> child, ui::View& field);
+    void closeChild();
     void styleControls();
     void fillForBill();
     void fillFromAccountLog();

@@ -236,6 +236,18 @@ TEST_P(TransferViewControllerTest, ABillPaidBeforeTransfersWereKeptShowsItsOldMo
     EXPECT_FALSE(d.find<ui::Button>("selectAmountButton")->isEnabled());
 }
 
+TEST_P(TransferViewControllerTest, ANewTransferInAPopoverPushesItsPickersOnItsOwnStack) {
+    auto form = open();
+    ASSERT_TRUE(d.tap("Pick from account"));
+    const bool pushed = nav->topViewController() != form;
+    EXPECT_EQ(pushed, true) << "pushed on a phone, and on a tablet onto the popover's stack";
+    EXPECT_EQ(form->childScreens().popover(), nullptr);
+    ASSERT_TRUE(d.selectRow("Euros"));
+    EXPECT_TRUE(isOpen(form));
+    EXPECT_EQ(d.text("fromAccountTextField"), "Euros");
+    EXPECT_EQ(d.text("currency"), "EUR");
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryDevice, TransferViewControllerTest, testenv::everyDeviceKind(), testenv::deviceKindName);
 
 }  // namespace
