@@ -9,6 +9,7 @@
 #include "Classes/entry/ExpenseListViewController.h"
 #include "Classes/entry/ExpenseRows.h"
 #include "Classes/entry/ScreenLook.h"
+#include "Classes/entry/TransferFormRequest.h"
 #include "Classes/home/AccountForecastVC.h"
 #include "Classes/home/ScreenCatalogue.h"
 #include "Platform/foundation/Localize.h"
@@ -69,6 +70,13 @@ void AccountRegisterController::openExpense(int key) {
         navigationController()->pushViewController(form, true);
 }
 
+void AccountRegisterController::openTransfer(int key) {
+    const auto transfer = TransferFormRequest::storedTransfer(key);
+    if (!transfer) return;
+    if (auto form = TransferFormRequest{.transfer = *transfer}.open(); form && navigationController())
+        navigationController()->pushViewController(form, true);
+}
+
 void AccountRegisterController::handleSelection(int displayedRow) {
     const AccountTrans* item = itemAt(displayedRow);
     if (!item) return;
@@ -108,7 +116,7 @@ void AccountRegisterController::handleSelection(int displayedRow) {
             return;
         case TransType::TransferOut:
         case TransType::TransferIn:
-            push("TransferViewController");
+            openTransfer(item->transKey);
             return;
         default:
             return;

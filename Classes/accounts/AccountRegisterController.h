@@ -45,5 +45,7 @@ private:
     void push(const char* screen);
     // The expense form on the stored expense `key`.
     void openExpense(int key);
+    // The transfer form on the stored transfer `key`.
+    void openTransfer(int key);
     int deleteRecordIndex_ = -1;
 };

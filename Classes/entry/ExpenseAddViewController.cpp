@@ -129,6 +129,8 @@ void ExpenseAddViewController::takeRequest(const ExpenseFormRequest& request) {
     expense = request.expense ? std::make_shared<Expense>(*request.expense) : nullptr;
     delegate = request.delegate;
     displayMonth = request.displayMonth;
+    bill = request.bill ? std::make_shared<Bill>(*request.bill) : nullptr;
+    browseOnly = request.browseOnly;
 }
 
 bool ExpenseAddViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "Classes/core/Bill.h"
 #include "Classes/core/Expense.h"
 #include "Classes/entry/ChildViewControllerDelegate.h"
 #include "Platform/ui/ViewController.h"
@@ -15,6 +16,8 @@ struct ExpenseFormRequest {
     std::optional<Expense> expense;                   // the expense to edit; none for a new one
     ChildViewControllerDelegate* delegate = nullptr;  // the opening list, not retained
     int displayMonth = 0;                             // the cycle the opening list shows
+    std::optional<Bill> bill = {};                    // the bill a new expense pays; none otherwise
+    bool browseOnly = false;                          // shown to look at, as a paid bill shows its payment
 
     // The catalogue's "ExpenseAddViewController" with this request handed to it; nullptr when the
     // catalogue has no such screen.

@@ -20,7 +20,10 @@
 #include "Classes/accounts/TransactionViewController.h"
 #include "Classes/accounts/TransactionViewController2.h"
 #include "Classes/entry/AccountViewController.h"
+#include "Classes/entry/AddRecurringTransferViewController.h"
+#include "Classes/entry/AdditionalBillOptions.h"
 #include "Classes/entry/AmountInputController.h"
+#include "Classes/entry/BillAddViewController.h"
 #include "Classes/entry/BillReminderOptions.h"
 #include "Classes/entry/BillsViewController.h"
 #include "Classes/entry/CategoryAddViewController.h"
@@ -38,10 +41,12 @@
 #include "Classes/entry/PayeeAddViewController.h"
 #include "Classes/entry/PayeeViewController2.h"
 #include "Classes/entry/PaymentsViewController.h"
+#include "Classes/entry/RecurringTransferViewController.h"
 #include "Classes/entry/SearchExpenceViewController.h"
 #include "Classes/entry/SelectViewController.h"
 #include "Classes/entry/SplitOptions.h"
 #include "Classes/entry/SubCategoryViewController.h"
+#include "Classes/entry/TransferViewController.h"
 #include "Classes/exchange/AccountImport.h"
 #include "Classes/exchange/AccountSelectVC.h"
 #include "Classes/exchange/AddInstitutionVC.h"
@@ -103,7 +108,8 @@ Entries& entries() {
         // The home screens' tiles and rows, start pages and the tablet frame's detail screens.
         {"ExpenseViewController", make<ExpenseViewController>()},
         {"BillsViewController", make<BillsViewController>()},
-        {"BillAddViewController", nullptr},
+        {"BillAddViewController", make<BillAddViewController>()},
+        {"AdditionalBillOptions", make<AdditionalBillOptions>()},
         {"RecurringBillListViewController", nullptr},
         {"BillReminderOptions", make<BillReminderOptions>()},
         {"OneTimeIncomeViewController", nullptr},
@@ -168,8 +174,9 @@ Entries& entries() {
         {"AccountForecastVC", make<AccountForecastVC>()},
         {"AddOneTimeIncomeViewController", nullptr},
         {"ExpenseListViewController", make<ExpenseListViewController>()},
-        {"TransferViewController", nullptr},
-        {"RecurringTransferViewController", nullptr},
+        {"TransferViewController", make<TransferViewController>()},
+        {"RecurringTransferViewController", make<RecurringTransferViewController>()},
+        {"AddRecurringTransferViewController", make<AddRecurringTransferViewController>()},
         {"DCPasswordVC", make<DCPasswordVC>()},
         {"InstitutionListVC", make<InstitutionListVC>()},
         // The amount pad, the currency lists and the exchange-rate screen.
