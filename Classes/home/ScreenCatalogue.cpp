@@ -36,6 +36,7 @@
 #include "Classes/entry/PayeeAddViewController.h"
 #include "Classes/entry/PayeeViewController2.h"
 #include "Classes/entry/PaymentsViewController.h"
+#include "Classes/entry/RecurringDateViewController.h"
 #include "Classes/entry/SearchExpenceViewController.h"
 #include "Classes/entry/SelectViewController.h"
 #include "Classes/entry/SplitOptions.h"
@@ -123,7 +124,7 @@ Entries& entries() {
         {"SplitOptions", make<SplitOptions>()},
         {"MultiCategoriesVC", make<MultiCategoriesVC>()},
         {"DatePickerViewController", make<DatePickerViewController>()},
-        {"RecurringDateViewController", nullptr},
+        {"RecurringDateViewController", make<RecurringDateViewController>()},
         {"AccountViewController", make<AccountViewController>()},
         {"AccountAddViewController", make<AccountAddViewController>()},
         {"ChildScreenDemo", make<ChildScreenDemo>()},
