@@ -45,5 +45,6 @@ private:
     void push(const char* screen);
     // The expense form on the stored expense `key`.
     void openExpense(int key);
+    void openIncome(int key);
     int deleteRecordIndex_ = -1;
 };

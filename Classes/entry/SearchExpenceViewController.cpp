@@ -7,6 +7,8 @@
 #include "Classes/entry/ExpenseFormRequest.h"
 #include "Classes/entry/ExpenseRows.h"
 #include "Classes/entry/ExpenseViewCell.h"
+#include "Classes/entry/IncomeFormRequest.h"
+#include "Classes/entry/IncomeRows.h"
 #include "Classes/entry/ScreenLook.h"
 #include "Classes/entry/Theme.h"
 #include "Classes/home/ScreenCatalogue.h"
@@ -174,8 +176,8 @@ void SearchExpenceViewController::tableViewAccessoryButtonTapped(ui::TableView&,
         if (eavc_) navigationController()->pushViewController(eavc_, true);
         return;
     }
-    // The income form is a later screen; until then its catalogue entry stands in.
-    if (auto form = ScreenCatalogue::open("AddOneTimeIncomeViewController"))
+    // The income form pops itself; the search reads its rows again when it reappears.
+    if (auto form = IncomeFormRequest{.income = IncomeRows::byKey(found.key)}.open())
         navigationController()->pushViewController(form, true);
 }
 

@@ -20,6 +20,8 @@
 #include "Classes/accounts/TransactionViewController.h"
 #include "Classes/accounts/TransactionViewController2.h"
 #include "Classes/entry/AccountViewController.h"
+#include "Classes/entry/AddOneTimeIncomeViewController.h"
+#include "Classes/entry/AddRecurringIncomeViewController.h"
 #include "Classes/entry/AmountInputController.h"
 #include "Classes/entry/CategoryAddViewController.h"
 #include "Classes/entry/CategoryViewController.h"
@@ -33,10 +35,15 @@
 #include "Classes/entry/ExpenseViewController.h"
 #include "Classes/entry/GetName.h"
 #include "Classes/entry/MultiCategoriesVC.h"
+#include "Classes/entry/OneTimeIncomeViewController.h"
 #include "Classes/entry/PayeeAddViewController.h"
 #include "Classes/entry/PayeeViewController2.h"
 #include "Classes/entry/PaymentsViewController.h"
+#include "Classes/entry/RecurringBillListViewController.h"
 #include "Classes/entry/RecurringDateViewController.h"
+#include "Classes/entry/RecurringExpenseListViewController.h"
+#include "Classes/entry/RecurringExpenseViewController.h"
+#include "Classes/entry/RecurringIncomeViewController.h"
 #include "Classes/entry/SearchExpenceViewController.h"
 #include "Classes/entry/SelectViewController.h"
 #include "Classes/entry/SplitOptions.h"
@@ -99,8 +106,8 @@ Entries& entries() {
         {"ExpenseViewController", make<ExpenseViewController>()},
         {"BillsViewController", nullptr},
         {"BillAddViewController", nullptr},
-        {"RecurringBillListViewController", nullptr},
-        {"OneTimeIncomeViewController", nullptr},
+        {"RecurringBillListViewController", make<RecurringBillListViewController>()},
+        {"OneTimeIncomeViewController", make<OneTimeIncomeViewController>()},
         {"CategoryEditController", make<CategoryEditController>()},
         {"CategoryEditControllerMonthly", make<CategoryEditControllerMonthly>()},
         {"AccountViewController2", make<AccountViewController2>()},
@@ -158,7 +165,7 @@ Entries& entries() {
         {"TransactionViewController", make<TransactionViewController>()},
         {"TransactionViewController2", make<TransactionViewController2>()},
         {"AccountForecastVC", make<AccountForecastVC>()},
-        {"AddOneTimeIncomeViewController", nullptr},
+        {"AddOneTimeIncomeViewController", make<AddOneTimeIncomeViewController>()},
         {"ExpenseListViewController", make<ExpenseListViewController>()},
         {"TransferViewController", nullptr},
         {"RecurringTransferViewController", nullptr},
@@ -185,7 +192,11 @@ Entries& entries() {
         {"OneBudgetViewController", make<OneBudgetViewController>()},
         {"BudgetOptions", make<BudgetOptions>()},
         // The expense list's toolbar.
-        {"RecurringExpenseListViewController", nullptr},
+        {"RecurringExpenseListViewController", make<RecurringExpenseListViewController>()},
+        {"RecurringExpenseViewController", make<RecurringExpenseViewController>()},
+        // The income list's toolbar.
+        {"RecurringIncomeViewController", make<RecurringIncomeViewController>()},
+        {"AddRecurringIncomeViewController", make<AddRecurringIncomeViewController>()},
     };
     return all;
 }
