@@ -177,8 +177,9 @@ void SearchExpenceViewController::tableViewAccessoryButtonTapped(ui::TableView&,
         return;
     }
     // The income form pops itself; the search reads its rows again when it reappears.
-    if (auto form = IncomeFormRequest{.income = IncomeRows::byKey(found.key)}.open())
-        navigationController()->pushViewController(form, true);
+    const auto income = IncomeRows::byKey(found.key);
+    if (!income) return;
+    if (auto form = IncomeFormRequest{.income = *income}.open()) navigationController()->pushViewController(form, true);
 }
 
 void SearchExpenceViewController::childControllerDone(ui::ViewController&, bool parentNeedsReload, const fnd::Value&,
