@@ -71,7 +71,7 @@ async function phoneFlows(page, device) {
     await navbarWith(page, 'Brivane').waitFor();
   };
   const tiles = [['Expenses', thisMonth], ['Bills', thisMonth],
-    ['Income', 'OneTimeIncomeViewController'], ['Budget', 'Budget'],
+    ['Income', thisMonth], ['Budget', 'Budget'],
     ['Accounts', 'Accounts'], ['Payees', 'Payees'],
     ['Search', 'Search']];
   for (const [label, screen] of tiles) await opens(page, byLabel(page, label), screen, backHome);
@@ -109,7 +109,7 @@ async function phoneFlows(page, device) {
 
 async function tabletFlows(page, device) {
   const rows = [['Expenses', thisMonth], ['Bills', thisMonth],
-    ['Income', 'OneTimeIncomeViewController'], ['Budget', 'Budget'],
+    ['Income', thisMonth], ['Budget', 'Budget'],
     ['Accounts', 'Accounts'], ['Payees', 'Payees'],
     ['Reports', 'Lookback'], ['Search', 'Search']];
   for (const [row, screen] of rows) await opens(page, byText(page, row), screen);

@@ -8,6 +8,7 @@
 #include "Classes/core/BVAppSettings.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/entry/ExpenseAddViewController.h"
+#include "Classes/entry/IncomeFormRequest.h"
 #include "Classes/entry/ScreenLook.h"
 #include "Classes/home/ScreenCatalogue.h"
 #include "Platform/foundation/Format.h"
@@ -143,10 +144,8 @@ void AccountInfoViewController::addExpenseButtonPressed() {
     push(form);
 }
 
-// The income form takes the account as its receiving account once its own issue builds it.
-
 void AccountInfoViewController::addIncomeButtonPressed() {
-    push(ScreenCatalogue::open("AddOneTimeIncomeViewController"));
+    push(IncomeFormRequest{.addIncomeToAccountKey = account ? account->key : 0}.open());
 }
 
 void AccountInfoViewController::infoButtonPressed() {

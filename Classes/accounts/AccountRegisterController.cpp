@@ -8,6 +8,8 @@
 #include "Classes/entry/ExpenseFormRequest.h"
 #include "Classes/entry/ExpenseListViewController.h"
 #include "Classes/entry/ExpenseRows.h"
+#include "Classes/entry/IncomeFormRequest.h"
+#include "Classes/entry/IncomeRows.h"
 #include "Classes/entry/ScreenLook.h"
 #include "Classes/entry/TransferFormRequest.h"
 #include "Classes/home/AccountForecastVC.h"
@@ -77,6 +79,13 @@ void AccountRegisterController::openTransfer(int key) {
         navigationController()->pushViewController(form, true);
 }
 
+void AccountRegisterController::openIncome(int key) {
+    const auto income = IncomeRows::byKey(key);
+    if (!income) return;
+    if (auto form = IncomeFormRequest{.income = *income}.open(); form && navigationController())
+        navigationController()->pushViewController(form, true);
+}
+
 void AccountRegisterController::handleSelection(int displayedRow) {
     const AccountTrans* item = itemAt(displayedRow);
     if (!item) return;
@@ -112,7 +121,7 @@ void AccountRegisterController::handleSelection(int displayedRow) {
             return;
         }
         case TransType::Income:
-            push("AddOneTimeIncomeViewController");
+            openIncome(item->transKey);
             return;
         case TransType::TransferOut:
         case TransType::TransferIn:

@@ -47,5 +47,7 @@ private:
     void openExpense(int key);
     // The transfer form on the stored transfer `key`.
     void openTransfer(int key);
+    // The income form on the stored income `key`.
+    void openIncome(int key);
     int deleteRecordIndex_ = -1;
 };

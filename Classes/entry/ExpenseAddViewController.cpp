@@ -8,6 +8,7 @@
 #include "Classes/core/iBrivaneAppDelegate.h"
 #include "Classes/entry/AccountViewController.h"
 #include "Classes/entry/DatePickerViewController.h"
+#include "Classes/entry/EntryChildScreens.h"
 #include "Classes/entry/MultiCategoriesVC.h"
 #include "Classes/entry/PayeeViewController2.h"
 #include "Classes/entry/ReceiptPhoto.h"
@@ -447,18 +448,9 @@ void ExpenseAddViewController::selectPayee() {
 }
 
 void ExpenseAddViewController::enterAmount() {
-    auto pad = ScreenCatalogue::open<AmountInputController>("AmountInputController");
-    if (!pad) return;
-    pad->currencyButtonEnabled = true;
-    pad->screentitle = L("Amount");
-    pad->nativeCurrency = nativeCurrency;
-    pad->amount = nativeAmount;
-    pad->currency = currency_->text();
-    pad->currencyAmount = currencyAmount_->text();
-    pad->forTransfer = false;
-    pad->delegate = this;
     if (isPhone()) setTitle("");
-    children_.open(pad, *currencyAmount_);
+    EntryChildScreens::openAmountPad(children_, this, nativeCurrency, nativeAmount, currency_->text(),
+                                     *currencyAmount_);
 }
 
 void ExpenseAddViewController::showAdditionalOptions() {

@@ -7,6 +7,8 @@
 #include "Classes/entry/ExpenseFormRequest.h"
 #include "Classes/entry/ExpenseRows.h"
 #include "Classes/entry/ExpenseViewCell.h"
+#include "Classes/entry/IncomeFormRequest.h"
+#include "Classes/entry/IncomeRows.h"
 #include "Classes/entry/ScreenLook.h"
 #include "Classes/entry/Theme.h"
 #include "Classes/home/ScreenCatalogue.h"
@@ -174,9 +176,10 @@ void SearchExpenceViewController::tableViewAccessoryButtonTapped(ui::TableView&,
         if (eavc_) navigationController()->pushViewController(eavc_, true);
         return;
     }
-    // The income form is a later screen; until then its catalogue entry stands in.
-    if (auto form = ScreenCatalogue::open("AddOneTimeIncomeViewController"))
-        navigationController()->pushViewController(form, true);
+    // The income form pops itself; the search reads its rows again when it reappears.
+    const auto income = IncomeRows::byKey(found.key);
+    if (!income) return;
+    if (auto form = IncomeFormRequest{.income = *income}.open()) navigationController()->pushViewController(form, true);
 }
 
 void SearchExpenceViewController::childControllerDone(ui::ViewController&, bool parentNeedsReload, const fnd::Value&,

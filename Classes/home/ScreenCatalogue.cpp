@@ -20,6 +20,8 @@
 #include "Classes/accounts/TransactionViewController.h"
 #include "Classes/accounts/TransactionViewController2.h"
 #include "Classes/entry/AccountViewController.h"
+#include "Classes/entry/AddOneTimeIncomeViewController.h"
+#include "Classes/entry/AddRecurringIncomeViewController.h"
 #include "Classes/entry/AddRecurringTransferViewController.h"
 #include "Classes/entry/AdditionalBillOptions.h"
 #include "Classes/entry/AmountInputController.h"
@@ -38,9 +40,15 @@
 #include "Classes/entry/ExpenseViewController.h"
 #include "Classes/entry/GetName.h"
 #include "Classes/entry/MultiCategoriesVC.h"
+#include "Classes/entry/OneTimeIncomeViewController.h"
 #include "Classes/entry/PayeeAddViewController.h"
 #include "Classes/entry/PayeeViewController2.h"
 #include "Classes/entry/PaymentsViewController.h"
+#include "Classes/entry/RecurringBillListViewController.h"
+#include "Classes/entry/RecurringDateViewController.h"
+#include "Classes/entry/RecurringExpenseListViewController.h"
+#include "Classes/entry/RecurringExpenseViewController.h"
+#include "Classes/entry/RecurringIncomeViewController.h"
 #include "Classes/entry/RecurringTransferViewController.h"
 #include "Classes/entry/SearchExpenceViewController.h"
 #include "Classes/entry/SelectViewController.h"
@@ -110,9 +118,9 @@ Entries& entries() {
         {"BillsViewController", make<BillsViewController>()},
         {"BillAddViewController", make<BillAddViewController>()},
         {"AdditionalBillOptions", make<AdditionalBillOptions>()},
-        {"RecurringBillListViewController", nullptr},
+        {"RecurringBillListViewController", make<RecurringBillListViewController>()},
         {"BillReminderOptions", make<BillReminderOptions>()},
-        {"OneTimeIncomeViewController", nullptr},
+        {"OneTimeIncomeViewController", make<OneTimeIncomeViewController>()},
         {"CategoryEditController", make<CategoryEditController>()},
         {"CategoryEditControllerMonthly", make<CategoryEditControllerMonthly>()},
         {"AccountViewController2", make<AccountViewController2>()},
@@ -136,7 +144,7 @@ Entries& entries() {
         {"SplitOptions", make<SplitOptions>()},
         {"MultiCategoriesVC", make<MultiCategoriesVC>()},
         {"DatePickerViewController", make<DatePickerViewController>()},
-        {"RecurringDateViewController", nullptr},
+        {"RecurringDateViewController", make<RecurringDateViewController>()},
         {"AccountViewController", make<AccountViewController>()},
         {"AccountAddViewController", make<AccountAddViewController>()},
         {"ChildScreenDemo", make<ChildScreenDemo>()},
@@ -172,7 +180,7 @@ Entries& entries() {
         {"TransactionViewController", make<TransactionViewController>()},
         {"TransactionViewController2", make<TransactionViewController2>()},
         {"AccountForecastVC", make<AccountForecastVC>()},
-        {"AddOneTimeIncomeViewController", nullptr},
+        {"AddOneTimeIncomeViewController", make<AddOneTimeIncomeViewController>()},
         {"ExpenseListViewController", make<ExpenseListViewController>()},
         {"TransferViewController", make<TransferViewController>()},
         {"RecurringTransferViewController", make<RecurringTransferViewController>()},
@@ -200,7 +208,11 @@ Entries& entries() {
         {"OneBudgetViewController", make<OneBudgetViewController>()},
         {"BudgetOptions", make<BudgetOptions>()},
         // The expense list's toolbar.
-        {"RecurringExpenseListViewController", nullptr},
+        {"RecurringExpenseListViewController", make<RecurringExpenseListViewController>()},
+        {"RecurringExpenseViewController", make<RecurringExpenseViewController>()},
+        // The income list's toolbar.
+        {"RecurringIncomeViewController", make<RecurringIncomeViewController>()},
+        {"AddRecurringIncomeViewController", make<AddRecurringIncomeViewController>()},
     };
     return all;
 }

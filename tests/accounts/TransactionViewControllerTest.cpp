@@ -4,6 +4,7 @@
 #include "Classes/accounts/TransCell.h"
 #include "Classes/accounts/TransactionViewController.h"
 #include "Classes/core/BVAppSettings.h"
+#include "Classes/entry/AddOneTimeIncomeViewController.h"
 #include "Classes/entry/ExpenseAddViewController.h"
 #include "Classes/entry/ExpenseListViewController.h"
 #include "Classes/entry/UIColor_myadditions.h"
@@ -141,6 +142,18 @@ TEST_P(TransactionViewControllerTest, ASplitExpenseOpensTheListOfItsParts) {
         EXPECT_EQ(parts->expenseKey, master) << shown;
         ASSERT_TRUE(d.back());
     }
+}
+
+TEST_P(TransactionViewControllerTest, AnIncomeRowOpensTheIncomeFormOnIt) {
+    auto a = account("Checking", 0, "2026-12-01");
+    const int key = income(a->key, "Salary", 500, "2026-12-05");
+    auto reg = open(a);
+    ASSERT_TRUE(d.selectRow("Salary"));
+    auto form = std::dynamic_pointer_cast<AddOneTimeIncomeViewController>(nav->topViewController());
+    ASSERT_TRUE(form && form->oneTimeIncome);
+    EXPECT_EQ(form->oneTimeIncome->key, key);
+    ASSERT_TRUE(d.tap("Cancel"));
+    EXPECT_EQ(nav->topViewController(), reg);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, TransactionViewControllerTest, testenv::everyDeviceKind(),

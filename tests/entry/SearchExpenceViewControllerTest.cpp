@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Classes/entry/AddOneTimeIncomeViewController.h"
 #include "Classes/entry/ExpenseViewCell.h"
 #include "Classes/entry/SearchExpenceViewController.h"
 #include "Classes/entry/UIColor_myadditions.h"
@@ -129,9 +130,12 @@ TEST_P(SearchExpenceViewControllerTest, RowsOpenTheirFormsAndTheSearchRunsAgainO
     EXPECT_EQ(screen->searchResults().size(), 1u);
 
     ASSERT_TRUE(d.selectRow(ui::IndexPath{0, 0}));
-    EXPECT_EQ(testenv::screenName(nav->topViewController().get()), "AddOneTimeIncomeViewController");
+    auto income = std::dynamic_pointer_cast<AddOneTimeIncomeViewController>(nav->topViewController());
+    ASSERT_TRUE(income && income->oneTimeIncome) << "the income form opens on the tapped income";
+    EXPECT_EQ(income->oneTimeIncome->name, "Rent in");
+    EXPECT_EQ(income->oneTimeIncome->date, "2026-12-04");
     addIncome("Rent in", "2026-12-05", 25, "rent");
-    ASSERT_TRUE(d.back());
+    ASSERT_TRUE(d.tap("Cancel"));
     EXPECT_EQ(screen->searchResults().size(), 2u) << "showing the screen again repeats the search";
 }
 

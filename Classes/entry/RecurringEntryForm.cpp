@@ -1,0 +1,68 @@
+#include "Classes/entry/RecurringEntryForm.h"
+
+#include "Classes/core/RecurringSchedule.h"
+#include "Classes/core/Utilities.h"
+#include "Classes/entry/EntryChildScreens.h"
+#include "Classes/entry/RecurringRows.h"
+#include "Classes/entry/RecurringSeries.h"
+#include "Classes/sync/WriteBatch.h"
+#include "Platform/foundation/Clock.h"
+#include "Platform/ui/Device.h"
+
+RecurringEntryForm::RecurringEntryForm(std::string layoutName, const std::string& statusOutlet, bool hasIndicator,
+                                       NotesLift lift, const std::string& nextDateOutlet)
+    : EntryForm(std::move(layoutName), statusOutlet, hasIndicator, lift) {
+    outlet("recurringTextField", recurringTextField_);
+    outlet(nextDateOutlet, nextDateField_);
+    action("selectRecurring", [this](ui::View&) { selectRecurring(); });
+    action("selectDate", [this](ui::View&) { selectDate(); });
+}
+
+void RecurringEntryForm::startNewSchedule() {
+    endDate = fnd::Date{fnd::Clock::now() + RecurringSchedule::kNewEntryEndDays * 86400.0};
+    generateNow = true;
+}
+
+void RecurringEntryForm::showFrequency() { recurringTextField_->setText(RecurringRows::frequencyName(recurringIndex)); }
+
+bool RecurringEntryForm::takeFrequency(const std::string& context, const fnd::Value& code) {
+    if (context != "RecurringPeriod" || code.isNull()) return false;
+    recurringIndex = static_cast<int>(code.asInt());
+    showFrequency();
+    return true;
+}
+
+void RecurringEntryForm::selectRecurring() {
+    if (!ui::Device::isTablet()) setTitle("");
+    EntryChildScreens::openFrequencyList(children_, this, *recurringTextField_);
+}
+
+void RecurringEntryForm::selectDate() {
+    if (!ui::Device::isTablet()) setTitle("");
+    EntryChildScreens::openDatePicker(children_, this, *nextDateField_, endDate, generateNow);
+}
+
+void RecurringEntryForm::childControllerDone(ui::ViewController&, bool, const fnd::Value&, const fnd::Value& start,
+                                             const fnd::Value& end, const fnd::Value& now, const fnd::Value&) {
+    if (start.isDate()) {
+        nextDateField_->setText(Utilities::getLocaleMediumDateFromNSDate(*start.date()));
+        endDate = end.isDate() ? std::optional<fnd::Date>(*end.date()) : std::nullopt;
+        generateNow = now.asBool();
+    }
+    children_.close();
+}
+
+std::string RecurringEntryForm::startText() const { return RecurringSchedule::savedDateText(nextDateField_->text()); }
+
+std::string RecurringEntryForm::endText() const {
+    return endDate ? RecurringSchedule::savedDateText(*endDate) : std::string();
+}
+
+std::string RecurringEntryForm::nextDateToStore(bool storedGenerateNow, const std::string& start) const {
+    return storedGenerateNow && !generateNow ? RecurringSeries::firstDateAfterToday(start, recurringIndex) : start;
+}
+
+bool RecurringEntryForm::writeAllOrNothing(const std::function<bool()>& writes) {
+    WriteBatch batch;
+    return writes() && (!batch.ok() || batch.commit());
+}
