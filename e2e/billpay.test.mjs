@@ -40,7 +40,9 @@ async function addMonthlyCardBill(page) {
   await barButton(page, 'Save').last().click();
   await expectText(page, 'currencyAmount', '80');
   await byLabel(page, 'Pick due date').click();
-  await byText(page, 'Use next week').click();
+  // The recurring date picker opens on tomorrow; its Save takes that start.
+  await byText(page, 'Start').waitFor();
+  await barButton(page, 'Save').last().click();
   await expectText(page, 'RecurringTextField', 'Every month');
   await screenshot(page, `billpay-${device}-new-monthly`);
   await barButton(page, 'Save').last().click();

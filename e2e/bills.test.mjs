@@ -8,7 +8,7 @@ import path from 'node:path';
 import assert from 'node:assert/strict';
 
 import { everyDevice, requireApp } from './lib/app.mjs';
-import { artifacts, byLabel, byOutlet, byText, launchBrowser, requireBrowser, screenshot } from './lib/browser.mjs';
+import { artifacts, barButton, byLabel, byOutlet, byText, launchBrowser, requireBrowser, screenshot } from './lib/browser.mjs';
 
 const playwright = requireBrowser();
 requireApp();
@@ -89,13 +89,14 @@ async function calendar(page, device) {
   await row(page, 'Phone').filter({ hasText: 'Unpaid' }).waitFor();
   await screenshot(page, `bills-${device}-next-month`);
 
-  // A bill opens the bill form, pushed on the screen's stack in place of the calendar; Back
-  // returns to the calendar.
+  // A bill opens the bill form, pushed on the screen's stack in place of the calendar; Back (on a
+  // tablet the form's Cancel, which stands where Back would) returns to the calendar.
   await row(page, 'Water').click();
   await byLabel(page, tileLabel(tenth)).waitFor({ state: 'hidden' });
-  await page.locator('.back').last().waitFor();
+  await byText(page, 'Update Bill').waitFor();
   await screenshot(page, `bills-${device}-bill-form`);
-  await page.locator('.back').last().click();
+  if (await page.locator('.back').count()) await page.locator('.back').last().click();
+  else await barButton(page, 'Cancel').last().click();
   await byLabel(page, tileLabel(tenth)).waitFor();
 
   // The list view: the month's bills in an "Unpaid" section with its total.

@@ -4,8 +4,9 @@
 #include "Classes/core/RecurringSchedule.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/entry/EntryFormLook.h"
-#include "Classes/entry/GenerateNowSeries.h"
 #include "Classes/entry/RecurringDateRequest.h"
+#include "Classes/entry/RecurringRows.h"
+#include "Classes/entry/RecurringSeries.h"
 #include "Classes/entry/ScreenLook.h"
 #include "Classes/entry/SelectViewController.h"
 #include "Classes/entry/Theme.h"
@@ -89,7 +90,7 @@ void AddRecurringTransferViewController::viewDidLoad() {
         fillFromRow();
     else
         fillNew();
-    recurringTextField_->setText(GenerateNowSeries::frequencyName(recurringIndex_));
+    recurringTextField_->setText(RecurringRows::frequencyName(recurringIndex_));
     deleteTransferActionSheet_ = std::make_shared<ui::ActionSheet>(L("Delete Recurring Transfer Record?"), this,
                                                                    L("Cancel"), L("OK"), std::vector<std::string>{});
     statusIndicator_->stopAnimating();
@@ -199,7 +200,7 @@ void AddRecurringTransferViewController::childControllerDone(ui::ViewController&
             if (fromAccountKey_ > 0) selectAmountButton_->setEnabled(true);
         } else if (context == "RecurringPeriod") {
             recurringIndex_ = value;
-            recurringTextField_->setText(GenerateNowSeries::frequencyName(value));
+            recurringTextField_->setText(RecurringRows::frequencyName(value));
         }
     }
     children_.close();
@@ -260,7 +261,7 @@ void AddRecurringTransferViewController::addUpdateRecurringTransfer() {
     if (const std::string problem = checkFields(); !problem.empty()) return say(problem);
     const std::string nextDate = RecurringSchedule::savedDateText(nextTransferDate_->text());
     const std::string endDate = endDate_ ? RecurringSchedule::savedDateText(*endDate_) : "";
-    if (generateNow_ && !GenerateNowSeries::spanAllowedOrAlert(recurringIndex_, nextDate, endDate)) return;
+    if (generateNow_ && !RecurringSeries::spanAllowedOrAlert(recurringIndex_, nextDate, endDate)) return;
     if (!mayChangeSeries()) return;
     saving_ = true;
     saveButton_->setEnabled(false);
@@ -285,22 +286,22 @@ bool AddRecurringTransferViewController::writeAll(const std::string& name, const
     if (recurringTransfer) {
         // Stopping a series: the daily generation starts after the dates the form wrote.
         const std::string storedNext = recurringTransfer->generateNow && !generateNow_
-                                           ? GenerateNowSeries::firstDateAfterToday(nextDate, recurringIndex_)
+                                           ? RecurringSeries::firstDateAfterToday(nextDate, recurringIndex_)
                                            : nextDate;
         if (!RecurringTransferSync::updateRecurringTransfer(
                 *recurringTransfer, name, fromAccountKey_, toAccountKey_, sides_.nativeAmount, currency_->text(),
                 currencyAmount_->text(), recurringIndex_, storedNext, endDate, generateNow_, 0, true))
             return false;
         if (!deleteFutureTransfers()) return false;
-        if (series && !addSeries(recurringTransfer->key,
-                                 GenerateNowSeries::dates(nextDate, recurringIndex_, endDate, true), name))
+        if (series &&
+            !addSeries(recurringTransfer->key, RecurringSeries::dates(nextDate, recurringIndex_, endDate, true), name))
             return false;
     } else {
         const int key = RecurringTransferSync::addRecurringTransfer(
             name, fromAccountKey_, toAccountKey_, sides_.nativeAmount, currency_->text(), currencyAmount_->text(),
             recurringIndex_, nextDate, endDate, generateNow_);
         if (key == 0) return false;
-        if (series && !addSeries(key, GenerateNowSeries::dates(nextDate, recurringIndex_, endDate, false), name))
+        if (series && !addSeries(key, RecurringSeries::dates(nextDate, recurringIndex_, endDate, false), name))
             return false;
     }
     return batch.commit();

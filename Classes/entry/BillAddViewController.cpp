@@ -9,9 +9,10 @@
 #include "Classes/entry/EntryFormLook.h"
 #include "Classes/entry/ExpenseFormRequest.h"
 #include "Classes/entry/ExpenseRows.h"
-#include "Classes/entry/GenerateNowSeries.h"
 #include "Classes/entry/PayeeViewController2.h"
 #include "Classes/entry/RecurringDateRequest.h"
+#include "Classes/entry/RecurringRows.h"
+#include "Classes/entry/RecurringSeries.h"
 #include "Classes/entry/ScreenLook.h"
 #include "Classes/entry/SelectViewController.h"
 #include "Classes/entry/Theme.h"
@@ -213,7 +214,7 @@ void BillAddViewController::fillFromRecurringBill() {
     }
     dueDate_->setText(Utilities::getLocaleMediumDateFromDate(r.nextGenDate));
     recurringIndex_ = r.recurringIndex;
-    recurringTextField_->setText(GenerateNowSeries::frequencyName(recurringIndex_));
+    recurringTextField_->setText(RecurringRows::frequencyName(recurringIndex_));
     if (SyncServer::isInAGroup()) {
         deviceOwner_->setText(RecurringBillSync::getDeviceNameForRecurringBillWithKey(r.key));
         deviceOwner_->setTextColor(ui::Color::lightGray());
@@ -240,7 +241,7 @@ void BillAddViewController::fillNew() {
     currency_->setText(nativeCurrency);
     if (mode() == Mode::NewRecurringBill) {
         recurringIndex_ = 0;
-        recurringTextField_->setText(GenerateNowSeries::frequencyName(0));
+        recurringTextField_->setText(RecurringRows::frequencyName(0));
         currencyAmount_->setPlaceholder(kVaries);
         captionDueDate_->setText(L("First bill due on"));
         nativeAmount = "0.00";
@@ -417,7 +418,7 @@ void BillAddViewController::childControllerDone(ui::ViewController&, bool, const
             }
         } else if (context == "RecurringPeriod") {
             recurringIndex_ = static_cast<int>(extraParam2.asInt());
-            recurringTextField_->setText(GenerateNowSeries::frequencyName(recurringIndex_));
+            recurringTextField_->setText(RecurringRows::frequencyName(recurringIndex_));
         }
     }
     children_.close();
@@ -489,7 +490,7 @@ void BillAddViewController::addUpdateBill() {
     const std::string due = RecurringSchedule::savedDateText(dueDate_->text());
     if (due.empty()) return say(L("Due date required"));
     const std::string end = endDate ? RecurringSchedule::savedDateText(*endDate) : "";
-    if (generateNow_ && recurringMode() && !GenerateNowSeries::spanAllowedOrAlert(recurringIndex_, due, end)) return;
+    if (generateNow_ && recurringMode() && !RecurringSeries::spanAllowedOrAlert(recurringIndex_, due, end)) return;
     if (!mayChangeSeries()) return;
     saving_ = true;
     if (saveButton_) saveButton_->setEnabled(false);
@@ -525,7 +526,7 @@ bool BillAddViewController::write(const std::string& due, const std::string& end
             const RecurringBill& r = *recurringBill;
             // Stopping a series: the daily generation starts after the dates the form wrote.
             const std::string next =
-                r.generateNow && !generateNow_ ? GenerateNowSeries::firstDateAfterToday(due, recurringIndex_) : due;
+                r.generateNow && !generateNow_ ? RecurringSeries::firstDateAfterToday(due, recurringIndex_) : due;
             const int modulus = next == r.nextGenDate && recurringIndex_ == r.recurringIndex ? r.modulus : 0;
             WriteBatch batch;
             return RecurringBillSync::updateRecurringBill(r, payeeOrAccountKey_, nativeAmount, currency, currencyAmount,
@@ -573,7 +574,7 @@ bool BillAddViewController::addScheduleBills(int recurringKey, const std::string
                                              bool onlyAfterToday, const std::string& notes) {
     std::vector<std::string> dates;
     if (generateNow_ && !end.empty())
-        dates = GenerateNowSeries::dates(due, recurringIndex_, end, onlyAfterToday);
+        dates = RecurringSeries::dates(due, recurringIndex_, end, onlyAfterToday);
     else
         dates = {due};
     const double amount = fnd::numberFromText(nativeAmount);

@@ -35,7 +35,7 @@ std::vector<std::string> RecurringSeries::dates(const std::string& start, int fr
 std::string RecurringSeries::firstDateAfterToday(const std::string& start, int frequency) {
     const auto first = LedgerDate::fromText(start);
     const auto schedule = first ? RecurringSchedule::from(*first, frequency) : std::nullopt;
-    return schedule ? schedule->nextAfter(today()).text() : std::string();
+    return schedule ? schedule->nextAfter(today()).text() : start;
 }
 
 int RecurringSeries::modulusOf(const std::string& start, int frequency, const std::string& date) {

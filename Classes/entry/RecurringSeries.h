@@ -18,7 +18,7 @@ public:
                                           bool onlyAfterToday);
     // The next date of a definition whose entries were generated up to its end and that now waits
     // for its due dates instead: the first date of its schedule after today, so that the daily
-    // generation adds none of the entries kept. "" when the start is no date.
+    // generation adds none of the entries kept. `start` itself when it is no date.
     static std::string firstDateAfterToday(const std::string& start, int frequency);
     // Twice a month, the half of the schedule from `start` that `date` lies in; 0 otherwise.
     static int modulusOf(const std::string& start, int frequency, const std::string& date);

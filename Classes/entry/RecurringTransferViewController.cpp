@@ -3,8 +3,8 @@
 #include "Classes/core/BVAppSettings.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/entry/AddRecurringTransferViewController.h"
-#include "Classes/entry/GenerateNowSeries.h"
 #include "Classes/entry/IncomeCell.h"
+#include "Classes/entry/RecurringRows.h"
 #include "Classes/entry/ScreenLook.h"
 #include "Classes/entry/TransferSides.h"
 #include "Classes/home/ScreenCatalogue.h"
@@ -73,9 +73,8 @@ std::string RecurringTransferViewController::amountText(const RecurringTransfer&
 std::string RecurringTransferViewController::scheduleText(const RecurringTransfer& row) {
     if (row.generateNow)
         return fnd::format("%@-%@. %@.", Utilities::getLocaleDateFromDate(row.nextGenDate),
-                           Utilities::getLocaleDateFromDate(row.endDate),
-                           GenerateNowSeries::frequencyName(row.timesAYear));
-    return fnd::format("%@. %@: %@", GenerateNowSeries::frequencyName(row.timesAYear), L("Next transfer"),
+                           Utilities::getLocaleDateFromDate(row.endDate), RecurringRows::frequencyName(row.timesAYear));
+    return fnd::format("%@. %@: %@", RecurringRows::frequencyName(row.timesAYear), L("Next transfer"),
                        Utilities::getLocaleDateFromDate(row.nextGenDate));
 }
 

@@ -1,9 +1,7 @@
 // The bill form and its payment by transfer served to the browser for the browser test, on a fresh
 // ledger in DIR with a dollar checking account and a euro card account, the home currency USD and a
-// stored rate for EUR. The bills screen and the recurring date picker are not built yet: a plain
-// list of the ledger's bills stands in for the one (its "+" adds a recurring bill, a row opens its
-// bill, "Accounts" shows the accounts screen), and for the other a screen whose one button answers a
-// start a week ahead with the form's own end date and generate-now flag.
+// stored rate for EUR. Its root is a plain list of the ledger's bills, every bill on one page (its
+// "+" adds a recurring bill, a row opens its bill, "Accounts" shows the accounts screen).
 //
 //   brivane_bills_demo --documents DIR [--device KIND] [--port N]
 #include <memory>
@@ -15,15 +13,12 @@
 #include "Classes/core/Bill.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/entry/BillFormRequest.h"
-#include "Classes/entry/RecurringDateRequest.h"
 #include "Classes/home/ScreenCatalogue.h"
-#include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/SqlStatement.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/BarButtonItem.h"
-#include "Platform/ui/Button.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/TableViewController.h"
 #include "Platform/ui/Window.h"
@@ -98,28 +93,6 @@ private:
     std::vector<Bill> bills_;
 };
 
-// Answers a start a week ahead, with the form's end date and generate-now flag.
-class StandInRecurringDates : public ui::ViewController, public RecurringDateInput {
-public:
-    void takeRequest(const RecurringDateRequest& request) override { request_ = request; }
-    void viewDidLoad() override {
-        setTitle("Dates");
-        auto button = std::make_shared<ui::Button>(ui::ButtonType::System, ui::Rect{20, 40, 280, 44});
-        button->setTitle("Use next week");
-        button->addTarget([this](ui::Control&) {
-            if (!request_.delegate) return;
-            const fnd::Date start{fnd::Clock::now() + 7 * 24 * 60 * 60};
-            request_.delegate->childControllerDone(*this, true, request_.delegateContext, start,
-                                                   request_.endDate ? fnd::Value(*request_.endDate) : fnd::Value(),
-                                                   request_.generateNow, nullptr);
-        });
-        view()->addSubview(button);
-    }
-
-private:
-    RecurringDateRequest request_;
-};
-
 void seedLedger() {
     run("UPDATE Settings SET currency = 'USD', locale = 'en_US';");
     BVAppSettings::initCurrency();
@@ -136,7 +109,6 @@ int main(int argc, char** argv) {
     const auto options = demo::startLedgerDemo(argc, argv, "brivane_bills_demo");
     if (!options) return 2;
     seedLedger();
-    ScreenCatalogue::add("RecurringDateViewController", [] { return std::make_shared<StandInRecurringDates>(); });
 
     auto& application = ui::Application::shared();
     application.setDisplayName("Brivane");
