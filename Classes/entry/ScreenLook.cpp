@@ -24,11 +24,11 @@ bool ScreenLook::placeTableAboveToolbar(ui::ViewController& screen, ui::View& ta
     return true;
 }
 
+// A screen's view starts below its navigation bar, so the toolbar sits on the bottom edge of `base`
+// on every device, with nothing left under it.
 ScreenLook::ListFrames ScreenLook::listFramesIn(ui::Rect base, double toolbarHeight) {
-    const double screenHeight = ui::Device::screenSize().height;
-    const double less = 2 * toolbarHeight + (ui::Device::isTablet() ? 0 : screenHeight == 812 ? 64 : 20);
-    return {.toolbar = {base.x, base.y + base.height - (screenHeight == 812 ? 152 : 108), base.width, toolbarHeight},
-            .table = {base.x, base.y, base.width, base.height - less}};
+    return {.toolbar = {base.x, base.y + base.height - toolbarHeight, base.width, toolbarHeight},
+            .table = {base.x, base.y, base.width, base.height - toolbarHeight}};
 }
 
 std::shared_ptr<ui::BarButtonItem> ScreenLook::toolbarIcon(const std::optional<ui::Image>& image,

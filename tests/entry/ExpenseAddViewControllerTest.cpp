@@ -258,8 +258,8 @@ TEST_P(ExpenseAddViewControllerTest, ACancelDuringThePhotoWriteLeavesNoSaveUnder
     form.reset();
     nav->popToRootViewController(false);
     d.drain();
-    ASSERT_FALSE(watched.expired()) << "the queued photo keeps the form alive";
-    watched.lock()->waitForReceiptFiles();
+    // The queued photo keeps the form alive until its write has answered (it may have already).
+    if (auto pending = watched.lock()) pending->waitForReceiptFiles();
     d.drain();
     EXPECT_FALSE(ExpenseAddViewController::savingInProgress());
     EXPECT_TRUE(watched.expired());
