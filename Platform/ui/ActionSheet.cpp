@@ -5,6 +5,7 @@
 #include "Platform/ui/Application.h"
 #include "Platform/ui/Device.h"
 #include "Platform/ui/NavigationBar.h"
+#include "Platform/ui/ViewController.h"
 #include "Platform/ui/Window.h"
 
 namespace ui {
@@ -62,6 +63,7 @@ void ActionSheet::dismissWithClickedButtonIndex(int index, bool) { close(index, 
 bool ActionSheet::tap() {
     if (!visible_) return false;
     auto keep = weak_from_this().lock();
+    auto keepDelegate = retainScreenOf(delegate_);
     if (delegate_) delegate_->actionSheetCancel(*this);
     close(cancelIndex_, true);
     return true;
@@ -70,6 +72,7 @@ bool ActionSheet::tap() {
 void ActionSheet::close(int index, bool tellClicked) {
     if (!visible_) return;
     auto keep = weak_from_this().lock();
+    auto keepDelegate = retainScreenOf(delegate_);
     if (tellClicked && delegate_) delegate_->actionSheetClickedButtonAtIndex(*this, index);
     visible_ = false;
     Application::shared().window().removeOverlay(*this);

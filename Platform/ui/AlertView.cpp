@@ -5,6 +5,7 @@
 #include "Platform/foundation/Localize.h"
 #include "Platform/ui/ActionSheet.h"
 #include "Platform/ui/Application.h"
+#include "Platform/ui/ViewController.h"
 #include "Platform/ui/Window.h"
 
 namespace ui {
@@ -96,6 +97,7 @@ void AlertView::dismissWithClickedButtonIndex(int index, bool) { close(index, fa
 void AlertView::close(int index, bool tellClicked) {
     if (!visible_) return;
     auto keep = weak_from_this().lock();
+    auto keepDelegate = retainScreenOf(delegate_);
     if (tellClicked && delegate_) delegate_->alertViewClickedButtonAtIndex(*this, index);
     if (delegate_) delegate_->alertViewWillDismissWithButtonIndex(*this, index);
     for (auto& f : fields_) f->resignFirstResponder();

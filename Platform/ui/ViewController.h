@@ -164,4 +164,13 @@ private:
 
 using ViewControllerPtr = std::shared_ptr<ViewController>;
 
+// The screen behind a delegate that an alert or a sheet tells of a tap, held for as long as the
+// telling lasts: a screen that closes itself on the tap must still be there for the calls after it.
+// nullptr when the delegate is no screen or none owns it.
+template <typename Delegate>
+ViewControllerPtr retainScreenOf(Delegate* delegate) {
+    auto* screen = dynamic_cast<ViewController*>(delegate);
+    return screen ? screen->weak_from_this().lock() : nullptr;
+}
+
 }  // namespace ui

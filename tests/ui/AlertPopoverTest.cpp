@@ -184,3 +184,40 @@ TEST_F(AlertPopoverTest, PopoversAndTabletSheetsOpenedFromABarItemAnchorOnIt) {
     const Rect panel = sheet->subviews().front()->frame();
     EXPECT_EQ(panel.y, at.y + shareView->frame().height + 10);  // just below the item
 }
+
+namespace {
+// A screen that owns its confirmation and closes itself on the confirming tap, as delete forms do.
+struct ClosingScreen : ViewController, AlertViewDelegate, ActionSheetDelegate {
+    std::shared_ptr<ViewController>* holder = nullptr;
+    int* dismissed = nullptr;
+    std::shared_ptr<ActionSheet> sheet;
+    std::shared_ptr<AlertView> alert;
+    void actionSheetClickedButtonAtIndex(ActionSheet&, int) override { holder->reset(); }
+    void actionSheetDidDismissWithButtonIndex(ActionSheet&, int) override { ++*dismissed; }
+    void alertViewClickedButtonAtIndex(AlertView&, int) override { holder->reset(); }
+    void alertViewDidDismissWithButtonIndex(AlertView&, int) override { ++*dismissed; }
+};
+}  // namespace
+
+TEST_F(AlertPopoverTest, AScreenThatClosesOnTheTapStillHearsTheDismissal) {
+    show(std::make_shared<ViewController>());
+    for (const bool useSheet : {true, false}) {
+        auto closing = std::make_shared<ClosingScreen>();
+        std::shared_ptr<ViewController> holder = closing;
+        closing->holder = &holder;
+        int dismissed = 0;
+        closing->dismissed = &dismissed;
+        std::weak_ptr<ClosingScreen> watched = closing;
+        if (useSheet) {
+            closing->sheet = std::make_shared<ActionSheet>("Delete?", closing.get(), "Cancel", "OK");
+            closing->sheet->showInView(*window().rootViewController()->view());
+        } else {
+            closing->alert = AlertView::make("Delete?", "", closing.get(), "Cancel", {"OK"});
+            closing->alert->show();
+        }
+        closing.reset();
+        EXPECT_TRUE(useSheet ? d.pressSheetButton("OK") : d.pressAlertButton("OK"));
+        EXPECT_EQ(dismissed, 1) << "the closing screen is told of the dismissal after the tap";
+        EXPECT_TRUE(watched.expired()) << "released once the telling is over";
+    }
+}
