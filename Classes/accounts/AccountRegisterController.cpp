@@ -60,30 +60,23 @@ void AccountRegisterController::addForecastButton() {
     navigationItem().setRightBarButtonItem(ui::BarButtonItem::withCustomView(button));
 }
 
-void AccountRegisterController::push(const char* screen) {
-    if (auto next = ScreenCatalogue::open(screen); next && navigationController())
-        navigationController()->pushViewController(next, true);
+void AccountRegisterController::push(const char* screen) { push(ScreenCatalogue::open(screen)); }
+
+void AccountRegisterController::push(const std::shared_ptr<ui::ViewController>& screen) {
+    if (screen && navigationController()) navigationController()->pushViewController(screen, true);
 }
 
 void AccountRegisterController::openExpense(int key) {
-    const auto expense = ExpenseRows::byKey(key);
-    if (!expense) return;
-    if (auto form = ExpenseFormRequest{.expense = *expense}.open(); form && navigationController())
-        navigationController()->pushViewController(form, true);
+    if (const auto expense = ExpenseRows::byKey(key)) push(ExpenseFormRequest{.expense = *expense}.open());
 }
 
 void AccountRegisterController::openTransfer(int key) {
-    const auto transfer = TransferFormRequest::storedTransfer(key);
-    if (!transfer) return;
-    if (auto form = TransferFormRequest{.transfer = *transfer}.open(); form && navigationController())
-        navigationController()->pushViewController(form, true);
+    if (const auto transfer = TransferFormRequest::storedTransfer(key))
+        push(TransferFormRequest{.transfer = *transfer}.open());
 }
 
 void AccountRegisterController::openIncome(int key) {
-    const auto income = IncomeRows::byKey(key);
-    if (!income) return;
-    if (auto form = IncomeFormRequest{.income = *income}.open(); form && navigationController())
-        navigationController()->pushViewController(form, true);
+    if (const auto income = IncomeRows::byKey(key)) push(IncomeFormRequest{.income = *income}.open());
 }
 
 void AccountRegisterController::handleSelection(int displayedRow) {
@@ -111,13 +104,13 @@ void AccountRegisterController::handleSelection(int displayedRow) {
                 return;
             }
             auto parts = ScreenCatalogue::open<ExpenseListViewController>("ExpenseListViewController");
-            if (!parts || !navigationController()) return;
+            if (!parts) return;
             parts->expenseKey = master
                                     ? key
                                     : std::atoi(Utilities::getSingleValueFromSql(
                                                     fnd::sql("SELECT masterKey FROM Expense WHERE key = %d;", key), "")
                                                     .c_str());
-            navigationController()->pushViewController(parts, true);
+            push(parts);
             return;
         }
         case TransType::Income:

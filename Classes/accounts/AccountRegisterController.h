@@ -43,6 +43,8 @@ protected:
 
 private:
     void push(const char* screen);
+    // Pushes `screen` on the register's stack; nothing when there is no screen or no stack.
+    void push(const std::shared_ptr<ui::ViewController>& screen);
     // The expense form on the stored expense `key`.
     void openExpense(int key);
     // The transfer form on the stored transfer `key`.
