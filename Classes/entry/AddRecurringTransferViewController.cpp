@@ -16,19 +16,12 @@
 #include "Classes/sync/SyncServer.h"
 #include "Classes/sync/TransferSync.h"
 #include "Classes/sync/WriteBatch.h"
-#include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
 #include "Platform/ui/Device.h"
 #include "Platform/ui/Layout.h"
-
-namespace {
-
-constexpr double kSecondsPerDay = 24 * 60 * 60;
-
-}  // namespace
 
 AddRecurringTransferViewController::AddRecurringTransferViewController()
     : ViewController(ui::Layout::forDevice("AddEditRecurringTransfer")) {
@@ -130,7 +123,7 @@ void AddRecurringTransferViewController::fillNew() {
     nextTransferDate_->setText("");
     trashButton_->setHidden(true);
     selectAmountButton_->setEnabled(false);
-    endDate_ = fnd::Date{fnd::Clock::now() + RecurringSchedule::kNewEntryEndDays * kSecondsPerDay};
+    endDate_ = RecurringDateAnswer::newEntryEndDate();
     generateNow_ = true;
     const std::string initial = BVAppSettings::getcFormatInitialValue();
     sides_.show(sides_.nativeCurrency, initial, sides_.nativeCurrency, 0);
@@ -210,10 +203,11 @@ void AddRecurringTransferViewController::childControllerDone(ui::ViewController&
                                                              const fnd::Value& extraParam2,
                                                              const fnd::Value& extraParam3,
                                                              const fnd::Value& extraParam4, const fnd::Value&) {
-    if (extraParam.asString() == RecurringDateRequest::kContext && extraParam2.isDate()) {
-        nextTransferDate_->setText(Utilities::getLocaleMediumDateFromNSDate(*extraParam2.date()));
-        endDate_ = extraParam3.isDate() ? std::optional<fnd::Date>(*extraParam3.date()) : std::nullopt;
-        generateNow_ = extraParam4.asBool();
+    const auto answer = RecurringDateAnswer::of(extraParam2, extraParam3, extraParam4);
+    if (extraParam.asString() == RecurringDateRequest::kContext && answer) {
+        nextTransferDate_->setText(Utilities::getLocaleMediumDateFromNSDate(answer->startDate));
+        endDate_ = answer->endDate;
+        generateNow_ = answer->generateNow;
     }
     children_.close();
 }

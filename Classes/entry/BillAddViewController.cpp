@@ -24,7 +24,6 @@
 #include "Classes/sync/RecurringBillSync.h"
 #include "Classes/sync/SyncServer.h"
 #include "Classes/sync/WriteBatch.h"
-#include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Sql.h"
@@ -36,7 +35,6 @@
 
 namespace {
 
-constexpr double kSecondsPerDay = 24 * 60 * 60;
 constexpr const char* kVaries = "            Varies";
 
 std::string single(const std::string& sql) { return Utilities::getSingleValueFromSql(sql, ""); }
@@ -245,7 +243,7 @@ void BillAddViewController::fillNew() {
         currencyAmount_->setPlaceholder(kVaries);
         captionDueDate_->setText(L("First bill due on"));
         nativeAmount = "0.00";
-        endDate = fnd::Date{fnd::Clock::now() + RecurringSchedule::kNewEntryEndDays * kSecondsPerDay};
+        endDate = RecurringDateAnswer::newEntryEndDate();
         generateNow_ = true;
     } else {
         recurringIndex_ = -1;
@@ -428,10 +426,11 @@ void BillAddViewController::childControllerDone(ui::ViewController&, bool, const
                                                 const fnd::Value& extraParam2, const fnd::Value& extraParam3,
                                                 const fnd::Value& extraParam4, const fnd::Value& extraParam5) {
     const std::string context = extraParam.asString();
-    if (context == RecurringDateRequest::kContext && extraParam2.isDate()) {
-        dueDate_->setText(Utilities::getLocaleMediumDateFromNSDate(*extraParam2.date()));
-        endDate = extraParam3.isDate() ? std::optional<fnd::Date>(*extraParam3.date()) : std::nullopt;
-        generateNow_ = extraParam4.asBool();
+    const auto dates = RecurringDateAnswer::of(extraParam2, extraParam3, extraParam4);
+    if (context == RecurringDateRequest::kContext && dates) {
+        dueDate_->setText(Utilities::getLocaleMediumDateFromNSDate(dates->startDate));
+        endDate = dates->endDate;
+        generateNow_ = dates->generateNow;
     } else if (context == "AdditionalBillOptions" && !extraParam2.isNull()) {
         catKey_ = static_cast<int>(extraParam2.asInt());
         subCatKey_ = static_cast<int>(extraParam3.asInt());

@@ -1,7 +1,9 @@
 #include "Classes/entry/RecurringDateRequest.h"
 
+#include "Classes/core/RecurringSchedule.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/home/ScreenCatalogue.h"
+#include "Platform/foundation/Clock.h"
 
 namespace {
 
@@ -25,4 +27,16 @@ RecurringDateRequest RecurringDateRequest::forForm(ChildViewControllerDelegate2*
 
 std::shared_ptr<ui::ViewController> RecurringDateRequest::open() const {
     return ScreenCatalogue::openWith<RecurringDateInput>("RecurringDateViewController", *this);
+}
+
+std::optional<RecurringDateAnswer> RecurringDateAnswer::of(const fnd::Value& start, const fnd::Value& end,
+                                                           const fnd::Value& now) {
+    if (!start.isDate()) return std::nullopt;
+    return RecurringDateAnswer{.startDate = *start.date(),
+                               .endDate = end.isDate() ? std::optional<fnd::Date>(*end.date()) : std::nullopt,
+                               .generateNow = now.asBool()};
+}
+
+fnd::Date RecurringDateAnswer::newEntryEndDate() {
+    return fnd::Date{fnd::Clock::now() + RecurringSchedule::kNewEntryEndDays * 86400.0};
 }

@@ -36,6 +36,18 @@ struct RecurringDateRequest {
     std::shared_ptr<ui::ViewController> open() const;
 };
 
+// What the picker answers on Save (its extraParam2 to extraParam4), read back by the form.
+struct RecurringDateAnswer {
+    fnd::Date startDate;
+    std::optional<fnd::Date> endDate;  // none: no end
+    bool generateNow = false;
+
+    // The answer in the picker's values; none for a Cancel (no start date).
+    static std::optional<RecurringDateAnswer> of(const fnd::Value& start, const fnd::Value& end, const fnd::Value& now);
+    // The end date a new recurring entry starts with: a year and a day from now.
+    static fnd::Date newEntryEndDate();
+};
+
 // The picker's side of the request: its delegate, delegateContext, startDate, minimumStartDate,
 // endDate and generateNow fields.
 class RecurringDateInput {

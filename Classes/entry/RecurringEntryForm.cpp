@@ -3,10 +3,10 @@
 #include "Classes/core/RecurringSchedule.h"
 #include "Classes/core/Utilities.h"
 #include "Classes/entry/EntryChildScreens.h"
+#include "Classes/entry/RecurringDateRequest.h"
 #include "Classes/entry/RecurringRows.h"
 #include "Classes/entry/RecurringSeries.h"
 #include "Classes/sync/WriteBatch.h"
-#include "Platform/foundation/Clock.h"
 #include "Platform/ui/Device.h"
 
 RecurringEntryForm::RecurringEntryForm(std::string layoutName, const std::string& statusOutlet, bool hasIndicator,
@@ -19,7 +19,7 @@ RecurringEntryForm::RecurringEntryForm(std::string layoutName, const std::string
 }
 
 void RecurringEntryForm::startNewSchedule() {
-    endDate = fnd::Date{fnd::Clock::now() + RecurringSchedule::kNewEntryEndDays * 86400.0};
+    endDate = RecurringDateAnswer::newEntryEndDate();
     generateNow = true;
 }
 
@@ -44,10 +44,10 @@ void RecurringEntryForm::selectDate() {
 
 void RecurringEntryForm::childControllerDone(ui::ViewController&, bool, const fnd::Value&, const fnd::Value& start,
                                              const fnd::Value& end, const fnd::Value& now, const fnd::Value&) {
-    if (start.isDate()) {
-        nextDateField_->setText(Utilities::getLocaleMediumDateFromNSDate(*start.date()));
-        endDate = end.isDate() ? std::optional<fnd::Date>(*end.date()) : std::nullopt;
-        generateNow = now.asBool();
+    if (const auto answer = RecurringDateAnswer::of(start, end, now)) {
+        nextDateField_->setText(Utilities::getLocaleMediumDateFromNSDate(answer->startDate));
+        endDate = answer->endDate;
+        generateNow = answer->generateNow;
     }
     children_.close();
 }
