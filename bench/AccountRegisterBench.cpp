@@ -8,9 +8,9 @@
 #include <string>
 
 #include "BenchDocuments.h"
-#include "Classes/accounts/TransactionViewController2.h"
-#include "Classes/core/AccountBalanceCache.h"
-#include "Classes/core/Utilities.h"
+#include "Classes/ledger/core/AccountBalanceCache.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/screens/accounts/TransactionViewController2.h"
 #include "LedgerGenerator.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"

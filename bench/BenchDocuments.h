@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-#include "Classes/core/Utilities.h"
+#include "Classes/ledger/core/Utilities.h"
 #include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/RunLoop.h"

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "BenchDocuments.h"
-#include "Classes/core/BVAppSettings.h"
-#include "Classes/core/Utilities.h"
-#include "Classes/entry/ExpenseViewController.h"
-#include "Classes/entry/ListCycle.h"
-#include "Classes/entry/SearchExpenceViewController.h"
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/screens/entry/ExpenseViewController.h"
+#include "Classes/screens/entry/ListCycle.h"
+#include "Classes/screens/entry/SearchExpenceViewController.h"
 #include "EventStreamPage.h"
 #include "LedgerGenerator.h"
 #include "Platform/foundation/SqlStatement.h"

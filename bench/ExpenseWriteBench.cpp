@@ -15,13 +15,13 @@
 #include <string>
 
 #include "BenchDocuments.h"
-#include "Classes/core/BVAppSettings.h"
-#include "Classes/core/Utilities.h"
-#include "Classes/sync/AccountSync.h"
-#include "Classes/sync/DbSync.h"
-#include "Classes/sync/ExpenseSync.h"
-#include "Classes/sync/SyncOperation.h"
-#include "Classes/sync/WriteBatch.h"
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/sync/AccountSync.h"
+#include "Classes/ledger/sync/DbSync.h"
+#include "Classes/ledger/sync/ExpenseSync.h"
+#include "Classes/ledger/sync/SyncOperation.h"
+#include "Classes/ledger/sync/WriteBatch.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/SqlStatement.h"
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "Classes/core/AccountTrans.h"
-#include "Classes/core/Utilities.h"
+#include "Classes/ledger/core/AccountTrans.h"
+#include "Classes/ledger/core/Utilities.h"
 
 namespace ledger {
 

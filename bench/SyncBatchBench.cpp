@@ -7,9 +7,9 @@
 #include <string>
 
 #include "BenchDocuments.h"
-#include "Classes/core/Utilities.h"
-#include "Classes/sync/DbSync.h"
-#include "Classes/sync/SyncOperation.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/sync/DbSync.h"
+#include "Classes/ledger/sync/SyncOperation.h"
 #include "Platform/foundation/SqlStatement.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "Classes/core/Utilities.h"
+#include "Classes/ledger/core/Utilities.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/RunLoop.h"
 #include "bench/BenchDocuments.h"

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "BenchDocuments.h"
-#include "Classes/core/AccountBalanceCache.h"
-#include "Classes/core/BudgetAmountCache.h"
-#include "Classes/core/BudgetCalc.h"
-#include "Classes/core/HomeViewCache.h"
-#include "Classes/core/Utilities.h"
+#include "Classes/ledger/core/AccountBalanceCache.h"
+#include "Classes/ledger/core/BudgetAmountCache.h"
+#include "Classes/ledger/core/BudgetCalc.h"
+#include "Classes/ledger/core/HomeViewCache.h"
+#include "Classes/ledger/core/Utilities.h"
 #include "LedgerGenerator.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "Classes/exchange/BankFileText.h"
-#include "Classes/exchange/FIStatementParser.h"
+#include "Classes/ledger/exchange/BankFileText.h"
+#include "Classes/ledger/exchange/FIStatementParser.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "Classes/sync/SyncOperation.h"
-#include "Classes/sync/SyncPayload.h"
+#include "Classes/ledger/sync/SyncOperation.h"
+#include "Classes/ledger/sync/SyncPayload.h"
 #include "Platform/foundation/Base64.h"
 #include "Platform/foundation/Compression.h"
 

@@ -6,12 +6,12 @@
 //   brivane_accounts_demo --documents DIR [--device KIND] [--port N]
 #include <string>
 
-#include "Classes/accounts/AccountViewController2.h"
-#include "Classes/core/AccountBalanceCache.h"
-#include "Classes/core/BVAppSettings.h"
-#include "Classes/core/Utilities.h"
-#include "Classes/entry/ChildViewControllerDelegate.h"
-#include "Classes/home/ScreenCatalogue.h"
+#include "Classes/ledger/core/AccountBalanceCache.h"
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/screens/accounts/AccountViewController2.h"
+#include "Classes/screens/entry/ChildViewControllerDelegate.h"
+#include "Classes/screens/home/ScreenCatalogue.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/ui/Application.h"

@@ -9,8 +9,8 @@
 #include <iostream>
 #include <string>
 
-#include "Classes/core/Utilities.h"
-#include "Classes/home/ScreenCatalogue.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/screens/home/ScreenCatalogue.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/ui/Application.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "Classes/core/AccountBalanceCache.h"
-#include "Classes/core/BVAppSettings.h"
-#include "Classes/core/Bill.h"
-#include "Classes/core/Utilities.h"
-#include "Classes/entry/BillFormRequest.h"
-#include "Classes/home/ScreenCatalogue.h"
+#include "Classes/ledger/core/AccountBalanceCache.h"
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/Bill.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/screens/entry/BillFormRequest.h"
+#include "Classes/screens/home/ScreenCatalogue.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/SqlStatement.h"

@@ -7,14 +7,14 @@
 #include <iostream>
 #include <string>
 
-#include "Classes/core/BVAppSettings.h"
-#include "Classes/core/Utilities.h"
-#include "Classes/entry/AmountInputController.h"
-#include "Classes/entry/CategoryViewController.h"
-#include "Classes/entry/ChildScreenHost.h"
-#include "Classes/entry/PaletteColors.h"
-#include "Classes/entry/UIColor_myadditions.h"
-#include "Classes/home/ScreenCatalogue.h"
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/screens/entry/AmountInputController.h"
+#include "Classes/screens/entry/CategoryViewController.h"
+#include "Classes/screens/entry/ChildScreenHost.h"
+#include "Classes/screens/home/ScreenCatalogue.h"
+#include "Classes/screens/look/PaletteColors.h"
+#include "Classes/screens/look/UIColor_myadditions.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/RunLoop.h"

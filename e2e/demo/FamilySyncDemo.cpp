@@ -9,13 +9,13 @@
 #include <optional>
 #include <string>
 
-#include "Classes/core/LedgerHooks.h"
-#include "Classes/core/Utilities.h"
-#include "Classes/entry/PaletteColors.h"
-#include "Classes/entry/UIColor_myadditions.h"
-#include "Classes/home/ScreenCatalogue.h"
-#include "Classes/sync/DbSync.h"
-#include "Classes/sync/SyncServer.h"
+#include "Classes/ledger/core/LedgerHooks.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/sync/DbSync.h"
+#include "Classes/ledger/sync/SyncServer.h"
+#include "Classes/screens/home/ScreenCatalogue.h"
+#include "Classes/screens/look/PaletteColors.h"
+#include "Classes/screens/look/UIColor_myadditions.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/foundation/SqliteClock.h"

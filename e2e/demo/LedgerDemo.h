@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "Classes/entry/PaletteColors.h"
-#include "Classes/entry/UIColor_myadditions.h"
+#include "Classes/screens/look/PaletteColors.h"
+#include "Classes/screens/look/UIColor_myadditions.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/foundation/SqliteClock.h"

@@ -5,9 +5,9 @@
 //   brivane_picker_demo --documents DIR [--device KIND] [--port N]
 #include <string>
 
-#include "Classes/core/AccountBalanceCache.h"
-#include "Classes/core/Utilities.h"
-#include "Classes/home/ScreenCatalogue.h"
+#include "Classes/ledger/core/AccountBalanceCache.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/screens/home/ScreenCatalogue.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/NavigationController.h"

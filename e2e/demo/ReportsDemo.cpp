@@ -7,9 +7,9 @@
 //   brivane_reports_demo --documents DIR [--device KIND] [--port N]
 #include <string>
 
-#include "Classes/core/BVAppSettings.h"
-#include "Classes/core/Utilities.h"
-#include "Classes/home/ScreenCatalogue.h"
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/screens/home/ScreenCatalogue.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/ui/Application.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Classes/core/Utilities.h"
-#include "Classes/core/db.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/core/db.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/PropertyList.h"
 #include "app/AppProcess.h"

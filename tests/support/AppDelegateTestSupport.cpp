@@ -1,9 +1,9 @@
 #include "support/AppDelegateTestSupport.h"
 
-#include "Classes/core/Suicide.h"
-#include "Classes/home/PwVC.h"
-#include "Classes/home/RootViewHandler_Common.h"
-#include "Classes/sync/DbSync.h"
+#include "Classes/ledger/sync/DbSync.h"
+#include "Classes/screens/app/Suicide.h"
+#include "Classes/screens/home/PwVC.h"
+#include "Classes/screens/home/RootViewHandler_Common.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/services/Biometrics.h"
 #include "Platform/ui/Application.h"

@@ -2,7 +2,7 @@
 // A fresh ledger, a fresh application on the manual clock and the real application delegate.
 #include <memory>
 
-#include "Classes/core/iBrivaneAppDelegate.h"
+#include "Classes/screens/app/iBrivaneAppDelegate.h"
 #include "Platform/ui/Device.h"
 #include "Platform/ui/Driver.h"
 #include "support/TestEnv.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Classes/core/Utilities.h"
+#include "Classes/ledger/core/Utilities.h"
 #include "Platform/foundation/Files.h"
 #include "support/TestEnv.h"
 

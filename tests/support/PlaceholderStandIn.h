@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "Classes/home/ScreenCatalogue.h"
+#include "Classes/screens/home/ScreenCatalogue.h"
 
 namespace testenv {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "Classes/home/PlaceholderViewController.h"
+#include "Classes/screens/home/PlaceholderViewController.h"
 #include "Platform/ui/ViewController.h"
 
 namespace testenv {

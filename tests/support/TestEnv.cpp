@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "Classes/core/Utilities.h"
+#include "Classes/ledger/core/Utilities.h"
 #include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/RunLoop.h"

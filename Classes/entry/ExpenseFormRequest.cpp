@@ -1,7 +1,0 @@
-#include "Classes/entry/ExpenseFormRequest.h"
-
-#include "Classes/home/ScreenCatalogue.h"
-
-std::shared_ptr<ui::ViewController> ExpenseFormRequest::open() const {
-    return ScreenCatalogue::openWith<ExpenseFormInput>("ExpenseAddViewController", *this);
-}

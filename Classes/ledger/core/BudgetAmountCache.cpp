@@ -1,0 +1,239 @@
+#include "Classes/ledger/core/BudgetAmountCache.h"
+
+#include <cmath>
+#include <map>
+#include <optional>
+
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/BudgetCalc.h"
+#include "Classes/ledger/core/HomeViewCache.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/core/WatchDataProvider.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Localize.h"
+#include "Platform/foundation/Sql.h"
+#include "Platform/foundation/SqlStatement.h"
+
+namespace {
+
+std::map<int, SubCategoryBudget>& subCategoryCache() {
+    static std::map<int, SubCategoryBudget> cache;
+    return cache;
+}
+
+std::map<int, CategoryBudget>& categoryCache() {
+    static std::map<int, CategoryBudget> cache;
+    return cache;
+}
+
+// The subcategory's expense budget setting; all zero and empty without one.
+struct ExpenseBudgetSetting {
+    double amount = 0;
+    int cycle = 0;
+    std::string startDate;
+    double rolloverBalance = 0;
+    int modulus = 0;
+};
+
+ExpenseBudgetSetting expenseBudgetSetting(int subCatKey) {
+    fnd::SqlStatement row(
+        Utilities::theDateBase(),
+        fnd::sql("SELECT amount, cycle, startDate, rolloverBalance, modulus FROM BudgetSettings WHERE budgetType = "
+                 "'E' and subCatKey = %d;",
+                 subCatKey));
+    if (!row.step()) return {};
+    return {fnd::numberFromText(row.columnText(0)), fnd::intFromText(row.columnText(1)), row.columnText(2),
+            fnd::numberFromText(row.columnText(3)), fnd::intFromText(row.columnText(4))};
+}
+
+// The override stored for exactly the period from `start` to the day before `next`, if any.
+std::optional<double> overrideAmount(int subCatKey, const std::string& start, const std::string& next) {
+    fnd::SqlStatement row(Utilities::theDateBase(),
+                          fnd::sql("SELECT key, amount from BudgetFuture WHERE subCatKey=%d and startDate = "
+                                   "date(%@) and endDate = date(%@, '-1 day');",
+                                   subCatKey, start, next));
+    if (!row.step() || fnd::intFromText(row.columnText(0)) <= 0) return std::nullopt;
+    return fnd::numberFromText(row.columnText(1));
+}
+
+SubCategoryBudget computeSubCategoryBudget(int subCatKey) {
+    SubCategoryBudget budget;
+    budget.key = subCatKey;
+    budget.catKey = fnd::intFromText(
+        Utilities::getSingleValueFromSql(fnd::sql("SELECT catKey FROM SubCategory WHERE key = %d;", subCatKey), ""));
+    const ExpenseBudgetSetting setting = expenseBudgetSetting(subCatKey);
+    budget.budgetAmount = setting.amount;
+    budget.budgetCycle = setting.cycle;
+    budget.startDate = setting.startDate;
+    budget.rolloverBalance = setting.rolloverBalance;
+    if (budget.startDate.empty())
+        budget.startDate = Utilities::getSingleValueFromSql("SELECT date('now', 'localtime', 'start of month');",
+                                                            "Couldn't make startDate");
+
+    const auto next = BudgetCalc::nextPeriodStart(budget.startDate, budget.budgetCycle, setting.modulus);
+    if (const auto amount = overrideAmount(subCatKey, budget.startDate, next)) budget.budgetAmount = *amount;
+    budget.expenseAmount = fnd::numberFromText(Utilities::getSingleValueFromSql(
+        fnd::sql("SELECT sum(amount) FROM Expense WHERE isDetailEntry = 'Y' and subCatKey = %d and date >= "
+                 "date(%@) and date < date(%@);",
+                 subCatKey, budget.startDate, next),
+        "Couldn't get expense total for rollover calculation"));
+    budget.availableAmount = budget.rolloverBalance + budget.budgetAmount - budget.expenseAmount;
+    return budget;
+}
+
+CategoryBudget computeCategoryBudget(int catKey) {
+    CategoryBudget budget;
+    budget.key = catKey;
+    budget.budgetCycle = -1;
+    bool cyclesDiffer = false;
+    const auto keys =
+        Utilities::getMultiValuesFromSql(fnd::sql("SELECT key FROM SubCategory WHERE catKey=%d;", catKey), "");
+    for (const auto& key : keys) {
+        const auto sub = BudgetAmountCache::fetchSubCategoryBudget(fnd::intFromText(key));
+        budget.budgetAmount += sub.budgetAmount + sub.rolloverBalance;
+        budget.expenseAmount += sub.expenseAmount;
+        budget.availableAmount += sub.availableAmount;
+        if (budget.budgetCycle == -1) budget.budgetCycle = sub.budgetCycle;
+        if (sub.budgetCycle != budget.budgetCycle) cyclesDiffer = true;
+    }
+    if (cyclesDiffer) budget.budgetCycle = -1;
+    return budget;
+}
+
+template <typename Field>
+double sumOverCategories(Field field) {
+    double sum = 0;
+    for (const auto& key : Utilities::getMultiValuesFromSql("SELECT key FROM Category;", ""))
+        sum += field(BudgetAmountCache::fetchCategoryBudget(fnd::intFromText(key)));
+    return sum;
+}
+
+struct Headline {
+    double amount = 0;
+    double fraction = 0;
+    bool setAvail = false;
+    bool setBalance = false;
+};
+
+// What is left of the monthly-view budget of the cycle (with the rollover into it), if there is one.
+std::optional<Headline> monthlyViewHeadline(const HomeViewCache::MonthlyCycle& cycle, double spending) {
+    const auto first = Utilities::getSingleValueFromSql(fnd::sql("SELECT %@;", cycle.firstDaySql()), "");
+    const auto last = Utilities::getSingleValueFromSql(fnd::sql("SELECT %@;", cycle.lastDaySql()), "");
+    const double budget = BudgetCalc::getTotalBudgetFrom(first, last) + BudgetCalc::getTotalRolloverFrom(first);
+    if (budget <= 0) return std::nullopt;
+    return Headline{budget - spending, spending / budget, true, false};
+}
+
+std::optional<Headline> currentPeriodHeadline() {
+    const double total = BudgetAmountCache::getTotalBudgetAmount();
+    if (total <= 0) return std::nullopt;
+    const double available = BudgetAmountCache::getAvailableAmount();
+    return Headline{available, (total - available) / total, false, false};
+}
+
+Headline headlineFor(const HomeViewCache::MonthlyCycle& cycle) {
+    std::optional<double> spending;
+    const auto cycleSpending = [&] {
+        if (!spending) spending = HomeViewCache::expensesOfCycle(cycle);
+        return *spending;
+    };
+    const bool monthlyView = Utilities::getSingleValueFromSql("SELECT showMonthlyBudgetView FROM Settings;", "") == "Y";
+    const auto budgeted = monthlyView ? monthlyViewHeadline(cycle, cycleSpending()) : currentPeriodHeadline();
+    if (budgeted) return *budgeted;
+    if (const double initial = BVAppSettings::getInitialBudget(); initial > 0)
+        return Headline{initial - cycleSpending(), cycleSpending() / initial, true, false};
+    if (const double income = HomeViewCache::incomeOfCycle(cycle); income > 0)
+        return Headline{income - cycleSpending(), cycleSpending() / income, false, true};
+    return Headline{};
+}
+
+// A cycle starting on day 15 or earlier is named after the month it starts in, a later one after
+// the following month.
+int displayMonthOffset(int cycleStart, int today) {
+    if (cycleStart <= 15) return today < cycleStart ? -1 : 0;
+    return today >= cycleStart ? 1 : 0;
+}
+
+std::string percentText(double fraction) {
+    if (fraction > 1) return "100%+";
+    return fnd::format("%d%%", static_cast<int>(std::trunc(fraction * 100)));
+}
+
+}  // namespace
+
+SubCategoryBudget BudgetAmountCache::fetchSubCategoryBudget(int subCatKey) {
+    auto& cache = subCategoryCache();
+    if (const auto it = cache.find(subCatKey); it != cache.end()) return it->second;
+    return cache[subCatKey] = computeSubCategoryBudget(subCatKey);
+}
+
+double BudgetAmountCache::getSubCatBudgetAmount(int subCatKey) {
+    return fetchSubCategoryBudget(subCatKey).budgetAmount;
+}
+int BudgetAmountCache::getSubCatBudgetCycle(int subCatKey) { return fetchSubCategoryBudget(subCatKey).budgetCycle; }
+double BudgetAmountCache::getSubCatExpenseAmount(int subCatKey) {
+    return fetchSubCategoryBudget(subCatKey).expenseAmount;
+}
+double BudgetAmountCache::getSubCatRolloverBalance(int subCatKey) {
+    return fetchSubCategoryBudget(subCatKey).rolloverBalance;
+}
+double BudgetAmountCache::getSubCatAvailableAmount(int subCatKey) {
+    return fetchSubCategoryBudget(subCatKey).availableAmount;
+}
+std::string BudgetAmountCache::getSubCatStartDate(int subCatKey) { return fetchSubCategoryBudget(subCatKey).startDate; }
+
+CategoryBudget BudgetAmountCache::fetchCategoryBudget(int catKey) {
+    auto& cache = categoryCache();
+    if (const auto it = cache.find(catKey); it != cache.end()) return it->second;
+    return cache[catKey] = computeCategoryBudget(catKey);
+}
+
+double BudgetAmountCache::getCatBudgetAmount(int catKey) { return fetchCategoryBudget(catKey).budgetAmount; }
+double BudgetAmountCache::getCatExpenseAmount(int catKey) { return fetchCategoryBudget(catKey).expenseAmount; }
+double BudgetAmountCache::getCatAvailableAmount(int catKey) { return fetchCategoryBudget(catKey).availableAmount; }
+int BudgetAmountCache::getCatBudgetCycle(int catKey) { return fetchCategoryBudget(catKey).budgetCycle; }
+
+double BudgetAmountCache::getTotalBudgetAmount() {
+    return sumOverCategories([](const CategoryBudget& c) { return c.budgetAmount; });
+}
+
+double BudgetAmountCache::getAvailableAmount() {
+    return sumOverCategories([](const CategoryBudget& c) { return c.availableAmount; });
+}
+
+void BudgetAmountCache::invalidateSubCategory(int subCatKey, int withCatKey) {
+    subCategoryCache().erase(subCatKey);
+    categoryCache().erase(withCatKey);
+}
+
+void BudgetAmountCache::invalidateSubCategory(int subCatKey) {
+    // The category the cached figures were added into, and the one the subcategory belongs to now
+    // (they differ after a move).
+    if (const auto cached = subCategoryCache().find(subCatKey); cached != subCategoryCache().end())
+        categoryCache().erase(cached->second.catKey);
+    invalidateSubCategory(subCatKey, fnd::intFromText(Utilities::getSingleValueFromSql(
+                                         fnd::sql("SELECT catKey FROM SubCategory WHERE key = %d;", subCatKey), "")));
+}
+
+void BudgetAmountCache::invalidateAll() {
+    subCategoryCache().clear();
+    categoryCache().clear();
+}
+
+void BudgetAmountCache::getBudgetDisplayAmounts(double& amount, double& availPercent, int& displayMonth, bool& setAvail,
+                                                bool& setBalance) {
+    const auto cycle = HomeViewCache::currentMonthlyCycle();
+    const Headline headline = headlineFor(cycle);
+    amount = headline.amount;
+    availPercent = headline.fraction;
+    setAvail = headline.setAvail;
+    setBalance = headline.setBalance;
+    displayMonth = displayMonthOffset(cycle.cycleStartDay, cycle.today);
+
+    auto& watch = WatchDataProvider::defaultProvider();
+    watch.updateInfo(Utilities::getMonthAsLLLLYYYY(displayMonth), "month");
+    watch.updateInfo(BVAppSettings::getPrintStringForAmount(amount), "available");
+    watch.updateInfo(percentText(availPercent), "availablePercent");
+    watch.updateInfo(L(setBalance ? "Balance" : "Available"), "availableCaption");
+    watch.updateInfo(L(setBalance ? "% of Income" : "% of Budget"), "availablePercentCaption");
+}

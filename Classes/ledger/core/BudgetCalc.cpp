@@ -1,0 +1,245 @@
+#include "Classes/ledger/core/BudgetCalc.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "Classes/ledger/core/LedgerDate.h"
+#include "Classes/ledger/core/SubCatPeriodBudget.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Sql.h"
+#include "Platform/foundation/SqlStatement.h"
+
+namespace {
+
+// Budget per month of one period for the cycles counted in whole months.
+std::optional<double> monthlyFactor(int cycle) {
+    static const std::map<int, double> factors = {{0, 1.0},       {1, 0.5},        {2, 1.0 / 3.0}, {3, 0.25},
+                                                  {4, 1.0 / 6.0}, {5, 1.0 / 12.0}, {10, 2.0}};
+    const auto it = factors.find(cycle);
+    if (it == factors.end()) return std::nullopt;
+    return it->second;
+}
+
+// ---- Process-wide caches ----
+
+std::recursive_mutex& cacheLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+std::map<int, SubCatPeriodBudget>& periodCache() {
+    static std::map<int, SubCatPeriodBudget> cache;
+    return cache;
+}
+
+std::map<std::string, double>& rangeTotals() {
+    static std::map<std::string, double> cache;
+    return cache;
+}
+
+struct RolloverMemo {
+    std::optional<std::string> startDate;
+    double total = 0;
+};
+
+RolloverMemo& rolloverMemo() {
+    static RolloverMemo memo;
+    return memo;
+}
+
+std::vector<int> subCategoryKeys(const std::string& sql) {
+    std::vector<int> keys;
+    for (const auto& key : Utilities::getMultiValuesFromSql(sql, "")) keys.push_back(fnd::intFromText(key));
+    return keys;
+}
+
+// The days a budget row (from its start and end texts) shares with the range from `first` to `last`.
+struct Overlap {
+    int rowDays;
+    LedgerDate start, end;
+    int days() const { return start.daysUntil(end) + 1; }
+};
+
+std::optional<Overlap> overlapOf(const std::string& rowStartText, const std::string& rowEndText, LedgerDate first,
+                                 LedgerDate last) {
+    const auto rowStart = LedgerDate::fromText(rowStartText);
+    const auto rowEnd = LedgerDate::fromText(rowEndText);
+    if (!rowStart || !rowEnd) return std::nullopt;
+    const LedgerDate start = std::max(*rowStart, first);
+    const LedgerDate end = std::min(*rowEnd, last);
+    if (start > end) return std::nullopt;
+    return Overlap{rowStart->daysUntil(*rowEnd) + 1, start, end};
+}
+
+// The row's amount for the shared days only (a shared day lies in the row, so it has at least one).
+double overlapShare(double amount, const Overlap& overlap) { return amount * overlap.days() / overlap.rowDays; }
+
+// Closed periods of the subcategory, each for the days it shares with the range.
+double closedPeriodsBudget(int subCatKey, LedgerDate first, LedgerDate last) {
+    double sum = 0;
+    const auto sql = fnd::sql(
+        "SELECT key, startDate, endDate, amount, rolloverBalance, rolloverOnOff FROM BudgetHistory WHERE subCatKey = "
+        "%d and endDate >= date(%@) and startDate <= date(%@) ORDER BY endDate;",
+        subCatKey, first.text(), last.text());
+    fnd::SqlStatement rows(Utilities::theDateBase(), sql);
+    while (rows.step())
+        if (const auto overlap = overlapOf(rows.columnText(1), rows.columnText(2), first, last))
+            sum += overlapShare(fnd::numberFromText(rows.columnText(3)), *overlap);
+    return sum;
+}
+
+// The subcategory's budget setting: the current period's first and last days, its amount and cycle.
+struct BudgetSetting {
+    std::optional<LedgerDate> start, end;
+    double amount = 0;
+    int cycle = 0;
+};
+
+BudgetSetting budgetSetting(int subCatKey) {
+    fnd::SqlStatement row(
+        Utilities::theDateBase(),
+        fnd::sql("SELECT startDate, endDate, amount, cycle FROM BudgetSettings WHERE subCatKey = %d;", subCatKey));
+    if (!row.step()) return {};
+    return {LedgerDate::fromText(row.columnText(0)), LedgerDate::fromText(row.columnText(1)),
+            fnd::numberFromText(row.columnText(2)), fnd::intFromText(row.columnText(3))};
+}
+
+// From the current period's start on: the overrides for their days, then the days left over at the
+// current budget setting, placed at the end of the range.
+double currentBudget(int subCatKey, LedgerDate first, LedgerDate last) {
+    const BudgetSetting setting = budgetSetting(subCatKey);
+    if (!setting.start || !setting.end) return 0;
+
+    double sum = 0;
+    LedgerDate from = std::max(*setting.start, first);
+    const auto sql = fnd::sql(
+        "SELECT startDate, endDate, amount from BudgetFuture WHERE subCatKey=%d and endDate >= date(%@) and "
+        "startDate <= date(%@) ORDER BY endDate;",
+        subCatKey, from.text(), last.text());
+    fnd::SqlStatement overrides(Utilities::theDateBase(), sql);
+    while (overrides.step()) {
+        const auto overlap = overlapOf(overrides.columnText(0), overrides.columnText(1), from, last);
+        if (!overlap) continue;
+        sum += overlapShare(fnd::numberFromText(overrides.columnText(2)), *overlap);
+        from = from.plusDays(overlap->days());
+    }
+    if (from > last) return sum;
+
+    const auto [months, days] = from.monthsAndDaysUntil(last.plusDays(1));
+    const auto factor = monthlyFactor(setting.cycle);
+    if (months >= 1 && days == 0 && factor) return sum + setting.amount * months * *factor;
+    const int periodDays = setting.start->daysUntil(*setting.end) + 1;
+    if (periodDays > 0) sum += setting.amount * (from.daysUntil(last) + 1) / periodDays;
+    return sum;
+}
+
+double sumBudgets(const std::string& keysSql, const std::string& from, const std::string& to) {
+    double sum = 0;
+    for (int key : subCategoryKeys(keysSql)) sum += BudgetCalc::getBudget(key, from, to);
+    return sum;
+}
+
+double sumRollovers(const std::string& keysSql, const std::string& from) {
+    double sum = 0;
+    for (int key : subCategoryKeys(keysSql)) sum += BudgetCalc::getRollover(key, from);
+    return sum;
+}
+
+}  // namespace
+
+double BudgetCalc::getBudget(int subCatKey, const std::string& from, const std::string& to) {
+    std::lock_guard lock(cacheLock());
+    auto& cache = periodCache();
+    if (const auto it = cache.find(subCatKey); it != cache.end()) {
+        if (it->second.startDate == from && it->second.endDate == to) return it->second.amount;
+        cache.erase(it);
+    }
+    const auto first = LedgerDate::fromText(from);
+    const auto last = LedgerDate::fromText(to);
+    double sum = 0;
+    if (first && last) sum = closedPeriodsBudget(subCatKey, *first, *last) + currentBudget(subCatKey, *first, *last);
+    cache[subCatKey] = SubCatPeriodBudget{subCatKey, from, to, sum};
+    return sum;
+}
+
+double BudgetCalc::getTotalBudgetFrom(const std::string& from, const std::string& to) {
+    std::lock_guard lock(cacheLock());
+    const std::string key = from + "-" + to;
+    if (const auto it = rangeTotals().find(key); it != rangeTotals().end()) return it->second;
+    const double total = sumBudgets("SELECT key FROM SubCategory;", from, to);
+    rangeTotals()[key] = total;
+    return total;
+}
+
+double BudgetCalc::getBudgetForExpenseType(int expenseType, const std::string& from, const std::string& to) {
+    std::lock_guard lock(cacheLock());
+    return sumBudgets(fnd::sql("SELECT key FROM SubCategory where expenseType = %d;", expenseType), from, to);
+}
+
+double BudgetCalc::getBudgetForCat(int catKey, const std::string& from, const std::string& to) {
+    std::lock_guard lock(cacheLock());
+    return sumBudgets(fnd::sql("SELECT key FROM SubCategory where catKey = %d;", catKey), from, to);
+}
+
+double BudgetCalc::getRollover(int subCatKey, const std::string& from) {
+    const double closed = fnd::numberFromText(Utilities::getSingleValueFromSql(
+        fnd::sql("SELECT rolloverBalance FROM BudgetHistory WHERE subCatKey = %d and startDate = date(%@);", subCatKey,
+                 from),
+        "Couldn't get rolloverBalance from BudgetHistory"));
+    if (closed != 0) return closed;
+    return fnd::numberFromText(Utilities::getSingleValueFromSql(
+        fnd::sql("SELECT rolloverBalance FROM BudgetSettings WHERE subCatKey = %d and startDate = date(%@);", subCatKey,
+                 from),
+        ""));
+}
+
+double BudgetCalc::getRolloverForCat(int catKey, const std::string& from) {
+    return sumRollovers(fnd::sql("SELECT key FROM SubCategory where catKey = %d;", catKey), from);
+}
+
+double BudgetCalc::getTotalRolloverFrom(const std::string& from) {
+    std::lock_guard lock(cacheLock());
+    auto& memo = rolloverMemo();
+    if (memo.startDate == from) return memo.total;
+    const double total = sumRollovers("SELECT key FROM SubCategory;", from);
+    memo = RolloverMemo{from, total};
+    return total;
+}
+
+void BudgetCalc::clearCache() {
+    std::lock_guard lock(cacheLock());
+    rolloverMemo() = RolloverMemo{};
+    rangeTotals().clear();
+    periodCache().clear();
+}
+
+void BudgetCalc::clearCache2() {
+    std::lock_guard lock(cacheLock());
+    periodCache().clear();
+}
+
+std::string BudgetCalc::periodStepFrom(const std::string& start, int stepIndex) {
+    const auto day = LedgerDate::fromText(start);
+    if (!day) return "";
+    static constexpr int monthSteps[] = {1, 2, 3, 4, 6, 12};
+    static constexpr int daySteps[] = {7, 14, 28, 1, 15};
+    if (stepIndex >= 0 && stepIndex <= 5) return day->plusMonths(monthSteps[stepIndex]).text();
+    if (stepIndex >= 6 && stepIndex <= 10) return day->plusDays(daySteps[stepIndex - 6]).text();
+    if (stepIndex == 11) return day->plusDays(-15).plusMonths(1).text();
+    return "";
+}
+
+std::string BudgetCalc::nextPeriodStart(const std::string& start, int cycle, int modulus) {
+    constexpr int kTwiceAMonth = 10;
+    const int stepIndex = cycle == kTwiceAMonth && modulus == 1 ? cycle + 1 : cycle;
+    const auto next = periodStepFrom(start, stepIndex);
+    return next.empty() ? periodStepFrom(start, 0) : next;
+}
+
+std::string BudgetCalc::periodEnd(const std::string& start, int cycle, int modulus) {
+    const auto next = LedgerDate::fromText(nextPeriodStart(start, cycle, modulus));
+    return next ? next->plusDays(-1).text() : "";
+}

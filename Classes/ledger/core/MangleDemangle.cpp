@@ -1,0 +1,107 @@
+#include "Classes/ledger/core/MangleDemangle.h"
+
+#include <openssl/evp.h>
+#include <openssl/md5.h>
+
+#include <limits>
+#include <memory>
+
+#include "Platform/foundation/Config.h"
+#include "Platform/foundation/Log.h"
+
+namespace {
+
+// The status codes the log lines report, as the scrambled files' older tools reported them.
+constexpr int kParamError = -4300;
+constexpr int kAlignmentError = -4303;
+constexpr int kDecodeError = -4304;
+
+// Every installation must read the containers of every other one: this default stays unchanged.
+constexpr const char* kDefaultPassPhrase =
+    "Brivane backup containers are scrambled with this phrase; keep it unchanged!!";
+
+struct CipherContextFree {
+    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
+
+fnd::Data md5(const unsigned char* bytes, size_t size) {
+    fnd::Data digest(EVP_MAX_MD_SIZE);
+    unsigned int length = 0;
+    if (EVP_Digest(bytes, size, digest.data(), &length, EVP_md5(), nullptr) != 1) length = 0;
+    digest.resize(length);
+    return digest;
+}
+
+}  // namespace
+
+fnd::Data MangleDemangle::md5HashForString(const std::string& text) {
+    return md5(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+fnd::Data MangleDemangle::md5HashForData(const fnd::Data& data) { return md5(data.data(), data.size()); }
+
+std::string MangleDemangle::md5AsHexString(const std::string& text) {
+    std::string hex;
+    for (auto byte : md5HashForString(text)) hex += fnd::format("%02X", static_cast<unsigned>(byte));
+    return hex;
+}
+
+std::optional<fnd::Data> MangleDemangle::mangle(const fnd::Data& data, const fnd::Data& key, int& padding) {
+    return doMangleDemangle(&data, &key, kScramble, padding);
+}
+
+std::optional<fnd::Data> MangleDemangle::demangle(const fnd::Data& data, const fnd::Data& key, int& padding) {
+    return doMangleDemangle(&data, &key, kUnscramble, padding);
+}
+
+std::optional<fnd::Data> MangleDemangle::doMangleDemangle(const fnd::Data* data, const fnd::Data* key, int context,
+                                                          int& padding) {
+    if (!data) {
+        fnd::Log::write("Text object cannot be nil.");
+        return std::nullopt;
+    }
+    if (!key) {
+        fnd::Log::write("Salt object cannot be nil.");
+        return std::nullopt;
+    }
+    if (key->size() != 16) {
+        fnd::Log::write("Disjoint choices for key size.");
+        return std::nullopt;
+    }
+    if (data->empty()) {
+        fnd::Log::write("Empty text passed in.");
+        return std::nullopt;
+    }
+    const bool encrypt = context == kScramble;
+    const unsigned char zeroIv[16] = {};
+    CipherContext ctx(EVP_CIPHER_CTX_new());
+    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, key->data(), zeroIv, encrypt ? 1 : 0) != 1) {
+        fnd::logf("Problem creating the context, ccStatus == %d.", kParamError);
+        return std::nullopt;
+    }
+    EVP_CIPHER_CTX_set_padding(ctx.get(), (padding & kPKCS7Padding) ? 1 : 0);
+
+    if (data->size() > static_cast<size_t>(std::numeric_limits<int>::max() - 32)) {
+        fnd::logf("Problem with CCCUpdate, ccStatus == %d.", kParamError);
+        return std::nullopt;
+    }
+    fnd::Data out(data->size() + 16);
+    int updated = 0;
+    if (EVP_CipherUpdate(ctx.get(), out.data(), &updated, data->data(), static_cast<int>(data->size())) != 1) {
+        fnd::logf("Problem with CCCUpdate, ccStatus == %d.", kParamError);
+        return std::nullopt;
+    }
+    int finished = 0;
+    if (EVP_CipherFinal_ex(ctx.get(), out.data() + updated, &finished) != 1) {
+        const bool aligned = data->size() % 16 == 0;
+        fnd::logf("Problem with encipherment ccStatus == %d", aligned ? kDecodeError : kAlignmentError);
+        return std::nullopt;
+    }
+    out.resize(static_cast<size_t>(updated + finished));
+    return out;
+}
+
+std::string MangleDemangle::backupPassPhrase() { return fnd::Config::get("BACKUP_PASSPHRASE", kDefaultPassPhrase); }
+
+fnd::Data MangleDemangle::backupKey() { return md5HashForString(backupPassPhrase()); }

@@ -1,0 +1,423 @@
+#include "Classes/ledger/core/RecurringEntryGeneration.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/BudgetCalc.h"
+#include "Classes/ledger/core/LedgerDate.h"
+#include "Classes/ledger/core/RecurringBill.h"
+#include "Classes/ledger/core/RecurringExpense.h"
+#include "Classes/ledger/core/RecurringIncome.h"
+#include "Classes/ledger/core/RecurringSchedule.h"
+#include "Classes/ledger/core/RecurringTransfer.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/sync/BillSync.h"
+#include "Classes/ledger/sync/ExpenseSync.h"
+#include "Classes/ledger/sync/IncomeSync.h"
+#include "Classes/ledger/sync/RecurringBillSync.h"
+#include "Classes/ledger/sync/RecurringExpenseSync.h"
+#include "Classes/ledger/sync/RecurringIncomeSync.h"
+#include "Classes/ledger/sync/RecurringTransferSync.h"
+#include "Classes/ledger/sync/SubCategorySync.h"
+#include "Classes/ledger/sync/SyncServer.h"
+#include "Classes/ledger/sync/TransferSync.h"
+#include "Classes/ledger/sync/WriteRules.h"
+#include "Classes/ledger/sync/WriteTransaction.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Localize.h"
+#include "Platform/foundation/Log.h"
+#include "Platform/foundation/Sql.h"
+#include "Platform/foundation/SqlStatement.h"
+
+using fnd::sql;
+
+namespace {
+
+// Every row of a selection, read whole before anything is written; none when it cannot be prepared.
+template <class Row, class Read>
+std::vector<Row> readRows(const std::string& select, Read read) {
+    std::vector<Row> rows;
+    fnd::SqlStatement statement(Utilities::theDateBase(), select);
+    if (!statement.ok()) {
+        fnd::logf("Couldn't read the due rows: %@ [%@]", select, statement.errorText());
+        return rows;
+    }
+    while (statement.step()) rows.push_back(read(statement));
+    return rows;
+}
+
+// Where a definition stands in its schedule.
+struct Schedule {
+    std::string startDate;
+    std::string nextGenDate;
+    std::string endDate;
+    int frequency = 0;
+    int modulus = 0;
+};
+
+// Columns read by the rules of NULL: no currency is the home currency, no currency amount the
+// amount column's text, no end date none (""), generate-now only for a 'Y'.
+std::string currencyOf(const fnd::SqlStatement& row, int column) {
+    return row.isNull(column) ? BVAppSettings::getNativeCurrency() : row.columnText(column);
+}
+
+std::string currencyAmountOf(const fnd::SqlStatement& row, int column, int amountColumn) {
+    return row.isNull(column) ? row.columnText(amountColumn) : row.columnText(column);
+}
+
+bool generateNowOf(const fnd::SqlStatement& row, int column) { return row.columnText(column).starts_with("Y"); }
+
+// The rate of a foreign currency stored in Currency; nothing for the home currency or when no
+// usable rate is stored (the amount as stored is then kept).
+std::optional<double> storedRateOf(const std::string& currency) {
+    if (currency == BVAppSettings::getNativeCurrency()) return std::nullopt;
+    const std::string rate = Utilities::getSingleValueFromSql(
+        sql("SELECT exchangeRate FROM Currency WHERE code = %@;", currency), "Couldn't get exchange rate");
+    if (rate.empty()) return std::nullopt;
+    const double value = fnd::numberFromText(rate);
+    return value > 0 ? std::optional<double>(value) : std::nullopt;
+}
+
+// The home-currency amount of an entry: the amount as stored, or its currency amount at today's
+// stored rate.
+double homeAmount(double storedAmount, const std::string& currency, const std::string& currencyAmount) {
+    const auto rate = storedRateOf(currency);
+    return rate ? fnd::numberFromText(currencyAmount) * *rate : storedAmount;
+}
+
+std::string amountText(double amount) { return fnd::format(BVAppSettings::getcFormat(), amount); }
+
+// A due definition as read: its record and where it stands in its schedule.
+template <class Record>
+struct Due {
+    Record record;
+    Schedule schedule;
+};
+
+// Writes the occurrences a definition owes, from its next date up to today. `occurrence(date,
+// next, nextModulus)` writes the entry of `date` and moves the definition on to `next`; it runs in
+// a savepoint, so the entry and the move happen together or not at all, and the walk stops at the
+// first occurrence that fails. Answers whether anything was written.
+template <class Occurrence>
+bool catchUp(const char* kind, int key, const Schedule& due, LedgerDate today, Occurrence occurrence) {
+    const auto schedule = RecurringSchedule::ofRow(due.startDate, due.frequency, due.nextGenDate, due.modulus);
+    auto date = LedgerDate::fromText(due.nextGenDate);
+    if (!schedule || !date) {
+        fnd::logf("can't compute next gen date of %@ %d (frequency %d, next date %@)", kind, key, due.frequency,
+                  due.nextGenDate);
+        return false;
+    }
+    bool generated = false;
+    while (*date <= today) {
+        const LedgerDate next = schedule->nextAfter(*date);
+        WriteTransaction step(false);
+        if (!occurrence(*date, next, schedule->modulusOf(next)) || !step.commit()) break;
+        generated = true;
+        date = next;
+    }
+    return generated;
+}
+
+// Catches up every definition the selection answers: `occurrence(record, date, next,
+// nextModulus)` writes one occurrence of it. Answers whether anything was written.
+template <class Record, class Read, class Occurrence>
+bool generateDue(const char* kind, const std::string& select, Read read, Occurrence occurrence) {
+    const auto today = LedgerDate::today();
+    if (!today) return false;
+    bool generated = false;
+    for (Due<Record> due : readRows<Due<Record>>(select, read)) {
+        Record& record = due.record;
+        const bool caughtUp =
+            catchUp(kind, record.key, due.schedule, *today, [&](LedgerDate date, LedgerDate next, int nextModulus) {
+                return occurrence(record, date, next, nextModulus);
+            });
+        generated = caughtUp || generated;
+    }
+    return generated;
+}
+
+// ---- The due rows of each kind ----
+
+Due<RecurringIncome> readIncome(const fnd::SqlStatement& row) {
+    Due<RecurringIncome> due;
+    RecurringIncome& income = due.record;
+    income.key = row.columnInt(0);
+    income.name = row.columnText(1);
+    income.amount = row.columnDouble(2);
+    income.timesAYear = row.columnInt(3);
+    income.notes = row.columnText(4);
+    income.nextGenDate = row.columnText(5);
+    income.addIncomeTo = row.columnInt(7);
+    income.currency = currencyOf(row, 8);
+    income.currencyAmount = currencyAmountOf(row, 9, 2);
+    income.endDate = row.columnText(10);
+    income.generateNow = generateNowOf(row, 11);
+    income.startDate = row.columnText(12);
+    due.schedule = {income.startDate, income.nextGenDate, income.endDate, income.timesAYear, row.columnInt(6)};
+    return due;
+}
+
+Due<RecurringTransfer> readTransfer(const fnd::SqlStatement& row) {
+    Due<RecurringTransfer> due;
+    RecurringTransfer& transfer = due.record;
+    transfer.key = row.columnInt(0);
+    transfer.name = row.columnText(1);
+    transfer.fromAccount = row.columnInt(2);
+    transfer.toAccount = row.columnInt(3);
+    transfer.amount = row.columnDouble(4);
+    transfer.timesAYear = row.columnInt(5);
+    transfer.nextGenDate = row.columnText(6);
+    transfer.currency = currencyOf(row, 8);
+    transfer.currencyAmount = currencyAmountOf(row, 9, 4);
+    transfer.endDate = row.columnText(10);
+    transfer.generateNow = generateNowOf(row, 11);
+    due.schedule = {row.columnText(12), transfer.nextGenDate, transfer.endDate, transfer.timesAYear, row.columnInt(7)};
+    return due;
+}
+
+Due<RecurringExpense> readExpense(const fnd::SqlStatement& row) {
+    Due<RecurringExpense> due;
+    RecurringExpense& expense = due.record;
+    expense.key = row.columnInt(0);
+    expense.catKey = row.columnInt(1);
+    expense.subCatKey = row.columnInt(2);
+    expense.amount = row.columnText(3);
+    expense.timesAYear = row.columnInt(4);
+    expense.nextGenDate = row.columnText(5);
+    expense.payFrom = row.columnInt(6);
+    expense.payee = row.columnInt(7);
+    expense.modulus = row.columnInt(8);
+    expense.currency = currencyOf(row, 9);
+    expense.currencyAmount = currencyAmountOf(row, 10, 3);
+    expense.endDate = row.columnText(11);
+    expense.generateNow = generateNowOf(row, 12);
+    due.schedule = {row.columnText(13), expense.nextGenDate, expense.endDate, expense.timesAYear, expense.modulus};
+    return due;
+}
+
+Due<RecurringBill> readBill(const fnd::SqlStatement& row) {
+    Due<RecurringBill> due;
+    RecurringBill& bill = due.record;
+    bill.key = row.columnInt(0);
+    bill.billType = row.columnInt(1);
+    bill.payeeOrAccountKey = row.columnInt(2);
+    bill.amount = row.columnText(3);
+    bill.nextGenDate = row.columnText(4);
+    bill.recurringIndex = row.columnInt(5);
+    bill.modulus = row.columnInt(6);
+    bill.currency = currencyOf(row, 7);
+    bill.currencyAmount = currencyAmountOf(row, 8, 3);
+    bill.endDate = row.columnText(9);
+    bill.generateNow = generateNowOf(row, 10);
+    bill.catKey = row.columnInt(11);
+    bill.subCatKey = row.columnInt(12);
+    bill.fromAccountKey = row.columnInt(13);
+    bill.notes = row.columnText(14);
+    due.schedule = {row.columnText(15), bill.nextGenDate, bill.endDate, bill.recurringIndex, bill.modulus};
+    return due;
+}
+
+// Adds the definition's bill due on that day, under the definition's key, unless it is there
+// already or the day lies after the definition's end.
+bool addBillDueOn(const RecurringBill& bill, LedgerDate dueDate) {
+    const auto endDate = LedgerDate::fromText(bill.endDate);
+    if (endDate && dueDate > *endDate) return true;
+    const std::string there = Utilities::getSingleValueFromSql(
+        sql("SELECT count(*) FROM Bill WHERE recurringKey = %d and dueDate = date(%@);", bill.key, dueDate.text()),
+        "Couldn't look for the bill");
+    if (there != "0") return true;
+    return BillSync::addBill(bill.payeeOrAccountKey, fnd::numberFromText(bill.amount), bill.currency,
+                             bill.currencyAmount, bill.key, dueDate.text(), bill.billType, bill.catKey, bill.subCatKey,
+                             bill.fromAccountKey, bill.notes, false) != 0;
+}
+
+// ---- The budget roll-over ----
+
+struct BudgetPeriod {
+    int key = 0;
+    int catKey = 0;
+    int subCatKey = 0;
+    int cycle = 0;
+    std::string startDate;
+    std::string endDate;
+    std::string amount;
+    bool rolloverOnOff = false;
+    std::string rolloverBalance;
+    int modulus = 0;
+    std::string budgetType;
+};
+
+BudgetPeriod readBudgetPeriod(const fnd::SqlStatement& row) {
+    return {row.columnInt(0),  row.columnInt(1),  row.columnInt(2),  row.columnInt(3),
+            row.columnText(4), row.columnText(5), row.columnText(6), row.columnText(7).starts_with("Y"),
+            row.columnText(8), row.columnInt(9),  row.columnText(10)};
+}
+
+double spentIn(const BudgetPeriod& period) {
+    return fnd::numberFromText(Utilities::getSingleValueFromSql(
+        sql("SELECT sum(amount) FROM Expense WHERE isDetailEntry = 'Y' and subCatKey = %d and date >= date(%@) and "
+            "date <= date(%@);",
+            period.subCatKey, period.startDate, period.endDate),
+        "Couldn't get expense for budget period"));
+}
+
+// The period's budget: its override when there is one for exactly this period, else the setting's.
+std::string budgetedIn(const BudgetPeriod& period) {
+    const std::string overrideKey = Utilities::getSingleValueFromSql(
+        sql("SELECT key FROM BudgetFuture WHERE subCatKey=%d and startDate=date(%@) and endDate=date(%@);",
+            period.subCatKey, period.startDate, period.endDate),
+        "Couldn't get budget future record");
+    const int key = fnd::intFromText(overrideKey);
+    if (key == 0) return period.amount;
+    return Utilities::getSingleValueFromSql(sql("SELECT amount FROM BudgetFuture WHERE key='%d';", key),
+                                            "Couldn't get budget future record");
+}
+
+// Closes the period: records it when anything was budgeted, spent or carried into it, and opens
+// the next one with the rollover it carries (the setting's own amount stays). Answers the next
+// period as stored, nothing when a write failed or the period would not move on.
+std::optional<BudgetPeriod> closePeriod(const BudgetPeriod& period) {
+    const double spent = spentIn(period);
+    const std::string amount = budgetedIn(period);
+    const double budgeted = fnd::numberFromText(amount);
+    const double carriedIn = fnd::numberFromText(period.rolloverBalance);
+    if ((budgeted > 0 || spent > 0 || carriedIn > 0) &&
+        !SubCategorySync::addBudgetHistory(period.catKey, period.subCatKey, period.budgetType, amount, period.startDate,
+                                           period.endDate, period.rolloverBalance, period.rolloverOnOff))
+        return std::nullopt;
+
+    BudgetPeriod next = period;
+    next.startDate = BudgetCalc::nextPeriodStart(period.startDate, period.cycle, period.modulus);
+    if (next.startDate.empty() || next.startDate <= period.startDate) {
+        fnd::logf("can't compute next start date of budget %d from %@", period.key, period.startDate);
+        return std::nullopt;
+    }
+    next.modulus = period.cycle == RecurringSchedule::kTwiceAMonth ? 1 - period.modulus : period.modulus;
+    next.endDate = BudgetCalc::periodEnd(next.startDate, next.cycle, next.modulus);
+    next.rolloverBalance = "0.00";
+    if (period.rolloverOnOff) {
+        const std::string carried = amountText(carriedIn + budgeted - spent);
+        if (!carried.empty()) next.rolloverBalance = carried;
+    }
+    if (!SubCategorySync::setBudget2(next.catKey, next.subCatKey, -1, next.amount, next.cycle, next.startDate,
+                                     next.rolloverOnOff, next.rolloverBalance, next.budgetType, next.modulus, false,
+                                     false))
+        return std::nullopt;
+    return next;
+}
+
+}  // namespace
+
+bool RecurringEntryGeneration::generateRecurringIncomes() {
+    return generateDue<RecurringIncome>(
+        "recurring income",
+        sql("SELECT key, name, amount, timesAYear, notes, nextGenDate, modulus, addIncomeTo, currency, "
+            "currencyAmount, endDate, generateNow, startDate FROM RecurringIncome WHERE deviceIdKey=%d and "
+            "generateNow != 'Y' and nextGenDate <= date('now', 'localtime') and (endDate isNull or date('now', "
+            "'localtime') <= endDate);",
+            WriteRules::thisDeviceIdKey()),
+        readIncome, [](RecurringIncome& income, LedgerDate date, LedgerDate next, int) {
+            const std::string amount = amountText(homeAmount(income.amount, income.currency, income.currencyAmount));
+            if (!IncomeSync::addIncome(income.name, date.text(), amount, income.currency, income.currencyAmount, 0,
+                                       income.notes, income.addIncomeTo, false) ||
+                !RecurringIncomeSync::updateRecurringIncome(
+                    income, income.name, amount, income.currency, income.currencyAmount, next.text(), income.endDate,
+                    income.generateNow, income.timesAYear, income.notes, income.addIncomeTo, false))
+                return false;
+            income.nextGenDate = next.text();  // the update compares with the stored next date
+            return true;
+        });
+}
+
+bool RecurringEntryGeneration::generateRecurringTransfers() {
+    return generateDue<RecurringTransfer>(
+        "recurring transfer",
+        sql("SELECT key, name, fromAccount, toAccount, amount, timesAYear, nextGenDate, modulus, currency, "
+            "currencyAmount, endDate, generateNow, startDate FROM RecurringTransfer WHERE deviceIdKey=%d and "
+            "generateNow != 'Y' and nextGenDate <= date('now', 'localtime') and (endDate isNull or date('now', "
+            "'localtime') <= endDate);",
+            WriteRules::thisDeviceIdKey()),
+        readTransfer, [](RecurringTransfer& transfer, LedgerDate date, LedgerDate next, int nextModulus) {
+            const std::string amount = amountText(transfer.amount);
+            if (!TransferSync::addTransfer(date.text(), transfer.fromAccount, transfer.toAccount, amount,
+                                           transfer.currency, transfer.currencyAmount, 0, transfer.name, nullptr,
+                                           false) ||
+                !RecurringTransferSync::updateRecurringTransfer(
+                    transfer, transfer.name, transfer.fromAccount, transfer.toAccount, amount, transfer.currency,
+                    transfer.currencyAmount, transfer.timesAYear, next.text(), transfer.endDate, transfer.generateNow,
+                    nextModulus, false))
+                return false;
+            transfer.nextGenDate = next.text();  // the update compares with the stored next date
+            return true;
+        });
+}
+
+bool RecurringEntryGeneration::generateRecurringExpenses() {
+    const std::string notes = L("Recurring expense");
+    return generateDue<RecurringExpense>(
+        "recurring expense",
+        sql("SELECT key, catKey, subCatKey, amount, timesAYear, nextGenDate, payFrom, payee, modulus, currency, "
+            "currencyAmount, endDate, generateNow, startDate FROM RecurringExpense WHERE deviceIdKey=%d and "
+            "generateNow != 'Y' and nextGenDate <= date('now', 'localtime') and (endDate isNull or date('now', "
+            "'localtime') <= endDate);",
+            WriteRules::thisDeviceIdKey()),
+        readExpense, [&](RecurringExpense& expense, LedgerDate date, LedgerDate next, int nextModulus) {
+            const double amount =
+                homeAmount(fnd::numberFromText(expense.amount), expense.currency, expense.currencyAmount);
+            return ExpenseSync::addUpdateExpense(nullptr, nullptr, false, date.text(), expense.catKey,
+                                                 expense.subCatKey, amount, 1, notes, expense.payFrom, expense.payee,
+                                                 expense.currency, expense.currencyAmount, 0, false) != 0 &&
+                   RecurringExpenseSync::updateRecurringExpense(
+                       expense, expense.subCatKey, expense.amount, expense.currency, expense.currencyAmount,
+                       expense.timesAYear, next.text(), expense.endDate, expense.generateNow, nextModulus,
+                       expense.payFrom, expense.payee, false);
+        });
+}
+
+bool RecurringEntryGeneration::generateRecurringBills() {
+    return generateDue<RecurringBill>(
+        "recurring bill",
+        sql("SELECT key, billType, payeeOrAccountKey, amount, nextGenDate, recurringIndex, modulus, currency, "
+            "currencyAmount, endDate, generateNow, catKey, subCatKey, fromAccountKey, notes, startDate FROM "
+            "RecurringBill WHERE deviceIdKey=%d and generateNow != 'Y' and nextGenDate <= date('now', 'localtime') "
+            "and (endDate isNull or date('now', 'localtime') <= endDate);",
+            WriteRules::thisDeviceIdKey()),
+        readBill, [](RecurringBill& bill, LedgerDate, LedgerDate next, int nextModulus) {
+            // The bill of the following occurrence falls due on the definition's new next date.
+            return addBillDueOn(bill, next) &&
+                   RecurringBillSync::updateRecurringBill(
+                       bill, bill.payeeOrAccountKey, bill.amount, bill.currency, bill.currencyAmount, next.text(),
+                       bill.endDate, bill.generateNow, bill.billType, bill.recurringIndex, nextModulus, bill.catKey,
+                       bill.subCatKey, bill.fromAccountKey, bill.notes, false);
+        });
+}
+
+bool RecurringEntryGeneration::generateBudgetHistory() {
+    if (isInAGroup() && !amIPrimary()) return false;
+    const auto day = LedgerDate::today();
+    if (!day) return false;
+    const std::string todayText = day->text();
+    bool closed = false;
+    const auto periods = readRows<BudgetPeriod>(
+        "SELECT key, catKey, subCatKey, cycle, startDate, endDate, amount, rolloverOnOff, rolloverBalance, modulus, "
+        "budgetType FROM BudgetSettings WHERE endDate < date('now', 'localtime');",
+        readBudgetPeriod);
+    for (const BudgetPeriod& ended : periods) {
+        // One period at a time until the current one reaches today; each step moves the start on, and
+        // the budget stops at the first step that fails.
+        std::optional<BudgetPeriod> period = ended;
+        while (period && period->endDate < todayText) {
+            WriteTransaction step(false);
+            period = closePeriod(*period);
+            if (!period || !step.commit()) break;
+            closed = true;
+        }
+    }
+    return closed;
+}
+
+bool RecurringEntryGeneration::isInAGroup() { return SyncServer::isInAGroup(); }
+
+bool RecurringEntryGeneration::amIPrimary() { return SyncServer::amIPrimary(); }

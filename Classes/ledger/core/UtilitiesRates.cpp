@@ -1,0 +1,103 @@
+// Utilities: exchange rates from the Currency table and from the exchange-rate service.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Platform/foundation/Config.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Sql.h"
+#include "Platform/foundation/URLLoader.h"
+#include "Platform/foundation/Value.h"
+
+namespace {
+
+bool isCurrencyCode(const std::string& code) {
+    return code.size() == 3 && std::all_of(code.begin(), code.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+std::string exchangeRateService() {
+    std::string base = fnd::Config::get("EXCHANGE_RATE_URL", "https://sync.brivane.app");
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base;
+}
+
+double exchangeRateTimeout() {
+    const std::string text = fnd::Config::get("EXCHANGE_RATE_TIMEOUT", "30");
+    double seconds = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    return ec == std::errc() && end == text.data() + text.size() && seconds > 0 ? seconds : 30.0;
+}
+
+// A rate as the service writes it: a number, or a text holding only a number; positive and finite.
+std::optional<double> parseRate(const fnd::Value& rate) {
+    double value = 0;
+    if (rate.isInt() || rate.isReal()) {
+        value = rate.asReal();
+    } else if (const std::string* text = rate.string()) {
+        const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
+        if (ec != std::errc() || end != text->data() + text->size()) return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    if (!std::isfinite(value) || value <= 0) return std::nullopt;
+    return value;
+}
+
+std::optional<fnd::Value> loadJson(const std::string& path) {
+    auto body = fnd::URLLoader::get(exchangeRateService() + path, exchangeRateTimeout());
+    if (!body) return std::nullopt;
+    return fnd::Value::fromJson(*body);
+}
+
+}  // namespace
+
+double Utilities::getExchangeRateFrom(const std::string& from, const std::string& to) {
+    if (from == to) return 1.0;
+    const std::string home = BVAppSettings::getNativeCurrency();
+    auto rateOf = [&home](const std::string& code) -> std::string {
+        if (code == home) return "1.0";
+        return getSingleValueFromSql(fnd::sql("SELECT exchangeRate FROM Currency WHERE code = %@;", code),
+                                     "Couldn't get exchange rate");
+    };
+    const std::string rateFrom = rateOf(from), rateTo = rateOf(to);
+    const double valueTo = std::strtod(rateTo.c_str(), nullptr);
+    if (rateFrom.empty() || rateTo.empty() || valueTo == 0) return 1.0;
+    return std::strtod(rateFrom.c_str(), nullptr) / valueTo;
+}
+
+std::optional<std::string> Utilities::fetchExchangeRateFrom(const std::string& from, const std::string& to) {
+    if (from == to) return std::string("1.0");
+    if (!isCurrencyCode(from) || !isCurrencyCode(to)) return std::nullopt;
+    const auto reply = loadJson(fnd::format("/api/v1/rate/%@/%@", from, to));
+    if (!reply || !reply->isDict() || (*reply)["result"].asString() != "success") return std::nullopt;
+    const auto rate = parseRate((*reply)["rate"]);
+    if (!rate) return std::nullopt;
+    return fnd::format("%.6f", *rate);
+}
+
+void Utilities::updateAccountExchangeRates(const std::string& codes) {
+    std::vector<std::string> asked;
+    std::string code;
+    std::istringstream list(codes);
+    while (std::getline(list, code, ',')) {
+        code.erase(std::remove(code.begin(), code.end(), ' '), code.end());
+        if (isCurrencyCode(code)) asked.push_back(code);
+    }
+    const std::string home = BVAppSettings::getNativeCurrency();
+    if (asked.empty() || !isCurrencyCode(home)) return;
+    std::string joined;
+    for (const auto& c : asked) joined += (joined.empty() ? "" : ",") + c;
+    const auto reply = loadJson(fnd::format("/api/v1/rates/%@/%@", joined, home));
+    if (!reply || !reply->list()) return;
+    for (const auto& element : *reply->list()) {
+        const std::string from = element["from"].asString();
+        const auto rate = parseRate(element["rate"]);
+        if (!isCurrencyCode(from) || !rate) continue;
+        runSql(fnd::sql("UPDATE Currency SET exchangeRate = %@ WHERE code = %@;", fnd::format("%.6f", *rate), from),
+               "Couldn't update exchange rate");
+    }
+}

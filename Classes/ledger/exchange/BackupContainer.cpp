@@ -1,0 +1,99 @@
+#include "Classes/ledger/exchange/BackupContainer.h"
+
+#include <filesystem>
+
+#include "Classes/ledger/core/MangleDemangle.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/core/db.h"
+#include "Classes/ledger/exchange/LedgerReplacement.h"
+#include "Classes/ledger/exchange/ZipWriter.h"
+#include "Platform/foundation/Files.h"
+#include "Platform/foundation/Log.h"
+
+using Problem = RestoreOutcome::Problem;
+
+namespace {
+
+bool addEntry(ZipWriter& zip, const std::string& name, const std::string& path) {
+    if (zip.addFile(name, path)) return true;
+    fnd::logf("Backup container: %@ could not be archived", name);
+    return false;
+}
+
+bool addReceipts(ZipWriter& zip) {
+    const std::string receipts = Utilities::theReceiptsDir();
+    for (const auto& name : fnd::Files::list(receipts)) {
+        const std::string path = fnd::Files::join(receipts, name);
+        if (std::filesystem::path(name).extension() != ".jpg" || fnd::Files::isDirectory(path)) continue;
+        if (!addEntry(zip, name, path)) return false;
+    }
+    return true;
+}
+
+bool writeArchive(const std::string& archive, BackupContainer::Receipts receipts) {
+    ZipWriter zip(archive);
+    bool written =
+        zip.isOpen() &&
+        addEntry(zip, LedgerReplacement::kVersionFile, fnd::Files::documentsPath(LedgerReplacement::kVersionFile)) &&
+        addEntry(zip, LedgerReplacement::kDatabaseFile, db::databasePath()) &&
+        (receipts == BackupContainer::Receipts::Excluded || addReceipts(zip));
+    if (!zip.close()) {
+        fnd::Log::write("Close failed");
+        written = false;
+    }
+    return written;
+}
+
+std::string_view textOf(const fnd::Data& bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
+
+RestoreOutcome extractionOutcome(ZipReader::Error error) {
+    switch (error) {
+        case ZipReader::Error::None:
+            return RestoreOutcome::success();
+        case ZipReader::Error::NotAnArchive:
+            return RestoreOutcome::failure(Problem::NotAnArchive);
+        case ZipReader::Error::UnsafeName:
+            return RestoreOutcome::failure(Problem::UnsafeEntry);
+        case ZipReader::Error::TooLarge:
+            return RestoreOutcome::failure(Problem::TooLarge);
+        case ZipReader::Error::Damaged:
+            return RestoreOutcome::failure(Problem::Damaged);
+        case ZipReader::Error::WriteFailed:
+            return RestoreOutcome::failure(Problem::WriteFailed);
+    }
+    return RestoreOutcome::failure(Problem::Damaged);
+}
+
+}  // namespace
+
+std::string BackupContainer::workingFilePath() { return fnd::Files::join(fnd::Files::tempDir(), kWorkingFile); }
+
+std::optional<fnd::Data> BackupContainer::make(Receipts receipts) {
+    if (!db::checkpoint()) return std::nullopt;
+    const std::string archive = workingFilePath();
+    if (!writeArchive(archive, receipts)) return std::nullopt;
+    const auto zipped = fnd::Files::read(archive);
+    if (!zipped) return std::nullopt;
+    int padding = MangleDemangle::kPKCS7Padding;
+    return MangleDemangle::mangle(fnd::Data(zipped->begin(), zipped->end()), MangleDemangle::backupKey(), padding);
+}
+
+RestoreOutcome BackupContainer::unpack(const fnd::Data& container, const std::string& folder, const Limits& limits) {
+    if (container.size() > limits.maxContainerBytes) return RestoreOutcome::failure(Problem::TooLarge);
+    int padding = MangleDemangle::kPKCS7Padding;
+    const auto zipped = MangleDemangle::demangle(container, MangleDemangle::backupKey(), padding);
+    if (!zipped) return RestoreOutcome::failure(Problem::Unscramble);
+
+    const std::string archive = fnd::Files::join(folder, kWorkingFile);
+    if (!fnd::Files::createDirectory(folder) || !fnd::Files::writeAtomically(archive, textOf(*zipped)))
+        return RestoreOutcome::failure(Problem::WriteFailed);
+    ZipReader reader(archive);
+    if (!reader.isOpen()) return RestoreOutcome::failure(Problem::NotAnArchive);
+    if (RestoreOutcome extracted = extractionOutcome(reader.extractAll(folder, limits.unpacked)); !extracted.ok())
+        return extracted;
+    return LedgerReplacement::checkLedgerFiles(folder);
+}
+
+RestoreOutcome BackupContainer::unpack(const fnd::Data& container, const std::string& folder) {
+    return unpack(container, folder, Limits{});
+}

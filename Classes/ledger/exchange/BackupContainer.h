@@ -1,0 +1,44 @@
+#pragma once
+// The backup container: the one form in which the whole ledger leaves the device and comes back.
+// A zip archive of "version.plist", "brivane.db" and, when asked, the receipt photos ("%d.jpg"),
+// scrambled whole with the backup cipher under the key of the backup pass phrase. Every writer
+// (Wi-Fi, e-mail, cloud storage, support mail, a group's initial data) and every reader (the
+// restores, a received group state) goes through here. Main thread only.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "Classes/ledger/exchange/RestoreOutcome.h"
+#include "Classes/ledger/exchange/ZipReader.h"
+#include "Platform/foundation/Value.h"
+
+class BackupContainer {
+public:
+    // The archive's name while it is built or unpacked, and in the Wi-Fi server's web root.
+    static constexpr const char* kWorkingFile = "Brivane.data";
+
+    enum class Receipts { Excluded, Included };
+
+    struct Limits {
+        std::uint64_t maxContainerBytes = 1ull << 30;
+        ZipReader::Limits unpacked;  // 4 GiB and 100,000 entries
+    };
+
+    // Builds the container from the ledger: the database's log is folded into brivane.db first,
+    // the archive is written to <temporary folder>/Brivane.data (replacing an older one) and
+    // scrambled in memory. With receipts it holds every file of the receipts folder whose
+    // extension is exactly "jpg", in listing order. nullopt when any file could not be archived
+    // or scrambled (logged); a half-written archive is never answered.
+    static std::optional<fnd::Data> make(Receipts receipts);
+
+    // Unscrambles the container, writes the archive to <folder>/Brivane.data, extracts it into
+    // the folder (created when missing) and checks the ledger found there
+    // (LedgerReplacement::checkLedgerFiles). Nothing outside the folder changes. A refused
+    // container answers why: too large, not unscrambled, no archive, a damaged entry, an entry
+    // that would leave the folder, or a missing or unreadable ledger. The folder keeps what was
+    // unpacked either way; empty it before the next restore.
+    static RestoreOutcome unpack(const fnd::Data& container, const std::string& folder, const Limits& limits);
+    static RestoreOutcome unpack(const fnd::Data& container, const std::string& folder);  // default limits
+
+    static std::string workingFilePath();  // <temporary folder>/Brivane.data
+};

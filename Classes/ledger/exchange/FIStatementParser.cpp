@@ -1,0 +1,421 @@
+#include "Classes/ledger/exchange/FIStatementParser.h"
+
+#include <openssl/evp.h>
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "Classes/ledger/exchange/OFXTagSearch.h"
+#include "Platform/foundation/DateFormatter.h"
+#include "Platform/foundation/Log.h"
+
+namespace {
+
+constexpr const char* kNoTransactions = "No transactions found";
+constexpr const char* kNoLineEnds = "No end-of-lines in file";
+constexpr const char* kNoSeparator = "Missing separator , or ;";
+constexpr const char* kMissingColumns = "Missing required columns (Date, Description and Amount)";
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string withoutAmpEntities(std::string text) { return replaceAll(std::move(text), "&amp;", "&"); }
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The number at the start of a text as the lenient reader takes it, and where it ends.
+struct LeadingNumber {
+    bool found = false;
+    double value = 0;
+    std::size_t end = 0;
+};
+
+LeadingNumber leadingNumber(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size() && isBlank(text[at])) ++at;
+    std::string number;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        if (text[at] == '-') number += '-';
+        ++at;
+    }
+    const std::size_t wholeStart = at;
+    while (at < text.size() && isDigit(text[at])) ++at;
+    const std::string_view whole = text.substr(wholeStart, at - wholeStart);
+    std::string_view fraction;
+    if (at < text.size() && text[at] == '.') {
+        std::size_t end = at + 1;
+        while (end < text.size() && isDigit(text[end])) ++end;
+        fraction = text.substr(at + 1, end - at - 1);
+        if (!whole.empty() || !fraction.empty()) at = end;
+    }
+    if (whole.empty() && fraction.empty()) return {};
+    number += whole.empty() ? "0" : whole;
+    number += '.';
+    number += fraction.empty() ? "0" : fraction;
+    double value = 0;
+    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (result.ec != std::errc() || !std::isfinite(value)) return {};
+    return {true, value, at};
+}
+
+std::optional<std::chrono::year_month_day> dateOf(int year, unsigned month, unsigned day) {
+    const std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}};
+    if (year < 1 || year > 9999 || !date.ok()) return std::nullopt;
+    return date;
+}
+
+std::string yyyyMMdd(const std::chrono::year_month_day& date) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02u%02u", static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()));
+    return text;
+}
+
+// Identifiers for transactions that bring none of their own (CSV lines, OFX transactions without
+// FITID): a name-based UUID (version 5) of the transaction's fields and of how often the same
+// fields came before in the file. Importing a file again gives the same identifiers, so it adds
+// nothing, while two equal transactions of one file stay two.
+class TransactionIDs {
+public:
+    std::string next(std::initializer_list<std::string_view> fields) {
+        std::string name = "brivane bank transaction";
+        for (std::string_view field : fields) (name += '\x1f') += field;
+        name += '\x1f' + std::to_string(++seen_[name]);
+        return uuidOf(name);
+    }
+
+private:
+    static std::string uuidOf(const std::string& name) {
+        unsigned char digest[EVP_MAX_MD_SIZE] = {};
+        unsigned int length = 0;
+        EVP_Digest(name.data(), name.size(), digest, &length, EVP_sha1(), nullptr);
+        digest[6] = static_cast<unsigned char>((digest[6] & 0x0F) | 0x50);  // version 5
+        digest[8] = static_cast<unsigned char>((digest[8] & 0x3F) | 0x80);  // RFC 4122 variant
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        std::string text;
+        for (int i = 0; i < 16; ++i) {
+            if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+            text += kHex[digest[i] >> 4];
+            text += kHex[digest[i] & 0x0F];
+        }
+        return text;
+    }
+
+    std::map<std::string, int> seen_;
+};
+
+FIStatement failed(FIStatement statement, const char* error, int line = 0) {
+    statement.ok = false;
+    statement.error = error;
+    statement.errorLine = line;
+    statement.rows.clear();
+    return statement;
+}
+
+// ---- OFX ----
+
+// Line numbers of offsets met in increasing order ("\r\n", "\n" and a lone "\r" end a line).
+class LineCounter {
+public:
+    explicit LineCounter(std::string_view text) : text_(text) {}
+    int lineAt(std::size_t offset) {
+        for (; at_ < offset && at_ < text_.size(); ++at_) {
+            const char c = text_[at_];
+            if (c == '\n' || (c == '\r' && (at_ + 1 == text_.size() || text_[at_ + 1] != '\n'))) ++line_;
+        }
+        return line_;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+    int line_ = 1;
+};
+
+struct OFXTransaction {
+    std::optional<std::string> type, posted, amount, fitid, sic, name, memo;
+
+    static OFXTransaction read(std::string_view text, OFXRange range) {
+        auto value = [&](std::string_view tag) { return OFXTagSearch::getElementValue(text, range, tag); };
+        return {value("TRNTYPE"), value("DTPOSTED"), value("TRNAMT"), value("FITID"),
+                value("SIC"),     value("NAME"),     value("MEMO")};
+    }
+
+    std::optional<FISkipReason> problem() const {
+        if (!type) return FISkipReason::MissingType;
+        if (!posted || !FIStatementParser::isPostingDate(*posted)) return FISkipReason::UnreadableDate;
+        if (!amount || !FIStatementParser::isReadableAmount(*amount)) return FISkipReason::UnreadableAmount;
+        return std::nullopt;
+    }
+
+    // NAME, then MEMO directly after it; "&amp;" read as "&" in each.
+    std::string payee() const { return withoutAmpEntities(name.value_or("")) + withoutAmpEntities(memo.value_or("")); }
+};
+
+FIClosingInfo readClosing(std::string_view text) {
+    FIClosingInfo closing;
+    if (const auto card = OFXTagSearch::getAggregate(text, OFXTagSearch::all(text), "CCCLOSING")) {
+        if (const auto due = OFXTagSearch::getElementValue(text, *card, "DTPMTDUE")) {
+            const std::string_view d = *due;
+            closing.dueDate = FIStatementParser::isPostingDate(d)
+                                  ? std::string(d.substr(0, 4)) + "-" + std::string(d.substr(4, 2)) + "-" +
+                                        std::string(d.substr(6, 2))
+                                  : "";
+        }
+        closing.minPayment = OFXTagSearch::getElementValue(text, *card, "MINPMTDUE");
+        closing.creditLimit = OFXTagSearch::getElementValue(text, *card, "CREDITLIMIT");
+    }
+    if (const auto available = OFXTagSearch::getAggregate(text, OFXTagSearch::all(text), "AVAILBAL"))
+        closing.availCredit = OFXTagSearch::getElementValue(text, *available, "BALAMT");
+    return closing;
+}
+
+// ---- CSV ----
+
+std::vector<std::string_view> split(std::string_view text, std::string_view separator) {
+    std::vector<std::string_view> pieces;
+    for (std::size_t at = 0;;) {
+        const std::size_t next = text.find(separator, at);
+        pieces.push_back(text.substr(at, next == std::string_view::npos ? std::string_view::npos : next - at));
+        if (next == std::string_view::npos) return pieces;
+        at = next + separator.size();
+    }
+}
+
+std::vector<std::string_view> csvLines(std::string_view text) {
+    for (std::string_view lineEnd : {"\n", "\r"}) {
+        auto lines = split(text, lineEnd);
+        if (lines.size() > 1) return lines;
+    }
+    return {};
+}
+
+std::string withoutLineEnds(std::string_view line) {
+    std::string out;
+    for (char c : line)
+        if (c != '\r' && c != '\n') out += c;
+    return out;
+}
+
+std::string withoutBlanks(std::string_view cell) {
+    std::string out;
+    for (char c : cell)
+        if (c != ' ' && c != '\t') out += c;
+    return out;
+}
+
+// The date pattern of a header cell such as "Date(dd.mm.yyyy)", written for the date reader
+// (mm/dd/yyyy becomes MM/dd/yyyy).
+std::optional<std::string> datePatternIn(const std::string& cell) {
+    static constexpr int32_t kRegexTimeLimit = 100;  // steps of the regex engine, in units of 10,000
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString input = icu::UnicodeString::fromUTF8(cell);
+    icu::RegexMatcher matcher(icu::UnicodeString(R"([D|d][A|a][T|t][E|e]\((.*)\))"), input, 0, status);
+    matcher.setTimeLimit(kRegexTimeLimit, status);
+    if (U_FAILURE(status) || !matcher.find(status) || U_FAILURE(status)) return std::nullopt;
+    icu::UnicodeString pattern = matcher.group(1, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    pattern.findAndReplace("m", "M").findAndReplace("Y", "y").findAndReplace("D", "d");
+    std::string out;
+    return pattern.toUTF8String(out);
+}
+
+struct CsvColumns {
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t date = kNone, amount = kNone, description = kNone;
+    std::optional<std::string> datePattern;
+
+    static CsvColumns read(const std::vector<std::string_view>& header) {
+        CsvColumns columns;
+        for (std::size_t i = 0; i < header.size(); ++i) {
+            const std::string cell = withoutBlanks(header[i]);
+            if (equalsIgnoringCase(cell, "Date")) {
+                columns.date = i;
+                columns.datePattern.reset();  // a plain Date column wins over one with a pattern
+            } else if (equalsIgnoringCase(cell, "Amount")) {
+                columns.amount = i;
+            } else if (equalsIgnoringCase(cell, "Description")) {
+                columns.description = i;
+            } else if (columns.date == kNone) {
+                if ((columns.datePattern = datePatternIn(cell))) {
+                    columns.date = i;
+                    fnd::logf("Date format: %@", *columns.datePattern);
+                }
+            }
+        }
+        return columns;
+    }
+
+    bool complete() const { return date != kNone && amount != kNone && description != kNone; }
+    std::size_t cellsNeeded() const { return std::max({date, amount, description}) + 1; }
+};
+
+// Reads a CSV date cell as yyyyMMdd: as it stands, or through the header's pattern. Dates are
+// read and written in GMT so that no zone's daylight-saving gap can move them.
+class CsvDateReader {
+public:
+    explicit CsvDateReader(const std::optional<std::string>& pattern) {
+        if (!pattern) return;
+        formatter_.emplace("");
+        formatter_->setPattern(*pattern);
+        formatter_->setTimeZoneGMT();
+    }
+
+    std::optional<std::string> read(std::string_view cell) const {
+        const std::string_view text = trimmed(cell);
+        if (!formatter_) {
+            if (!FIStatementParser::isPostingDate(text)) return std::nullopt;
+            return std::string(text.substr(0, 8));
+        }
+        const auto date = formatter_->date(std::string(text));
+        constexpr double kTenThousandYears = 3.2e11;
+        if (!date || !(std::abs(date->secondsSince1970) < kTenThousandYears)) return std::nullopt;
+        using namespace std::chrono;
+        const year_month_day day{
+            floor<days>(sys_seconds{seconds{static_cast<long long>(std::floor(date->secondsSince1970))}})};
+        const auto valid =
+            dateOf(static_cast<int>(day.year()), static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+        return valid ? std::optional(yyyyMMdd(*valid)) : std::nullopt;
+    }
+
+private:
+    std::optional<fnd::DateFormatter> formatter_;
+};
+
+bool isBlankLine(std::string_view line, char separator) {
+    return std::all_of(line.begin(), line.end(), [&](char c) { return c == separator || isBlank(c); });
+}
+
+}  // namespace
+
+FIStatement FIStatementParser::processOFXData(std::string_view text, int accountKey, const FIHintMatcher& hints) {
+    FIStatement statement;
+    const auto list = OFXTagSearch::getAggregate(text, OFXTagSearch::all(text), "BANKTRANLIST");
+    if (!list) return failed(std::move(statement), kNoTransactions);
+
+    LineCounter lines(text);
+    TransactionIDs generatedIDs;
+    std::set<std::string> fitids;
+    OFXRange rest = *list;
+    while (const auto range = OFXTagSearch::getAggregate(text, rest, "STMTTRN")) {
+        rest.begin = range->end;
+        const OFXTransaction trn = OFXTransaction::read(text, *range);
+        if (const auto problem = trn.problem()) {
+            statement.skipped.push_back({lines.lineAt(range->begin), *problem});
+            continue;
+        }
+        FITrans row;
+        row.accountKey = accountKey;
+        row.trnType = *trn.type;
+        row.datePosted = *trn.posted;
+        row.trnAmount = *trn.amount;
+        row.sic = trn.sic.value_or("");
+        row.name = trn.payee();
+        row.fiTID = trn.fitid && !trn.fitid->empty()
+                        ? *trn.fitid
+                        : generatedIDs.next({"OFX", row.trnType, row.datePosted, row.trnAmount, row.name});
+        if (!fitids.insert(row.fiTID).second) {
+            ++statement.duplicates;
+            continue;
+        }
+        hints.classify(row, readAmount(row.trnAmount));
+        statement.rows.push_back(std::move(row));
+    }
+    statement.closing = readClosing(text);
+    if (statement.rows.empty()) return failed(std::move(statement), kNoTransactions);
+    statement.ok = true;
+    return statement;
+}
+
+FIStatement FIStatementParser::processCSVData(std::string_view text, int accountKey, const FIHintMatcher& hints) {
+    FIStatement statement;
+    const std::vector<std::string_view> lines = csvLines(text);
+    if (lines.empty()) return failed(std::move(statement), kNoLineEnds);
+    const std::string header = withoutLineEnds(lines[0]);
+    const char separator = header.find(',') != std::string::npos   ? ','
+                           : header.find(';') != std::string::npos ? ';'
+                                                                   : '\0';
+    if (!separator) return failed(std::move(statement), kNoSeparator, 1);
+    const std::string_view separatorText(&separator, 1);
+    const CsvColumns columns = CsvColumns::read(split(header, separatorText));
+    if (!columns.complete()) return failed(std::move(statement), kMissingColumns, 1);
+
+    const CsvDateReader dates(columns.datePattern);
+    TransactionIDs ids;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const int lineNumber = static_cast<int>(i + 1);
+        const std::string line = withoutLineEnds(lines[i]);
+        const std::vector<std::string_view> cells = split(line, separatorText);
+        if (cells.size() < columns.cellsNeeded()) {
+            if (!isBlankLine(line, separator)) statement.skipped.push_back({lineNumber, FISkipReason::TooFewCells});
+            continue;
+        }
+        const auto date = dates.read(cells[columns.date]);
+        if (!date) {
+            statement.skipped.push_back({lineNumber, FISkipReason::UnreadableDate});
+            continue;
+        }
+        const std::string_view amountText = cells[columns.amount];
+        if (!isReadableAmount(amountText)) {
+            statement.skipped.push_back({lineNumber, FISkipReason::UnreadableAmount});
+            continue;
+        }
+        const double amount = readAmount(amountText);
+        FITrans row;
+        row.accountKey = accountKey;
+        row.trnType = amount > 0 ? "CREDIT" : "DEBIT";
+        row.datePosted = *date;
+        row.trnAmount = std::string(amountText);
+        row.name = withoutAmpEntities(std::string(cells[columns.description]));
+        row.fiTID = ids.next({"CSV", row.datePosted, row.trnAmount, row.name});
+        hints.classify(row, amount);
+        statement.rows.push_back(std::move(row));
+    }
+    statement.ok = true;
+    return statement;
+}
+
+double FIStatementParser::readAmount(std::string_view text) { return leadingNumber(text).value; }
+
+bool FIStatementParser::isReadableAmount(std::string_view text) {
+    const LeadingNumber number = leadingNumber(text);
+    if (!number.found) return false;
+    const std::string_view rest = text.substr(number.end);
+    const bool cutAtSeparator = rest.size() >= 2 && (rest[0] == ',' || rest[0] == '.') && isDigit(rest[1]);
+    return !cutAtSeparator;
+}
+
+bool FIStatementParser::isPostingDate(std::string_view text) {
+    if (text.size() < 8 || !std::all_of(text.begin(), text.begin() + 8, isDigit)) return false;
+    auto number = [&](std::size_t from, std::size_t length) {
+        int value = 0;
+        for (char c : text.substr(from, length)) value = value * 10 + (c - '0');
+        return value;
+    };
+    return dateOf(number(0, 4), static_cast<unsigned>(number(4, 2)), static_cast<unsigned>(number(6, 2))).has_value();
+}

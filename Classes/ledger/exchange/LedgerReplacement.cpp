@@ -1,0 +1,232 @@
+#include "Classes/ledger/exchange/LedgerReplacement.h"
+
+#include <fcntl.h>
+#include <sqlcipher/sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "Classes/ledger/core/AccountBalanceCache.h"
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/BudgetAmountCache.h"
+#include "Classes/ledger/core/BudgetCalc.h"
+#include "Classes/ledger/core/HomeViewCache.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/core/db.h"
+#include "Platform/foundation/Files.h"
+#include "Platform/foundation/Log.h"
+#include "Platform/foundation/PropertyList.h"
+#include "Platform/foundation/SqlStatement.h"
+
+namespace fs = std::filesystem;
+using Problem = RestoreOutcome::Problem;
+
+namespace {
+
+constexpr const char* kIncoming = ".incoming";
+constexpr const char* kReplaced = ".replaced";
+// Files SQLite keeps beside a database; they belong to the file they lie beside.
+constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
+
+struct ConnectionClose {
+    void operator()(sqlite3* handle) const { sqlite3_close_v2(handle); }
+};
+using Connection = std::unique_ptr<sqlite3, ConnectionClose>;
+
+bool isRegularFile(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(path, ec));
+}
+
+bool rename(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    return !ec;
+}
+
+// Flushes a file or a folder to the disk.
+bool sync(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+int versionIn(const std::string& plistPath) {
+    const auto plist = fnd::PropertyList::read(plistPath);
+    if (!plist || !plist->isDict()) return 0;
+    const fnd::Value& version = (*plist)["CurDBVersion"];
+    if (!version.isString() && !version.isInt()) return 0;
+    const auto value = version.asInt(0);
+    return value >= 1 && value <= db::kSchemaVersion ? static_cast<int>(value) : 0;
+}
+
+bool isReadableLedger(const std::string& databasePath) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(databasePath.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    Connection handle(raw);
+    if (rc != SQLITE_OK) return false;
+    fnd::SqlStatement check(handle.get(), "PRAGMA quick_check;");
+    if (!check.step() || check.columnText(0) != "ok") return false;
+    fnd::SqlStatement settings(handle.get(),
+                               "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'Settings';");
+    return settings.step() && settings.columnInt(0) == 1;
+}
+
+// Swaps new files in for old ones, keeping the old ones until commit(); without a commit the
+// destructor puts everything back.
+class LedgerSwap {
+public:
+    LedgerSwap() = default;
+    LedgerSwap(const LedgerSwap&) = delete;
+    LedgerSwap& operator=(const LedgerSwap&) = delete;
+    ~LedgerSwap() {
+        if (!committed_) rollBack();
+    }
+
+    // Moves SQLite's files beside the database out of the way: an old log must never be read
+    // into the new database.
+    bool setAsideCompanions(const std::string& database) {
+        for (const char* suffix : kCompanions) {
+            const std::string path = database + suffix;
+            if (!fnd::Files::exists(path)) continue;
+            if (!rename(path, database + kReplaced + suffix)) return false;
+            setAside_.push_back({path, database + kReplaced + suffix});
+        }
+        return true;
+    }
+
+    // Keeps the current file under a second name (a hard link where the disk allows it), then
+    // renames the incoming file over it.
+    bool moveIn(const std::string& incoming, const std::string& path) {
+        const std::string kept = path + kReplaced;
+        fnd::Files::remove(kept);
+        Replaced replaced{path, fnd::Files::exists(path) ? kept : ""};
+        if (!replaced.kept.empty() && !keep(path, kept)) return false;
+        replaced_.push_back(replaced);
+        return rename(incoming, path);
+    }
+
+    void commit() {
+        committed_ = true;
+        for (const auto& r : replaced_)
+            if (!r.kept.empty()) fnd::Files::remove(r.kept);
+        for (const auto& s : setAside_) fnd::Files::remove(s.aside);
+    }
+
+private:
+    struct Replaced {
+        std::string path;
+        std::string kept;  // empty when there was no file
+    };
+    struct SetAside {
+        std::string path;
+        std::string aside;
+    };
+
+    static bool keep(const std::string& path, const std::string& kept) {
+        std::error_code ec;
+        fs::create_hard_link(path, kept, ec);
+        return !ec || fnd::Files::copy(path, kept);
+    }
+
+    void rollBack() {
+        for (auto r = replaced_.rbegin(); r != replaced_.rend(); ++r) {
+            if (r->kept.empty()) {
+                fnd::Files::remove(r->path);
+                continue;
+            }
+            rename(r->kept, r->path);
+            fnd::Files::remove(r->kept);  // still there when the rename found the same file in place
+        }
+        for (const auto& s : setAside_) rename(s.aside, s.path);
+    }
+
+    std::vector<Replaced> replaced_;
+    std::vector<SetAside> setAside_;
+    bool committed_ = false;
+};
+
+struct Incoming {
+    std::string database;
+    std::string version;
+    ~Incoming() {
+        fnd::Files::remove(database);
+        fnd::Files::remove(version);
+    }
+};
+
+bool copyDurably(const std::string& from, const std::string& to) { return fnd::Files::copy(from, to) && sync(to); }
+
+}  // namespace
+
+RestoreOutcome LedgerReplacement::checkLedgerFiles(const std::string& folder) {
+    const std::string version = fnd::Files::join(folder, kVersionFile);
+    const std::string database = fnd::Files::join(folder, kDatabaseFile);
+    if (!isRegularFile(version)) return RestoreOutcome::failure(Problem::MissingVersion);
+    if (!isRegularFile(database)) return RestoreOutcome::failure(Problem::MissingDatabase);
+    const int databaseVersion = versionIn(version);
+    if (databaseVersion == 0) return RestoreOutcome::failure(Problem::BadVersion);
+    if (!isReadableLedger(database)) return RestoreOutcome::failure(Problem::BadDatabase);
+    return RestoreOutcome::success(databaseVersion);
+}
+
+RestoreOutcome LedgerReplacement::replaceLedger(const std::string& folder) {
+    RestoreOutcome checked = checkLedgerFiles(folder);
+    if (!checked.ok()) return checked;
+
+    const std::string database = db::databasePath();
+    const std::string version = fnd::Files::documentsPath(kVersionFile);
+    // Copies beside the ledger first, so that the swap itself is two renames on one disk.
+    const Incoming incoming{database + kIncoming, version + kIncoming};
+    if (!copyDurably(fnd::Files::join(folder, kDatabaseFile), incoming.database) ||
+        !copyDurably(fnd::Files::join(folder, kVersionFile), incoming.version)) {
+        fnd::Log::write("Ledger replacement: the incoming files could not be written");
+        return RestoreOutcome::failure(Problem::WriteFailed);
+    }
+
+    Utilities::detachDataBase();
+    {
+        LedgerSwap swap;
+        if (!swap.setAsideCompanions(database) || !swap.moveIn(incoming.database, database) ||
+            !swap.moveIn(incoming.version, version)) {
+            fnd::Log::write("Ledger replacement: the files could not be swapped; the ledger is unchanged");
+            return RestoreOutcome::failure(Problem::ReplaceFailed);
+        }
+        swap.commit();
+    }
+    sync(fnd::Files::documentsDir());
+    fnd::logf("Ledger replaced (database version %d)", checked.version);
+    clearCaches();
+    return checked;
+}
+
+RestoreOutcome LedgerReplacement::restoreReceipts(const std::string& folder) {
+    const std::string receipts = Utilities::theReceiptsDir();
+    if (receipts.empty()) return RestoreOutcome::failure(Problem::ReceiptsCleanupFailed);
+    for (const auto& name : fnd::Files::list(receipts))
+        if (!fnd::Files::remove(fnd::Files::join(receipts, name)))
+            return RestoreOutcome::failure(Problem::ReceiptsCleanupFailed);
+    for (const auto& name : fnd::Files::list(folder)) {
+        const std::string path = fnd::Files::join(folder, name);
+        if (fs::path(name).extension() == ".jpg" && isRegularFile(path)) {
+            const std::string target = fnd::Files::join(receipts, name);
+            if (!fnd::Files::copy(path, target)) return RestoreOutcome::failure(Problem::ReceiptsCopyFailed);
+            fnd::logf("%@ copied to %@", name, target);
+        }
+        fnd::Files::remove(path);
+    }
+    return RestoreOutcome::success();
+}
+
+void LedgerReplacement::clearCaches() {
+    BudgetCalc::clearCache();
+    HomeViewCache::clearAll();
+    BudgetAmountCache::invalidateAll();
+    // These two read the ledger again at once: the money formats and the accounts' total.
+    BVAppSettings::initCurrency();
+    AccountBalanceCache::invalidateAllAccounts();
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Replaces the ledger — Documents/brivane.db with its version.plist — by one unpacked into a folder
+// (a restored backup, a group's received state). The files are checked before anything changes,
+// swapped in together, and on any failure the current ledger stays as it was. Main thread only.
+#include <string>
+
+#include "Classes/ledger/exchange/RestoreOutcome.h"
+
+class LedgerReplacement {
+public:
+    static constexpr const char* kDatabaseFile = "brivane.db";
+    static constexpr const char* kVersionFile = "version.plist";
+
+    // Checks the ledger in the folder without changing anything: both files are there, the
+    // version.plist names a database version from 1 to the current one (the answer's version),
+    // and the brivane.db opens, passes SQLite's quick check and holds the Settings table.
+    static RestoreOutcome checkLedgerFiles(const std::string& folder);
+
+    // After the same checks, closes the database connection and puts the folder's two files in
+    // place of the ledger's; the folder keeps its copies. Then clears every cache (budget ranges,
+    // home totals, budget cycle, balances, money formats), so the next figure comes from the new
+    // ledger, which the next SQL call opens (and upgrades when its version is older).
+    static RestoreOutcome replaceLedger(const std::string& folder);
+
+    // Empties the receipts folder, copies every file of the folder whose extension is exactly
+    // "jpg" into it under its own name, and removes each entry of the folder, whatever its kind.
+    // Stops at the first removal or copy that fails.
+    static RestoreOutcome restoreReceipts(const std::string& folder);
+
+    // Drops every figure computed from the ledger.
+    static void clearCaches();
+};

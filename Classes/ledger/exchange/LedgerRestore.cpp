@@ -1,0 +1,49 @@
+#include "Classes/ledger/exchange/LedgerRestore.h"
+
+#include "Classes/ledger/exchange/BackupContainer.h"
+#include "Classes/ledger/exchange/LedgerReplacement.h"
+#include "Classes/ledger/exchange/SecureDB.h"
+#include "Platform/foundation/Files.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Log.h"
+
+namespace {
+
+using Problem = RestoreOutcome::Problem;
+
+LedgerRestore::Result failed(RestoreOutcome outcome, const std::string& message) {
+    // The fixed message says where the restore stopped, the outcome's reason why.
+    return {outcome, outcome.reason.empty() || outcome.reason == message ? message : message + "\n\n" + outcome.reason};
+}
+
+bool emptyFolder(const std::string& folder) {
+    for (const auto& name : fnd::Files::list(folder))
+        if (!fnd::Files::remove(fnd::Files::join(folder, name))) return false;
+    return true;
+}
+
+}  // namespace
+
+LedgerRestore::Result LedgerRestore::restore(const fnd::Data& container, ReceiptPhotos photos) {
+    const std::string staging = fnd::Files::tempDir();
+    if (!emptyFolder(staging))
+        return failed(RestoreOutcome::failure(Problem::WriteFailed),
+                      "Couldn't clean up tempdir. Please restart app and try restoring again.");
+
+    // Nothing of the ledger changes until the unpacked files have passed their checks.
+    const RestoreOutcome unpacked = BackupContainer::unpack(container, staging);
+    if (!unpacked.ok()) {
+        fnd::logf("Restore refused: %@", unpacked.reason);
+        return failed(unpacked, "Restore failed at copying version.plist. No changes made.");
+    }
+    const RestoreOutcome replaced = LedgerReplacement::replaceLedger(staging);
+    if (!replaced.ok()) {
+        fnd::Log::write("brivane.db restore failed at final copy");
+        return failed(replaced, "Restore failed while copying the database. Please try restoring again.");
+    }
+    SecureDB::deleteSecureDb();  // a store that is not there is no failure here
+    if (photos == ReceiptPhotos::Keep) return {replaced, {}};
+    const RestoreOutcome receipts = LedgerReplacement::restoreReceipts(staging);
+    if (!receipts.ok()) return failed(receipts, receipts.reason);
+    return {replaced, {}};
+}

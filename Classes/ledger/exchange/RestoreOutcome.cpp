@@ -1,0 +1,58 @@
+#include "Classes/ledger/exchange/RestoreOutcome.h"
+
+#include "Platform/foundation/Localize.h"
+
+namespace {
+
+std::string reasonFor(RestoreOutcome::Problem problem) {
+    using Problem = RestoreOutcome::Problem;
+    switch (problem) {
+        case Problem::None:
+            return "";
+        case Problem::TooLarge:
+            return L("The backup is larger than this app accepts.");
+        case Problem::Unscramble:
+            return L(
+                "The backup could not be unscrambled: it is damaged, incomplete, or was made with another pass "
+                "phrase.");
+        case Problem::NotAnArchive:
+            return L("The backup is damaged: it holds no readable archive.");
+        case Problem::Damaged:
+            return L("The backup is damaged: a file in it does not unpack correctly.");
+        case Problem::UnsafeEntry:
+            return L("The backup holds a file name that points outside its folder.");
+        case Problem::MissingVersion:
+            return L("The backup holds no version.plist.");
+        case Problem::MissingDatabase:
+            return L("The backup holds no brivane.db.");
+        case Problem::BadVersion:
+            return L("The backup's version.plist names no database version this app can open.");
+        case Problem::BadDatabase:
+            return L("The backup's brivane.db is not a readable Brivane database.");
+        case Problem::WriteFailed:
+            return L("The backup could not be unpacked: the device could not write its files.");
+        case Problem::ReplaceFailed:
+            return L("The data could not be replaced; the current data is kept.");
+        // The receipt steps keep the messages the restore has always shown.
+        case Problem::ReceiptsCleanupFailed:
+            return "Couldn't clean up existing receiptDir. Please restart app and try restoring again.";
+        case Problem::ReceiptsCopyFailed:
+            return "Couldn't restore receipt images. Please restart app and try restoring again.";
+    }
+    return "";
+}
+
+}  // namespace
+
+RestoreOutcome RestoreOutcome::success(int version) {
+    RestoreOutcome outcome;
+    outcome.version = version;
+    return outcome;
+}
+
+RestoreOutcome RestoreOutcome::failure(Problem problem) {
+    RestoreOutcome outcome;
+    outcome.problem = problem;
+    outcome.reason = reasonFor(problem);
+    return outcome;
+}

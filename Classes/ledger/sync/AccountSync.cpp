@@ -1,0 +1,390 @@
+#include "Classes/ledger/sync/AccountSync.h"
+
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/CurrencyTable.h"
+#include "Classes/ledger/core/HomeSection.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/sync/DbSync.h"
+#include "Classes/ledger/sync/SyncOperation.h"
+#include "Classes/ledger/sync/SyncPayload.h"
+#include "Classes/ledger/sync/TransferSync.h"
+#include "Classes/ledger/sync/WriteRules.h"
+#include "Classes/ledger/sync/WriteTransaction.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Log.h"
+#include "Platform/foundation/Sql.h"
+#include "Platform/foundation/SqlStatement.h"
+
+using fnd::sql;
+
+namespace {
+
+const char* yesNo(bool on) { return on ? "Y" : "N"; }
+
+SyncOperation withAccountFields(SyncOperation op, const std::string& name, const std::string& accountType,
+                                const std::string& icon, double amount, const std::string& balanceDate,
+                                bool includeAccount) {
+    op.setText("accountName", name).setText("accountType", accountType).setText("icon", icon);
+    op.setReal("amount", amount).setText("balanceDateString", balanceDate);
+    op.setValue("includeAccount", yesNo(includeAccount));
+    return op;
+}
+
+// The set-balance movement: the opening balance at the balance date, stamped at its midnight.
+void addOpeningBalance(WriteTransaction& tx, int accountKey, double amount, const std::string& balanceDate) {
+    tx.exec(sql("INSERT INTO AccountTrans(accountKey, timeStamp, transType, transKey, transAmount, transDate) "
+                "VALUES(%d, datetime(%@), %d, %d, %f, date(%@));",
+                accountKey, balanceDate + " 00:00:00", TransType::SetBalance, accountKey, amount, balanceDate),
+            "Couldn't insert AccountTran record");
+}
+
+std::optional<TransType> movementType(int code) {
+    switch (code) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 7:
+        case 8:
+            return static_cast<TransType>(code);
+        default:
+            return std::nullopt;
+    }
+}
+
+bool isOldTransfer(TransType type) { return type == TransType::OldTransferOut || type == TransType::OldTransferIn; }
+
+// The origin pair of the entry a movement belongs to, under the payload keys of its kind.
+void addMovementPair(SyncOperation& op, TransType type, int tranKey) {
+    auto pair = [&](const char* idKey, const char* keyKey, ReplicatedTable table) {
+        op.setIdentifier(idKey, WriteRules::deviceIdForKey(table, tranKey));
+        op.setInt(keyKey, WriteRules::deviceKeyForKey(table, tranKey));
+    };
+    switch (type) {
+        case TransType::Expense:
+            pair("expenseDeviceId", "expenseDeviceKey", ReplicatedTable::Expense);
+            break;
+        case TransType::Income:
+            pair("incomeDeviceId", "incomeDeviceKey", ReplicatedTable::Income);
+            break;
+        case TransType::TransferOut:
+        case TransType::TransferIn:
+            pair("transferDeviceId", "transferDeviceKey", ReplicatedTable::Transfer);
+            break;
+        case TransType::OldTransferOut:
+        case TransType::OldTransferIn:
+            pair("oldTransferDeviceId", "oldTransferDeviceKey", ReplicatedTable::Account);
+            break;
+        case TransType::SetBalance:
+            break;
+    }
+}
+
+// The local key of the entry a received movement names by its origin pair; 0 when this device
+// does not have it.
+int localMovementKey(SyncPayload& p, TransType type, int accountKey) {
+    auto entryKey = [&](const char* select, const char* idKey, const char* keyKey) {
+        std::string deviceId = p.identifier(idKey);
+        int deviceKey = p.integer(keyKey);
+        if (!p.ok()) return 0;
+        const auto row = WriteRules::rowWithOrigin(select, DbSync::getDeviceIdKey(deviceId), deviceKey);
+        return row ? row->columnInt(0) : 0;
+    };
+    auto pairKey = [&](const char* idKey, const char* keyKey, int (*lookup)(const std::string&, int)) {
+        std::string deviceId = p.identifier(idKey);
+        int deviceKey = p.integer(keyKey);
+        return p.ok() ? lookup(deviceId, deviceKey) : 0;
+    };
+    switch (type) {
+        case TransType::Expense:
+            return entryKey("SELECT key FROM Expense", "expenseDeviceId", "expenseDeviceKey");
+        case TransType::Income:
+            return entryKey("SELECT key FROM Income", "incomeDeviceId", "incomeDeviceKey");
+        case TransType::TransferOut:
+        case TransType::TransferIn:
+            return pairKey("transferDeviceId", "transferDeviceKey", &TransferSync::getTransferKeyWithDeviceId);
+        case TransType::OldTransferOut:
+        case TransType::OldTransferIn:
+            return pairKey("oldTransferDeviceId", "oldTransferDeviceKey", &AccountSync::getAccountKeyWithDeviceId);
+        case TransType::SetBalance:
+            // The opening balance's movement names the account itself.
+            return accountKey;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// ---- Origin-pair look-ups ----
+
+std::optional<BVAccount> AccountSync::getAccountWithDeviceIdKey(int deviceIdKey, int deviceKey) {
+    const auto row = WriteRules::rowWithOrigin("SELECT key, name, accountType, balance, currency, icon FROM Account",
+                                               deviceIdKey, deviceKey);
+    if (!row) return std::nullopt;
+    BVAccount account;
+    account.key = row->columnInt(0);
+    account.name = row->columnText(1);
+    account.accountType = row->columnText(2);
+    account.balance = row->columnDouble(3);
+    account.currency = row->columnText(4).empty() ? BVAppSettings::getNativeCurrency() : row->columnText(4);
+    account.icon = row->columnText(5);
+    return account;
+}
+
+std::string AccountSync::getDeviceIdForAccountWithKey(int key) {
+    return WriteRules::deviceIdForKey(ReplicatedTable::Account, key);
+}
+
+int AccountSync::getDeviceKeyForAccountWithKey(int key) {
+    return WriteRules::deviceKeyForKey(ReplicatedTable::Account, key);
+}
+
+int AccountSync::getAccountKeyWithDeviceId(const std::string& deviceId, int deviceKey) {
+    return WriteRules::localKeyWithDeviceId(ReplicatedTable::Account, deviceId, deviceKey);
+}
+
+// ---- Local entries ----
+
+int AccountSync::addAccount(const std::string& name, const std::string& accountType, const std::string& icon,
+                            const std::string& currency, double amount, const std::string& balanceDate,
+                            bool includeAccount) {
+    return WriteRules::localChange(
+        [&] {
+            return addAccountInternal(name, accountType, icon, currency, amount, balanceDate, includeAccount,
+                                      WriteRules::thisDeviceIdKey(), -1, -1);
+        },
+        [&](int key) {
+            SyncOperation op = withAccountFields(WriteRules::operationOnNewRow("AddAccount", key), name, accountType,
+                                                 icon, amount, balanceDate, includeAccount);
+            op.setText("currency", currency);
+            return op;
+        },
+        {HomeSectionAccounts});
+}
+
+bool AccountSync::updateAccount(const BVAccount& account, const std::string& accountName,
+                                const std::string& accountType, const std::string& icon, double amount,
+                                const std::string& balanceDate, bool includeAccount) {
+    return WriteRules::localChange(
+        [&] {
+            return updateAccountInternal(account, accountName, accountType, icon, amount, balanceDate, includeAccount,
+                                         -1);
+        },
+        [&](bool) {
+            return withAccountFields(WriteRules::operationOnRow("UpdateAccount", ReplicatedTable::Account, account.key),
+                                     accountName, accountType, icon, amount, balanceDate, includeAccount);
+        },
+        {HomeSectionAccounts});
+}
+
+bool AccountSync::deleteAccount(const BVAccount& account) {
+    return WriteRules::localDelete(WriteRules::operationOnRow("DeleteAccount", ReplicatedTable::Account, account.key),
+                                   [&] { return deleteAccountInternal(account, -1); }, {HomeSectionAccounts});
+}
+
+bool AccountSync::reconcileTran(int accountKey, TransType tranType, int tranKey, bool reconciled, int rowKey) {
+    std::optional<OldTransferRow> row;
+    if (isOldTransfer(tranType) && rowKey > 0) {
+        fnd::SqlStatement stored(Utilities::theDateBase(),
+                                 sql("SELECT transDate, transAmount FROM AccountTrans WHERE key = %d;", rowKey));
+        if (!stored.step()) return false;
+        row = OldTransferRow{rowKey, stored.columnText(0), fnd::numberFromText(stored.columnText(1))};
+    }
+    return WriteRules::localChange(
+        [&] { return reconcileTranInternal(accountKey, tranType, tranKey, reconciled, -1, row); },
+        [&](bool) {
+            SyncOperation op = WriteRules::operationOnRow("ReconcileTran", ReplicatedTable::Account, accountKey);
+            op.setInt("tranType", static_cast<int>(tranType));
+            addMovementPair(op, tranType, tranKey);
+            op.setFlag("reconciled", reconciled);
+            if (row) op.setText("tranDate", row->date).setReal("tranAmount", row->amount);
+            return op;
+        });
+}
+
+// ---- Apply entries ----
+
+void AccountSync::processAddAccount(const fnd::Value& operation, int lastUpdateSeq) {
+    SyncPayload p(operation, lastUpdateSeq);
+    std::string deviceId = p.identifier("deviceId");
+    int deviceKey = p.integer("deviceKey");
+    std::string name = p.text("accountName");
+    std::string accountType = p.text("accountType");
+    std::string icon = p.optionalText("icon");
+    std::string currency = p.optionalText("currency", BVAppSettings::getNativeCurrency());
+    double amount = p.real("amount");
+    std::string balanceDate = p.date("balanceDateString");
+    bool includeAccount = p.optionalText("includeAccount") == "Y";
+    if (!p.accept()) return;
+    addAccountInternal(name, accountType, icon, currency, amount, balanceDate, includeAccount,
+                       DbSync::getDeviceIdKey(deviceId), deviceKey, lastUpdateSeq);
+}
+
+void AccountSync::processUpdateAccount(const fnd::Value& operation, int lastUpdateSeq) {
+    SyncPayload p(operation, lastUpdateSeq);
+    std::optional<BVAccount> account = p.record(&getAccountWithDeviceIdKey);
+    std::string name = p.text("accountName");
+    std::string accountType = p.text("accountType");
+    std::string icon = p.optionalText("icon");
+    double amount = p.real("amount");
+    std::string balanceDate = p.date("balanceDateString");
+    bool includeAccount = p.optionalText("includeAccount") == "Y";
+    if (!p.accept() || !account) return;
+    updateAccountInternal(*account, name, accountType, icon, amount, balanceDate, includeAccount, lastUpdateSeq);
+}
+
+void AccountSync::processDeleteAccount(const fnd::Value& operation, int lastUpdateSeq) {
+    SyncPayload p(operation, lastUpdateSeq);
+    std::optional<BVAccount> account = p.record(&getAccountWithDeviceIdKey);
+    if (!p.accept() || !account) return;
+    deleteAccountInternal(*account, lastUpdateSeq);
+}
+
+void AccountSync::processReconcileTran(const fnd::Value& operation, int lastUpdateSeq) {
+    SyncPayload p(operation, lastUpdateSeq);
+    std::string deviceId = p.identifier("deviceId");
+    int deviceKey = p.integer("deviceKey");
+    int typeCode = p.integer("tranType");
+    bool reconciled = p.optionalText("reconciled") == "True";
+    if (!p.accept()) return;
+    const std::optional<TransType> type = movementType(typeCode);
+    const int accountKey = getAccountKeyWithDeviceId(deviceId, deviceKey);
+    if (!type || accountKey == 0) return;
+    const int tranKey = localMovementKey(p, *type, accountKey);
+    std::optional<OldTransferRow> row;
+    if (isOldTransfer(*type) && !p.optionalText("tranDate").empty())
+        row = OldTransferRow{0, p.date("tranDate"), p.real("tranAmount")};
+    if (!p.accept()) return;
+    reconcileTranInternal(accountKey, *type, tranKey, reconciled, lastUpdateSeq, row);
+}
+
+// ---- Internal ----
+
+int AccountSync::addAccountInternal(const std::string& name, const std::string& accountType, const std::string& icon,
+                                    const std::string& currency, double amount, const std::string& balanceDate,
+                                    bool includeAccount, int deviceIdKey, int deviceKey, int lastUpdateSeq) {
+    if (!WriteRules::amountsAreFinite("Couldn't create account", {amount})) return 0;
+    WriteTransaction tx;
+    const int key =
+        tx.insertRow(ReplicatedTable::Account,
+                     sql("INSERT INTO Account(name, accountType, balance, balanceDate, deviceIdKey, "
+                         "includeAccount, currency, icon) VALUES(%@, %@, %f, date(%@), %d, %@, %@, %@);",
+                         name, accountType, amount, balanceDate, deviceIdKey, yesNo(includeAccount), currency, icon),
+                     "Couldn't create account", deviceKey);
+    addOpeningBalance(tx, key, amount, balanceDate);
+    tx.storeSequence(lastUpdateSeq);
+    if (!tx.commit()) return 0;
+    StaleData stale;
+    stale.accounts = {key};
+    WriteRules::clearStale(stale);
+    fetchAccountExchangeRate(currency);
+    return key;
+}
+
+bool AccountSync::updateAccountInternal(const BVAccount& account, const std::string& accountName,
+                                        const std::string& accountType, const std::string& icon, double amount,
+                                        const std::string& balanceDate, bool includeAccount, int lastUpdateSeq) {
+    if (!WriteRules::amountsAreFinite("Couldn't update account", {amount})) return false;
+    WriteTransaction tx;
+    tx.exec(sql("UPDATE Account SET name=%@, accountType = %@, balance = %f, balanceDate = date(%@), "
+                "includeAccount = %@, icon = %@ WHERE key = %d;",
+                accountName, accountType, amount, balanceDate, yesNo(includeAccount), icon, account.key),
+            "Couldn't update account");
+    tx.exec(
+        sql("DELETE FROM AccountTrans WHERE transType = %d and accountKey = %d;", TransType::SetBalance, account.key),
+        "Could delete AccountTrans setBalance record");
+    addOpeningBalance(tx, account.key, amount, balanceDate);
+    tx.storeSequence(lastUpdateSeq);
+    if (!tx.commit()) return false;
+    StaleData stale;
+    stale.accounts = {account.key};
+    WriteRules::clearStale(stale);
+    return true;
+}
+
+bool AccountSync::deleteAccountInternal(const BVAccount& account, int lastUpdateSeq) {
+    const int k = account.key;
+    WriteTransaction tx;
+    tx.exec(sql("DELETE FROM AccountTrans where accountKey = %d", k), "Can't delete AccountTrans records");
+    // The other side of its transfers, and other accounts' carried-over transfers with it.
+    tx.exec(sql("DELETE FROM AccountTrans WHERE transType in (%d, %d) and transKey in (SELECT key FROM Transfer WHERE "
+                "fromAccount = %d or toAccount = %d);",
+                TransType::TransferOut, TransType::TransferIn, k, k),
+            "Could delete AccountTrans transfer records");
+    tx.exec(sql("DELETE FROM AccountTrans where transType in (%d, %d) and transKey = %d", TransType::OldTransferOut,
+                TransType::OldTransferIn, k),
+            "Can't delete AccountLog records");
+    tx.exec(sql("DELETE FROM AccountLog where accountKey = %d", k), "Can't delete AccountLog records");
+    tx.exec(sql("DELETE FROM AccountLog where transType in (%d, %d) and transKey = %d", TransType::OldTransferOut,
+                TransType::OldTransferIn, k),
+            "Can't delete AccountLog records");
+    tx.exec(sql("DELETE FROM Account where key = %d", k), "Can't delete the Account record");
+    tx.exec(sql("UPDATE Expense SET payFrom = 0 WHERE payFrom = %d;", k), "Can't update the expense records");
+    tx.exec(sql("UPDATE RecurringExpense SET payFrom = 0 WHERE payFrom = %d;", k),
+            "Can't update the RecurringExpense records");
+    tx.exec(sql("UPDATE Income SET addIncomeTo = 0 WHERE addIncomeTo = %d;", k), "Can't update the income records");
+    tx.exec(sql("UPDATE RecurringIncome SET addIncomeTo = 0 WHERE addIncomeTo = %d;", k),
+            "Can't update the recurringincome records");
+    // Bills and recurring bills paid into it by transfer.
+    tx.exec(sql("DELETE FROM Bill WHERE billType = 1 and payeeKey = %d", k), "Can't delete the Bill record");
+    tx.exec(sql("DELETE FROM RecurringBill WHERE billType = 1 and payeeOrAccountKey = %d", k),
+            "Can't delete the RecurringBill record");
+    tx.exec(sql("DELETE FROM Transfer WHERE fromAccount = %d", k), "Can't delete the Transfer record");
+    tx.exec(sql("DELETE FROM Transfer WHERE toAccount = %d", k), "Can't delete the Transfer record");
+    tx.exec(sql("DELETE FROM RecurringTransfer WHERE fromAccount = %d", k),
+            "Can't delete the RecurringTransfer record");
+    tx.exec(sql("DELETE FROM RecurringTransfer WHERE toAccount = %d", k), "Can't delete the RecurringTransfer record");
+    tx.exec(sql("DELETE FROM FITrans WHERE accountKey = %d", k), "Can't delete the FITrans record");
+    tx.exec(sql("DELETE FROM FIHints WHERE accountKey = %d", k), "Can't delete the FIHints record");
+    tx.exec(sql("UPDATE Settings SET lastUsedAccount = 0 WHERE lastUsedAccount = %d;", k),
+            "Couldn't set lastUsedAccount");
+    tx.storeSequence(lastUpdateSeq);
+    if (!tx.commit("Couldn't commit transaction")) return false;
+    StaleData stale;
+    stale.allAccounts = true;
+    stale.billReminders = true;
+    WriteRules::clearStale(stale);
+    return true;
+}
+
+bool AccountSync::reconcileTranInternal(int accountKey, TransType tranType, int tranKey, bool reconciled,
+                                        int lastUpdateSeq, const std::optional<OldTransferRow>& row) {
+    WriteTransaction tx;
+    // A carried-over transfer's key names the other account, which other accounts' rows and other
+    // rows of this account may name too: only this account's rows change, and of them the one row
+    // when it is named. A received row is found by its date and amount, one not yet in the new
+    // state first.
+    fnd::SqlFragment which(isOldTransfer(tranType) ? sql(" and accountKey = %d", accountKey) : "");
+    if (row && row->key > 0) {
+        which = fnd::sqlFragment(" and key = %d", row->key);
+    } else if (row) {
+        which = fnd::sqlFragment(
+            " and key = (SELECT key FROM AccountTrans WHERE accountKey = %d and transType = %d and transKey = %d "
+            "and transDate = date(%@) and abs(transAmount - %f) < 0.000001 ORDER BY checked = %@, key LIMIT 1)",
+            accountKey, tranType, tranKey, row->date, row->amount, yesNo(reconciled));
+    }
+    tx.exec(sql("UPDATE AccountTrans SET checked = %@ WHERE transType = %d and transKey = %d%@;", yesNo(reconciled),
+                tranType, tranKey, which),
+            "Couldn't update checked status for transaction entry");
+    tx.storeSequence(lastUpdateSeq);
+    if (!tx.commit("Couldn't commit transaction")) return false;
+    StaleData stale;
+    stale.accounts = {accountKey};
+    WriteRules::clearStale(stale);
+    return true;
+}
+
+void AccountSync::fetchAccountExchangeRate(const std::string& currency) {
+    if (currency.empty() || currency == BVAppSettings::getNativeCurrency()) return;
+    const std::string locale = Utilities::getSingleValueFromSql(
+        sql("SELECT locale FROM Currency WHERE code = %@;", currency), "Couldn't get currency locale");
+    if (locale.empty()) CurrencyTable::addLocaleForCurrency(currency);
+    const auto rate = Utilities::fetchExchangeRateFrom(currency, BVAppSettings::getNativeCurrency());
+    if (!rate) {
+        fnd::logf("No exchange rate for %@: the stored rate stays", currency);
+        return;
+    }
+    Utilities::runSql(sql("UPDATE Currency SET exchangeRate = %@ WHERE code = %@;", *rate, currency),
+                      "Couldn't update exchange rate");
+}

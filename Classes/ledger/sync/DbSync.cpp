@@ -1,0 +1,727 @@
+#include "Classes/ledger/sync/DbSync.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/DeviceUID.h"
+#include "Classes/ledger/core/HomeSection.h"
+#include "Classes/ledger/core/HomeViewCache.h"
+#include "Classes/ledger/core/LedgerHooks.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/sync/AccountSync.h"
+#include "Classes/ledger/sync/BillSync.h"
+#include "Classes/ledger/sync/BudgetSync.h"
+#include "Classes/ledger/sync/CategorySync.h"
+#include "Classes/ledger/sync/ExpenseSync.h"
+#include "Classes/ledger/sync/IncomeSync.h"
+#include "Classes/ledger/sync/PayeeSync.h"
+#include "Classes/ledger/sync/RecurringBillSync.h"
+#include "Classes/ledger/sync/RecurringExpenseSync.h"
+#include "Classes/ledger/sync/RecurringIncomeSync.h"
+#include "Classes/ledger/sync/RecurringTransferSync.h"
+#include "Classes/ledger/sync/SubCategorySync.h"
+#include "Classes/ledger/sync/SyncOperation.h"
+#include "Classes/ledger/sync/SyncPayload.h"
+#include "Classes/ledger/sync/SyncServer.h"
+#include "Classes/ledger/sync/TransferSync.h"
+#include "Classes/ledger/sync/WriteBatch.h"
+#include "Classes/ledger/sync/WriteRules.h"
+#include "Classes/ledger/sync/WriteStatement.h"
+#include "Classes/ledger/sync/WriteTransaction.h"
+#include "Platform/foundation/Base64.h"
+#include "Platform/foundation/Clock.h"
+#include "Platform/foundation/DateFormatter.h"
+#include "Platform/foundation/Files.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Localize.h"
+#include "Platform/foundation/Log.h"
+#include "Platform/foundation/PropertyList.h"
+#include "Platform/foundation/SerialQueue.h"
+#include "Platform/foundation/Sql.h"
+#include "Platform/foundation/SqlStatement.h"
+#include "Platform/services/ChangeSignal.h"
+#include "Platform/services/Reachability.h"
+#include "Platform/services/SystemSound.h"
+
+namespace {
+
+struct IdentityState {
+    std::mutex mutex;
+    std::optional<std::string> deviceId;  // read once per process
+    // The identify alert's choices, in the order of its buttons.
+    std::vector<std::string> choiceIds;
+    std::vector<std::string> choiceNames;
+};
+
+IdentityState& identity() {
+    static IdentityState state;
+    return state;
+}
+
+// The lock held on the DbSync class while a downloaded batch is applied.
+std::recursive_mutex& batchLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+std::string deviceFilePath() { return fnd::Files::documentsPath("Device.uuid"); }
+
+void logContents(const fnd::Value& operation) {
+    if (const fnd::ValueDict* dict = operation.dict())
+        for (const auto& [key, value] : *dict) fnd::logf("key: %@, value: %@", key, value.asString());
+}
+
+}  // namespace
+
+// ---- Device identity ----
+
+std::string DbSync::getDeviceID() {
+    auto& state = identity();
+    std::lock_guard lock(state.mutex);
+    if (!state.deviceId) {
+        std::optional<fnd::Value> file;
+        if (fnd::Files::exists(deviceFilePath())) file = fnd::PropertyList::read(deviceFilePath());
+        if (file && (*file)["uuid"].isString() && !(*file)["uuid"].string()->empty())
+            state.deviceId = *(*file)["uuid"].string();
+        else
+            state.deviceId = DeviceUID::uid();
+    }
+    return *state.deviceId;
+}
+
+void DbSync::forgetDeviceIDForTests() {
+    std::lock_guard lock(identity().mutex);
+    identity().deviceId.reset();
+}
+
+bool DbSync::setDeviceID(const std::string& deviceId) {
+    fnd::Value dict;
+    dict["uuid"] = deviceId;
+    if (fnd::PropertyList::write(deviceFilePath(), dict)) return true;
+    fnd::logf("Couldn't write %@", deviceFilePath());
+    return false;
+}
+
+bool DbSync::checkDeviceID() { return fnd::Files::exists(deviceFilePath()); }
+
+int DbSync::getDeviceIdKey(const std::string& deviceId) {
+    int key = std::atoi(
+        Utilities::getSingleValueFromSql(fnd::sql("SELECT key FROM DeviceInfo WHERE deviceId = %@;", deviceId),
+                                         "Couldn't find key in DeviceInfo")
+            .c_str());
+    if (key != 0) return key;
+    if (deviceId.empty() || deviceId == "0") return 0;
+    if (!Utilities::runSql(fnd::sql("INSERT INTO DeviceInfo (deviceId) VALUES (%@);", deviceId),
+                           "Couldn't insert deviceId"))
+        return 0;
+    return static_cast<int>(sqlite3_last_insert_rowid(Utilities::theDateBase()));
+}
+
+void DbSync::updateDeviceIdIfNeeded() {
+    if (checkDeviceID()) return;
+    if (Utilities::getSingleValueFromSql("SELECT count(*) FROM DeviceInfo;", "Couldn't count DeviceInfo") == "1") {
+        // A row without an identifier settles nothing: the file would then name no device.
+        std::string only =
+            Utilities::getSingleValueFromSql("SELECT deviceId FROM DeviceInfo;", "Couldn't get deviceId");
+        if (!only.empty()) setDeviceID(only);
+        return;
+    }
+
+    auto& state = identity();
+    {
+        std::lock_guard lock(state.mutex);
+        state.choiceIds.clear();
+        state.choiceNames.clear();
+    }
+    LedgerHooks::Alert alert{
+        L("Please identify this device"),
+        L("Please identify this device from the following choices. This will help continued correct working of "
+          "recurring entries (and Family Sync)."),
+        std::nullopt,
+        {},
+        [](int index) { DbSync::alertView(index); }};
+    std::vector<std::string> ids, names;
+    const std::string sql = "SELECT deviceId, deviceName FROM DeviceInfo WHERE isActive = 'Y';";
+    fnd::SqlStatement statement(Utilities::theDateBase(), sql);
+    while (statement.step()) {
+        if (statement.isNull(1)) continue;
+        ids.push_back(statement.columnText(0));
+        names.push_back(statement.columnText(1));
+    }
+    if (ids.empty()) return;
+    alert.buttons = names;
+    {
+        std::lock_guard lock(state.mutex);
+        state.choiceIds = std::move(ids);
+        state.choiceNames = std::move(names);
+    }
+    LedgerHooks::showAlert(alert);
+}
+
+void DbSync::alertView(int clickedButtonAtIndex) {
+    auto& state = identity();
+    std::string chosenId, chosenName;
+    {
+        std::lock_guard lock(state.mutex);
+        if (clickedButtonAtIndex < 0 || clickedButtonAtIndex >= static_cast<int>(state.choiceIds.size())) return;
+        chosenId = state.choiceIds[clickedButtonAtIndex];
+        chosenName = state.choiceNames[clickedButtonAtIndex];
+        state.choiceIds.clear();
+        state.choiceNames.clear();
+    }
+    setDeviceID(chosenId);
+    LedgerHooks::showAlert(
+        {fnd::format(L("Device Name set to %@"), chosenName),
+         L("If you are using Family Sync, please take a moment to review your devices (in the Device Management "
+           "screen) and remove devices that are no longer in use."),
+         std::nullopt,
+         {L("OK")},
+         {}});
+    startSyncChecks();
+}
+
+// ---- Outbox ----
+
+std::string DbSync::GetUUID() { return DeviceUID::randomUUID(); }
+
+bool DbSync::queueUpdate(const fnd::Value& operation, const std::string& updateType) {
+    auto payload = SyncOperation::encode(operation);
+    if (!payload) {
+        fnd::logf("Couldn't store a pending update: %@ cannot be encoded", operation["Operation"].asString());
+        return false;
+    }
+    const std::string uuid = GetUUID();
+    bool stored = Utilities::runSql(
+        fnd::sql("INSERT INTO SyncUpdate (updateType, payload, uuid) VALUES (%@,%@, %@);", updateType, *payload, uuid),
+        "Couldn't store a pending update");
+    if (BVAppSettings::getDebugFlag()) {
+        fnd::Log::write("===========");
+        fnd::logf("Queued Payload (%@) Contents:", uuid);
+        logContents(operation);
+    }
+    return stored;
+}
+
+// ---- Apply dispatcher ----
+
+namespace {
+
+// A batch whose commit failed was rolled back whole (its numbers are downloaded again), while its
+// writes already cleared and refilled caches from what they had changed.
+void forgetWhatTheBatchChanged() {
+    StaleData stale;
+    stale.allAccounts = stale.allBudgets = stale.budgetRanges = true;
+    WriteRules::clearStale(stale);
+    HomeViewCache::clearAll();
+}
+
+}  // namespace
+
+const std::vector<std::pair<std::string, DbSync::ApplyEntry>>& DbSync::dispatchTable() {
+    // In the order the names are compared.
+    static const std::vector<std::pair<std::string, ApplyEntry>> table = {
+        {"AddExpense", &ExpenseSync::processAddExpense},
+        {"UpdateExpense", &ExpenseSync::processUpdateExpense},
+        {"DeleteExpense", &ExpenseSync::processDeleteExpense},
+        {"AddSplitExpense", &ExpenseSync::processAddSplitExpense},
+        {"AddIncome", &IncomeSync::processAddIncome},
+        {"UpdateIncome", &IncomeSync::processUpdateIncome},
+        {"DeleteIncome", &IncomeSync::processDeleteIncome},
+        {"AddBill", &BillSync::processAddBill},
+        {"UpdateBill", &BillSync::processUpdateBill},
+        {"DeleteBill", &BillSync::processDeleteBill},
+        {"AddPayee", &PayeeSync::processAddPayee},
+        {"UpdatePayee", &PayeeSync::processUpdatePayee},
+        {"DeletePayee", &PayeeSync::processDeletePayee},
+        {"AddAccount", &AccountSync::processAddAccount},
+        {"UpdateAccount", &AccountSync::processUpdateAccount},
+        {"DeleteAccount", &AccountSync::processDeleteAccount},
+        {"AddCategory", &CategorySync::processAddCategory},
+        {"UpdateCategory", &CategorySync::processUpdateCategory},
+        {"DeleteCategory", &CategorySync::processDeleteCategory},
+        {"AddSubCategory", &SubCategorySync::processAddSubCategory},
+        {"UpdateSubCategory", &SubCategorySync::processUpdateSubCategory},
+        {"DeleteSubCategory", &SubCategorySync::processDeleteSubCategory},
+        {"SetBudget", &SubCategorySync::processSetBudget},
+        {"SetBudget2", &SubCategorySync::processSetBudget2},
+        {"AddRecurringExpense", &RecurringExpenseSync::processAddRecurringExpense},
+        {"UpdateRecurringExpense", &RecurringExpenseSync::processUpdateRecurringExpense},
+        {"DeleteRecurringExpense", &RecurringExpenseSync::processDeleteRecurringExpense},
+        {"AddRecurringIncome", &RecurringIncomeSync::processAddRecurringIncome},
+        {"UpdateRecurringIncome", &RecurringIncomeSync::processUpdateRecurringIncome},
+        {"DeleteRecurringIncome", &RecurringIncomeSync::processDeleteRecurringIncome},
+        {"AddRecurringTransfer", &RecurringTransferSync::processAddRecurringTransfer},
+        {"UpdateRecurringTransfer", &RecurringTransferSync::processUpdateRecurringTransfer},
+        {"DeleteRecurringTransfer", &RecurringTransferSync::processDeleteRecurringTransfer},
+        {"PerformTransfer", &TransferSync::processPerformTransfer},
+        {"PerformBudgetOverride", &BudgetSync::processPerformBudgetOverride},
+        {"PerformSetOneBudget", &BudgetSync::processSetOneBudget},  // the one name that differs from its entry
+        {"AddRecurringBill", &RecurringBillSync::processAddRecurringBill},
+        {"UpdateRecurringBill", &RecurringBillSync::processUpdateRecurringBill},
+        {"DeleteRecurringBill", &RecurringBillSync::processDeleteRecurringBill},
+        {"AddTransfer", &TransferSync::processAddTransfer},
+        {"UpdateTransfer", &TransferSync::processUpdateTransfer},
+        {"DeleteTransfer", &TransferSync::processDeleteTransfer},
+        {"ReconcileTran", &AccountSync::processReconcileTran},
+        {"AddBudgetHistory", &SubCategorySync::processAddBudgetHistory},
+        {"PerformBudgetFuture", &BudgetSync::processPerformBudgetFuture},
+    };
+    return table;
+}
+
+void DbSync::applyOperation(const fnd::Value& operation, int lastUpdateSeq) {
+    const fnd::Value& name = operation["Operation"];
+    for (const auto& [opName, entry] : dispatchTable()) {
+        if (!name.isString() || *name.string() != opName) continue;
+        if (!entry) break;
+        entry(operation, lastUpdateSeq);
+        return;
+    }
+    fnd::logf("Didn't find handler for operation: %@", name.asString());
+}
+
+namespace {
+
+// The dispatcher reads and stores the sequence number for every operation of a batch: both kept
+// prepared.
+int storedSequence() {
+    WriteStatement read("SELECT lastUpdateSeq FROM SyncInfo;");
+    return read.step() ? read->columnInt(0) : 0;
+}
+
+void storeHandledSequence(int n) {
+    WriteStatement store("UPDATE SyncInfo SET lastUpdateSeq = ?;", n);
+    if (!store.run()) fnd::logf("Couldn't update lastUpdateSeq: %@ [%@].\n", store.sql(), store.errorText());
+}
+
+}  // namespace
+
+bool DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
+    std::lock_guard lock(batchLock());
+    // One transaction for the batch, a savepoint for each write in it.
+    WriteBatch batch;
+    WriteTransaction::takePassingFailure();
+    const bool debug = BVAppSettings::getDebugFlag();
+    bool whole = true;
+    for (const fnd::Value& entry : entries) {
+        const fnd::ValueList* pair = entry.list();
+        std::optional<int> seq = pair && pair->size() == 2 ? SyncPayload::toInteger((*pair)[0]) : std::nullopt;
+        if (!seq) {
+            fnd::Log::write("Skipped a downloaded entry without a sequence number");
+            continue;
+        }
+        const int n = *seq;
+        if (storedSequence() >= n) continue;
+
+        const std::string* payload = (*pair)[1].string();
+        std::optional<fnd::Value> operation = payload ? SyncOperation::decode(*payload) : std::nullopt;
+        if (!operation) {
+            fnd::logf("Couldn't decode payload (%d)", n);
+            operation = fnd::Value(fnd::ValueDict{});
+        }
+        // An identifier that fails the payload's checks (not text, or holding a NUL) gets no row.
+        const std::string* sender = (*operation)["deviceId"].string();
+        const bool usable = sender && sender->find('\0') == std::string::npos;
+        int senderKey = WriteRules::deviceInfoKey(usable ? *sender : std::string());
+        if (senderKey == 0 || debug) {
+            fnd::Log::write("===========");
+            fnd::logf("Payload (%d) Contents:", n);
+            logContents(*operation);
+        }
+        applyOperation(*operation, n);
+        if (WriteTransaction::takePassingFailure()) {
+            // Not handled: the number stays unstored, so the next download brings the operation again.
+            fnd::logf("Stopped the batch at payload (%d): its write failed for a passing reason", n);
+            whole = false;
+            break;
+        }
+        if (n != -1) storeHandledSequence(n);
+    }
+    // What was handled before a stop is kept: committed with its numbers.
+    if (batch.ok() && !batch.commit()) {
+        forgetWhatTheBatchChanged();
+        return false;
+    }
+    return whole;
+}
+
+// ---- Sync cycle ----
+
+namespace {
+
+constexpr double kVersionCheckDelay = 1.0;
+constexpr double kImmediatePollDelay = 0.1;
+// The short interval holds for this long after each start of an active period.
+constexpr double kShortIntervalWindow = 300.0;
+// A download of this many entries or more is followed by the next one at once.
+constexpr std::size_t kBacklogBatch = 10;
+const std::string kNotInGroup = "Device not in the group";
+
+// The cycle's process-wide state; main thread only, except the queue itself.
+struct Cycle {
+    bool running = false;
+    std::unique_ptr<fnd::SerialQueue> queue;
+    fnd::TimerRef pollTimer;
+    double activeStart = 0;  // 0: the next poll starts a new active period
+    int currentInterval = 0;
+    bool postOnly = false;
+    std::unique_ptr<svc::ChangeSignal> syncRef;
+    unsigned generation = 0;
+};
+
+Cycle& cycle() {
+    static Cycle c;
+    return c;
+}
+
+fnd::SerialQueue& syncQueue() {
+    auto& c = cycle();
+    if (!c.queue) c.queue = std::make_unique<fnd::SerialQueue>();
+    return *c.queue;
+}
+
+void queueRequest(SyncRequest request) {
+    request.generation = cycle().generation;
+    auto shared = std::make_shared<SyncRequest>(std::move(request));
+    syncQueue().add([shared] { DbSync::performAsyncOperation(shared); });
+}
+
+SyncRequest request(const char* method, std::string url, SyncRequest::Completion selector) {
+    SyncRequest r;
+    r.method = method;
+    r.url = std::move(url);
+    r.selector = selector;
+    return r;
+}
+
+// The group's name and password with this device's identifier, as every body carries them.
+fnd::Value memberBody() {
+    fnd::Value body;
+    body["groupName"] = SyncServer::getGroupName();
+    body["pwd"] = SyncServer::getGroupPassword();
+    body["deviceId"] = DbSync::getDeviceID();
+    return body;
+}
+
+// A poll at once in place of the pending one; nothing when no poll is pending.
+void firePollTimer(bool postOnly) {
+    auto& c = cycle();
+    if (!c.pollTimer) return;
+    if (postOnly) c.postOnly = true;
+    DbSync::receiveAndProcessUpdates();
+}
+
+void armPollTimer(double seconds) {
+    auto& c = cycle();
+    if (c.pollTimer) c.pollTimer->invalidate();
+    c.pollTimer =
+        fnd::RunLoop::main().scheduleTimer(seconds, false, [](fnd::Timer&) { DbSync::receiveAndProcessUpdates(); });
+}
+
+std::string signalMark() { return DbSync::getDeviceID().substr(0, 8); }
+
+std::string localisedNow() {
+    fnd::DateFormatter formatter("");
+    formatter.setStyle(fnd::DateFormatter::Style::Short, fnd::DateFormatter::Style::Long);
+    return formatter.string(fnd::Date{fnd::Clock::now()});
+}
+
+}  // namespace
+
+void DbSync::startSyncChecks() {
+    auto& c = cycle();
+    if (c.running || !SyncServer::isInAGroup() || !checkDeviceID()) return;
+    c.activeStart = 0;
+    c.running = true;
+    syncQueue();
+    // Not kept: a stop does not cancel the version check.
+    fnd::RunLoop::main().after(kVersionCheckDelay, [] { checkVersion(); });
+    startObserverForFBUpdates();
+}
+
+void DbSync::stopSyncChecks() {
+    auto& c = cycle();
+    if (c.pollTimer) c.pollTimer->invalidate();
+    c.pollTimer.reset();
+    c.running = false;
+    stopObserverForFBUpdates();
+}
+
+void DbSync::syncNow() {
+    cycle().activeStart = 0;
+    armPollTimer(kImmediatePollDelay);
+}
+
+void DbSync::fireUpdates() { firePollTimer(true); }
+
+void DbSync::deleteGroup() {
+    Utilities::runSql("UPDATE SyncInfo SET inAGroup='N';", "Couldn't leave group");
+    stopSyncChecks();
+    Utilities::runSql("DELETE FROM SyncUpdate; vacuum;", "Couldn't clear the pending updates;");
+    LedgerHooks::refreshHomeSection(HomeSectionGroup);
+}
+
+// ---- Version check ----
+
+void DbSync::checkVersion() {
+    if (!SyncServer::isInAGroup()) return;
+    fnd::Value body = memberBody();
+    body["myVersion"] = SyncServer::appVersion();
+    SyncRequest r =
+        request("PUT", SyncServer::groupPath(*body["groupName"].string(), "/version"), &DbSync::checkVersionCompletion);
+    r.body = std::move(body);
+    queueRequest(std::move(r));
+}
+
+void DbSync::checkVersionCompletion(SyncRequest& request) {
+    const fnd::Value& reply = *request.result;
+    if (!reply.isDict()) return;
+    if (reply["result"] == fnd::Value("success")) {
+        SyncServer::setRepeatIntervalBase(SyncPayload::toInteger(reply["baseCheckInterval"]).value_or(0),
+                                          SyncPayload::toInteger(reply["extendedCheckInterval"]).value_or(0));
+        updateDeviceList();
+        receiveAndProcessUpdates();
+        return;
+    }
+    stopSyncChecks();
+    const std::string reason = reply["reason"].asString();
+    SyncServer::showAlertWithTitle(L("Family sync cannot continue"), L(reason));
+    if (reason == kNotInGroup) deleteGroup();
+}
+
+// ---- Poll ----
+
+void DbSync::receiveAndProcessUpdates() {
+    auto& c = cycle();
+    // A device that left its group polls no more (a sync button or a late ring may still ask).
+    if (!SyncServer::isInAGroup()) {
+        if (c.pollTimer) c.pollTimer->invalidate();
+        c.pollTimer.reset();
+        return;
+    }
+    if (svc::Reachability::isReachable()) {
+        const bool uploadOnly = std::exchange(c.postOnly, false);
+        postUpdate();
+        if (!uploadOnly) receiveUpdate();
+    }
+    const double now = fnd::Clock::now();
+    if (c.activeStart == 0) {
+        c.currentInterval = SyncServer::getRepeatIntervalBase();
+        c.activeStart = now;
+    }
+    if (now - c.activeStart > kShortIntervalWindow) c.currentInterval = SyncServer::getRepeatIntervalExtended();
+    armPollTimer(c.currentInterval);
+}
+
+// ---- Upload ----
+
+void DbSync::postUpdate() {
+    fnd::SqlStatement row(Utilities::theDateBase(),
+                          "SELECT key, updateType, payload, uuid FROM SyncUpdate ORDER BY key LIMIT 1");
+    if (!row.step()) return;
+    fnd::Value body = memberBody();
+    body["payloadData"] = row.columnText(2);
+    body["uuid"] = row.columnText(3);
+    body["updateType"] = row.columnText(1);
+    SyncRequest r =
+        request("POST", SyncServer::groupPath(*body["groupName"].string(), "/update"), &DbSync::postUpdateCompletion);
+    r.key = row.columnInt(0);
+    r.uuid = row.columnText(3);
+    r.body = std::move(body);
+    if (BVAppSettings::getDebugFlag()) fnd::logf("Posting update with key:[%d]", r.key);
+    queueRequest(std::move(r));
+}
+
+void DbSync::postUpdateCompletion(SyncRequest& request) {
+    const fnd::Value& reply = *request.result;
+    if (BVAppSettings::getDebugFlag()) fnd::logf("PostUpdateCompleted update with key: [%d]", request.key);
+    if (reply["result"] == fnd::Value("success")) {
+        // By key and UUID: a row queued since under a reused key is not the one that went up.
+        Utilities::runSql(fnd::sql("DELETE FROM SyncUpdate WHERE key = %d AND uuid = %@;", request.key, request.uuid),
+                          "Couldn't delete a completed update");
+        if (std::atoi(Utilities::getSingleValueFromSql("SELECT COUNT(*) FROM SyncUpdate;", "Couldn't get update count")
+                          .c_str()) > 0)
+            firePollTimer(true);
+    } else if (reply["reason"].asString().rfind(kNotInGroup, 0) == 0) {
+        stopSyncChecks();
+        deleteGroup();
+    }
+    postFBNotification();
+}
+
+// ---- Download ----
+
+void DbSync::receiveUpdate() {
+    const std::string groupName = SyncServer::getGroupName();
+    const std::string query = "/update?pwd=" + SyncServer::escape(SyncServer::getGroupPassword()) +
+                              "&deviceId=" + SyncServer::escape(getDeviceID()) +
+                              "&lastUpdateSeq=" + std::to_string(storedSequence());
+    queueRequest(request("GET", SyncServer::groupPath(groupName, query), &DbSync::receiveUpdateCompletion));
+}
+
+void DbSync::receiveUpdateCompletion(SyncRequest& request) {
+    if (!SyncServer::isInAGroup()) return;
+    Utilities::runSql("UPDATE SyncInfo SET lastSync = datetime('now', 'localtime');", "Couldn't update lastSync");
+    const fnd::ValueList* entries = request.result->list();
+    if (!entries || entries->empty()) return;
+    const bool whole = applyDownloadedBatch(*entries);
+    updateLastSeqNum();
+    if (entries->size() < kBacklogBatch) {
+        svc::SystemSound::play(svc::SystemSound::kVibrate);
+        LedgerHooks::refreshHomeSection(HomeSectionAll);
+    } else if (whole) {
+        // A batch that stopped on a passing failure waits for the timer instead of trying again at once.
+        firePollTimer(false);
+    }
+}
+
+void DbSync::updateLastSeqNum() {
+    fnd::Value body;
+    body["pwd"] = SyncServer::getGroupPassword();
+    body["lastUpdateSeq"] = storedSequence();
+    SyncRequest r = request(
+        "PUT", SyncServer::groupPath(SyncServer::getGroupName(), "/device/" + SyncServer::escape(getDeviceID())),
+        &DbSync::updateLastSeqNumCompletion);
+    r.body = std::move(body);
+    queueRequest(std::move(r));
+}
+
+void DbSync::updateLastSeqNumCompletion(SyncRequest&) {}
+
+// ---- Device list ----
+
+void DbSync::updateDeviceList() {
+    if (!SyncServer::isInAGroup()) return;
+    const std::string query = "/device?pwd=" + SyncServer::escape(SyncServer::getGroupPassword());
+    queueRequest(
+        request("GET", SyncServer::groupPath(SyncServer::getGroupName(), query), &DbSync::updateDeviceListCompletion));
+}
+
+void DbSync::updateDeviceListCompletion(SyncRequest& request) {
+    const fnd::ValueList* devices = request.result->list();
+    if (!devices) return;
+    storeDeviceList(*devices);
+    if (Utilities::getSingleValueFromSql(
+            fnd::sql("SELECT isActive FROM DeviceInfo WHERE deviceId = %@;", getDeviceID()),
+            "Couldn't get isActive Info") != "Y")
+        deleteGroup();
+}
+
+void DbSync::storeDeviceList(const fnd::ValueList& devices) {
+    if (devices.empty()) return;
+    WriteTransaction tx;
+    tx.exec("UPDATE DeviceInfo SET isActive = 'N', isPrimary = 'N';", "Could not initialize the isPrimary");
+    for (const fnd::Value& device : devices) {
+        const fnd::ValueList* fields = device.list();
+        if (!fields || fields->size() != 4 ||
+            !std::all_of(fields->begin(), fields->end(), [](const fnd::Value& v) { return v.isString(); })) {
+            fnd::Log::write("Skipped a device-list entry that is not four texts");
+            continue;
+        }
+        const std::string& id = *(*fields)[0].string();
+        const std::string& name = *(*fields)[1].string();
+        const std::string& active = *(*fields)[2].string();
+        const std::string& primary = *(*fields)[3].string();
+        const auto key = tx.queryText(fnd::sql("SELECT key FROM DeviceInfo WHERE deviceId = %@;", id),
+                                      "Couldn't get deviceInfo key");
+        if (key && key->empty())
+            tx.exec(
+                fnd::sql("INSERT INTO DeviceInfo (deviceId, deviceName, isActive, isPrimary) VALUES (%@, %@, %@, %@);",
+                         id, name, active, primary),
+                "Couldn't add in deviceList");
+        else
+            tx.exec(fnd::sql("UPDATE DeviceInfo SET deviceName=%@, isActive=%@, isPrimary=%@ WHERE deviceId = %@;",
+                             name, active, primary, id),
+                    "Couldn't update deviceList");
+        fnd::logf("%@ %@ %@ %@", id, name, active, primary);
+    }
+    tx.commit();
+}
+
+// ---- Requests ----
+
+void DbSync::performAsyncOperation(const std::shared_ptr<SyncRequest>& request) {
+    std::optional<fnd::Value> reply;
+    if (request->method == "GET")
+        reply = SyncServer::doGetRequest(request->url);
+    else if (request->method == "POST")
+        reply = SyncServer::doPostRequest(request->url, request->body);
+    else if (request->method == "PUT")
+        reply = SyncServer::doPutRequest(request->url, request->body);
+    if (!reply) return;
+    request->result = std::move(reply);
+    fnd::RunLoop::main().post([request] {
+        if (request->generation == cycle().generation) request->selector(*request);
+    });
+}
+
+void DbSync::finishQueuedRequests() {
+    waitForSyncQueue();
+    ++cycle().generation;
+}
+
+// ---- Change signal ----
+
+std::string DbSync::syncNodeName(const std::string& groupName) {
+    std::string node = fnd::Base64::encode(std::string_view(groupName));
+    std::replace(node.begin(), node.end(), '/', '-');
+    return node;
+}
+
+svc::ChangeSignal& DbSync::getSyncRef() {
+    auto& c = cycle();
+    if (!c.syncRef) {
+        const std::string access = "pwd=" + SyncServer::escape(SyncServer::getGroupPassword()) +
+                                   "&deviceId=" + SyncServer::escape(getDeviceID());
+        c.syncRef = std::make_unique<svc::ChangeSignal>(
+            SyncServer::signalURL(), SyncServer::escape(syncNodeName(SyncServer::getGroupName())), access);
+    }
+    return *c.syncRef;
+}
+
+void DbSync::postFBNotification() {
+    // A device that has just left its group has no node to ring.
+    if (!SyncServer::isInAGroup()) return;
+    getSyncRef().updateChildValues({{"dev", signalMark()}, {"ts", localisedNow()}});
+}
+
+void DbSync::startObserverForFBUpdates() {
+    svc::ChangeSignal& ref = getSyncRef();
+    ref.removeAllObservers();
+    ref.observeValue([own = signalMark()](const fnd::Value& value) {
+        if (value.isNull()) return;
+        if (value["dev"].asString() != own) syncNow();
+    });
+}
+
+void DbSync::stopObserverForFBUpdates() {
+    auto& c = cycle();
+    if (c.syncRef) c.syncRef->removeAllObservers();
+    c.syncRef.reset();
+}
+
+// ---- Tests ----
+
+bool DbSync::isRunning() { return cycle().running; }
+
+fnd::TimerRef DbSync::pollTimer() { return cycle().pollTimer; }
+
+void DbSync::waitForSyncQueue() {
+    if (cycle().queue) cycle().queue->waitUntilAllOperationsAreFinished();
+}
+
+void DbSync::resetSyncCycleForTesting() {
+    stopSyncChecks();
+    finishQueuedRequests();
+    auto& c = cycle();
+    c.activeStart = 0;
+    c.currentInterval = 0;
+    c.postOnly = false;
+    SyncServer::resetRepeatIntervals();
+}

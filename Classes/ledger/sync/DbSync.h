@@ -1,0 +1,119 @@
+#pragma once
+// The sync engine: device identity, the outbox of queued operations, the apply dispatcher for
+// received ones, and the sync cycle that carries them to and from the group's other devices.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Classes/ledger/sync/SyncRequest.h"
+#include "Platform/foundation/RunLoop.h"
+#include "Platform/foundation/Value.h"
+
+namespace svc {
+class ChangeSignal;
+}
+
+class DbSync {
+public:
+    // ---- Device identity ----
+    // This device's identifier, read once per process: the "uuid" of Documents/Device.uuid when that
+    // file exists, else DeviceUID's identifier. Later changes of the file show at the next start.
+    static std::string getDeviceID();
+    // Writes the identifier into Documents/Device.uuid (atomically).
+    static bool setDeviceID(const std::string& deviceId);
+    // YES when Documents/Device.uuid exists: the device has settled its identity.
+    static bool checkDeviceID();
+    // The local DeviceInfo key of a device identifier, adding a row for an unknown one; 0 for ""
+    // and "0" (and when the row cannot be added).
+    static int getDeviceIdKey(const std::string& deviceId);
+    // At every database open: settles a missing Device.uuid from the single DeviceInfo row, or asks
+    // "Please identify this device" with the names of the active devices (through LedgerHooks; the
+    // answer comes back to alertView).
+    static void updateDeviceIdIfNeeded();
+    // The identify alert's answer: the index of the pressed button.
+    static void alertView(int clickedButtonAtIndex);
+
+    // ---- Outbox ----
+    // Encodes the operation and stores it as one SyncUpdate row with a new UUID.
+    // Answers false when the operation could not be encoded or stored (the failure is logged).
+    static bool queueUpdate(const fnd::Value& operation, const std::string& updateType);
+    // A new UUID text: 36 characters, upper-case hexadecimal in groups of 8-4-4-4-12.
+    static std::string GetUUID();
+
+    // ---- Apply dispatcher ----
+    // The apply step of a download reply: each entry a list [sequence number, payload text], in
+    // server order, all under the DbSync lock. Entries at or below SyncInfo.lastUpdateSeq are
+    // skipped; every other number is stored after its entry, whatever the entry did - unless its
+    // write failed for a passing reason (WriteTransaction::takePassingFailure): the batch then
+    // stops there, leaving that number and the rest for the next download, and answers false.
+    static bool applyDownloadedBatch(const fnd::ValueList& entries);
+    // Hands one decoded operation to the apply entry that its "Operation" names.
+    static void applyOperation(const fnd::Value& operation, int lastUpdateSeq);
+    using ApplyEntry = void (*)(const fnd::Value& operation, int lastUpdateSeq);
+    // The names of the dispatch table in the order they are compared, with their entries
+    // (nullptr: the class is not built yet, and the operation is logged as having no handler).
+    static const std::vector<std::pair<std::string, ApplyEntry>>& dispatchTable();
+
+    // ---- Sync cycle (main thread) ----
+    // While the app is in the foreground and the device is in a group with its identifier file:
+    // a version check 1 second after the start, then polls on a one-shot timer - every base
+    // interval for the first 300 seconds of an active period, every extended interval after. Each
+    // poll uploads the oldest outbox row and downloads the operations after SyncInfo.lastUpdateSeq.
+    // The requests run one at a time on the sync queue; their replies come back on the main
+    // thread (none for a request that got no usable reply). A change signal rung by another device
+    // of the group starts a poll.
+    static void startSyncChecks();
+    // Stops the poll timer and the change signal; requests already queued still run.
+    static void stopSyncChecks();
+    // A full poll 0.1 seconds from now, opening a new active period (also when not running).
+    static void syncNow();
+    // An upload at once, when a poll timer exists.
+    static void fireUpdates();
+    // Leaves the group on this device: SyncInfo.inAGroup 'N', the cycle stopped, the outbox
+    // emptied, HomeSection 7 refreshed.
+    static void deleteGroup();
+    // Queues the device-list request; its reply rebuilds DeviceInfo, and the device leaves its
+    // group when the list no longer shows it active.
+    static void updateDeviceList();
+    // Rewrites DeviceInfo from a device list of the service ([deviceId, deviceName, isActive,
+    // isPrimary] entries): every row inactive and not primary, then each listed device inserted or
+    // updated, in one transaction. An empty list changes nothing.
+    static void storeDeviceList(const fnd::ValueList& devices);
+
+    // The steps of the cycle, as the timers and the replies call them.
+    static void checkVersion();
+    static void receiveAndProcessUpdates();
+    static void postUpdate();
+    static void receiveUpdate();
+    static void updateLastSeqNum();
+    static void performAsyncOperation(const std::shared_ptr<SyncRequest>& request);
+    static void checkVersionCompletion(SyncRequest& request);
+    static void updateDeviceListCompletion(SyncRequest& request);
+    static void postUpdateCompletion(SyncRequest& request);
+    static void receiveUpdateCompletion(SyncRequest& request);
+    static void updateLastSeqNumCompletion(SyncRequest& request);
+
+    // The change signal: the group's node, ringing it, watching it for other devices' rings.
+    static svc::ChangeSignal& getSyncRef();
+    static void postFBNotification();
+    static void startObserverForFBUpdates();
+    static void stopObserverForFBUpdates();
+    // The node of a group: the standard Base64 text of its name's UTF-8 bytes, "/" made "-".
+    static std::string syncNodeName(const std::string& groupName);
+
+    // Waits until the requests queued so far have run, and drops the replies still on their way
+    // to the main thread: the ledger is about to be sent or replaced, and a reply meant for the
+    // old one must not be applied to the new one.
+    static void finishQueuedRequests();
+
+    // ---- Tests ----
+    static bool isRunning();
+    static fnd::TimerRef pollTimer();
+    // Blocks until the sync queue is idle; replies are still posted to the main run loop.
+    static void waitForSyncQueue();
+    // Back to the state of a new process: stopped, no timer, no queued replies, the service's
+    // poll intervals forgotten.
+    static void resetSyncCycleForTesting();
+    // Tests only: forget the identifier read by getDeviceID, as a new process would.
+    static void forgetDeviceIDForTests();
+};

@@ -1,0 +1,156 @@
+#include "Classes/ledger/sync/PayeeSync.h"
+
+#include "Classes/ledger/sync/DbSync.h"
+#include "Classes/ledger/sync/SyncOperation.h"
+#include "Classes/ledger/sync/SyncPayload.h"
+#include "Classes/ledger/sync/WriteRules.h"
+#include "Classes/ledger/sync/WriteTransaction.h"
+#include "Platform/foundation/Sql.h"
+
+using fnd::sql;
+
+namespace {
+
+SyncOperation withPayeeFields(SyncOperation op, const std::string& payeeName, const std::string& accountNumber,
+                              const std::string& phoneNumber, const std::string& webURL,
+                              const std::string& notesString) {
+    op.setText("payeeName", payeeName).setText("accountNumber", accountNumber).setText("phoneNumber", phoneNumber);
+    op.setText("webURL", webURL).setText("notesString", notesString);
+    return op;
+}
+
+}  // namespace
+
+// ---- Origin-pair look-ups ----
+
+std::optional<Payee> PayeeSync::getPayeeWithDeviceIdKey(int deviceIdKey, int deviceKey) {
+    const auto row =
+        WriteRules::rowWithOrigin("SELECT key, name, accountNum, phoneNum, webURL FROM Payee", deviceIdKey, deviceKey);
+    if (!row) return std::nullopt;
+    Payee payee;
+    payee.key = row->columnInt(0);
+    payee.name = row->columnText(1);
+    payee.accountNumber = row->columnText(2);
+    payee.phoneNumber = row->columnText(3);
+    payee.webURL = row->columnText(4);
+    return payee;
+}
+
+std::string PayeeSync::getDeviceIdForPayeeWithKey(int key) {
+    return WriteRules::deviceIdForKey(ReplicatedTable::Payee, key);
+}
+
+int PayeeSync::getDeviceKeyForPayeeWithKey(int key) { return WriteRules::deviceKeyForKey(ReplicatedTable::Payee, key); }
+
+int PayeeSync::getPayeeKeyWithDeviceId(const std::string& deviceId, int deviceKey) {
+    return WriteRules::localKeyWithDeviceId(ReplicatedTable::Payee, deviceId, deviceKey);
+}
+
+// ---- Local entries ----
+
+int PayeeSync::addPayee(const std::string& payeeName, const std::string& accountNumber, const std::string& phoneNumber,
+                        const std::string& webURL, const std::string& notesString) {
+    return WriteRules::localChange(
+        [&] {
+            return addPayeeInternal(payeeName, accountNumber, phoneNumber, webURL, notesString,
+                                    WriteRules::thisDeviceIdKey(), -1, -1);
+        },
+        [&](int key) {
+            return withPayeeFields(WriteRules::operationOnNewRow("AddPayee", key), payeeName, accountNumber,
+                                   phoneNumber, webURL, notesString);
+        });
+}
+
+bool PayeeSync::updatePayee(const Payee& payee, const std::string& payeeName, const std::string& accountNumber,
+                            const std::string& phoneNumber, const std::string& webURL, const std::string& notesString) {
+    return WriteRules::localChange(
+        [&] { return updatePayeeInternal(payee, payeeName, accountNumber, phoneNumber, webURL, notesString, -1); },
+        [&](bool) {
+            return withPayeeFields(WriteRules::operationOnRow("UpdatePayee", ReplicatedTable::Payee, payee.key),
+                                   payeeName, accountNumber, phoneNumber, webURL, notesString);
+        });
+}
+
+bool PayeeSync::deletePayee(const Payee& payee) {
+    return WriteRules::localDelete(WriteRules::operationOnRow("DeletePayee", ReplicatedTable::Payee, payee.key),
+                                   [&] { return deletePayeeInternal(payee, -1); });
+}
+
+// ---- Apply entries ----
+
+void PayeeSync::processAddPayee(const fnd::Value& operation, int lastUpdateSeq) {
+    SyncPayload p(operation, lastUpdateSeq);
+    std::string deviceId = p.identifier("deviceId");
+    int deviceKey = p.integer("deviceKey");
+    std::string name = p.text("payeeName");
+    std::string accountNumber = p.text("accountNumber");
+    std::string phoneNumber = p.text("phoneNumber");
+    std::string webURL = p.text("webURL");
+    std::string notes = p.optionalText("notesString");
+    if (!p.accept()) return;
+    addPayeeInternal(name, accountNumber, phoneNumber, webURL, notes, DbSync::getDeviceIdKey(deviceId), deviceKey,
+                     lastUpdateSeq);
+}
+
+void PayeeSync::processUpdatePayee(const fnd::Value& operation, int lastUpdateSeq) {
+    SyncPayload p(operation, lastUpdateSeq);
+    std::optional<Payee> payee = p.record(&getPayeeWithDeviceIdKey);
+    std::string name = p.text("payeeName");
+    std::string accountNumber = p.text("accountNumber");
+    std::string phoneNumber = p.text("phoneNumber");
+    std::string webURL = p.text("webURL");
+    std::string notes = p.optionalText("notesString");
+    if (!p.accept() || !payee) return;
+    updatePayeeInternal(*payee, name, accountNumber, phoneNumber, webURL, notes, lastUpdateSeq);
+}
+
+void PayeeSync::processDeletePayee(const fnd::Value& operation, int lastUpdateSeq) {
+    SyncPayload p(operation, lastUpdateSeq);
+    std::optional<Payee> payee = p.record(&getPayeeWithDeviceIdKey);
+    if (!p.accept() || !payee) return;
+    deletePayeeInternal(*payee, lastUpdateSeq);
+}
+
+// ---- Internal ----
+
+int PayeeSync::addPayeeInternal(const std::string& payeeName, const std::string& accountNumber,
+                                const std::string& phoneNumber, const std::string& webURL,
+                                const std::string& notesString, int deviceIdKey, int deviceKey, int lastUpdateSeq) {
+    WriteTransaction tx;
+    const int key = tx.insertRow(ReplicatedTable::Payee,
+                                 sql("INSERT INTO Payee(name, accountNum, phoneNum, webURL, deviceIdKey, notes) "
+                                     "VALUES(%@, %@, %@, %@, %d, %@);",
+                                     payeeName, accountNumber, phoneNumber, webURL, deviceIdKey, notesString),
+                                 "Couldn't add payee", deviceKey);
+    tx.storeSequence(lastUpdateSeq);
+    return tx.commit() ? key : 0;
+}
+
+bool PayeeSync::updatePayeeInternal(const Payee& payee, const std::string& payeeName, const std::string& accountNumber,
+                                    const std::string& phoneNumber, const std::string& webURL,
+                                    const std::string& notesString, int lastUpdateSeq) {
+    WriteTransaction tx;
+    tx.exec(sql("UPDATE Payee SET name=%@, accountNum = %@, phoneNum = %@, webURL = %@, notes=%@ WHERE key = %d;",
+                payeeName, accountNumber, phoneNumber, webURL, notesString, payee.key),
+            "Couldn't update payee");
+    tx.storeSequence(lastUpdateSeq);
+    return tx.commit();
+}
+
+bool PayeeSync::deletePayeeInternal(const Payee& payee, int lastUpdateSeq) {
+    WriteTransaction tx;
+    tx.exec(sql("DELETE FROM Payee where key = %d", payee.key), "Can't delete the payee record");
+    tx.exec(sql("DELETE FROM Bill WHERE billType = 0 and payeeKey = %d", payee.key), "Can't delete the payee record");
+    tx.exec(sql("DELETE FROM RecurringBill WHERE billType = 0 and payeeOrAccountKey = %d", payee.key),
+            "Can't delete the payee record");
+    tx.exec(sql("UPDATE Expense SET payeeKey = 0, billKey = 0 WHERE payeeKey = %d;", payee.key),
+            "Can't update the expense records");
+    tx.exec(sql("UPDATE RecurringExpense SET payee = 0 WHERE payee = %d;", payee.key),
+            "Can't update the RecurringExpense records");
+    tx.storeSequence(lastUpdateSeq);
+    if (!tx.commit("Couldn't commit transaction")) return false;
+    StaleData stale;
+    stale.billReminders = true;
+    WriteRules::clearStale(stale);
+    return true;
+}

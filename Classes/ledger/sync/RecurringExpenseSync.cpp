@@ -1,0 +1,192 @@
+#include "Classes/ledger/sync/RecurringExpenseSync.h"
+
+#include "Classes/ledger/sync/DbSync.h"
+#include "Classes/ledger/sync/RecurringWrites.h"
+#include "Classes/ledger/sync/SyncOperation.h"
+#include "Classes/ledger/sync/SyncPayload.h"
+#include "Classes/ledger/sync/WriteRules.h"
+#include "Classes/ledger/sync/WriteTransaction.h"
+#include "Platform/foundation/Sql.h"
+
+using fnd::sql;
+
+namespace {
+
+constexpr RecurringKind kExpense{ReplicatedTable::RecurringExpense, "timesAYear", true};
+
+SyncOperation withExpenseFields(SyncOperation op, int subCatKey, const RecurringValues& values, int payFrom, int payee,
+                                bool withModulus) {
+    RecurringWrites::putReference(op, "subcategory", ReplicatedTable::SubCategory, subCatKey);
+    RecurringWrites::putValues(op, kExpense, values, withModulus);
+    RecurringWrites::putReference(op, "payFrom", ReplicatedTable::Account, payFrom);
+    RecurringWrites::putReference(op, "payee", ReplicatedTable::Payee, payee);
+    return op;
+}
+
+// The fields of a received add or update, the references still as origin pairs.
+struct ReceivedExpense {
+    ReferencePair subcategory, payFrom, payee;
+    RecurringValues values;
+};
+
+ReceivedExpense readExpense(SyncPayload& p, bool withModulus) {
+    ReceivedExpense e;
+    e.subcategory = RecurringWrites::readReference(p, "subcategory");
+    e.values = RecurringWrites::readValues(p, kExpense, withModulus);
+    e.payFrom = RecurringWrites::readReference(p, "payFrom");
+    e.payee = RecurringWrites::readReference(p, "payee");
+    return e;
+}
+
+// The category always follows the subcategory.
+long long categoryOf(WriteTransaction& tx, int subCatKey) {
+    return tx.queryInt(sql("SELECT catKey FROM SubCategory WHERE key = %d;", subCatKey), "Couldn't get catKey");
+}
+
+}  // namespace
+
+// ---- Origin-pair look-ups ----
+
+std::string RecurringExpenseSync::getDeviceIdForRecurringExpenseWithKey(int key) {
+    return WriteRules::deviceIdForKey(ReplicatedTable::RecurringExpense, key);
+}
+
+int RecurringExpenseSync::getDeviceKeyForRecurringExpenseWithKey(int key) {
+    return WriteRules::deviceKeyForKey(ReplicatedTable::RecurringExpense, key);
+}
+
+int RecurringExpenseSync::getRecurringExpenseKeyWithDeviceId(const std::string& deviceId, int deviceKey) {
+    return WriteRules::localKeyWithDeviceId(ReplicatedTable::RecurringExpense, deviceId, deviceKey);
+}
+
+std::string RecurringExpenseSync::getDeviceNameForRecurringExpenseWithKey(int key) {
+    return WriteRules::deviceNameForKey(ReplicatedTable::RecurringExpense, key);
+}
+
+// ---- Local entries ----
+
+int RecurringExpenseSync::addRecurringExpense(int subCatKey, const std::string& amount, const std::string& currency,
+                                              const std::string& currencyAmount, int timesAYear,
+                                              const std::string& nextGenDate, const std::string& endDate,
+                                              bool generateNow, int payFrom, int payee) {
+    return WriteRules::localChange(
+        [&] {
+            return addRecurringExpenseInternal(subCatKey, amount, currency, currencyAmount, timesAYear, nextGenDate,
+                                               endDate, generateNow, payFrom, payee, WriteRules::thisDeviceIdKey(), -1,
+                                               -1);
+        },
+        [&](int key) {
+            return withExpenseFields(
+                WriteRules::operationOnNewRow("AddRecurringExpense", key), subCatKey,
+                {amount, currency, currencyAmount, nextGenDate, endDate, generateNow, timesAYear, 0}, payFrom, payee,
+                false);
+        });
+}
+
+bool RecurringExpenseSync::updateRecurringExpense(const RecurringExpense& recurringExpense, int subCatKey,
+                                                  const std::string& amount, const std::string& currency,
+                                                  const std::string& currencyAmount, int timesAYear,
+                                                  const std::string& nextGenDate, const std::string& endDate,
+                                                  bool generateNow, int modulus, int payFrom, int payee,
+                                                  bool needTrans) {
+    return WriteRules::localChange(
+        [&] {
+            return updateRecurringExpenseInternal(recurringExpense.key, subCatKey, amount, currency, currencyAmount,
+                                                  timesAYear, nextGenDate, endDate, generateNow, modulus, payFrom,
+                                                  payee, -1, needTrans);
+        },
+        [&](bool) {
+            return withExpenseFields(
+                WriteRules::operationOnRow("UpdateRecurringExpense", ReplicatedTable::RecurringExpense,
+                                           recurringExpense.key),
+                subCatKey, {amount, currency, currencyAmount, nextGenDate, endDate, generateNow, timesAYear, modulus},
+                payFrom, payee, true);
+        });
+}
+
+bool RecurringExpenseSync::deleteRecurringExpense(const RecurringExpense& recurringExpense) {
+    return WriteRules::localDelete(
+        WriteRules::operationOnRow("DeleteRecurringExpense", ReplicatedTable::RecurringExpense, recurringExpense.key),
+        [&] { return deleteRecurringExpenseInternal(recurringExpense.key, -1); });
+}
+
+// ---- Apply entries ----
+
+void RecurringExpenseSync::processAddRecurringExpense(const fnd::Value& operation, int lastUpdateSeq) {
+    SyncPayload p(operation, lastUpdateSeq);
+    std::string deviceId = p.identifier("deviceId");
+    int deviceKey = p.integer("deviceKey");
+    ReceivedExpense e = readExpense(p, false);
+    if (!p.accept()) return;
+    const RecurringValues& v = e.values;
+    addRecurringExpenseInternal(e.subcategory.localKey(ReplicatedTable::SubCategory), v.amount, v.currency,
+                                v.currencyAmount, v.frequency, v.nextGenDate, v.endDate, v.generateNow,
+                                e.payFrom.localKey(ReplicatedTable::Account), e.payee.localKey(ReplicatedTable::Payee),
+                                DbSync::getDeviceIdKey(deviceId), deviceKey, lastUpdateSeq);
+}
+
+void RecurringExpenseSync::processUpdateRecurringExpense(const fnd::Value& operation, int lastUpdateSeq) {
+    SyncPayload p(operation, lastUpdateSeq);
+    ReceivedExpense e = readExpense(p, true);
+    const int key = RecurringWrites::acceptedRowKey(p, kExpense);
+    if (key == 0) return;
+    const RecurringValues& v = e.values;
+    updateRecurringExpenseInternal(key, e.subcategory.localKey(ReplicatedTable::SubCategory), v.amount, v.currency,
+                                   v.currencyAmount, v.frequency, v.nextGenDate, v.endDate, v.generateNow, v.modulus,
+                                   e.payFrom.localKey(ReplicatedTable::Account),
+                                   e.payee.localKey(ReplicatedTable::Payee), lastUpdateSeq, true);
+}
+
+void RecurringExpenseSync::processDeleteRecurringExpense(const fnd::Value& operation, int lastUpdateSeq) {
+    SyncPayload p(operation, lastUpdateSeq);
+    const int key = RecurringWrites::acceptedRowKey(p, kExpense);
+    if (key != 0) deleteRecurringExpenseInternal(key, lastUpdateSeq);
+}
+
+// ---- Internal ----
+
+int RecurringExpenseSync::addRecurringExpenseInternal(int subCatKey, const std::string& amount,
+                                                      const std::string& currency, const std::string& currencyAmount,
+                                                      int timesAYear, const std::string& nextGenDate,
+                                                      const std::string& endDate, bool generateNow, int payFrom,
+                                                      int payee, int deviceIdKey, int deviceKey, int lastUpdateSeq) {
+    const auto amountSql = RecurringWrites::amountNumber(amount, "Couldn't add recurring expense");
+    if (!amountSql) return 0;
+    WriteTransaction tx;
+    const long long catKey = categoryOf(tx, subCatKey);
+    const int key = tx.insertRow(
+        ReplicatedTable::RecurringExpense,
+        sql("INSERT INTO RecurringExpense (subCatKey, catKey, amount, timesAYear, nextGenDate, endDate, generateNow, "
+            "modulus, payFrom, payee, deviceIdKey, currency, currencyAmount, startDate) VALUES(%d, %d, %@, %d, "
+            "date(%@), date(%@), %@, 0, %d, %d, %d, %@, %@, date(%@));",
+            subCatKey, catKey, *amountSql, timesAYear, nextGenDate, endDate, RecurringWrites::flag(generateNow),
+            payFrom, payee, deviceIdKey, currency, currencyAmount, nextGenDate),
+        "Couldn't add recurring expense", deviceKey);
+    tx.storeSequence(lastUpdateSeq);
+    return tx.commit() ? key : 0;
+}
+
+bool RecurringExpenseSync::updateRecurringExpenseInternal(int key, int subCatKey, const std::string& amount,
+                                                          const std::string& currency,
+                                                          const std::string& currencyAmount, int timesAYear,
+                                                          const std::string& nextGenDate, const std::string& endDate,
+                                                          bool generateNow, int modulus, int payFrom, int payee,
+                                                          int lastUpdateSeq, bool needTrans) {
+    const auto amountSql = RecurringWrites::amountNumber(amount, "Can't update recurring expense record");
+    if (!amountSql) return false;
+    WriteTransaction tx(needTrans);
+    const long long catKey = categoryOf(tx, subCatKey);
+    const ScheduleStart start = RecurringWrites::scheduleStart(tx, kExpense, key, nextGenDate, timesAYear, modulus);
+    tx.exec(sql("UPDATE RecurringExpense SET catKey=%d, subCatKey=%d, amount = %@, timesAYear=%d, "
+                "nextGenDate=date(%@), endDate=date(%@), generateNow=%@, modulus=%d, payFrom=%d, payee=%d, "
+                "currency=%@, currencyAmount=%@, startDate=date(%@) WHERE key = %d;",
+                catKey, subCatKey, *amountSql, timesAYear, nextGenDate, endDate, RecurringWrites::flag(generateNow),
+                modulus, payFrom, payee, currency, currencyAmount, start.startDate, key),
+            "Can't update recurring expense record");
+    tx.storeSequence(lastUpdateSeq);
+    return tx.commit();
+}
+
+bool RecurringExpenseSync::deleteRecurringExpenseInternal(int key, int lastUpdateSeq) {
+    return RecurringWrites::deleteRow(kExpense, key, lastUpdateSeq, "Can't delete recurring expense record");
+}

@@ -1,0 +1,86 @@
+#pragma once
+// What the four recurring write classes (RecurringIncomeSync, RecurringTransferSync,
+// RecurringExpenseSync, RecurringBillSync) share: the schedule and amount fields of a definition in
+// their statements and payloads, the referenced records' origin pairs, the start date that keeps a
+// schedule on its day of the month, and the delete.
+//
+// A definition's writes never touch the entries it has generated, clear no cache and refresh no
+// home-screen section.
+#include <optional>
+#include <string>
+
+#include "Classes/ledger/sync/SyncOperation.h"
+#include "Classes/ledger/sync/SyncPayload.h"
+#include "Classes/ledger/sync/WriteRules.h"
+#include "Platform/foundation/Sql.h"
+
+class WriteTransaction;
+
+// One recurring table.
+struct RecurringKind {
+    ReplicatedTable table;
+    const char* frequencyField;  // column and payload key of the frequency code
+    bool amountIsNumber;         // the amount goes into the statements as a number, else as quoted text
+};
+
+// The fields every definition has, as the local entries take them and the payloads carry them.
+struct RecurringValues {
+    std::string amount;  // the home-currency amount as text
+    std::string currency;
+    std::string currencyAmount;
+    std::string nextGenDate;  // "yyyy-MM-dd"
+    std::string endDate;      // "yyyy-MM-dd"; "" for no end
+    bool generateNow = false;
+    int frequency = 0;
+    int modulus = 0;  // twice a month: the half the next date lies in
+};
+
+// A referenced record as it travels: its origin pair.
+struct ReferencePair {
+    std::string deviceId;
+    int deviceKey = 0;
+    // The local key of the record of that table, 0 when this device does not have it.
+    int localKey(ReplicatedTable table) const { return WriteRules::localKeyWithDeviceId(table, deviceId, deviceKey); }
+};
+
+// Where an update leaves a definition's schedule.
+struct ScheduleStart {
+    std::string startDate;   // the start to store: "yyyy-MM-dd", "" when the next date is no date
+    bool continues = false;  // the new next date is a date of the stored schedule, at the same frequency
+    int modulus = 0;         // twice a month, when it continues: the half the new next date lies in
+};
+
+class RecurringWrites {
+public:
+    // ---- Payloads ----
+    // "amount", "currency", "currencyAmount", "nextGenDate", "endDate" (only with an end date),
+    // "generateNow" ("True"/"False"), the frequency and, when asked, "modulus".
+    static void putValues(SyncOperation& op, const RecurringKind& kind, const RecurringValues& values,
+                          bool withModulus);
+    // The same fields of a received operation: a missing "currency" reads as the home currency, a
+    // missing "currencyAmount" as the amount, a missing "endDate" as no end, "generateNow" as YES
+    // only for "True"; an amount that goes into the statements as a number must be one.
+    static RecurringValues readValues(SyncPayload& payload, const RecurringKind& kind, bool withModulus);
+    // "<prefix>DeviceId" and "<prefix>DeviceKey": the origin pair of the row `key` of `table`.
+    static void putReference(SyncOperation& op, const std::string& prefix, ReplicatedTable table, int key);
+    static ReferencePair readReference(SyncPayload& payload, const std::string& prefix);
+    // Read after every other field: the local key of the row that the operation names by its
+    // origin pair ("deviceId", "deviceKey"), by the key look-up (an empty identifier names a local
+    // key); 0 when a check failed (the operation is rejected) or this device has no such row.
+    static int acceptedRowKey(SyncPayload& payload, const RecurringKind& kind);
+
+    // ---- Statements ----
+    // An amount that the statements write as a number; nothing, with `message` logged, when the
+    // text holds no plain decimal number.
+    static std::optional<fnd::SqlFragment> amountNumber(const std::string& amount, const std::string& message);
+    static const char* flag(bool value) { return value ? "Y" : "N"; }
+    // The start date an update stores with its new next date and frequency. When the frequency
+    // stays and the new next date is a date of the stored schedule (the generation moving a
+    // definition on, or a form keeping its schedule), the schedule continues from its start;
+    // otherwise it starts again at the new next date (twice a month in the second half, `modulus` 1,
+    // 15 days before it). Reads the stored row inside the write's transaction.
+    static ScheduleStart scheduleStart(WriteTransaction& tx, const RecurringKind& kind, int key,
+                                       const std::string& nextGenDate, int frequency, int modulus);
+    // "DELETE FROM <table> where key = %d;" and the sequence number, in a transaction of its own.
+    static bool deleteRow(const RecurringKind& kind, int key, int lastUpdateSeq, const std::string& message);
+};

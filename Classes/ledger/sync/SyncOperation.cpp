@@ -1,0 +1,74 @@
+#include "Classes/ledger/sync/SyncOperation.h"
+
+#include <exception>
+
+#include "Platform/foundation/Base64.h"
+#include "Platform/foundation/Compression.h"
+#include "Platform/foundation/Format.h"
+
+namespace {
+// A payload is a handful of fields; anything near this size is not one of ours.
+constexpr std::size_t kMaxPayloadJson = 16u << 20;
+// The deepest payload is a split expense: the operation, its list of splits, each split's fields.
+constexpr fnd::Value::JsonLimits kPayloadLimits{.maxDepth = 8, .maxValues = 10000};
+}  // namespace
+
+SyncOperation::SyncOperation(const std::string& operationName) : name_(operationName) {
+    dict_["Operation"] = operationName;
+}
+
+SyncOperation::SyncOperation(const std::string& operationName, const std::string& deviceId, int deviceKey)
+    : SyncOperation(operationName) {
+    setIdentifier("deviceId", deviceId);
+    setInt("deviceKey", deviceKey);
+}
+
+SyncOperation& SyncOperation::setText(const std::string& key, std::string_view plainText) {
+    dict_[key] = fnd::sqlEscape(plainText);
+    return *this;
+}
+
+SyncOperation& SyncOperation::setIdentifier(const std::string& key, const std::string& deviceId) {
+    dict_[key] = deviceId;
+    return *this;
+}
+
+SyncOperation& SyncOperation::setInt(const std::string& key, long long value) {
+    dict_[key] = value;
+    return *this;
+}
+
+SyncOperation& SyncOperation::setReal(const std::string& key, double value) {
+    dict_[key] = value;
+    return *this;
+}
+
+SyncOperation& SyncOperation::setFlag(const std::string& key, bool value) {
+    dict_[key] = value ? "True" : "False";
+    return *this;
+}
+
+SyncOperation& SyncOperation::setValue(const std::string& key, fnd::Value value) {
+    dict_[key] = std::move(value);
+    return *this;
+}
+
+std::optional<std::string> SyncOperation::encode(const fnd::Value& operation) {
+    std::string json;
+    try {
+        json = operation.toJson();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return fnd::Base64::encode(fnd::Compression::compress(json), fnd::Base64::Alphabet::UrlSafe);
+}
+
+std::optional<fnd::Value> SyncOperation::decode(std::string_view payload) {
+    auto compressed = fnd::Base64::decode(payload, fnd::Base64::Alphabet::UrlSafe);
+    if (!compressed) return std::nullopt;
+    auto bytes = fnd::Compression::inflate(*compressed, kMaxPayloadJson);
+    if (!bytes) return std::nullopt;
+    auto value = fnd::Value::fromJson(std::string(bytes->begin(), bytes->end()), kPayloadLimits);
+    if (!value || !value->isDict()) return std::nullopt;
+    return value;
+}

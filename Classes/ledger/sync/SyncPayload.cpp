@@ -1,0 +1,199 @@
+#include "Classes/ledger/sync/SyncPayload.h"
+
+#include <charconv>
+#include <cmath>
+#include <iterator>
+#include <limits>
+
+#include "Classes/ledger/core/LedgerDate.h"
+#include "Classes/ledger/sync/DbSync.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Log.h"
+#include "Platform/foundation/Sql.h"
+
+std::optional<int> SyncPayload::toInteger(const fnd::Value& v) {
+    constexpr long long lo = std::numeric_limits<int>::min();
+    constexpr long long hi = std::numeric_limits<int>::max();
+    long long n = 0;
+    if (v.isInt()) {
+        n = v.asInt();
+    } else if (v.isReal()) {
+        double d = v.asReal();
+        if (!std::isfinite(d) || d != std::floor(d) || d < lo || d > hi) return std::nullopt;
+        n = static_cast<long long>(d);
+    } else if (const std::string* s = v.string()) {
+        auto [end, ec] = std::from_chars(s->data(), s->data() + s->size(), n);
+        if (s->empty() || ec != std::errc() || end != s->data() + s->size()) return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    if (n < lo || n > hi) return std::nullopt;
+    return static_cast<int>(n);
+}
+
+std::optional<double> SyncPayload::toReal(const fnd::Value& v) {
+    double d = 0;
+    if (v.isInt() || v.isReal()) {
+        d = v.asReal();
+    } else if (const std::string* s = v.string()) {
+        auto [end, ec] = std::from_chars(s->data(), s->data() + s->size(), d);
+        if (s->empty() || ec != std::errc() || end != s->data() + s->size()) return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    if (!std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+SyncPayload::SyncPayload(const fnd::Value& operation, int sequence) : op_(operation), sequence_(sequence) {}
+
+const fnd::Value& SyncPayload::field(const std::string& key) { return op_[key]; }
+
+void SyncPayload::fail(const std::string& key, const char* why) {
+    if (error_.empty()) error_ = fnd::format("\"%@\" %s", key, why);
+}
+
+// Text holding a NUL character would be cut short by SQLite's C strings: it is refused whole.
+const std::string* SyncPayload::textField(const std::string& key) {
+    const fnd::Value& v = field(key);
+    const std::string* s = v.string();
+    if (!s) {
+        fail(key, v.isNull() ? "is missing" : "is not text");
+        return nullptr;
+    }
+    if (s->find('\0') != std::string::npos) {
+        fail(key, "holds a NUL character");
+        return nullptr;
+    }
+    return s;
+}
+
+std::string SyncPayload::identifier(const std::string& key) {
+    if (field(key).isNull()) return {};
+    const std::string* s = textField(key);
+    return s ? *s : std::string();
+}
+
+std::optional<std::pair<int, int>> SyncPayload::originPair(const std::string& deviceKeyName) {
+    std::string deviceId = identifier("deviceId");
+    int deviceKey = integer(deviceKeyName);
+    if (!ok()) return std::nullopt;
+    return std::pair{DbSync::getDeviceIdKey(deviceId), deviceKey};
+}
+
+std::string SyncPayload::text(const std::string& key) {
+    const std::string* s = textField(key);
+    return s ? fnd::sqlUnescape(*s) : std::string();
+}
+
+std::string SyncPayload::optionalText(const std::string& key, const std::string& fallback) {
+    if (field(key).isNull()) return fallback;
+    return text(key);
+}
+
+int SyncPayload::integer(const std::string& key) {
+    const fnd::Value& v = field(key);
+    if (auto n = toInteger(v)) return *n;
+    fail(key, v.isNull() ? "is missing" : "is not an integer");
+    return 0;
+}
+
+double SyncPayload::real(const std::string& key) {
+    const fnd::Value& v = field(key);
+    if (auto d = toReal(v)) return *d;
+    fail(key, v.isNull() ? "is missing" : "is not a number");
+    return 0;
+}
+
+int SyncPayload::optionalInteger(const std::string& key, int fallback) {
+    if (field(key).isNull()) return fallback;
+    return integer(key);
+}
+
+SyncPayload::Amount SyncPayload::amount(const std::string& key) {
+    const fnd::Value& v = field(key);
+    const auto value = toReal(v);
+    if (!value) {
+        fail(key, v.isNull() ? "is missing" : "is not a number");
+        return {};
+    }
+    if (const std::string* s = v.string()) return {*s, *value};
+    char text[32];
+    const auto [end, ec] = std::to_chars(std::begin(text), std::end(text), *value);
+    return {std::string(text, ec == std::errc() ? end : text), *value};
+}
+
+SyncPayload::Amount SyncPayload::optionalAmount(const std::string& key, const Amount& fallback) {
+    if (field(key).isNull()) return fallback;
+    return amount(key);
+}
+
+std::string SyncPayload::date(const std::string& key) {
+    const fnd::Value& v = field(key);
+    const std::string* s = v.string();
+    if (s && (s->empty() || LedgerDate::fromText(*s))) return *s;
+    fail(key, v.isNull() ? "is missing" : "is not a day (yyyy-MM-dd)");
+    return {};
+}
+
+SyncPayload::Reference SyncPayload::reference(const std::string& name) {
+    Reference reference;
+    reference.deviceId = identifier(name + "DeviceId");
+    reference.deviceKey = optionalInteger(name + "DeviceKey", 0);
+    return reference;
+}
+std::string SyncPayload::decimalText(const std::string& key) {
+    const fnd::Value& v = field(key);
+    std::string text;
+    if (const std::string* s = v.string()) {
+        text = *s;
+    } else if (v.isInt()) {
+        text = std::to_string(v.asInt());
+    } else if (v.isReal() && std::isfinite(v.asReal())) {
+        char buffer[64];
+        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v.asReal(), std::chars_format::fixed);
+        if (ec == std::errc()) text.assign(buffer, end);
+    }
+    if (fnd::sqlNumber(text)) return text;
+    fail(key, v.isNull() ? "is missing" : "is not a decimal number");
+    return {};
+}
+
+bool SyncPayload::flag(const std::string& key) { return field(key) == fnd::Value("True"); }
+
+std::vector<int> SyncPayload::integers(const std::string& key) {
+    const fnd::Value& v = field(key);
+    std::vector<int> values;
+    if (const fnd::ValueList* list = v.list()) {
+        for (const fnd::Value& element : *list) {
+            const auto n = toInteger(element);
+            if (!n) break;
+            values.push_back(*n);
+        }
+        if (values.size() == list->size()) return values;
+    }
+    fail(key, v.isNull() ? "is missing" : "is not a list of integers");
+    return {};
+}
+
+std::vector<const fnd::Value*> SyncPayload::dictionaries(const std::string& key) {
+    const fnd::Value& v = field(key);
+    std::vector<const fnd::Value*> values;
+    if (const fnd::ValueList* list = v.list()) {
+        for (const fnd::Value& element : *list)
+            if (element.isDict()) values.push_back(&element);
+        if (!list->empty() && values.size() == list->size()) return values;
+    }
+    fail(key, v.isNull() ? "is missing" : "is not a list of dictionaries");
+    return {};
+}
+
+void SyncPayload::adopt(const SyncPayload& part, const std::string& key) {
+    if (!part.ok()) fail(key, ("holds " + part.error()).c_str());
+}
+
+bool SyncPayload::accept() const {
+    if (ok()) return true;
+    fnd::logf("Rejected payload (%d) of %@: %@", sequence_, op_["Operation"].asString(), error_);
+    return false;
+}

@@ -1,0 +1,314 @@
+#include "Classes/ledger/sync/TransferSync.h"
+
+#include "Classes/ledger/core/AccountTrans.h"
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/HomeSection.h"
+#include "Classes/ledger/sync/BillSync.h"
+#include "Classes/ledger/sync/DbSync.h"
+#include "Classes/ledger/sync/SyncOperation.h"
+#include "Classes/ledger/sync/SyncPayload.h"
+#include "Classes/ledger/sync/WriteRules.h"
+#include "Classes/ledger/sync/WriteTransaction.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Sql.h"
+
+using fnd::sql;
+
+namespace {
+
+SyncOperation withTransferFields(SyncOperation op, const std::string& transferDate, int fromAccountKey,
+                                 int toAccountKey, const std::string& amount, const std::string& currency,
+                                 const std::string& currencyAmount, const std::string& notes) {
+    op.setText("transferDate", transferDate);
+    WriteRules::addReference(op, "fromAccount", ReplicatedTable::Account, fromAccountKey);
+    WriteRules::addReference(op, "toAccount", ReplicatedTable::Account, toAccountKey);
+    op.setText("amount", amount).setText("currency", currency).setText("currencyAmount", currencyAmount);
+    op.setText("notes", notes);
+    return op;
+}
+
+// The fields an addition and an update of a received transfer share.
+struct ReceivedTransfer {
+    std::string transferDate;
+    SyncPayload::Reference fromAccount;
+    SyncPayload::Reference toAccount;
+    SyncPayload::Amount amount;
+    std::string currency;
+    SyncPayload::Amount currencyAmount;
+    std::string notes;
+
+    explicit ReceivedTransfer(SyncPayload& p)
+        : transferDate(p.date("transferDate")),
+          fromAccount(p.reference("fromAccount")),
+          toAccount(p.reference("toAccount")),
+          amount(p.amount("amount")),
+          currency(p.optionalText("currency", BVAppSettings::getNativeCurrency())),
+          currencyAmount(p.optionalAmount("currencyAmount", amount)),
+          notes(p.optionalText("notes")) {}
+
+    int fromAccountKey() const { return WriteRules::localKey(ReplicatedTable::Account, fromAccount); }
+    int toAccountKey() const { return WriteRules::localKey(ReplicatedTable::Account, toAccount); }
+};
+
+// Out of the from-account goes what it holds in its currency; into the to-account what arrives.
+void addTransferMovements(WriteTransaction& tx, int key, int fromAccountKey, int toAccountKey, double amount,
+                          double currencyAmount, const std::string& transferDate) {
+    WriteRules::addMovement(tx, TransType::TransferOut, fromAccountKey, key, currencyAmount, transferDate,
+                            "Couldn't insert AccountLog record");
+    WriteRules::addMovement(tx, TransType::TransferIn, toAccountKey, key, amount, transferDate,
+                            "Couldn't insert AccountLog record");
+}
+
+void deleteTransferMovements(WriteTransaction& tx, int key, const std::string& message) {
+    tx.exec(sql("DELETE FROM AccountTrans WHERE transType in (%d, %d) and transKey = %d;", TransType::TransferOut,
+                TransType::TransferIn, key),
+            message);
+}
+
+// Old transfers: the account's stored balance moves by `change`, logged in the old account log as
+// `logType` with the other account and the new balance; the opening-balance movement follows the
+// stored balance. Answers the log row's key.
+int moveStoredBalance(WriteTransaction& tx, int accountKey, int otherAccountKey, double change, TransType logType,
+                      double amount, const std::string& transferDate, const std::string& message) {
+    const double balance =
+        fnd::numberFromText(
+            tx.queryText(sql("SELECT balance FROM Account WHERE key = %d;", accountKey), "Couldn't get account balance")
+                .value_or("")) +
+        change;
+    tx.exec(sql("UPDATE Account SET balance = %f WHERE key = %d", balance, accountKey), message);
+    tx.exec(sql("UPDATE AccountTrans SET transAmount = %f WHERE transType = %d and accountKey = %d;", balance,
+                TransType::SetBalance, accountKey),
+            message);
+    return tx.insert(sql("INSERT INTO AccountLog(accountKey, timeStamp, transType, transKey, transAmount, newBalance, "
+                         "transDate) VALUES(%d, datetime('now', 'localtime'), %d, %d, %f, %f, date(%@));",
+                         accountKey, logType, otherAccountKey, amount, balance, transferDate),
+                     "Couldn't insert AccountLog record");
+}
+
+}  // namespace
+
+// ---- Origin-pair look-ups ----
+
+std::optional<Transfer> TransferSync::getTransferWithDeviceIdKey(int deviceIdKey, int deviceKey) {
+    const auto row = WriteRules::rowWithOrigin(
+        "SELECT key, transferDate, fromAccount, toAccount, amount, notes, billKey, currency, currencyAmount FROM "
+        "Transfer",
+        deviceIdKey, deviceKey);
+    if (!row) return std::nullopt;
+    Transfer transfer;
+    transfer.key = row->columnInt(0);
+    transfer.transferDate = row->columnText(1);
+    transfer.fromAccount = row->columnInt(2);
+    transfer.toAccount = row->columnInt(3);
+    transfer.amount = row->columnDouble(4);
+    transfer.notes = row->columnText(5);
+    transfer.billKey = row->columnInt(6);
+    transfer.currency = row->isNull(7) ? BVAppSettings::getNativeCurrency() : row->columnText(7);
+    transfer.currencyAmount = row->isNull(8) ? row->columnText(4) : row->columnText(8);
+    return transfer;
+}
+
+std::string TransferSync::getDeviceIdForTransferWithKey(int key) {
+    return WriteRules::deviceIdForKey(ReplicatedTable::Transfer, key);
+}
+
+int TransferSync::getDeviceKeyForTransferWithKey(int key) {
+    return WriteRules::deviceKeyForKey(ReplicatedTable::Transfer, key);
+}
+
+int TransferSync::getTransferKeyWithDeviceId(const std::string& deviceId, int deviceKey) {
+    return WriteRules::localKeyWithDeviceId(ReplicatedTable::Transfer, deviceId, deviceKey);
+}
+
+// ---- Local entries ----
+
+int TransferSync::addTransfer(const std::string& transferDate, int fromAccountKey, int toAccountKey,
+                              const std::string& amount, const std::string& currency, const std::string& currencyAmount,
+                              int recurringKey, const std::string& notes, const Bill* bill, bool needTrans) {
+    const int billKey = bill ? bill->key : 0;
+    const int key = WriteRules::localChange(
+        [&] {
+            return addTransferInternal(transferDate, fromAccountKey, toAccountKey, amount, currency, currencyAmount,
+                                       recurringKey, notes, billKey, needTrans, WriteRules::thisDeviceIdKey(), -1, -1);
+        },
+        [&](int newKey) {
+            SyncOperation op =
+                withTransferFields(WriteRules::operationOnNewRow("AddTransfer", newKey), transferDate, fromAccountKey,
+                                   toAccountKey, amount, currency, currencyAmount, notes);
+            op.setInt("recurringKey", recurringKey);
+            WriteRules::addReference(op, "bill", ReplicatedTable::Bill, billKey);
+            return op;
+        });
+    if (key && needTrans) WriteRules::refreshHome({HomeSectionAccounts});
+    return key;
+}
+
+bool TransferSync::updateTransfer(const Transfer& transfer, const std::string& transferDate, int fromAccountKey,
+                                  int toAccountKey, const std::string& amount, const std::string& currency,
+                                  const std::string& currencyAmount, const std::string& notes) {
+    return WriteRules::localChange(
+        [&] {
+            return updateTransferInternal(transfer, transferDate, fromAccountKey, toAccountKey, amount, currency,
+                                          currencyAmount, notes, -1);
+        },
+        [&](bool) {
+            return withTransferFields(
+                WriteRules::operationOnRow("UpdateTransfer", ReplicatedTable::Transfer, transfer.key), transferDate,
+                fromAccountKey, toAccountKey, amount, currency, currencyAmount, notes);
+        });
+}
+
+bool TransferSync::deleteTransfer(const Transfer& transfer) {
+    return WriteRules::localDelete(
+        WriteRules::operationOnRow("DeleteTransfer", ReplicatedTable::Transfer, transfer.key),
+        [&] { return deleteTransferInternal(transfer, -1); });
+}
+
+bool TransferSync::performTransfer(double amount, int fromAccountKey, int toAccountKey, const std::string& transferDate,
+                                   const Bill* bill, bool needTrans) {
+    const int billKey = bill ? bill->key : 0;
+    return WriteRules::localChange(
+        [&] {
+            return performTransferInternal(amount, fromAccountKey, toAccountKey, transferDate, billKey, -1, needTrans);
+        },
+        [&](bool) {
+            SyncOperation op("PerformTransfer");
+            op.setIdentifier("deviceId", DbSync::getDeviceID());
+            op.setReal("amount", amount);
+            WriteRules::addReference(op, "fromAccount", ReplicatedTable::Account, fromAccountKey);
+            WriteRules::addReference(op, "toAccount", ReplicatedTable::Account, toAccountKey);
+            op.setText("transferDate", transferDate);
+            WriteRules::addReference(op, "bill", ReplicatedTable::Bill, billKey);
+            return op;
+        });
+}
+
+// ---- Apply entries ----
+
+void TransferSync::processAddTransfer(const fnd::Value& operation, int lastUpdateSeq) {
+    SyncPayload p(operation, lastUpdateSeq);
+    std::string deviceId = p.identifier("deviceId");
+    int deviceKey = p.integer("deviceKey");
+    ReceivedTransfer in(p);
+    int recurringKey = p.optionalInteger("recurringKey", 0);
+    SyncPayload::Reference bill = p.reference("bill");
+    if (!p.accept()) return;
+    if (recurringKey != 0)
+        recurringKey = WriteRules::localKeyWithDeviceId(ReplicatedTable::RecurringTransfer, deviceId, recurringKey);
+    addTransferInternal(in.transferDate, in.fromAccountKey(), in.toAccountKey(), in.amount.text, in.currency,
+                        in.currencyAmount.text, recurringKey, in.notes,
+                        WriteRules::localKey(ReplicatedTable::Bill, bill), true, DbSync::getDeviceIdKey(deviceId),
+                        deviceKey, lastUpdateSeq);
+}
+
+void TransferSync::processUpdateTransfer(const fnd::Value& operation, int lastUpdateSeq) {
+    SyncPayload p(operation, lastUpdateSeq);
+    std::optional<Transfer> transfer = p.record(&getTransferWithDeviceIdKey);
+    ReceivedTransfer in(p);
+    if (!p.accept() || !transfer) return;
+    updateTransferInternal(*transfer, in.transferDate, in.fromAccountKey(), in.toAccountKey(), in.amount.text,
+                           in.currency, in.currencyAmount.text, in.notes, lastUpdateSeq);
+}
+
+void TransferSync::processDeleteTransfer(const fnd::Value& operation, int lastUpdateSeq) {
+    SyncPayload p(operation, lastUpdateSeq);
+    std::optional<Transfer> transfer = p.record(&getTransferWithDeviceIdKey);
+    if (!p.accept() || !transfer) return;
+    deleteTransferInternal(*transfer, lastUpdateSeq);
+}
+
+void TransferSync::processPerformTransfer(const fnd::Value& operation, int lastUpdateSeq) {
+    SyncPayload p(operation, lastUpdateSeq);
+    double amount = p.real("amount");
+    SyncPayload::Reference fromAccount = p.reference("fromAccount");
+    SyncPayload::Reference toAccount = p.reference("toAccount");
+    std::string transferDate = p.date("transferDate");
+    SyncPayload::Reference bill = p.reference("bill");
+    if (!p.accept()) return;
+    performTransferInternal(amount, WriteRules::localKey(ReplicatedTable::Account, fromAccount),
+                            WriteRules::localKey(ReplicatedTable::Account, toAccount), transferDate,
+                            WriteRules::localKey(ReplicatedTable::Bill, bill), lastUpdateSeq, true);
+}
+
+// ---- Internal ----
+
+int TransferSync::addTransferInternal(const std::string& transferDate, int fromAccountKey, int toAccountKey,
+                                      const std::string& amount, const std::string& currency,
+                                      const std::string& currencyAmount, int recurringKey, const std::string& notes,
+                                      int billKey, bool needTrans, int deviceIdKey, int deviceKey, int lastUpdateSeq) {
+    const double arriving = WriteRules::amountFromText(amount);
+    const double leaving = WriteRules::amountFromText(currencyAmount);
+    if (!WriteRules::amountsAreFinite("Couldn't add  transfer", {arriving, leaving})) return 0;
+    WriteTransaction tx(needTrans);
+    const int key = tx.insertRow(ReplicatedTable::Transfer,
+                                 sql("INSERT INTO Transfer (transferDate, fromAccount, toAccount, amount, notes, "
+                                     "deviceIdKey, billKey, currency, currencyAmount, recurringKey) VALUES (date(%@), "
+                                     "%d, %d, %f, %@, %d, %d, %@, %@, %d);",
+                                     transferDate, fromAccountKey, toAccountKey, arriving, notes, deviceIdKey, billKey,
+                                     currency, currencyAmount, recurringKey),
+                                 "Couldn't add  transfer", deviceKey);
+    addTransferMovements(tx, key, fromAccountKey, toAccountKey, arriving, leaving, transferDate);
+    BillSync::markPaid(tx, billKey, key);
+    tx.storeSequence(lastUpdateSeq);
+    if (!tx.commit()) return 0;
+    StaleData stale;
+    stale.accounts = {fromAccountKey, toAccountKey};
+    stale.billReminders = billKey != 0;
+    WriteRules::clearStale(stale);
+    return key;
+}
+
+bool TransferSync::updateTransferInternal(const Transfer& transfer, const std::string& transferDate, int fromAccountKey,
+                                          int toAccountKey, const std::string& amount, const std::string& currency,
+                                          const std::string& currencyAmount, const std::string& notes,
+                                          int lastUpdateSeq) {
+    const double arriving = WriteRules::amountFromText(amount);
+    const double leaving = WriteRules::amountFromText(currencyAmount);
+    if (!WriteRules::amountsAreFinite("Can't update  transfer record", {arriving, leaving})) return false;
+    WriteTransaction tx;
+    tx.exec(sql("UPDATE Transfer SET transferDate = date(%@), amount = %f, fromAccount = %d, toAccount = %d, notes = "
+                "%@, currency = %@, currencyAmount = %@ WHERE key = %d",
+                transferDate, arriving, fromAccountKey, toAccountKey, notes, currency, currencyAmount, transfer.key),
+            "Can't update  transfer record");
+    deleteTransferMovements(tx, transfer.key, "Could delete AccountTrans transfer record");
+    addTransferMovements(tx, transfer.key, fromAccountKey, toAccountKey, arriving, leaving, transferDate);
+    tx.storeSequence(lastUpdateSeq);
+    if (!tx.commit()) return false;
+    StaleData stale;
+    stale.accounts = {transfer.fromAccount, transfer.toAccount, fromAccountKey, toAccountKey};
+    WriteRules::clearStale(stale);
+    return true;
+}
+
+bool TransferSync::deleteTransferInternal(const Transfer& transfer, int lastUpdateSeq) {
+    WriteTransaction tx;
+    tx.exec(sql("DELETE FROM Transfer where key = %d", transfer.key), "Can't delete the transfer record");
+    deleteTransferMovements(tx, transfer.key, "Could delete AccountTrans transfer records");
+    BillSync::markUnpaid(tx, transfer.billKey);
+    tx.storeSequence(lastUpdateSeq);
+    if (!tx.commit("Couldn't commit transaction")) return false;
+    StaleData stale;
+    stale.accounts = {transfer.fromAccount, transfer.toAccount};
+    stale.billReminders = transfer.billKey != 0;
+    WriteRules::clearStale(stale);
+    return true;
+}
+
+bool TransferSync::performTransferInternal(double amount, int fromAccountKey, int toAccountKey,
+                                           const std::string& transferDate, int billKey, int lastUpdateSeq,
+                                           bool needTrans) {
+    if (!WriteRules::amountsAreFinite("Couldn't update from Account record", {amount})) return false;
+    WriteTransaction tx(needTrans);
+    moveStoredBalance(tx, fromAccountKey, toAccountKey, -amount, TransType::OldTransferOut, amount, transferDate,
+                      "Couldn't update from Account record");
+    const int logKey = moveStoredBalance(tx, toAccountKey, fromAccountKey, amount, TransType::OldTransferIn, amount,
+                                         transferDate, "Couldn't update to Account record");
+    BillSync::markPaid(tx, billKey, logKey);
+    tx.storeSequence(lastUpdateSeq);
+    if (!tx.commit()) return false;
+    StaleData stale;
+    stale.accounts = {fromAccountKey, toAccountKey};
+    stale.billReminders = billKey != 0;
+    WriteRules::clearStale(stale);
+    return true;
+}

@@ -1,0 +1,64 @@
+#include "Classes/ledger/sync/WriteBatch.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/sync/WriteRules.h"
+
+namespace {
+
+bool batchOpen = false;
+
+StaleData& pendingStale() {
+    static StaleData stale;
+    return stale;
+}
+
+void addKeys(std::vector<int>& into, const std::vector<int>& keys) {
+    for (int key : keys)
+        if (std::find(into.begin(), into.end(), key) == into.end()) into.push_back(key);
+}
+
+}  // namespace
+
+WriteBatch::WriteBatch() {
+    if (batchOpen) return;
+    open_ = Utilities::runSql("BEGIN TRANSACTION;", "Couldn't begin transaction");
+    batchOpen = open_;
+}
+
+WriteBatch::~WriteBatch() {
+    if (!open_) return;
+    Utilities::runSql("ROLLBACK TRANSACTION;", "Couldn't roll back transaction");
+    end();
+}
+
+bool WriteBatch::commit() {
+    if (!open_) return false;
+    const bool committed = Utilities::runSql("COMMIT TRANSACTION;", "Couldn't commit transaction");
+    if (!committed) return false;
+    end();
+    return true;
+}
+
+void WriteBatch::end() {
+    open_ = false;
+    batchOpen = false;
+    const StaleData stale = std::exchange(pendingStale(), StaleData{});
+    WriteRules::clearStale(stale);
+}
+
+bool WriteBatch::isOpen() { return batchOpen; }
+
+void WriteBatch::clearWhenDone(const StaleData& stale) {
+    StaleData& pending = pendingStale();
+    addKeys(pending.accounts, stale.accounts);
+    addKeys(pending.subCategories, stale.subCategories);
+    pending.allAccounts |= stale.allAccounts;
+    pending.allBudgets |= stale.allBudgets;
+    pending.budgetRanges |= stale.budgetRanges;
+    pending.expenseTotals |= stale.expenseTotals;
+    pending.incomeTotals |= stale.incomeTotals;
+    pending.billReminders |= stale.billReminders;
+}

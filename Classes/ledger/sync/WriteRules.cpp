@@ -1,0 +1,219 @@
+#include "Classes/ledger/sync/WriteRules.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <iterator>
+#include <limits>
+
+#include "Classes/ledger/core/AccountBalanceCache.h"
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/BillReminderSchedule.h"
+#include "Classes/ledger/core/BudgetAmountCache.h"
+#include "Classes/ledger/core/BudgetCalc.h"
+#include "Classes/ledger/core/HomeViewCache.h"
+#include "Classes/ledger/core/LedgerDate.h"
+#include "Classes/ledger/core/LedgerHooks.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/sync/DbSync.h"
+#include "Classes/ledger/sync/SyncOperation.h"
+#include "Classes/ledger/sync/SyncPayload.h"
+#include "Classes/ledger/sync/WriteBatch.h"
+#include "Classes/ledger/sync/WriteStatement.h"
+#include "Classes/ledger/sync/WriteTransaction.h"
+#include "Platform/foundation/Log.h"
+#include "Platform/foundation/Sql.h"
+#include "Platform/foundation/SqlStatement.h"
+
+namespace {
+
+// The first non-NULL value of column 0 of a kept statement, "" when there is none; its integer
+// value, 0 when there is none. The look-ups log nothing, as Utilities' queries do.
+template <class... Values>
+std::string keptText(std::string_view sql, const Values&... values) {
+    WriteStatement statement(sql, values...);
+    while (statement.step())
+        if (!statement->isNull(0)) return statement->columnText(0);
+    return {};
+}
+
+template <class... Values>
+int keptInteger(std::string_view sql, const Values&... values) {
+    return std::atoi(keptText(sql, values...).c_str());
+}
+
+fnd::SqlFragment tableFragment(ReplicatedTable table) { return fnd::SqlFragment(WriteRules::tableName(table)); }
+
+// The DeviceInfo key of the device that created the row, 0 when there is no row.
+int deviceIdKeyForKey(ReplicatedTable table, int key) {
+    return keptInteger(fnd::sql("SELECT deviceIdKey FROM %@ WHERE key = ?;", tableFragment(table)), key);
+}
+
+// The key look-up's message names the key in lower case: "Couldn't get local payeeKey".
+std::string localKeyMessage(ReplicatedTable table) {
+    std::string name = WriteRules::tableName(table);
+    if (table == ReplicatedTable::SubCategory)
+        name = "subcategory";
+    else
+        name[0] = static_cast<char>(name[0] - 'A' + 'a');
+    return "Couldn't get local " + name + "Key";
+}
+
+}  // namespace
+
+const char* WriteRules::tableName(ReplicatedTable table) {
+    // In the order of ReplicatedTable.
+    static const char* const names[] = {"Category",
+                                        "SubCategory",
+                                        "Expense",
+                                        "Income",
+                                        "Bill",
+                                        "Payee",
+                                        "Account",
+                                        "Transfer",
+                                        "RecurringExpense",
+                                        "RecurringIncome",
+                                        "RecurringTransfer",
+                                        "RecurringBill",
+                                        "BudgetSettings"};
+    static_assert(std::size(names) == static_cast<std::size_t>(ReplicatedTable::BudgetSettings) + 1);
+    return names[static_cast<std::size_t>(table)];
+}
+
+int WriteRules::deviceInfoKey(const std::string& deviceId) {
+    const int key = keptInteger("SELECT key FROM DeviceInfo WHERE deviceId = ?;", deviceId);
+    return key != 0 ? key : DbSync::getDeviceIdKey(deviceId);
+}
+
+int WriteRules::thisDeviceIdKey() { return deviceInfoKey(DbSync::getDeviceID()); }
+
+int WriteRules::localKeyWithDeviceId(ReplicatedTable table, const std::string& deviceId, int deviceKey) {
+    if (deviceId.empty() || deviceId == "0") return deviceKey;
+    WriteStatement statement(
+        fnd::sql("SELECT key FROM %@ WHERE deviceIdKey = ? and deviceKey = ?;", tableFragment(table)),
+        deviceInfoKey(deviceId), deviceKey);
+    if (statement.step()) return statement->columnInt(0);
+    if (statement.failed()) fnd::logf("%@: %@ [%@].\n", localKeyMessage(table), statement.sql(), statement.errorText());
+    return 0;
+}
+
+std::string WriteRules::deviceIdForKey(ReplicatedTable table, int key) {
+    return keptText("SELECT deviceId FROM DeviceInfo WHERE key = ?;", deviceIdKeyForKey(table, key));
+}
+
+int WriteRules::deviceKeyForKey(ReplicatedTable table, int key) {
+    return keptInteger(fnd::sql("SELECT deviceKey FROM %@ WHERE key = ?;", tableFragment(table)), key);
+}
+
+std::string WriteRules::deviceNameForKey(ReplicatedTable table, int key) {
+    return keptText("SELECT deviceName FROM DeviceInfo WHERE key = ?;", deviceIdKeyForKey(table, key));
+}
+
+int WriteRules::localKey(ReplicatedTable table, const SyncPayload::Reference& reference) {
+    return localKeyWithDeviceId(table, reference.deviceId, reference.deviceKey);
+}
+
+std::unique_ptr<fnd::SqlStatement> WriteRules::rowWithOrigin(const char* select, int deviceIdKey, int deviceKey) {
+    auto row = std::make_unique<fnd::SqlStatement>(
+        Utilities::theDateBase(),
+        fnd::sql("%@ WHERE deviceIdKey = %d and deviceKey = %d;", fnd::SqlFragment(select), deviceIdKey, deviceKey));
+    if (!row->step()) return nullptr;
+    return row;
+}
+
+std::unique_ptr<fnd::SqlStatement> WriteRules::entryRowWithOrigin(const char* select, int deviceIdKey, int deviceKey) {
+    if (deviceIdKey != 0) return rowWithOrigin(select, deviceIdKey, deviceKey);
+    auto row = std::make_unique<fnd::SqlStatement>(
+        Utilities::theDateBase(), fnd::sql("%@ WHERE deviceKey = %d;", fnd::SqlFragment(select), deviceKey));
+    if (!row->step()) return nullptr;
+    return row;
+}
+
+std::string WriteRules::timeStamp() { return keptText("SELECT datetime('now', 'localtime');"); }
+
+double WriteRules::amountFromText(std::string_view text) {
+    return SyncPayload::toReal(fnd::Value(std::string(text))).value_or(std::numeric_limits<double>::quiet_NaN());
+}
+
+bool WriteRules::amountsAreFinite(const std::string& message, std::initializer_list<double> amounts) {
+    for (double amount : amounts) {
+        if (std::isfinite(amount)) continue;
+        fnd::logf("%@: an amount is not a number [refused].\n", message);
+        return false;
+    }
+    return true;
+}
+
+bool WriteRules::datesAreDays(const std::string& message, std::initializer_list<std::string_view> dates) {
+    for (std::string_view date : dates) {
+        if (LedgerDate::fromText(date)) continue;
+        fnd::logf("%@: the date %@ is not a day [refused].\n", message, std::string(date));
+        return false;
+    }
+    return true;
+}
+
+void WriteRules::addMovement(WriteTransaction& tx, TransType type, int accountKey, int transKey, double amount,
+                             const std::string& date, const std::string& message) {
+    tx.execWith(
+        "INSERT INTO AccountTrans(accountKey, timeStamp, transType, transKey, transAmount, transDate) "
+        "VALUES(?, datetime('now', 'localtime'), ?, ?, ?, date(?));",
+        message, accountKey, type, transKey, amount, date);
+}
+
+double WriteRules::entryAmountOnAccount(WriteTransaction& tx, int accountKey, const std::string& currency,
+                                        double currencyAmount, double homeAmount) {
+    std::string accountCurrency =
+        tx.queryTextWith("SELECT currency FROM Account WHERE key = ?;", "Couldn't get account currency", accountKey)
+            .value_or("");
+    if (accountCurrency.empty()) accountCurrency = BVAppSettings::getNativeCurrency();
+    return currency == accountCurrency ? currencyAmount : homeAmount;
+}
+
+SyncOperation WriteRules::operationOnNewRow(const std::string& operationName, int key) {
+    return SyncOperation(operationName, DbSync::getDeviceID(), key);
+}
+
+SyncOperation WriteRules::operationOnRow(const std::string& operationName, ReplicatedTable table, int key) {
+    return SyncOperation(operationName, deviceIdForKey(table, key), deviceKeyForKey(table, key));
+}
+
+void WriteRules::addReference(SyncOperation& operation, const std::string& name, ReplicatedTable table, int key) {
+    operation.setIdentifier(name + "DeviceId", deviceIdForKey(table, key));
+    operation.setInt(name + "DeviceKey", deviceKeyForKey(table, key));
+}
+
+void WriteRules::afterLocalChange(const SyncOperation& operation, std::initializer_list<int> sections) {
+    queue(operation);
+    refreshHome(sections);
+}
+
+bool WriteRules::inAGroup() { return keptText("SELECT inAGroup FROM SyncInfo;") == "Y"; }
+
+bool WriteRules::queue(const SyncOperation& operation) { return !inAGroup() || queueInGroup(operation); }
+
+bool WriteRules::queueInGroup(const SyncOperation& operation) {
+    return DbSync::queueUpdate(operation.dictionary(), "Any");
+}
+
+void WriteRules::clearStale(const StaleData& stale) {
+    if (WriteBatch::isOpen() && !stale.billReminders) {
+        WriteBatch::clearWhenDone(stale);
+        return;
+    }
+    if (stale.allAccounts)
+        AccountBalanceCache::invalidateAllAccounts();
+    else
+        for (int account : stale.accounts) AccountBalanceCache::invalidateAccount(account);
+    if (stale.allBudgets)
+        BudgetAmountCache::invalidateAll();
+    else
+        for (int subCategory : stale.subCategories) BudgetAmountCache::invalidateSubCategory(subCategory);
+    if (stale.budgetRanges) BudgetCalc::clearCache();
+    if (stale.expenseTotals) HomeViewCache::clearExpenseCache();
+    if (stale.incomeTotals) HomeViewCache::clearIncomeCache();
+    if (stale.billReminders) BillReminderSchedule::rebuild();
+}
+
+void WriteRules::refreshHome(std::initializer_list<int> sections) {
+    for (int section : sections) LedgerHooks::refreshHomeSection(section);
+}

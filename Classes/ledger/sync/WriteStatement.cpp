@@ -1,0 +1,123 @@
+#include "Classes/ledger/sync/WriteStatement.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <charconv>
+#include <cmath>
+#include <unordered_map>
+
+#include "Classes/ledger/core/Utilities.h"
+#include "Platform/foundation/Format.h"
+
+namespace {
+
+struct KeptStatement {
+    std::unique_ptr<fnd::SqlStatement> statement;
+    bool inUse = false;
+};
+
+struct Cache {
+    sqlite3* connection = nullptr;  // the connection the kept statements were prepared on
+    std::unordered_map<std::string, KeptStatement> statements;
+};
+
+Cache& cache() {
+    static Cache c;
+    return c;
+}
+
+void forgetUnused(Cache& c) {
+    std::erase_if(c.statements, [](const auto& entry) { return !entry.second.inUse; });
+}
+
+// The value a statement built with "%f" would store: the real rounded to six decimals.
+double asWrittenWithSixDecimals(double value) {
+    char text[400];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+    if (written.ec != std::errc()) return value;
+    double stored = value;
+    std::from_chars(text, written.ptr, stored);
+    return stored;
+}
+
+}  // namespace
+
+WriteStatement::WriteStatement(Kept, std::string_view sql) : sql_(sql) {
+    sqlite3* handle = Utilities::theDateBase();
+    Cache& c = cache();
+    if (c.connection != handle) {
+        forgetUnused(c);
+        c.connection = handle;
+    }
+    auto [entry, added] = c.statements.try_emplace(sql_);
+    KeptStatement& kept = entry->second;
+    if (added || !kept.statement->ok()) kept.statement = std::make_unique<fnd::SqlStatement>(handle, sql_);
+    if (kept.inUse) {
+        own_ = std::make_unique<fnd::SqlStatement>(handle, sql_);
+        statement_ = own_.get();
+    } else {
+        kept.inUse = true;
+        inUse_ = &kept.inUse;
+        statement_ = kept.statement.get();
+    }
+    if (!statement_->ok()) fail(statement_->errorText());
+}
+
+WriteStatement::~WriteStatement() {
+    if (!own_ && statement_ && statement_->get()) {
+        statement_->reset();
+        sqlite3_clear_bindings(statement_->get());
+    }
+    if (inUse_) *inUse_ = false;
+}
+
+void WriteStatement::fail(const std::string& why) {
+    if (error_.empty()) error_ = why.empty() ? "failed" : why;
+}
+
+bool WriteStatement::checkParameterCount(int count) {
+    if (!statement_->ok()) return false;
+    const int wanted = sqlite3_bind_parameter_count(statement_->get());
+    if (wanted == count) return true;
+    fail(fnd::format("%d values for %d parameters", count, wanted));
+    return false;
+}
+
+void WriteStatement::bindInteger(int index, std::int64_t value) {
+    if (!statement_->bind(index, value)) fail(statement_->errorText());
+}
+
+void WriteStatement::bindReal(int index, double value) {
+    const bool bound =
+        std::isfinite(value) ? statement_->bind(index, asWrittenWithSixDecimals(value)) : statement_->bindNull(index);
+    if (!bound) fail(statement_->errorText());
+}
+
+void WriteStatement::bindText(int index, std::string_view text) {
+    if (!statement_->bind(index, text)) fail(statement_->errorText());
+}
+
+void WriteStatement::bindNull(int index) {
+    if (!statement_->bindNull(index)) fail(statement_->errorText());
+}
+
+bool WriteStatement::ok() const { return error_.empty() && statement_->ok() && !statement_->failed(); }
+
+bool WriteStatement::step() { return error_.empty() && statement_->step(); }
+
+bool WriteStatement::run() {
+    if (!error_.empty()) return false;
+    return statement_->execute();
+}
+
+bool WriteStatement::failed() const { return !error_.empty() || statement_->failed(); }
+
+std::string WriteStatement::errorText() const { return error_.empty() ? statement_->errorText() : error_; }
+
+void WriteStatement::forgetAll() {
+    Cache& c = cache();
+    forgetUnused(c);
+    c.connection = nullptr;
+}
+
+std::size_t WriteStatement::keptCount() { return cache().statements.size(); }

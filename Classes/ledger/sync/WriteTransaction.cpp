@@ -1,0 +1,181 @@
+#include "Classes/ledger/sync/WriteTransaction.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <cstdlib>
+#include <utility>
+
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/sync/WriteBatch.h"
+#include "Platform/foundation/Log.h"
+#include "Platform/foundation/Sql.h"
+#include "Platform/foundation/SqlStatement.h"
+
+namespace {
+
+bool passingFailure = false;
+
+bool passes(int errorCode) {
+    switch (errorCode & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_FULL:
+        case SQLITE_IOERR:
+        case SQLITE_NOMEM:
+        case SQLITE_CANTOPEN:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+// Savepoints nest strictly (each write's scope ends before its caller's), and SQLite's RELEASE and
+// ROLLBACK TO name the most recent savepoint of a name, so every write's savepoint can share one
+// name - and its statements can be kept.
+WriteTransaction::WriteTransaction(bool needTrans) : owning_(needTrans) {
+    inSavepoint_ = !owning_ || WriteBatch::isOpen();
+    open_ = inSavepoint_ ? runKept("SAVEPOINT write;", "Couldn't begin savepoint")
+                         : runKept("BEGIN TRANSACTION;", "Couldn't begin transaction");
+    if (!open_) {
+        notePassingFailure();
+        failed_ = true;
+    }
+}
+
+WriteTransaction::~WriteTransaction() {
+    if (open_ && !committed_) rollBack();
+}
+
+bool WriteTransaction::runKept(std::string_view sql, const std::string& message) {
+    WriteStatement statement(sql);
+    if (statement.run()) return true;
+    fnd::logf("%@: %@ [%@].\n", message, statement.sql(), statement.errorText());
+    return false;
+}
+
+void WriteTransaction::rollBack() {
+    if (!inSavepoint_) {
+        runKept("ROLLBACK TRANSACTION;", "Couldn't roll back transaction");
+        return;
+    }
+    runKept("ROLLBACK TO write;", "Couldn't roll back savepoint");
+    runKept("RELEASE write;", "Couldn't roll back savepoint");
+}
+
+void WriteTransaction::notePassingFailure() {
+    sqlite3* handle = Utilities::theDateBase();
+    if (!handle || passes(sqlite3_extended_errcode(handle))) passingFailure = true;
+}
+
+bool WriteTransaction::takePassingFailure() { return std::exchange(passingFailure, false); }
+
+bool WriteTransaction::fail() {
+    notePassingFailure();
+    failed_ = true;
+    return false;
+}
+
+bool WriteTransaction::fail(const WriteStatement& statement, const std::string& message) {
+    fnd::logf("%@: %@ [%@].\n", message, statement.sql(), statement.errorText());
+    return fail();
+}
+
+bool WriteTransaction::exec(const std::string& sql, const std::string& message) {
+    if (!usable()) return false;
+    return Utilities::runSql(sql, message) || fail();
+}
+
+int WriteTransaction::insertedKey(std::string_view sql, const std::string& message) {
+    sqlite3* handle = Utilities::theDateBase();
+    if (!handle || sqlite3_changes(handle) != 1) {
+        fnd::logf("%@: %@ [no row inserted].\n", message, sql);
+        fail();
+        return 0;
+    }
+    return static_cast<int>(sqlite3_last_insert_rowid(handle));
+}
+
+int WriteTransaction::insert(const std::string& sql, const std::string& message) {
+    return exec(sql, message) ? insertedKey(sql, message) : 0;
+}
+
+int WriteTransaction::storeOrigin(ReplicatedTable table, int key, int deviceKey) {
+    if (key == 0) return 0;
+    const std::string name = WriteRules::tableName(table);
+    const bool stored = execWith(fnd::sql("UPDATE %@ SET deviceKey = ? WHERE key = ?;", fnd::SqlFragment(name)),
+                                 "Couldn't add deviceKey in " + name, deviceKey == -1 ? key : deviceKey, key);
+    return stored ? key : 0;
+}
+
+int WriteTransaction::insertRow(ReplicatedTable table, const std::string& sql, const std::string& message,
+                                int deviceKey) {
+    return storeOrigin(table, insert(sql, message), deviceKey);
+}
+
+std::optional<std::string> WriteTransaction::firstValue(WriteStatement& statement, const std::string& message) {
+    std::string value;
+    while (statement.step()) {
+        if (statement->isNull(0)) continue;
+        value = statement->columnText(0);
+        break;
+    }
+    if (statement.failed()) {
+        fail(statement, message);
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::vector<std::vector<std::string>> WriteTransaction::allRows(WriteStatement& statement, const std::string& message) {
+    std::vector<std::vector<std::string>> rows;
+    while (statement.step()) {
+        std::vector<std::string> row;
+        for (int column = 0; column < statement->columnCount(); ++column) row.push_back(statement->columnText(column));
+        rows.push_back(std::move(row));
+    }
+    if (!statement.failed()) return rows;
+    fail(statement, message);
+    return {};
+}
+
+std::optional<std::string> WriteTransaction::queryText(const std::string& sql, const std::string& message) {
+    if (!usable()) return std::nullopt;
+    sqlite3* handle = Utilities::theDateBase();
+    fnd::SqlStatement statement(handle, sql);
+    std::string value;
+    while (statement.step()) {
+        if (statement.isNull(0)) continue;
+        value = statement.columnText(0);
+        break;
+    }
+    if (statement.failed()) {
+        fnd::logf("%@: %@ [%s].\n", message, sql, handle ? sqlite3_errmsg(handle) : "no database");
+        fail();
+        return std::nullopt;
+    }
+    return value;
+}
+
+long long WriteTransaction::integerOf(const std::optional<std::string>& text) {
+    return text ? std::strtoll(text->c_str(), nullptr, 10) : 0;
+}
+
+long long WriteTransaction::queryInt(const std::string& sql, const std::string& message) {
+    return integerOf(queryText(sql, message));
+}
+
+bool WriteTransaction::storeSequence(int lastUpdateSeq) {
+    if (lastUpdateSeq == -1) return !failed_;
+    return execWith("UPDATE SyncInfo SET lastUpdateSeq = ?;", "Couldn't update lastUpdateSeq", lastUpdateSeq);
+}
+
+bool WriteTransaction::commit(const std::string& message) {
+    if (!usable()) return false;
+    const bool done = inSavepoint_ ? runKept("RELEASE write;", message) : runKept("COMMIT TRANSACTION;", message);
+    if (!done) return fail();
+    committed_ = true;
+    open_ = false;
+    return true;
+}

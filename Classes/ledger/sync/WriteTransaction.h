@@ -1,0 +1,117 @@
+#pragma once
+// The transaction of one write operation.
+//
+// Own transaction (needTrans true): begins its own transaction, commits only when asked, and rolls
+// back when it goes out of scope uncommitted - after a failed statement, an early return or an
+// exception. Inside a WriteBatch it runs in a savepoint of the batch's transaction instead.
+// Joining (needTrans false): runs in a savepoint of the caller's open transaction; commit()
+// releases it, and going out of scope uncommitted rolls back to it, so a joined write that fails
+// undoes its own part and reports, while the caller's earlier statements stay and the caller
+// decides about the rest.
+//
+// After the first failed statement the remaining ones are skipped: a write either happens whole
+// or not at all.
+//
+// Statements come as whole SQL text (fnd::sql) or, for the statements a write runs again and again,
+// as the program's own text with "?" parameters and the values to bind (the ...With calls): those
+// are prepared once and kept (WriteStatement).
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Classes/ledger/sync/WriteRules.h"
+#include "Classes/ledger/sync/WriteStatement.h"
+
+class WriteTransaction {
+public:
+    explicit WriteTransaction(bool needTrans = true);
+    ~WriteTransaction();
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+
+    // Runs one statement through Utilities::runSql (which logs a failure with the message).
+    bool exec(const std::string& sql, const std::string& message);
+    // Runs an INSERT and answers the new row's key, 0 when it failed.
+    int insert(const std::string& sql, const std::string& message);
+    // The INSERT of a replicated row, then "UPDATE <table> SET deviceKey = %d WHERE key = %d;" with
+    // the origin key, or the new key itself for a row made here (deviceKey -1). Answers the new key,
+    // 0 when either failed.
+    int insertRow(ReplicatedTable table, const std::string& sql, const std::string& message, int deviceKey);
+    // The first non-NULL value of column 0 as text ("" when there is none); nullopt when the query fails.
+    std::optional<std::string> queryText(const std::string& sql, const std::string& message);
+    // The integer value of column 0 of the first row, 0 for no row; a failed query gives 0 and
+    // fails the write.
+    long long queryInt(const std::string& sql, const std::string& message);
+    // The same with the values bound into a kept statement.
+    template <class... Values>
+    bool execWith(std::string_view sql, const std::string& message, const Values&... values) {
+        if (!usable()) return false;
+        WriteStatement statement(sql, values...);
+        return statement.run() || fail(statement, message);
+    }
+    template <class... Values>
+    int insertWith(std::string_view sql, const std::string& message, const Values&... values) {
+        return execWith(sql, message, values...) ? insertedKey(sql, message) : 0;
+    }
+    template <class... Values>
+    int insertRowWith(ReplicatedTable table, std::string_view sql, const std::string& message, int deviceKey,
+                      const Values&... values) {
+        return storeOrigin(table, insertWith(sql, message, values...), deviceKey);
+    }
+    template <class... Values>
+    std::optional<std::string> queryTextWith(std::string_view sql, const std::string& message,
+                                             const Values&... values) {
+        if (!usable()) return std::nullopt;
+        WriteStatement statement(sql, values...);
+        return firstValue(statement, message);
+    }
+    template <class... Values>
+    long long queryIntWith(std::string_view sql, const std::string& message, const Values&... values) {
+        return integerOf(queryTextWith(sql, message, values...));
+    }
+    // Every row, each column as SQLite's text ("" for NULL); empty when the query failed (which
+    // fails the write).
+    template <class... Values>
+    std::vector<std::vector<std::string>> rowsWith(std::string_view sql, const std::string& message,
+                                                   const Values&... values) {
+        if (!usable()) return {};
+        WriteStatement statement(sql, values...);
+        return allRows(statement, message);
+    }
+
+    // Stores a received operation's sequence number with the change; a local change (-1) stores none.
+    bool storeSequence(int lastUpdateSeq);
+
+    // "COMMIT TRANSACTION;" (or the savepoint's release) when nothing failed.
+    bool commit(const std::string& message = "Couldn't end transaction");
+
+    bool failed() const { return failed_; }
+    bool owning() const { return owning_; }
+
+    // Whether a write failed, since the last call, for a reason that passes (the database was
+    // busy or locked, the disk full, an input/output error), as opposed to one that the same write
+    // would meet again; the call clears the mark. A received batch stops at such a write and
+    // downloads it again later instead of skipping it.
+    static bool takePassingFailure();
+
+private:
+    bool usable() const { return !failed_ && !committed_; }
+    bool fail();
+    // Marks a passing failure when the connection's last error is one.
+    static void notePassingFailure();
+    bool fail(const WriteStatement& statement, const std::string& message);
+    int insertedKey(std::string_view sql, const std::string& message);
+    int storeOrigin(ReplicatedTable table, int key, int deviceKey);
+    std::optional<std::string> firstValue(WriteStatement& statement, const std::string& message);
+    std::vector<std::vector<std::string>> allRows(WriteStatement& statement, const std::string& message);
+    static long long integerOf(const std::optional<std::string>& text);
+    bool runKept(std::string_view sql, const std::string& message);
+    void rollBack();
+
+    bool owning_;
+    bool inSavepoint_ = false;  // the write runs in a savepoint rather than a transaction of its own
+    bool open_ = false;         // a transaction or savepoint of our own is open on the connection
+    bool failed_ = false;
+    bool committed_ = false;
+};

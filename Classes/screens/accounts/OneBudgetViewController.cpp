@@ -1,0 +1,100 @@
+#include "Classes/screens/accounts/OneBudgetViewController.h"
+
+#include <cmath>
+
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/sync/BudgetSync.h"
+#include "Classes/ledger/sync/SyncServer.h"
+#include "Classes/screens/accounts/AccountAddViewController.h"
+#include "Classes/screens/accounts/BudgetAmountPad.h"
+#include "Classes/screens/home/ScreenCatalogue.h"
+#include "Classes/screens/look/ScreenLook.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Localize.h"
+#include "Platform/ui/AlertView.h"
+#include "Platform/ui/Device.h"
+
+void OneBudgetViewController::loadView() {
+    auto view = std::make_shared<ui::View>(ui::Rect{0, 0, 320, 416});
+    view->setBackgroundColor(ui::Color::whiteColor());
+    view->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    setView(view);
+}
+
+void OneBudgetViewController::viewDidLoad() {
+    ScreenLook::tintNavigationBar(*this);
+    setTitle(L("One Budget"));
+    const double x = ui::Device::isTablet() ? 0 : std::floor((view()->bounds().width - 320) / 2);
+    auto container = std::make_shared<ui::View>(ui::Rect{std::max(0.0, x), 0, 320, 750});
+    view()->addSubview(container);
+
+    budgetAmountCaption_ = std::make_shared<ui::Label>(ui::Rect{72, 20, 175, 21}, L("Total Budget Amount"));
+    budgetAmountCaption_->setTextAlignment(ui::TextAlignment::Center);
+    budgetAmountCaption_->setFont(ui::Font::system(16));
+    budgetAmountCaption_->setBackgroundColor(ui::Color::clear());
+
+    budgetAmount_ = std::make_shared<ui::TextField>(ui::Rect{94, 42, 132, 39});
+    budgetAmount_->setOutletName("budgetAmount");
+    budgetAmount_->setBorderStyle(ui::BorderStyle::RoundedRect);
+    budgetAmount_->setTextAlignment(ui::TextAlignment::Right);
+    budgetAmount_->setFont(ui::Font::boldSystem(22));
+    budgetAmount_->setText(
+        Utilities::getSingleValueFromSql("SELECT initialBudget FROM Settings;", "Couldn't get initialBudget"));
+    budgetAmount_->setClearsOnBeginEditing(ui::Device::isTablet());
+    budgetAmount_->setEnabled(false);
+
+    currency_ = std::make_shared<ui::Label>(ui::Rect{189, 68, 29, 12}, BVAppSettings::getNativeCurrency());
+    currency_->setTextAlignment(ui::TextAlignment::Right);
+    currency_->setTextColor(ui::Color::lightGray());
+    currency_->setBackgroundColor(ui::Color::clear());
+    currency_->setFont(ui::Font::boldSystem(9));
+
+    infoButton_ = std::make_shared<ui::Button>(ui::ButtonType::InfoDark, ui::Rect{32, 40, 40, 40});
+    infoButton_->setAccessibilityLabel(L("Total Budget Amount"));
+    infoButton_->addTarget([this](ui::View&) { infoButtonPressed(); });
+    enterAmountButton_ = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect{94, 42, 132, 39});
+    enterAmountButton_->setAccessibilityLabel(L("Enter total budget"));
+    enterAmountButton_->addTarget([this](ui::View&) { enterAmount(); });
+
+    container->addSubview(budgetAmountCaption_);
+    container->addSubview(budgetAmount_);
+    container->addSubview(infoButton_);
+    container->addSubview(currency_);
+    container->addSubview(enterAmountButton_);
+}
+
+void OneBudgetViewController::viewWillAppear(bool) { setTitle(L("One Budget")); }
+
+void OneBudgetViewController::enterAmount() {
+    BudgetAmountPad::open(children_, *this, *this, L("OneBudget"), currency_->text(), budgetAmount_->text(),
+                          *budgetAmount_, ui::ArrowLeft);
+}
+
+void OneBudgetViewController::aiControllerDone(AmountInputController&, const std::string& currency,
+                                               const std::string& currencyAmount, const std::string&) {
+    budgetAmount_->setText(currencyAmount);
+    currency_->setText(currency);
+    saveOneBudgetSettings();
+    children_.close();
+}
+
+void OneBudgetViewController::saveOneBudgetSettings() {
+    if (!SyncServer::primaryOpOkayForSync()) return;
+    const std::optional<double> amount =
+        AccountAddViewController::parseBalance(budgetAmount_->text(), BVAppSettings::getLocale());
+    const auto refuse = [](const std::string& message) {
+        ui::AlertView::make(L("One Budget"), message, nullptr, L("OK"), {})->show();
+    };
+    if (!amount) return refuse(L("The amount is not a number."));
+    if (!BudgetSync::setOneBudget(fnd::format(BVAppSettings::getcFormat(), *amount)))
+        return refuse(L("Couldn't save the total budget."));
+}
+
+void OneBudgetViewController::infoButtonPressed() {
+    ui::AlertView::make(L("Total Budget Amount"),
+                        L("You can set one total budget amount instead of setting budget amounts at the "
+                          "Category/Subcategory level."),
+                        nullptr, L("OK"), {})
+        ->show();
+}

@@ -1,0 +1,99 @@
+#include "Classes/screens/accounts/TransactionViewController2.h"
+
+#include "Classes/ledger/core/AccountBalanceCache.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/screens/accounts/AccountRegister.h"
+#include "Classes/screens/accounts/TransCell.h"
+#include "Classes/screens/look/ScreenLook.h"
+#include "Classes/screens/look/UIColor_myadditions.h"
+#include "Platform/ui/Device.h"
+
+namespace {
+
+// The first page's start balance as last computed by any paged register, to see whether the
+// account's balance has moved while the register was covered.
+double pagedFirstPageBalance = 0;
+
+bool settingIsYes(const char* sql) { return Utilities::getSingleValueFromSql(sql, "") == "Y"; }
+
+}  // namespace
+
+int TransactionViewController2::pageSize() { return ui::Device::isTablet() ? 100 : 50; }
+
+bool TransactionViewController2::listsFuture() const { return settingIsYes("SELECT future5 FROM Settings;"); }
+
+double TransactionViewController2::firstPageBalance() const {
+    if (!account) return 0;
+    return listsFuture() ? AccountBalanceCache::getFutureBalance(account->key)
+                         : AccountBalanceCache::getCurrentBalanceExcludingFutureTrans(account->key);
+}
+
+void TransactionViewController2::setupItems() {
+    items_.clear();
+    if (!account) return;
+    const bool future = listsFuture();
+    const double start =
+        AccountRegister::pageStartBalance(account->key, future, pagedFirstPageBalance, pageIndex_ * pageSize());
+    AccountRegister::readPage(account->key, future, pageSize(), pageIndex_, start, items_);
+}
+
+void TransactionViewController2::updateView() {
+    setupItems();
+    tableView()->reloadData();
+    titleView_->prevButton()->setEnabled(pageIndex_ != 0);
+    titleView_->nextButton()->setEnabled(static_cast<int>(items_.size()) >= pageSize());
+}
+
+void TransactionViewController2::leftButtonPressed() {
+    if (pageIndex_ <= 0) return;
+    --pageIndex_;
+    updateView();
+}
+
+void TransactionViewController2::rightButtonPressed() {
+    if (pageIndex_ >= kLastPageIndex) return;
+    ++pageIndex_;
+    updateView();
+}
+
+void TransactionViewController2::refreshOnShow() {
+    const double balance = firstPageBalance();
+    if (balance != pagedFirstPageBalance) {
+        pagedFirstPageBalance = balance;
+        pageIndex_ = 0;
+    }
+    updateView();
+}
+
+void TransactionViewController2::viewDidLoad() {
+    ScreenLook::tintNavigationBar(*this);
+    pageIndex_ = 0;
+    pagedFirstPageBalance = firstPageBalance();
+    titleView_ = std::make_shared<TransNavBarView>(ui::Rect{69, 0, 182, 44});
+    titleView_->prevButton()->addTarget([this](ui::View&) { leftButtonPressed(); });
+    titleView_->nextButton()->addTarget([this](ui::View&) { rightButtonPressed(); });
+    titleView_->label()->setText(account ? account->name : "");
+    titleView_->label2()->setText(account ? account->accountType : "");
+    navigationItem().setTitleView(titleView_);
+    addForecastButton();
+}
+
+void TransactionViewController2::viewWillAppear(bool animated) {
+    TableViewController::viewWillAppear(animated);
+    refreshOnShow();
+}
+
+const AccountTrans* TransactionViewController2::itemAt(int displayedRow) const {
+    if (displayedRow < 0 || displayedRow >= static_cast<int>(items_.size())) return nullptr;
+    return &items_[static_cast<std::size_t>(displayedRow)];
+}
+
+void TransactionViewController2::colourByDate(TransCell& cell, const AccountTrans& row) {
+    const bool grey =
+        !settingIsYes("SELECT includeFutureTrans FROM Settings;") && Utilities::isDateInFuture(row.transDate);
+    const ui::Color secondary = grey ? ui::Color::lightGray() : UIColor_myadditions::appTextColor2();
+    cell.label1()->setTextColor(grey ? ui::Color::lightGray() : ui::Color::black());
+    if (grey) cell.label2()->setTextColor(ui::Color::lightGray());
+    cell.label3()->setTextColor(secondary);
+    cell.label4()->setTextColor(secondary);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The paged register of one account: all its rows, newest first, a page at a time (100 on tablets,
+// 50 on phones, at most 100 pages), each with the balance after it. The first page starts from the
+// account's balance as the balance cache knows it; each later page starts from the balance walked
+// over the rows before it as they stand when the page loads. Settings.future5 says whether rows
+// dated after today are listed.
+#include <memory>
+#include <vector>
+
+#include "Classes/screens/accounts/AccountRegisterController.h"
+#include "Classes/screens/entry/TransNavBarView.h"
+
+class TransactionViewController2 : public AccountRegisterController {
+public:
+    static constexpr int kLastPageIndex = 99;
+    static int pageSize();
+
+    int pageIndex() const { return pageIndex_; }
+    const std::shared_ptr<TransNavBarView>& titleView() const { return titleView_; }
+
+    void setupItems();
+    void updateView();
+    void leftButtonPressed();
+    void rightButtonPressed();
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+protected:
+    const AccountTrans* itemAt(int displayedRow) const override;
+    void colourByDate(TransCell& cell, const AccountTrans& row) override;
+    void orphanDeleted() override { refreshOnShow(); }
+
+private:
+    double firstPageBalance() const;
+    bool listsFuture() const;
+    void refreshOnShow();
+
+    std::shared_ptr<TransNavBarView> titleView_;
+    int pageIndex_ = 0;
+};

@@ -1,0 +1,184 @@
+// brivane: one process is one device. It serves its screen to a browser on loopback, runs the
+// launch sequence and then the main run loop until it is interrupted or the restart prompt ends it.
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/sync/SyncDriver.h"
+#include "Classes/screens/app/Suicide.h"
+#include "Classes/screens/app/iBrivaneAppDelegate.h"
+#include "Platform/foundation/Files.h"
+#include "Platform/foundation/FolderLock.h"
+#include "Platform/foundation/Log.h"
+#include "Platform/foundation/RunLoop.h"
+#include "Platform/foundation/SqliteClock.h"
+#include "Platform/ui/Application.h"
+#include "Platform/ui/Device.h"
+#include "Platform/web/ScreenServer.h"
+
+namespace {
+
+// The file in Documents where the running app leaves its address for a second start.
+constexpr const char* kAddressNote = ".brivane-address";
+
+struct Options {
+    std::string documents = fnd::Files::defaultDocumentsDir();
+    ui::DeviceKind device = ui::DeviceKind::Tablet;
+    unsigned short port = 0;
+    bool driver = false;
+};
+
+void usage(std::ostream& out) {
+    out << "Usage: brivane [options]\n"
+           "  --documents DIR   the device's Documents folder (default: "
+        << fnd::Files::defaultDocumentsDir()
+        << ")\n"
+           "  --device KIND     phone, large-phone or tablet (default: tablet)\n"
+           "  --port N          the screen's port on 127.0.0.1 (default: one the system picks)\n"
+           "  --driver          tests: perform the commands read from standard input (see SyncDriver.h)\n"
+           "  --help            show this text\n";
+}
+
+std::optional<unsigned short> parsePort(const std::string& text) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < 0 || value > 65535) return std::nullopt;
+    return static_cast<unsigned short>(value);
+}
+
+// The options that take a value: each answers why it refuses a value, or nothing when it takes it.
+struct ValueOption {
+    const char* name;
+    std::optional<std::string> (*apply)(const std::string& value, Options& options);
+};
+
+constexpr ValueOption kValueOptions[] = {
+    {"--documents",
+     [](const std::string& value, Options& options) -> std::optional<std::string> {
+         if (value.empty()) return "needs a folder";
+         options.documents = value;
+         return std::nullopt;
+     }},
+    {"--device",
+     [](const std::string& value, Options& options) -> std::optional<std::string> {
+         const auto kind = ui::Device::kindFromName(value);
+         if (!kind) return "must be phone, large-phone or tablet";
+         options.device = *kind;
+         return std::nullopt;
+     }},
+    {"--port",
+     [](const std::string& value, Options& options) -> std::optional<std::string> {
+         const auto port = parsePort(value);
+         if (!port) return "must be a number from 0 to 65535";
+         options.port = *port;
+         return std::nullopt;
+     }},
+};
+
+// Answers the exit status when the program should not start (help or a wrong argument).
+std::optional<int> parseArguments(int argc, char** argv, Options& options) {
+    auto refuse = [](const std::string& message) {
+        std::cerr << "brivane: " << message << "\n";
+        usage(std::cerr);
+        return 2;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            usage(std::cout);
+            return 0;
+        }
+        if (arg == "--driver") {
+            options.driver = true;
+            continue;
+        }
+        const auto* option = std::find_if(std::begin(kValueOptions), std::end(kValueOptions),
+                                          [&](const ValueOption& o) { return arg == o.name; });
+        if (option == std::end(kValueOptions)) return refuse("unknown option \"" + arg + "\"");
+        if (i + 1 >= argc) return refuse(arg + " needs a value");
+        const std::string value = argv[++i];
+        if (auto why = option->apply(value, options)) return refuse(arg + " " + *why + ", not \"" + value + "\"");
+    }
+    return std::nullopt;
+}
+
+// Interrupts are taken by one thread that waits for them and asks the main run loop to stop;
+// every other thread has them blocked.
+sigset_t stopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+void waitForStopSignal() {
+    const sigset_t set = stopSignals();
+    int signal = 0;
+    if (sigwait(&set, &signal) == 0) fnd::RunLoop::main().post([] { fnd::RunLoop::main().stop(); });
+}
+
+// The test driver: each line of standard input is performed on the main thread and answered on
+// standard output as one line "driver: <reply>".
+void readDriverCommands() {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        fnd::RunLoop::main().post([line] { std::cout << "driver: " << SyncDriver::performLine(line) << std::endl; });
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (auto status = parseArguments(argc, argv, options)) return *status;
+
+    const sigset_t signals = stopSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread(waitForStopSignal).detach();
+
+    fnd::Files::setDocumentsDir(options.documents);
+    // Held until the process ends. A folder that cannot be opened gets no lock: the ledger's open
+    // then says why on the page.
+    fnd::FolderLock documentsLock(fnd::Files::documentsDir(), kAddressNote);
+    if (documentsLock.state() == fnd::FolderLock::State::HeldElsewhere) {
+        std::cerr << "brivane: another Brivane is running on " << fnd::Files::documentsDir();
+        if (!documentsLock.holderNote().empty()) std::cerr << ". Open " << documentsLock.holderNote();
+        std::cerr << std::endl;
+        return 1;
+    }
+    fnd::SqliteClock::install();
+    fnd::RunLoop::main().adoptCurrentThread();
+    ui::Device::setKind(options.device);
+
+    auto& application = ui::Application::shared();
+    application.setDisplayName("Brivane");
+    iBrivaneAppDelegate delegate;
+    application.setDelegate(&delegate);
+
+    web::ScreenServer server({.port = options.port, .token = {}});
+    if (!server.start()) {
+        std::cerr << "brivane: cannot serve the screen on 127.0.0.1 port " << options.port << "\n";
+        return 1;
+    }
+    documentsLock.leaveNote(server.url());
+    fnd::logf("Brivane started on %@", fnd::Files::documentsDir());
+    std::cout << "Brivane (" << ui::Device::kindName(options.device) << ") is running. Open " << server.url()
+              << std::endl;
+
+    application.launch();
+    if (options.driver) std::thread(readDriverCommands).detach();
+    fnd::RunLoop::main().run();
+
+    server.stop();
+    application.setDelegate(nullptr);
+    Utilities::detachDataBase();
+    return Suicide::restartRequested() ? Suicide::kRestartExitStatus : 0;
+}

@@ -1,0 +1,164 @@
+#include "Classes/screens/entry/ExchangeRateViewController.h"
+
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/screens/entry/CurrencyCodePickerViewController.h"
+#include "Classes/screens/home/ScreenCatalogue.h"
+#include "Classes/screens/look/ImageCache.h"
+#include "Classes/screens/look/ScreenLook.h"
+#include "Classes/screens/look/Theme.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Localize.h"
+#include "Platform/foundation/Log.h"
+#include "Platform/foundation/RunLoop.h"
+#include "Platform/foundation/Sql.h"
+#include "Platform/ui/Device.h"
+#include "Platform/ui/NavigationController.h"
+
+namespace {
+
+void setTemplateImage(ui::Button& button, const std::string& name) {
+    if (auto image = ImageCache::getTemplateImage(name)) {
+        button.setImage(*image, ui::ControlState::Normal);
+        button.setImage(*image, ui::ControlState::Highlighted);
+    }
+}
+
+void styleCaption(ui::Label& label) {
+    label.setFont(ui::Font::system(14));
+    label.setTextColor(ui::Color::rgb(76, 86, 108));
+    label.setShadowColor(ui::Color::whiteColor());
+    label.setShadowOffset({0, 1});
+}
+
+}  // namespace
+
+ExchangeRateViewController::ExchangeRateViewController() : ViewController("ExchangeRateView") {
+    outlet("label1", label1_);
+    outlet("label2", label2_);
+    outlet("label3", label3_);
+    outlet("status", status_);
+    outlet("paidCurrencyField", paidCurrencyField_);
+    outlet("defaultCurrencyField", defaultCurrencyField_);
+    outlet("exchangeRateField", exchangeRateField_);
+    outlet("selectCurrencyButton", selectCurrencyButton_);
+    outlet("flipCurrencyButton", flipCurrencyButton_);
+    outlet("fetchRateButton", fetchRateButton_);
+    outlet("activityIndicator", activityIndicator_);
+    action("pickPaidCurrency", [this](ui::View&) { pickPaidCurrency(); });
+    action("flipCurrency", [this](ui::View&) { flipCurrency(); });
+    action("fetchExchangeRate", [this](ui::View&) { fetchExchangeRate(); });
+}
+
+void ExchangeRateViewController::viewDidLoad() {
+    ScreenLook::tintNavigationBar(*this);
+    setTitle(L("Currency"));
+    for (auto* label : {label1_.get(), label2_.get(), label3_.get(), status_.get()}) styleCaption(*label);
+    for (auto* field : {paidCurrencyField_.get(), defaultCurrencyField_.get(), exchangeRateField_.get()})
+        field->setFont(ui::Font::system(14));
+    paidCurrencyField_->setText(paidCurrency);
+    defaultCurrencyField_->setText(defaultCurrency);
+    exchangeRateField_->setText(exchangeRate);
+    // Codes come from the list or the flip only.
+    paidCurrencyField_->setEnabled(false);
+    defaultCurrencyField_->setEnabled(false);
+    selectCurrencyButton_->setHidden(forTransfer);
+    flipCurrencyButton_->setHidden(!forTransfer);
+    navigationItem().setRightBarButtonItem(ui::BarButtonItem::withTitle(
+        L("Save"), ui::BarButtonItemStyle::Done, [this](ui::BarButtonItem&) { saveExchangeRate(); }));
+    navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withTitle(
+        L("Cancel"), ui::BarButtonItemStyle::Bordered, [this](ui::BarButtonItem&) { returnToPrevious(); }));
+    setTemplateImage(*selectCurrencyButton_, "Disclosure.png");
+    setTemplateImage(*flipCurrencyButton_, "Swap.png");
+    setTemplateImage(*fetchRateButton_, "Download.png");
+    Theme::customizePopupView(*this);
+    exchangeRateField_->setDelegate(this);
+    exchangeRateField_->setKeyboardType(ui::KeyboardType::NumbersAndPunctuation);
+    exchangeRateField_->setReturnKeyType(ui::ReturnKeyType::Done);
+}
+
+bool ExchangeRateViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) {
+    return ScreenLook::allowsOrientation(o);
+}
+
+void ExchangeRateViewController::pickPaidCurrency() {
+    auto list = ScreenCatalogue::open<CurrencyCodePickerViewController>("CurrencyCodePickerViewController");
+    if (!list || !navigationController()) return;
+    list->delegate = this;
+    list->delegateContext = "PickPaidCurrency";
+    if (ui::Device::isTablet()) list->setContentSizeForViewInPopover({320, 416});
+    navigationController()->pushViewController(list, true);
+}
+
+void ExchangeRateViewController::childControllerDone(ui::ViewController&, bool, const fnd::Value& context,
+                                                     const fnd::Value& code, const fnd::Value&) {
+    if (context.asString() == "PickPaidCurrency" && code.isString()) {
+        paidCurrencyField_->setText(code.asString());
+        fetchExchangeRate();
+    }
+    if (navigationController()) navigationController()->popViewController(true);
+}
+
+void ExchangeRateViewController::flipCurrency() {
+    const std::string paid = paidCurrencyField_->text();
+    paidCurrencyField_->setText(defaultCurrencyField_->text());
+    defaultCurrencyField_->setText(paid);
+    fetchExchangeRate();
+}
+
+void ExchangeRateViewController::fetchExchangeRate() {
+    status_->setText(L("Fetching exchange rate.."));
+    status_->setHidden(false);
+    activityIndicator_->setHidden(false);
+    activityIndicator_->startAnimating();
+    const std::string paid = paidCurrencyField_->text(), target = defaultCurrencyField_->text();
+    // The operation holds the screen until its answer has been handled on the main thread.
+    auto self = std::static_pointer_cast<ExchangeRateViewController>(shared_from_this());
+    operationQueue_.add([self, paid, target]() mutable {
+        auto rate = Utilities::fetchExchangeRateFrom(paid, target);
+        fnd::logf("Exchange %@ to %@ rate: %@", paid, target, rate.value_or("(none)"));
+        // The last hold on the screen goes with the answer, on the main thread.
+        fnd::RunLoop::main().post(
+            [self = std::move(self), paid, target, rate] { self->rateFetched(paid, target, rate); });
+    });
+}
+
+void ExchangeRateViewController::rateFetched(const std::string& paid, const std::string& target,
+                                             const std::optional<std::string>& rate) {
+    if (rate) {
+        exchangeRateField_->setText(*rate);
+        status_->setText("");
+        status_->setHidden(true);
+        if (target == BVAppSettings::getNativeCurrency())
+            Utilities::runSql(fnd::sql("UPDATE Currency SET exchangeRate = %@ WHERE code = %@;", *rate, paid),
+                              "Couldn't update exchange rate");
+    } else {
+        exchangeRateField_->setText(fnd::format("%.6f", Utilities::getExchangeRateFrom(paid, target)));
+        status_->setText(L("Couldn't get latest rate. Please enter manually."));
+        status_->setHidden(false);
+    }
+    activityIndicator_->stopAnimating();
+    activityIndicator_->setHidden(true);
+}
+
+void ExchangeRateViewController::saveExchangeRate() {
+    if (delegate)
+        delegate->childControllerDone(*this, false, delegateContext, paidCurrencyField_->text(),
+                                      exchangeRateField_->text());
+}
+
+void ExchangeRateViewController::returnToPrevious() {
+    if (delegate) delegate->childControllerDone(*this, false, delegateContext, nullptr, nullptr);
+}
+
+bool ExchangeRateViewController::textFieldShouldChangeCharacters(ui::TextField& field, ui::TextRange,
+                                                                 const std::string& replacement) {
+    if (&field != exchangeRateField_.get() || replacement.empty()) return true;
+    if (std::string("0123456789.").find(replacement) == std::string::npos) return false;
+    const std::string& text = field.text();
+    const auto point = text.find('.');
+    if (point == std::string::npos) return true;
+    return replacement != "." && text.size() - point < 8;
+}
+
+bool ExchangeRateViewController::textFieldShouldReturn(ui::TextField& field) { return field.resignFirstResponder(); }

@@ -1,0 +1,62 @@
+#pragma once
+// The amount pad's exchange-rate screen: the currency paid, the default (the pad's native) currency
+// and the rate between them. The paid currency is picked from the currency list, or, for a
+// transfer, the two currencies are flipped; either fetches the latest rate from the exchange-rate
+// service on the screen's own serial queue, and a fetched rate into the home currency is stored.
+// The currency fields are picked, never typed: only a code from the list reaches the service or
+// the Currency table. Save answers (self, NO, the context tag, the paid code, the rate text);
+// Cancel answers the same with two nulls.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Classes/screens/entry/ChildViewControllerDelegate.h"
+#include "Platform/foundation/SerialQueue.h"
+#include "Platform/ui/ActivityIndicatorView.h"
+#include "Platform/ui/Button.h"
+#include "Platform/ui/Label.h"
+#include "Platform/ui/TextField.h"
+#include "Platform/ui/ViewController.h"
+
+class ExchangeRateViewController : public ui::ViewController,
+                                   public ui::TextFieldDelegate,
+                                   public ChildViewControllerDelegate {
+public:
+    ExchangeRateViewController();
+
+    ChildViewControllerDelegate* delegate = nullptr;  // not retained
+    fnd::Value delegateContext;
+    std::string paidCurrency;
+    std::string defaultCurrency;
+    std::string exchangeRate;
+    bool forTransfer = false;
+
+    void viewDidLoad() override;
+    bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) override;
+
+    void pickPaidCurrency();
+    void flipCurrency();
+    void fetchExchangeRate();
+    void saveExchangeRate();
+    void returnToPrevious();
+
+    bool textFieldShouldChangeCharacters(ui::TextField& field, ui::TextRange range,
+                                         const std::string& replacement) override;
+    bool textFieldShouldReturn(ui::TextField& field) override;
+    // The currency list's answer (context "PickPaidCurrency").
+    void childControllerDone(ui::ViewController& controller, bool parentNeedsReload, const fnd::Value& extraParam,
+                             const fnd::Value& extraParam2, const fnd::Value& extraParam3) override;
+
+    // Tests wait for the fetches queued so far; their answers are then posted to the main run loop.
+    void waitForFetches() { operationQueue_.waitUntilAllOperationsAreFinished(); }
+
+private:
+    void rateFetched(const std::string& paid, const std::string& target, const std::optional<std::string>& rate);
+
+    std::shared_ptr<ui::Label> label1_, label2_, label3_, status_;
+    std::shared_ptr<ui::TextField> paidCurrencyField_, defaultCurrencyField_, exchangeRateField_;
+    std::shared_ptr<ui::Button> selectCurrencyButton_, flipCurrencyButton_, fetchRateButton_;
+    std::shared_ptr<ui::ActivityIndicatorView> activityIndicator_;
+    // A queued fetch holds the screen, so the queue is idle when the screen goes.
+    fnd::SerialQueue operationQueue_;
+};

@@ -1,0 +1,52 @@
+#pragma once
+// The payees, alphabetically in letter sections with an index. As a screen ("Payees") each row
+// shows what has been spent with the payee in all (home-currency amounts) and opens the payments to
+// it; as a picker ("Select Payee", selectOnly) it offers "Select No Payee" first and answers
+// (self, YES, the context tag, the payee's key, its name), or 0 and "" for no payee. "+" opens the
+// payee form. The rows are read again each time the list appears.
+#include <memory>
+#include <vector>
+
+#include "Classes/ledger/core/Payee.h"
+#include "Classes/screens/entry/ChildViewControllerDelegate.h"
+#include "Platform/foundation/IndexedCollation.h"
+#include "Platform/ui/TableViewController.h"
+
+class PayeeViewController2 : public ui::TableViewController {
+public:
+    PayeeViewController2() : TableViewController(ui::TableViewStyle::Plain) {}
+
+    bool selectOnly = false;
+    ChildViewControllerDelegate* delegate = nullptr;  // not retained
+    fnd::Value delegateContext;
+    bool disableBlankPayee = false;  // kept; the no-payee row is offered all the same
+    bool returnToMenu = false;
+
+    const std::vector<Payee>& items() const { return items_; }
+    const std::vector<std::vector<Payee>>& sectionsArray() const { return sectionsArray_; }
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) override;
+    void addPayee();
+
+    int numberOfSectionsInTableView(ui::TableView&) override;
+    int tableViewNumberOfRowsInSection(ui::TableView&, int section) override;
+    ui::TableViewCellPtr tableViewCellForRow(ui::TableView& t, ui::IndexPath ip) override;
+    std::optional<std::string> tableViewTitleForHeaderInSection(ui::TableView&, int section) override;
+    double tableViewHeightForHeaderInSection(ui::TableView&, int section) override;
+    double tableViewHeightForRow(ui::TableView&, ui::IndexPath) override;
+    std::vector<std::string> sectionIndexTitlesForTableView(ui::TableView&) override;
+    int tableViewSectionForSectionIndexTitle(ui::TableView&, const std::string& title, int index) override;
+    void tableViewDidSelectRow(ui::TableView&, ui::IndexPath ip) override;
+
+private:
+    void setupItems();
+    // The letter section of a table section, or -1 for the no-payee section.
+    int letterSection(int section) const { return section - (selectOnly ? 1 : 0); }
+    const Payee* payeeAt(ui::IndexPath ip) const;
+
+    std::unique_ptr<fnd::IndexedCollation> collation_;
+    std::vector<Payee> items_;
+    std::vector<std::vector<Payee>> sectionsArray_;
+};

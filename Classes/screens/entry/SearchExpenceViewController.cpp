@@ -1,0 +1,189 @@
+#include "Classes/screens/entry/SearchExpenceViewController.h"
+
+#include <sstream>
+
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/screens/entry/ExpenseFormRequest.h"
+#include "Classes/screens/entry/ExpenseRows.h"
+#include "Classes/screens/entry/ExpenseViewCell.h"
+#include "Classes/screens/entry/IncomeFormRequest.h"
+#include "Classes/screens/entry/IncomeRows.h"
+#include "Classes/screens/home/ScreenCatalogue.h"
+#include "Classes/screens/look/ScreenLook.h"
+#include "Classes/screens/look/Theme.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Localize.h"
+#include "Platform/foundation/Log.h"
+#include "Platform/foundation/Sql.h"
+#include "Platform/foundation/SqlLike.h"
+#include "Platform/ui/Device.h"
+#include "Platform/ui/NavigationController.h"
+
+std::vector<std::string> SearchExpenceViewController::wordsOf(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+namespace {
+
+// One copy of `clause` per word, its "?P" the word's "contains" pattern (parameter 2i+1) and its
+// "?A" the word itself (parameter 2i+2).
+std::string wordClauses(std::size_t words, const std::string& clause) {
+    std::string clauses;
+    for (std::size_t i = 0; i < words; ++i) {
+        std::string one = clause;
+        one.replace(one.find("?A"), 2, "?" + std::to_string(2 * i + 2));
+        for (auto at = one.find("?P"); at != std::string::npos; at = one.find("?P"))
+            one.replace(at, 2, "?" + std::to_string(2 * i + 1));
+        clauses += one;
+    }
+    return clauses;
+}
+
+}  // namespace
+
+void SearchExpenceViewController::bindWords(fnd::SqlStatement& statement, const std::vector<std::string>& words) {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        statement.bind(static_cast<int>(2 * i + 1), "%" + fnd::likeEscaped(words[i]) + "%");
+        statement.bind(static_cast<int>(2 * i + 2), words[i]);
+    }
+}
+
+std::string SearchExpenceViewController::expenseQuery(std::size_t words) {
+    return fnd::sql(
+        "select %@ from Expense, SubCategory s, Category C WHERE isDetailEntry = 'Y' %@ and Expense.catKey = C.key "
+        "and subCatKey = S.key order by date desc;",
+        fnd::SqlFragment(ExpenseRows::kColumnsWithReceipt),
+        fnd::SqlFragment(wordClauses(words,
+                                     "and (notes like ?P escape '\\' or subCatKey in (select key from SubCategory "
+                                     "where name like ?P escape '\\') or Expense.amount = ?A) ")));
+}
+
+std::string SearchExpenceViewController::incomeQuery(std::size_t words) {
+    return fnd::sql(
+        "SELECT key, date, name, amount, notes, masterKey, addIncomeTo, currency, currencyAmount from Income WHERE "
+        "key > 0 %@ order by date desc;",
+        fnd::SqlFragment(
+            wordClauses(words, "and (notes like ?P escape '\\' or name like ?P escape '\\' or amount = ?A) ")));
+}
+
+void SearchExpenceViewController::viewDidLoad() {
+    ScreenLook::tintNavigationBar(*this);
+    titleView_ = std::make_shared<AccountNavBarView>(ui::Rect{69, 0, 182, 44});
+    titleView_->label()->setText(L("Search"));
+    navigationItem().setTitleView(titleView_);
+
+    // The bar's own height, or 45 points on tablets.
+    searchBar_ = std::make_shared<ui::SearchBar>(
+        ui::Rect{0, 0, tableView()->bounds().width, ui::Device::isTablet() ? 45.0 : 0.0});
+    searchBar_->setOutletName("searchBar");
+    searchBar_->textField()->setAutocorrection(false);
+    searchBar_->setDelegate(this);
+    tableView()->setTableHeaderView(searchBar_);
+    Theme::customizeTableView(*this);
+}
+
+void SearchExpenceViewController::viewWillAppear(bool animated) {
+    TableViewController::viewWillAppear(animated);
+    if (savedSearchText_ && !savedSearchText_->empty()) updateView();
+}
+
+bool SearchExpenceViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) {
+    return ScreenLook::allowsOrientation(o);
+}
+
+void SearchExpenceViewController::searchBarTextDidChange(ui::SearchBar&, const std::string& text) {
+    if (text.empty()) return;
+    savedSearchText_ = text;
+    updateView();
+}
+
+void SearchExpenceViewController::searchBarSearchButtonClicked(ui::SearchBar& bar) { bar.resignFirstResponder(); }
+
+void SearchExpenceViewController::updateView() {
+    searchResults_.clear();
+    netTotal_ = 0;
+    expenseCount_ = 0;
+    const std::string text = savedSearchText_.value_or("");
+    if (!text.empty()) {
+        const auto words = wordsOf(text);
+        searchExpenses(words);
+        searchIncome(words);
+        titleView_->label2()->setText(BVAppSettings::getPrintStringForAmount(netTotal_));
+    }
+    tableView()->reloadData();
+}
+
+void SearchExpenceViewController::searchExpenses(const std::vector<std::string>& words) {
+    const std::string query = expenseQuery(words.size());
+    fnd::SqlStatement rows(Utilities::theDateBase(), query);
+    bindWords(rows, words);
+    const std::string home = BVAppSettings::getNativeCurrency();
+    while (rows.step()) {
+        searchResults_.push_back(ExpenseRows::read(rows, home));
+        netTotal_ -= searchResults_.back().amount;
+        ++expenseCount_;
+    }
+    if (rows.failed() || !rows.ok()) fnd::logf("Error in select statement %@ [%@].\n", query, rows.errorText());
+}
+
+void SearchExpenceViewController::searchIncome(const std::vector<std::string>& words) {
+    const std::string query = incomeQuery(words.size());
+    fnd::SqlStatement rows(Utilities::theDateBase(), query);
+    bindWords(rows, words);
+    const std::string home = BVAppSettings::getNativeCurrency();
+    while (rows.step()) {
+        Expense e;
+        e.key = rows.columnInt(0);
+        e.date = rows.columnText(1);
+        e.subCatName = rows.columnText(2);
+        e.amount = rows.columnDouble(3);
+        e.notes = rows.columnText(4);
+        e.masterKey = rows.columnInt(5);
+        e.payFrom = rows.columnInt(6);
+        e.currency = rows.isNull(7) ? home : rows.columnText(7);
+        e.currencyAmount = rows.isNull(8) ? rows.columnText(3) : rows.columnText(8);
+        netTotal_ += e.amount;
+        searchResults_.push_back(std::move(e));
+    }
+    if (rows.failed() || !rows.ok()) fnd::logf("Error in select statement %@ [%@].\n", query, rows.errorText());
+}
+
+ui::TableViewCellPtr SearchExpenceViewController::tableViewCellForRow(ui::TableView& t, ui::IndexPath ip) {
+    auto cell = std::dynamic_pointer_cast<ExpenseViewCell>(t.dequeueReusableCell("ExpenseCell"));
+    if (!cell) cell = std::make_shared<ExpenseViewCell>("ExpenseCell");
+    cell->setAccessoryType(ui::AccessoryType::DisclosureIndicator);
+    if (ip.row >= 0 && ip.row < static_cast<int>(searchResults_.size())) {
+        const bool isExpense = ip.row < expenseCount_;
+        cell->setExpense(searchResults_[static_cast<std::size_t>(ip.row)], 0, !isExpense, isExpense);
+    }
+    return cell;
+}
+
+double SearchExpenceViewController::tableViewHeightForRow(ui::TableView&, ui::IndexPath) {
+    return ui::Device::isTablet() ? 45 : 40;
+}
+
+void SearchExpenceViewController::tableViewAccessoryButtonTapped(ui::TableView&, ui::IndexPath ip) {
+    eavc_.reset();
+    if (ip.row < 0 || ip.row >= static_cast<int>(searchResults_.size()) || !navigationController()) return;
+    const Expense& found = searchResults_[static_cast<std::size_t>(ip.row)];
+    if (ip.row < expenseCount_) {
+        eavc_ = ExpenseFormRequest{.expense = found, .delegate = this}.open();
+        if (eavc_) navigationController()->pushViewController(eavc_, true);
+        return;
+    }
+    // The income form pops itself; the search reads its rows again when it reappears.
+    const auto income = IncomeRows::byKey(found.key);
+    if (!income) return;
+    if (auto form = IncomeFormRequest{.income = *income}.open()) navigationController()->pushViewController(form, true);
+}
+
+void SearchExpenceViewController::childControllerDone(ui::ViewController&, bool parentNeedsReload, const fnd::Value&,
+                                                      const fnd::Value&, const fnd::Value&) {
+    if (navigationController()) navigationController()->popViewController(true);
+    if (parentNeedsReload) updateView();
+}

@@ -1,0 +1,107 @@
+#include "Classes/screens/entry/SubCategoryViewController.h"
+
+#include <optional>
+#include <vector>
+
+#include "Classes/ledger/core/BudgetAmountCache.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/sync/SubCategorySync.h"
+#include "Classes/screens/entry/NameFolding.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Localize.h"
+#include "Platform/foundation/Sql.h"
+
+namespace {
+
+SubCategory recordOf(const CategoryTreeList::Row& row) {
+    SubCategory subCategory;
+    subCategory.key = row.key;
+    subCategory.catKey = row.catKey;
+    subCategory.name = row.name;
+    subCategory.icon = row.icon;
+    subCategory.deleteOK = row.deleteOK;
+    subCategory.budgetAmount = row.budgetAmount;
+    subCategory.availableAmount = row.availableAmount;
+    return subCategory;
+}
+
+// A count of the entries that use a subcategory; nothing when the count failed.
+std::optional<int> countOf(const std::string& query) {
+    const std::string count = Utilities::getSingleValueFromSql(query, "Couldn't get count of entries for subcat");
+    if (count.empty()) return std::nullopt;
+    return std::atoi(count.c_str());
+}
+
+}  // namespace
+
+const CategoryTreeList::Words& SubCategoryViewController::words() const {
+    static const Words w{"SubCategories",         "Add new subcategory",
+                         "Add SubCategory",       "Edit SubCategory",
+                         "SubCategorySelectCell", "SubCategoryEditCell",
+                         "Duplicate Subcategory", "A subcategory with this name already exists. Please check.",
+                         "SubCategory",           "Couldn't update subcategory seqNum"};
+    return w;
+}
+
+void SubCategoryViewController::setupItems() {
+    readRows(fnd::sql("SELECT key, catKey, name, icon, deleteOK FROM SubCategory WHERE catKey = %d ORDER BY seqNum;",
+                      category.key),
+             [](Row& row) {
+                 row.budgetAmount = BudgetAmountCache::getSubCatBudgetAmount(row.key);
+                 row.availableAmount = BudgetAmountCache::getSubCatAvailableAmount(row.key);
+             });
+    if (rows_.empty() && !isEditing()) setEditing(true, false);
+}
+
+void SubCategoryViewController::rowChosen(const Row& row) {
+    if (browseOnly || !delegate) return;
+    delegate->childControllerDone(*this, true, row.name, row.key, nullptr);
+}
+
+void SubCategoryViewController::editRow(CategoryAddViewController& form, const Row& row) {
+    form.subCat = recordOf(row);
+}
+
+bool SubCategoryViewController::nameTaken(const std::string& name, int exceptKey) const {
+    return NameFolding::subCategoryNameTaken(category.key, name, exceptKey);
+}
+
+int SubCategoryViewController::addRecord(const std::string& name, const std::string& icon) {
+    return SubCategorySync::addSubCategory(category.key, name, icon);
+}
+
+bool SubCategoryViewController::renameRecord(const Row& row, const std::string& name, const std::string& icon) {
+    return SubCategorySync::updateSubCategory(recordOf(row), name, icon);
+}
+
+std::string SubCategoryViewController::deleteRefusal(const Row& row) const { return deleteRefusalFor(row.key); }
+
+std::string SubCategoryViewController::deleteRefusalFor(int subCatKey) {
+    const auto counted = [&](const char* table, const char* detailOnly) {
+        return countOf(fnd::sql("Select COUNT(*) from %@ WHERE %@subCatKey = %d;", fnd::SqlFragment(table),
+                                fnd::SqlFragment(detailOnly), subCatKey));
+    };
+    const std::optional<int> expenseCount = counted("Expense", "isDetailEntry = 'Y' and ");
+    const std::optional<int> recurringExpenseCount = counted("RecurringExpense", "");
+    const std::optional<int> billCount = counted("Bill", "");
+    const std::optional<int> recurringBillCount = counted("RecurringBill", "");
+    // A count that failed says nothing about the entries: the subcategory stays.
+    if (!expenseCount || !recurringExpenseCount || !billCount || !recurringBillCount)
+        return L("The entries of this subcategory could not be counted. Please try again.");
+    const int expenses = *expenseCount, recurringExpenses = *recurringExpenseCount, bills = *billCount,
+              recurringBills = *recurringBillCount;
+    if (expenses > 0 && recurringExpenses + bills + recurringBills == 0) return L("Expense entries exist");
+    std::vector<std::string> users;
+    if (expenses > 0) users.push_back(fnd::format(L("%d expense entries"), expenses));
+    if (recurringExpenses > 0) users.push_back(fnd::format(L("%d recurring expenses"), recurringExpenses));
+    if (bills > 0) users.push_back(fnd::format(L("%d bills"), bills));
+    if (recurringBills > 0) users.push_back(fnd::format(L("%d recurring bills"), recurringBills));
+    if (users.empty()) return "";
+    std::string list;
+    for (const auto& user : users) list += (list.empty() ? "" : ", ") + user;
+    return fnd::format(L("This subcategory is used by %@. Please delete them first."), list);
+}
+
+bool SubCategoryViewController::deleteRecord(const Row& row) {
+    return SubCategorySync::deleteSubCategory(recordOf(row));
+}

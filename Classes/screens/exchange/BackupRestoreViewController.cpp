@@ -1,0 +1,234 @@
+#include "Classes/screens/exchange/BackupRestoreViewController.h"
+
+#include <filesystem>
+
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/exchange/BackupContainer.h"
+#include "Classes/ledger/exchange/LedgerReplacement.h"
+#include "Classes/ledger/exchange/MyHTTPConnection.h"
+#include "Classes/ledger/exchange/SecureDB.h"
+#include "Classes/ledger/exchange/ZipWriter.h"
+#include "Classes/screens/app/Suicide.h"
+#include "Platform/foundation/Files.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Localize.h"
+#include "Platform/foundation/Log.h"
+#include "Platform/foundation/NotificationCenter.h"
+#include "Platform/ui/Device.h"
+#include "Platform/ui/Layout.h"
+
+using Problem = RestoreOutcome::Problem;
+
+namespace {
+
+constexpr const char* kReceiptsArchive = "Receipts.zip";
+
+std::string inWebRoot(const std::string& name) { return fnd::Files::join(Utilities::getWWWRoot(), name); }
+
+void closeArchive(ZipWriter& zip) {
+    if (!zip.close()) fnd::Log::write("Close failed");
+}
+
+}  // namespace
+
+BackupRestoreViewController::BackupRestoreViewController()
+    : ViewController(ui::Layout::forDevice("BackupRestoreView")) {
+    outlet("backupButton", backupButton);
+    outlet("restoreButton", restoreButton);
+    outlet("backupRestoreMessage0", backupRestoreMessage0);
+    outlet("backupRestoreMessage", backupRestoreMessage);
+    action("backupAppData", [this](ui::View&) { backupAppData(); });
+    action("backupReceiptImages", [this](ui::View&) { backupReceiptImages(); });
+    action("restoreAppData", [this](ui::View&) { restoreAppData(); });
+}
+
+BackupRestoreViewController::~BackupRestoreViewController() {
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
+    if (confirmation_) confirmation_->setDelegate(nullptr);
+}
+
+void BackupRestoreViewController::viewDidLoad() {
+    backupRestoreMessage0->setText(
+        L("To do backup and restore, you need WiFi connectivity to your device from another computer. Please make "
+          "sure that your device and the computer are connected to the same WiFi access point."));
+    backupRestoreMessage0->setFont(ui::Font::system(12));
+    backupRestoreMessage->setText(
+        L("Warning: Please make sure that you are on a private network (accessible only to you) while doing backup "
+          "and restore."));
+    backupRestoreMessage->setFont(ui::Font::system(11));
+    Utilities::setUpHTTPServer();
+    setTitle(L("Backup/Restore"));
+    backupButton->setTitle(L("Backup App Data"));
+    restoreButton->setTitle(L("Restore App Data"));
+}
+
+void BackupRestoreViewController::viewWillDisappear(bool) {
+    Utilities::stopHTTPServer();
+    stopAwaitingUpload();
+}
+
+bool BackupRestoreViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) {
+    return ui::Device::isTablet() || orientation == ui::InterfaceOrientation::Portrait;
+}
+
+void BackupRestoreViewController::showAddressLine(const std::string& format) {
+    const auto line = Utilities::getWWWAddressLine(L(format));
+    backupRestoreMessage->setText(line ? *line
+                                       : L("Error: Backup/Restore requires access to a WiFi network. Please try "
+                                           "again once you have WiFi connectivity."));
+}
+
+void BackupRestoreViewController::backupAppData() {
+    stopAwaitingUpload();
+    Utilities::stopHTTPServer();
+    fnd::Files::remove(inWebRoot(BackupContainer::kWorkingFile));
+    const auto container = BackupContainer::make(BackupContainer::Receipts::Included);
+    if (!container || !fnd::Files::writeAtomically(
+                          inWebRoot(BackupContainer::kWorkingFile),
+                          std::string_view(reinterpret_cast<const char*>(container->data()), container->size()))) {
+        backupRestoreMessage->setText(L("Backup failed: the data could not be archived. Please try again."));
+        return;
+    }
+    Utilities::startHTTPServer();
+    showAddressLine(
+        "From your computer, point your browser at: http://%@:%d/. On this screen, right click the Brivane.data "
+        "link, select \"Save as\", enter the file name as \"Brivane.data\", and save the file on your computer.");
+}
+
+void BackupRestoreViewController::backupReceiptImages() {
+    stopAwaitingUpload();
+    Utilities::stopHTTPServer();
+    fnd::Files::remove(inWebRoot(kReceiptsArchive));
+    for (int n = 1; n <= 49; ++n) fnd::Files::remove(inWebRoot(fnd::format("Receipts%d.zip", n)));
+
+    auto zip = std::make_unique<ZipWriter>(inWebRoot(kReceiptsArchive));
+    std::uint64_t total = 0;
+    int counter = 1;
+    const std::string receipts = Utilities::theReceiptsDir();
+    for (const auto& name : fnd::Files::list(receipts)) {
+        const std::string path = fnd::Files::join(receipts, name);
+        if (std::filesystem::path(name).extension() != ".jpg" || fnd::Files::isDirectory(path)) continue;
+        const std::uint64_t size = fnd::Files::size(path).value_or(0);
+        if (total + size > kReceiptArchiveBytes) {
+            closeArchive(*zip);
+            ++counter;
+            const std::string next = inWebRoot(fnd::format("Receipts%d.zip", counter));
+            fnd::Files::remove(next);
+            zip = std::make_unique<ZipWriter>(next);
+            total = 0;
+        }
+        if (!zip->addFile(name, path)) fnd::logf("%@ could not be archived", name);
+        total += size;
+    }
+    closeArchive(*zip);
+    Utilities::startHTTPServer();
+    showAddressLine(
+        "From your computer, point your browser at: http://%@:%d/. On this screen, your can download files "
+        "Receipts.zip,  Receipts2.zip, etc.");
+}
+
+void BackupRestoreViewController::restoreAppData() {
+    stopAwaitingUpload();
+    Utilities::stopHTTPServer();
+    fnd::Files::remove(inWebRoot(BackupContainer::kWorkingFile));
+    Utilities::startHTTPServerWithPost();
+    if (Utilities::getWWWIPAddress().empty()) return showAddressLine("");
+    awaitUpload();
+    showAddressLine(
+        "From your computer, point your browser at: http://%@:%d/ to restore application data. Please make sure "
+        "that your backup file has the name: \"Brivane.data\".");
+}
+
+void BackupRestoreViewController::awaitUpload() {
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    if (!center.isObserving(this, MyHTTPConnection::kNewFileUploaded))
+        center.addObserver(this, MyHTTPConnection::kNewFileUploaded, [this] { backupFileUploaded(); });
+}
+
+void BackupRestoreViewController::stopAwaitingUpload() {
+    fnd::NotificationCenter::defaultCenter().removeObserver(this, MyHTTPConnection::kNewFileUploaded);
+    if (confirmation_) {
+        auto alert = std::move(confirmation_);
+        alert->setDelegate(nullptr);
+        alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+    }
+}
+
+std::string BackupRestoreViewController::stagingFolder() {
+    return fnd::Files::join(fnd::Files::tempDir(), "WiFiRestore");
+}
+
+// Runs inside the server's reply to the upload: the upload is checked and unpacked into the
+// staging folder, nothing of the ledger changes, and the person is asked on the device.
+void BackupRestoreViewController::backupFileUploaded() {
+    const std::string upload = inWebRoot(BackupContainer::kWorkingFile);
+    if (!fnd::Files::exists(upload)) {
+        backupRestoreMessage->setText(
+            fnd::format(L("Uploaded file should have the name %@"), std::string(BackupContainer::kWorkingFile)));
+        return;
+    }
+    const std::string staging = stagingFolder();
+    if (fnd::Files::exists(staging) && !fnd::Files::remove(staging)) {
+        backupRestoreMessage->setText("Couldn't clean up tempdir. Please restart app and try restoring again.");
+        return;
+    }
+    const auto bytes = fnd::Files::read(upload);
+    const RestoreOutcome unpacked = bytes ? BackupContainer::unpack(fnd::Data(bytes->begin(), bytes->end()), staging)
+                                          : RestoreOutcome::failure(Problem::WriteFailed);
+    if (!unpacked.ok()) return restoreFailed(unpacked);
+
+    fnd::NotificationCenter::defaultCenter().removeObserver(this, MyHTTPConnection::kNewFileUploaded);
+    backupRestoreMessage->setText(L("Backup received. Confirm the restore on this device."));
+    confirmation_ = ui::AlertView::make(
+        L("Restore App Data"),
+        L("Replace all data on this device with the uploaded backup? The current data, receipt images and bank "
+          "logins are removed."),
+        this, L("Cancel"), {L("Restore")});
+    confirmation_->show();
+}
+
+void BackupRestoreViewController::alertViewClickedButtonAtIndex(ui::AlertView& alert, int index) {
+    if (&alert != confirmation_.get()) return;
+    confirmation_.reset();
+    if (index == alert.cancelButtonIndex()) {
+        fnd::Files::remove(stagingFolder());
+        backupRestoreMessage->setText(L("Restore cancelled. No changes made."));
+        awaitUpload();
+        return;
+    }
+    applyRestore();
+}
+
+void BackupRestoreViewController::applyRestore() {
+    const std::string staging = stagingFolder();
+    if (RestoreOutcome replaced = LedgerReplacement::replaceLedger(staging); !replaced.ok())
+        return restoreFailed(replaced);
+    SecureDB::deleteSecureDb();
+    if (RestoreOutcome receipts = LedgerReplacement::restoreReceipts(staging); !receipts.ok())
+        return restoreFailed(receipts);
+    backupRestoreMessage->setText(L("Backup data has been restored. Please restart app."));
+    fnd::NotificationCenter::defaultCenter().removeObserver(this, MyHTTPConnection::kNewFileUploaded);
+    Suicide::commit(L("Backup data has been restored"));
+}
+
+// Every failure leaves the screen waiting, so the person can upload the backup again.
+void BackupRestoreViewController::restoreFailed(const RestoreOutcome& outcome) {
+    backupRestoreMessage->setText(restoreFailedMessage(outcome));
+    awaitUpload();
+}
+
+std::string BackupRestoreViewController::restoreFailedMessage(const RestoreOutcome& outcome) {
+    switch (outcome.problem) {
+        case Problem::MissingDatabase:
+        case Problem::BadDatabase:
+        case Problem::ReplaceFailed:
+            fnd::Log::write("brivane.db restore failed at final copy");
+            return "Restore failed while copying the database. Please try restoring again.";
+        case Problem::ReceiptsCleanupFailed:
+        case Problem::ReceiptsCopyFailed:
+            return outcome.reason;
+        default:
+            fnd::logf("Version.plist restore failed at final copy: %@", outcome.reason);
+            return "Restore failed at copying version.plist. No changes made.";
+    }
+}

@@ -1,0 +1,392 @@
+#include "Classes/screens/exchange/FIFetch.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <functional>
+
+#include "Classes/ledger/core/DeviceUID.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/exchange/BankFileText.h"
+#include "Classes/ledger/exchange/FIStatementParser.h"
+#include "Classes/ledger/exchange/FIStatementStore.h"
+#include "Classes/ledger/exchange/OFXTagSearch.h"
+#include "Classes/ledger/exchange/SecureDB.h"
+#include "Platform/foundation/Compression.h"
+#include "Platform/foundation/Config.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Localize.h"
+#include "Platform/foundation/Log.h"
+#include "Platform/foundation/RunLoop.h"
+#include "Platform/foundation/SerialQueue.h"
+#include "Platform/foundation/Sql.h"
+#include "Platform/foundation/URLLoader.h"
+#include "Platform/foundation/Value.h"
+#include "Platform/ui/AlertView.h"
+
+namespace {
+
+constexpr std::size_t kMaxReplyBytes = 16u << 20;
+constexpr std::size_t kMaxDirectoryBytes = 64u << 20;
+constexpr const char* kDefaultSiteData = "https://sync.brivane.app/siteData";
+
+using Reply = std::optional<std::string>;
+
+fnd::SerialQueue& queue() {
+    static fnd::SerialQueue q;
+    return q;
+}
+
+// One transfer as the queue performs it: everything it needs is copied in, so the worker touches
+// no record the main thread owns.
+struct Transfer {
+    enum class Kind { Get, GetZ, Post } kind = Kind::Get;
+    std::string url;
+    std::string body;
+    std::string caFile;
+};
+
+Reply perform(const Transfer& t) {
+    fnd::URLRequest request;
+    request.url = t.url;
+    request.timeoutSeconds = FIFetch::kRequestTimeoutSeconds;
+    request.caFile = t.caFile;
+    request.maxResponseBytes = t.kind == Transfer::Kind::GetZ ? kMaxDirectoryBytes : kMaxReplyBytes;
+    if (t.kind == Transfer::Kind::Post) {
+        request.method = "POST";
+        request.protocols = "https";
+        request.body = t.body;
+        request.headers = {{"Content-Type", "application/x-ofx"}, {"Accept", "*/*, application/x-ofx"}};
+    }
+    std::string error;
+    auto response = fnd::URLLoader::load(request, &error);
+    if (!response) {
+        if (t.kind == Transfer::Kind::Post)
+            fnd::logf("doPostRequest Error: [%@]", error);
+        else
+            fnd::logf("%@", error);
+        return std::nullopt;
+    }
+    switch (t.kind) {
+        case Transfer::Kind::Get:
+            return std::move(response->body);
+        case Transfer::Kind::GetZ: {
+            if (response->body.empty()) return std::string();
+            const auto inflated =
+                fnd::Compression::inflate(fnd::Data(response->body.begin(), response->body.end()), kMaxDirectoryBytes);
+            if (!inflated) return std::nullopt;
+            return std::string(inflated->begin(), inflated->end());
+        }
+        case Transfer::Kind::Post:
+            // Banks write UTF-8 or Windows-1252 whatever their header says.
+            return BankFileText::decode(response->body).text;
+    }
+    return std::nullopt;
+}
+
+// Queues the transfer; its reply is handed to `done` on the main thread.
+void enqueue(Transfer transfer, std::function<void(Reply)> done) {
+    queue().add([transfer = std::move(transfer), done = std::move(done)] {
+        Reply reply = perform(transfer);
+        fnd::RunLoop::main().post([reply = std::move(reply), done] { done(reply); });
+    });
+}
+
+void alert(const std::string& title, const std::string& message) {
+    ui::AlertView::make(title, message, nullptr, L("OK"))->show();
+}
+
+std::string newUUID() { return DeviceUID::randomUUID(); }
+
+std::string localNow(const char* pattern) {
+    return Utilities::getSingleValueFromSql(fnd::sql("SELECT strftime(%@, 'now', 'localtime');", pattern),
+                                            "Couldn't get the time");
+}
+
+// The first day of the month `monthsBack` months before this one, as yyyyMMdd.
+std::string startOfMonth(int monthsBack) {
+    return Utilities::getSingleValueFromSql(fnd::sql("SELECT strftime(%@, 'now', 'localtime', 'start of month', %@);",
+                                                     "%Y%m%d", fnd::format("%d month", -monthsBack)),
+                                            "Couldn't get start of month");
+}
+
+int tranDownloadPeriod() {
+    return std::atoi(
+        Utilities::getSingleValueFromSql("SELECT tranDownloadPeriod FROM Settings", "Couldn't get tranDownloadPeriod")
+            .c_str());
+}
+
+OFXRequestValues newValues(int monthsBack) {
+    return {newUUID(), localNow("%Y%m%d%H%M%S"), newUUID(), newUUID(), startOfMonth(monthsBack)};
+}
+
+std::string withCRLF(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string signOn(const FIInfo& info, const OFXRequestValues& v) {
+    using E = FIFetch;
+    std::string fi;
+    if (!info.omitFITag) {
+        fi = info.fid.empty()
+                 ? fnd::format("<FI>\n<ORG>%@\n</FI>\n", E::escaped(info.org))
+                 : fnd::format("<FI>\n<ORG>%@\n<FID>%@\n</FI>\n", E::escaped(info.org), E::escaped(info.fid));
+    }
+    return fnd::format(
+        "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nSECURITY:NONE\nENCODING:USASCII\nCHARSET:1252\n"
+        "COMPRESSION:NONE\nOLDFILEUID:NONE\nNEWFILEUID:%@\n\n<OFX>\n<SIGNONMSGSRQV1>\n<SONRQ>\n<DTCLIENT>%@\n"
+        "<USERID>%@\n<USERPASS>%@\n<LANGUAGE>ENG\n%@<APPID>%@\n<APPVER>%@\n</SONRQ>\n</SIGNONMSGSRQV1>\n",
+        E::escaped(v.newFileUid), E::escaped(v.dtClient), E::escaped(info.user), E::escaped(info.password), fi, "QWIN",
+        "1900");
+}
+
+bool hasElement(std::string_view text, std::string_view tag) {
+    return OFXTagSearch::getElementValue(text, OFXTagSearch::all(text), tag).has_value();
+}
+
+std::string valueIn(std::string_view text, OFXRange range, std::string_view tag) {
+    return OFXTagSearch::getElementValue(text, range, tag).value_or("");
+}
+
+// Stores the access data of a reply [FID, ORG, URL, brokerId, "Y"/"N"]; false, leaving the record
+// as it was, for anything else.
+bool storeAccessInfo(FIInfo& info, const Reply& reply) {
+    if (!reply) return false;
+    const auto json = fnd::Value::fromJson(*reply, {8, 64});
+    const fnd::ValueList* list = json ? json->list() : nullptr;
+    if (!list || list->size() != 5) return false;
+    for (const auto& item : *list)
+        if (!item.string()) return false;
+    info.fid = *(*list)[0].string();
+    info.org = *(*list)[1].string();
+    info.url = *(*list)[2].string();
+    info.brokerId = *(*list)[3].string();
+    info.omitFITag = *(*list)[4].string() == "Y";
+    return true;
+}
+
+// The access data, then `next` on the main thread with whether it came.
+void getFIAccessInfo(const std::shared_ptr<FIInfo>& info, std::function<void(bool)> next) {
+    enqueue({Transfer::Kind::Get, FIFetch::accessInfoURL(info->guid), {}, FIFetch::trustedCAFile()},
+            [info, next = std::move(next)](const Reply& reply) { next(storeAccessInfo(*info, reply)); });
+}
+
+// Whether the OFX request may go out; alerts why not.
+bool readyToSend(const FIInfo& info, bool accessInfoArrived) {
+    if (!accessInfoArrived) {
+        alert(L("Missing Finacial Institution data"),
+              fnd::format(L("Unable to retrieve financial institution data for %@ [%@]"), info.fiName, info.guid));
+        return false;
+    }
+    if (!FIFetch::isSecureAddress(info.url)) {
+        alert(L("Insecure institution address"),
+              fnd::format(L("%@ does not use a secure (https) address; nothing was sent."), info.fiName));
+        return false;
+    }
+    return true;
+}
+
+void postRequest(const FIInfo& info, const std::string& text, std::function<void(Reply)> done) {
+    enqueue({Transfer::Kind::Post, info.url, withCRLF(text), FIFetch::trustedCAFile()}, std::move(done));
+}
+
+void answer(const std::weak_ptr<FetchAccountDataDelegate>& delegate, const std::shared_ptr<FIInfo>& info, bool ok) {
+    if (auto d = delegate.lock()) d->accountDataFetchComplete(info, ok);
+}
+
+void answer(const std::weak_ptr<FetchAccountsListDelegate>& delegate, const std::shared_ptr<FIInfo>& info,
+            std::optional<std::vector<FIAccount>> list) {
+    const bool ok = list.has_value();
+    if (auto d = delegate.lock()) d->accountListFetchComplete(info, list, ok);
+}
+
+// A statement passes when every status passes and it names a balance.
+void statementReplied(const std::shared_ptr<FIInfo>& info, const std::weak_ptr<FetchAccountDataDelegate>& delegate,
+                      const Reply& reply) {
+    const bool ok = reply && FIFetch::checkError(*info, *reply, true) && hasElement(*reply, "BALAMT");
+    if (ok) info->ofx = *reply;
+    answer(delegate, info, ok);
+}
+
+void writeClosingInfo(const FIClosingInfo& closing, int accountKey) {
+    if (!closing.any()) return;
+    SecureDB::runBoundSql(
+        "UPDATE SecureAccount SET dueDate=date(?), minPayment=?, creditLimit=?, availCredit=? WHERE accountKey = ?;",
+        {closing.dueDate.value_or(""), closing.minPayment.value_or(""), closing.creditLimit.value_or(""),
+         closing.availCredit.value_or(""), std::int64_t{accountKey}},
+        "Couldn't update closing info");
+}
+
+}  // namespace
+
+std::string FIFetch::escaped(std::string_view value) {
+    // SGML knows these three entities; OFX servers decode nothing else.
+    std::string out;
+    out.reserve(value.size());
+    for (char c : value) out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+    return out;
+}
+
+std::string FIFetch::accountInfoRequest(const FIInfo& info, const OFXRequestValues& v) {
+    return signOn(info, v) +
+           fnd::format(
+               "<SIGNUPMSGSRQV1>\n<ACCTINFOTRNRQ>\n<TRNUID>%@\n<CLTCOOKIE>4\n<ACCTINFORQ>"
+               "<DTACCTUP>19700101000000\n</ACCTINFORQ>\n</ACCTINFOTRNRQ>\n</SIGNUPMSGSRQV1>\n</OFX>\n",
+               escaped(v.trnUid));
+}
+
+std::string FIFetch::bankStatementRequest(const FIInfo& info, const OFXRequestValues& v) {
+    return signOn(info, v) +
+           fnd::format(
+               "<BANKMSGSRQV1>\n<STMTTRNRQ>\n<TRNUID>%@\n<CLTCOOKIE>4\n<STMTRQ>\n<BANKACCTFROM>\n<BANKID>%@\n"
+               "<ACCTID>%@\n<ACCTTYPE>%@\n</BANKACCTFROM>\n<INCTRAN>\n<DTSTART>%@\n<INCLUDE>Y\n</INCTRAN>\n"
+               "</STMTRQ>\n</STMTTRNRQ>\n</BANKMSGSRQV1>\n</OFX>\n",
+               escaped(v.trnUid), escaped(info.routingNumber), escaped(info.account), escaped(info.bankAccountType),
+               escaped(v.dtStart));
+}
+
+std::string FIFetch::creditCardStatementRequest(const FIInfo& info, const OFXRequestValues& v) {
+    return signOn(info, v) +
+           fnd::format(
+               "<CREDITCARDMSGSRQV1>\n<CCSTMTTRNRQ>\n<TRNUID>%@\n<CLTCOOKIE>4\n<CCSTMTRQ>\n<CCACCTFROM>\n"
+               "<ACCTID>%@\n</CCACCTFROM>\n<INCTRAN>\n<DTSTART>%@\n<INCLUDE>Y\n</INCTRAN>\n</CCSTMTRQ>\n"
+               "</CCSTMTTRNRQ>\n<CCSTMTENDTRNRQ>\n<TRNUID>%@\n<CCSTMTENDRQ>\n<CCACCTFROM>\n<ACCTID>%@\n"
+               "</CCACCTFROM>\n</CCSTMTENDRQ>\n</CCSTMTENDTRNRQ>\n</CREDITCARDMSGSRQV1>\n</OFX>\n",
+               escaped(v.trnUid), escaped(info.account), escaped(v.dtStart), escaped(v.trnUid2), escaped(info.account));
+}
+
+bool FIFetch::checkError(const FIInfo& info, std::string_view ofx, bool alertOk) {
+    bool seen = false, passed = true;
+    OFXRange rest = OFXTagSearch::all(ofx);
+    while (auto status = OFXTagSearch::getAggregate(ofx, rest, "STATUS")) {
+        const auto code = OFXTagSearch::getElementValue(ofx, *status, "CODE");
+        const bool fails = code && *code != "0";
+        if (fails && (!seen || alertOk)) {
+            alert(fnd::format("%@ from %@", valueIn(ofx, *status, "SEVERITY"), info.fiName),
+                  fnd::format("%@: %@", *code, valueIn(ofx, *status, "MESSAGE")));
+        }
+        if (fails) passed = false;
+        seen = true;
+        rest.begin = status->end;
+    }
+    return seen && passed;
+}
+
+std::vector<FIAccount> FIFetch::accountsIn(std::string_view reply) {
+    std::vector<FIAccount> accounts;
+    OFXRange rest = OFXTagSearch::all(reply);
+    while (auto info = OFXTagSearch::getAggregate(reply, rest, "ACCTINFO")) {
+        const std::string desc = valueIn(reply, *info, "DESC");
+        auto add = [&](const char* aggregate, int type) -> std::optional<OFXRange> {
+            const auto from = OFXTagSearch::getAggregate(reply, *info, aggregate);
+            if (!from) return std::nullopt;
+            const auto acctId = OFXTagSearch::getElementValue(reply, *from, "ACCTID");
+            if (!acctId) return std::nullopt;
+            FIAccount account;
+            account.accountType = type;
+            account.acctId = *acctId;
+            account.desc = desc;
+            accounts.push_back(account);
+            return from;
+        };
+        if (auto inv = add("INVACCTFROM", 0)) accounts.back().brokerId = valueIn(reply, *inv, "BROKERID");
+        add("CCACCTFROM", 2);
+        if (auto bank = add("BANKACCTFROM", 1)) {
+            accounts.back().bankId = valueIn(reply, *bank, "BANKID");
+            accounts.back().bankAccountType = valueIn(reply, *bank, "ACCTTYPE");
+        }
+        rest.begin = info->end;
+    }
+    return accounts;
+}
+
+std::string FIFetch::siteDataURL() {
+    std::string base = fnd::Config::get("SITE_DATA_URL", kDefaultSiteData);
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base;
+}
+
+std::string FIFetch::accessInfoURL(const std::string& guid) {
+    return siteDataURL() + "/" + fnd::URLLoader::percentEncoded(guid) + ".json";
+}
+
+std::string FIFetch::directoryURL() { return siteDataURL() + "/fiList.jsonz"; }
+
+std::string FIFetch::trustedCAFile() { return fnd::Config::get("BANK_CA_FILE", ""); }
+
+bool FIFetch::isSecureAddress(std::string_view url) {
+    constexpr std::string_view kScheme = "https://";
+    if (url.size() <= kScheme.size()) return false;
+    for (std::size_t i = 0; i < kScheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
+    return true;
+}
+
+void FIFetch::getAccountList(const std::shared_ptr<FIInfo>& info, std::weak_ptr<FetchAccountsListDelegate> delegate) {
+    getFIAccessInfo(info, [info, delegate](bool arrived) {
+        if (!readyToSend(*info, arrived)) return answer(delegate, info, std::nullopt);
+        postRequest(*info, accountInfoRequest(*info, newValues(0)), [info, delegate](const Reply& reply) {
+            if (!reply || !checkError(*info, *reply, false)) return answer(delegate, info, std::nullopt);
+            auto accounts = accountsIn(*reply);
+            if (accounts.empty()) return answer(delegate, info, std::nullopt);
+            answer(delegate, info, std::move(accounts));
+        });
+    });
+}
+
+void FIFetch::fetchBankAccountTransactions(const std::shared_ptr<FIInfo>& info,
+                                           std::weak_ptr<FetchAccountDataDelegate> delegate) {
+    getFIAccessInfo(info, [info, delegate](bool arrived) {
+        if (!readyToSend(*info, arrived)) return answer(delegate, info, false);
+        const auto values = newValues(tranDownloadPeriod() + 1);
+        postRequest(*info, bankStatementRequest(*info, values),
+                    [info, delegate](const Reply& reply) { statementReplied(info, delegate, reply); });
+    });
+}
+
+void FIFetch::fetchCreditCardTransactions(const std::shared_ptr<FIInfo>& info,
+                                          std::weak_ptr<FetchAccountDataDelegate> delegate) {
+    getFIAccessInfo(info, [info, delegate](bool arrived) {
+        // The card's issuer is given a moment between the two requests; the main thread goes on.
+        fnd::RunLoop::main().after(kCardRequestDelaySeconds, [info, delegate, arrived] {
+            if (!readyToSend(*info, arrived)) return answer(delegate, info, false);
+            postRequest(*info, creditCardStatementRequest(*info, newValues(1)),
+                        [info, delegate](const Reply& reply) { statementReplied(info, delegate, reply); });
+        });
+    });
+}
+
+void FIFetch::processOFXAsync(const std::shared_ptr<FIInfo>& info, std::weak_ptr<ProcessOFXDelegate> delegate) {
+    const int accountKey = info->accountKey;
+    const bool linked = info->accountType == 1 || info->accountType == 2;
+    std::optional<std::string> text = linked ? info->ofx : std::nullopt;
+    auto hints = std::make_shared<FIHintMatcher>(text ? FIStatementStore::hintsFor(accountKey) : FIHintMatcher{});
+    queue().add([text = std::move(text), hints, accountKey, delegate] {
+        std::optional<FIStatement> parsed;
+        if (text) parsed = FIStatementParser::processOFXData(*text, accountKey, *hints);
+        fnd::RunLoop::main().post([parsed = std::move(parsed), accountKey, delegate] {
+            if (parsed) {
+                if (parsed->ok) FIStatementStore::store(*parsed, accountKey);
+                writeClosingInfo(parsed->closing, accountKey);
+            }
+            if (auto d = delegate.lock()) d->ofxProcessComplete(true);
+        });
+    });
+}
+
+void FIFetch::fetchFIList(std::weak_ptr<FetchFIListDelegate> delegate) {
+    enqueue({Transfer::Kind::GetZ, directoryURL(), {}, trustedCAFile()}, [delegate](const Reply& reply) {
+        if (auto d = delegate.lock()) d->fiListFetchComplete(reply, reply.has_value());
+    });
+}
+
+void FIFetch::waitUntilIdle() {
+    do {
+        queue().waitUntilAllOperationsAreFinished();
+    } while (fnd::RunLoop::main().runUntilIdle() > 0);
+}

@@ -1,0 +1,303 @@
+#include "Classes/screens/exchange/FITransListVC.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/exchange/FIStatementParser.h"
+#include "Classes/ledger/exchange/SecureDB.h"
+#include "Classes/ledger/sync/ExpenseSync.h"
+#include "Classes/ledger/sync/IncomeSync.h"
+#include "Classes/ledger/sync/TransferSync.h"
+#include "Classes/screens/exchange/AddInstitutionVC.h"
+#include "Classes/screens/exchange/FITranCell.h"
+#include "Classes/screens/exchange/FITranReview.h"
+#include "Classes/screens/home/ScreenCatalogue.h"
+#include "Classes/screens/look/ImageCache.h"
+#include "Classes/screens/look/ScreenLook.h"
+#include "Classes/screens/look/UIColor_myadditions.h"
+#include "Classes/screens/look/iOS7Theme.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Localize.h"
+#include "Platform/foundation/Log.h"
+#include "Platform/foundation/Sql.h"
+#include "Platform/foundation/SqlStatement.h"
+#include "Platform/ui/Button.h"
+#include "Platform/ui/Device.h"
+#include "Platform/ui/NavigationController.h"
+
+namespace {
+
+constexpr int kDeleteAllAlert = 1;
+
+std::string rowValue(const char* column, int key) {
+    return Utilities::getSingleValueFromSql(
+        fnd::sql("SELECT %@ from FITrans WHERE key = %d;", fnd::SqlFragment(column), key), "Couldn't read FITrans");
+}
+
+int rowInt(const char* column, int key) { return std::atoi(rowValue(column, key).c_str()); }
+
+int countOf(const std::string& sql) {
+    return std::atoi(Utilities::getSingleValueFromSql(sql, "Couldn't get count").c_str());
+}
+
+int pendingCount(int accountKey) {
+    return countOf(fnd::sql("SELECT count(*) FROM FITrans WHERE accountKey = %d and processState != 'P';", accountKey));
+}
+
+int readyCount(int accountKey) {
+    return countOf(fnd::sql("SELECT count(*) FROM FITrans WHERE accountKey = %d and processState == 'R';", accountKey));
+}
+
+// An empty or unset currency is the home currency.
+std::string currencyOfAccount(int accountKey) {
+    const std::string currency = Utilities::getSingleValueFromSql(
+        fnd::sql("SELECT currency FROM Account WHERE key = %d;", accountKey), "Couldn't get account currency");
+    return currency.empty() ? BVAppSettings::getNativeCurrency() : currency;
+}
+
+std::string formatted(double value) { return fnd::format(BVAppSettings::getcFormat(), value); }
+
+// A transfer takes what leaves the from-account in that account's currency and, as `amount`, what
+// arrives in the to-account's currency; `value` is in the currency of the statement's account.
+bool writeTransfer(const std::string& day, int accountKey, int fromKey, int toKey, double value,
+                   const std::string& notes) {
+    const std::string currency = currencyOfAccount(accountKey);
+    const std::string fromCurrency = currencyOfAccount(fromKey);
+    const double leaving = value * Utilities::getExchangeRateFrom(currency, fromCurrency);
+    const double arriving = value * Utilities::getExchangeRateFrom(currency, currencyOfAccount(toKey));
+    return TransferSync::addTransfer(day, fromKey, toKey, formatted(arriving), fromCurrency, formatted(leaving), 0,
+                                     notes, nullptr, true) > 0;
+}
+
+// Writes one ready row by its action; true when the write succeeded (action 4 writes nothing).
+bool writeRow(int accountKey, const FITransaction& row) {
+    const std::string day = FITransListVC::postingDay(row.date);
+    const std::string currency = currencyOfAccount(accountKey);
+    const double toHome = Utilities::getExchangeRateFrom(currency, BVAppSettings::getNativeCurrency());
+    const double amount = FIStatementParser::readAmount(row.amount);
+    const double magnitude = std::fabs(amount);
+    switch (rowInt("processAs", row.key)) {
+        case 0:
+            return ExpenseSync::addUpdateExpense(nullptr, nullptr, false, day, rowInt("catKey", row.key),
+                                                 rowInt("subCatKey", row.key), magnitude * toHome, 1, row.name,
+                                                 accountKey, rowInt("payeeKey", row.key), currency,
+                                                 formatted(magnitude), 0, true) > 0;
+        case 1:
+            return IncomeSync::addIncome(row.type, day, formatted(magnitude * toHome), currency, formatted(magnitude),
+                                         0, row.name, accountKey, true) > 0;
+        case 2:
+            return writeTransfer(day, accountKey, accountKey, rowInt("account2Key", row.key), -amount, row.name);
+        case 3:
+            return writeTransfer(day, accountKey, rowInt("account2Key", row.key), accountKey, amount, row.name);
+        default:
+            return true;
+    }
+}
+
+}  // namespace
+
+FITransListVC::FITransListVC() : TableViewController(ui::TableViewStyle::Plain) {}
+
+const std::vector<std::string>& FITransListVC::getProcessAsOptions() {
+    static const std::vector<std::string> options{L("Process as Expense"), L("Process as Income"),
+                                                  L("Process as Transfer Out"), L("Process as Transfer In"),
+                                                  L("Delete this Transaction")};
+    return options;
+}
+
+std::string FITransListVC::postingDay(const std::string& datePosted) {
+    if (!FIStatementParser::isPostingDate(datePosted))
+        return Utilities::getSingleValueFromSql("SELECT date('now', 'localtime');", "Couldn't get today's date");
+    return datePosted.substr(0, 4) + "-" + datePosted.substr(4, 2) + "-" + datePosted.substr(6, 2);
+}
+
+void FITransListVC::viewDidLoad() {
+    ScreenLook::tintNavigationBar(*this);
+    if (fiInfo) setTitle(fiInfo->name);
+    if (showInstitution)
+        navigationItem().setRightBarButtonItem(ui::BarButtonItem::withTitle(
+            L("Institution"), ui::BarButtonItemStyle::Done, [this](ui::BarButtonItem&) { editInst(); }));
+    buildToolbar();
+}
+
+void FITransListVC::buildToolbar() {
+    auto gear = ui::Button::withType(ui::ButtonType::Custom);
+    gear->setFrame({0, 0, 30, 30});
+    if (auto image = iOS7Theme::getGearIcon()) gear->setBackgroundImage(*image);
+    gear->setAccessibilityLabel(L("Import Options"));
+    gear->addTarget([this](ui::Control&) { settingsButtonPressed(); });
+    settingsBarButton = ui::BarButtonItem::withCustomView(gear);
+
+    auto trashImage = ImageCache::getImage("Garbage.png").value_or(ui::Image::named("Garbage.png")).asTemplate();
+    auto trash = ui::BarButtonItem::withImage(trashImage, ui::BarButtonItemStyle::Plain,
+                                              [this](ui::BarButtonItem&) { deleteButtonPressed(); });
+
+    auto stats = std::make_shared<ui::View>(ui::Rect{0, 0, 140, 40});
+    statsLabel1 = std::make_shared<ui::Label>(ui::Rect{0, 2, 140, 20});
+    statsLabel2 = std::make_shared<ui::Label>(ui::Rect{0, 17, 140, 20});
+    for (const auto& label : {statsLabel1, statsLabel2}) {
+        label->setTextAlignment(ui::TextAlignment::Center);
+        label->setFont(ui::Font::system(12));
+        label->setBackgroundColor(ui::Color::clear());
+        stats->addSubview(label);
+    }
+    auto process = ui::BarButtonItem::withTitle(L("Process"), ui::BarButtonItemStyle::Bordered,
+                                                [this](ui::BarButtonItem&) { processAll(); });
+    setToolbarItems({settingsBarButton, trash, ui::BarButtonItem::flexibleSpace(),
+                     ui::BarButtonItem::withCustomView(stats), ui::BarButtonItem::flexibleSpace(), process});
+}
+
+void FITransListVC::viewWillAppear(bool animated) {
+    TableViewController::viewWillAppear(animated);
+    if (fiInfo) {
+        setTitle(fiInfo->name);
+        navigationItem().setTitle(fiInfo->name);
+    }
+    if (auto* nav = navigationController()) nav->setToolbarHidden(false, animated);
+    setupItems();
+    tableView()->reloadData();
+    updateStats();
+}
+
+void FITransListVC::viewDidAppear(bool animated) {
+    TableViewController::viewDidAppear(animated);
+    // Opened from the institution list, the list closes once the account's link is gone (deleted
+    // on the linking form).
+    if (!showInstitution || !fiInfo || !navigationController()) return;
+    const std::string link = SecureDB::getSingleValueFromSql(
+        fnd::sql("SELECT key FROM SecureAccount WHERE accountKey = %d LIMIT 1;", fiInfo->accountKey),
+        "Couldn't find the link");
+    if (link.empty()) navigationController()->popViewController(false);
+}
+
+void FITransListVC::viewWillDisappear(bool animated) {
+    TableViewController::viewWillDisappear(animated);
+    if (auto* nav = navigationController()) nav->setToolbarHidden(true, animated);
+}
+
+bool FITransListVC::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) {
+    return ScreenLook::allowsOrientation(o);
+}
+
+void FITransListVC::setupItems() {
+    items_.clear();
+    if (!fiInfo) return;
+    const std::string sql = fnd::sql(
+        "SELECT key, trnType, name, datePosted, trnAmount FROM FITrans WHERE accountKey = %d and "
+        "processState != 'P' ORDER BY datePosted DESC;",
+        fiInfo->accountKey);
+    fnd::SqlStatement rows(Utilities::theDateBase(), sql);
+    while (rows.step())
+        items_.push_back(
+            {rows.columnInt(0), rows.columnText(1), rows.columnText(2), rows.columnText(3), rows.columnText(4)});
+    if (rows.failed())
+        fnd::Log::write(fnd::format("Error in FITrans select statement %@ [%@].\n", sql, rows.errorText()));
+}
+
+void FITransListVC::updateStats() {
+    const int account = fiInfo ? fiInfo->accountKey : 0;
+    const int ready = readyCount(account);
+    statsLabel1->setText(fnd::format(L("Ready to process: %d"), ready));
+    statsLabel2->setText(fnd::format(L("Needs review: %d"), pendingCount(account) - ready));
+}
+
+FITransListVC::ProcessOutcome FITransListVC::processReadyRows(int accountKey, const std::vector<FITransaction>& rows) {
+    ProcessOutcome outcome;
+    for (const FITransaction& row : rows) {
+        if (rowValue("processState", row.key) != "R") continue;
+        if (!writeRow(accountKey, row)) {
+            outcome.failed.push_back(row.name);
+            continue;
+        }
+        Utilities::runSql(fnd::sql("UPDATE FITrans SET processState = 'P' WHERE key = %d;", row.key),
+                          "Couldn't update processState");
+        ++outcome.processed;
+    }
+    return outcome;
+}
+
+void FITransListVC::processAll() {
+    const ProcessOutcome outcome = processReadyRows(fiInfo ? fiInfo->accountKey : 0, items_);
+    setupItems();
+    tableView()->reloadData();
+    updateStats();
+    std::string message = L("You can see the processed transactions in the View Tranactions screen for the account.");
+    if (!outcome.failed.empty()) {
+        message += "\n\n" + fnd::format(L("%d could not be processed and are still ready:"),
+                                        static_cast<int>(outcome.failed.size()));
+        for (const auto& name : outcome.failed) message += "\n" + name;
+    }
+    alert_ =
+        ui::AlertView::make(fnd::format(L("%d transactions processed"), outcome.processed), message, nullptr, L("OK"));
+    alert_->show();
+}
+
+void FITransListVC::deleteButtonPressed() {
+    alert_ = ui::AlertView::make(
+        L("Delete all unprocessed transactions?"),
+        L("This will delete all unprocessed transactions in this account. Would you like to continue?"), this, L("No"),
+        {L("Yes")});
+    alert_->setTag(kDeleteAllAlert);
+    alert_->show();
+}
+
+void FITransListVC::alertViewClickedButtonAtIndex(ui::AlertView& alert, int index) {
+    if (alert.tag() != kDeleteAllAlert || index == alert.cancelButtonIndex() || !fiInfo) return;
+    Utilities::runSql(
+        fnd::sql("DELETE FROM FITrans WHERE accountKey = %d and processState != 'P';", fiInfo->accountKey),
+        "Couldn't delete all pending transactions");
+    setupItems();
+    tableView()->reloadData();
+    updateStats();
+}
+
+void FITransListVC::settingsButtonPressed() {
+    auto options = ScreenCatalogue::open("ImportOptions");
+    if (!options) return;
+    if (ui::Device::isTablet()) {
+        popoverController = ui::PopoverController::make(ui::NavigationController::withRoot(options));
+        popoverController->presentFromBarButtonItem(*settingsBarButton, ui::ArrowDown);
+        return;
+    }
+    navigationController()->pushViewController(options, true);
+}
+
+void FITransListVC::editInst() {
+    auto form = ScreenCatalogue::open<AddInstitutionVC>("AddInstitutionVC");
+    if (!form || !navigationController()) return;
+    form->account = fiInfo;
+    setTitle("");
+    navigationController()->pushViewController(form, true);
+}
+
+int FITransListVC::tableViewNumberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(items_.size()); }
+
+double FITransListVC::tableViewHeightForRow(ui::TableView&, ui::IndexPath) { return FITranCell::kRowHeight; }
+
+ui::TableViewCellPtr FITransListVC::tableViewCellForRow(ui::TableView& t, ui::IndexPath ip) {
+    auto cell = std::dynamic_pointer_cast<FITranCell>(t.dequeueReusableCell(FITranCell::kReuseIdentifier));
+    if (!cell) cell = std::make_shared<FITranCell>();
+    const FITransaction& row = items_[static_cast<std::size_t>(ip.row)];
+    cell->label1->setText(fnd::format("%@ %@", postingDay(row.date), row.type));
+    cell->label2->setText(row.amount);
+    cell->label3->setText(row.name);
+    const bool ready = rowValue("processState", row.key) == "R";
+    const int action = rowInt("processAs", row.key);
+    const auto& options = getProcessAsOptions();
+    cell->mark->setImage(ui::Image::named(ready ? "green_rect.png" : "red_rect.png"));
+    cell->label5->setText(ready && action >= 0 && action < static_cast<int>(options.size())
+                              ? options[static_cast<std::size_t>(action)]
+                              : "Needs review");
+    cell->bgView->setBackgroundColor(ready ? UIColor_myadditions::iPadHomeViewSelectedColor() : ui::Color::clear());
+    return cell;
+}
+
+void FITransListVC::tableViewDidSelectRow(ui::TableView&, ui::IndexPath ip) {
+    auto review = ScreenCatalogue::open<FITranReview>("FITranReview");
+    if (!review || !navigationController()) return;
+    review->fit = items_[static_cast<std::size_t>(ip.row)];
+    review->fiInfo = fiInfo;
+    navigationController()->pushViewController(review, true);
+}

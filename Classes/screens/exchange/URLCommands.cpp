@@ -1,0 +1,164 @@
+#include "Classes/screens/exchange/URLCommands.h"
+
+#include <algorithm>
+#include <array>
+
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/exchange/BackupContainer.h"
+#include "Classes/ledger/exchange/LedgerRestore.h"
+#include "Classes/screens/app/Suicide.h"
+#include "Platform/foundation/Base64.h"
+#include "Platform/foundation/Files.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Localize.h"
+#include "Platform/foundation/Log.h"
+#include "Platform/ui/AlertView.h"
+
+namespace {
+
+constexpr const char* kImportPath = "/importDatabase";
+constexpr const char* kRestorePath = "/restoreDatabase";
+constexpr const char* kBackupExtension = "bv";
+constexpr std::array<const char*, 6> kBankFileExtensions = {"ofx", "qfx", "OFX", "QFX", "CSV", "csv"};
+
+std::optional<std::string>& pending() {
+    static std::optional<std::string> url;
+    return url;
+}
+
+bool isRestoreCommand(const URLCommands::Parts& parts) {
+    return parts.path == kImportPath || parts.path == kRestorePath || parts.extension == kBackupExtension;
+}
+
+bool isBankFile(const std::string& extension) {
+    return std::any_of(kBankFileExtensions.begin(), kBankFileExtensions.end(),
+                       [&](const char* e) { return extension == e; });
+}
+
+std::string lastComponent(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The restore link's container: its query as URL-safe Base64. Links may leave the padding off or
+// carry it escaped ("%3D"); it is put back as it should be. Anything else gives no bytes, which the
+// restore refuses like any damaged container.
+fnd::Data containerOfQuery(const std::string& query) {
+    std::string text = query;
+    for (bool trimmed = true; trimmed;) {
+        trimmed = false;
+        if (text.ends_with("=")) text.pop_back(), trimmed = true;
+        if (text.ends_with("%3D") || text.ends_with("%3d")) text.resize(text.size() - 3), trimmed = true;
+    }
+    while (text.size() % 4 != 0) text += '=';
+    return fnd::Base64::decode(text, fnd::Base64::Alphabet::UrlSafe).value_or(fnd::Data{});
+}
+
+// A document's bytes; nothing for a URL that names no readable file or one too large to be a backup.
+std::optional<std::string> documentContents(const URLCommands::Parts& parts) {
+    if (!parts.isFile) return std::nullopt;
+    const auto size = fnd::Files::size(parts.path);
+    if (!size || *size > BackupContainer::Limits{}.maxContainerBytes) return std::nullopt;
+    return fnd::Files::read(parts.path);
+}
+
+void showFailure(const std::string& message) {
+    ui::AlertView::make(LedgerRestore::kFailureTitle, message, nullptr, L("OK"))->show();
+}
+
+void askToRestore(const std::string& url, const std::string& title, const std::string& message) {
+    pending() = url;
+    auto alert = ui::AlertView::make(title, message, nullptr, L("No"), {L("Yes")});
+    alert->setHandler([](ui::AlertView&, int index) { URLCommands::alertView(index); });
+    alert->show();
+}
+
+bool loadBankFile(const URLCommands::Parts& parts) {
+    const std::string name = lastComponent(parts.path);
+    const auto contents = documentContents(parts);
+    if (name.empty() || name == "." || name == ".." || !contents) {
+        fnd::logf("Couldn't read the bank file %@", parts.path);
+        return false;
+    }
+    Utilities::cleanUpImportDir();
+    const std::string target = fnd::Files::join(Utilities::theImportDir(), name);
+    if (!fnd::Files::writeAtomically(target, *contents)) {
+        fnd::logf("Couldn't write the bank file %@", target);
+        return false;
+    }
+    fnd::logf("Import data file: %@", target);
+    ui::AlertView::make(L("OFX/QFX/CSV data loaded"),
+                        L("Please go to the Accounts->Import screen to review and import the data into an Account."),
+                        nullptr, L("OK"))
+        ->show();
+    return true;
+}
+
+}  // namespace
+
+URLCommands::Parts URLCommands::parse(const std::string& url) {
+    Parts parts;
+    constexpr std::string_view kFileScheme = "file://";
+    if (url.compare(0, kFileScheme.size(), kFileScheme) == 0) {
+        parts.isFile = true;
+        parts.path = url.substr(kFileScheme.size());
+    } else {
+        const auto schemeEnd = url.find("://");
+        std::string rest = schemeEnd == std::string::npos ? url : url.substr(schemeEnd + 3);
+        if (const auto hash = rest.find('#'); hash != std::string::npos) rest.erase(hash);
+        if (const auto question = rest.find('?'); question != std::string::npos) {
+            parts.query = rest.substr(question + 1);
+            rest.erase(question);
+        }
+        const auto slash = schemeEnd == std::string::npos ? 0 : rest.find('/');
+        parts.path = slash == std::string::npos ? "" : rest.substr(slash);
+    }
+    const std::string name = lastComponent(parts.path);
+    if (const auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0)
+        parts.extension = name.substr(dot + 1);
+    return parts;
+}
+
+bool URLCommands::openURL(const std::string& url) {
+    const Parts parts = parse(url);
+    if (parts.path == kImportPath) {
+        askToRestore(url, L("Import from Brivane Free?"),
+                     L("You are about to import your data from Brivane Free. This will overwrite all existing data "
+                       "in Brivane. Would you like to continue?"));
+        return true;
+    }
+    if (isRestoreCommand(parts)) {
+        askToRestore(url, L("Restore from Brivane Backup?"),
+                     L("You are about to restore a previous backup into Brivane. This will overwrite all existing "
+                       "data in Brivane. Would you like to continue?"));
+        return true;
+    }
+    if (isBankFile(parts.extension)) return loadBankFile(parts);
+    return false;
+}
+
+void URLCommands::alertView(int buttonIndex) {
+    std::optional<std::string> url;
+    url.swap(pending());
+    if (buttonIndex == 0 || !url) return;
+    const Parts parts = parse(*url);
+    if (!isRestoreCommand(parts)) return;
+    const bool importCommand = parts.path == kImportPath;
+    fnd::Data container;
+    if (parts.extension == kBackupExtension) {
+        const auto contents = documentContents(parts);
+        if (contents) container.assign(contents->begin(), contents->end());
+    } else {
+        container = containerOfQuery(parts.query);
+    }
+    const LedgerRestore::Result result = LedgerRestore::restore(container);
+    if (!result.ok()) {
+        showFailure(result.message);
+        return;
+    }
+    Suicide::commit(importCommand ? L("Import successful") : L("Restore successful"));
+}
+
+std::optional<std::string> URLCommands::importURL() { return pending(); }
+
+void URLCommands::resetForTesting() { pending().reset(); }

@@ -1,0 +1,113 @@
+#include "Classes/screens/home/HomeFigures.h"
+
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/BudgetAmountCache.h"
+#include "Classes/ledger/core/BudgetCalc.h"
+#include "Classes/ledger/core/HomeViewCache.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/core/WatchDataProvider.h"
+#include "Platform/foundation/DateFormatter.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/HtmlEscape.h"
+#include "Platform/foundation/Localize.h"
+#include "Platform/foundation/Sql.h"
+#include "Platform/ui/Label.h"
+
+namespace {
+
+std::string dateOf(const fnd::SqlFragment& expression) {
+    return Utilities::getSingleValueFromSql(fnd::sql("SELECT %@;", expression), "Couldn't get start date");
+}
+
+double budgetOfCurrentMonthlyCycle() {
+    const auto cycle = HomeViewCache::currentMonthlyCycle();
+    const std::string start = dateOf(cycle.firstDaySql());
+    const std::string end = dateOf(cycle.lastDaySql());
+    return BudgetCalc::getTotalBudgetFrom(start, end) + BudgetCalc::getTotalRolloverFrom(start);
+}
+
+// A stored "yyyy-MM-dd HH:mm:ss" as "MMM dd, hh:mm:ss a", the same wall-clock time.
+std::string syncTimeCaption(const std::string& stamp) {
+    if (stamp.empty()) return L("Never");
+    fnd::DateFormatter stored("en_US_POSIX");
+    stored.setPattern("yyyy-MM-dd HH:mm:ss");
+    stored.setTimeZoneGMT();
+    const auto moment = stored.date(stamp);
+    if (!moment) return stamp;
+    fnd::DateFormatter shown(BVAppSettings::getLocale());
+    shown.setPattern("MMM dd, hh:mm:ss a");
+    shown.setTimeZoneGMT();
+    return shown.string(*moment);
+}
+
+}  // namespace
+
+bool HomeFigures::showsMonthlyBudgetView() {
+    return Utilities::getSingleValueFromSql("SELECT showMonthlyBudgetView FROM Settings;",
+                                            "Couldn't get showMonthlyView") == "Y";
+}
+
+HomeFigures::BudgetFigure HomeFigures::budget() {
+    BudgetFigure figure;
+    if (showsMonthlyBudgetView()) {
+        figure.amount = budgetOfCurrentMonthlyCycle();
+        figure.secondLine = L("Monthly");
+    } else {
+        figure.amount = BudgetAmountCache::getTotalBudgetAmount();
+        figure.secondLine = L("Current Cycle");
+    }
+    if (figure.amount == 0) {
+        const double initial = BVAppSettings::getInitialBudget();
+        if (initial > 0) figure.amount = initial;
+    }
+    WatchDataProvider::defaultProvider().updateInfoAndSend(BVAppSettings::getPrintStringForAmount(figure.amount),
+                                                           "budget");
+    return figure;
+}
+
+HomeFigures::Gauge HomeFigures::gauge() {
+    double amount = 0, fraction = 0;
+    int displayMonth = 0;
+    bool available = false, balance = false;
+    BudgetAmountCache::getBudgetDisplayAmounts(amount, fraction, displayMonth, available, balance);
+    Gauge g;
+    g.amountText = BVAppSettings::getPrintStringForAmount(amount);
+    g.fraction = fraction;
+    g.availCaption = balance ? "Balance" : "Available";
+    g.progressCaption = balance ? "Expense as % of Income" : "Expense as % of Budget";
+    return g;
+}
+
+double HomeFigures::billsTotal() { return HomeViewCache::getPaidBillTotal() + HomeViewCache::getUnpaidBillTotal(); }
+
+std::string HomeFigures::unpaidLine() {
+    const double unpaid = HomeViewCache::getUnpaidBillTotal();
+    if (unpaid <= 0) return {};
+    return fnd::format("%@ %@", L("Unpaid"), BVAppSettings::getPrintStringForAmount(unpaid));
+}
+
+std::string HomeFigures::trendRow(const std::string& caption, double budget, double expense, double income) {
+    return fnd::format("{ month: \"%@\", budget: %10.2f, expense: %10.2f, income: %10.2f },",
+                       fnd::HtmlEscape::scriptString(caption), budget, expense, income);
+}
+
+double HomeFigures::sum(const std::string& sql, const std::string& errorMsg) {
+    return fnd::numberFromText(Utilities::getSingleValueFromSql(sql, errorMsg));
+}
+
+bool HomeFigures::isInAGroup() {
+    return Utilities::getSingleValueFromSql("SELECT inAGroup FROM SyncInfo;", "Couldn't get inAGroup Info") == "Y";
+}
+
+std::string HomeFigures::lastSyncText() {
+    const std::string stamp =
+        Utilities::getSingleValueFromSql("SELECT lastSync FROM SyncInfo;", "Couldn't get lastSync time");
+    return fnd::format("%@: %@", L("Last sync"), syncTimeCaption(stamp));
+}
+
+double HomeFigures::captionWidth(const std::string& text, const ui::Font& font) {
+    ui::Label caption(ui::Rect{}, text);
+    caption.setFont(font);
+    caption.sizeToFit();
+    return caption.frame().width;
+}

@@ -1,0 +1,260 @@
+#include "Classes/screens/sync/LeaveGroupViewController.h"
+
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/sync/DbSync.h"
+#include "Classes/ledger/sync/GroupMembership.h"
+#include "Classes/ledger/sync/SyncServer.h"
+#include "Classes/screens/home/ScreenCatalogue.h"
+#include "Classes/screens/look/ImageCache.h"
+#include "Classes/screens/look/ScreenLook.h"
+#include "Classes/screens/look/UIColor_myadditions.h"
+#include "Classes/screens/sync/GroupScreenLook.h"
+#include "Platform/foundation/DateFormatter.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Localize.h"
+#include "Platform/services/Reachability.h"
+#include "Platform/ui/Device.h"
+#include "Platform/ui/Layout.h"
+#include "Platform/ui/NavigationController.h"
+
+namespace {
+
+// The date and the time of the last sync as the two labels show them; empty when none is stored.
+std::pair<std::string, std::string> lastSyncTexts() {
+    const std::string stored =
+        Utilities::getSingleValueFromSql("SELECT lastSync FROM SyncInfo;", "Couldn't get lastSync time");
+    fnd::DateFormatter parser("");
+    parser.setPattern("yyyy-MM-dd HH:mm:ss");
+    const auto date = parser.date(stored);
+    if (!date) return {};
+    fnd::DateFormatter dateText("");
+    dateText.setStyle(fnd::DateFormatter::Style::Long);
+    fnd::DateFormatter timeText("");
+    timeText.setPattern("hh:mm:ss a");
+    return {dateText.string(*date), timeText.string(*date)};
+}
+
+std::shared_ptr<ui::Label> rowLabel(ui::Rect frame) {
+    auto label = std::make_shared<ui::Label>(frame);
+    label->setBackgroundColor(ui::Color::clear());
+    return label;
+}
+
+}  // namespace
+
+LeaveGroupViewController::LeaveGroupViewController()
+    : ViewController(ui::Layout::forDevice("LeaveGroupViewController")) {
+    outlet("bgTable", bgTable_);
+    outlet("topTable", topTable_);
+    outlet("bottomTable", bottomTable_);
+    outlet("leaveGroupButton", leaveGroupButton_);
+    outlet("activityIndicator", activityIndicator_);
+    outlet("lastSyncCaption", lastSyncCaption_);
+    outlet("lastSyncDate", lastSyncDate_);
+    outlet("lastSyncTime", lastSyncTime_);
+    outlet("syncNowButton", syncNowButton_);
+    outlet("infoButton", infoButton_);
+    action("leaveGroup", [this](ui::View&) { leaveGroup(); });
+    action("syncNow", [this](ui::View&) { syncNow(); });
+    action("infoButtonPressed", [this](ui::View&) { infoButtonPressed(); });
+}
+
+LeaveGroupViewController::~LeaveGroupViewController() {
+    if (nsTimer_) nsTimer_->invalidate();
+    if (alert_) alert_->setDelegate(nullptr);
+}
+
+void LeaveGroupViewController::viewDidLoad() {
+    ScreenLook::tintNavigationBar(*this);
+    DbSync::updateDeviceList();
+    lastSyncCaption_->setText(L("Last Sync"));
+    isPrimary_ = SyncServer::amIPrimary();
+    leaveGroupButton_->setTitle(isPrimary_ ? L("Delete Group") : L("Leave Group"));
+    lastSyncDate_->setTextColor(UIColor_myadditions::appTextColor2());
+    showLastSync();
+    if (const auto image = ImageCache::getImage("FamilySync.png")) {
+        syncNowButton_->setImage(*image, ui::ControlState::Normal);
+        syncNowButton_->setImage(*image, ui::ControlState::Highlighted);
+    }
+    for (const auto& table : {topTable_, bottomTable_}) table->setRowHeight(40);
+}
+
+void LeaveGroupViewController::viewWillAppear(bool) { setTitle(L("Family Sync")); }
+
+void LeaveGroupViewController::showLastSync() {
+    const auto [date, time] = lastSyncTexts();
+    if (lastSyncDate_->text() != date || lastSyncTime_->text() != time) {
+        lastSyncDate_->setText(date);
+        lastSyncTime_->setText(time);
+    }
+}
+
+// ---- Tables ----
+
+int LeaveGroupViewController::tableViewNumberOfRowsInSection(ui::TableView& t, int) {
+    if (&t == topTable_.get()) return 3;
+    if (&t == bottomTable_.get()) return 2;
+    return 0;
+}
+
+ui::TableViewCellPtr LeaveGroupViewController::tableViewCellForRow(ui::TableView& t, ui::IndexPath ip) {
+    auto cell = std::make_shared<ui::TableViewCell>(ui::CellStyle::Default, "FamilySyncCell");
+    auto left = rowLabel({20, 8, 200, 25});
+    left->setTextColor(ui::Color::black());
+    cell->contentView()->addSubview(left);
+    if (&t == bottomTable_.get()) {
+        const bool send = ip.row == 0;
+        left->setText(send ? L("Send Initial Data") : L("Receive Initial Data"));
+        if (send != isPrimary_) left->setTextColor(ui::Color::lightGray());
+        return cell;
+    }
+    auto right = rowLabel({GroupScreenLook::byScreen(254, 215, 160), 8, 120, 25});
+    right->setTextAlignment(ui::TextAlignment::Right);
+    right->setTextColor(UIColor_myadditions::getColorScheme() == 1 ? UIColor_myadditions::tangoSkyBlueDark()
+                                                                   : UIColor_myadditions::tangoScarletRedDark());
+    cell->contentView()->addSubview(right);
+    switch (ip.row) {
+        case 0:
+            left->setText(L("Name"));
+            right->setText(SyncServer::getGroupName());
+            cell->setSelectionStyle(ui::SelectionStyle::None);
+            break;
+        case 1:
+            left->setText(L("Device Management"));
+            cell->setAccessoryType(ui::AccessoryType::DisclosureIndicator);
+            break;
+        default:
+            left->setText(L("Email Group Password"));
+            break;
+    }
+    return cell;
+}
+
+void LeaveGroupViewController::tableViewDidSelectRow(ui::TableView& t, ui::IndexPath ip) {
+    t.deselectRow(ip, true);
+    if (&t == topTable_.get()) {
+        if (ip.row == 1) openDeviceList();
+        if (ip.row == 2) forgotButtonPressed();
+        return;
+    }
+    if (ip.row == 0 && isPrimary_)
+        confirm(kSendInitialData, L("Send Initial Data?"),
+                L("This will provide initial starting data for devices in your group. Would you like to continue?"));
+    if (ip.row == 1 && !isPrimary_)
+        confirm(kReceiveInitialData, L("Receive Initial Data from Primary Device?"),
+                L("This will overwrite all existing Brivane data on your device. Would you like to continue?"));
+}
+
+void LeaveGroupViewController::openDeviceList() {
+    auto* nav = navigationController();
+    auto list = ScreenCatalogue::open("DeviceListViewController");
+    if (!nav || !list) return;
+    if (ui::Device::isTablet()) list->setContentSizeForViewInPopover({320, 416});
+    nav->pushViewController(list, true);
+}
+
+// ---- Confirmations ----
+
+void LeaveGroupViewController::confirm(Tag tag, const std::string& title, const std::string& message) {
+    alert_ = ui::AlertView::make(title, message, this, L("No"), {L("Yes")});
+    alert_->setTag(tag);
+    alert_->show();
+}
+
+void LeaveGroupViewController::leaveGroup() {
+    if (isPrimary_)
+        confirm(kLeaveGroup, L("Delete Group?"),
+                L("This will delete all devices and pending updates for the group. Would you like to continue?"));
+    else
+        confirm(kLeaveGroup, L("Leave Group?"),
+                L("Your device will stop sending updates. Would you like to continue?"));
+}
+
+void LeaveGroupViewController::alertViewClickedButtonAtIndex(ui::AlertView& alert, int index) {
+    if (index == alert.cancelButtonIndex()) return;
+    switch (alert.tag()) {
+        case kSendInitialData:
+            SyncServer::sendState();
+            break;
+        case kReceiveInitialData:
+            SyncServer::receiveState();
+            break;
+        case kLeaveGroup:
+            leave();
+            break;
+        default:
+            break;
+    }
+}
+
+void LeaveGroupViewController::leave() {
+    const GroupMembership::Outcome outcome = GroupMembership::leaveGroup();
+    if (!outcome.success)
+        return GroupScreenLook::showNotice(isPrimary_ ? L("Couldn't delete group") : L("Couldn't leave group"),
+                                           outcome.status);
+    if (auto* nav = navigationController()) nav->popViewController(true);
+}
+
+// ---- Sync now ----
+
+void LeaveGroupViewController::syncNow() {
+    activityIndicator_->startAnimating();
+    if (nsTimer_) nsTimer_->invalidate();
+    std::weak_ptr<ViewController> screen = weak_from_this();
+    nsTimer_ = fnd::RunLoop::main().scheduleTimer(2.0, false, [screen](fnd::Timer&) {
+        if (auto self = std::dynamic_pointer_cast<LeaveGroupViewController>(screen.lock())) self->timerFunc();
+    });
+    DbSync::syncNow();
+}
+
+void LeaveGroupViewController::timerFunc() {
+    showLastSync();
+    activityIndicator_->stopAnimating();
+    nsTimer_.reset();
+}
+
+// ---- The group password by mail ----
+
+void LeaveGroupViewController::forgotButtonPressed() {
+    if (!svc::Reachability::isReachable())
+        return GroupScreenLook::showNotice(L("No network access at the moment"),
+                                           L("Please try sending the password at a later time."));
+    const std::string address =
+        Utilities::getSingleValueFromSql("SELECT passwordEmail FROM SyncInfo;", "Couldn't get email password");
+    const std::string password =
+        Utilities::getSingleValueFromSql("SELECT password FROM SyncInfo;", "Couldn't get  password");
+    svc::MailMessage mail;
+    mail.to.push_back({address, ""});
+    mail.subject = L("Brivane Family Sync password");
+    mail.plainBody = fnd::format(L("Your Brivane Family Sync password is: %@").c_str(), password);
+    activityIndicator_->startAnimating();
+    std::weak_ptr<ViewController> screen = weak_from_this();
+    svc::SmtpClient::sendAsync(std::move(mail), [screen, address](const svc::SmtpResult& result) {
+        auto self = std::dynamic_pointer_cast<LeaveGroupViewController>(screen.lock());
+        if (!self) return;
+        if (result.sent)
+            self->messageSent(address);
+        else
+            self->messageFailed(result);
+    });
+}
+
+void LeaveGroupViewController::messageSent(const std::string& address) {
+    activityIndicator_->stopAnimating();
+    GroupScreenLook::showNotice(L("Password Sent"),
+                                fnd::format(L("Your group password has been sent to: %@").c_str(), address));
+}
+
+void LeaveGroupViewController::messageFailed(const svc::SmtpResult&) {
+    activityIndicator_->stopAnimating();
+    GroupScreenLook::showNotice(L("Could not mail password"), L("Please try again later"));
+}
+
+void LeaveGroupViewController::infoButtonPressed() {
+    GroupScreenLook::showNotice(
+        L("Help"),
+        L("Send/Receive Initial Data:\nYou need to transfer initial data from the primary device to other devices "
+          "in the group. This needs to be done at least once for correct working (even if you are starting new "
+          "on all devices). Transfering data brings all devices to the same state, and provides a common "
+          "starting point."));
+}

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+using Reply = testenv::LoopbackHttpServer::Reply;
+using Request = testenv::LoopbackHttpServer::Request;
+
+class ExchangeRateTest : public testenv::DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        exec("UPDATE Settings SET currency = 'USD', locale = 'en_US';");
+        exec("UPDATE Currency SET exchangeRate = NULL;");
+        exec("UPDATE Currency SET exchangeRate = '0.5' WHERE code = 'EUR';");
+        exec("UPDATE Currency SET exchangeRate = '1.3' WHERE code = 'GBP';");
+        BVAppSettings::initCurrency();
+        ::setenv("BRIVANE_EXCHANGE_RATE_URL", (server_.baseUrl() + "/").c_str(), 1);
+        ::setenv("BRIVANE_EXCHANGE_RATE_TIMEOUT", "0.3", 1);
+    }
+    void TearDown() override {
+        ::unsetenv("BRIVANE_EXCHANGE_RATE_URL");
+        ::unsetenv("BRIVANE_EXCHANGE_RATE_TIMEOUT");
+        DbTest::TearDown();
+    }
+    static std::string rate(const std::string& code) {
+        return value("SELECT exchangeRate FROM Currency WHERE code = '" + code + "';");
+    }
+
+    Reply next_;
+    testenv::LoopbackHttpServer server_{[this](const Request&) { return next_; }};
+};
+
+TEST_F(ExchangeRateTest, StoredRatesConvertThroughTheHomeCurrency) {
+    EXPECT_DOUBLE_EQ(Utilities::getExchangeRateFrom("USD", "EUR"), 2.0);
+    EXPECT_DOUBLE_EQ(Utilities::getExchangeRateFrom("EUR", "USD"), 0.5);
+    EXPECT_DOUBLE_EQ(Utilities::getExchangeRateFrom("GBP", "EUR"), 2.6);
+    EXPECT_DOUBLE_EQ(Utilities::getExchangeRateFrom("EUR", "EUR"), 1.0);
+    EXPECT_DOUBLE_EQ(Utilities::getExchangeRateFrom("USD", "XYZ"), 1.0);  // not in the table
+    EXPECT_DOUBLE_EQ(Utilities::getExchangeRateFrom("JPY", "USD"), 1.0);  // no rate stored
+    exec("UPDATE Currency SET exchangeRate = '0' WHERE code = 'JPY';");
+    EXPECT_DOUBLE_EQ(Utilities::getExchangeRateFrom("USD", "JPY"), 1.0);  // never a division by zero
+}
+
+TEST_F(ExchangeRateTest, OneRateFromTheService) {
+    struct Case {
+        const char* name;
+        Reply reply;
+        std::optional<std::string> rate;
+    };
+    const Case cases[] = {
+        {"success", {200, R"({"result":"success","rate":0.9123456})"}, "0.912346"},
+        {"rate as text", {200, R"({"result":"success","rate":"1.25"})"}, "1.250000"},
+        {"failure result", {200, R"({"result":"failure","rate":0.9})"}, std::nullopt},
+        {"no result", {200, R"({"rate":0.9})"}, std::nullopt},
+        {"garbage body", {200, "<html>busy</html>"}, std::nullopt},
+        {"unparsable rate", {200, R"({"result":"success","rate":"0.9x"})"}, std::nullopt},
+        {"zero rate", {200, R"({"result":"success","rate":0})"}, std::nullopt},
+        {"server error", {500, R"({"result":"success","rate":0.9})"}, std::nullopt},
+        {"time-out", {200, "", "application/json", true}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        next_ = c.reply;
+        EXPECT_EQ(Utilities::fetchExchangeRateFrom("EUR", "USD"), c.rate);
+    }
+    EXPECT_EQ(server_.requests().front().target, "/api/v1/rate/EUR/USD");
+    EXPECT_EQ(server_.requests().front().method, "GET");
+}
+
+TEST_F(ExchangeRateTest, NoRequestForEqualOrMalformedCodes) {
+    EXPECT_EQ(Utilities::fetchExchangeRateFrom("EUR", "EUR"), "1.0");
+    EXPECT_EQ(Utilities::fetchExchangeRateFrom("EUR/../x", "USD"), std::nullopt);
+    EXPECT_EQ(Utilities::fetchExchangeRateFrom("usd", "EUR"), std::nullopt);
+    EXPECT_TRUE(server_.requests().empty());
+}
+
+TEST_F(ExchangeRateTest, TheDailyUpdateStoresEachWellFormedRate) {
+    next_ = {200, R"([{"from":"EUR","rate":0.9123456},{"from":"GBP","rate":"1.25"},
+                      {"from":"CAD'; DELETE FROM Currency; --","rate":1},{"from":"AUD","rate":"n/a"},
+                      {"from":"JPY"},"stray",{"rate":3}])"};
+    Utilities::updateAccountExchangeRates("EUR,GBP, AUD,JPY");
+    ASSERT_EQ(server_.requests().size(), 1u);
+    EXPECT_EQ(server_.requests()[0].target, "/api/v1/rates/EUR,GBP,AUD,JPY/USD");
+    EXPECT_EQ(rate("EUR"), "0.912346");
+    EXPECT_EQ(rate("GBP"), "1.250000");
+    EXPECT_EQ(rate("AUD"), "");
+    EXPECT_EQ(rate("JPY"), "");
+    EXPECT_EQ(value("SELECT count(*) FROM Currency;"), "6");
+}
+
+TEST_F(ExchangeRateTest, AFailedDailyUpdateKeepsTheStoredRates) {
+    const Reply failures[] = {
+        {200, R"({"from":"EUR","rate":0.7})"},  // an object, not a list
+        {200, "not json"},
+        {503, R"([{"from":"EUR","rate":0.7}])"},
+        {200, "", "application/json", true},
+    };
+    for (const auto& reply : failures) {
+        next_ = reply;
+        Utilities::updateAccountExchangeRates("EUR");
+        EXPECT_EQ(rate("EUR"), "0.5");
+    }
+    const size_t asked = server_.requests().size();
+    Utilities::updateAccountExchangeRates("");
+    Utilities::updateAccountExchangeRates("x,'y'");
+    EXPECT_EQ(server_.requests().size(), asked);
+}
+
+}  // namespace

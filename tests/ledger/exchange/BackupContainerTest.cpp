@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "Classes/ledger/core/AccountBalanceCache.h"
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/HomeViewCache.h"
+#include "Classes/ledger/core/MangleDemangle.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/exchange/BackupContainer.h"
+#include "Classes/ledger/exchange/LedgerReplacement.h"
+#include "Platform/foundation/Files.h"
+#include "Platform/foundation/Format.h"
+#include "ledger/exchange/ExchangeTestSupport.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+using Problem = RestoreOutcome::Problem;
+
+class BackupContainerTest : public testenv::DbTest {
+protected:
+    // An account, an expense paid from it with its account movement, the home currency and the
+    // expense's receipt photo; answers the account's key.
+    static int fillLedger(double balance, double expense, const std::string& currency, const std::string& photo) {
+        exec("UPDATE Settings SET currency = '" + currency + "';");
+        exec(
+            fnd::format("INSERT INTO Account (name, accountType, balance, balanceDate, includeAccount, deleteOK) "
+                        "VALUES ('Checking', '', %.2f, '2026-12-01', 'Y', 'Y');",
+                        balance));
+        const int account = std::atoi(value("SELECT max(key) FROM Account;").c_str());
+        exec(fnd::format(
+            "INSERT INTO Expense (date, catKey, subCatKey, amount, periods, notes, isDetailEntry, masterKey, "
+            "includesReceipt, payFrom) SELECT '2026-12-10', catKey, key, %.2f, 1, 'it''s', 'Y', -1, 'Y', "
+            "%d FROM SubCategory ORDER BY key LIMIT 1;",
+            expense, account));
+        exec(
+            fnd::format("INSERT INTO AccountTrans (accountKey, timeStamp, transType, transKey, transDate, transAmount) "
+                        "VALUES (%d, datetime('now'), 1, (SELECT max(key) FROM Expense), '2026-12-10', %.2f);",
+                        account, expense));
+        addPhoto(value("SELECT max(key) FROM Expense;") + ".jpg", photo);
+        return account;
+    }
+
+    static void addPhoto(const std::string& name, const std::string& bytes) {
+        ASSERT_TRUE(fnd::Files::writeAtomically(fnd::Files::join(Utilities::theReceiptsDir(), name), bytes));
+    }
+
+    // The second device: another Documents folder with a fresh ledger and empty caches of its own.
+    void moveToSecondDevice() {
+        secondDevice_.enter();
+        openFreshDatabase();
+        LedgerReplacement::clearCaches();
+    }
+
+    static std::string staging() { return fnd::Files::join(fnd::Files::tempDir(), "restore"); }
+
+    testenv::SecondDevice secondDevice_;
+};
+
+TEST_F(BackupContainerTest, ALedgerRestoredOnASecondDeviceHasTheSameTablesPhotosAndFigures) {
+    const int account = fillLedger(100, 25.5, "EUR", std::string("\xff\xd8 photo one", 12));
+    addPhoto("77.jpg", "photo two");
+    addPhoto("78.JPG", "upper-case extension: not a receipt photo");
+    const auto rows = testenv::ledgerRows();
+    const double balance = AccountBalanceCache::getCurrentBalance(account);
+    const double expenses = HomeViewCache::getExpenseTotal();
+    const std::string version = testenv::fileText(fnd::Files::documentsPath("version.plist"));
+
+    const auto container = BackupContainer::make(BackupContainer::Receipts::Included);
+    ASSERT_TRUE(container);
+    EXPECT_EQ(container->size() % 16, 0u);
+
+    moveToSecondDevice();
+    ASSERT_EQ(fillLedger(500, 999, "USD", "its own photo"), account);
+    // The second device's figures are cached before the restore.
+    ASSERT_NE(AccountBalanceCache::getCurrentBalance(account), balance);
+    ASSERT_NE(HomeViewCache::getExpenseTotal(), expenses);
+    ASSERT_EQ(BVAppSettings::getNativeCurrency(), "USD");
+
+    const RestoreOutcome unpacked = BackupContainer::unpack(*container, staging());
+    ASSERT_TRUE(unpacked.ok()) << unpacked.reason;
+    EXPECT_EQ(unpacked.version, 26);
+    ASSERT_TRUE(LedgerReplacement::replaceLedger(staging()).ok());
+    ASSERT_TRUE(LedgerReplacement::restoreReceipts(staging()).ok());
+
+    EXPECT_EQ(testenv::ledgerRows(), rows);
+    EXPECT_EQ(testenv::fileText(fnd::Files::documentsPath("version.plist")), version);
+    EXPECT_EQ(fnd::Files::list(Utilities::theReceiptsDir()), (std::vector<std::string>{"1.jpg", "77.jpg"}));
+    EXPECT_EQ(testenv::fileText(fnd::Files::join(Utilities::theReceiptsDir(), "1.jpg")),
+              std::string("\xff\xd8 photo one", 12));
+    EXPECT_TRUE(fnd::Files::list(staging()).empty());
+    // No figure of the replaced ledger survives in the caches.
+    EXPECT_EQ(AccountBalanceCache::getCurrentBalance(account), balance);
+    EXPECT_EQ(HomeViewCache::getExpenseTotal(), expenses);
+    EXPECT_EQ(BVAppSettings::getNativeCurrency(), "EUR");
+}
+
+TEST_F(BackupContainerTest, AContainerWithoutReceiptsHoldsOnlyTheTwoLedgerFiles) {
+    fillLedger(100, 25.5, "EUR", "photo");
+    const auto container = BackupContainer::make(BackupContainer::Receipts::Excluded);
+    ASSERT_TRUE(container);
+    ASSERT_TRUE(BackupContainer::unpack(*container, staging()).ok());
+    EXPECT_EQ(fnd::Files::list(staging()), (std::vector<std::string>{"Brivane.data", "brivane.db", "version.plist"}));
+}
+
+TEST_F(BackupContainerTest, RefusedContainersChangeNothingAndSayWhy) {
+    fillLedger(100, 25.5, "EUR", "photo");
+    const auto good = BackupContainer::make(BackupContainer::Receipts::Excluded);
+    ASSERT_TRUE(good);
+    const std::string version = testenv::fileText(fnd::Files::documentsPath("version.plist"));
+    const std::string database = testenv::fileText(fnd::Files::documentsPath("brivane.db"));
+    const std::string futureVersion =
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CurDBVersion</key><string>27</string></dict></plist>";
+
+    fnd::Data damaged = *good;
+    damaged[damaged.size() / 2] ^= 0x40;
+    const fnd::Data truncated(good->begin(), good->begin() + static_cast<long>(good->size() / 32 * 16));
+    const fnd::Data cutMidBlock(good->begin(), good->end() - 5);
+    ::setenv("BRIVANE_BACKUP_PASSPHRASE", "another installation's pass phrase", 1);
+    const auto foreign = BackupContainer::make(BackupContainer::Receipts::Excluded);
+    ::unsetenv("BRIVANE_BACKUP_PASSPHRASE");
+    ASSERT_TRUE(foreign);
+
+    struct Case {
+        const char* name;
+        fnd::Data container;
+        std::vector<Problem> expected;  // any of these
+    };
+    const std::vector<Case> cases = {
+        {"damaged", damaged, {Problem::Damaged, Problem::NotAnArchive}},
+        {"truncated", truncated, {Problem::Unscramble, Problem::NotAnArchive}},
+        {"cut in the middle of a block", cutMidBlock, {Problem::Unscramble}},
+        {"another pass phrase", *foreign, {Problem::Unscramble, Problem::NotAnArchive}},
+        {"empty", {}, {Problem::Unscramble}},
+        {"not a zip archive", testenv::containerOf({}), {Problem::NotAnArchive}},
+        {"an entry leaving the folder",
+         testenv::containerOf({{"version.plist", version}, {"brivane.db", database}, {"../1.jpg", "x"}}),
+         {Problem::UnsafeEntry}},
+        {"an absolute entry",
+         testenv::containerOf({{"version.plist", version}, {"brivane.db", database}, {"/tmp/1.jpg", "x"}}),
+         {Problem::UnsafeEntry}},
+        {"an entry over the archive itself",
+         testenv::containerOf({{"Brivane.data", "x"}, {"version.plist", version}, {"brivane.db", database}}),
+         {Problem::UnsafeEntry}},
+        {"no version.plist", testenv::containerOf({{"brivane.db", database}}), {Problem::MissingVersion}},
+        {"no brivane.db", testenv::containerOf({{"version.plist", version}}), {Problem::MissingDatabase}},
+        {"a version from a later program",
+         testenv::containerOf({{"version.plist", futureVersion}, {"brivane.db", database}}),
+         {Problem::BadVersion}},
+        {"a database that is not one",
+         testenv::containerOf({{"version.plist", version}, {"brivane.db", std::string(4096, 'x')}}),
+         {Problem::BadDatabase}},
+        {"a cut-off database",
+         testenv::containerOf({{"version.plist", version}, {"brivane.db", database.substr(0, database.size() / 2)}}),
+         {Problem::BadDatabase}},
+    };
+    const auto before = testenv::ledgerFiles();
+    const auto rows = testenv::ledgerRows();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fnd::Files::remove(staging());
+        const RestoreOutcome outcome = BackupContainer::unpack(c.container, staging());
+        EXPECT_FALSE(outcome.ok());
+        EXPECT_NE(std::find(c.expected.begin(), c.expected.end(), outcome.problem), c.expected.end())
+            << static_cast<int>(outcome.problem);
+        EXPECT_FALSE(outcome.reason.empty());
+        // The ledger service refuses the same folder on its own.
+        EXPECT_FALSE(LedgerReplacement::replaceLedger(staging()).ok());
+        EXPECT_EQ(testenv::ledgerFiles(), before);
+        EXPECT_FALSE(fnd::Files::exists(fnd::Files::join(fnd::Files::tempDir(), "1.jpg")));
+    }
+    EXPECT_EQ(testenv::ledgerRows(), rows);
+}
+
+TEST_F(BackupContainerTest, ContainersOverTheSizeLimitsAreRefused) {
+    fillLedger(100, 25.5, "EUR", "photo");
+    const auto container = BackupContainer::make(BackupContainer::Receipts::Included);
+    ASSERT_TRUE(container);
+    BackupContainer::Limits tooSmallContainer;
+    tooSmallContainer.maxContainerBytes = container->size() - 1;
+    BackupContainer::Limits tooFewBytes;
+    tooFewBytes.unpacked.maxTotalBytes = 1000;
+    BackupContainer::Limits tooFewEntries;
+    tooFewEntries.unpacked.maxEntries = 2;
+    for (const auto& limits : {tooSmallContainer, tooFewBytes, tooFewEntries}) {
+        fnd::Files::remove(staging());
+        EXPECT_EQ(BackupContainer::unpack(*container, staging(), limits).problem, Problem::TooLarge);
+    }
+}
+
+}  // namespace

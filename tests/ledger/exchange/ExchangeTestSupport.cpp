@@ -1,0 +1,122 @@
+#include "ledger/exchange/ExchangeTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sqlcipher/sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+
+#include "Classes/ledger/core/MangleDemangle.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/exchange/ZipWriter.h"
+#include "Platform/foundation/Files.h"
+#include "Platform/foundation/RunLoop.h"
+#include "Platform/foundation/SqlStatement.h"
+
+namespace testenv {
+
+std::map<std::string, std::vector<std::string>> ledgerRows() {
+    std::map<std::string, std::vector<std::string>> rows;
+    std::vector<std::string> tables;
+    fnd::SqlStatement list(Utilities::theDateBase(),
+                           "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;");
+    while (list.step()) tables.push_back(list.columnText(0));
+    for (const auto& table : tables) {
+        fnd::SqlStatement stmt(Utilities::theDateBase(), "SELECT * FROM \"" + table + "\" ORDER BY rowid;");
+        auto& out = rows[table];
+        while (stmt.step()) {
+            std::string row;
+            for (int i = 0; i < stmt.columnCount(); ++i) row += (stmt.isNull(i) ? "NULL" : stmt.columnText(i)) + "|";
+            out.push_back(row);
+        }
+    }
+    return rows;
+}
+
+namespace {
+
+// Size and digest: enough to tell files apart, short enough to read in a failure.
+std::string fingerprint(const std::string& bytes) {
+    return std::to_string(bytes.size()) + " bytes, MD5 " + MangleDemangle::md5AsHexString(bytes);
+}
+
+}  // namespace
+
+std::map<std::string, std::string> ledgerFiles() {
+    std::map<std::string, std::string> files;
+    const std::string documents = fnd::Files::documentsDir();
+    for (const auto& name : fnd::Files::list(documents)) {
+        const std::string path = fnd::Files::join(documents, name);
+        if (!fnd::Files::isDirectory(path)) files[name] = fingerprint(fileText(path));
+    }
+    const std::string receipts = fnd::Files::join(documents, "Receipts");
+    for (const auto& name : fnd::Files::list(receipts))
+        files["Receipts/" + name] = fingerprint(fileText(fnd::Files::join(receipts, name)));
+    return files;
+}
+
+fnd::Data containerOf(const std::vector<std::pair<std::string, std::string>>& entries) {
+    const std::string path = fnd::Files::join(fnd::Files::tempDir(), "handmade.zip");
+    {
+        ZipWriter zip(path);
+        for (const auto& [name, bytes] : entries) zip.addData(name, bytes);
+    }
+    const std::string zipped = fileText(path);
+    fnd::Files::remove(path);
+    int padding = MangleDemangle::kPKCS7Padding;
+    return MangleDemangle::mangle(fnd::Data(zipped.begin(), zipped.end()), MangleDemangle::backupKey(), padding)
+        .value_or(fnd::Data());
+}
+
+std::string fileText(const std::string& path) { return fnd::Files::read(path).value_or(""); }
+
+namespace {
+std::string beside(const std::string& documents) {
+    return (std::filesystem::path(documents).parent_path() / "Documents-second").string();
+}
+}  // namespace
+
+SecondDevice::SecondDevice() : first_(fnd::Files::documentsDir()) {}
+
+SecondDevice::~SecondDevice() {
+    fnd::Files::setDocumentsDir(first_);
+    fnd::Files::remove(beside(first_));
+}
+
+void SecondDevice::enter() const { fnd::Files::setDocumentsDir(beside(first_)); }
+
+fnd::URLResponse wifiRequest(fnd::URLRequest request, const std::string& path, bool withCode) {
+    const std::string code = withCode ? "/" + Utilities::getWWWAccessCode() : "";
+    request.url = "http://127.0.0.1:" + std::to_string(Utilities::getWWWPort()) + code + path;
+    request.timeoutSeconds = 30;
+    auto answer = std::async(std::launch::async, [request] {
+        std::string error;
+        auto response = fnd::URLLoader::load(request, &error);
+        if (!response) ADD_FAILURE() << request.url << ": " << error;
+        return response.value_or(fnd::URLResponse{});
+    });
+    while (answer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        fnd::RunLoop::main().runUntilIdle();
+    return answer.get();
+}
+
+fnd::URLResponse wifiGet(const std::string& path, bool withCode) { return wifiRequest({}, path, withCode); }
+
+std::string uploadFormBody(const std::string& boundary, const std::string& fileName, const std::string& bytes,
+                           const std::string& button) {
+    return "--" + boundary + "\r\n" + "Content-Disposition: form-data; name=\"file\"; filename=\"" + fileName +
+           "\"\r\n" + "Content-Type: application/octet-stream\r\n\r\n" + bytes + "\r\n--" + boundary + "\r\n" +
+           "Content-Disposition: form-data; name=\"button\"\r\n\r\n" + button + "\r\n--" + boundary + "--\r\n";
+}
+
+fnd::URLResponse wifiUpload(const std::string& fileName, const std::string& bytes, bool withCode) {
+    const std::string boundary = "----BrowserBoundary7MA4YWxkTrZu0gW";
+    fnd::URLRequest request;
+    request.method = "POST";
+    request.headers["Content-Type"] = "multipart/form-data; boundary=" + boundary;
+    request.body = uploadFormBody(boundary, fileName, bytes);
+    return wifiRequest(request, "/", withCode);
+}
+
+}  // namespace testenv

@@ -1,0 +1,508 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Classes/ledger/exchange/BankFileText.h"
+#include "Classes/ledger/exchange/FIStatementParser.h"
+#include "Platform/foundation/Format.h"
+
+namespace {
+
+constexpr int kAccount = 7;
+using Reason = FISkipReason;
+
+std::string sample(const std::string& name) {
+    const BankFileText::File file = BankFileText::read(std::string(BRIVANE_FIXTURES) + "/bank-files/" + name);
+    EXPECT_TRUE(file.ok) << name << ": " << file.error;
+    return file.decoded.text;
+}
+
+FIStatement parseSample(const std::string& name) {
+    const std::string text = sample(name);
+    return name.ends_with(".csv") ? FIStatementParser::processCSVData(text, kAccount)
+                                  : FIStatementParser::processOFXData(text, kAccount);
+}
+
+std::vector<std::pair<int, Reason>> skips(const FIStatement& statement) {
+    std::vector<std::pair<int, Reason>> out;
+    for (const FISkippedLine& s : statement.skipped) out.emplace_back(s.line, s.reason);
+    return out;
+}
+
+bool isUUID(const std::string& text) {
+    static const std::regex uuid("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
+    return std::regex_match(text, uuid);
+}
+
+// ---- OFX ----
+
+TEST(FIStatementParser, BankAndCardStatementsGiveTheirTransactions) {
+    struct Posting {
+        const char* date;
+        const char* amount;
+    };
+    struct Case {
+        const char* file;
+        size_t count;
+        const char* total;
+        Posting first, last;
+    };
+    const Case cases[] = {
+        {"asgrim/fixtures/ofxdata.ofx", 3, "250.00", {"20070315", "200.00"}, {"20070709", "-100.00"}},
+        {"asgrim/fixtures/ofxdata-xml.ofx", 3, "250.00", {"20070315", "200.00"}, {"20070709", "-100.00"}},
+        {"asgrim/fixtures/ofxdata-bb.ofx", 1, "239.55", {"20151103", "239.55"}, {"20151103", "239.55"}},
+        {"asgrim/fixtures/ofxdata-bpbfc.ofx", 6, "-53.49", {"20160429", "-13.50"}, {"20160422", "-9.99"}},
+        {"asgrim/fixtures/ofxdata-cmfr.ofx", 42, "-13491.59", {"20160601", "-1978.78"}, {"20160627", "-27.99"}},
+        {"asgrim/fixtures/ofxdata-credit-card.ofx", 1, "-100.00", {"20160823", "-100.00"}, {"20160823", "-100.00"}},
+        {"asgrim/fixtures/ofxdata-emptyDateTime.ofx",
+         2,
+         "487.50",
+         {"20181214000000", "337.50"},
+         {"20181213000000", "150.00"}},
+        {"asgrim/fixtures/ofxdata-memoWithAmpersand.ofx",
+         16,
+         "393.82",
+         {"20180913000000[-3:GMT]", "-33.3"},
+         {"20181005000000[-3:GMT]", "-75.94"}},
+        {"asgrim/fixtures/ofxdata-memoWithQuotes.ofx",
+         16,
+         "393.82",
+         {"20180913000000[-3:GMT]", "-33.3"},
+         {"20181005000000[-3:GMT]", "-75.94"}},
+        {"asgrim/fixtures/ofxdata-oneline.ofx", 8, "-1977.10", {"20160719", "-1.55"}, {"20160216", "-111.00"}},
+        {"asgrim/fixtures/ofxdata-selfclose.ofx",
+         5,
+         "585.00",
+         {"20190918100000[-03:EST]", "-70.00"},
+         {"20190923100000[-03:EST]", "-29.00"}},
+        {"ofxparse/fixtures/anzcc.ofx", 1, "-5.50", {"20170508000000", "-5.50"}, {"20170508000000", "-5.50"}},
+        {"ofxparse/fixtures/bank_medium.ofx",
+         3,
+         "-345.27",
+         {"20090401122017.000[-5:EST]", "-6.60"},
+         {"20090403122017.000[-5:EST]", "-22.00"}},
+        {"ofxparse/fixtures/checking.ofx",
+         3,
+         "-59.50",
+         {"20110331120000.000", "0.01"},
+         {"20110407120000.000", "-25.00"}},
+        {"ofxparse/fixtures/ofx-v102-empty-tags.ofx", 1, "12.34", {"20180507", "12.34"}, {"20180507", "12.34"}},
+        {"ofxparse/fixtures/suncorp.ofx", 1, "-16.85", {"20131215", "-16.85"}, {"20131215", "-16.85"}},
+        // Its balances are blank; its one transaction is whole.
+        {"ofxparse/fixtures/fail_nice/empty_balance.ofx",
+         1,
+         "120.00",
+         {"20110308020000", "120"},
+         {"20110308020000", "120"}},
+        {"brivane/statement-1252.ofx", 2, "1495.80", {"20240105", "-4.20"}, {"20240125120000[+1:CET]", "1500.00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const FIStatement statement = parseSample(c.file);
+        EXPECT_TRUE(statement.ok) << statement.error;
+        EXPECT_TRUE(statement.skipped.empty());
+        ASSERT_EQ(statement.rows.size(), c.count);
+        double total = 0;
+        std::set<std::string> ids;
+        for (const FITrans& row : statement.rows) {
+            total += FIStatementParser::readAmount(row.trnAmount);
+            ids.insert(row.fiTID);
+            EXPECT_EQ(row.accountKey, kAccount);
+            EXPECT_EQ(row.processState, 'U');
+            EXPECT_EQ(row.processAs, FIStatementParser::readAmount(row.trnAmount) >= 0 ? 1 : 0);
+        }
+        EXPECT_EQ(fnd::format("%.2f", total), c.total);
+        EXPECT_EQ(ids.size(), c.count) << "one identifier per transaction";
+        EXPECT_EQ(statement.rows.front().datePosted, c.first.date);
+        EXPECT_EQ(statement.rows.front().trnAmount, c.first.amount);
+        EXPECT_EQ(statement.rows.back().datePosted, c.last.date);
+        EXPECT_EQ(statement.rows.back().trnAmount, c.last.amount);
+    }
+}
+
+TEST(FIStatementParser, FilesWithoutAReadableTransactionFailWithAMessageAndNoRows) {
+    struct Case {
+        const char* file;
+        std::vector<std::pair<int, Reason>> skipped;
+    };
+    const Case cases[] = {
+        // Investment statements: their transactions are no bank transactions.
+        {"asgrim/fixtures/ofxdata-google.ofx", {}},
+        {"asgrim/fixtures/ofxdata-investments-multiple-accounts-xml.ofx", {}},
+        {"asgrim/fixtures/ofxdata-investments-oneline-xml.ofx", {}},
+        {"asgrim/fixtures/ofxdata-investments-xml.ofx", {}},
+        {"ofxparse/fixtures/fidelity.ofx", {}},
+        {"ofxparse/fixtures/fidelity-savings.ofx", {}},
+        {"ofxparse/fixtures/investment_401k.ofx", {}},
+        {"ofxparse/fixtures/investment_medium.ofx", {}},
+        {"ofxparse/fixtures/td_ameritrade.ofx", {}},
+        {"ofxparse/fixtures/tiaacref.ofx", {}},
+        {"ofxparse/fixtures/vanguard.ofx", {}},
+        {"ofxparse/fixtures/vanguard401k.ofx", {}},
+        // Replies without a transaction list.
+        {"ofxparse/fixtures/account_listing_aggregation.ofx", {}},
+        {"ofxparse/fixtures/bank_small.ofx", {}},
+        {"ofxparse/fixtures/error_message.ofx", {}},
+        {"ofxparse/fixtures/multiple_accounts.ofx", {}},
+        {"ofxparse/fixtures/multiple_accounts2.ofx", {}},
+        {"ofxparse/fixtures/signon_fail.ofx", {}},
+        {"ofxparse/fixtures/signon_success.ofx", {}},
+        {"ofxparse/fixtures/signon_success_no_message.ofx", {}},
+        // Several statements: the first list is the file's, and it is empty.
+        {"asgrim/fixtures/ofx-multiple-accounts-xml.ofx", {}},
+        {"asgrim/fixtures/ofxdata-bb-two-stmtrs.ofx", {}},
+        // Malformed transactions.
+        {"asgrim/fixtures/ofxdata-banking-xml200.ofx", {{32, Reason::MissingType}}},
+        {"ofxparse/fixtures/fail_nice/date_missing.ofx",
+         {{33, Reason::UnreadableDate}, {40, Reason::UnreadableDate}, {48, Reason::UnreadableDate}}},
+        {"ofxparse/fixtures/fail_nice/decimal_error.ofx", {{34, Reason::UnreadableDate}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const FIStatement statement = parseSample(c.file);
+        EXPECT_FALSE(statement.ok);
+        EXPECT_EQ(statement.error, "No transactions found");
+        EXPECT_EQ(statement.errorLine, 0);
+        EXPECT_TRUE(statement.rows.empty());
+        EXPECT_EQ(skips(statement), c.skipped);
+    }
+}
+
+std::string statement(const std::string& transactions, const std::string& closing = "") {
+    return "OFXHEADER:100\nDATA:OFXSGML\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>\n<BANKTRANLIST>\n" + transactions +
+           "</BANKTRANLIST>\n" + closing + "</STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
+}
+
+std::string trn(const std::string& fields) { return "<STMTTRN>" + fields + "</STMTTRN>\n"; }
+
+TEST(FIStatementParser, OFXTransactionsNeedTypeDateAndAmount) {
+    const FIStatement s = FIStatementParser::processOFXData(
+        statement(trn("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-1<FITID>ok") +  // line 6
+                  trn("<DTPOSTED>20240105<TRNAMT>-1<FITID>a") + trn("<TRNTYPE>DEBIT<TRNAMT>-1<FITID>b") +
+                  trn("<TRNTYPE>DEBIT<DTPOSTED>2024010<TRNAMT>-1<FITID>c") +
+                  trn("<TRNTYPE>DEBIT<DTPOSTED>20240230<TRNAMT>-1<FITID>d") +
+                  trn("<TRNTYPE>DEBIT<DTPOSTED>20240105<FITID>e") +
+                  trn("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>$5.00<FITID>f") +
+                  trn("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-1,50<FITID>g")),
+        kAccount);
+    EXPECT_TRUE(s.ok);
+    ASSERT_EQ(s.rows.size(), 1u);
+    EXPECT_EQ(s.rows[0].fiTID, "ok");
+    const std::vector<std::pair<int, Reason>> expected = {
+        {7, Reason::MissingType},       {8, Reason::UnreadableDate},    {9, Reason::UnreadableDate},
+        {10, Reason::UnreadableDate},   {11, Reason::UnreadableAmount}, {12, Reason::UnreadableAmount},
+        {13, Reason::UnreadableAmount},
+    };
+    EXPECT_EQ(skips(s), expected);
+}
+
+TEST(FIStatementParser, OFXNamesJoinNameAndMemo) {
+    struct Case {
+        const char* fields;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"<NAME>AT&amp;T<MEMO>BILL", "AT&TBILL"},
+        {"<NAME>AT&amp;amp;T", "AT&amp;T"},
+        {"<MEMO>only &amp; memo", "only & memo"},
+        {"<NAME>O'BRIEN'S PUB", "O'BRIEN'S PUB"},
+        {"<NAME>&lt;b&gt;", "&lt;b&gt;"},
+        {"<NAME></NAME><MEMO>CBA:Transfer</MEMO>", "CBA:Transfer"},
+        {"<NAME><![CDATA[EFTPOS ALDI  ]]></NAME>", "EFTPOS ALDI"},
+        {"<SIC>5411", ""},  // no name at all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        const FIStatement s = FIStatementParser::processOFXData(
+            statement(trn(std::string("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-1<FITID>1") + c.fields)), kAccount);
+        ASSERT_EQ(s.rows.size(), 1u);
+        EXPECT_EQ(s.rows[0].name, c.name);
+    }
+    const FIStatement withSic = FIStatementParser::processOFXData(
+        statement(trn("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-1<FITID>1<SIC>5411")), kAccount);
+    EXPECT_EQ(withSic.rows.at(0).sic, "5411");
+}
+
+TEST(FIStatementParser, OFXTransactionIdentifiers) {
+    const std::string text = statement(trn("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-1<FITID>A1<NAME>first") +
+                                       trn("<TRNTYPE>DEBIT<DTPOSTED>20240106<TRNAMT>-2<FITID>A1<NAME>again") +
+                                       trn("<TRNTYPE>DEBIT<DTPOSTED>20240107<TRNAMT>-3<NAME>coffee") +
+                                       trn("<TRNTYPE>DEBIT<DTPOSTED>20240107<TRNAMT>-3<FITID><NAME>coffee"));
+    const FIStatement s = FIStatementParser::processOFXData(text, kAccount);
+    ASSERT_EQ(s.rows.size(), 3u);
+    EXPECT_EQ(s.duplicates, 1) << "a FITID that comes twice is kept once";
+    EXPECT_EQ(s.rows[0].name, "first");
+    EXPECT_TRUE(isUUID(s.rows[1].fiTID)) << s.rows[1].fiTID;
+    EXPECT_TRUE(isUUID(s.rows[2].fiTID)) << s.rows[2].fiTID;
+    EXPECT_NE(s.rows[1].fiTID, s.rows[2].fiTID) << "two equal transactions stay two";
+
+    const FIStatement again = FIStatementParser::processOFXData(text, kAccount);
+    EXPECT_EQ(again.rows[1].fiTID, s.rows[1].fiTID) << "the same file gives the same identifiers";
+    EXPECT_EQ(again.rows[2].fiTID, s.rows[2].fiTID);
+}
+
+TEST(FIStatementParser, ClosingFigures) {
+    const std::string card = trn("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-1<FITID>1");
+    const std::string closing =
+        "<AVAILBAL><BALAMT>4200.50<DTASOF>20240131</AVAILBAL>"
+        "<CCCLOSING><DTPMTDUE>20240215120000<MINPMTDUE>25.00<CREDITLIMIT>5000</CCCLOSING>"
+        "<AVAILBAL><BALAMT>1<DTASOF>20240131</AVAILBAL>";
+    const FIStatement s = FIStatementParser::processOFXData(statement(card, closing), kAccount);
+    EXPECT_EQ(s.closing.dueDate, "2024-02-15");
+    EXPECT_EQ(s.closing.minPayment, "25.00");
+    EXPECT_EQ(s.closing.creditLimit, "5000");
+    EXPECT_EQ(s.closing.availCredit, "4200.50") << "the first AVAILBAL";
+
+    const FIStatement unreadableDue =
+        FIStatementParser::processOFXData(statement(card, "<CCCLOSING><DTPMTDUE>2024021</CCCLOSING>"), kAccount);
+    EXPECT_EQ(unreadableDue.closing.dueDate, "");
+    EXPECT_TRUE(unreadableDue.closing.any());
+    EXPECT_FALSE(unreadableDue.closing.minPayment);
+
+    EXPECT_FALSE(FIStatementParser::processOFXData(statement(card), kAccount).closing.any());
+
+    const FIStatement noTransactions =
+        FIStatementParser::processOFXData(statement("", "<AVAILBAL><BALAMT>7</AVAILBAL>"), kAccount);
+    EXPECT_FALSE(noTransactions.ok);
+    EXPECT_EQ(noTransactions.closing.availCredit, "7") << "a download without transactions keeps its balance";
+}
+
+// ---- CSV ----
+
+struct CsvRow {
+    const char* date;
+    const char* amount;
+    const char* type;
+    const char* name;
+};
+
+void expectRows(const FIStatement& s, const std::vector<CsvRow>& rows) {
+    ASSERT_EQ(s.rows.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s.rows[i].datePosted, rows[i].date);
+        EXPECT_EQ(s.rows[i].trnAmount, rows[i].amount);
+        EXPECT_EQ(s.rows[i].trnType, rows[i].type);
+        EXPECT_EQ(s.rows[i].name, rows[i].name);
+        EXPECT_EQ(s.rows[i].sic, "");
+        EXPECT_EQ(s.rows[i].accountKey, kAccount);
+        EXPECT_TRUE(isUUID(s.rows[i].fiTID)) << s.rows[i].fiTID;
+    }
+}
+
+TEST(FIStatementParser, CsvSampleFiles) {
+    const FIStatement comma = parseSample("brivane/statement-comma.csv");
+    EXPECT_TRUE(comma.ok);
+    expectRows(comma, {{"20240105", "-45.10", "DEBIT", "GROCERY MART #1234 CITY"},
+                       {"20240106", "-3.5", "DEBIT", "Coffee & cake"},
+                       {"20240107", "2500.00", "CREDIT", "SALARY"},
+                       {"20240108", "+12", "CREDIT", "Refund"}});
+    EXPECT_EQ(skips(comma), (std::vector<std::pair<int, Reason>>{{5, Reason::UnreadableDate}}));
+
+    const FIStatement semicolon = parseSample("brivane/statement-semicolon.csv");
+    EXPECT_TRUE(semicolon.ok);
+    expectRows(semicolon,
+               {{"20240105", "-45.10", "DEBIT", "GROCERY MART"}, {"20240131", "2500.00", "CREDIT", "SALARY"}});
+    const std::vector<std::pair<int, Reason>> semicolonSkips = {
+        {3, Reason::UnreadableAmount}, {5, Reason::UnreadableDate}, {6, Reason::TooFewCells}};
+    EXPECT_EQ(skips(semicolon), semicolonSkips);
+}
+
+TEST(FIStatementParser, CsvLines) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<CsvRow> rows;
+        std::vector<std::pair<int, Reason>> skipped;
+    };
+    const Case cases[] = {
+        {"header names in any order, with blanks, in lower case",
+         "amount ; Description ; date\n-3.50 ; Coffee ; 20200131\n",
+         {{"20200131", "-3.50 ", "DEBIT", " Coffee "}},
+         {}},
+        {"Date(dd.mm.YYYY)",
+         "Date(dd.mm.YYYY);Description;Amount\n31.01.2020;X;1\n",
+         {{"20200131", "1", "CREDIT", "X"}},
+         {}},
+        {"Date(mm/dd/yyyy)",
+         "Date(mm/dd/yyyy),Description,Amount\n01/31/2020,X,1\n",
+         {{"20200131", "1", "CREDIT", "X"}},
+         {}},
+        {"Date (yyyy-MM-dd) with blanks in the header",
+         "Date (yyyy-MM-dd),Description,Amount\n2020-01-31,X,1\n",
+         {{"20200131", "1", "CREDIT", "X"}},
+         {}},
+        {"a plain Date column wins over one with a pattern",
+         "Date(dd.mm.yyyy),Date,Description,Amount\n31.01.2020,20200201,X,1\n",
+         {{"20200201", "1", "CREDIT", "X"}},
+         {}},
+        {"a date the pattern cannot read",
+         "Date(dd.mm.yyyy);Description;Amount\n2020-01-31;X;1\n",
+         {},
+         {{2, Reason::UnreadableDate}}},
+        {"lines ending in CR alone",
+         "Date,Description,Amount\r20200131,X,1\r20200201,Y,2\r",
+         {{"20200131", "1", "CREDIT", "X"}, {"20200201", "2", "CREDIT", "Y"}},
+         {}},
+        {"decimal points",
+         "Date,Description,Amount\n20200131,X,-1234.56\n20200131,Y,.5\n",
+         {{"20200131", "-1234.56", "DEBIT", "X"}, {"20200131", ".5", "CREDIT", "Y"}},
+         {}},
+        {"an amount of 0 is a debit",
+         "Date,Description,Amount\n20200131,X,0.00\n",
+         {{"20200131", "0.00", "DEBIT", "X"}},
+         {}},
+        {"decimal commas and thousands separators are not read as a part of the amount",
+         "Date;Description;Amount\n20200131;X;-12,50\n20200131;Y;1,234.56\n",
+         {},
+         {{2, Reason::UnreadableAmount}, {3, Reason::UnreadableAmount}}},
+        {"a currency sign in front",
+         "Date,Description,Amount\n20200131,X,$12.00\n20200131,Y,\n",
+         {},
+         {{2, Reason::UnreadableAmount}, {3, Reason::UnreadableAmount}}},
+        {"the separator inside a description moves the later cells",
+         "Date,Description,Amount\n20200131,Smith, John,-5\n",
+         {},
+         {{2, Reason::UnreadableAmount}}},
+        {"short and blank lines",
+         "Date,Description,Amount\n\n , \n20200131,X\nTotal\n",
+         {},
+         {{4, Reason::TooFewCells}, {5, Reason::TooFewCells}}},
+        {"a header alone", "Date,Description,Amount\n", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FIStatement s = FIStatementParser::processCSVData(c.text, kAccount);
+        EXPECT_TRUE(s.ok) << s.error;
+        expectRows(s, c.rows);
+        EXPECT_EQ(skips(s), c.skipped);
+    }
+}
+
+TEST(FIStatementParser, CsvFilesThatCannotBeRead) {
+    struct Case {
+        std::string text;
+        const char* error;
+        int line;
+    };
+    const Case cases[] = {
+        {"Date,Description,Amount", "No end-of-lines in file", 0},
+        {"", "No end-of-lines in file", 0},
+        {"\nDate,Description,Amount\n20200131,X,1\n", "Missing separator , or ;", 1},
+        {"Date Description Amount\n20200131 X 1\n", "Missing separator , or ;", 1},
+        {"Date,Amount\n20200131,1\n", "Missing required columns (Date, Description and Amount)", 1},
+        {"\"Date\",\"Description\",\"Amount\"\n20200131,X,1\n",
+         "Missing required columns (Date, Description and Amount)", 1},
+        {"Dates,Description,Amount\n20200131,X,1\n", "Missing required columns (Date, Description and Amount)", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const FIStatement s = FIStatementParser::processCSVData(c.text, kAccount);
+        EXPECT_FALSE(s.ok);
+        EXPECT_EQ(s.error, c.error);
+        EXPECT_EQ(s.errorLine, c.line);
+        EXPECT_TRUE(s.rows.empty());
+    }
+}
+
+TEST(FIStatementParser, ACsvFileGivesTheSameIdentifiersEachTime) {
+    const std::string text = "Date,Description,Amount\n20200131,Coffee,-3\n20200131,Coffee,-3\n20200131,Tea,-3\n";
+    const FIStatement first = FIStatementParser::processCSVData(text, kAccount);
+    const FIStatement second = FIStatementParser::processCSVData(text, kAccount);
+    ASSERT_EQ(first.rows.size(), 3u);
+    std::set<std::string> ids;
+    for (size_t i = 0; i < first.rows.size(); ++i) {
+        EXPECT_EQ(second.rows[i].fiTID, first.rows[i].fiTID);
+        ids.insert(first.rows[i].fiTID);
+    }
+    EXPECT_EQ(ids.size(), 3u) << "two equal lines are two transactions";
+    const FIStatement reordered =
+        FIStatementParser::processCSVData("Amount;Date;Description\n-3;20200131;Tea\n", kAccount);
+    EXPECT_EQ(reordered.rows.at(0).fiTID, first.rows[2].fiTID) << "the same transaction in another layout";
+}
+
+TEST(FIStatementParser, RowsAreClassifiedByTheAccountsHints) {
+    const FIHintMatcher hints({{1, kAccount, "DEBIT", "GROCERY MART #1234 OTHER CITY", 0, 3, 4, 5, 0}}, 16);
+    const FIStatement csv = FIStatementParser::processCSVData(
+        "Date,Description,Amount\n20240105,GROCERY MART #1234 CITY,-45.10\n20240105,OTHER,-1\n", kAccount, hints);
+    ASSERT_EQ(csv.rows.size(), 2u);
+    EXPECT_EQ(csv.rows[0].processState, 'R');
+    EXPECT_EQ(csv.rows[0].catKey, 3);
+    EXPECT_EQ(csv.rows[0].subCatKey, 4);
+    EXPECT_EQ(csv.rows[0].payeeKey, 5);
+    EXPECT_EQ(csv.rows[1].processState, 'U');
+
+    const FIStatement ofx = FIStatementParser::processOFXData(
+        statement(trn("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-45.10<FITID>1<NAME>GROCERY MART #1234 X")), kAccount,
+        hints);
+    EXPECT_EQ(ofx.rows.at(0).processState, 'R');
+    EXPECT_EQ(ofx.rows.at(0).catKey, 3);
+}
+
+// ---- Encodings ----
+
+TEST(FIStatementParser, NamesComeOutRightFromUTF8AndWindows1252Files) {
+    EXPECT_EQ(parseSample("asgrim/fixtures/ofxdata-bb.ofx").rows.at(0).name, "DOC CRÉDITO EM CONTA");
+    EXPECT_EQ(parseSample("brivane/statement-1252.ofx").rows.at(0).name, "CAFÉ CRÈMECafé € 2");
+    const FIStatement csv = parseSample("brivane/statement-1252.csv");
+    expectRows(csv, {{"20240105", "-4.20", "DEBIT", "Café crème"}, {"20240106", "-2.10", "DEBIT", "Bäckerei Müller"}});
+}
+
+// ---- Amounts and dates ----
+
+TEST(FIStatementParser, AmountsAreReadTheLenientWay) {
+    struct Case {
+        const char* text;
+        double value;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"-6.60", -6.6, true},
+        {"  12.5 EUR", 12.5, true},
+        {"+12", 12, true},
+        {".5", 0.5, true},
+        {"12.", 12, true},
+        {"\n-0.01\n", -0.01, true},
+        {"1e5", 1, true},
+        {"0", 0, true},
+        {"$12.00", 0, false},
+        {"", 0, false},
+        {"-", 0, false},
+        {"- 5", 0, false},
+        {"1,234.56", 1, false},
+        {"12,50", 12, false},
+        {"1.234.56", 1.234, false},
+        {"12, rest", 12, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_DOUBLE_EQ(FIStatementParser::readAmount(c.text), c.value);
+        EXPECT_EQ(FIStatementParser::isReadableAmount(c.text), c.readable);
+    }
+    const std::string huge = "1" + std::string(400, '0');
+    EXPECT_FALSE(FIStatementParser::isReadableAmount(huge));
+    EXPECT_EQ(FIStatementParser::readAmount(huge), 0);
+}
+
+TEST(FIStatementParser, PostingDatesBeginWithACalendarDate) {
+    struct Case {
+        const char* text;
+        bool date;
+    };
+    const Case cases[] = {
+        {"20240229", true},  {"20240131120000.000[-5:EST]", true},
+        {"20230229", false}, {"20241301", false},
+        {"20240100", false}, {"00000101", false},
+        {"2024013", false},  {"2024-01-31", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FIStatementParser::isPostingDate(c.text), c.date);
+    }
+}
+
+}  // namespace

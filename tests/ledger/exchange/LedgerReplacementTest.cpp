@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/exchange/LedgerReplacement.h"
+#include "Platform/foundation/Files.h"
+#include "ledger/exchange/ExchangeTestSupport.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+using Problem = RestoreOutcome::Problem;
+
+class LedgerReplacementTest : public testenv::DbTest {
+protected:
+    // A checked ledger staged beside the current one: a copy of it with one more payee.
+    void SetUp() override {
+        DbTest::SetUp();
+        exec("INSERT INTO Payee (name) VALUES ('Staged payee');");
+        Utilities::detachDataBase();  // a plain copy of the closed file is the whole ledger
+        ASSERT_TRUE(fnd::Files::createDirectory(staging()));
+        for (const char* name : {"brivane.db", "version.plist"})
+            ASSERT_TRUE(fnd::Files::copy(fnd::Files::documentsPath(name), fnd::Files::join(staging(), name)));
+        exec("DELETE FROM Payee WHERE name = 'Staged payee';");
+    }
+    static std::string staging() { return fnd::Files::join(fnd::Files::tempDir(), "staged"); }
+    static std::string payees() { return value("SELECT count(*) FROM Payee WHERE name = 'Staged payee';"); }
+};
+
+TEST_F(LedgerReplacementTest, AStagedLedgerTakesThePlaceOfTheCurrentOne) {
+    ASSERT_EQ(payees(), "0");
+    const RestoreOutcome outcome = LedgerReplacement::replaceLedger(staging());
+    ASSERT_TRUE(outcome.ok()) << outcome.reason;
+    EXPECT_EQ(outcome.version, 26);
+    EXPECT_EQ(payees(), "1");
+    // Nothing of the swap is left beside the ledger, and the staged copies stay.
+    for (const auto& name : fnd::Files::list(fnd::Files::documentsDir())) {
+        EXPECT_EQ(name.find(".replaced"), std::string::npos) << name;
+        EXPECT_EQ(name.find(".incoming"), std::string::npos) << name;
+    }
+    EXPECT_EQ(fnd::Files::list(staging()), (std::vector<std::string>{"brivane.db", "version.plist"}));
+}
+
+TEST_F(LedgerReplacementTest, ASwapThatFailsHalfWayPutsTheCurrentLedgerBack) {
+    // A version.plist that cannot be replaced: a folder in its place.
+    Utilities::detachDataBase();
+    const std::string version = fnd::Files::documentsPath("version.plist");
+    const std::string kept = testenv::fileText(version);
+    ASSERT_TRUE(fnd::Files::remove(version));
+    ASSERT_TRUE(fnd::Files::createDirectory(fnd::Files::join(version, "in the way")));
+    const auto before = testenv::ledgerFiles();
+
+    const RestoreOutcome outcome = LedgerReplacement::replaceLedger(staging());
+    EXPECT_EQ(outcome.problem, Problem::ReplaceFailed);
+    EXPECT_FALSE(outcome.reason.empty());
+    EXPECT_EQ(testenv::ledgerFiles(), before);  // brivane.db as it was, no working copies left
+
+    fnd::Files::remove(version);
+    ASSERT_TRUE(fnd::Files::writeAtomically(version, kept));
+    EXPECT_EQ(payees(), "0");
+}
+
+TEST_F(LedgerReplacementTest, ReceiptPhotosAreReplacedByTheStagedJpgFilesOnly) {
+    const std::string receipts = Utilities::theReceiptsDir();
+    ASSERT_TRUE(fnd::Files::writeAtomically(fnd::Files::join(receipts, "5.jpg"), "old photo"));
+    for (const char* name : {"1.jpg", "2.JPG", "notes.txt"})
+        ASSERT_TRUE(fnd::Files::writeAtomically(fnd::Files::join(staging(), name), name));
+    ASSERT_TRUE(fnd::Files::createDirectory(fnd::Files::join(staging(), "3.jpg")));
+
+    ASSERT_TRUE(LedgerReplacement::restoreReceipts(staging()).ok());
+    EXPECT_EQ(fnd::Files::list(receipts), std::vector<std::string>{"1.jpg"});
+    EXPECT_EQ(testenv::fileText(fnd::Files::join(receipts, "1.jpg")), "1.jpg");
+    EXPECT_TRUE(fnd::Files::list(staging()).empty());
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/exchange/MyHTTPConnection.h"
+#include "Platform/foundation/Files.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/NotificationCenter.h"
+#include "ledger/exchange/ExchangeTestSupport.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+using testenv::wifiGet;
+using testenv::wifiUpload;
+
+const std::string kHead =
+    "<html><head><title>Brivane App on iPhone</title><style>html {background-color:#eeeeee} body { "
+    "background-color:#FFFFFF; font-family:Tahoma,Arial,Helvetica,sans-serif; font-size:18x; margin-left:15%; "
+    "margin-right:15%; border:3px groove #006600; padding:15px; } </style></head><body><div><img "
+    "src=\"logo.png\"><h1>Brivane</h1></div><bq>The following files are hosted live from the iPhone.</bq><p><a "
+    "href=\"..\">..</a><br />\n";
+const std::string kFormHead =
+    "<form action=\"\" method=\"post\" enctype=\"multipart/form-data\" name=\"form1\" id=\"form1\">";
+const std::string kFileInput = "<input type=\"file\" name=\"file\" id=\"file\" /></label><label>";
+
+class MyHTTPConnectionTest : public testenv::DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        fnd::NotificationCenter::defaultCenter().addObserver(this, MyHTTPConnection::kNewFileUploaded,
+                                                             [this] { ++uploads; });
+    }
+    void TearDown() override {
+        Utilities::stopHTTPServer();
+        fnd::NotificationCenter::defaultCenter().reset();
+        DbTest::TearDown();
+    }
+    static std::string root() { return Utilities::getWWWRoot(); }
+    static std::string inRoot(const std::string& name) { return fnd::Files::join(root(), name); }
+    static void put(const std::string& name, const std::string& bytes) {
+        ASSERT_TRUE(fnd::Files::writeAtomically(inRoot(name), bytes));
+    }
+    // The web root without its logo, so that a page lists only what a test puts there.
+    static void startWithoutLogo(bool (*start)()) {
+        start();
+        fnd::Files::remove(inRoot("logo.png"));
+    }
+
+    int uploads = 0;
+};
+
+TEST_F(MyHTTPConnectionTest, TheIndexPageOfAnEmptyWebRootHasTheFormOfTheUploadMode) {
+    struct Case {
+        const char* name;
+        bool (*start)();
+        std::string form;
+    };
+    const Case cases[] = {
+        {"downloads only", &Utilities::startHTTPServer, ""},
+        {"backup restore", &Utilities::startHTTPServerWithPost,
+         "<p style=\"color:red\">Warning: This is a dangerous operation!<br>At a minimum, make sure to backup current "
+         "data from your iPhone<br> before restoring a previous backup.</p>" +
+             kFormHead + "<label>Upload the backup file <b>Brivane.data</b>:&nbsp;&nbsp;" + kFileInput +
+             "<input type=\"submit\" name=\"button\" id=\"button\" value=\"Restore\" /></label></form>"},
+        {"icon set", &Utilities::startHTTPServerWithPostForIcons,
+         kFormHead + "<label>Upload the icons file <b>icons.zip</b>:&nbsp;&nbsp;" + kFileInput +
+             "<input type=\"submit\" name=\"button\" id=\"button\" value=\"Upload\" /></label></form>"},
+        {"bank file", &Utilities::startHTTPServerWithPostForOFX,
+         kFormHead + "<label>Upload OFX/QFX/CSV file:&nbsp;&nbsp;" + kFileInput +
+             "<input type=\"submit\" name=\"button\" id=\"button\" value=\"Upload\" /></label></form>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Utilities::stopHTTPServer();
+        startWithoutLogo(c.start);
+        const auto page = wifiGet("/");
+        EXPECT_EQ(page.status, 200);
+        EXPECT_EQ(page.body, kHead + "</p>" + c.form + "</body></html>");
+    }
+}
+
+TEST_F(MyHTTPConnectionTest, FilesAndFoldersAreListedAndServed) {
+    startWithoutLogo(&Utilities::startHTTPServer);
+    put("Brivane.data", std::string("\x00\x01 backup \r\n", 12));
+    ASSERT_TRUE(fnd::Files::createDirectory(inRoot("Receipts")));
+    ASSERT_TRUE(fnd::Files::writeAtomically(inRoot("Receipts/7.jpg"), std::string(2048, 'j')));
+    const timeval noon[2] = {{1797163200, 0}, {1797163200, 0}};  // 2026-12-13 12:00 UTC
+    for (const char* name : {"Brivane.data", "Receipts", "Receipts/7.jpg"})
+        ASSERT_EQ(::utimes(inRoot(name).c_str(), noon), 0);
+    struct stat folder {};
+    ASSERT_EQ(::stat(inRoot("Receipts").c_str(), &folder), 0);
+    const std::string folderSize = fnd::format("%8.1f", static_cast<double>(folder.st_size) / 1024);
+
+    EXPECT_EQ(wifiGet("/").body,
+              kHead + "<a href=\"Brivane.data\">Brivane.data</a>\t\t(     0.0 Kb, 2026-12-13 12:00:00)<br />\n" +
+                  "<a href=\"Receipts/\">Receipts/</a>\t\t(" + folderSize + " Kb, 2026-12-13 12:00:00)<br />\n" +
+                  "</p></body></html>");
+    EXPECT_EQ(wifiGet("/Receipts/").body,
+              kHead + "<a href=\"7.jpg\">7.jpg</a>\t\t(     2.0 Kb, 2026-12-13 12:00:00)<br />\n</p></body></html>");
+    EXPECT_EQ(wifiGet("/Brivane.data").body, std::string("\x00\x01 backup \r\n", 12));
+    EXPECT_EQ(wifiGet("/Receipts/7.jpg").body, std::string(2048, 'j'));
+    EXPECT_EQ(wifiGet("/missing/").body, kHead + "</p></body></html>") << "a missing folder lists only ..";
+}
+
+TEST_F(MyHTTPConnectionTest, EntryNamesAreEscapedInThePage) {
+    startWithoutLogo(&Utilities::startHTTPServer);
+    put("<b>\"x\".txt", "x");
+    const std::string page = wifiGet("/").body;
+    EXPECT_NE(page.find("<a href=\"%3Cb%3E%22x%22.txt\">&lt;b&gt;&quot;x&quot;.txt</a>"), std::string::npos) << page;
+}
+
+TEST_F(MyHTTPConnectionTest, AnUploadStoresExactlyTheFileAndTellsItsObservers) {
+    std::string large;
+    for (int i = 0; i < 20000; ++i) large += "line " + std::to_string(i) + "\r\n--not a boundary\r\n";
+    struct Case {
+        const char* name;
+        bool (*start)();
+        std::string sentName;
+        std::string bytes;
+        std::string storedName;
+    };
+    const Case cases[] = {
+        {"backup", &Utilities::startHTTPServerWithPost, "Brivane.data", std::string("\x10\0\r\n\xff--", 7),
+         "Brivane.data"},
+        {"icon set", &Utilities::startHTTPServerWithPostForIcons, "icons.zip", "PK\x03\x04 zip", "icons.zip"},
+        {"bank file", &Utilities::startHTTPServerWithPostForOFX, "statement.ofx", "OFXHEADER:100", "statement.ofx"},
+        {"ending in CR LF", &Utilities::startHTTPServerWithPostForOFX, "a.csv", "a,b\r\n", "a.csv"},
+        {"empty", &Utilities::startHTTPServerWithPostForOFX, "empty.csv", "", "empty.csv"},
+        {"many pieces", &Utilities::startHTTPServerWithPostForOFX, "large.csv", large, "large.csv"},
+        {"full Windows path", &Utilities::startHTTPServerWithPost, "C:\\Users\\me\\Brivane.data", "w", "Brivane.data"},
+        {"path with slashes", &Utilities::startHTTPServerWithPost, "../../escape.txt", "e", "escape.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Utilities::stopHTTPServer();
+        c.start();
+        put(c.storedName, "an older file of that name");
+        uploads = 0;
+        const auto page = wifiUpload(c.sentName, c.bytes);
+        EXPECT_EQ(page.status, 200);
+        EXPECT_NE(page.body.find(">" + c.storedName + "</a>"), std::string::npos) << "the page lists the upload";
+        EXPECT_EQ(testenv::fileText(inRoot(c.storedName)), c.bytes);
+        EXPECT_EQ(uploads, 1);
+    }
+    EXPECT_FALSE(fnd::Files::exists(fnd::Files::join(fnd::Files::documentsDir(), "escape.txt")));
+}
+
+TEST_F(MyHTTPConnectionTest, TheObserversRunBeforeTheBrowserGetsItsPage) {
+    Utilities::startHTTPServerWithPostForIcons();
+    fnd::NotificationCenter::defaultCenter().addObserver(this, MyHTTPConnection::kNewFileUploaded,
+                                                         [] { fnd::Files::remove(inRoot("icons.zip")); });
+    const auto page = wifiUpload("icons.zip", "zip");
+    EXPECT_EQ(page.body.find("icons.zip</a>"), std::string::npos) << "the observer removed it before the page";
+}
+
+TEST_F(MyHTTPConnectionTest, RefusedRequestsStoreAndShowNothing) {
+    Utilities::startHTTPServerWithPost();
+    ASSERT_TRUE(fnd::Files::writeAtomically(fnd::Files::documentsPath("secret.txt"), "outside the web root"));
+    ASSERT_EQ(::symlink(fnd::Files::documentsDir().c_str(), inRoot("documents").c_str()), 0);
+
+    EXPECT_EQ(wifiGet("/", false).status, 403) << "no code";
+    EXPECT_EQ(wifiGet("/0123456789ab/", false).status, 403) << "a wrong code";
+    EXPECT_EQ(wifiUpload("Brivane.data", "x", false).status, 403);
+    EXPECT_EQ(wifiGet("/%2e%2e/secret.txt").status, 404) << "a file outside";
+    EXPECT_EQ(wifiGet("/%2e%2e/").status, 404) << "a listing outside";
+    EXPECT_EQ(wifiGet("/documents/secret.txt").status, 404) << "through a link";
+    EXPECT_EQ(wifiGet("/documents/").status, 404);
+
+    for (const char* name : {"", ".", "..", "folder/"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(wifiUpload(name, "refused").status, 200);
+    }
+    EXPECT_EQ(uploads, 0);
+
+    Utilities::stopHTTPServer();
+    Utilities::startHTTPServer();
+    EXPECT_EQ(wifiUpload("Brivane.data", "x").status, 405) << "uploads are off";
+
+    Utilities::stopHTTPServer();
+    ::setenv("BRIVANE_WIFI_MAX_UPLOAD_BYTES", "1000", 1);
+    Utilities::startHTTPServerWithPost();
+    ::unsetenv("BRIVANE_WIFI_MAX_UPLOAD_BYTES");
+    EXPECT_EQ(wifiUpload("Brivane.data", std::string(2000, 'x')).status, 413) << "over the upload limit";
+    EXPECT_FALSE(fnd::Files::exists(inRoot("Brivane.data")));
+    EXPECT_EQ(uploads, 0);
+    EXPECT_EQ(fnd::Files::list(root()), std::vector<std::string>{"logo.png"});
+}
+
+TEST_F(MyHTTPConnectionTest, EachStartHasItsOwnCodeAndAStopEmptiesTheWebRoot) {
+    Utilities::startHTTPServer();
+    const std::string first = Utilities::getWWWAccessCode();
+    const int port = Utilities::getWWWPort();
+    put("Report.csv", "a,b");
+    EXPECT_EQ(wifiGet("/logo.png").status, 200);
+    Utilities::stopHTTPServer();
+    EXPECT_EQ(fnd::Files::list(root()), std::vector<std::string>{"logo.png"});
+    EXPECT_EQ(Utilities::getWWWAccessCode(), "");
+
+    Utilities::startHTTPServer();
+    EXPECT_NE(Utilities::getWWWAccessCode(), first);
+    EXPECT_EQ(Utilities::getWWWPort(), port) << "a later start listens on the same port";
+    EXPECT_EQ(wifiGet("/" + first + "/", false).status, 403);
+    EXPECT_EQ(*Utilities::getWWWAddressLine("Browse http://%@:%d/ now."),
+              "Browse http://127.0.0.1:" + std::to_string(port) + "/" + Utilities::getWWWAccessCode() + "/ now.");
+}
+
+}  // namespace

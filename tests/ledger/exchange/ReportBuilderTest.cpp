@@ -1,0 +1,209 @@
+// The report builders on a small ledger whose names hold quotes, commas, line breaks and markup:
+// every report type in both formats against golden files under tests/fixtures/reports, the receipts
+// that go along by Wi-Fi and by mail, and the PDF of one report read back with pdftotext.
+//
+// BRIVANE_UPDATE_GOLDEN=1 rewrites the golden files from what the builders write now (then read the
+// difference before committing it).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/exchange/ReportBuilder.h"
+#include "Classes/ledger/exchange/ZipReader.h"
+#include "Platform/foundation/Files.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/services/PdfRenderer.h"
+#include "ledger/exchange/ExchangeTestSupport.h"
+#include "ledger/exchange/ReportLedger.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+class ReportBuilderTest : public testenv::DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        testenv::fillReportLedger();
+        Utilities::setUpHTTPServer();
+        Utilities::stopHTTPServer();  // a web root of this test's own Documents
+    }
+    static ReportChoices december() {
+        ReportChoices c;
+        c.reportStartDate = Utilities::getLocaleMediumDateFromDate("2026-12-01");
+        c.reportEndDate = Utilities::getLocaleMediumDateFromDate("2026-12-31");
+        return c;
+    }
+    static std::unique_ptr<ReportBuilder> built(const ReportChoices& choices) {
+        auto builder = std::make_unique<ReportBuilder>(choices);
+        builder->prepareReports();
+        return builder;
+    }
+    static std::string inWebRoot(const std::string& name) { return fnd::Files::join(Utilities::getWWWRoot(), name); }
+};
+
+struct GoldenCase {
+    const char* file;  // under tests/fixtures/reports; its extension names the format
+    int reportType;
+    int reportTranType;
+    int accountKey;
+    int payeeKey;
+};
+
+TEST_F(ReportBuilderTest, EveryReportMatchesItsGoldenFile) {
+    const GoldenCase cases[] = {
+        {"default-all.csv", 0, 0, 0, 0},
+        {"default-all.html", 0, 0, 0, 0},
+        {"default-income.html", 0, 2, 0, 0},
+        {"default-transfers.csv", 0, 4, 0, 0},
+        {"accounts.csv", 1, 0, 0, 0},
+        {"accounts.html", 1, 0, 0, 0},
+        {"accounts-one.csv", 1, 0, testenv::ReportLedger::savings, 0},
+        {"payee.csv", 2, 0, 0, 0},
+        {"payee.html", 2, 0, 0, 0},
+        {"bills.csv", 3, 0, 0, 0},
+        {"bills.html", 3, 0, 0, 0},
+        {"bills-one-payee.csv", 3, 0, 0, testenv::ReportLedger::grocer},
+    };
+    const bool update = std::getenv("BRIVANE_UPDATE_GOLDEN") != nullptr;
+    for (const GoldenCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        ReportChoices choices = december();
+        choices.reportType = c.reportType;
+        choices.reportTranType = c.reportTranType;
+        choices.accountKey = c.accountKey;
+        choices.payeeKey = c.payeeKey;
+        const std::string name = c.file;
+        choices.pdf = name.ends_with(".html");
+        const auto builder = built(choices);
+        const std::string& got = choices.pdf ? builder->htmlReport() : builder->csvReport();
+        EXPECT_TRUE((choices.pdf ? builder->csvReport() : builder->htmlReport()).empty());
+        const std::string path = fnd::Files::join(BRIVANE_FIXTURES "/reports", name);
+        if (update) {
+            ASSERT_TRUE(fnd::Files::writeAtomically(path, got));
+        }
+        EXPECT_EQ(got, testenv::fileText(path));
+    }
+}
+
+TEST_F(ReportBuilderTest, NoMarkupFromTheLedgerReachesTheHtml) {
+    for (int type : {0, 1, 2, 3}) {
+        ReportChoices choices = december();
+        choices.reportType = type;
+        const std::string html = built(choices)->htmlReport();
+        EXPECT_EQ(html.find("<script>"), std::string::npos) << type;
+        EXPECT_EQ(html.find("<b>"), std::string::npos) << type;
+    }
+}
+
+TEST_F(ReportBuilderTest, CsvNumbersAndFieldsKeepTheirShape) {
+    const struct {
+        double amount;
+        const char* text;
+    } amounts[] = {{12.5, "     12.50"},
+                   {1234.5, "   1234.50"},
+                   {-12, "    -12.00"},
+                   {1234567.891, "1234567.89"},
+                   {-12345678.5, "-12345678.50"}};
+    for (const auto& a : amounts) EXPECT_EQ(ReportBuilder::csvAmount(a.amount), a.text) << a.amount;
+    EXPECT_EQ(ReportBuilder::csvQuoted("Joe's \"Diner\", Main St"), "\"Joe's \"\"Diner\"\", Main St\"");
+    EXPECT_EQ(ReportBuilder::csvField("Food"), "Food");
+    EXPECT_EQ(ReportBuilder::csvField("Food, Drink"), "\"Food, Drink\"");
+    EXPECT_EQ(ReportBuilder::csvField("two\nlines"), "\"two\nlines\"");
+}
+
+TEST_F(ReportBuilderTest, ARangeWithoutDataKeepsTheHeadersAndEveryBudgetLine) {
+    ReportChoices choices = december();
+    choices.reportStartDate = Utilities::getLocaleMediumDateFromDate("2020-01-01");
+    choices.reportEndDate = Utilities::getLocaleMediumDateFromDate("2020-01-31");
+    choices.pdf = false;
+    const std::string csv = built(choices)->csvReport();
+    EXPECT_EQ(csv,
+              "Date,Category,SubCategory,Expense Amount,Account,Payee,Notes,Device\n"
+              "\nDate,Description,Income Amount,Account,Notes,Device\n"
+              "\nCategory,SubCategory,Budget Amount,Expense Amount,Balance\n"
+              "\"Food, \"\"Fresh\"\"\",Groceries,      0.00,      0.00,      0.00\n"
+              "\"Food, \"\"Fresh\"\"\",<script>alert(1)</script>,      0.00,      0.00,      0.00\n"
+              "Home,Rent,      0.00,      0.00,      0.00\n"
+              "\nDate,From,To,Amount,Notes,Device\n");
+}
+
+// Wi-Fi with receipts: the zip holds every listed expense's photo, the HTML links each to its copy
+// in the web root's "Receipts" folder; without receipts chosen, no photo is linked or published.
+TEST_F(ReportBuilderTest, WifiReceiptsArePublishedOnlyWhenChosen) {
+    ReportChoices choices = december();
+    choices.wifi = true;
+    choices.includeReceipts = true;
+    std::string html = built(choices)->htmlReport();
+    EXPECT_NE(html.find("<img src=\"logo.png\">"), std::string::npos);
+    for (int key : testenv::ReportLedger::receiptKeys()) {
+        const std::string name = fnd::format("%d.jpg", key);
+        EXPECT_NE(html.find("<a href=Receipts/" + name + ">"), std::string::npos) << name;
+        EXPECT_EQ(testenv::fileText(inWebRoot("Receipts/" + name)), testenv::ReportLedger::receiptBytes(key));
+    }
+    ZipReader zip(inWebRoot("Receipts.zip"));
+    const auto entries = zip.entries();
+    ASSERT_TRUE(entries);
+    std::vector<std::string> names;
+    for (const auto& entry : *entries) names.push_back(entry.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"1.jpg", "3.jpg"}));
+
+    Utilities::stopHTTPServer();  // what Submit does first: the web root is emptied
+    choices.includeReceipts = false;
+    html = built(choices)->htmlReport();
+    EXPECT_EQ(html.find("<a href="), std::string::npos);
+    EXPECT_FALSE(fnd::Files::exists(inWebRoot("Receipts.zip")));
+    EXPECT_FALSE(fnd::Files::exists(inWebRoot("Receipts")));
+}
+
+TEST_F(ReportBuilderTest, MailReceiptsGoAsPartsInTheOrderOfTheExpenses) {
+    ReportChoices choices = december();
+    choices.pdf = false;
+    choices.includeReceipts = true;
+    auto builder = built(choices);
+    const auto keys = testenv::ReportLedger::receiptKeys();
+    ASSERT_EQ(builder->attachments().size(), keys.size());
+    ASSERT_EQ(builder->attachments2().size(), keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto& part = builder->attachments()[i];
+        EXPECT_EQ(part.fileName, fnd::format("%d.jpg", keys[i]));
+        EXPECT_EQ(part.contentType, "text/directory");
+        EXPECT_EQ(part.parameters, (std::vector<std::pair<std::string, std::string>>{{"x-unix-mode", "0644"}}));
+        EXPECT_EQ(part.bytes, testenv::ReportLedger::receiptBytes(keys[i]));
+        EXPECT_EQ(builder->attachments2()[i], part.bytes);
+    }
+    EXPECT_FALSE(fnd::Files::exists(inWebRoot("Receipts.zip")));
+    choices.includeReceipts = false;
+    EXPECT_TRUE(built(choices)->attachments().empty());
+}
+
+std::string commandOutput(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+// The PDF of the "Default" report of a month with many expenses: letter pages, every row once,
+// the names as typed (a long one may wrap in its cell).
+TEST_F(ReportBuilderTest, ThePdfOfAReportHasItsPagesAndText) {
+    testenv::ReportLedger::addManyExpenses(80);
+    const auto builder = built(december());
+    const std::string pdf = fnd::Files::join(fnd::Files::tempDir(), "Report.pdf");
+    const auto result = svc::PdfRenderer::render(builder->htmlReport(), pdf);
+    ASSERT_TRUE(result.ok) << result.error;
+    const std::string info = commandOutput("pdfinfo '" + pdf + "'");
+    EXPECT_NE(info.find("Page size:       612 x 792 pts"), std::string::npos) << info;
+    EXPECT_NE(info.find("Pages:           5\n"), std::string::npos) << info;
+    const std::string text = commandOutput("pdftotext '" + pdf + "' -");
+    for (const char* expected :
+         {"Brivane", "<script>alert(1)</script>", "Joe's \"Diner\",", "Bulk item 80", "Budget Amount", "Transfers, "})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+}
+
+}  // namespace

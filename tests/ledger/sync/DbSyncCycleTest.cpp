@@ -1,0 +1,358 @@
+// The sync cycle of DbSync against a running brivane-sync: this process is one device of the
+// group, the others are played with plain requests.
+#include <gtest/gtest.h>
+
+#include "Classes/ledger/sync/DbSync.h"
+#include "Classes/ledger/sync/GroupMembership.h"
+#include "Classes/ledger/sync/PayeeSync.h"
+#include "Classes/ledger/sync/SyncOperation.h"
+#include "Classes/ledger/sync/SyncServer.h"
+#include "LiveRelay.h"
+#include "Platform/foundation/Files.h"
+#include "Platform/foundation/RunLoop.h"
+#include "Platform/services/Reachability.h"
+#include "Platform/services/SystemSound.h"
+#include "support/LoopbackHttpServer.h"
+
+namespace {
+
+using namespace synctest;
+using testenv::LoopbackHttpServer;
+
+void advance(double seconds) { fnd::RunLoop::main().advance(seconds); }
+
+// The payee names of operations as the service lists them.
+std::vector<std::string> payeeNames(const fnd::ValueList& entries) {
+    std::vector<std::string> names;
+    for (const auto& e : entries)
+        names.push_back((*SyncOperation::decode(*(*e.list())[1].string()))["payeeName"].asString());
+    return names;
+}
+
+class DbSyncCycleTest : public RelayTest {
+protected:
+    void SetUp() override {
+        RelayTest::SetUp();
+        primary = std::make_unique<Peer>(*relay, "PEER-AAA-1");
+    }
+    // This device in the group, polling.
+    void inTheGroup() {
+        joinFamily(*primary);
+        startPolling();
+    }
+    void upload(const std::string& name, int deviceKey = 0) {
+        static int key = 100;
+        ASSERT_EQ(primary->upload(addPayeeOperation(primary->id, deviceKey ? deviceKey : ++key, name))["result"],
+                  fnd::Value("success"));
+    }
+    // The next poll, when its timer falls due.
+    static void poll() { advance(pollIn()); }
+
+    std::unique_ptr<Peer> primary;
+};
+
+TEST_F(DbSyncCycleTest, AStartChecksTheVersionThenPollsOnTheBaseInterval) {
+    CuttingProxy proxy(*relay);
+    useSyncUrl(proxy.baseUrl());
+    joinFamily(*primary);
+    PayeeSync::addPayee("Waiting", "", "", "", "");
+    EXPECT_TRUE(DbSync::isRunning());
+    EXPECT_EQ(pollIn(), -1) << "no poll before the version check";
+    advance(0.9);
+    settle();
+    EXPECT_EQ(pollIn(), -1);
+
+    startPolling();
+    EXPECT_NEAR(pollIn(), 15, 1e-3);
+    const auto sent = proxy.requests();
+    const std::vector<std::string> afterTheCheck(sent.end() - 4, sent.end());
+    EXPECT_EQ(afterTheCheck,
+              (std::vector<std::string>{"PUT /sync/v1/group/Family/version", "GET /sync/v1/group/Family/device",
+                                        "POST /sync/v1/group/Family/update", "GET /sync/v1/group/Family/update"}));
+    EXPECT_EQ(value("SELECT isPrimary FROM DeviceInfo WHERE deviceId = 'PEER-AAA-1';"), "Y");
+    EXPECT_EQ(value(fnd::sql("SELECT deviceName FROM DeviceInfo WHERE deviceId = %@;", thisDevice())), "This tablet");
+
+    DbSync::startSyncChecks();  // already running: no second version check
+    advance(1.0);
+    settle();
+    EXPECT_EQ(proxy.requests().size(), sent.size());
+}
+
+TEST_F(DbSyncCycleTest, WithoutAReplyToTheVersionCheckPollingWaitsForARing) {
+    joinFamily(*primary);
+    relay->stop();
+    advance(1.0);
+    settle();
+    EXPECT_EQ(pollIn(), -1) << "no poll is armed";
+    advance(600);
+    EXPECT_EQ(pollIn(), -1);
+
+    relay->start();
+    upload("After the silence");
+    primary->ring();  // the change signal's stream connects again and hears it
+    ASSERT_TRUE(pump([] { return pollIn() > 0 && pollIn() <= 0.1 + 1e-3; }));
+    advance(0.1);
+    ASSERT_TRUE(pump([] { return payees("After the silence") == 1; }));
+    EXPECT_NEAR(pollIn(), 15, 1e-3);
+}
+
+TEST_F(DbSyncCycleTest, NothingStartsOutsideAGroupOrWithoutTheIdentifierFile) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"no group", [] {}},
+        {"no Device.uuid",
+         [] {
+             joinGroup();
+             fnd::Files::remove(fnd::Files::documentsPath("Device.uuid"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        DbSync::startSyncChecks();
+        EXPECT_FALSE(DbSync::isRunning());
+        advance(1.0);
+        settle();
+        EXPECT_EQ(pollIn(), -1);
+    }
+}
+
+class ServiceIntervalsTest : public DbSyncCycleTest {
+protected:
+    std::vector<std::string> relayOptions() const override {
+        return {"--base-interval", "20", "--extended-interval", "600"};
+    }
+};
+
+TEST_F(ServiceIntervalsTest, TheShortIntervalHoldsForThe300SecondsOfEachActivePeriod) {
+    inTheGroup();
+    EXPECT_NEAR(pollIn(), 20, 1e-3);
+    for (int polled = 20; polled <= 300; polled += 20) {
+        poll();
+        EXPECT_NEAR(pollIn(), 20, 1e-3) << polled << " seconds into the period";
+    }
+    poll();  // 320 seconds in
+    EXPECT_NEAR(pollIn(), 600, 1e-3);
+    poll();
+    EXPECT_NEAR(pollIn(), 600, 1e-3);
+
+    DbSync::syncNow();
+    EXPECT_NEAR(pollIn(), 0.1, 1e-3);
+    poll();
+    EXPECT_NEAR(pollIn(), 20, 1e-3) << "a new active period";
+    settle();
+}
+
+TEST_F(DbSyncCycleTest, ChangesGoUpOneAfterAnotherAndAnUploadOnlyPollDownloadsNothing) {
+    inTheGroup();
+    for (const char* name : {"Ann", "Bea", "Cid"}) PayeeSync::addPayee(name, "", "", "", "");
+    upload("From the peer");
+    ASSERT_EQ(outboxSize(), 3);
+
+    DbSync::fireUpdates();
+    ASSERT_TRUE(pump([] { return outboxSize() == 0; }));
+    EXPECT_EQ(payeeNames(primary->download()), (std::vector<std::string>{"Ann", "Bea", "Cid"}));
+    pumpFor(0.3);  // the rings of this device's uploads come back
+    EXPECT_EQ(payees("From the peer"), 0) << "uploads only";
+    EXPECT_GT(pollIn(), 1) << "the device's own rings start no poll";
+
+    poll();
+    ASSERT_TRUE(pump([] { return payees("From the peer") == 1; }));
+}
+
+TEST_F(DbSyncCycleTest, ADownloadIsAppliedAcknowledgedAndAnnounced) {
+    inTheGroup();
+    upload("Ann");
+    upload("Bea");
+    poll();
+    ASSERT_TRUE(pump([&] { return stored() == 2 && relay->acknowledged(thisDevice()) == 2; }));
+    EXPECT_EQ(payees("Ann") + payees("Bea"), 2);
+    EXPECT_EQ(svc::SystemSound::playCount(svc::SystemSound::kVibrate), 1);
+    EXPECT_EQ(refreshed, std::vector<int>{0}) << "the whole home screen";
+
+    run("UPDATE SyncInfo SET lastSync = NULL;");
+    poll();  // nothing new: only the time of the reply is kept
+    settle();
+    EXPECT_NE(value("SELECT lastSync FROM SyncInfo;"), "");
+    EXPECT_EQ(svc::SystemSound::playCount(svc::SystemSound::kVibrate), 1);
+}
+
+TEST_F(DbSyncCycleTest, ABacklogIsFetchedBatchAfterBatchWithoutWaitingForTheTimer) {
+    inTheGroup();
+    for (int i = 0; i < 120; ++i) upload("Backlog " + std::to_string(i));
+    poll();
+    ASSERT_TRUE(pump([] { return stored() == 120; }));  // a reply holds 100 at most
+    EXPECT_EQ(number("SELECT count(*) FROM Payee WHERE name LIKE 'Backlog %';"), 120);
+    EXPECT_EQ(svc::SystemSound::playCount(svc::SystemSound::kVibrate), 0) << "batches of 10 or more poll on instead";
+}
+
+TEST_F(DbSyncCycleTest, ARingByAnotherDeviceStartsAPollATenthOfASecondLater) {
+    inTheGroup();
+    upload("Rung");
+    ASSERT_EQ(primary->ring()["result"], fnd::Value("success"));
+    ASSERT_TRUE(pump([] { return pollIn() > 0 && pollIn() <= 0.1 + 1e-3; }));
+    EXPECT_EQ(payees("Rung"), 0);
+    advance(0.1);
+    ASSERT_TRUE(pump([] { return payees("Rung") == 1; }));
+}
+
+// ---- Leaving the group ----
+
+TEST_F(DbSyncCycleTest, ADeviceRemovedFromTheGroupLeavesItOnItsNextVersionCheck) {
+    joinFamily(*primary);
+    PayeeSync::addPayee("Pending", "", "", "", "");
+    ASSERT_EQ(primary->remove(thisDevice())["result"], fnd::Value("success"));
+    advance(1.0);
+    ASSERT_TRUE(pump([] { return !SyncServer::isInAGroup(); }));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "Family sync cannot continue");
+    EXPECT_EQ(alerts[0].message, "Device not in the group");
+    EXPECT_FALSE(DbSync::isRunning());
+    EXPECT_EQ(outboxSize(), 0) << "pending changes are dropped";
+    EXPECT_EQ(refreshed.back(), 7);
+    EXPECT_EQ(value("SELECT groupName FROM SyncInfo;"), "Family") << "the group's name stays";
+}
+
+TEST_F(DbSyncCycleTest, ADeviceListWithoutThisDeviceActiveTakesItOutOfTheGroup) {
+    inTheGroup();
+    ASSERT_EQ(primary->remove(thisDevice())["result"], fnd::Value("success"));
+    DbSync::updateDeviceList();
+    ASSERT_TRUE(pump([] { return !SyncServer::isInAGroup(); }));
+    EXPECT_EQ(value(fnd::sql("SELECT isActive FROM DeviceInfo WHERE deviceId = %@;", thisDevice())), "N");
+    EXPECT_EQ(pollIn(), -1);
+}
+
+TEST_F(DbSyncCycleTest, OnlyAnUploadRefusalMayCarryMoreThanTheReasonToLeave) {
+    // A service that refuses with a longer reason.
+    const std::string longer =
+        R"json({"result":"failure","reason":"Device not in the group (removed by Kitchen)"})json";
+    struct Case {
+        const char* name;
+        bool versionRefused;
+        bool leaves;
+    };
+    for (const Case c : {Case{"version check", true, false}, Case{"upload", false, true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string deviceList = "[[\"" + thisDevice() + "\", \"Me\", \"Y\", \"N\"]]";
+        LoopbackHttpServer service([&](const LoopbackHttpServer::Request& r) {
+            LoopbackHttpServer::Reply reply = LoopbackHttpServer::json(R"({"result":"success"})");
+            if (r.target.find("/version") != std::string::npos && c.versionRefused) reply.body = longer;
+            if (r.method == "POST" && r.target.find("/update") != std::string::npos) reply.body = longer;
+            if (r.method == "GET") reply.body = r.target.find("/device?") != std::string::npos ? deviceList : "[]";
+            return reply;
+        });
+        useSyncUrl(service.baseUrl());
+        alerts.clear();
+        joinGroup();
+        run("UPDATE SyncInfo SET groupName = 'Family';");
+        PayeeSync::addPayee("Pending", "", "", "", "");
+        DbSync::startSyncChecks();
+        advance(1.0);
+        pumpFor(0.3);
+        settle();
+        EXPECT_EQ(SyncServer::isInAGroup(), !c.leaves);
+        EXPECT_FALSE(DbSync::isRunning());
+        EXPECT_EQ(alerts.size(), c.versionRefused ? 1u : 0u);
+        DbSync::resetSyncCycleForTesting();
+    }
+}
+
+// ---- Faults: nothing lost, nothing doubled ----
+
+TEST_F(DbSyncCycleTest, TheServiceStoppedAndStartedAgainLosesAndDoublesNothing) {
+    inTheGroup();
+    relay->stop();
+    PayeeSync::addPayee("Made while away", "", "", "", "");
+    DbSync::fireUpdates();
+    settle();
+    poll();
+    settle();
+    EXPECT_EQ(outboxSize(), 1) << "no reply: the change stays for the next poll";
+    EXPECT_GT(pollIn(), 0) << "and polling goes on";
+
+    relay->start();
+    upload("Made by the peer");
+    poll();
+    ASSERT_TRUE(pump([] { return outboxSize() == 0 && payees("Made by the peer") == 1; }));
+    settle();
+    EXPECT_EQ(relay->operationCount(), 2);
+
+    // The change signal finds the service again.
+    upload("Rung after the restart");
+    primary->ring();
+    ASSERT_TRUE(pump([] { return pollIn() > 0 && pollIn() <= 0.1 + 1e-3; }));
+    advance(0.1);
+    ASSERT_TRUE(pump([] { return payees("Rung after the restart") == 1; }));
+    EXPECT_EQ(payeeNames(primary->download()), std::vector<std::string>{"Made while away"});
+}
+
+TEST_F(DbSyncCycleTest, ADeviceOfflineForAWhileCatchesUpInBothDirections) {
+    inTheGroup();
+    svc::Reachability::setStatusForTesting(svc::NetworkStatus::NotReachable);
+    for (const char* name : {"Off 1", "Off 2", "Off 3"}) PayeeSync::addPayee(name, "", "", "", "");
+    DbSync::fireUpdates();
+    for (int i = 0; i < 3; ++i) poll();
+    settle();
+    EXPECT_EQ(relay->operationCount(), 0) << "nothing is sent while offline";
+    for (int i = 0; i < 12; ++i) upload("Meanwhile " + std::to_string(i));
+
+    svc::Reachability::setStatusForTesting(svc::NetworkStatus::ReachableViaWiFiNetwork);
+    poll();  // the upload asked for while offline is still owed: this poll only uploads
+    ASSERT_TRUE(pump([] { return outboxSize() == 0; }));
+    EXPECT_EQ(stored(), 0);
+    poll();
+    ASSERT_TRUE(pump([] { return stored() == 12; }));
+    settle();
+    EXPECT_EQ(number("SELECT count(*) FROM Payee WHERE name LIKE 'Meanwhile %';"), 12);
+    EXPECT_EQ(payeeNames(primary->download()), (std::vector<std::string>{"Off 1", "Off 2", "Off 3"}));
+}
+
+TEST_F(DbSyncCycleTest, AnUploadWhoseReplyWasCutOffIsSentAgainAndStoredOnce) {
+    CuttingProxy proxy(*relay);
+    useSyncUrl(proxy.baseUrl());
+    inTheGroup();
+    proxy.cutNext("POST", "/sync/v1/group/Family/update");
+    PayeeSync::addPayee("Once", "", "", "", "");
+    DbSync::fireUpdates();
+    settle();
+    ASSERT_EQ(proxy.cuts(), 1);
+    EXPECT_EQ(outboxSize(), 1);
+    EXPECT_EQ(relay->operationCount(), 1) << "the service had it all the same";
+
+    poll();
+    ASSERT_TRUE(pump([] { return outboxSize() == 0; }));
+    EXPECT_EQ(relay->operationCount(), 1) << "the same UUID is not stored twice";
+    EXPECT_EQ(payeeNames(primary->download()), std::vector<std::string>{"Once"});
+}
+
+TEST_F(DbSyncCycleTest, ADownloadWhoseReplyWasCutOffIsFetchedAgainAndAppliedOnce) {
+    CuttingProxy proxy(*relay);
+    useSyncUrl(proxy.baseUrl());
+    inTheGroup();
+    upload("Cut");
+    proxy.cutNext("GET", "/sync/v1/group/Family/update");
+    poll();
+    settle();
+    ASSERT_EQ(proxy.cuts(), 1);
+    EXPECT_EQ(payees("Cut"), 0);
+    EXPECT_EQ(stored(), 0);
+
+    poll();
+    ASSERT_TRUE(pump([&] { return stored() == 1 && relay->acknowledged(thisDevice()) == 1; }));
+    EXPECT_EQ(payees("Cut"), 1);
+}
+
+TEST_F(DbSyncCycleTest, AnOperationReceivedTwiceIsAppliedOnce) {
+    inTheGroup();
+    upload("Twice");
+    DbSync::receiveUpdate();  // two downloads from the same number, both on their way
+    DbSync::receiveUpdate();
+    settle();
+    EXPECT_EQ(payees("Twice"), 1);
+    EXPECT_EQ(stored(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,372 @@
+// The daily generation of recurring entries and the budget roll-over, run the way the daily tasks
+// run them (one transaction ending with lastRun), on a clock the tests set.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/DailyTasks.h"
+#include "Classes/ledger/core/RecurringEntryGeneration.h"
+#include "Classes/ledger/sync/AccountSync.h"
+#include "Classes/ledger/sync/BillSync.h"
+#include "Classes/ledger/sync/CategorySync.h"
+#include "Classes/ledger/sync/RecurringBillSync.h"
+#include "Classes/ledger/sync/RecurringExpenseSync.h"
+#include "Classes/ledger/sync/RecurringIncomeSync.h"
+#include "Classes/ledger/sync/RecurringTransferSync.h"
+#include "Classes/ledger/sync/SubCategorySync.h"
+#include "Platform/foundation/Clock.h"
+#include "Platform/foundation/Format.h"
+#include "SyncTestSupport.h"
+
+namespace {
+
+using namespace synctest;
+
+std::string home() { return BVAppSettings::getNativeCurrency(); }
+
+class RecurringEntryGenerationTest : public SyncTest {
+protected:
+    void SetUp() override {
+        SyncTest::SetUp();
+        ASSERT_TRUE(DbSync::setDeviceID(DbSync::getDeviceID()));  // the daily tasks run only then
+    }
+    static void setToday(int year, int month, int day) {
+        fnd::Clock::setManual(testenv::localTime(year, month, day, 9));
+    }
+    static int subCategory(const std::string& name) {
+        const int food = CategorySync::addCategory("Food " + name, "Cart.png");
+        return SubCategorySync::addSubCategory(food, name, "Cart.png");
+    }
+    static int catOf(int subCatKey) {
+        return number(fnd::format("SELECT catKey FROM SubCategory WHERE key = %d;", subCatKey));
+    }
+    static int account(const std::string& name) {
+        return AccountSync::addAccount(name, "Bank", "", home(), 0, "2026-01-01", true);
+    }
+};
+
+// ---- Catch-up of every frequency ----
+
+// 400 days after the last run, from a next date on the 31st: what each code owes, counted and
+// dated by hand.
+struct FrequencyCase {
+    int code;
+    int count;             // occurrences from 2026-01-31 through 2027-03-07
+    const char* lastDate;  // the last of them
+    const char* nextDate;  // the first still to come
+    int modulus;           // stored with it
+};
+
+const FrequencyCase kFrequencies[] = {
+    {0, 14, "2027-02-28", "2027-03-31", 0},
+    {1, 7, "2027-01-31", "2027-03-31", 0},
+    {2, 5, "2027-01-31", "2027-04-30", 0},
+    {3, 4, "2027-01-31", "2027-05-31", 0},
+    {4, 3, "2027-01-31", "2027-07-31", 0},
+    {5, 2, "2027-01-31", "2028-01-31", 0},
+    {6, 58, "2027-03-06", "2027-03-13", 0},
+    {7, 29, "2027-02-27", "2027-03-13", 0},
+    {8, 15, "2027-02-27", "2027-03-27", 0},
+    {9, 401, "2027-03-07", "2027-03-08", 0},
+    // Twice a month from the 31st: the month's last day up to the 31st, and 15 days later.
+    {10, 27, "2027-02-28", "2027-03-15", 1},
+};
+
+TEST_F(RecurringEntryGenerationTest, OneRunCatchesUpEveryFrequencyOfEveryKindAndASecondRunAddsNothing) {
+    setToday(2026, 1, 30);
+    run("UPDATE Settings SET lastRun = '2026-01-30 09:00:00';");
+    const int from = account("From"), to = account("To");
+    // Amounts name the definitions: 100 + code without end, 200 + code ending after today; those
+    // ending before today (300 + code), generating at once (400 + code) or made by another device
+    // (500 + code) owe nothing here.
+    const int other = DbSync::getDeviceIdKey("ANOTHER-DEVICE");
+    for (const auto& c : kFrequencies) {
+        for (int series : {100, 200, 300, 400, 500}) {
+            const std::string amount = std::to_string(series + c.code);
+            const char* end = series == 200   ? "2028-06-30"
+                              : series == 300 ? "2026-06-30"
+                              : series == 400 ? "2027-12-31"
+                                              : "";
+            const bool now = series == 400;
+            const int sub = subCategory("s" + amount);
+            const int keys[] = {
+                RecurringIncomeSync::addRecurringIncome("pay " + amount, amount, home(), amount, "2026-01-31", end, now,
+                                                        c.code, "n", 0),
+                RecurringTransferSync::addRecurringTransfer("move " + amount, from, to, amount, home(), amount, c.code,
+                                                            "2026-01-31", end, now),
+                RecurringExpenseSync::addRecurringExpense(sub, amount, home(), amount, c.code, "2026-01-31", end, now,
+                                                          from, 0),
+                RecurringBillSync::addRecurringBill(0, amount, home(), amount, "2026-01-31", end, now, 0, c.code,
+                                                    catOf(sub), sub, from, "bill's note"),
+            };
+            for (int key : keys) ASSERT_GT(key, 0);
+            if (series == 500)
+                for (const char* table : {"RecurringIncome", "RecurringTransfer", "RecurringExpense", "RecurringBill"})
+                    run(fnd::format("UPDATE %@ SET deviceIdKey = %d WHERE amount = %@;", table, other, amount));
+        }
+    }
+
+    setToday(2027, 3, 7);
+    ASSERT_TRUE(DailyTasks::isFirstRunOfDay());
+    EXPECT_EQ(DailyTasks::autoGenerateEntries(), DailyTasks::Generation::Generated);
+    EXPECT_FALSE(transactionOpen());
+
+    struct Kind {
+        const char* name;
+        const char* entries;  // count, last date of the entries of amount %d
+        const char* next;     // next date and modulus of the definition of amount %d
+    };
+    const Kind kinds[] = {
+        {"income", "SELECT count(*) || ' ' || max(date) FROM Income WHERE amount = %d;",
+         "SELECT nextGenDate || ' ' || modulus FROM RecurringIncome WHERE amount = %d;"},
+        {"transfer", "SELECT count(*) || ' ' || max(transferDate) FROM Transfer WHERE amount = %d;",
+         "SELECT nextGenDate || ' ' || modulus FROM RecurringTransfer WHERE amount = %d;"},
+        {"expense", "SELECT count(*) || ' ' || max(date) FROM Expense WHERE amount = %d;",
+         "SELECT nextGenDate || ' ' || modulus FROM RecurringExpense WHERE amount = %d;"},
+        // A bill comes one period ahead: due on each following date, the last on the new next date.
+        {"bill", "SELECT count(*) || ' ' || max(dueDate) FROM Bill WHERE amount = %d;",
+         "SELECT nextGenDate || ' ' || modulus FROM RecurringBill WHERE amount = %d;"},
+    };
+    for (const auto& kind : kinds) {
+        for (const auto& c : kFrequencies) {
+            SCOPED_TRACE(fnd::format("%@, code %d", kind.name, c.code));
+            const std::string bill = kind.name == std::string("bill") ? c.nextDate : c.lastDate;
+            for (int series : {100, 200}) {
+                EXPECT_EQ(value(fnd::format(kind.entries, series + c.code)), fnd::format("%d %@", c.count, bill));
+                EXPECT_EQ(value(fnd::format(kind.next, series + c.code)), fnd::format("%@ %d", c.nextDate, c.modulus));
+            }
+            for (int series : {300, 400, 500}) {
+                EXPECT_EQ(value(fnd::format(kind.entries, series + c.code)), "");
+                EXPECT_EQ(value(fnd::format(kind.next, series + c.code)), "2026-01-31 0");
+            }
+        }
+    }
+    // What each entry carries besides its date and amount.
+    EXPECT_EQ(value("SELECT DISTINCT name || '|' || notes || '|' || currencyAmount || '|' || recurringKey FROM Income "
+                    "WHERE amount = 100;"),
+              "pay 100|n|100|0");
+    EXPECT_EQ(value("SELECT DISTINCT notes || '|' || recurringKey FROM Transfer WHERE amount = 100;"), "move 100|0");
+    EXPECT_EQ(value("SELECT DISTINCT notes || '|' || payFrom || '|' || periods || '|' || recurringKey FROM Expense "
+                    "WHERE amount = 100;"),
+              fnd::format("Recurring expense|%d|1|0", from));
+    EXPECT_EQ(value("SELECT DISTINCT notes || '|' || paid || '|' || fromAccountKey || '|' || (recurringKey = (SELECT "
+                    "key FROM RecurringBill WHERE amount = 100)) FROM Bill WHERE amount = 100;"),
+              fnd::format("bill's note|N|%d|1", from));
+    // Transfers move both accounts, expenses their paying account.
+    EXPECT_EQ(number("SELECT count(*) FROM AccountTrans WHERE transType = 3;"),
+              number("SELECT count(*) FROM Transfer;"));
+
+    const std::string counts = value(
+        "SELECT (SELECT count(*) FROM Income) || (SELECT count(*) FROM Transfer) || (SELECT count(*) FROM Expense) || "
+        "(SELECT count(*) FROM Bill);");
+    fnd::Clock::setManual(testenv::localTime(2027, 3, 7, 18));
+    EXPECT_EQ(DailyTasks::autoGenerateEntries(), DailyTasks::Generation::Nothing);
+    EXPECT_EQ(value("SELECT (SELECT count(*) FROM Income) || (SELECT count(*) FROM Transfer) || (SELECT count(*) FROM "
+                    "Expense) || (SELECT count(*) FROM Bill);"),
+              counts);
+}
+
+// ---- Single behaviours ----
+
+TEST_F(RecurringEntryGenerationTest, AForeignAmountIsConvertedAtTheStoredRateOrKeptWithoutOne) {
+    run("INSERT INTO Currency (code, exchangeRate) VALUES ('EUR', '0.9');");
+    const int sub = subCategory("Trips");
+    setToday(2026, 3, 1);
+    ASSERT_GT(RecurringExpenseSync::addRecurringExpense(sub, "100", "EUR", "100", 0, "2026-03-01", "", false, 0, 0), 0);
+    ASSERT_GT(RecurringExpenseSync::addRecurringExpense(sub, "80", "CHF", "75", 0, "2026-03-01", "", false, 0, 0), 0);
+    ASSERT_GT(RecurringIncomeSync::addRecurringIncome("Rent", "100", "EUR", "100", "2026-03-01", "", false, 0, "", 0),
+              0);
+    EXPECT_EQ(DailyTasks::autoGenerateEntries(), DailyTasks::Generation::Generated);
+    EXPECT_EQ(column("SELECT amount || ' ' || currency || ' ' || currencyAmount FROM Expense ORDER BY amount;"),
+              (std::vector<std::string>{"80.0 CHF 75", "90.0 EUR 100"}));
+    EXPECT_EQ(value("SELECT amount || ' ' || currencyAmount FROM Income;"), "90.0 100");
+    EXPECT_EQ(value("SELECT amount FROM RecurringIncome;"), "90.0") << "the home amount follows the rate";
+}
+
+TEST_F(RecurringEntryGenerationTest, ABillComesOnePeriodAheadOnceAndNeverAfterItsEnd) {
+    struct Case {
+        const char* name;
+        const char* endDate;
+        bool formAddedTheBill;  // the bill of 1 April is there already, made by the bill form
+        const char* bills;      // due dates of the definition's bills afterwards
+    };
+    const Case cases[] = {
+        {"no end", "", false, "2026-04-01"},
+        {"already there", "", true, "2026-04-01"},
+        {"ends before the next bill", "2026-03-15", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openFreshDatabase();
+        ASSERT_TRUE(DbSync::setDeviceID(DbSync::getDeviceID()));
+        setToday(2026, 3, 1);
+        const int key = RecurringBillSync::addRecurringBill(0, "45", home(), "45", "2026-03-01", c.endDate, false, 0, 0,
+                                                            0, 0, 0, "");
+        ASSERT_GT(key, 0);
+        if (c.formAddedTheBill)
+            ASSERT_GT(BillSync::addBill(0, 45, home(), "45", key, "2026-04-01", 0, 0, 0, 0, "", true), 0);
+        EXPECT_EQ(DailyTasks::autoGenerateEntries(), DailyTasks::Generation::Generated);
+        EXPECT_EQ(
+            value(fnd::format("SELECT ifnull(group_concat(dueDate), '') FROM Bill WHERE recurringKey = %d;", key)),
+            c.bills);
+        EXPECT_EQ(value("SELECT nextGenDate FROM RecurringBill;"), "2026-04-01");
+    }
+}
+
+TEST_F(RecurringEntryGenerationTest, AFailingWriteStopsItsDefinitionWithoutLoopingOrHalfAnOccurrence) {
+    const int sub = subCategory("Gym");
+    setToday(2026, 1, 10);
+    ASSERT_GT(RecurringExpenseSync::addRecurringExpense(sub, "30", home(), "30", 9, "2026-01-01", "", false, 0, 0), 0);
+    ASSERT_GT(RecurringIncomeSync::addRecurringIncome("Pay", "10", home(), "10", "2026-01-01", "", false, 9, "", 0), 0);
+    // A definition with a code no form stores has no schedule: it is left alone.
+    ASSERT_GT(RecurringExpenseSync::addRecurringExpense(sub, "7", home(), "7", 0, "2026-01-01", "", false, 0, 0), 0);
+    run("UPDATE RecurringExpense SET timesAYear = 11 WHERE amount = 7;");
+    // The fifth expense cannot be written.
+    run("CREATE TRIGGER refuse BEFORE INSERT ON Expense WHEN (SELECT count(*) FROM Expense) >= 4 BEGIN SELECT "
+        "RAISE(ABORT, 'refused'); END;");
+    EXPECT_EQ(DailyTasks::autoGenerateEntries(), DailyTasks::Generation::Generated);
+    EXPECT_EQ(value("SELECT count(*) || ' ' || max(date) FROM Expense;"), "4 2026-01-04");
+    EXPECT_EQ(value("SELECT group_concat(nextGenDate) FROM (SELECT nextGenDate FROM RecurringExpense ORDER BY key);"),
+              "2026-01-05,2026-01-01");
+    EXPECT_EQ(value("SELECT count(*) FROM Income;"), "10") << "the other definitions go on";
+    EXPECT_EQ(value("SELECT count(*) FROM AccountTrans;"), "0");
+}
+
+// ---- The group ----
+
+TEST_F(RecurringEntryGenerationTest, GeneratedEntriesTravelAsOrdinaryAddsAndAreNotGeneratedAgainElsewhere) {
+    int bank = 0, savings = 0, sub = 0;
+    setToday(2026, 3, 1);
+    expectReceivedAlike({[&] {
+                             bank = account("Bank");
+                             savings = account("Savings");
+                             sub = subCategory("Rent");
+                             ASSERT_GT(RecurringExpenseSync::addRecurringExpense(sub, "700", home(), "700", 0,
+                                                                                 "2026-02-01", "", false, bank, 0),
+                                       0);
+                             ASSERT_GT(RecurringIncomeSync::addRecurringIncome("Pay", "1500", home(), "1500",
+                                                                               "2026-02-14", "", false, 10, "", bank),
+                                       0);
+                             ASSERT_GT(RecurringTransferSync::addRecurringTransfer("Save", bank, savings, "50", home(),
+                                                                                   "50", 6, "2026-02-20", "", false),
+                                       0);
+                             ASSERT_GT(RecurringBillSync::addRecurringBill(0, "45", home(), "45", "2026-03-01", "",
+                                                                           false, 0, 0, catOf(sub), sub, bank, ""),
+                                       0);
+                         },
+                         [&] {
+                             const std::size_t before = outbox().size();
+                             EXPECT_EQ(DailyTasks::autoGenerateEntries(), DailyTasks::Generation::Generated);
+                             auto ops = outbox();
+                             ops.erase(ops.begin(), ops.begin() + static_cast<long>(before));
+                             std::vector<std::string> names;
+                             for (const auto& op : ops) names.push_back(op["Operation"].asString());
+                             EXPECT_EQ(names,
+                                       (std::vector<std::string>{
+                                           "AddIncome", "UpdateRecurringIncome", "AddIncome", "UpdateRecurringIncome",
+                                           "AddTransfer", "UpdateRecurringTransfer", "AddTransfer",
+                                           "UpdateRecurringTransfer", "AddExpense", "UpdateRecurringExpense",
+                                           "AddExpense", "UpdateRecurringExpense", "AddBill", "UpdateRecurringBill"}));
+                             ASSERT_EQ(ops.size(), 14u);
+                             EXPECT_EQ(ops[8]["expenseDateString"], fnd::Value("2026-02-01"));
+                             EXPECT_EQ(ops[9]["nextGenDate"], fnd::Value("2026-03-01"));
+                             EXPECT_EQ(ops[12]["dueDate"], fnd::Value("2026-04-01"));
+                         }},
+                        [] {});
+    // Device B holds A's definitions and entries; its own generation owes none of them.
+    const std::string before = value(
+        "SELECT (SELECT count(*) FROM Income) || (SELECT count(*) FROM Transfer) || (SELECT count(*) FROM Expense) || "
+        "(SELECT count(*) FROM Bill);");
+    EXPECT_EQ(before, "2221");
+    fnd::Clock::setManual(testenv::localTime(2026, 3, 2, 9));
+    EXPECT_FALSE(RecurringEntryGeneration::generateRecurringIncomes());
+    EXPECT_FALSE(RecurringEntryGeneration::generateRecurringTransfers());
+    EXPECT_FALSE(RecurringEntryGeneration::generateRecurringExpenses());
+    EXPECT_FALSE(RecurringEntryGeneration::generateRecurringBills());
+}
+
+// ---- The budget roll-over ----
+
+struct RolloverCase {
+    const char* name;
+    int cycle;
+    const char* start;
+    const char* end;
+    int modulus;
+    const char* amount;
+    bool rolloverOn;
+    const char* carriedIn;
+    const char* override;  // the budget of exactly the first period, "" for none
+    const char* history;   // start:amount:rollover of each closed period
+    const char* setting;   // start..end:modulus:amount:rollover of the current period
+};
+
+const RolloverCase kRollovers[] = {
+    // 450 spent in January, 100 in February; today is 10 March.
+    {"monthly with rollover", 0, "2026-01-01", "2026-01-31", 0, "500", true, "20", "",
+     "2026-01-01:500.0:20.0 2026-02-01:500.0:70.0", "2026-03-01..2026-03-31:0:500.0:470.0"},
+    {"monthly without rollover", 0, "2026-01-01", "2026-01-31", 0, "500", false, "20", "",
+     "2026-01-01:500.0:20.0 2026-02-01:500.0:0.0", "2026-03-01..2026-03-31:0:500.0:0.0"},
+    {"override of the first period", 0, "2026-01-01", "2026-01-31", 0, "500", true, "20", "600",
+     "2026-01-01:600.0:20.0 2026-02-01:500.0:170.0", "2026-03-01..2026-03-31:0:500.0:570.0"},
+    {"twice a month from the 16th", 10, "2026-01-16", "2026-01-31", 1, "200", true, "0", "",
+     "2026-01-16:200.0:0.0 2026-02-01:200.0:-250.0 2026-02-16:200.0:-150.0", "2026-03-01..2026-03-15:0:200.0:50.0"},
+    {"nothing budgeted, spent or carried", 0, "2025-12-01", "2025-12-31", 0, "0", true, "0", "",
+     "2026-01-01:0.0:0.0 2026-02-01:0.0:-450.0", "2026-03-01..2026-03-31:0:0.0:-550.0"},
+};
+
+TEST_F(RecurringEntryGenerationTest, EndedBudgetPeriodsAreClosedOneByOneWithTheirRollover) {
+    for (const auto& c : kRollovers) {
+        SCOPED_TRACE(c.name);
+        openFreshDatabase();
+        ASSERT_TRUE(DbSync::setDeviceID(DbSync::getDeviceID()));
+        setToday(2026, 1, 5);
+        const int sub = subCategory("Food");
+        ASSERT_TRUE(SubCategorySync::setBudget2(catOf(sub), sub, -1, c.amount, c.cycle, c.start, c.rolloverOn,
+                                                c.carriedIn, "E", c.modulus, true, false));
+        run(fnd::format("UPDATE BudgetSettings SET endDate = '%@';", c.end));
+        if (*c.override)
+            run(
+                fnd::format("INSERT INTO BudgetFuture (catKey, subCatKey, cycle, startDate, endDate, amount) VALUES "
+                            "(%d, %d, %d, '%@', '%@', '%@');",
+                            catOf(sub), sub, c.cycle, c.start, c.end, c.override));
+        for (const char* date : {"2026-01-20", "2026-02-10"})
+            run(
+                fnd::format("INSERT INTO Expense (date, catKey, subCatKey, amount, isDetailEntry, masterKey) VALUES "
+                            "('%@', %d, %d, %@, 'Y', -1);",
+                            date, catOf(sub), sub, std::string(date) == "2026-01-20" ? "450" : "100"));
+        setToday(2026, 3, 10);
+        EXPECT_EQ(DailyTasks::autoGenerateEntries(), DailyTasks::Generation::Generated);
+        EXPECT_EQ(value("SELECT ifnull(group_concat(startDate || ':' || round(amount, 2) || ':' || "
+                        "round(rolloverBalance, 2), ' '), '') "
+                        "FROM (SELECT * FROM BudgetHistory ORDER BY startDate);"),
+                  c.history);
+        EXPECT_EQ(value("SELECT startDate || '..' || endDate || ':' || modulus || ':' || round(amount, 2) || ':' || "
+                        "round(rolloverBalance, 2) FROM BudgetSettings;"),
+                  c.setting);
+    }
+}
+
+TEST_F(RecurringEntryGenerationTest, OnlyThePrimaryDeviceOfAGroupRollsBudgetsOver) {
+    const int sub = subCategory("Food");
+    setToday(2026, 1, 5);
+    ASSERT_TRUE(
+        SubCategorySync::setBudget2(catOf(sub), sub, -1, "500", 0, "2026-01-01", true, "0", "E", 0, true, false));
+    setToday(2026, 2, 10);
+    joinGroup();
+    EXPECT_FALSE(RecurringEntryGeneration::generateBudgetHistory());
+    EXPECT_EQ(value("SELECT startDate FROM BudgetSettings;"), "2026-01-01");
+    EXPECT_EQ(value("SELECT count(*) FROM SyncUpdate;"), "0");
+
+    DbSync::getDeviceIdKey(DbSync::getDeviceID());
+    run(fnd::format("UPDATE DeviceInfo SET isPrimary = 'Y' WHERE deviceId = '%@';", DbSync::getDeviceID()));
+    EXPECT_TRUE(RecurringEntryGeneration::generateBudgetHistory());
+    EXPECT_EQ(value("SELECT startDate FROM BudgetSettings;"), "2026-02-01");
+    std::vector<std::string> names;
+    for (const auto& op : outbox()) names.push_back(op["Operation"].asString());
+    EXPECT_EQ(names, (std::vector<std::string>{"AddBudgetHistory", "SetBudget2"}));
+}
+
+}  // namespace

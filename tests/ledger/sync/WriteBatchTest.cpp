@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "Classes/ledger/core/AccountBalanceCache.h"
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/HomeViewCache.h"
+#include "Classes/ledger/sync/AccountSync.h"
+#include "Classes/ledger/sync/IncomeSync.h"
+#include "Classes/ledger/sync/WriteBatch.h"
+#include "SyncTestSupport.h"
+
+namespace {
+
+using namespace synctest;
+
+class WriteBatchTest : public SyncTest {};
+
+// The figures a batch's writes made stale are cleared once, when the batch ends, whether it was
+// committed or rolled back.
+TEST_F(WriteBatchTest, WhatTheWritesMadeStaleIsClearedWhenTheBatchEnds) {
+    const std::string home = BVAppSettings::getNativeCurrency();
+    const int account = AccountSync::addAccount("Bank", "Bank", "", home, 100, "2026-01-01", true);
+    ASSERT_EQ(AccountBalanceCache::getCurrentBalance(account), 100);
+    ASSERT_EQ(HomeViewCache::getIncomeTotal(), 0);
+
+    for (const bool committed : {true, false}) {
+        SCOPED_TRACE(committed ? "committed" : "rolled back");
+        const double balance = AccountBalanceCache::getCurrentBalance(account);
+        {
+            WriteBatch batch;
+            ASSERT_GT(IncomeSync::addIncome("Pay", "2026-12-01", "25", home, "25", 0, "", account, false), 0);
+            EXPECT_EQ(AccountBalanceCache::getCurrentBalance(account), balance) << "cleared only when it ends";
+            if (committed) {
+                EXPECT_TRUE(batch.commit());
+            }
+        }
+        expectBalancesAgreeWithRecomputation();
+        EXPECT_EQ(AccountBalanceCache::getCurrentBalance(account), committed ? balance + 25 : balance);
+        EXPECT_EQ(HomeViewCache::getIncomeTotal(), 25);
+    }
+}
+
+}  // namespace

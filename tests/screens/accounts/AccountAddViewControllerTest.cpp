@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include "AccountsTestSupport.h"
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/screens/accounts/AccountAddViewController.h"
+#include "Classes/screens/accounts/AccountIconSelectVC.h"
+#include "Classes/screens/home/ScreenCatalogue.h"
+#include "Platform/foundation/Sql.h"
+#include "Platform/ui/NavigationController.h"
+#include "support/ScreenFixture.h"
+
+namespace {
+
+using namespace accountstest;
+
+class AccountAddViewControllerTest : public testenv::ScreenFixture {
+protected:
+    std::shared_ptr<AccountAddViewController> open(std::shared_ptr<BVAccount> a = nullptr) {
+        auto root = std::make_shared<ui::ViewController>();
+        nav = ui::NavigationController::withRoot(root);
+        show(nav);
+        auto form = ScreenCatalogue::open<AccountAddViewController>("AccountAddViewController");
+        form->account = std::move(a);
+        nav->pushViewController(form, false);
+        d.layout();
+        return form;
+    }
+    std::string status() { return d.text("statusMessage"); }
+    std::shared_ptr<ui::NavigationController> nav;
+};
+
+TEST_P(AccountAddViewControllerTest, SavingChecksTheFieldsInOrderAndRefusesACaseFoldedDuplicate) {
+    account("Épargne", 10, "2026-12-01", "EUR", "Livret");
+    struct Case {
+        const char* name;
+        const char* nameText;
+        const char* type;
+        const char* date;  // nullptr keeps the form's date
+        const char* balance;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no name, no type", "", "", nullptr, "0.00", "Name required"},
+        {"no type", "Cash", "", nullptr, "0.00", "Enter account type"},
+        {"no date", "Cash", "Wallet", "", "0.00", "Balance date required"},
+        {"balance not a number", "Cash", "Wallet", nullptr, "12abc", "Balance must be a number"},
+        {"same name and type but for case", "épargne", "LIVRET", nullptr, "0.00",
+         "An account with this name/type already exists"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto form = open();
+        EXPECT_EQ(d.text("balance"), "0.00");
+        ASSERT_TRUE(d.clearText("name"));
+        if (*c.nameText) {
+            ASSERT_TRUE(d.type("name", c.nameText));
+        }
+        if (*c.type) {
+            ASSERT_TRUE(d.type("accountType", c.type));
+        }
+        if (c.date) {
+            ASSERT_TRUE(d.clearText("asOfDate"));
+        }
+        ASSERT_TRUE(d.clearText("balance"));
+        ASSERT_TRUE(d.type("balance", c.balance));
+        ASSERT_TRUE(d.tap("Save"));
+        EXPECT_EQ(status(), c.message);
+        EXPECT_EQ(nav->topViewController(), form) << "the form stays open";
+    }
+    EXPECT_EQ(text("SELECT count(*) FROM Account;"), "1");
+}
+
+TEST_P(AccountAddViewControllerTest, ANewAccountIsStoredAsTypedAndBecomesTheLastUsedAccount) {
+    auto form = open();
+    EXPECT_EQ(d.title(), "Add Account");
+    EXPECT_TRUE(form->isViewLoaded());
+    ASSERT_TRUE(d.type("name", "Joe's Cash"));
+    ASSERT_TRUE(d.type("accountType", "Wallet"));
+    ASSERT_TRUE(d.clearText("balance"));
+    ASSERT_TRUE(d.type("balance", "12.5"));
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_NE(nav->topViewController(), form) << "the form pops itself";
+    EXPECT_EQ(text("SELECT name || '|' || accountType || '|' || balance || '|' || balanceDate || '|' || currency || "
+                   "'|' || icon FROM Account;"),
+              "Joe's Cash|Wallet|12.5|2026-12-01|USD|Bank.png");
+    EXPECT_EQ(text("SELECT lastUsedAccount FROM Settings;"), text("SELECT key FROM Account;"));
+}
+
+TEST_P(AccountAddViewControllerTest, TheBalanceIsReadInThePersonsLocale) {
+    struct Case {
+        const char* locale;
+        const char* text;
+        std::optional<double> value;
+    };
+    const Case cases[] = {{"en_US", "1,234.50", 1234.5}, {"de_DE", "1.234,50", 1234.5},
+                          {"de_DE", "12.50", 12.5},      {"de_DE", "-3", -3},
+                          {"en_US", "", std::nullopt},   {"en_US", "1,2x", std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.text);
+        EXPECT_EQ(AccountAddViewController::parseBalance(c.text, c.locale), c.value);
+    }
+}
+
+TEST_P(AccountAddViewControllerTest, EditingKeepsTheCurrencyAndWritesTheBalanceBack) {
+    account("Savings", 1, "2026-12-01", "USD", "Bank");
+    auto a = account("Visa", 100, "2026-11-01", "EUR", "Credit");
+    auto form = open(a);
+    EXPECT_FALSE(form->view()->isHidden());
+    ASSERT_TRUE(d.tap("Pick currency"));
+    EXPECT_EQ(status(), "Currency cannot be edited");
+    ASSERT_TRUE(d.clearText("name"));
+    ASSERT_TRUE(d.type("name", "Savings"));
+    ASSERT_TRUE(d.clearText("accountType"));
+    ASSERT_TRUE(d.type("accountType", "Bank"));
+    ASSERT_TRUE(d.clearText("balance"));
+    ASSERT_TRUE(d.type("balance", "250"));
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_NE(nav->topViewController(), form) << "a rename onto another account's name and type is allowed";
+    EXPECT_EQ(a->balance, 250);
+    EXPECT_EQ(a->balanceDate, "2026-11-01");
+    EXPECT_EQ(text(fnd::sql("SELECT name || '|' || currency FROM Account WHERE key = %d;", a->key)), "Savings|EUR");
+}
+
+TEST_P(AccountAddViewControllerTest, TheIconScreenRingsTheCurrentIconAndAnswersTheChosenOne) {
+    auto form = open();
+    ASSERT_TRUE(d.tap("iconButton"));
+    auto icons = std::dynamic_pointer_cast<AccountIconSelectVC>(nav->topViewController());
+    ASSERT_TRUE(icons);
+    EXPECT_EQ(d.title(), "Assign Icon");
+    ASSERT_TRUE(icons->currentSelection);
+    EXPECT_EQ(icons->currentSelection->tag(), 0);
+    EXPECT_FALSE(icons->redRing()->isHidden());
+    if (kind() != ui::DeviceKind::Tablet) {
+        // Rows of 6, 6 and 5.
+        EXPECT_EQ(d.find("Amex.png")->frame().y, 6 + 2 * 44);
+        EXPECT_EQ(d.find("NestEgg.png")->frame().x, 6 + 5 * 46);
+    }
+    ASSERT_TRUE(d.tap("Visa.png"));
+    ASSERT_TRUE(d.tap("Select"));
+    EXPECT_EQ(nav->topViewController(), form);
+    EXPECT_EQ(form->iconName, "Visa.png");
+
+    ASSERT_TRUE(d.tap("iconButton"));
+    ASSERT_TRUE(d.tap("Cancel"));
+    EXPECT_EQ(form->iconName, "Visa.png") << "cancel keeps the icon";
+}
+
+TEST_P(AccountAddViewControllerTest, DeletingAsksFirst) {
+    auto a = account("Visa", 100, "2026-11-01");
+    open(a);
+    ASSERT_TRUE(d.tap("trashCan"));
+    ASSERT_TRUE(d.pressSheetButton("Cancel"));
+    EXPECT_EQ(text("SELECT count(*) FROM Account;"), "1");
+    ASSERT_TRUE(d.tap("trashCan"));
+    ASSERT_TRUE(d.pressSheetButton("Delete"));
+    EXPECT_EQ(text("SELECT count(*) FROM Account;"), "0");
+}
+
+TEST_P(AccountAddViewControllerTest, TheAmountPadAnswersTheBalance) {
+    auto form = open();
+    ASSERT_TRUE(d.tap("Enter amount"));
+    EXPECT_TRUE(d.exists("displayField"));
+    ASSERT_TRUE(d.tap("AC"));
+    ASSERT_TRUE(d.tap("one"));
+    ASSERT_TRUE(d.tap("two"));
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_EQ(d.text("balance"), "12");
+    EXPECT_EQ(nav->topViewController(), form) << "the pad was closed";
+    EXPECT_FALSE(d.popoverVisible());
+    EXPECT_EQ(d.title(), "Add Account");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDevice, AccountAddViewControllerTest, testenv::everyDeviceKind(),
+                         testenv::deviceKindName);
+
+}  // namespace

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "AccountsTestSupport.h"
+#include "Classes/screens/accounts/AccountCell.h"
+#include "Classes/screens/accounts/AccountInfoViewController.h"
+#include "Classes/screens/accounts/AccountOptions.h"
+#include "Classes/screens/accounts/AccountViewController2.h"
+#include "Classes/screens/home/ScreenCatalogue.h"
+#include "Platform/foundation/Sql.h"
+#include "Platform/ui/Button.h"
+#include "Platform/ui/NavigationController.h"
+#include "support/ScreenFixture.h"
+
+namespace {
+
+using namespace accountstest;
+
+class AccountViewController2Test : public testenv::ScreenFixture {
+protected:
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        AccountViewController2::resetForTesting();
+    }
+    std::shared_ptr<AccountViewController2> open() {
+        auto screen = ScreenCatalogue::open<AccountViewController2>("AccountViewController2");
+        nav = ui::NavigationController::withRoot(screen);
+        show(nav);
+        d.layout();
+        return screen;
+    }
+    std::shared_ptr<AccountCell> cell(AccountViewController2& s, int section, int row) {
+        return std::dynamic_pointer_cast<AccountCell>(s.myTableView()->cellForRow({section, row}));
+    }
+    // Taps the expand button of the section header of `type`.
+    bool expand(const std::string& type) {
+        for (const auto& v : d.findAll(type))
+            if (auto button = std::dynamic_pointer_cast<ui::Button>(v)) return d.tap(*button);
+        return false;
+    }
+    std::shared_ptr<ui::NavigationController> nav;
+};
+
+TEST_P(AccountViewController2Test, AccountsByExactTypeWithTheirBalancesAndTotals) {
+    exec("INSERT INTO Currency (code, exchangeRate) VALUES ('EUR', 2.0);");
+    auto visa = account("Visa", -40, "2026-12-01", "USD", "Credit");
+    auto euro = account("Euro", 10, "2026-12-01", "EUR", "checking");
+    auto main = account("Main", 100, "2026-12-01", "USD", "Checking");
+    auto side = account("Side", 5, "2026-12-01", "USD", "Checking");
+    auto closed = account("Closed", 1000, "2026-12-01", "USD", "Checking");
+    exec(fnd::sql("UPDATE Account SET includeAccount = 'N' WHERE key = %d;", side->key));
+    exec(fnd::sql("UPDATE Account SET deleteOK = 'N' WHERE key = %d;", closed->key));
+    row(main->key, 2, 1, 20, "2026-12-02", "2026-01-01", true);
+    auto screen = open();
+    ASSERT_EQ(screen->items().size(), 3u) << "Checking and checking are two sections";
+    EXPECT_EQ(screen->items()[0].front()->accountType, "Checking");
+    EXPECT_EQ(screen->titleView()->label2()->text(), "$100.00");  // 120 + 2 × 10 − 40; Side is left out
+    EXPECT_DOUBLE_EQ(AccountViewController2::total(), 100);
+    EXPECT_EQ(screen->myTableView()->numberOfRowsInSection(0), 2);
+    EXPECT_EQ(screen->myTableView()->numberOfRowsInSection(1), 0) << "only the first section starts expanded";
+
+    auto mainRow = cell(*screen, 0, 0);
+    EXPECT_EQ(mainRow->label1()->text(), "Main");
+    EXPECT_EQ(mainRow->label2()->text(), "$120.00");
+    EXPECT_EQ(mainRow->label3()->text(), "Reconciled: $120.00");
+    EXPECT_EQ(mainRow->mark()->text(), "");
+    EXPECT_EQ(cell(*screen, 0, 1)->mark()->text(), "*");
+
+    ASSERT_TRUE(expand("checking"));
+    auto euroRow = cell(*screen, 2, 0);  // upper case sorts first: Checking, Credit, checking
+    ASSERT_TRUE(euroRow);
+    EXPECT_NE(euroRow->label2()->text().find("10"), std::string::npos);
+    EXPECT_EQ(euroRow->label4()->text(), "$20.00");
+    ASSERT_TRUE(expand("Checking"));
+    EXPECT_EQ(screen->myTableView()->numberOfRowsInSection(0), 0);
+    auto again = open();
+    EXPECT_EQ(again->myTableView()->numberOfRowsInSection(0), 0) << "collapsed stays collapsed";
+    EXPECT_EQ(again->myTableView()->numberOfRowsInSection(2), 1);
+}
+
+TEST_P(AccountViewController2Test, NoAccountsShowsOneEmptySection) {
+    auto screen = open();
+    EXPECT_EQ(screen->myTableView()->numberOfSections(), 1);
+    EXPECT_EQ(screen->myTableView()->numberOfRowsInSection(0), 0);
+    EXPECT_TRUE(d.exists("No accounts"));
+    EXPECT_EQ(screen->titleView()->label2()->text(), "$0.00");
+}
+
+TEST_P(AccountViewController2Test, ReorderingStaysInTheSectionAndNumbersIt) {
+    auto a = account("A", 1, "2026-12-01");
+    auto b = account("B", 1, "2026-12-01");
+    auto c = account("C", 1, "2026-12-01");
+    exec(fnd::sql("UPDATE Account SET seqNum = key;"));
+    account("Z", 1, "2026-12-01", "USD", "Savings");
+    auto screen = open();
+    ASSERT_TRUE(d.tap("Edit"));
+    EXPECT_EQ(cell(*screen, 0, 0)->label2()->text(), "");
+    auto& table = *screen->myTableView();
+    EXPECT_EQ(screen->tableViewTargetIndexPathForMove(table, {0, 0}, {1, 0}).row, 2);
+    ASSERT_TRUE(table.moveRow({0, 2}, {0, 0}));
+    EXPECT_EQ(text(fnd::sql("SELECT group_concat(name, '') FROM (SELECT name FROM Account WHERE accountType = "
+                            "'Checking' ORDER BY seqNum);")),
+              "CAB");
+    EXPECT_EQ(text(fnd::sql("SELECT seqNum FROM Account WHERE key = %d;", b->key)), "2");
+    ASSERT_TRUE(d.tap("Done"));
+    (void)a;
+    (void)c;
+}
+
+TEST_P(AccountViewController2Test, ARowOpensItsInfoAndTheOptionsSwitchAnAccountOff) {
+    auto a = account("Main", 100, "2026-12-01");
+    auto screen = open();
+    ASSERT_TRUE(d.selectRow("Main"));
+    auto info = std::dynamic_pointer_cast<AccountInfoViewController>(nav->topViewController());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->account->key, a->key);
+    ASSERT_TRUE(d.back());
+
+    ASSERT_TRUE(d.tap("Account Options"));
+    if (kind() == ui::DeviceKind::Tablet) {
+        EXPECT_TRUE(d.popoverVisible());
+    }
+    ASSERT_TRUE(d.setSwitch("Main", false));
+    EXPECT_EQ(text("SELECT deleteOK FROM Account;"), "N");
+    ASSERT_TRUE(d.setSwitch("List View", true));
+    EXPECT_EQ(text("SELECT future5 FROM Settings;"), "Y");
+    if (kind() == ui::DeviceKind::Tablet)
+        ASSERT_TRUE(d.tapOutside());
+    else
+        ASSERT_TRUE(d.back());
+    screen->updateView();
+    EXPECT_TRUE(screen->items().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDevice, AccountViewController2Test, testenv::everyDeviceKind(), testenv::deviceKindName);
+
+}  // namespace

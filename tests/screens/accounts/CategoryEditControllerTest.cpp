@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include "BudgetTestSupport.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/screens/accounts/BudgetAddViewController.h"
+#include "Classes/screens/accounts/CategoryEditController.h"
+#include "Classes/screens/accounts/CategoryEditControllerMonthly.h"
+#include "Classes/screens/accounts/SubCategoryEditController.h"
+#include "Classes/screens/accounts/SubCategoryEditControllerMonthly.h"
+#include "Classes/screens/home/ScreenCatalogue.h"
+#include "Platform/foundation/Sql.h"
+#include "Platform/ui/NavigationController.h"
+#include "support/ScreenFixture.h"
+
+namespace {
+
+using namespace budgettest;
+
+class CategoryEditControllerTest : public BudgetScreenTest {
+protected:
+    void SetUp() override {
+        BudgetScreenTest::SetUp();
+        coffee = subCategory(food, "Coffee", 1);
+        car = category("Car", 1);
+        fuel = subCategory(car, "Fuel", 0);
+    }
+    template <typename Screen>
+    std::shared_ptr<Screen> open(const char* name) {
+        auto screen = ScreenCatalogue::open<Screen>(name);
+        nav = ui::NavigationController::withRoot(screen);
+        show(nav);
+        d.layout();
+        return screen;
+    }
+    template <typename Screen>
+    Screen& top() {
+        return dynamic_cast<Screen&>(*nav->topViewController());
+    }
+    std::shared_ptr<ui::NavigationController> nav;
+    int coffee = 0, car = 0, fuel = 0;
+};
+
+// The totals of both views: title and "Available", with and without budgets and a one total budget.
+TEST_P(CategoryEditControllerTest, TotalsOfBothViewsWithAndWithoutBudgets) {
+    struct Case {
+        const char* name;
+        std::function<void(int food, int lunch, int coffee)> ledger;
+        const char *cycleTitle, *cycleAvailable, *monthTitle, *monthAvailable;
+    };
+    const Case cases[] = {
+        {"no budget, no one total budget", [](int, int, int) {}, "$0.00", "$0.00", "$0.00", "-$120.00"},
+        {"no budget, one total budget 500",
+         [](int, int, int) { ASSERT_TRUE(Utilities::runSql("UPDATE Settings SET initialBudget = 500;", "")); },
+         "$500.00", "$380.00", "$500.00", "$380.00"},
+        {"budgets and a negative rollover that add up to 0",
+         [](int f, int l, int) {
+             ASSERT_TRUE(Utilities::runSql("UPDATE Settings SET initialBudget = 500;", ""));
+             budget(f, l, "50", 0, "2026-12-01", true, "-50");
+         },
+         "$500.00", "$380.00", "$500.00", "$380.00"},
+        {"monthly budgets with a rollover",
+         [](int f, int l, int c) {
+             budget(f, l, "300", 0, "2026-12-01", true, "50");
+             budget(f, c, "100", 0, "2026-12-01");
+         },
+         "$450.00", "$330.00", "$450.00", "$330.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emptyBudgets();
+        food = category("Food", 0);
+        lunch = subCategory(food, "Lunch", 0);
+        coffee = subCategory(food, "Coffee", 1);
+        expense(food, lunch, 100, "2026-12-05");
+        expense(food, coffee, 20, "2026-12-13");
+        expense(food, coffee, 999, "2026-11-30");  // before the cycle
+        c.ledger(food, lunch, coffee);
+
+        auto cycle = open<CategoryEditController>("CategoryEditController");
+        EXPECT_EQ(cycle->titleLabel()->text(), "Budget");
+        EXPECT_EQ(cycle->titleLabel2()->text(), c.cycleTitle);
+        EXPECT_EQ(cycle->statsLabel2()->text(), c.cycleAvailable);
+        auto month = open<CategoryEditControllerMonthly>("CategoryEditControllerMonthly");
+        EXPECT_EQ(month->titleLabel()->text(), Utilities::getMonthAsMMMYYYY(0));
+        EXPECT_EQ(month->titleLabel2()->text(), c.monthTitle);
+        EXPECT_EQ(month->statsLabel2()->text(), c.monthAvailable);
+    }
+}
+
+TEST_P(CategoryEditControllerTest, RowsShowTheCurrentPeriodAndTheMonthProratesOtherCycles) {
+    budget(food, lunch, "70", 6, "2026-12-07");  // weekly
+    override(food, lunch, 6, "2026-12-07", "2026-12-13", "90");
+    expense(food, lunch, 30, "2026-12-08");
+    open<CategoryEditController>("CategoryEditController");
+    ASSERT_TRUE(d.selectRow("Food"));
+    auto& subs = top<SubCategoryEditController>();
+    const auto& rows = subs.rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].budgetAmount, 90) << "the override of the current week";
+    EXPECT_EQ(rows[0].budgetCycle, 6);
+    EXPECT_EQ(rows[0].availableAmount, 60);
+    EXPECT_TRUE(d.exists("Weekly"));
+
+    open<CategoryEditControllerMonthly>("CategoryEditControllerMonthly");
+    ASSERT_TRUE(d.selectRow("Food"));
+    auto& monthSubs = top<SubCategoryEditControllerMonthly>();
+    // December: six days before the weekly budget starts, the overridden week, then 18 days at 10 a day.
+    EXPECT_DOUBLE_EQ(monthSubs.rows()[0].budgetAmount, 90 + 180);
+    EXPECT_EQ(monthSubs.rows()[0].budgetCycle, -1);
+    EXPECT_FALSE(d.exists("Weekly"));
+}
+
+TEST_P(CategoryEditControllerTest, MonthlyScreensStepOnTheirOwnAndKeepTheirMonth) {
+    budget(food, lunch, "300", 0, "2026-12-01");
+    expense(food, lunch, 40, "2027-01-10");
+    auto month = open<CategoryEditControllerMonthly>("CategoryEditControllerMonthly");
+    EXPECT_EQ(month->displayMonth, 0);
+    ASSERT_TRUE(d.tap("nextButton"));
+    EXPECT_EQ(month->displayMonth, 1);
+    EXPECT_EQ(month->titleLabel()->text(), Utilities::getMonthAsMMMYYYY(1));
+    EXPECT_EQ(month->statsLabel2()->text(), "$260.00");
+    ASSERT_TRUE(d.selectRow("Food"));
+    auto& subs = top<SubCategoryEditControllerMonthly>();
+    EXPECT_EQ(subs.selectedMonth, 1);
+    ASSERT_TRUE(d.tap("prevButton"));
+    ASSERT_TRUE(d.tap("prevButton"));
+    EXPECT_EQ(subs.selectedMonth, -1);
+    ASSERT_TRUE(d.back());
+    EXPECT_EQ(month->displayMonth, 1);
+    EXPECT_EQ(month->titleLabel()->text(), Utilities::getMonthAsMMMYYYY(1));
+}
+
+TEST_P(CategoryEditControllerTest, MonthlyScreenOpensOnTheCycleThatHoldsToday) {
+    ASSERT_TRUE(Utilities::runSql("UPDATE Settings SET monthlyCycleStart = 20;", ""));
+    auto month = open<CategoryEditControllerMonthly>("CategoryEditControllerMonthly");
+    EXPECT_EQ(month->displayMonth, 0) << "the 13th, before the 20th: the cycle named December";
+}
+
+TEST_P(CategoryEditControllerTest, ASubcategoryRowOpensTheBudgetFormWhichIsPoppedOnItsAnswer) {
+    open<CategoryEditController>("CategoryEditController");
+    ASSERT_TRUE(d.selectRow("Car"));
+    ASSERT_TRUE(d.selectRow("Fuel"));
+    auto& form = top<BudgetAddViewController>();
+    EXPECT_EQ(form.subCategory.key, fuel);
+    EXPECT_EQ(form.category.key, car);
+    ASSERT_TRUE(d.tap("Cancel"));
+    EXPECT_NO_THROW(top<SubCategoryEditController>());
+}
+
+TEST_P(CategoryEditControllerTest, ACategoryWithoutSubcategoriesOpensInEditingMode) {
+    category("Gifts", 2);
+    open<CategoryEditController>("CategoryEditController");
+    ASSERT_TRUE(d.selectRow("Gifts"));
+    EXPECT_TRUE(top<SubCategoryEditController>().isEditing());
+    EXPECT_TRUE(d.exists("Add a new Subcategory"));
+}
+
+TEST_P(CategoryEditControllerTest, SubcategoriesInUseStayAndADeleteTakesTheOverridesAlong) {
+    ASSERT_TRUE(Utilities::runSql(
+        fnd::sql("INSERT INTO Bill (payeeKey, amount, dueDate, paid, catKey, subCatKey) VALUES (0, 3, '2026-12-20', "
+                 "'N', %d, %d);",
+                 food, lunch),
+        ""));
+    budget(food, coffee, "100", 0, "2026-12-01");
+    override(food, coffee, 0, "2027-01-01", "2027-01-31", "250");
+    open<CategoryEditController>("CategoryEditController");
+    ASSERT_TRUE(d.selectRow("Food"));
+    ASSERT_TRUE(d.tap("Edit"));
+    auto& table = *top<SubCategoryEditController>().tableView();
+    ASSERT_TRUE(table.commitDelete({0, 0}));
+    ASSERT_TRUE(d.alert());
+    EXPECT_EQ(d.alert()->message(), "This subcategory is used by 1 bills. Please delete them first.");
+    ASSERT_TRUE(d.pressAlertButton("OK"));
+
+    ASSERT_TRUE(Utilities::runSql("ALTER TABLE RecurringBill RENAME TO Gone;", ""));
+    ASSERT_TRUE(table.commitDelete({0, 1}));
+    ASSERT_TRUE(d.alert()) << "a count that fails refuses the delete";
+    ASSERT_TRUE(d.pressAlertButton("OK"));
+    EXPECT_EQ(value(fnd::sql("SELECT count(*) FROM SubCategory WHERE key = %d;", coffee)), "1");
+    ASSERT_TRUE(Utilities::runSql("ALTER TABLE Gone RENAME TO RecurringBill;", ""));
+
+    ASSERT_TRUE(table.commitDelete({0, 1}));
+    EXPECT_FALSE(d.alert());
+    EXPECT_EQ(value(fnd::sql("SELECT count(*) FROM SubCategory WHERE key = %d;", coffee)), "0");
+    EXPECT_EQ(value("SELECT count(*) FROM BudgetFuture;"), "0");
+    EXPECT_EQ(value("SELECT count(*) FROM BudgetSettings;"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDevice, CategoryEditControllerTest, testenv::everyDeviceKind(), testenv::deviceKindName);
+
+}  // namespace

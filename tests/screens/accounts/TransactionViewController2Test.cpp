@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "AccountsTestSupport.h"
+#include "Classes/ledger/core/AccountBalanceCache.h"
+#include "Classes/screens/accounts/TransCell.h"
+#include "Classes/screens/accounts/TransactionViewController2.h"
+#include "Classes/screens/home/ScreenCatalogue.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Sql.h"
+#include "Platform/ui/NavigationController.h"
+#include "support/ScreenFixture.h"
+
+namespace {
+
+using namespace accountstest;
+
+class TransactionViewController2Test : public testenv::ScreenFixture {
+protected:
+    std::shared_ptr<TransactionViewController2> open(std::shared_ptr<BVAccount> a) {
+        auto reg = ScreenCatalogue::open<TransactionViewController2>("TransactionViewController2");
+        reg->account = std::move(a);
+        nav = ui::NavigationController::withRoot(reg);
+        show(nav);
+        d.layout();
+        return reg;
+    }
+    bool newerEnabled(TransactionViewController2& reg) { return reg.titleView()->prevButton()->isEnabled(); }
+    bool olderEnabled(TransactionViewController2& reg) { return reg.titleView()->nextButton()->isEnabled(); }
+    void older(TransactionViewController2& reg) { ASSERT_TRUE(d.tap(*reg.titleView()->nextButton())); }
+    // The balance after the newest row of a page, walked over every row before it in plain SQL.
+    double expectedStart(int accountKey, int rowsBefore) {
+        return AccountBalanceCache::getCurrentBalanceExcludingFutureTrans(accountKey) +
+               fnd::numberFromText(text(fnd::sql(
+                   "SELECT total(transAmount) FROM (SELECT transAmount FROM AccountTrans WHERE accountKey = %d "
+                   "ORDER BY transDate DESC, timeStamp DESC LIMIT %d);",
+                   accountKey, rowsBefore)));
+    }
+    std::shared_ptr<ui::NavigationController> nav;
+};
+
+TEST_P(TransactionViewController2Test, PagesAtNoRowsOnePageAndTheLastPage) {
+    const int P = TransactionViewController2::pageSize();
+    struct Case {
+        const char* name;
+        int rows;
+        int olderTaps;
+        std::size_t rowsShown;
+        bool newer, older;
+    };
+    const Case cases[] = {
+        {"no rows", 0, 0, 0, false, false},
+        {"exactly one page", P, 0, static_cast<std::size_t>(P), false, true},
+        {"after exactly one page", P, 1, 0, true, false},
+        {"page index 99 of more", 100 * P + 3, 99, static_cast<std::size_t>(P), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM AccountTrans; DELETE FROM Account; DELETE FROM Expense;");
+        auto a = account("Checking", 0, "2000-01-01");
+        manyExpenses(a->key, c.rows, "2026-12-13");
+        auto reg = open(a);
+        for (int i = 0; i < c.olderTaps; ++i) older(*reg);
+        EXPECT_EQ(reg->items().size(), c.rowsShown);
+        EXPECT_EQ(newerEnabled(*reg), c.newer);
+        EXPECT_EQ(olderEnabled(*reg), c.older);
+        if (!reg->items().empty()) {
+            EXPECT_DOUBLE_EQ(reg->items().front().newBalance, expectedStart(a->key, reg->pageIndex() * P));
+        }
+        if (c.olderTaps == 99) {
+            EXPECT_EQ(reg->pageIndex(), 99);
+            older(*reg);
+            EXPECT_EQ(reg->pageIndex(), 99) << "no page after index 99";
+        }
+    }
+}
+
+TEST_P(TransactionViewController2Test, APageStartsFromTheRowsBeforeItAsTheyStandNow) {
+    const int P = TransactionViewController2::pageSize();
+    auto a = account("Checking", 0, "2000-01-01");
+    manyExpenses(a->key, 3 * P, "2026-12-10");
+    const int big = row(a->key, 1, 0, 100, "2026-12-12");  // the newest row, on the first page
+    auto reg = open(a);
+    older(*reg);
+    older(*reg);
+    ASSERT_EQ(reg->pageIndex(), 2);
+    const double before = reg->items().front().newBalance;
+    EXPECT_DOUBLE_EQ(before, expectedStart(a->key, 2 * P));
+
+    // The row moves past the second page: the balance stays, the rows before page 2 change.
+    exec(fnd::sql("UPDATE AccountTrans SET transDate = date('2026-12-10', %@) WHERE key = %d;",
+                  fnd::format("-%d days", 2 * P + 5), big));
+    ASSERT_TRUE(d.tap(*reg->titleView()->prevButton()));
+    older(*reg);
+    EXPECT_EQ(reg->pageIndex(), 2);
+    EXPECT_DOUBLE_EQ(reg->items().front().newBalance, expectedStart(a->key, 2 * P));
+    EXPECT_NE(reg->items().front().newBalance, before);
+
+    // A change of the account's balance returns to the first page when the register shows again.
+    auto cover = ScreenCatalogue::open("AccountForecastVC");
+    nav->pushViewController(cover, false);
+    row(a->key, 2, 0, 50, "2026-12-11");
+    nav->popViewController(false);
+    EXPECT_EQ(reg->pageIndex(), 0);
+    EXPECT_DOUBLE_EQ(reg->items().front().newBalance,
+                     AccountBalanceCache::getCurrentBalanceExcludingFutureTrans(a->key));
+}
+
+TEST_P(TransactionViewController2Test, FutureRowsFollowTheListViewSetting) {
+    auto a = account("Checking", 0, "2026-12-01");
+    income(a->key, "Today", 10, "2026-12-13");
+    income(a->key, "Next week", 5, "2026-12-20");
+    struct Case {
+        const char* future5;
+        std::size_t rows;
+        double newest;
+    };
+    for (const Case& c : {Case{"Y", 2, 15}, Case{"N", 1, 10}}) {
+        SCOPED_TRACE(c.future5);
+        exec(fnd::sql("UPDATE Settings SET future5 = %@;", c.future5));
+        auto reg = open(a);
+        ASSERT_EQ(reg->items().size(), c.rows);
+        EXPECT_DOUBLE_EQ(reg->items().front().newBalance, c.newest);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDevice, TransactionViewController2Test, testenv::everyDeviceKind(),
+                         testenv::deviceKindName);
+
+}  // namespace

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "Classes/screens/entry/AmountInputController.h"
+#include "Classes/screens/entry/ExchangeRateViewController.h"
+#include "Classes/screens/home/ScreenCatalogue.h"
+#include "EntryTestSupport.h"
+#include "Platform/services/SystemSound.h"
+#include "Platform/ui/NavigationController.h"
+#include "support/LoopbackHttpServer.h"
+
+namespace {
+
+// Keeps the pad's answers.
+struct PadAnswers : AmountInputControllerDelegate {
+    struct Answer {
+        std::string currency, currencyAmount, nativeAmount;
+        bool operator==(const Answer&) const = default;
+    };
+    void aiControllerDone(AmountInputController&, const std::string& currency, const std::string& currencyAmount,
+                          const std::string& nativeAmount) override {
+        all.push_back({currency, currencyAmount, nativeAmount});
+    }
+    std::vector<Answer> all;
+};
+
+std::ostream& operator<<(std::ostream& os, const PadAnswers::Answer& a) {
+    return os << "{" << a.currency << ", " << a.currencyAmount << ", " << a.nativeAmount << "}";
+}
+
+struct Opening {
+    std::string currency = "USD", currencyAmount = "", nativeCurrency = "USD", amount = "";
+    bool forTransfer = false;
+    bool currencyButtonEnabled = true;
+};
+
+class AmountInputControllerTest : public testenv::ScreenFixture {
+protected:
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        entrytest::useHome("USD", "en_US");
+        exec("INSERT INTO Currency (code, locale, name, exchangeRate) VALUES ('EUR', 'fr_FR', 'Euro (EUR)', '1.1');");
+        svc::SystemSound::resetForTesting();
+    }
+    void TearDown() override {
+        ::unsetenv("BRIVANE_EXCHANGE_RATE_URL");
+        ScreenFixture::TearDown();
+    }
+    std::shared_ptr<AmountInputController> open(const Opening& o) {
+        pad = ScreenCatalogue::open<AmountInputController>("AmountInputController");
+        pad->screentitle = "Amount";
+        pad->currency = o.currency;
+        pad->currencyAmount = o.currencyAmount;
+        pad->nativeCurrency = o.nativeCurrency;
+        pad->amount = o.amount;
+        pad->forTransfer = o.forTransfer;
+        pad->currencyButtonEnabled = o.currencyButtonEnabled;
+        pad->delegate = &answers;
+        show(ui::NavigationController::withRoot(pad));
+        d.layout();
+        return pad;
+    }
+    // Presses keys: digits, ".", "+", "-", "*", "/", "=", "S" sign, "C" clear, "A" all clear.
+    void press(const std::string& keys) {
+        static const std::map<char, std::string> outlets{
+            {'0', "zero"},  {'1', "one"},         {'2', "two"},   {'3', "three"},    {'4', "four"},
+            {'5', "five"},  {'6', "six"},         {'7', "seven"}, {'8', "eight"},    {'9', "nine"},
+            {'.', "dot"},   {'+', "plus"},        {'-', "minus"}, {'*', "multiply"}, {'/', "divide"},
+            {'=', "equal"}, {'S', "plusOrMinus"}, {'C', "clear"}, {'A', "ac"}};
+        for (char k : keys) ASSERT_TRUE(d.tap(outlets.at(k))) << "key " << k;
+    }
+    std::string display() { return d.text("displayField"); }
+
+    PadAnswers answers;
+    std::shared_ptr<AmountInputController> pad;
+};
+
+struct KeyCase {
+    const char* name;
+    std::string opening;
+    std::string keys;
+    std::string shown;
+    std::string home = "USD";
+};
+
+TEST_P(AmountInputControllerTest, KeySequencesShowWhatACalculatorShows) {
+    const KeyCase cases[] = {
+        {"FirstDigitReplacesTheOpeningAmount", "12.50", "7", "7"},
+        {"PointFirstStillLetsTheDigitReplace", "12.50", ".", "12.50"},
+        {"PointThenDigitReplaces", "12.50", ".7", "7"},
+        {"TypedDecimalsAreNotRounded", "", "1.2345", "1.2345"},
+        {"ASecondPointIsIgnored", "", "1..5", "1.5"},
+        {"SignOfTheOpeningAmount", "12.50", "S", "-12.50"},
+        {"OperatorKeepsTheNumberShown", "12.50", "S+", "-12.50"},
+        {"ResultOfAPendingOperation", "12.50", "S+3=", "-9.50"},
+        {"ResultIsRoundedByTheAmountFormat", "", "1.2345+1=", "2.23"},
+        {"Multiply", "", "2.5*4=", "10.00"},
+        {"DivideAndSubtract", "", "9/2-1=", "3.50"},
+        {"ANewCalculationAfterEquals", "", "2+3=7+1=", "8.00"},
+        {"SignOnAnEmptyPadShowsALoneMinus", "", "S", "-"},
+        {"ClearKeepsTheSign", "", "S5C", "-"},
+        {"ClearRemovesTheLastCharacter", "", "123C", "12"},
+        {"AllClearEmptiesTheDisplay", "12.50", "5+5A", ""},
+        {"ThreeDecimalsInAGulfCurrency", "", "1/3=", "0.333", "KWD"},
+        {"ThreeDecimalsOfAnOpeningAmount", "2", "S", "-2.000", "BHD"},
+        {"DivisionByZeroShowsAnError", "", "5/0=", "Error"},
+        {"ADigitAfterTheErrorStartsAgain", "", "5/0=7", "7"},
+        {"AllClearAfterTheError", "", "5/0=A", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        entrytest::useHome(c.home, c.home == "USD" ? "en_US" : "en_" + c.home.substr(0, 2));
+        Opening o;
+        o.currency = o.nativeCurrency = c.home;
+        o.currencyAmount = c.opening;
+        open(o);
+        press(c.keys);
+        EXPECT_EQ(display(), c.shown);
+        EXPECT_EQ(pad->showsError(), c.shown == "Error");
+    }
+}
+
+TEST_P(AmountInputControllerTest, SaveAnswersTheDisplayUnchangedInTheHomeCurrency) {
+    open({.currencyAmount = "12.50"});
+    EXPECT_EQ(d.title(), "Amount");
+    press("1.2345");
+    ASSERT_TRUE(d.tap("Save"));
+    ASSERT_EQ(answers.all.size(), 1u);
+    EXPECT_EQ(answers.all[0], (PadAnswers::Answer{"USD", "1.2345", "1.2345"}));
+    EXPECT_EQ(d.text("nativeAmountField"), "");
+    EXPECT_TRUE(pad->isVisible()) << "the opener closes the pad";
+
+    open({});
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_EQ(answers.all.back(), (PadAnswers::Answer{"USD", "", ""}));
+}
+
+TEST_P(AmountInputControllerTest, SaveIsRefusedWhileTheDisplayShowsAnError) {
+    open({});
+    press("5/0=");
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_TRUE(answers.all.empty());
+    ASSERT_TRUE(d.pressAlertButton("OK"));
+    press("A4");
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_EQ(answers.all.back(), (PadAnswers::Answer{"USD", "4", "4"}));
+}
+
+TEST_P(AmountInputControllerTest, AForeignCurrencyShowsAndAnswersTheNativeAmountAtTheStoredRate) {
+    open({.currency = "EUR", .nativeCurrency = "USD"});
+    EXPECT_EQ(d.text("rateField"), "1 EUR = 1.1 USD");
+    EXPECT_EQ(d.text("currencyField"), "EUR");
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_EQ(answers.all.back(), (PadAnswers::Answer{"EUR", "", "0.00"})) << "an empty display is 0 at home";
+    press("10");
+    EXPECT_EQ(d.text("nativeAmountField"), "USD 11.00");
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_EQ(answers.all.back(), (PadAnswers::Answer{"EUR", "10", "11.00"}));
+}
+
+TEST_P(AmountInputControllerTest, TheRateImpliedByTheOpenersAmountsKeepsFullPrecision) {
+    open({.currency = "EUR", .currencyAmount = "108.00", .nativeCurrency = "USD", .amount = "100.00"});
+    press("1000000");
+    // At five decimals (0.92593) this would be 925930.00.
+    EXPECT_EQ(d.text("nativeAmountField"), "USD 925925.93");
+
+    // A zero currency amount implies no rate: the stored one is used.
+    open({.currency = "EUR", .currencyAmount = "0", .nativeCurrency = "USD", .amount = "5.00"});
+    press("2");
+    EXPECT_EQ(d.text("nativeAmountField"), "USD 2.20");
+}
+
+TEST_P(AmountInputControllerTest, KeysClickOnlyWhenKeyClicksAreOn) {
+    exec("UPDATE Settings SET keyBoardClicks = 'N';");
+    open({});
+    press("12+C");
+    EXPECT_EQ(svc::SystemSound::playCount(1104), 0);
+    exec("UPDATE Settings SET keyBoardClicks = 'Y';");
+    open({});
+    press("12+");
+    EXPECT_EQ(svc::SystemSound::playCount(1104), 3);
+    press("C");
+    EXPECT_EQ(svc::SystemSound::playCount(1104), 3) << "clear on an empty number is silent";
+    press("..");
+    EXPECT_EQ(svc::SystemSound::playCount(1104), 4) << "a refused point is silent";
+}
+
+TEST_P(AmountInputControllerTest, TheCurrencyButtonIsOffWhenTheOpenerSaysSo) {
+    open({.currencyButtonEnabled = false});
+    EXPECT_FALSE(d.tap("currencySelect"));
+    EXPECT_EQ(d.title(), "Amount");
+    press("7");
+    EXPECT_EQ(display(), "7");
+}
+
+TEST_P(AmountInputControllerTest, TheRateScreenSetsTheCurrencyAndRate) {
+    open({.currency = "USD", .currencyAmount = "20", .nativeCurrency = "USD"});
+    ASSERT_TRUE(d.tap("currencySelect"));
+    auto rates =
+        std::dynamic_pointer_cast<ExchangeRateViewController>(pad->navigationController()->topViewController());
+    ASSERT_TRUE(rates);
+    EXPECT_EQ(rates->paidCurrency, "USD");
+    EXPECT_EQ(rates->defaultCurrency, "USD");
+    EXPECT_EQ(rates->delegateContext.asString(), "PickPaymentCurrency");
+    pad->childControllerDone(*rates, false, "PickPaymentCurrency", "EUR", "1.2");
+    d.layout();
+    EXPECT_EQ(d.title(), "Amount");
+    EXPECT_EQ(d.text("currencyField"), "EUR");
+    EXPECT_EQ(d.text("rateField"), "1 EUR = 1.2 USD");
+    EXPECT_EQ(d.text("nativeAmountField"), "USD 24.00");
+    press("5");  // the switch lets the typed amount go on
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_EQ(answers.all.back(), (PadAnswers::Answer{"EUR", "20.005", "24.01"}));
+
+    // Cancel changes nothing and leaves the rate screen.
+    ASSERT_TRUE(d.tap("currencySelect"));
+    ASSERT_TRUE(d.tap("Cancel"));
+    d.layout();
+    EXPECT_EQ(d.title(), "Amount");
+    EXPECT_EQ(d.text("currencyField"), "EUR");
+}
+
+TEST_P(AmountInputControllerTest, ATransferFlipsTheTwoCurrenciesAndAnswersTheOtherCurrencyFirst) {
+    testenv::LoopbackHttpServer server([](const auto& request) {
+        EXPECT_EQ(request.target, "/api/v1/rate/USD/EUR");
+        return testenv::LoopbackHttpServer::json(R"({"result": "success", "rate": 0.8})");
+    });
+    ::setenv("BRIVANE_EXCHANGE_RATE_URL", server.baseUrl().c_str(), 1);
+    open({.currency = "EUR", .nativeCurrency = "USD", .forTransfer = true});
+    ASSERT_TRUE(d.tap("currencySelect"));
+    auto rates =
+        std::dynamic_pointer_cast<ExchangeRateViewController>(pad->navigationController()->topViewController());
+    ASSERT_TRUE(rates);
+    EXPECT_FALSE(d.exists("Select Currency")) << "a transfer only flips";
+    ASSERT_TRUE(d.tap("Flip Currencies"));
+    rates->waitForFetches();
+    d.drain();
+    ASSERT_TRUE(d.tap("Save"));
+    d.layout();
+    EXPECT_EQ(d.text("currencyField"), "USD");
+    EXPECT_EQ(d.text("rateField"), "1 USD = 0.800000 EUR");
+    press("100");
+    EXPECT_EQ(d.text("nativeAmountField"), "EUR 80.00");
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_EQ(answers.all.back(), (PadAnswers::Answer{"EUR", "80.00", "100"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDevice, AmountInputControllerTest, testenv::everyDeviceKind(), testenv::deviceKindName);
+
+}  // namespace

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "Classes/screens/entry/CurrencyCodePickerViewController.h"
+#include "Classes/screens/entry/ExchangeRateViewController.h"
+#include "Classes/screens/home/ScreenCatalogue.h"
+#include "EntryTestSupport.h"
+#include "Platform/ui/NavigationController.h"
+#include "support/LoopbackHttpServer.h"
+
+namespace {
+
+using testenv::LoopbackHttpServer;
+
+class ExchangeRateViewControllerTest : public testenv::ScreenFixture {
+protected:
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        entrytest::useHome("USD", "en_US");
+        exec("INSERT INTO Currency (code, locale, name, exchangeRate) VALUES ('EUR', 'fr_FR', 'Euro (EUR)', '1.1');");
+        exec(
+            "INSERT INTO Currency (code, locale, name, exchangeRate) VALUES ('GBP', 'en_GB', 'British Pound (GBP)', "
+            "'1.25');");
+    }
+    void TearDown() override {
+        ::unsetenv("BRIVANE_EXCHANGE_RATE_URL");
+        ScreenFixture::TearDown();
+    }
+    void serve(LoopbackHttpServer& server) { ::setenv("BRIVANE_EXCHANGE_RATE_URL", server.baseUrl().c_str(), 1); }
+    std::shared_ptr<ExchangeRateViewController> open(const std::string& paid, const std::string& target,
+                                                     bool forTransfer = false) {
+        screen = ScreenCatalogue::open<ExchangeRateViewController>("ExchangeRateViewController");
+        screen->delegate = &answers;
+        screen->delegateContext = "PickPaymentCurrency";
+        screen->paidCurrency = paid;
+        screen->defaultCurrency = target;
+        screen->exchangeRate = "1.1";
+        screen->forTransfer = forTransfer;
+        show(ui::NavigationController::withRoot(screen));
+        d.layout();
+        return screen;
+    }
+    void finishFetch() {
+        screen->waitForFetches();
+        d.drain();
+        d.layout();
+    }
+    std::string storedRate(const std::string& code) {
+        return value("SELECT exchangeRate FROM Currency WHERE code = '" + code + "';");
+    }
+    entrytest::Answers answers;
+    std::shared_ptr<ExchangeRateViewController> screen;
+};
+
+TEST_P(ExchangeRateViewControllerTest, PickingACurrencyFetchesItsRateAndStoresARateIntoTheHomeCurrency) {
+    LoopbackHttpServer server([](const auto& request) {
+        EXPECT_EQ(request.target, "/api/v1/rate/GBP/USD");
+        return LoopbackHttpServer::json(R"({"result": "success", "rate": 1.2734})");
+    });
+    serve(server);
+    open("EUR", "USD");
+    EXPECT_EQ(d.title(), "Currency");
+    EXPECT_EQ(d.text("exchangeRateField"), "1.1");
+    EXPECT_FALSE(d.exists("Flip Currencies"));
+    ASSERT_TRUE(d.tap("Select Currency"));
+    EXPECT_EQ(d.title(), "Select Currency");
+    ASSERT_TRUE(d.selectRow("British Pound (GBP)"));
+    EXPECT_EQ(d.text("status"), "Fetching exchange rate..");
+    finishFetch();
+    EXPECT_EQ(d.title(), "Currency");
+    EXPECT_EQ(d.text("paidCurrencyField"), "GBP");
+    EXPECT_EQ(d.text("exchangeRateField"), "1.273400");
+    EXPECT_FALSE(d.exists("status"));
+    EXPECT_EQ(storedRate("GBP"), "1.273400");
+
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_EQ(answers.last().extraParam.asString(), "PickPaymentCurrency");
+    EXPECT_EQ(answers.last().extraParam2.asString(), "GBP");
+    EXPECT_EQ(answers.last().extraParam3.asString(), "1.273400");
+    ASSERT_TRUE(d.tap("Cancel"));
+    EXPECT_TRUE(answers.last().extraParam2.isNull());
+    EXPECT_TRUE(answers.last().extraParam3.isNull());
+}
+
+TEST_P(ExchangeRateViewControllerTest, AFailedOrGarbledReplyFallsBackToTheStoredRateAndStoresNothing) {
+    const struct {
+        const char* name;
+        LoopbackHttpServer::Reply reply;
+    } cases[] = {
+        {"ServerError", LoopbackHttpServer::json("{}", 500)},
+        {"Failure", LoopbackHttpServer::json(R"({"result": "error", "rate": 2})")},
+        {"NotJson", {200, "<html>rate 2</html>", "text/html"}},
+        {"RateNotANumber", LoopbackHttpServer::json(R"({"result": "success", "rate": "2; DROP TABLE Currency"})")},
+        {"NegativeRate", LoopbackHttpServer::json(R"({"result": "success", "rate": -2})")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackHttpServer server([&](const auto&) { return c.reply; });
+        serve(server);
+        open("EUR", "USD");
+        ASSERT_TRUE(d.tap("Fetch Rate"));
+        finishFetch();
+        EXPECT_EQ(d.text("exchangeRateField"), "1.100000");
+        EXPECT_EQ(d.text("status"), "Couldn't get latest rate. Please enter manually.");
+        EXPECT_EQ(storedRate("EUR"), "1.1");
+    }
+}
+
+TEST_P(ExchangeRateViewControllerTest, ATransferFlipsTheCodesAndARateIntoAnotherCurrencyIsNotStored) {
+    LoopbackHttpServer server([](const auto& request) {
+        EXPECT_EQ(request.target, "/api/v1/rate/USD/EUR");
+        return LoopbackHttpServer::json(R"({"result": "success", "rate": "0.9"})");
+    });
+    serve(server);
+    open("EUR", "USD", /*forTransfer=*/true);
+    EXPECT_FALSE(d.exists("Select Currency"));
+    ASSERT_TRUE(d.tap("Flip Currencies"));
+    finishFetch();
+    EXPECT_EQ(d.text("paidCurrencyField"), "USD");
+    EXPECT_EQ(d.text("defaultCurrencyField"), "EUR");
+    EXPECT_EQ(d.text("exchangeRateField"), "0.900000");
+    EXPECT_EQ(storedRate("EUR"), "1.1");
+    EXPECT_EQ(value("SELECT count(*) FROM Currency WHERE exchangeRate = '0.900000';"), "0");
+}
+
+TEST_P(ExchangeRateViewControllerTest, TheCodesArePickedNotTypedAndTheRateTakesOnlyDigitsAndOnePoint) {
+    open("EUR", "USD");
+    EXPECT_FALSE(d.type("paidCurrencyField", "X"));
+    EXPECT_FALSE(d.type("defaultCurrencyField", "X"));
+    auto field = d.find<ui::TextField>("exchangeRateField");
+    ASSERT_TRUE(field);
+    const struct {
+        const char* name;
+        std::string before, typed;
+        bool accepted;
+    } cases[] = {
+        {"Digit", "1", "2", true},
+        {"FirstPoint", "12", ".", true},
+        {"SecondPoint", "1.2", ".", false},
+        {"Letter", "1", "a", false},
+        {"RunOfDigits", "1", "345", true},
+        {"NotARun", "1", "35", false},
+        {"SeventhDecimal", "1.123456", "7", true},
+        {"EighthDecimal", "1.1234567", "8", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->setText(c.before);
+        EXPECT_EQ(screen->textFieldShouldChangeCharacters(*field, {c.before.size(), 0}, c.typed), c.accepted);
+    }
+    field->setText("1.1234567");
+    EXPECT_TRUE(screen->textFieldShouldChangeCharacters(*field, {8, 1}, "")) << "deleting is always allowed";
+}
+
+TEST_P(ExchangeRateViewControllerTest, TheCurrencyListDeletesAndAddsFromTheBuiltInTable) {
+    auto list = ScreenCatalogue::open<CurrencyCodePickerViewController>("CurrencyCodePickerViewController");
+    list->delegate = &answers;
+    list->delegateContext = "PickAccountCurrency";
+    show(ui::NavigationController::withRoot(list));
+    d.layout();
+    ASSERT_TRUE(d.selectRow("Euro (EUR)"));
+    EXPECT_EQ(answers.last().extraParam2.asString(), "EUR");
+    EXPECT_EQ(answers.last().extraParam3.asString(), "fr_FR");
+    EXPECT_FALSE(d.exists("Add a Currency"));
+    ASSERT_TRUE(d.tap("Edit"));
+    ASSERT_TRUE(d.selectRow("Add a Currency"));
+    EXPECT_EQ(d.title(), "Select Currency");
+    EXPECT_TRUE(d.exists("United States Dollar (USD)")) << "the first row is USD, not the device default";
+    EXPECT_FALSE(d.exists("Default Currency on this Device"));
+    ASSERT_TRUE(d.tap("Select"));  // no tap: the first listed row
+    d.layout();
+    EXPECT_EQ(value("SELECT locale || ' ' || name FROM Currency WHERE code = 'USD';"),
+              "en_US United States Dollar (USD)");
+    const auto& items = list->items();
+    const auto euro = std::find_if(items.begin(), items.end(), [](const Currency& c) { return c.code == "EUR"; });
+    ASSERT_NE(euro, items.end());
+    const int euroKey = euro->key;
+    ASSERT_TRUE(list->tableView()->commitDelete({0, static_cast<int>(euro - items.begin())}));
+    EXPECT_EQ(value("SELECT count(*) FROM Currency WHERE key = " + std::to_string(euroKey) + ";"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDevice, ExchangeRateViewControllerTest, testenv::everyDeviceKind(),
+                         testenv::deviceKindName);
+
+}  // namespace

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include "Classes/screens/entry/ExpenseAddViewController.h"
+#include "Classes/screens/entry/PayeeAddViewController.h"
+#include "Classes/screens/entry/PayeeViewController2.h"
+#include "Classes/screens/entry/PaymentsViewController.h"
+#include "Classes/screens/home/ScreenCatalogue.h"
+#include "EntryTestSupport.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Sql.h"
+#include "Platform/ui/Application.h"
+#include "Platform/ui/NavigationController.h"
+
+namespace {
+
+class PayeeViewController2Test : public testenv::ScreenFixture {
+protected:
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        entrytest::useHome("USD", "en_US");
+        exec("DELETE FROM Payee;");
+    }
+    static int payee(const std::string& name) {
+        exec(fnd::sql("INSERT INTO Payee (name, accountNum, phoneNum, webURL, notes) VALUES (%@, '', '', '', '');",
+                      name));
+        return std::stoi(value("SELECT max(key) FROM Payee;"));
+    }
+    std::shared_ptr<PayeeViewController2> open(bool selectOnly) {
+        list = ScreenCatalogue::open<PayeeViewController2>("PayeeViewController2");
+        list->selectOnly = selectOnly;
+        list->delegate = &answers;
+        list->delegateContext = "Payee";
+        show(ui::NavigationController::withRoot(list));
+        d.layout();
+        return list;
+    }
+    entrytest::Answers answers;
+    std::shared_ptr<PayeeViewController2> list;
+};
+
+TEST_P(PayeeViewController2Test, ThePickerOffersNoPayeeFirstAndAnswersKeysAndNames) {
+    open(true);
+    EXPECT_EQ(d.title(), "Select Payee");
+    auto& table = *d.table();
+    EXPECT_EQ(table.numberOfSections(), 28) << "no payee, A to Z and #";
+    EXPECT_EQ(table.numberOfRowsInSection(0), 1);
+    ASSERT_TRUE(d.selectRow("Select No Payee"));
+    EXPECT_EQ(answers.last().extraParam2.asInt(), 0);
+    EXPECT_EQ(answers.last().extraParam3.asString(), "");
+
+    const int emile = payee("Émile");
+    payee("bakery");
+    payee("Zoo");
+    payee("42 Corner");
+    open(true);
+    EXPECT_EQ(list->sectionsArray()[4].front().name, "Émile");
+    EXPECT_EQ(list->sectionsArray()[1].front().name, "bakery");
+    EXPECT_EQ(list->sectionsArray()[26].front().name, "42 Corner");
+    ASSERT_TRUE(d.selectRow("Émile"));
+    EXPECT_EQ(answers.last().extraParam.asString(), "Payee");
+    EXPECT_EQ(answers.last().extraParam2.asInt(), emile);
+    EXPECT_EQ(answers.last().extraParam3.asString(), "Émile");
+}
+
+TEST_P(PayeeViewController2Test, TheListShowsEachPayeesTotalInTheHomeCurrency) {
+    const int shop = payee("Shop");
+    payee("Idle");
+    exec(
+        fnd::sql("INSERT INTO Expense (date, amount, isDetailEntry, payeeKey, currency, currencyAmount) VALUES "
+                 "('2026-12-01', 10, 'Y', %d, 'USD', '10'), ('2026-12-02', 22, 'Y', %d, 'EUR', '20'), "
+                 "('2026-12-03', 99, 'N', %d, 'USD', '99');",
+                 shop, shop, shop));
+    open(false);
+    EXPECT_EQ(d.title(), "Payees");
+    ASSERT_TRUE(d.cell("Shop"));
+    EXPECT_EQ(d.cell("Shop")->detailTextLabel()->text(), "$32.00");
+    EXPECT_EQ(d.cell("Idle")->detailTextLabel()->text(), "$0.00");
+}
+
+TEST_P(PayeeViewController2Test, AddingRefusesANameTakenInAnyCaseAndKeepsQuotes) {
+    payee("Émile's");
+    open(false);
+    list->addPayee();  // the "+" of the bar
+    d.layout();
+    EXPECT_EQ(d.title(), "Add Payee");
+    EXPECT_FALSE(d.exists("Delete Payee"));
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_EQ(d.text("statusMessage"), "Name required");
+    ASSERT_TRUE(d.type("name", "ÉMILE'S"));
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_EQ(d.text("statusMessage"), "A payee with this name already exists");
+    ASSERT_TRUE(d.clearText("name"));
+    ASSERT_TRUE(d.type("name", "O'Brien"));
+    ASSERT_TRUE(d.type("accountNumber", "12'34"));
+    EXPECT_FALSE(d.type("phoneNumber", "+1a-2")) << "the letter is refused";
+    ASSERT_TRUE(d.tap("Save"));
+    d.layout();
+    EXPECT_EQ(d.title(), "Payees");
+    EXPECT_EQ(value("SELECT accountNum || '|' || phoneNum FROM Payee WHERE name = 'O''Brien';"), "12'34|+1-2")
+        << "a letter never reaches the phone field";
+    EXPECT_EQ(value("SELECT lastUsedPayee FROM Settings;"), value("SELECT key FROM Payee WHERE name = 'O''Brien';"));
+    EXPECT_TRUE(d.cell("O'Brien"));
+}
+
+TEST_P(PayeeViewController2Test, EditingMayTakeAnotherNameAndDeletingClosesThePaymentsToo) {
+    payee("Alpha");
+    const int beta = payee("Beta");
+    open(false);
+    ASSERT_TRUE(d.selectRow("Beta"));
+    EXPECT_EQ(d.text("label2"), "Payments");
+    ASSERT_TRUE(d.tap("Edit"));
+    EXPECT_EQ(d.title(), "Update Payee");
+    ASSERT_TRUE(d.clearText("name"));
+    ASSERT_TRUE(d.type("name", "alpha"));
+    ASSERT_TRUE(d.tap("Save"));
+    d.layout();
+    EXPECT_EQ(value(fnd::sql("SELECT name FROM Payee WHERE key = %d;", beta)), "alpha");
+
+    ASSERT_TRUE(d.tap("Edit"));
+    ASSERT_TRUE(d.tap("Delete Payee"));
+    ASSERT_TRUE(d.pressSheetButton("OK"));
+    d.layout();
+    EXPECT_EQ(d.title(), "Payees");
+    EXPECT_EQ(value(fnd::sql("SELECT count(*) FROM Payee WHERE key = %d;", beta)), "0");
+    EXPECT_FALSE(d.cell("alpha"));
+}
+
+TEST_P(PayeeViewController2Test, TheWebButtonOpensOnlyHttpAddresses) {
+    const struct {
+        const char* typed;
+        std::optional<std::string> opened;
+    } cases[] = {
+        {"example.com/a b", "http://example.com/a%20b"},
+        {"https://bank.example/pay?x=1", "https://bank.example/pay?x=1"},
+        {"HTTP://EXAMPLE.COM", "HTTP://EXAMPLE.COM"},
+        {"www.example.com:8080/x", "http://www.example.com:8080/x"},
+        {"javascript:alert(1)", std::nullopt},
+        {"file:///etc/passwd", std::nullopt},
+        {"brivane://restore?x", std::nullopt},
+        {"mailto:a@b.c", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(PayeeAddViewController::webAddress(c.typed), c.opened);
+    }
+    const int shop = payee("Shop");
+    exec(fnd::sql("UPDATE Payee SET webURL = 'javascript:alert(1)' WHERE key = %d;", shop));
+    auto form = ScreenCatalogue::open<PayeeAddViewController>("PayeeAddViewController");
+    form->payee = Payee{shop, "Shop", "", "", "javascript:alert(1)", ""};
+    show(ui::NavigationController::withRoot(form));
+    ASSERT_TRUE(d.tap("Open Web Site"));
+    EXPECT_TRUE(ui::Application::shared().openedURLs().empty());
+    ASSERT_TRUE(d.clearText("webURL"));
+    ASSERT_TRUE(d.type("webURL", "shop.example"));
+    ASSERT_TRUE(d.tap("Open Web Site"));
+    ASSERT_EQ(ui::Application::shared().openedURLs().size(), 1u);
+    EXPECT_EQ(ui::Application::shared().openedURLs()[0], "http://shop.example");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDevice, PayeeViewController2Test, testenv::everyDeviceKind(), testenv::deviceKindName);
+
+// ---- The payments to one payee ----
+
+class PaymentsViewControllerTest : public PayeeViewController2Test {
+protected:
+    void payments(int payeeKey, int count) {
+        exec("DELETE FROM SubCategory;");
+        exec("DELETE FROM Category;");
+        exec("INSERT INTO Category (key, name, icon, deleteOK, seqNum) VALUES (900, 'Food', '', 'Y', 0);");
+        exec(
+            "INSERT INTO SubCategory (key, catKey, name, icon, deleteOK, seqNum) VALUES (901, 900, 'Lunch', "
+            "'Lunch.png', 'Y', 0);");
+        for (int i = 1; i <= count; ++i)
+            exec(
+                fnd::sql("INSERT INTO Expense (date, catKey, subCatKey, amount, isDetailEntry, payeeKey) VALUES "
+                         "(%@, 900, 901, %d, 'Y', %d);",
+                         fnd::format("2026-11-%02d", i), i, payeeKey));
+    }
+    std::shared_ptr<PaymentsViewController> openPayments(int payeeKey) {
+        screen = ScreenCatalogue::open<PaymentsViewController>("PaymentsViewController");
+        screen->payee = Payee{payeeKey, "Shop", "", "", "", ""};
+        show(ui::NavigationController::withRoot(screen));
+        d.layout();
+        return screen;
+    }
+    std::shared_ptr<PaymentsViewController> screen;
+};
+
+TEST_P(PaymentsViewControllerTest, PagesOfAPhoneOrTabletPageEachNewestFirst) {
+    const int shop = payee("Shop");
+    const int page = kind() == ui::DeviceKind::Tablet ? 15 : 10;
+    payments(shop, page + 3);
+    exec(
+        fnd::sql("INSERT INTO Expense (date, catKey, subCatKey, amount, isDetailEntry, payeeKey) VALUES "
+                 "('2026-12-01', 900, 901, 50, 'N', %d), ('2026-12-02', 900, 999, 50, 'Y', %d);",
+                 shop, shop));
+    openPayments(shop);
+    auto& title = *screen->titleView();
+    EXPECT_EQ(title.label()->text(), "Shop");
+    ASSERT_EQ(static_cast<int>(screen->items().size()), page);
+    EXPECT_EQ(screen->items().front().date, fnd::format("2026-11-%02d", page + 3)) << "master rows and rows of a "
+                                                                                      "deleted subcategory do not show";
+    EXPECT_EQ(screen->items().front().currency, "USD");
+    EXPECT_FALSE(title.prevButton()->isEnabled());
+    EXPECT_TRUE(title.nextButton()->isEnabled());
+    ASSERT_TRUE(d.tap(*title.nextButton()));
+    EXPECT_EQ(screen->items().size(), 3u);
+    EXPECT_FALSE(title.nextButton()->isEnabled());
+    EXPECT_TRUE(title.prevButton()->isEnabled());
+    ASSERT_TRUE(d.tap(*title.prevButton()));
+    EXPECT_EQ(screen->pageIndex(), 0);
+
+    // A payee without payments: nothing to page.
+    openPayments(payee("Idle"));
+    EXPECT_TRUE(screen->items().empty());
+    EXPECT_FALSE(screen->titleView()->prevButton()->isEnabled());
+    EXPECT_FALSE(screen->titleView()->nextButton()->isEnabled());
+}
+
+TEST_P(PaymentsViewControllerTest, AnExactlyFullLastPageLeadsToAnEmptyPage) {
+    const int shop = payee("Shop");
+    payments(shop, PaymentsViewController::pageSize());
+    openPayments(shop);
+    ASSERT_TRUE(screen->titleView()->nextButton()->isEnabled());
+    ASSERT_TRUE(d.tap(*screen->titleView()->nextButton()));
+    EXPECT_TRUE(screen->items().empty());
+}
+
+TEST_P(PaymentsViewControllerTest, ATappedPaymentOpensTheExpenseFormOnIt) {
+    const int shop = payee("Shop");
+    payments(shop, 2);
+    openPayments(shop);
+    ASSERT_TRUE(d.selectRow(ui::IndexPath{0, 0}));
+    auto form =
+        std::dynamic_pointer_cast<ExpenseAddViewController>(screen->navigationController()->topViewController());
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->expense);
+    EXPECT_EQ(form->expense->date, "2026-11-02");
+    EXPECT_EQ(d.title(), "Update Expense");
+    EXPECT_EQ(d.text("payee"), "Shop");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDevice, PaymentsViewControllerTest, testenv::everyDeviceKind(), testenv::deviceKindName);
+
+}  // namespace

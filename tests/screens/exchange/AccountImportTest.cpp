@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/exchange/BankFileText.h"
+#include "Classes/ledger/exchange/FIStatementParser.h"
+#include "Classes/screens/exchange/AccountImport.h"
+#include "Classes/screens/home/ScreenCatalogue.h"
+#include "Platform/foundation/Files.h"
+#include "Platform/ui/NavigationController.h"
+#include "ledger/exchange/BankImportTestSupport.h"
+#include "support/ScreenFixture.h"
+
+namespace {
+
+class AccountImportTest : public testenv::ScreenFixture {
+protected:
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        exec("DELETE FROM Account;");
+        account_ = banktest::addAccount("Checking");
+    }
+    void open() {
+        screen_ = ScreenCatalogue::open<AccountImport>("AccountImport");
+        show(ui::NavigationController::withRoot(screen_));
+    }
+    static int rows() { return std::stoi(value("SELECT count(*) FROM FITrans;")); }
+    static std::string importFile(const std::string& name) { return fnd::Files::join(Utilities::theImportDir(), name); }
+    static int transactionsIn(const std::string& sample) {
+        return static_cast<int>(
+            FIStatementParser::processOFXData(BankFileText::decode(banktest::sampleFile(sample)).text, 1).rows.size());
+    }
+    bool importEnabled() { return d.find<ui::Button>("importButton")->isEnabled(); }
+    bool reviewEnabled() { return d.find<ui::Button>("reviewButton")->isEnabled(); }
+
+    int account_ = 0;
+    std::shared_ptr<AccountImport> screen_;
+};
+
+TEST_P(AccountImportTest, ImportsTheLastFileThenOffersTheNextAndImportsNothingTwice) {
+    banktest::putInImportFolder("ofxparse/fixtures/checking.ofx", "a.ofx");
+    banktest::putInImportFolder("brivane/statement-comma.csv", "b.csv");
+    open();
+    EXPECT_EQ(d.title(), "File Import");
+    EXPECT_EQ(screen_->accountName, "Checking");
+    EXPECT_EQ(screen_->fileName, "b.csv");
+    EXPECT_TRUE(d.exists("Account Name"));
+    EXPECT_TRUE(importEnabled());
+    EXPECT_FALSE(reviewEnabled());
+
+    // The CSV's "Opening balance" line has no date: it is skipped and counted.
+    EXPECT_TRUE(d.tap("importButton"));
+    ASSERT_TRUE(d.alert());
+    EXPECT_EQ(d.alert()->message(), "1 lines could not be read (no readable date or amount) and were skipped.");
+    EXPECT_TRUE(d.pressAlertButton("OK"));
+    EXPECT_EQ(rows(), 4);
+    EXPECT_TRUE(d.exists("4 Transactions available"));
+    EXPECT_TRUE(d.exists("4 Needs review"));
+    EXPECT_TRUE(d.exists("0 Ready to process"));
+    EXPECT_TRUE(reviewEnabled());
+    EXPECT_FALSE(fnd::Files::exists(importFile("b.csv")));
+    EXPECT_EQ(screen_->fileName, "a.ofx");
+
+    EXPECT_TRUE(d.tap("importButton"));
+    EXPECT_FALSE(d.alert());
+    const int afterOfx = 4 + transactionsIn("ofxparse/fixtures/checking.ofx");
+    EXPECT_EQ(rows(), afterOfx);
+    EXPECT_EQ(screen_->fileName, "");
+    EXPECT_FALSE(importEnabled());
+
+    // The same statements again add nothing, and the files go as imported.
+    banktest::putInImportFolder("ofxparse/fixtures/checking.ofx", "again.OFX");
+    banktest::putInImportFolder("brivane/statement-comma.csv", "AGAIN.CSV");
+    screen_->childControllerDone(*screen_, false, "FileName", 0, nullptr);
+    EXPECT_EQ(screen_->fileName, "AGAIN.CSV");
+    EXPECT_TRUE(d.tap("importButton"));
+    EXPECT_TRUE(d.pressAlertButton("OK"));
+    EXPECT_EQ(screen_->fileName, "again.OFX");
+    EXPECT_TRUE(d.tap("importButton"));
+    EXPECT_EQ(rows(), afterOfx);
+    EXPECT_TRUE(fnd::Files::list(Utilities::theImportDir()).empty());
+}
+
+TEST_P(AccountImportTest, AFileThatCannotBeImportedStaysAndThePersonIsToldWhy) {
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string contents;
+        std::string title;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"OFX without transactions", "bad.qfx", "OFXHEADER:100\n<OFX></OFX>\n", "OFX import failed",
+         "No transactions found"},
+        {"investment statement", "inv.ofx", banktest::sampleFile("ofxparse/fixtures/investment_401k.ofx"),
+         "OFX import failed", "No transactions found"},
+        {"CSV without a separator", "bad.csv", "Date Description Amount\n20240101 x 1\n", "CSV import failed",
+         "Line 1: Missing separator , or ;"},
+    };
+    open();
+    ASSERT_TRUE(fnd::Files::createDirectory(Utilities::theImportDir()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fnd::Files::writeAtomically(importFile(c.file), c.contents));
+        screen_->childControllerDone(*screen_, false, "FileName", 0, nullptr);
+        EXPECT_TRUE(d.tap("importButton"));
+        ASSERT_TRUE(d.alert());
+        EXPECT_EQ(d.alert()->title(), c.title);
+        EXPECT_EQ(d.alert()->message().substr(0, c.message.size()), c.message);
+        EXPECT_TRUE(d.pressAlertButton("OK"));
+        EXPECT_TRUE(fnd::Files::exists(importFile(c.file)));
+        EXPECT_EQ(rows(), 0);
+        fnd::Files::remove(importFile(c.file));
+    }
+}
+
+TEST_P(AccountImportTest, WindowsAndUtf8NamesComeOutRight) {
+    banktest::putInImportFolder("brivane/statement-1252.csv", "latin.csv");
+    open();
+    EXPECT_TRUE(d.tap("importButton"));
+    EXPECT_EQ(value("SELECT name FROM FITrans ORDER BY datePosted LIMIT 1;"), "Café crème");
+    EXPECT_FALSE(fnd::Files::exists(importFile("latin.csv")));
+}
+
+TEST_P(AccountImportTest, CountsTheAccountsWaitingRowsAndOpensTheirReview) {
+    const int other = banktest::addAccount("Savings");
+    for (int i = 0; i < 3; ++i) banktest::addPending(account_, "DEBIT", "Shop", "-1.00");
+    for (int i = 0; i < 2; ++i) banktest::addPending(account_, "DEBIT", "Shop", "-1.00", "20261201", 'R');
+    banktest::addPending(account_, "DEBIT", "Old", "-1.00", "20261201", 'P');
+    banktest::addPending(other, "DEBIT", "Elsewhere", "-1.00");
+    open();
+    EXPECT_FALSE(importEnabled()) << "no file";
+    EXPECT_TRUE(d.exists("5 Transactions available"));
+    EXPECT_TRUE(d.exists("3 Needs review"));
+    EXPECT_TRUE(d.exists("2 Ready to process"));
+    EXPECT_TRUE(reviewEnabled());
+
+    screen_->childControllerDone(*screen_, false, "Account", other, "Savings");
+    EXPECT_TRUE(d.exists("1 Transactions available"));
+    EXPECT_TRUE(d.tap("reviewButton"));
+    EXPECT_EQ(d.title(), "Savings");
+    EXPECT_TRUE(d.exists("Elsewhere"));
+}
+
+TEST_P(AccountImportTest, WithoutAnActiveAccountNothingCanBeImported) {
+    exec("UPDATE Account SET deleteOK = 'N';");
+    banktest::putInImportFolder("brivane/statement-comma.csv", "b.csv");
+    open();
+    EXPECT_FALSE(importEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDevice, AccountImportTest, testenv::everyDeviceKind(), testenv::deviceKindName);
+
+}  // namespace

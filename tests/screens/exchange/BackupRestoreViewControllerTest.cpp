@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/exchange/BackupContainer.h"
+#include "Classes/ledger/exchange/LedgerReplacement.h"
+#include "Classes/ledger/exchange/ZipReader.h"
+#include "Classes/screens/app/Suicide.h"
+#include "Classes/screens/exchange/BackupRestoreViewController.h"
+#include "Classes/screens/home/ScreenCatalogue.h"
+#include "Platform/foundation/Files.h"
+#include "Platform/foundation/NotificationCenter.h"
+#include "Platform/ui/NavigationController.h"
+#include "ledger/exchange/ExchangeTestSupport.h"
+#include "support/ScreenFixture.h"
+
+namespace {
+
+class BackupRestoreViewControllerTest : public testenv::ScreenFixture {
+protected:
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        Suicide::resetForTesting();
+        Suicide::setTerminator([] {});
+    }
+    void TearDown() override {
+        screen_.reset();
+        Utilities::stopHTTPServer();
+        fnd::NotificationCenter::defaultCenter().reset();
+        Suicide::resetForTesting();
+        ScreenFixture::TearDown();
+    }
+
+    void open() {
+        screen_ = ScreenCatalogue::open<BackupRestoreViewController>("BackupRestoreViewController");
+        show(ui::NavigationController::withRoot(screen_));
+    }
+    std::string message() { return d.text("backupRestoreMessage"); }
+
+    static void addPhoto(const std::string& name, const std::string& bytes) {
+        ASSERT_TRUE(fnd::Files::writeAtomically(fnd::Files::join(Utilities::theReceiptsDir(), name), bytes));
+    }
+    static void fillLedger(const std::string& payee, const std::string& photo) {
+        exec("INSERT INTO Payee(name) VALUES('" + payee + "');");
+        exec("UPDATE Settings SET currency = 'EUR';");
+        addPhoto("1.jpg", photo);
+    }
+    void moveToSecondDevice() {
+        secondDevice_.enter();
+        openFreshDatabase();
+        LedgerReplacement::clearCaches();
+    }
+    static std::vector<std::string> archiveEntries(const std::string& name) {
+        ZipReader reader(fnd::Files::join(Utilities::getWWWRoot(), name));
+        std::vector<std::string> names;
+        for (const auto& e : reader.entries().value_or(std::vector<ZipReader::Entry>{})) names.push_back(e.name);
+        return names;
+    }
+
+    std::shared_ptr<BackupRestoreViewController> screen_;
+    testenv::SecondDevice secondDevice_;
+};
+
+TEST_P(BackupRestoreViewControllerTest, ABackupDownloadedHereRestoresOnAnotherDeviceAfterConfirming) {
+    fillLedger("Grocer''s", "photo one");
+    addPhoto("2.JPG", "upper case: no receipt");
+    const auto rows = testenv::ledgerRows();
+    open();
+    EXPECT_TRUE(d.tap("Backup App Data"));
+    EXPECT_NE(message().find("http://127.0.0.1:" + std::to_string(Utilities::getWWWPort()) + "/" +
+                             Utilities::getWWWAccessCode() + "/. On this screen, right click the Brivane.data link"),
+              std::string::npos)
+        << message();
+    const auto download = testenv::wifiGet("/Brivane.data");
+    ASSERT_EQ(download.status, 200);
+    screen_->viewWillDisappear(false);
+    EXPECT_EQ(fnd::Files::list(Utilities::getWWWRoot()), std::vector<std::string>{"logo.png"})
+        << "leaving the screen takes the backup off the web root";
+
+    moveToSecondDevice();
+    fillLedger("Other", "its own photo");
+    addPhoto("9.jpg", "a photo the backup lacks");
+    open();
+    EXPECT_TRUE(d.tap("Restore App Data"));
+    EXPECT_NE(message().find("to restore application data."), std::string::npos) << message();
+    const auto ownRows = testenv::ledgerRows();
+    EXPECT_EQ(testenv::wifiUpload("Brivane.data", download.body).status, 200);
+    EXPECT_EQ(testenv::ledgerRows(), ownRows) << "nothing changes before confirming";
+    EXPECT_TRUE(d.pressAlertButton("Restore"));
+    EXPECT_TRUE(d.pressAlertButton("OK")) << "the restart prompt";
+    EXPECT_TRUE(Suicide::restartRequested());
+
+    EXPECT_EQ(message(), "Backup data has been restored. Please restart app.");
+    EXPECT_EQ(testenv::ledgerRows(), rows);
+    EXPECT_EQ(fnd::Files::list(Utilities::theReceiptsDir()), std::vector<std::string>{"1.jpg"});
+    EXPECT_EQ(testenv::fileText(fnd::Files::join(Utilities::theReceiptsDir(), "1.jpg")), "photo one");
+}
+
+TEST_P(BackupRestoreViewControllerTest, ARefusedUploadChangesNothingAndTheScreenKeepsWaiting) {
+    fillLedger("Mine", "photo");
+    open();
+    EXPECT_TRUE(d.tap("Restore App Data"));
+    // The database's shared-memory index changes with every read; the files themselves must not.
+    const auto filesOnDisk = [] {
+        auto all = testenv::ledgerFiles();
+        std::erase_if(all, [](const auto& file) { return file.first.ends_with("-shm"); });
+        return all;
+    };
+    const auto files = filesOnDisk();
+    const auto rows = testenv::ledgerRows();
+    const std::string version = "Restore failed at copying version.plist. No changes made.";
+    struct Case {
+        const char* name;
+        std::string fileName;
+        std::string bytes;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"another name", "backup.data", "x", "Uploaded file should have the name Brivane.data"},
+        {"empty", "Brivane.data", "", version},
+        {"damaged", "Brivane.data", std::string(4096, 'x'), version},
+        {"archive without version.plist", "Brivane.data",
+         [] {
+             const auto c = testenv::containerOf({{"brivane.db", "db"}});
+             return std::string(c.begin(), c.end());
+         }(),
+         version},
+        {"no database", "Brivane.data",
+         [] {
+             const auto c = testenv::containerOf(
+                 {{"version.plist", testenv::fileText(fnd::Files::documentsPath("version.plist"))}});
+             return std::string(c.begin(), c.end());
+         }(),
+         "Restore failed while copying the database. Please try restoring again."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(testenv::wifiUpload(c.fileName, c.bytes).status, 200);
+        EXPECT_EQ(message(), c.message);
+        EXPECT_EQ(d.alert(), nullptr) << "no confirmation";
+        EXPECT_EQ(filesOnDisk(), files);
+        EXPECT_EQ(testenv::ledgerRows(), rows);
+        EXPECT_FALSE(Suicide::restartRequested());
+    }
+
+    // Declining the confirmation also leaves the screen waiting.
+    const auto good = BackupContainer::make(BackupContainer::Receipts::Excluded);
+    ASSERT_TRUE(good);
+    const auto filesAfterBackup = filesOnDisk();  // making it folded the database's log in
+    EXPECT_EQ(testenv::wifiUpload("Brivane.data", std::string(good->begin(), good->end())).status, 200);
+    EXPECT_TRUE(d.pressAlertButton("Cancel"));
+    EXPECT_EQ(message(), "Restore cancelled. No changes made.");
+    EXPECT_EQ(testenv::wifiUpload("Brivane.data", "").status, 200);
+    EXPECT_EQ(message(), version);
+
+    // Leaving the screen while the confirmation is up takes it away.
+    EXPECT_EQ(testenv::wifiUpload("Brivane.data", std::string(good->begin(), good->end())).status, 200);
+    ASSERT_NE(d.alert(), nullptr);
+    screen_->viewWillDisappear(false);
+    EXPECT_EQ(d.alert(), nullptr);
+    EXPECT_EQ(filesOnDisk(), filesAfterBackup);
+    EXPECT_EQ(testenv::ledgerRows(), rows);
+}
+
+TEST_P(BackupRestoreViewControllerTest, ReceiptPhotosGoIntoArchivesOfAtMostFiftyMegabytes) {
+    const std::string thirty(30u << 20, '\0');
+    addPhoto("1.jpg", thirty);
+    addPhoto("2.jpg", thirty);
+    addPhoto("3.jpg", "small");
+    addPhoto("4.JPG", "not a receipt");
+    open();
+    EXPECT_TRUE(d.tap("Backup Receipt Images"));
+    EXPECT_NE(message().find("your can download files Receipts.zip,  Receipts2.zip, etc."), std::string::npos);
+    EXPECT_EQ(archiveEntries("Receipts.zip"), std::vector<std::string>{"1.jpg"});
+    EXPECT_EQ(archiveEntries("Receipts2.zip"), (std::vector<std::string>{"2.jpg", "3.jpg"}));
+    EXPECT_EQ(testenv::wifiGet("/Receipts2.zip").status, 200);
+
+    fnd::Files::remove(fnd::Files::join(Utilities::theReceiptsDir(), "2.jpg"));
+    EXPECT_TRUE(d.tap("Backup Receipt Images"));
+    EXPECT_EQ(archiveEntries("Receipts.zip"), (std::vector<std::string>{"1.jpg", "3.jpg"}));
+    EXPECT_FALSE(fnd::Files::exists(fnd::Files::join(Utilities::getWWWRoot(), "Receipts2.zip")));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDevice, BackupRestoreViewControllerTest, testenv::everyDeviceKind(),
+                         testenv::deviceKindName);
+
+}  // namespace

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "Classes/screens/exchange/FITransListVC.h"
+#include "Classes/screens/home/ScreenCatalogue.h"
+#include "Platform/ui/NavigationController.h"
+#include "ledger/exchange/BankImportTestSupport.h"
+#include "support/ScreenFixture.h"
+
+namespace {
+
+class FITransListVCTest : public testenv::ScreenFixture {
+protected:
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        banktest::useHome("USD");
+        banktest::addRate("EUR", 1.10);
+        card_ = banktest::addAccount("Euro card", "EUR");
+        savings_ = banktest::addAccount("Savings");
+        sub_ = banktest::addSubCategory("Food", "Groceries", &cat_);
+    }
+    void open(int account, const std::string& name) {
+        list_ = ScreenCatalogue::open<FITransListVC>("FITransListVC");
+        list_->fiInfo = std::make_shared<FIInfo>(FIInfo::unlinked(account, name));
+        show(ui::NavigationController::withRoot(list_));
+    }
+    static std::string state(int key) {
+        return value("SELECT processState FROM FITrans WHERE key = " + std::to_string(key));
+    }
+
+    int card_ = 0, savings_ = 0, cat_ = 0, sub_ = 0;
+    std::shared_ptr<FITransListVC> list_;
+};
+
+TEST_P(FITransListVCTest, ProcessWritesEachReadyRowInTheAccountsCurrencyWithItsHomeValue) {
+    const int expense = banktest::addPending(card_, "DEBIT", "Grocer's", "-25.00", "20261201", 'R', 0, cat_, sub_);
+    const int income = banktest::addPending(card_, "CREDIT", "Refund", "100.00", "20261202", 'R', 1);
+    const int in = banktest::addPending(card_, "CREDIT", "From savings", "100.00", "20261203", 'R', 3, 0, 0, savings_);
+    const int out = banktest::addPending(card_, "DEBIT", "To savings", "-10.00", "(null)", 'R', 2, 0, 0, savings_);
+    const int dropped = banktest::addPending(card_, "DEBIT", "Dropped", "-1.00", "20261204", 'R', 4);
+    const int waiting = banktest::addPending(card_, "DEBIT", "Unknown", "-2.00", "20261205");
+    open(card_, "Euro card");
+    EXPECT_EQ(d.title(), "Euro card");
+    EXPECT_TRUE(d.exists("Ready to process: 5"));
+    EXPECT_TRUE(d.exists("Needs review: 1"));
+
+    EXPECT_TRUE(d.tap("Process"));
+    ASSERT_TRUE(d.alert());
+    EXPECT_EQ(d.alert()->title(), "5 transactions processed");
+    EXPECT_TRUE(d.pressAlertButton("OK"));
+
+    EXPECT_EQ(value("SELECT date || '|' || amount || '|' || currency || '|' || currencyAmount || '|' || notes || '|' "
+                    "|| payFrom || '|' || subCatKey FROM Expense;"),
+              "2026-12-01|27.5|EUR|25.00|Grocer's|" + std::to_string(card_) + "|" + std::to_string(sub_));
+    EXPECT_EQ(value("SELECT name || '|' || date || '|' || amount || '|' || currency || '|' || currencyAmount || '|' "
+                    "|| notes || '|' || addIncomeTo FROM Income;"),
+              "CREDIT|2026-12-02|110.0|EUR|100.00|Refund|" + std::to_string(card_));
+    // Transfers: what leaves the from-account in its currency, what arrives in the to-account's.
+    EXPECT_EQ(value("SELECT fromAccount || '|' || toAccount || '|' || amount || '|' || currency || '|' || "
+                    "currencyAmount FROM Transfer WHERE notes = 'From savings';"),
+              std::to_string(savings_) + "|" + std::to_string(card_) + "|100.0|USD|110.00");
+    EXPECT_EQ(value("SELECT transferDate || '|' || fromAccount || '|' || toAccount || '|' || amount || '|' || currency "
+                    "|| '|' || currencyAmount FROM Transfer WHERE notes = 'To savings';"),
+              "2026-12-13|" + std::to_string(card_) + "|" + std::to_string(savings_) + "|11.0|EUR|10.00");
+    for (int key : {expense, income, in, out, dropped}) EXPECT_EQ(state(key), "P") << key;
+    EXPECT_EQ(state(waiting), "U");
+    EXPECT_TRUE(d.exists("Unknown"));
+    EXPECT_FALSE(d.exists("Dropped"));
+    EXPECT_TRUE(d.exists("Ready to process: 0"));
+}
+
+TEST_P(FITransListVCTest, ARowWhoseWriteFailsStaysReadyAndIsNamed) {
+    exec("CREATE TRIGGER refuse BEFORE INSERT ON Income BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    const int income = banktest::addPending(savings_, "CREDIT", "Salary", "100.00", "20261202", 'R', 1);
+    const int dropped = banktest::addPending(savings_, "DEBIT", "Dropped", "-1.00", "20261204", 'R', 4);
+    open(savings_, "Savings");
+    EXPECT_TRUE(d.tap("Process"));
+    ASSERT_TRUE(d.alert());
+    EXPECT_EQ(d.alert()->title(), "1 transactions processed");
+    EXPECT_NE(d.alert()->message().find("1 could not be processed and are still ready:\nSalary"), std::string::npos);
+    EXPECT_TRUE(d.pressAlertButton("OK"));
+    EXPECT_EQ(state(income), "R");
+    EXPECT_EQ(state(dropped), "P");
+    EXPECT_EQ(value("SELECT count(*) FROM Income;"), "0");
+}
+
+TEST_P(FITransListVCTest, AnEmptyListProcessesNothing) {
+    open(savings_, "Savings");
+    EXPECT_TRUE(d.exists("Ready to process: 0"));
+    EXPECT_TRUE(d.exists("Needs review: 0"));
+    EXPECT_TRUE(d.tap("Process"));
+    ASSERT_TRUE(d.alert());
+    EXPECT_EQ(d.alert()->title(), "0 transactions processed");
+    EXPECT_EQ(d.alert()->message(),
+              "You can see the processed transactions in the View Tranactions screen for the account.");
+}
+
+TEST_P(FITransListVCTest, DeletingRemovesOnlyTheAccountsUnprocessedRowsOnceConfirmed) {
+    banktest::addPending(savings_, "DEBIT", "Waiting", "-1.00");
+    banktest::addPending(savings_, "DEBIT", "Ready", "-1.00", "20261201", 'R', 4);
+    const int processed = banktest::addPending(savings_, "DEBIT", "Done", "-1.00", "20261201", 'P');
+    const int other = banktest::addPending(card_, "DEBIT", "Other", "-1.00");
+    open(savings_, "Savings");
+    list_->deleteButtonPressed();
+    ASSERT_TRUE(d.alert());
+    EXPECT_EQ(d.alert()->title(), "Delete all unprocessed transactions?");
+    EXPECT_TRUE(d.pressAlertButton("No"));
+    EXPECT_EQ(value("SELECT count(*) FROM FITrans;"), "4");
+    list_->deleteButtonPressed();
+    EXPECT_TRUE(d.pressAlertButton("Yes"));
+    EXPECT_EQ(value("SELECT group_concat(key) FROM (SELECT key FROM FITrans ORDER BY key);"),
+              std::to_string(processed) + "," + std::to_string(other));
+    EXPECT_FALSE(d.exists("Waiting"));
+}
+
+TEST_P(FITransListVCTest, RowsShowTheirDateStateAndActionNewestFirst) {
+    banktest::addPending(savings_, "DEBIT", "Older", "-1.00", "20261101120000[-5:EST]");
+    banktest::addPending(savings_, "CREDIT", "Newer", "5.00", "20261130", 'R', 1);
+    banktest::addPending(savings_, "DEBIT", "Undated", "-3.00", "");
+    open(savings_, "Savings");
+    ASSERT_EQ(list_->items().size(), 3u);
+    EXPECT_EQ(list_->items()[0].name, "Newer");
+    EXPECT_TRUE(d.exists("2026-11-30 CREDIT"));
+    EXPECT_TRUE(d.exists("Process as Income"));
+    EXPECT_TRUE(d.exists("2026-11-01 DEBIT"));
+    EXPECT_TRUE(d.exists("2026-12-13 DEBIT")) << "an undated row shows today";
+    EXPECT_TRUE(d.exists("Needs review"));
+    EXPECT_TRUE(d.tap("Older"));
+    EXPECT_EQ(d.title(), "Review");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDevice, FITransListVCTest, testenv::everyDeviceKind(), testenv::deviceKindName);
+
+}  // namespace

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include "Classes/ledger/core/AccountBalanceCache.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/screens/accounts/TransactionViewController.h"
+#include "Classes/screens/entry/AccountNavBarView.h"
+#include "Classes/screens/home/AccountForecastVC.h"
+#include "Classes/screens/home/FCCell.h"
+#include "Classes/screens/home/ScreenCatalogue.h"
+#include "Classes/screens/look/PaletteColors.h"
+#include "Classes/screens/look/UIColor_myadditions.h"
+#include "HomeLedger.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Sql.h"
+#include "Platform/ui/NavigationController.h"
+#include "support/ScreenFixture.h"
+
+namespace {
+
+using namespace homeledger;
+
+// Today is 3 May 2027; cycles are calendar months; three cycles end on 31 July.
+class AccountForecastVCTest : public testenv::ScreenFixture {
+protected:
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        setUpPaletteColors();
+        setToday(2027, 5, 3);
+        setSettings("monthlyCycleStart = 1, future3 = '0', currency = 'USD'");
+        food = addSubCategory("Food");
+        checking = addAccount("Checking");
+        savings = addAccount("Savings");
+    }
+    void TearDown() override {
+        show(nullptr);
+        ScreenFixture::TearDown();
+    }
+
+    int addAccount(const char* name) {
+        exec(
+            fnd::sql("INSERT INTO Account (name, accountType, balance, balanceDate, includeAccount, deleteOK, "
+                     "currency) VALUES (%@, 'Checking', 1000, '2027-01-01', 'Y', 'Y', 'USD');",
+                     name));
+        return std::stoi(value("SELECT max(key) FROM Account;"));
+    }
+    std::shared_ptr<BVAccount> account(int key) {
+        auto a = std::make_shared<BVAccount>();
+        a->key = key;
+        a->name = value(fnd::sql("SELECT name FROM Account WHERE key = %d;", key));
+        a->currency = "USD";
+        return a;
+    }
+    void expense(const char* date, double amount, bool withRow) {
+        exec(
+            fnd::sql("INSERT INTO Expense (date, catKey, subCatKey, amount, currencyAmount, notes, isDetailEntry, "
+                     "payFrom, masterKey) VALUES (%@, 1, %d, %.2f, %.2f, 'Groceries', 'Y', %d, -1);",
+                     date, food, amount, amount, checking));
+        if (withRow)
+            exec(
+                fnd::sql("INSERT INTO AccountTrans (accountKey, timeStamp, transType, transKey, transDate, "
+                         "transAmount) VALUES (%d, '2027-01-01 00:00:00', 1, (SELECT max(key) FROM Expense), %@, "
+                         "%.2f);",
+                         checking, date, amount));
+    }
+    void bill(const char* due, double amount, int billType, int payee, int from, const char* notes) {
+        exec(
+            fnd::sql("INSERT INTO Bill (payeeKey, amount, currencyAmount, dueDate, paid, billType, fromAccountKey, "
+                     "notes) VALUES (%d, %.2f, %.2f, %@, 'N', %d, %d, %@);",
+                     payee, amount, amount, due, billType, from, notes));
+    }
+    void transfer(const char* date, int from, int to, double amount, double currencyAmount) {
+        exec(
+            fnd::sql("INSERT INTO Transfer (transferDate, fromAccount, toAccount, amount, currencyAmount, notes) "
+                     "VALUES (%@, %d, %d, %.2f, %.2f, 'Move');",
+                     date, from, to, amount, currencyAmount));
+    }
+    // The ledger around Checking: recorded and recurring expenses, income, bills and transfers.
+    void addLedger() {
+        expense("2027-05-01", 40, true);   // in the balance
+        expense("2027-05-03", 15, true);   // today: in the balance, not listed
+        expense("2027-05-04", 25, false);  // tomorrow
+        bill("2027-05-01", 99, 0, 0, checking, "Overdue");
+        bill("2027-05-03", 60, 0, 0, checking, "Phone");
+        bill("2027-05-05", 40, 0, 0, checking, "");  // the recurring bill's, already generated
+        bill("2027-05-20", 70, 1, checking, savings, "");
+        exec(
+            fnd::sql("INSERT INTO Income (name, date, amount, currencyAmount, notes, addIncomeTo) VALUES "
+                     "('Bonus', '2027-05-15', 200, '200', '', %d);",
+                     checking));
+        transfer("2027-05-10", checking, savings, 80, 100);
+        transfer("2027-06-01", savings, checking, 30, 35);
+        transfer("2029-01-01", checking, savings, 5, 5);  // beyond the last cycle
+        exec(
+            fnd::sql("INSERT INTO RecurringExpense (subCatKey, catKey, amount, currencyAmount, timesAYear, "
+                     "nextGenDate, modulus, payFrom, generateNow, startDate) VALUES (%d, 1, '10', '10', 0, "
+                     "'2027-05-25', 0, %d, 'N', '2027-05-25');",
+                     food, checking));
+        exec(
+            fnd::sql("INSERT INTO RecurringIncome (name, amount, currencyAmount, timesAYear, nextGenDate, modulus, "
+                     "addIncomeTo, generateNow, startDate) VALUES ('Salary', 500, '500', 0, '2027-06-01', 0, %d, "
+                     "'N', '2027-06-01');",
+                     checking));
+        exec(
+            fnd::sql("INSERT INTO RecurringBill (billType, payeeOrAccountKey, amount, currencyAmount, nextGenDate, "
+                     "recurringIndex, modulus, fromAccountKey, notes, generateNow, startDate) VALUES (0, 0, '40', "
+                     "'40', '2027-05-05', 0, 0, %d, '', 'N', '2027-04-05');",
+                     checking));
+        exec(
+            fnd::sql("INSERT INTO RecurringBill (billType, payeeOrAccountKey, amount, currencyAmount, nextGenDate, "
+                     "recurringIndex, modulus, fromAccountKey, notes, generateNow, startDate) VALUES (1, %d, '15', "
+                     "'15', '2027-05-31', 0, 0, %d, '', 'N', '2027-05-31');",
+                     checking, savings));
+        exec(
+            fnd::sql("INSERT INTO RecurringTransfer (name, fromAccount, toAccount, amount, currencyAmount, "
+                     "timesAYear, nextGenDate, modulus, generateNow, startDate) VALUES ('Top-up', %d, %d, 20, '25', "
+                     "0, '2027-06-15', 0, 'N', '2027-06-15');",
+                     savings, checking));
+        clearCaches();
+    }
+
+    std::shared_ptr<AccountForecastVC> open(int key) {
+        auto screen = std::make_shared<AccountForecastVC>();
+        screen->setAccount(account(key));
+        show(ui::NavigationController::withRoot(screen));
+        d.layout();
+        return screen;
+    }
+    std::shared_ptr<FCCell> row(AccountForecastVC& screen, int index) {
+        auto cell = std::dynamic_pointer_cast<FCCell>(screen.tableView()->cellForRow({0, index}));
+        EXPECT_NE(cell, nullptr);
+        return cell;
+    }
+
+    int food = 0, checking = 0, savings = 0;
+};
+
+TEST_P(AccountForecastVCTest, EveryFutureMovementWithTheBalanceAfterIt) {
+    addLedger();
+    auto screen = open(checking);
+    EXPECT_EQ(screen->titleView()->label()->text(), "Checking");
+    EXPECT_EQ(screen->titleView()->label2()->text(), "Forecast");
+    struct Line {
+        std::string type, date;
+        double amount, balance;
+    };
+    const std::vector<Line> expected{
+        {"BO", "2027-05-03", 60, 885},   {"E", "2027-05-04", 25, 860},    {"BO", "2027-05-05", 40, 820},
+        {"TO", "2027-05-10", 100, 720},  {"I", "2027-05-15", 200, 920},   {"BI", "2027-05-20", 70, 990},
+        {"RE", "2027-05-25", 10, 980},   {"M", "2027-05-31", 0, 980},     {"RI", "2027-06-01", 500, 1480},
+        {"TI", "2027-06-01", 30, 1510},  {"RBO", "2027-06-05", 40, 1470}, {"RTI", "2027-06-15", 20, 1490},
+        {"RE", "2027-06-25", 10, 1480},  {"RBI", "2027-06-30", 15, 1495}, {"M", "2027-06-30", 0, 1495},
+        {"RI", "2027-07-01", 500, 1995}, {"RBO", "2027-07-05", 40, 1955}, {"RTI", "2027-07-15", 20, 1975},
+        {"RE", "2027-07-25", 10, 1965},  {"M", "2027-07-31", 0, 1965},
+    };
+    const auto& lines = screen->forecastRecords();
+    ASSERT_EQ(lines.size(), expected.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(lines[i].type, expected[i].type);
+        EXPECT_EQ(lines[i].date, expected[i].date);
+        EXPECT_DOUBLE_EQ(lines[i].amount, expected[i].amount);
+        EXPECT_DOUBLE_EQ(lines[i].balance, expected[i].balance);
+    }
+
+    // The rows: today's balance first, then each line; month ends highlighted without an amount.
+    const ui::Color highlighted = UIColor_myadditions::iPadHomeViewSelectedColor();
+    auto first = row(*screen, 0);
+    EXPECT_EQ(first->label1()->text(), "Current Balance");
+    EXPECT_EQ(first->label2()->text(), "$945.00");
+    EXPECT_EQ(first->label4()->text(), "$945.00");
+    EXPECT_EQ(first->label3()->text(), Utilities::getLocaleDateFromDate("2027-05-03"));
+    EXPECT_EQ(first->contentView()->backgroundColor(), highlighted);
+    struct Shown {
+        int row;
+        const char* name;
+        const char* amount;
+        std::string detail;
+        const char* balance;
+        ui::Color amountColor;
+    };
+    const auto on = [](const char* date, const char* notes) {
+        return Utilities::getLocaleDateFromDate(date) + " " + notes;
+    };
+    const Shown shown[] = {
+        {1, "Bill Payment", "$60.00", on("2027-05-03", "Phone"), "$885.00",
+         UIColor_myadditions::tangoScarletRedMedium()},
+        {4, "Transfer out", "$100.00", on("2027-05-10", "Move"), "$720.00",
+         UIColor_myadditions::tangoScarletRedMedium()},
+        {6, "Unpaid Bill", "$70.00", on("2027-05-20", "Paid as transfer"), "$990.00",
+         UIColor_myadditions::textGreen2()},
+        {8, "Month-end Balance", "", on("2027-05-31", "May 2027"), "$980.00", UIColor_myadditions::textGreen2()},
+        {11, "Recuring Bill", "$40.00", on("2027-06-05", "Bill payment"), "$1,470.00",
+         UIColor_myadditions::tangoScarletRedMedium()},
+        {12, "Top-up", "$20.00", on("2027-06-15", "Recurring Transfer"), "$1,490.00",
+         UIColor_myadditions::textGreen2()},
+    };
+    for (const Shown& s : shown) {
+        SCOPED_TRACE(s.name);
+        screen->tableView()->scrollToRow({0, s.row}, ui::ScrollPosition::Middle);
+        d.layout();
+        auto cell = row(*screen, s.row);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->label1()->text(), s.name);
+        EXPECT_EQ(cell->label2()->text(), s.amount);
+        EXPECT_EQ(cell->label3()->text(), s.detail);
+        EXPECT_EQ(cell->label4()->text(), s.balance);
+        if (*s.amount) {
+            EXPECT_EQ(cell->label2()->textColor(), s.amountColor);
+        }
+        EXPECT_EQ(cell->contentView()->backgroundColor() == highlighted, std::string(s.name) == "Month-end Balance");
+    }
+    EXPECT_FALSE(d.selectRow(ui::IndexPath{0, 1}));
+}
+
+TEST_P(AccountForecastVCTest, TheOtherSideOfATransferAndAnAccountWithoutMovements) {
+    addLedger();
+    auto screen = open(savings);
+    const auto& lines = screen->forecastRecords();
+    const auto transferIn = std::find_if(lines.begin(), lines.end(), [](const Forecast& f) { return f.type == "TI"; });
+    ASSERT_NE(transferIn, lines.end());
+    EXPECT_EQ(transferIn->date, "2027-05-10");
+    EXPECT_DOUBLE_EQ(transferIn->amount, 80);  // the amount received, not the amount sent
+
+    exec(
+        "INSERT INTO Account (name, balance, balanceDate, deleteOK, currency) VALUES ('Cash', 12, '2027-01-01', 'Y', "
+        "'');");
+    setSettings("future3 = '2'");
+    screen = open(std::stoi(value("SELECT max(key) FROM Account;")));
+    ASSERT_EQ(screen->forecastRecords().size(), 12u);
+    for (const Forecast& f : screen->forecastRecords()) {
+        EXPECT_EQ(f.type, "M");
+        EXPECT_DOUBLE_EQ(f.balance, 12);
+    }
+    screen->tableView()->scrollToRow({0, 12}, ui::ScrollPosition::Bottom);
+    d.layout();
+    EXPECT_EQ(row(*screen, 12)->label4()->text(), "$12.00");  // no currency reads as the home currency
+}
+
+TEST_P(AccountForecastVCTest, TheRegisterOpensTheForecastOfItsAccount) {
+    addLedger();
+    auto reg = ScreenCatalogue::open<TransactionViewController>("TransactionViewController");
+    ASSERT_NE(reg, nullptr);
+    reg->account = account(checking);
+    auto nav = ui::NavigationController::withRoot(reg);
+    show(nav);
+    d.layout();
+    ASSERT_TRUE(d.tap("forecastButton"));
+    d.layout();
+    auto forecast = std::dynamic_pointer_cast<AccountForecastVC>(nav->topViewController());
+    ASSERT_NE(forecast, nullptr);
+    EXPECT_EQ(forecast->titleView()->label()->text(), "Checking");
+    EXPECT_EQ(forecast->forecastRecords().size(), 20u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDevice, AccountForecastVCTest, testenv::everyDeviceKind(), testenv::deviceKindName);
+
+}  // namespace

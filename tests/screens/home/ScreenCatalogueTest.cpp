@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "Classes/screens/home/HomeViewController9.h"
+#include "Classes/screens/home/PlaceholderViewController.h"
+#include "Classes/screens/home/ScreenCatalogue.h"
+#include "Platform/ui/Label.h"
+#include "Platform/ui/Layout.h"
+#include "Platform/ui/NavigationController.h"
+#include "Platform/ui/Window.h"
+#include "Platform/web/ScreenSnapshot.h"
+#include "support/ScreenFixture.h"
+
+namespace {
+
+class ScreenCatalogueTest : public testenv::ScreenFixture {
+protected:
+    // Opens each catalogued screen in a navigation controller as the window's root, lays it out and
+    // draws it; answers "name: what went wrong" for each screen that failed.
+    std::vector<std::string> openEveryCataloguedScreen() {
+        std::vector<std::string> failures;
+        for (const auto& name : ScreenCatalogue::names()) {
+            try {
+                auto screen = ScreenCatalogue::open(name);
+                if (!screen) throw std::runtime_error("opens no screen");
+                show(ui::NavigationController::withRoot(screen));
+                d.layout();
+                if (web::ScreenSnapshot().render().full.find("\"kind\"") == std::string::npos)
+                    throw std::runtime_error("draws nothing");
+                show(nullptr);
+            } catch (const std::exception& e) {
+                failures.push_back(name + ": " + e.what());
+                show(nullptr);
+            }
+        }
+        return failures;
+    }
+};
+
+// A screen whose layout misspells its outlet.
+class Probe : public ui::ViewController {
+public:
+    Probe() : ViewController(ui::Layout::forDevice("CatalogueProbe")) { outlet("amount", amount_); }
+
+private:
+    std::shared_ptr<ui::Label> amount_;
+};
+
+}  // namespace
+
+TEST_P(ScreenCatalogueTest, EveryCataloguedScreenOpensWithStrictLayouts) {
+    ASSERT_FALSE(ScreenCatalogue::names().empty());
+    EXPECT_EQ(openEveryCataloguedScreen(), std::vector<std::string>{});
+}
+
+TEST_P(ScreenCatalogueTest, ALayoutWithAMisspeltOutletFailsTheCatalogueCheck) {
+    ui::Layout::registerBuilder("CatalogueProbe", [](ui::ViewController& owner) {
+        return ui::Layout::build(*fnd::Value::fromJson(R"({"class": "View", "subviews": [
+            {"class": "Label", "outlet": "amuont", "frame": [10, 10, 100, 20]}]})"),
+                                 &owner);
+    });
+    ScreenCatalogue::add("CatalogueProbe", [] { return std::make_shared<Probe>(); });
+    const auto failures = openEveryCataloguedScreen();
+    ScreenCatalogue::remove("CatalogueProbe");
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].rfind("CatalogueProbe: Layout CatalogueProbe: Label \"amuont\"", 0), 0u) << failures[0];
+}
+
+TEST_P(ScreenCatalogueTest, ScreensNotBuiltYetOpenAsPlaceholdersCarryingTheirName) {
+    EXPECT_TRUE(ScreenCatalogue::isBuilt("HomeViewController9"));
+    EXPECT_TRUE(ScreenCatalogue::open<HomeViewController9>("HomeViewController9"));
+    ScreenCatalogue::add("CataloguePlaceholderProbe", nullptr);
+    EXPECT_FALSE(ScreenCatalogue::isBuilt("CataloguePlaceholderProbe"));
+    auto placeholder = ScreenCatalogue::open<PlaceholderViewController>("CataloguePlaceholderProbe");
+    ScreenCatalogue::remove("CataloguePlaceholderProbe");
+    ASSERT_TRUE(placeholder);
+    EXPECT_EQ(placeholder->screenName(), "CataloguePlaceholderProbe");
+    EXPECT_FALSE(ScreenCatalogue::contains("NoSuchScreen"));
+    EXPECT_EQ(ScreenCatalogue::open("NoSuchScreen"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDevice, ScreenCatalogueTest, testenv::everyDeviceKind(), testenv::deviceKindName);

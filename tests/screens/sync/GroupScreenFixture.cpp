@@ -1,0 +1,56 @@
+#include "GroupScreenFixture.h"
+
+#include "Classes/ledger/sync/GroupMembership.h"
+#include "Classes/screens/home/PlaceholderViewController.h"
+#include "Classes/screens/home/ScreenCatalogue.h"
+#include "Platform/foundation/Files.h"
+#include "Platform/foundation/PropertyList.h"
+
+namespace synctest {
+
+void GroupScreenFixture::SetUp() {
+    DbSync::forgetDeviceIDForTests();
+    testenv::ScreenFixture::SetUp();
+    fnd::Value file;
+    file["uuid"] = kThisDevice;
+    ASSERT_TRUE(fnd::PropertyList::write(fnd::Files::documentsPath("Device.uuid"), file));
+    DbSync::forgetDeviceIDForTests();
+    relay = std::make_unique<LiveRelay>();
+    relay->pointTheAppHere();
+    LedgerHooks::Hooks hooks;
+    hooks.showAlert = [this](const LedgerHooks::Alert& alert) { ledgerAlerts.push_back(alert); };
+    hooks.showRestartPrompt = [this](const std::string& title) { restartPrompts.push_back(title); };
+    LedgerHooks::install(std::move(hooks));
+}
+
+void GroupScreenFixture::TearDown() {
+    nav_.reset();
+    LiveRelay::forgetAppSettings();
+    LedgerHooks::reset();
+    relay.reset();
+    testenv::ScreenFixture::TearDown();
+    DbSync::forgetDeviceIDForTests();
+}
+
+std::shared_ptr<ui::NavigationController> GroupScreenFixture::open(const std::string& name) {
+    nav_ = ui::NavigationController::withRoot(std::make_shared<PlaceholderViewController>("Settings"));
+    show(nav_);
+    nav_->pushViewController(ScreenCatalogue::open(name), false);
+    d.drain();
+    return nav_;
+}
+
+void GroupScreenFixture::createFamily() {
+    const auto created = GroupMembership::createGroup("Family", "secret", "family@example.org", "This tablet");
+    ASSERT_TRUE(created.success) << created.status;
+    settle();
+}
+
+void GroupScreenFixture::joinFamily(Peer& primary) {
+    ASSERT_EQ(primary.create()["result"], fnd::Value("success"));
+    const auto joined = GroupMembership::joinGroup("Family", "secret", "This tablet");
+    ASSERT_TRUE(joined.success) << joined.status;
+    settle();
+}
+
+}  // namespace synctest

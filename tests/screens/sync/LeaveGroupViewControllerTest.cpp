@@ -1,0 +1,185 @@
+#include <stdlib.h>
+
+#include "Classes/ledger/sync/SyncServer.h"
+#include "Classes/screens/sync/LeaveGroupViewController.h"
+#include "GroupScreenFixture.h"
+#include "Platform/services/Reachability.h"
+#include "Platform/ui/ActivityIndicatorView.h"
+#include "support/LoopbackSmtpSink.h"
+
+namespace synctest {
+namespace {
+
+class LeaveGroupViewControllerTest : public GroupScreenFixture {
+protected:
+    std::shared_ptr<LeaveGroupViewController> openFamilySync() {
+        auto nav = open("LeaveGroupViewController");
+        return std::dynamic_pointer_cast<LeaveGroupViewController>(nav->topViewController());
+    }
+    bool rowIsGrey(const std::string& text) {
+        auto label = d.find<ui::Label>(text);
+        return label && label->textColor() == ui::Color::lightGray();
+    }
+    std::shared_ptr<ui::ActivityIndicatorView> indicator() {
+        return d.find<ui::ActivityIndicatorView>("activityIndicator");
+    }
+    void expectInitialDataRows(bool primary);
+};
+
+// On the primary the leave button deletes the group and only "Send Initial Data" acts; on a
+// secondary it leaves, and only "Receive Initial Data" acts. Each asks first.
+void LeaveGroupViewControllerTest::expectInitialDataRows(bool primary) {
+    auto screen = openFamilySync();
+    EXPECT_EQ(d.title(), "Family Sync");
+    EXPECT_EQ(screen->isPrimary(), primary);
+    EXPECT_EQ(d.text("leaveGroupButton"), primary ? "Delete Group" : "Leave Group");
+    EXPECT_TRUE(d.exists("Family")) << "the group's name";
+    const std::string active = primary ? "Send Initial Data" : "Receive Initial Data";
+    const std::string inert = primary ? "Receive Initial Data" : "Send Initial Data";
+    EXPECT_TRUE(rowIsGrey(inert));
+    EXPECT_FALSE(rowIsGrey(active));
+
+    ASSERT_TRUE(d.tap(inert));
+    EXPECT_EQ(d.alert(), nullptr) << "the other kind of device's row does nothing";
+    ASSERT_TRUE(d.tap(active));
+    ASSERT_NE(d.alert(), nullptr);
+    EXPECT_EQ(d.alert()->title(), primary ? "Send Initial Data?" : "Receive Initial Data from Primary Device?");
+    ASSERT_TRUE(d.pressAlertButton("No"));
+    EXPECT_TRUE(restartPrompts.empty());
+    EXPECT_TRUE(ledgerAlerts.empty());
+    ASSERT_TRUE(d.tap(active));
+    ASSERT_TRUE(d.pressAlertButton("Yes"));
+}
+
+TEST_P(LeaveGroupViewControllerTest, ThePrimarySendsTheInitialData) {
+    createFamily();
+    ASSERT_EQ(Peer(*relay, "PEER-BBB-2").join()["result"], fnd::Value("success"));
+    expectInitialDataRows(true);
+    EXPECT_EQ(restartPrompts,
+              std::vector<std::string>{
+                  "Initial data sent, and it can be received from the secondary device(s) in the next 60 seconds"});
+}
+
+TEST_P(LeaveGroupViewControllerTest, ASecondaryReceivesTheInitialData) {
+    Peer primary(*relay, "PEER-AAA-1");
+    joinFamily(primary);
+    expectInitialDataRows(false);
+    ASSERT_EQ(ledgerAlerts.size(), 1u) << "the primary sent nothing yet: the service says so";
+    EXPECT_EQ(ledgerAlerts[0].title, "No initial data");
+}
+
+TEST_P(LeaveGroupViewControllerTest, ALeaveTheServiceDidNotHearKeepsTheDeviceInTheGroup) {
+    Peer primary(*relay, "PEER-AAA-1");
+    joinFamily(primary);
+    openFamilySync();
+    relay->stop();
+    ASSERT_TRUE(d.tap("Leave Group"));
+    ASSERT_NE(d.alert(), nullptr);
+    EXPECT_EQ(d.alert()->title(), "Leave Group?");
+    ASSERT_TRUE(d.pressAlertButton("Yes"));
+    ASSERT_NE(d.alert(), nullptr);
+    EXPECT_EQ(d.alert()->title(), "Couldn't leave group");
+    EXPECT_EQ(d.alert()->message(), "No connection to the sync service");
+    ASSERT_TRUE(d.pressAlertButton("OK"));
+    EXPECT_TRUE(SyncServer::isInAGroup());
+    EXPECT_EQ(depth(), 2u);
+
+    relay->start();
+    ASSERT_TRUE(d.tap("Leave Group"));
+    ASSERT_TRUE(d.pressAlertButton("Yes"));
+    EXPECT_FALSE(SyncServer::isInAGroup());
+    EXPECT_EQ(depth(), 1u) << "the screen closed";
+    const fnd::Value devices = relay->request("GET", "/sync/v1/group/Family/device?pwd=secret");
+    ASSERT_TRUE(devices.isList());
+    for (const auto& device : *devices.list())
+        if (device.list()->at(0) == fnd::Value(kThisDevice)) {
+            EXPECT_EQ(device.list()->at(2), fnd::Value("N")) << "the service counts it out";
+        }
+}
+
+TEST_P(LeaveGroupViewControllerTest, SyncNowSpinsForTwoSecondsAndThenShowsTheNewLastSync) {
+    createFamily();
+    exec("UPDATE SyncInfo SET lastSync = '2026-12-12 21:05:07';");
+    openFamilySync();
+    EXPECT_EQ(d.text("lastSyncCaption"), "Last Sync");
+    EXPECT_EQ(d.text("lastSyncDate"), "December 12, 2026");
+    EXPECT_EQ(d.text("lastSyncTime"), "09:05:07 PM");
+
+    ASSERT_TRUE(d.tap("Sync Now"));
+    EXPECT_TRUE(indicator()->isAnimating());
+    d.advance(0.1);  // the poll: its download reply stamps the last sync
+    DbSync::waitForSyncQueue();
+    settle();
+    const std::string stamped = value("SELECT lastSync FROM SyncInfo;");
+    ASSERT_EQ(stamped.substr(0, 17), "2026-12-13 12:00:") << "the clock's time, within its first seconds";
+    EXPECT_TRUE(indicator()->isAnimating());
+    EXPECT_EQ(d.text("lastSyncTime"), "09:05:07 PM") << "the labels wait for the two seconds";
+    d.advance(1.9);
+    EXPECT_FALSE(indicator()->isAnimating());
+    EXPECT_EQ(d.text("lastSyncDate"), "December 13, 2026");
+    EXPECT_EQ(d.text("lastSyncTime"), "12:00:" + stamped.substr(17) + " PM");
+}
+
+TEST_P(LeaveGroupViewControllerTest, TheGroupPasswordIsMailedToTheStoredAddressOnly) {
+    testenv::LoopbackSmtpSink sink({true, "relay-user", "relay-pass"});
+    const std::pair<const char*, std::string> settings[] = {
+        {"BRIVANE_MAIL_RELAY_HOST", "127.0.0.1"},
+        {"BRIVANE_MAIL_RELAY_TLS", "none"},
+        {"BRIVANE_MAIL_RELAY_PORT", std::to_string(sink.port())},
+        {"BRIVANE_MAIL_RELAY_ACCOUNT", "relay-user"},
+        {"BRIVANE_MAIL_RELAY_PASSWORD", "relay-pass"},
+        {"BRIVANE_MAIL_SENDER", "sync@brivane.example"},
+    };
+    for (const auto& [name, value] : settings) ::setenv(name, value.c_str(), 1);
+    createFamily();
+    exec("UPDATE SyncInfo SET passwordEmail = 'o''brien@example.org';");
+    openFamilySync();
+    const auto spinner = indicator();  // an alert hides it from the driver
+
+    svc::Reachability::setStatusForTesting(svc::NetworkStatus::NotReachable);
+    ASSERT_TRUE(d.tap("Email Group Password"));
+    ASSERT_NE(d.alert(), nullptr);
+    EXPECT_EQ(d.alert()->title(), "No network access at the moment");
+    ASSERT_TRUE(d.pressAlertButton("OK"));
+    EXPECT_TRUE(sink.messages().empty());
+
+    svc::Reachability::setStatusForTesting(svc::NetworkStatus::ReachableViaWiFiNetwork);
+    ASSERT_TRUE(d.tap("Email Group Password"));
+    EXPECT_TRUE(spinner->isAnimating());
+    ASSERT_TRUE(RelayTest::pump([&] { return d.alert() != nullptr; }));
+    EXPECT_EQ(d.alert()->title(), "Password Sent");
+    EXPECT_EQ(d.alert()->message(), "Your group password has been sent to: o'brien@example.org");
+    EXPECT_FALSE(spinner->isAnimating());
+    ASSERT_TRUE(d.pressAlertButton("OK"));
+    const auto messages = sink.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].recipients, std::vector<std::string>{"o'brien@example.org"});
+    EXPECT_EQ(messages[0].authUser, "relay-user");
+    EXPECT_NE(messages[0].data.find("Subject: Brivane Family Sync password"), std::string::npos);
+    EXPECT_NE(messages[0].data.find("Your Brivane Family Sync password is: secret"), std::string::npos);
+
+    ::unsetenv("BRIVANE_MAIL_RELAY_HOST");  // no relay set up
+    ASSERT_TRUE(d.tap("Email Group Password"));
+    ASSERT_TRUE(RelayTest::pump([&] { return d.alert() != nullptr; }));
+    EXPECT_EQ(d.alert()->title(), "Could not mail password");
+    for (const auto& [name, value] : settings) ::unsetenv(name);
+}
+
+TEST_P(LeaveGroupViewControllerTest, DeviceManagementOpensTheDeviceListAndInfoExplainsTheInitialData) {
+    createFamily();
+    openFamilySync();
+    ASSERT_TRUE(d.tap("infoButton"));
+    ASSERT_NE(d.alert(), nullptr);
+    EXPECT_EQ(d.alert()->title(), "Help");
+    ASSERT_TRUE(d.pressAlertButton("OK"));
+    ASSERT_TRUE(d.tap("Device Management"));
+    d.drain();
+    EXPECT_EQ(d.title(), "Device List");
+    EXPECT_EQ(depth(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDevice, LeaveGroupViewControllerTest, testenv::everyDeviceKind(),
+                         testenv::deviceKindName);
+
+}  // namespace
+}  // namespace synctest
