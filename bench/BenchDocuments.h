@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "Classes/ledger/core/LedgerWiring.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Files.h"
@@ -29,6 +30,7 @@ struct BenchDocuments {
                std::to_string(::getpid());
         fnd::Files::setTempDir(base + "/tmp");
         fnd::Files::setDocumentsDir(base + "/Documents");
+        LedgerWiring::connect();
         Utilities::initializeDb();
     }
     ~BenchDocuments() { fnd::Files::remove(base); }

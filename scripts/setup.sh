@@ -10,9 +10,10 @@ DEBS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils
 )
-# CI also checks the formatting and builds the fuzz targets with clang (scripts/sanitize.sh).
+# CI also checks the formatting, builds the fuzz targets with clang (scripts/sanitize.sh) and checks
+# the layers (scripts/check-layers.py).
 if [ "${BRIVANE_CI_TOOLS:-0}" = 1 ]; then
-  DEBS+=(clang-14 clang-format-14 libclang-rt-14-dev)
+  DEBS+=(clang-14 clang-format-14 libclang-rt-14-dev python3)
 fi
 if [ "${BRIVANE_BROWSER_TESTS:-1}" = 1 ]; then
   DEBS+=(chromium)

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <string>
 
+#include "Classes/ledger/core/LedgerWiring.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Platform/foundation/Files.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
             << "usage: brivane_backup_demo --documents DIR [--screen NAME] [--sql FILE] [--port N] [--device KIND]\n";
         return 2;
     }
+    LedgerWiring::connect();
     fnd::RunLoop::main().adoptCurrentThread();
     fnd::Files::setDocumentsDir(documents);
     if (!Utilities::theDateBase()) return 1;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/LedgerWiring.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/entry/AmountInputController.h"
 #include "Classes/screens/entry/CategoryViewController.h"
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
     }
     fnd::Files::setDocumentsDir(documents);
     fnd::SqliteClock::install();
+    LedgerWiring::connect();
     fnd::RunLoop::main().adoptCurrentThread();
     ui::Device::setKind(device);
     setUpPaletteColors();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Classes/ledger/core/LedgerHooks.h"
+#include "Classes/ledger/core/LedgerWiring.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/SyncServer.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
     if (!options) return 2;
     fnd::Files::setDocumentsDir(options->documents);
     fnd::SqliteClock::install();
+    LedgerWiring::connect();
     fnd::RunLoop::main().adoptCurrentThread();
     ui::Device::setKind(options->device);
     showLedgerAlerts();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "Classes/ledger/core/LedgerWiring.h"
 #include "Classes/screens/look/PaletteColors.h"
 #include "Classes/screens/look/UIColor_myadditions.h"
 #include "Platform/foundation/Files.h"
@@ -21,6 +22,7 @@ inline std::optional<DeviceOptions> startLedgerDemo(int argc, char** argv, const
     if (!options) return std::nullopt;
     fnd::Files::setDocumentsDir(options->documents);
     fnd::SqliteClock::install();
+    LedgerWiring::connect();
     fnd::RunLoop::main().adoptCurrentThread();
     ui::Device::setKind(options->device);
     setUpPaletteColors();

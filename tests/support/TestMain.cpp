@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Classes/ledger/core/LedgerWiring.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/SqliteClock.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     // No test reaches the institution directory's real service: a port that refuses at once.
     ::setenv("BRIVANE_SITE_DATA_URL", "https://127.0.0.1:1/siteData", 0);
     fnd::SqliteClock::install();  // every connection of the tests reads the manual clock
+    LedgerWiring::connect();
     int rc = RUN_ALL_TESTS();
     fnd::Files::remove(base);
     return rc;

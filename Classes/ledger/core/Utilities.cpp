@@ -8,13 +8,9 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "Classes/ledger/core/AccountBalanceCache.h"
-#include "Classes/ledger/core/BVAppSettings.h"
-#include "Classes/ledger/core/BillReminderSchedule.h"
-#include "Classes/ledger/core/BudgetAmountCache.h"
+#include "Classes/ledger/core/DeviceIdentity.h"
+#include "Classes/ledger/core/LedgerEvents.h"
 #include "Classes/ledger/core/db.h"
-#include "Classes/ledger/sync/DbSync.h"
-#include "Classes/ledger/sync/WriteStatement.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/Sql.h"
@@ -66,7 +62,7 @@ bool Utilities::initializeDb() {
     }
     // The device check queries the database: when the open failed, those queries must not start
     // another lazy open from inside this one.
-    DbSync::updateDeviceIdIfNeeded();
+    LedgerEvents::tell(LedgerEvents::Event::LedgerOpened);
     connection().opening = false;
     {
         std::lock_guard lock(connection().folderMutex);
@@ -105,16 +101,16 @@ bool Utilities::runSecretSql(const std::string& sql, const std::vector<std::stri
 }
 
 void Utilities::detachDataBase() {
-    WriteStatement::forgetAll();  // the write operations' kept statements belong to this connection
+    // The write operations' kept statements belong to this connection.
+    LedgerEvents::tell(LedgerEvents::Event::ConnectionClosing);
     db::closeDataBase();
     connection().handle = nullptr;
 }
 
 void Utilities::closeDataBase() {
     detachDataBase();
-    BVAppSettings::initCurrency();
-    BudgetAmountCache::invalidateAll();
-    AccountBalanceCache::invalidateAllAccounts();
+    // The home currency's formats and the cached budget and balance figures are read afresh.
+    LedgerEvents::tell(LedgerEvents::Event::LedgerClosed);
 }
 
 std::string Utilities::theReceiptsDir() { return folder(&Connection::receiptsDir); }
@@ -129,7 +125,7 @@ void Utilities::cleanUpImportDir() {
 
 void Utilities::doRoutineOneTimeWork(fnd::Timer*) {
     if (getSingleValueFromSql("SELECT inAGroup FROM SyncInfo;", "Couldn't get inAGroup Info") != "Y") {
-        const std::string deviceId = DbSync::getDeviceID();
+        const std::string deviceId = DeviceIdentity::getDeviceID();
         const std::string key = getSingleValueFromSql(
             fnd::sql("SELECT key FROM DeviceInfo WHERE deviceId = %@;", deviceId), "Couldn't find key in DeviceInfo");
         if (std::atoi(key.c_str()) == 0 &&
@@ -137,5 +133,5 @@ void Utilities::doRoutineOneTimeWork(fnd::Timer*) {
             runSql(fnd::sql("UPDATE DeviceInfo SET deviceId = %@;", deviceId),
                    "Couldn't update deviceId in DeviceInfo");
     }
-    BillReminderSchedule::rebuild();
+    LedgerEvents::tell(LedgerEvents::Event::RoutineDue);  // the bill reminders are rebuilt
 }

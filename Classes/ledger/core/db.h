@@ -1,7 +1,9 @@
 #pragma once
 // The main database file brivane.db in Documents: its path, the raw connection, the version check
-// against version.plist, the schema chain from the seed database up to the current version, and
-// the data steps that run one second after it.
+// against version.plist (db.cpp), the schema chain from the seed database up to the current version
+// (dbSchemaSteps.cpp), and the data steps that run one second after it (dbDataSteps.cpp). The data
+// steps write through the write classes: the schema steps reach them only through
+// LedgerEvents::Event::DataStepsDue, which LedgerWiring connects to performDataUpgradeAsync.
 #include <optional>
 #include <string>
 #include <vector>
@@ -138,13 +140,4 @@ public:
     static std::string cycleStartOfMonth(int year, int month, int cycleStartDay);
     static bool isInAGroup();
     static bool amIPrimary();
-
-    // An alert with one button and no delegate, shown through LedgerHooks. The upgrade alert is
-    // shown twice: at the start of the upgrade and again, with the completion message, after the
-    // data steps. The welcome alert is shown on tablets only.
-    struct Alert {
-        std::string title;
-        std::string message;
-        std::string button;
-    };
 };

@@ -2,9 +2,9 @@
 
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/CurrencyTable.h"
+#include "Classes/ledger/core/DeviceKeys.h"
 #include "Classes/ledger/core/HomeSection.h"
 #include "Classes/ledger/core/Utilities.h"
-#include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
 #include "Classes/ledger/sync/TransferSync.h"
@@ -88,7 +88,7 @@ int localMovementKey(SyncPayload& p, TransType type, int accountKey) {
         std::string deviceId = p.identifier(idKey);
         int deviceKey = p.integer(keyKey);
         if (!p.ok()) return 0;
-        const auto row = WriteRules::rowWithOrigin(select, DbSync::getDeviceIdKey(deviceId), deviceKey);
+        const auto row = WriteRules::rowWithOrigin(select, DeviceKeys::getDeviceIdKey(deviceId), deviceKey);
         return row ? row->columnInt(0) : 0;
     };
     auto pairKey = [&](const char* idKey, const char* keyKey, int (*lookup)(const std::string&, int)) {
@@ -218,7 +218,7 @@ void AccountSync::processAddAccount(const fnd::Value& operation, int lastUpdateS
     bool includeAccount = p.optionalText("includeAccount") == "Y";
     if (!p.accept()) return;
     addAccountInternal(name, accountType, icon, currency, amount, balanceDate, includeAccount,
-                       DbSync::getDeviceIdKey(deviceId), deviceKey, lastUpdateSeq);
+                       DeviceKeys::getDeviceIdKey(deviceId), deviceKey, lastUpdateSeq);
 }
 
 void AccountSync::processUpdateAccount(const fnd::Value& operation, int lastUpdateSeq) {

@@ -1,8 +1,8 @@
 #include "Classes/ledger/sync/BillSync.h"
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/DeviceKeys.h"
 #include "Classes/ledger/core/HomeSection.h"
-#include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
 #include "Classes/ledger/sync/WriteRules.h"
@@ -164,8 +164,8 @@ void BillSync::processAddBill(const fnd::Value& operation, int lastUpdateSeq) {
     if (recurringKey != 0)
         recurringKey = WriteRules::localKeyWithDeviceId(ReplicatedTable::RecurringBill, deviceId, recurringKey);
     addBillInternal(in.payeeKey(), in.amount.value, in.currency, in.currencyAmount.text, recurringKey, in.dueDate,
-                    in.billType, DbSync::getDeviceIdKey(deviceId), deviceKey, in.timeStamp, lastUpdateSeq, in.catKey(),
-                    in.subCatKey(), in.payFromAccountKey(), in.notesText, true);
+                    in.billType, DeviceKeys::getDeviceIdKey(deviceId), deviceKey, in.timeStamp, lastUpdateSeq,
+                    in.catKey(), in.subCatKey(), in.payFromAccountKey(), in.notesText, true);
 }
 
 void BillSync::processUpdateBill(const fnd::Value& operation, int lastUpdateSeq) {

@@ -1,7 +1,7 @@
 #include "Classes/ledger/sync/BudgetSync.h"
 
+#include "Classes/ledger/core/DeviceIdentity.h"
 #include "Classes/ledger/core/HomeSection.h"
-#include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/ledger/sync/WriteTransaction.h"
@@ -15,7 +15,7 @@ bool isBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n")
 
 SyncOperation budgetOperation(const char* name) {
     SyncOperation op(name);
-    op.setIdentifier("deviceId", DbSync::getDeviceID());
+    op.setIdentifier("deviceId", DeviceIdentity::getDeviceID());
     return op;
 }
 

@@ -1,6 +1,6 @@
 #include "Classes/ledger/sync/CategorySync.h"
 
-#include "Classes/ledger/sync/DbSync.h"
+#include "Classes/ledger/core/DeviceKeys.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
 #include "Classes/ledger/sync/WriteRules.h"
@@ -78,7 +78,7 @@ void CategorySync::processAddCategory(const fnd::Value& operation, int lastUpdat
     std::string name = p.text("categoryName");
     std::string icon = p.text("iconName");
     if (!p.accept()) return;
-    addCategoryInternal(name, icon, DbSync::getDeviceIdKey(deviceId), deviceKey, lastUpdateSeq);
+    addCategoryInternal(name, icon, DeviceKeys::getDeviceIdKey(deviceId), deviceKey, lastUpdateSeq);
 }
 
 void CategorySync::processUpdateCategory(const fnd::Value& operation, int lastUpdateSeq) {

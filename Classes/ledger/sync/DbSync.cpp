@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/DeviceIdentity.h"
+#include "Classes/ledger/core/DeviceKeys.h"
 #include "Classes/ledger/core/DeviceUID.h"
 #include "Classes/ledger/core/HomeSection.h"
 #include "Classes/ledger/core/HomeViewCache.h"
@@ -19,6 +21,7 @@
 #include "Classes/ledger/sync/BudgetSync.h"
 #include "Classes/ledger/sync/CategorySync.h"
 #include "Classes/ledger/sync/ExpenseSync.h"
+#include "Classes/ledger/sync/GroupRelay.h"
 #include "Classes/ledger/sync/IncomeSync.h"
 #include "Classes/ledger/sync/PayeeSync.h"
 #include "Classes/ledger/sync/RecurringBillSync.h"
@@ -27,8 +30,8 @@
 #include "Classes/ledger/sync/RecurringTransferSync.h"
 #include "Classes/ledger/sync/SubCategorySync.h"
 #include "Classes/ledger/sync/SyncOperation.h"
+#include "Classes/ledger/sync/SyncOutbox.h"
 #include "Classes/ledger/sync/SyncPayload.h"
-#include "Classes/ledger/sync/SyncServer.h"
 #include "Classes/ledger/sync/TransferSync.h"
 #include "Classes/ledger/sync/WriteBatch.h"
 #include "Classes/ledger/sync/WriteRules.h"
@@ -37,11 +40,9 @@
 #include "Platform/foundation/Base64.h"
 #include "Platform/foundation/Clock.h"
 #include "Platform/foundation/DateFormatter.h"
-#include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
-#include "Platform/foundation/PropertyList.h"
 #include "Platform/foundation/SerialQueue.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
@@ -53,7 +54,6 @@ namespace {
 
 struct IdentityState {
     std::mutex mutex;
-    std::optional<std::string> deviceId;  // read once per process
     // The identify alert's choices, in the order of its buttons.
     std::vector<std::string> choiceIds;
     std::vector<std::string> choiceNames;
@@ -70,58 +70,19 @@ std::recursive_mutex& batchLock() {
     return lock;
 }
 
-std::string deviceFilePath() { return fnd::Files::documentsPath("Device.uuid"); }
-
-void logContents(const fnd::Value& operation) {
-    if (const fnd::ValueDict* dict = operation.dict())
-        for (const auto& [key, value] : *dict) fnd::logf("key: %@, value: %@", key, value.asString());
-}
-
 }  // namespace
 
 // ---- Device identity ----
 
-std::string DbSync::getDeviceID() {
-    auto& state = identity();
-    std::lock_guard lock(state.mutex);
-    if (!state.deviceId) {
-        std::optional<fnd::Value> file;
-        if (fnd::Files::exists(deviceFilePath())) file = fnd::PropertyList::read(deviceFilePath());
-        if (file && (*file)["uuid"].isString() && !(*file)["uuid"].string()->empty())
-            state.deviceId = *(*file)["uuid"].string();
-        else
-            state.deviceId = DeviceUID::uid();
-    }
-    return *state.deviceId;
-}
+std::string DbSync::getDeviceID() { return DeviceIdentity::getDeviceID(); }
 
-void DbSync::forgetDeviceIDForTests() {
-    std::lock_guard lock(identity().mutex);
-    identity().deviceId.reset();
-}
+void DbSync::forgetDeviceIDForTests() { DeviceIdentity::forgetDeviceIDForTests(); }
 
-bool DbSync::setDeviceID(const std::string& deviceId) {
-    fnd::Value dict;
-    dict["uuid"] = deviceId;
-    if (fnd::PropertyList::write(deviceFilePath(), dict)) return true;
-    fnd::logf("Couldn't write %@", deviceFilePath());
-    return false;
-}
+bool DbSync::setDeviceID(const std::string& deviceId) { return DeviceIdentity::setDeviceID(deviceId); }
 
-bool DbSync::checkDeviceID() { return fnd::Files::exists(deviceFilePath()); }
+bool DbSync::checkDeviceID() { return DeviceIdentity::checkDeviceID(); }
 
-int DbSync::getDeviceIdKey(const std::string& deviceId) {
-    int key = std::atoi(
-        Utilities::getSingleValueFromSql(fnd::sql("SELECT key FROM DeviceInfo WHERE deviceId = %@;", deviceId),
-                                         "Couldn't find key in DeviceInfo")
-            .c_str());
-    if (key != 0) return key;
-    if (deviceId.empty() || deviceId == "0") return 0;
-    if (!Utilities::runSql(fnd::sql("INSERT INTO DeviceInfo (deviceId) VALUES (%@);", deviceId),
-                           "Couldn't insert deviceId"))
-        return 0;
-    return static_cast<int>(sqlite3_last_insert_rowid(Utilities::theDateBase()));
-}
+int DbSync::getDeviceIdKey(const std::string& deviceId) { return DeviceKeys::getDeviceIdKey(deviceId); }
 
 void DbSync::updateDeviceIdIfNeeded() {
     if (checkDeviceID()) return;
@@ -191,21 +152,7 @@ void DbSync::alertView(int clickedButtonAtIndex) {
 std::string DbSync::GetUUID() { return DeviceUID::randomUUID(); }
 
 bool DbSync::queueUpdate(const fnd::Value& operation, const std::string& updateType) {
-    auto payload = SyncOperation::encode(operation);
-    if (!payload) {
-        fnd::logf("Couldn't store a pending update: %@ cannot be encoded", operation["Operation"].asString());
-        return false;
-    }
-    const std::string uuid = GetUUID();
-    bool stored = Utilities::runSql(
-        fnd::sql("INSERT INTO SyncUpdate (updateType, payload, uuid) VALUES (%@,%@, %@);", updateType, *payload, uuid),
-        "Couldn't store a pending update");
-    if (BVAppSettings::getDebugFlag()) {
-        fnd::Log::write("===========");
-        fnd::logf("Queued Payload (%@) Contents:", uuid);
-        logContents(operation);
-    }
-    return stored;
+    return SyncOutbox::queueUpdate(operation, updateType);
 }
 
 // ---- Apply dispatcher ----
@@ -332,7 +279,7 @@ bool DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
         if (senderKey == 0 || debug) {
             fnd::Log::write("===========");
             fnd::logf("Payload (%d) Contents:", n);
-            logContents(*operation);
+            SyncOutbox::logContents(*operation);
         }
         applyOperation(*operation, n);
         if (WriteTransaction::takePassingFailure()) {
@@ -403,8 +350,8 @@ SyncRequest request(const char* method, std::string url, SyncRequest::Completion
 // The group's name and password with this device's identifier, as every body carries them.
 fnd::Value memberBody() {
     fnd::Value body;
-    body["groupName"] = SyncServer::getGroupName();
-    body["pwd"] = SyncServer::getGroupPassword();
+    body["groupName"] = GroupRelay::getGroupName();
+    body["pwd"] = GroupRelay::getGroupPassword();
     body["deviceId"] = DbSync::getDeviceID();
     return body;
 }
@@ -436,7 +383,7 @@ std::string localisedNow() {
 
 void DbSync::startSyncChecks() {
     auto& c = cycle();
-    if (c.running || !SyncServer::isInAGroup() || !checkDeviceID()) return;
+    if (c.running || !GroupRelay::isInAGroup() || !checkDeviceID()) return;
     c.activeStart = 0;
     c.running = true;
     syncQueue();
@@ -470,11 +417,11 @@ void DbSync::deleteGroup() {
 // ---- Version check ----
 
 void DbSync::checkVersion() {
-    if (!SyncServer::isInAGroup()) return;
+    if (!GroupRelay::isInAGroup()) return;
     fnd::Value body = memberBody();
-    body["myVersion"] = SyncServer::appVersion();
+    body["myVersion"] = GroupRelay::appVersion();
     SyncRequest r =
-        request("PUT", SyncServer::groupPath(*body["groupName"].string(), "/version"), &DbSync::checkVersionCompletion);
+        request("PUT", GroupRelay::groupPath(*body["groupName"].string(), "/version"), &DbSync::checkVersionCompletion);
     r.body = std::move(body);
     queueRequest(std::move(r));
 }
@@ -483,7 +430,7 @@ void DbSync::checkVersionCompletion(SyncRequest& request) {
     const fnd::Value& reply = *request.result;
     if (!reply.isDict()) return;
     if (reply["result"] == fnd::Value("success")) {
-        SyncServer::setRepeatIntervalBase(SyncPayload::toInteger(reply["baseCheckInterval"]).value_or(0),
+        GroupRelay::setRepeatIntervalBase(SyncPayload::toInteger(reply["baseCheckInterval"]).value_or(0),
                                           SyncPayload::toInteger(reply["extendedCheckInterval"]).value_or(0));
         updateDeviceList();
         receiveAndProcessUpdates();
@@ -491,7 +438,7 @@ void DbSync::checkVersionCompletion(SyncRequest& request) {
     }
     stopSyncChecks();
     const std::string reason = reply["reason"].asString();
-    SyncServer::showAlertWithTitle(L("Family sync cannot continue"), L(reason));
+    GroupRelay::showAlertWithTitle(L("Family sync cannot continue"), L(reason));
     if (reason == kNotInGroup) deleteGroup();
 }
 
@@ -500,7 +447,7 @@ void DbSync::checkVersionCompletion(SyncRequest& request) {
 void DbSync::receiveAndProcessUpdates() {
     auto& c = cycle();
     // A device that left its group polls no more (a sync button or a late ring may still ask).
-    if (!SyncServer::isInAGroup()) {
+    if (!GroupRelay::isInAGroup()) {
         if (c.pollTimer) c.pollTimer->invalidate();
         c.pollTimer.reset();
         return;
@@ -512,10 +459,10 @@ void DbSync::receiveAndProcessUpdates() {
     }
     const double now = fnd::Clock::now();
     if (c.activeStart == 0) {
-        c.currentInterval = SyncServer::getRepeatIntervalBase();
+        c.currentInterval = GroupRelay::getRepeatIntervalBase();
         c.activeStart = now;
     }
-    if (now - c.activeStart > kShortIntervalWindow) c.currentInterval = SyncServer::getRepeatIntervalExtended();
+    if (now - c.activeStart > kShortIntervalWindow) c.currentInterval = GroupRelay::getRepeatIntervalExtended();
     armPollTimer(c.currentInterval);
 }
 
@@ -530,7 +477,7 @@ void DbSync::postUpdate() {
     body["uuid"] = row.columnText(3);
     body["updateType"] = row.columnText(1);
     SyncRequest r =
-        request("POST", SyncServer::groupPath(*body["groupName"].string(), "/update"), &DbSync::postUpdateCompletion);
+        request("POST", GroupRelay::groupPath(*body["groupName"].string(), "/update"), &DbSync::postUpdateCompletion);
     r.key = row.columnInt(0);
     r.uuid = row.columnText(3);
     r.body = std::move(body);
@@ -558,15 +505,15 @@ void DbSync::postUpdateCompletion(SyncRequest& request) {
 // ---- Download ----
 
 void DbSync::receiveUpdate() {
-    const std::string groupName = SyncServer::getGroupName();
-    const std::string query = "/update?pwd=" + SyncServer::escape(SyncServer::getGroupPassword()) +
-                              "&deviceId=" + SyncServer::escape(getDeviceID()) +
+    const std::string groupName = GroupRelay::getGroupName();
+    const std::string query = "/update?pwd=" + GroupRelay::escape(GroupRelay::getGroupPassword()) +
+                              "&deviceId=" + GroupRelay::escape(getDeviceID()) +
                               "&lastUpdateSeq=" + std::to_string(storedSequence());
-    queueRequest(request("GET", SyncServer::groupPath(groupName, query), &DbSync::receiveUpdateCompletion));
+    queueRequest(request("GET", GroupRelay::groupPath(groupName, query), &DbSync::receiveUpdateCompletion));
 }
 
 void DbSync::receiveUpdateCompletion(SyncRequest& request) {
-    if (!SyncServer::isInAGroup()) return;
+    if (!GroupRelay::isInAGroup()) return;
     Utilities::runSql("UPDATE SyncInfo SET lastSync = datetime('now', 'localtime');", "Couldn't update lastSync");
     const fnd::ValueList* entries = request.result->list();
     if (!entries || entries->empty()) return;
@@ -583,10 +530,10 @@ void DbSync::receiveUpdateCompletion(SyncRequest& request) {
 
 void DbSync::updateLastSeqNum() {
     fnd::Value body;
-    body["pwd"] = SyncServer::getGroupPassword();
+    body["pwd"] = GroupRelay::getGroupPassword();
     body["lastUpdateSeq"] = storedSequence();
     SyncRequest r = request(
-        "PUT", SyncServer::groupPath(SyncServer::getGroupName(), "/device/" + SyncServer::escape(getDeviceID())),
+        "PUT", GroupRelay::groupPath(GroupRelay::getGroupName(), "/device/" + GroupRelay::escape(getDeviceID())),
         &DbSync::updateLastSeqNumCompletion);
     r.body = std::move(body);
     queueRequest(std::move(r));
@@ -597,10 +544,10 @@ void DbSync::updateLastSeqNumCompletion(SyncRequest&) {}
 // ---- Device list ----
 
 void DbSync::updateDeviceList() {
-    if (!SyncServer::isInAGroup()) return;
-    const std::string query = "/device?pwd=" + SyncServer::escape(SyncServer::getGroupPassword());
+    if (!GroupRelay::isInAGroup()) return;
+    const std::string query = "/device?pwd=" + GroupRelay::escape(GroupRelay::getGroupPassword());
     queueRequest(
-        request("GET", SyncServer::groupPath(SyncServer::getGroupName(), query), &DbSync::updateDeviceListCompletion));
+        request("GET", GroupRelay::groupPath(GroupRelay::getGroupName(), query), &DbSync::updateDeviceListCompletion));
 }
 
 void DbSync::updateDeviceListCompletion(SyncRequest& request) {
@@ -649,11 +596,11 @@ void DbSync::storeDeviceList(const fnd::ValueList& devices) {
 void DbSync::performAsyncOperation(const std::shared_ptr<SyncRequest>& request) {
     std::optional<fnd::Value> reply;
     if (request->method == "GET")
-        reply = SyncServer::doGetRequest(request->url);
+        reply = GroupRelay::doGetRequest(request->url);
     else if (request->method == "POST")
-        reply = SyncServer::doPostRequest(request->url, request->body);
+        reply = GroupRelay::doPostRequest(request->url, request->body);
     else if (request->method == "PUT")
-        reply = SyncServer::doPutRequest(request->url, request->body);
+        reply = GroupRelay::doPutRequest(request->url, request->body);
     if (!reply) return;
     request->result = std::move(reply);
     fnd::RunLoop::main().post([request] {
@@ -677,17 +624,17 @@ std::string DbSync::syncNodeName(const std::string& groupName) {
 svc::ChangeSignal& DbSync::getSyncRef() {
     auto& c = cycle();
     if (!c.syncRef) {
-        const std::string access = "pwd=" + SyncServer::escape(SyncServer::getGroupPassword()) +
-                                   "&deviceId=" + SyncServer::escape(getDeviceID());
+        const std::string access = "pwd=" + GroupRelay::escape(GroupRelay::getGroupPassword()) +
+                                   "&deviceId=" + GroupRelay::escape(getDeviceID());
         c.syncRef = std::make_unique<svc::ChangeSignal>(
-            SyncServer::signalURL(), SyncServer::escape(syncNodeName(SyncServer::getGroupName())), access);
+            GroupRelay::signalURL(), GroupRelay::escape(syncNodeName(GroupRelay::getGroupName())), access);
     }
     return *c.syncRef;
 }
 
 void DbSync::postFBNotification() {
     // A device that has just left its group has no node to ring.
-    if (!SyncServer::isInAGroup()) return;
+    if (!GroupRelay::isInAGroup()) return;
     getSyncRef().updateChildValues({{"dev", signalMark()}, {"ts", localisedNow()}});
 }
 
@@ -723,5 +670,5 @@ void DbSync::resetSyncCycleForTesting() {
     c.activeStart = 0;
     c.currentInterval = 0;
     c.postOnly = false;
-    SyncServer::resetRepeatIntervals();
+    GroupRelay::resetRepeatIntervals();
 }

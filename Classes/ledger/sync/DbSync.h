@@ -16,15 +16,11 @@ class ChangeSignal;
 class DbSync {
 public:
     // ---- Device identity ----
-    // This device's identifier, read once per process: the "uuid" of Documents/Device.uuid when that
-    // file exists, else DeviceUID's identifier. Later changes of the file show at the next start.
+    // This device's identifier and its file, as DeviceIdentity answers them, and the DeviceInfo key
+    // of an identifier, as DeviceKeys answers it (the classes below the sync engine ask those).
     static std::string getDeviceID();
-    // Writes the identifier into Documents/Device.uuid (atomically).
     static bool setDeviceID(const std::string& deviceId);
-    // YES when Documents/Device.uuid exists: the device has settled its identity.
     static bool checkDeviceID();
-    // The local DeviceInfo key of a device identifier, adding a row for an unknown one; 0 for ""
-    // and "0" (and when the row cannot be added).
     static int getDeviceIdKey(const std::string& deviceId);
     // At every database open: settles a missing Device.uuid from the single DeviceInfo row, or asks
     // "Please identify this device" with the names of the active devices (through LedgerHooks; the
@@ -34,8 +30,7 @@ public:
     static void alertView(int clickedButtonAtIndex);
 
     // ---- Outbox ----
-    // Encodes the operation and stores it as one SyncUpdate row with a new UUID.
-    // Answers false when the operation could not be encoded or stored (the failure is logged).
+    // SyncOutbox::queueUpdate: one SyncUpdate row with a new UUID; false when it could not be stored.
     static bool queueUpdate(const fnd::Value& operation, const std::string& updateType);
     // A new UUID text: 36 characters, upper-case hexadecimal in groups of 8-4-4-4-12.
     static std::string GetUUID();
@@ -114,6 +109,6 @@ public:
     // Back to the state of a new process: stopped, no timer, no queued replies, the service's
     // poll intervals forgotten.
     static void resetSyncCycleForTesting();
-    // Tests only: forget the identifier read by getDeviceID, as a new process would.
+    // Tests only: DeviceIdentity forgets the identifier read by getDeviceID, as a new process would.
     static void forgetDeviceIDForTests();
 };

@@ -4,10 +4,10 @@
 
 #include "Classes/ledger/core/AccountTrans.h"
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/DeviceIdentity.h"
 #include "Classes/ledger/core/HomeSection.h"
 #include "Classes/ledger/core/LedgerDate.h"
 #include "Classes/ledger/sync/BillSync.h"
-#include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/SubCategorySync.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
@@ -311,7 +311,7 @@ int ExpenseSync::addUpdateExpense(const Expense* expense, const Bill* bill, bool
         },
         [&](int) {
             SyncOperation op("AddExpense");
-            op.setIdentifier("deviceId", DbSync::getDeviceID()).setValue("expenseDeviceKeys", keyList(keys));
+            op.setIdentifier("deviceId", DeviceIdentity::getDeviceID()).setValue("expenseDeviceKeys", keyList(keys));
             WriteRules::addReference(op, "bill", ReplicatedTable::Bill, billKey);
             op.setInt("recurringKey", recurringKey);
             return withExpenseFields(std::move(op), expenseDateString, catKey, subCatKey, amount, periods, notesString,
@@ -346,7 +346,7 @@ int ExpenseSync::addSplitExpense(const std::vector<CategorySplit>& splitItems, c
         },
         [&](int) {
             SyncOperation op("AddSplitExpense");
-            op.setIdentifier("deviceId", DbSync::getDeviceID()).setValue("expenseDeviceKeys", keyList(keys));
+            op.setIdentifier("deviceId", DeviceIdentity::getDeviceID()).setValue("expenseDeviceKeys", keyList(keys));
             fnd::ValueList items;
             for (const CategorySplit& item : splitItems) items.push_back(item.proxyForJson());
             op.setValue("splitItems", fnd::Value(std::move(items)));

@@ -2,8 +2,8 @@
 
 #include "Classes/ledger/core/AccountTrans.h"
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/DeviceKeys.h"
 #include "Classes/ledger/core/HomeSection.h"
-#include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
 #include "Classes/ledger/sync/WriteRules.h"
@@ -146,7 +146,7 @@ void IncomeSync::processAddIncome(const fnd::Value& operation, int lastUpdateSeq
     if (recurringKey != 0)
         recurringKey = WriteRules::localKeyWithDeviceId(ReplicatedTable::RecurringIncome, deviceId, recurringKey);
     addIncomeInternal(in.name, in.incomeDate, in.amount.text, in.currency, in.currencyAmount.text, recurringKey,
-                      in.notes, in.accountKey(), DbSync::getDeviceIdKey(deviceId), deviceKey, in.timeStamp,
+                      in.notes, in.accountKey(), DeviceKeys::getDeviceIdKey(deviceId), deviceKey, in.timeStamp,
                       lastUpdateSeq, true);
 }
 

@@ -1,6 +1,6 @@
 #include "Classes/ledger/sync/PayeeSync.h"
 
-#include "Classes/ledger/sync/DbSync.h"
+#include "Classes/ledger/core/DeviceKeys.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
 #include "Classes/ledger/sync/WriteRules.h"
@@ -88,7 +88,7 @@ void PayeeSync::processAddPayee(const fnd::Value& operation, int lastUpdateSeq) 
     std::string webURL = p.text("webURL");
     std::string notes = p.optionalText("notesString");
     if (!p.accept()) return;
-    addPayeeInternal(name, accountNumber, phoneNumber, webURL, notes, DbSync::getDeviceIdKey(deviceId), deviceKey,
+    addPayeeInternal(name, accountNumber, phoneNumber, webURL, notes, DeviceKeys::getDeviceIdKey(deviceId), deviceKey,
                      lastUpdateSeq);
 }
 

@@ -1,7 +1,7 @@
 #include "Classes/ledger/sync/RecurringBillSync.h"
 
 #include "Classes/ledger/core/BVAppSettings.h"
-#include "Classes/ledger/sync/DbSync.h"
+#include "Classes/ledger/core/DeviceKeys.h"
 #include "Classes/ledger/sync/RecurringWrites.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
@@ -170,7 +170,7 @@ void RecurringBillSync::processAddRecurringBill(const fnd::Value& operation, int
     const RecurringValues& v = b.values;
     addRecurringBillInternal(
         b.creditor.localKey(creditorTable(b.billType)), v.amount, v.currency, v.currencyAmount, v.nextGenDate,
-        v.endDate, v.generateNow, b.billType, v.frequency, DbSync::getDeviceIdKey(deviceId), deviceKey,
+        v.endDate, v.generateNow, b.billType, v.frequency, DeviceKeys::getDeviceIdKey(deviceId), deviceKey,
         b.category.localKey(ReplicatedTable::Category), b.subcategory.localKey(ReplicatedTable::SubCategory),
         b.payAccount.localKey(ReplicatedTable::Account), b.notesText, lastUpdateSeq);
 }

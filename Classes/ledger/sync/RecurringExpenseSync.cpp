@@ -1,6 +1,6 @@
 #include "Classes/ledger/sync/RecurringExpenseSync.h"
 
-#include "Classes/ledger/sync/DbSync.h"
+#include "Classes/ledger/core/DeviceKeys.h"
 #include "Classes/ledger/sync/RecurringWrites.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
@@ -122,7 +122,7 @@ void RecurringExpenseSync::processAddRecurringExpense(const fnd::Value& operatio
     addRecurringExpenseInternal(e.subcategory.localKey(ReplicatedTable::SubCategory), v.amount, v.currency,
                                 v.currencyAmount, v.frequency, v.nextGenDate, v.endDate, v.generateNow,
                                 e.payFrom.localKey(ReplicatedTable::Account), e.payee.localKey(ReplicatedTable::Payee),
-                                DbSync::getDeviceIdKey(deviceId), deviceKey, lastUpdateSeq);
+                                DeviceKeys::getDeviceIdKey(deviceId), deviceKey, lastUpdateSeq);
 }
 
 void RecurringExpenseSync::processUpdateRecurringExpense(const fnd::Value& operation, int lastUpdateSeq) {

@@ -1,7 +1,7 @@
 #include "Classes/ledger/sync/RecurringIncomeSync.h"
 
 #include "Classes/ledger/core/BVAppSettings.h"
-#include "Classes/ledger/sync/DbSync.h"
+#include "Classes/ledger/core/DeviceKeys.h"
 #include "Classes/ledger/sync/RecurringWrites.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
@@ -129,7 +129,7 @@ void RecurringIncomeSync::processAddRecurringIncome(const fnd::Value& operation,
     if (!p.accept()) return;
     addRecurringIncomeInternal(name, v.amount, v.currency, v.currencyAmount, v.nextGenDate, v.endDate, v.generateNow,
                                v.frequency, notes, account.localKey(ReplicatedTable::Account),
-                               DbSync::getDeviceIdKey(deviceId), deviceKey, lastUpdateSeq);
+                               DeviceKeys::getDeviceIdKey(deviceId), deviceKey, lastUpdateSeq);
 }
 
 void RecurringIncomeSync::processUpdateRecurringIncome(const fnd::Value& operation, int lastUpdateSeq) {

@@ -1,6 +1,6 @@
 #include "Classes/ledger/sync/RecurringTransferSync.h"
 
-#include "Classes/ledger/sync/DbSync.h"
+#include "Classes/ledger/core/DeviceKeys.h"
 #include "Classes/ledger/sync/RecurringWrites.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
@@ -117,7 +117,7 @@ void RecurringTransferSync::processAddRecurringTransfer(const fnd::Value& operat
     if (!p.accept()) return;
     addRecurringTransferInternal(name, from.localKey(ReplicatedTable::Account), to.localKey(ReplicatedTable::Account),
                                  v.amount, v.currency, v.currencyAmount, v.frequency, v.nextGenDate, v.endDate,
-                                 v.generateNow, DbSync::getDeviceIdKey(deviceId), deviceKey, lastUpdateSeq);
+                                 v.generateNow, DeviceKeys::getDeviceIdKey(deviceId), deviceKey, lastUpdateSeq);
 }
 
 void RecurringTransferSync::processUpdateRecurringTransfer(const fnd::Value& operation, int lastUpdateSeq) {

@@ -2,10 +2,11 @@
 
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/BudgetCalc.h"
+#include "Classes/ledger/core/DeviceIdentity.h"
+#include "Classes/ledger/core/DeviceKeys.h"
 #include "Classes/ledger/core/HomeSection.h"
 #include "Classes/ledger/sync/BudgetSync.h"
 #include "Classes/ledger/sync/CategorySync.h"
-#include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
 #include "Classes/ledger/sync/WriteRules.h"
@@ -95,7 +96,7 @@ void SubCategorySync::processAddSubCategory(const fnd::Value& operation, int las
     std::string icon = p.text("iconName");
     if (!p.accept()) return;
     int catKey = CategorySync::getCategoryKeyWithDeviceId(categoryDeviceId, categoryDeviceKey);
-    addSubCategoryInternal(catKey, name, icon, DbSync::getDeviceIdKey(deviceId), deviceKey, lastUpdateSeq);
+    addSubCategoryInternal(catKey, name, icon, DeviceKeys::getDeviceIdKey(deviceId), deviceKey, lastUpdateSeq);
 }
 
 void SubCategorySync::processUpdateSubCategory(const fnd::Value& operation, int lastUpdateSeq) {
@@ -179,7 +180,7 @@ bool cycleIsKnown(int budgetCycle, int modulus, const std::string& message) {
 
 SyncOperation budgetOperation(const char* name, int catKey, int subCatKey) {
     SyncOperation op(name);
-    op.setIdentifier("deviceId", DbSync::getDeviceID());
+    op.setIdentifier("deviceId", DeviceIdentity::getDeviceID());
     BudgetSync::addBudgetTarget(op, catKey, subCatKey);
     return op;
 }

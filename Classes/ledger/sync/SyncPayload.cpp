@@ -5,8 +5,8 @@
 #include <iterator>
 #include <limits>
 
+#include "Classes/ledger/core/DeviceKeys.h"
 #include "Classes/ledger/core/LedgerDate.h"
-#include "Classes/ledger/sync/DbSync.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/Sql.h"
@@ -78,7 +78,7 @@ std::optional<std::pair<int, int>> SyncPayload::originPair(const std::string& de
     std::string deviceId = identifier("deviceId");
     int deviceKey = integer(deviceKeyName);
     if (!ok()) return std::nullopt;
-    return std::pair{DbSync::getDeviceIdKey(deviceId), deviceKey};
+    return std::pair{DeviceKeys::getDeviceIdKey(deviceId), deviceKey};
 }
 
 std::string SyncPayload::text(const std::string& key) {

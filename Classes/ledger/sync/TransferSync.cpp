@@ -2,9 +2,10 @@
 
 #include "Classes/ledger/core/AccountTrans.h"
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/DeviceIdentity.h"
+#include "Classes/ledger/core/DeviceKeys.h"
 #include "Classes/ledger/core/HomeSection.h"
 #include "Classes/ledger/sync/BillSync.h"
-#include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
 #include "Classes/ledger/sync/WriteRules.h"
@@ -173,7 +174,7 @@ bool TransferSync::performTransfer(double amount, int fromAccountKey, int toAcco
         },
         [&](bool) {
             SyncOperation op("PerformTransfer");
-            op.setIdentifier("deviceId", DbSync::getDeviceID());
+            op.setIdentifier("deviceId", DeviceIdentity::getDeviceID());
             op.setReal("amount", amount);
             WriteRules::addReference(op, "fromAccount", ReplicatedTable::Account, fromAccountKey);
             WriteRules::addReference(op, "toAccount", ReplicatedTable::Account, toAccountKey);
@@ -197,7 +198,7 @@ void TransferSync::processAddTransfer(const fnd::Value& operation, int lastUpdat
         recurringKey = WriteRules::localKeyWithDeviceId(ReplicatedTable::RecurringTransfer, deviceId, recurringKey);
     addTransferInternal(in.transferDate, in.fromAccountKey(), in.toAccountKey(), in.amount.text, in.currency,
                         in.currencyAmount.text, recurringKey, in.notes,
-                        WriteRules::localKey(ReplicatedTable::Bill, bill), true, DbSync::getDeviceIdKey(deviceId),
+                        WriteRules::localKey(ReplicatedTable::Bill, bill), true, DeviceKeys::getDeviceIdKey(deviceId),
                         deviceKey, lastUpdateSeq);
 }
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "Classes/ledger/core/Utilities.h"
-#include "Classes/ledger/sync/WriteRules.h"
+#include "Classes/ledger/sync/StaleData.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ void WriteBatch::end() {
     open_ = false;
     batchOpen = false;
     const StaleData stale = std::exchange(pendingStale(), StaleData{});
-    WriteRules::clearStale(stale);
+    stale.clear();
 }
 
 bool WriteBatch::isOpen() { return batchOpen; }

@@ -2,20 +2,16 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <iterator>
 #include <limits>
 
-#include "Classes/ledger/core/AccountBalanceCache.h"
 #include "Classes/ledger/core/BVAppSettings.h"
-#include "Classes/ledger/core/BillReminderSchedule.h"
-#include "Classes/ledger/core/BudgetAmountCache.h"
-#include "Classes/ledger/core/BudgetCalc.h"
-#include "Classes/ledger/core/HomeViewCache.h"
+#include "Classes/ledger/core/DeviceIdentity.h"
+#include "Classes/ledger/core/DeviceKeys.h"
 #include "Classes/ledger/core/LedgerDate.h"
 #include "Classes/ledger/core/LedgerHooks.h"
 #include "Classes/ledger/core/Utilities.h"
-#include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/SyncOperation.h"
+#include "Classes/ledger/sync/SyncOutbox.h"
 #include "Classes/ledger/sync/SyncPayload.h"
 #include "Classes/ledger/sync/WriteBatch.h"
 #include "Classes/ledger/sync/WriteStatement.h"
@@ -60,31 +56,14 @@ std::string localKeyMessage(ReplicatedTable table) {
 
 }  // namespace
 
-const char* WriteRules::tableName(ReplicatedTable table) {
-    // In the order of ReplicatedTable.
-    static const char* const names[] = {"Category",
-                                        "SubCategory",
-                                        "Expense",
-                                        "Income",
-                                        "Bill",
-                                        "Payee",
-                                        "Account",
-                                        "Transfer",
-                                        "RecurringExpense",
-                                        "RecurringIncome",
-                                        "RecurringTransfer",
-                                        "RecurringBill",
-                                        "BudgetSettings"};
-    static_assert(std::size(names) == static_cast<std::size_t>(ReplicatedTable::BudgetSettings) + 1);
-    return names[static_cast<std::size_t>(table)];
-}
+const char* WriteRules::tableName(ReplicatedTable table) { return replicatedTableName(table); }
 
 int WriteRules::deviceInfoKey(const std::string& deviceId) {
     const int key = keptInteger("SELECT key FROM DeviceInfo WHERE deviceId = ?;", deviceId);
-    return key != 0 ? key : DbSync::getDeviceIdKey(deviceId);
+    return key != 0 ? key : DeviceKeys::getDeviceIdKey(deviceId);
 }
 
-int WriteRules::thisDeviceIdKey() { return deviceInfoKey(DbSync::getDeviceID()); }
+int WriteRules::thisDeviceIdKey() { return deviceInfoKey(DeviceIdentity::getDeviceID()); }
 
 int WriteRules::localKeyWithDeviceId(ReplicatedTable table, const std::string& deviceId, int deviceKey) {
     if (deviceId.empty() || deviceId == "0") return deviceKey;
@@ -170,7 +149,7 @@ double WriteRules::entryAmountOnAccount(WriteTransaction& tx, int accountKey, co
 }
 
 SyncOperation WriteRules::operationOnNewRow(const std::string& operationName, int key) {
-    return SyncOperation(operationName, DbSync::getDeviceID(), key);
+    return SyncOperation(operationName, DeviceIdentity::getDeviceID(), key);
 }
 
 SyncOperation WriteRules::operationOnRow(const std::string& operationName, ReplicatedTable table, int key) {
@@ -192,7 +171,7 @@ bool WriteRules::inAGroup() { return keptText("SELECT inAGroup FROM SyncInfo;") 
 bool WriteRules::queue(const SyncOperation& operation) { return !inAGroup() || queueInGroup(operation); }
 
 bool WriteRules::queueInGroup(const SyncOperation& operation) {
-    return DbSync::queueUpdate(operation.dictionary(), "Any");
+    return SyncOutbox::queueUpdate(operation.dictionary(), "Any");
 }
 
 void WriteRules::clearStale(const StaleData& stale) {
@@ -200,18 +179,7 @@ void WriteRules::clearStale(const StaleData& stale) {
         WriteBatch::clearWhenDone(stale);
         return;
     }
-    if (stale.allAccounts)
-        AccountBalanceCache::invalidateAllAccounts();
-    else
-        for (int account : stale.accounts) AccountBalanceCache::invalidateAccount(account);
-    if (stale.allBudgets)
-        BudgetAmountCache::invalidateAll();
-    else
-        for (int subCategory : stale.subCategories) BudgetAmountCache::invalidateSubCategory(subCategory);
-    if (stale.budgetRanges) BudgetCalc::clearCache();
-    if (stale.expenseTotals) HomeViewCache::clearExpenseCache();
-    if (stale.incomeTotals) HomeViewCache::clearIncomeCache();
-    if (stale.billReminders) BillReminderSchedule::rebuild();
+    stale.clear();
 }
 
 void WriteRules::refreshHome(std::initializer_list<int> sections) {

@@ -21,40 +21,13 @@
 #include <vector>
 
 #include "Classes/ledger/core/AccountTrans.h"
+#include "Classes/ledger/sync/ReplicatedTable.h"
+#include "Classes/ledger/sync/StaleData.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
 #include "Platform/foundation/SqlStatement.h"
 
 class WriteTransaction;
-
-// The replicated tables whose rows carry an origin pair (deviceIdKey, deviceKey).
-enum class ReplicatedTable {
-    Category,
-    SubCategory,
-    Expense,
-    Income,
-    Bill,
-    Payee,
-    Account,
-    Transfer,
-    RecurringExpense,
-    RecurringIncome,
-    RecurringTransfer,
-    RecurringBill,
-    BudgetSettings,
-};
-
-// What a committed change made stale.
-struct StaleData {
-    std::vector<int> accounts;       // AccountBalanceCache::invalidateAccount for each
-    bool allAccounts = false;        // AccountBalanceCache::invalidateAllAccounts
-    std::vector<int> subCategories;  // BudgetAmountCache::invalidateSubCategory for each
-    bool allBudgets = false;         // BudgetAmountCache::invalidateAll
-    bool budgetRanges = false;       // BudgetCalc::clearCache
-    bool expenseTotals = false;      // HomeViewCache::clearExpenseCache
-    bool incomeTotals = false;       // HomeViewCache::clearIncomeCache
-    bool billReminders = false;      // BillReminderSchedule::rebuild
-};
 
 class WriteRules {
 public:

@@ -103,7 +103,7 @@ int WriteTransaction::insert(const std::string& sql, const std::string& message)
 
 int WriteTransaction::storeOrigin(ReplicatedTable table, int key, int deviceKey) {
     if (key == 0) return 0;
-    const std::string name = WriteRules::tableName(table);
+    const std::string name = replicatedTableName(table);
     const bool stored = execWith(fnd::sql("UPDATE %@ SET deviceKey = ? WHERE key = ?;", fnd::SqlFragment(name)),
                                  "Couldn't add deviceKey in " + name, deviceKey == -1 ? key : deviceKey, key);
     return stored ? key : 0;

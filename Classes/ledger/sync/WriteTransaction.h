@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Classes/ledger/sync/WriteRules.h"
+#include "Classes/ledger/sync/ReplicatedTable.h"
 #include "Classes/ledger/sync/WriteStatement.h"
 
 class WriteTransaction {

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "Classes/ledger/core/LedgerWiring.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/SyncDriver.h"
 #include "Classes/screens/app/Suicide.h"
@@ -154,6 +155,7 @@ int main(int argc, char** argv) {
         std::cerr << std::endl;
         return 1;
     }
+    LedgerWiring::connect();
     fnd::SqliteClock::install();
     fnd::RunLoop::main().adoptCurrentThread();
     ui::Device::setKind(options.device);

@@ -1,0 +1,26 @@
+#include "Classes/ledger/core/LedgerWiring.h"
+
+#include <mutex>
+
+#include "Classes/ledger/core/AccountBalanceCache.h"
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/BillReminderSchedule.h"
+#include "Classes/ledger/core/BudgetAmountCache.h"
+#include "Classes/ledger/core/LedgerEvents.h"
+#include "Classes/ledger/core/db.h"
+#include "Classes/ledger/sync/DbSync.h"
+#include "Classes/ledger/sync/WriteStatement.h"
+
+void LedgerWiring::connect() {
+    static std::once_flag connected;
+    std::call_once(connected, [] {
+        using Event = LedgerEvents::Event;
+        LedgerEvents::listen(Event::ConnectionClosing, &WriteStatement::forgetAll);
+        LedgerEvents::listen(Event::LedgerClosed, &BVAppSettings::initCurrency);
+        LedgerEvents::listen(Event::LedgerClosed, &BudgetAmountCache::invalidateAll);
+        LedgerEvents::listen(Event::LedgerClosed, &AccountBalanceCache::invalidateAllAccounts);
+        LedgerEvents::listen(Event::LedgerOpened, &DbSync::updateDeviceIdIfNeeded);
+        LedgerEvents::listen(Event::DataStepsDue, [] { db::performDataUpgradeAsync(nullptr); });
+        LedgerEvents::listen(Event::RoutineDue, &BillReminderSchedule::rebuild);
+    });
+}

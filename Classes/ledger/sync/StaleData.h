@@ -1,0 +1,18 @@
+#pragma once
+// What a committed change made stale in the calculation caches, and the clearing of it.
+#include <vector>
+
+// What a committed change made stale.
+struct StaleData {
+    std::vector<int> accounts;       // AccountBalanceCache::invalidateAccount for each
+    bool allAccounts = false;        // AccountBalanceCache::invalidateAllAccounts
+    std::vector<int> subCategories;  // BudgetAmountCache::invalidateSubCategory for each
+    bool allBudgets = false;         // BudgetAmountCache::invalidateAll
+    bool budgetRanges = false;       // BudgetCalc::clearCache
+    bool expenseTotals = false;      // HomeViewCache::clearExpenseCache
+    bool incomeTotals = false;       // HomeViewCache::clearIncomeCache
+    bool billReminders = false;      // BillReminderSchedule::rebuild
+
+    // Clears every cache it names at once.
+    void clear() const;
+};
