@@ -205,8 +205,9 @@ TEST_F(RecurringEntryGenerationTest, ABillComesOnePeriodAheadOnceAndNeverAfterIt
         const int key = RecurringBillSync::addRecurringBill(0, "45", home(), "45", "2026-03-01", c.endDate, false, 0, 0,
                                                             0, 0, 0, "");
         ASSERT_GT(key, 0);
-        if (c.formAddedTheBill)
+        if (c.formAddedTheBill) {
             ASSERT_GT(BillSync::addBill(0, 45, home(), "45", key, "2026-04-01", 0, 0, 0, 0, "", true), 0);
+        }
         EXPECT_EQ(DailyTasks::autoGenerateEntries(), DailyTasks::Generation::Generated);
         EXPECT_EQ(
             value(fnd::format("SELECT ifnull(group_concat(dueDate), '') FROM Bill WHERE recurringKey = %d;", key)),
