@@ -1,7 +1,11 @@
 #pragma once
-// One request as the handlers see it: the method, the decoded target and the whole body.
+// One request as the handlers see it: the method, the decoded target, the whole body, and where it
+// came from.
+#include <cstdint>
+#include <optional>
 #include <string>
 
+#include "server/PasswordCheck.h"
 #include "server/RequestTarget.h"
 
 namespace relay {
@@ -10,6 +14,10 @@ struct RelayRequest {
     std::string method;
     RequestTarget target;
     std::string body;
+    std::string peer;              // the client's address
+    std::uint64_t connection = 0;  // the connection's number, unique while the service runs
+    // The outcome of the slow password check that handling this request asked for.
+    std::optional<PasswordCheck::Verdict> verdict;
 };
 
 }  // namespace relay

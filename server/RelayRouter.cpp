@@ -1,10 +1,11 @@
 #include "server/RelayRouter.h"
 
+#include <boost/asio/post.hpp>
 #include <span>
 
 #include "Platform/foundation/Log.h"
 #include "server/JsonBody.h"
-#include "server/StoreQuery.h"
+#include "server/LogText.h"
 
 namespace relay {
 namespace {
@@ -28,35 +29,75 @@ bool endsWith(const std::string& text, const std::string& suffix) {
 
 }  // namespace
 
-RelayRouter::RelayRouter(GroupApi& groups, ChangeSignal& signal, std::optional<RatesTable> rates,
-                         std::optional<SiteData> siteData)
-    : groups_(groups), signal_(signal), rates_(std::move(rates)), siteData_(std::move(siteData)) {}
+RelayRouter::RelayRouter(Parts parts, std::optional<RatesTable> rates, std::optional<SiteData> siteData)
+    : parts_(parts), rates_(std::move(rates)), siteData_(std::move(siteData)) {}
 
 std::size_t RelayRouter::bodyLimit(const std::string& method, const RequestTarget& target) const {
     const auto& s = target.segments();
     if (startsWith(s, {"sync", "v1", "group"}))
-        return groups_.bodyLimit(method, std::span<const std::string>(s).subspan(3));
+        return parts_.groups.bodyLimit(method, std::span<const std::string>(s).subspan(3));
     return GroupApi::kBodyLimit;
 }
 
-RelayReply RelayRouter::handle(const RelayRequest& request) {
-    try {
-        return route(request);
-    } catch (const StoreError& e) {
-        fnd::logf("Store failure on %@ %@: %@", request.method, request.target.path(), e.what());
-        return RelayReply::refusal(500, "Store failure");
-    } catch (const std::exception& e) {
-        fnd::logf("Failure on %@ %@: %@", request.method, request.target.path(), e.what());
-        return RelayReply::refusal(500, "Internal error");
-    }
+bool RelayRouter::isStored(const RelayRequest& request) const {
+    const auto& s = request.target.segments();
+    return startsWith(s, {"sync", "v1", "group"}) || (startsWith(s, {"signal", "v1"}) && s.size() == 3);
 }
 
-RelayReply RelayRouter::route(const RelayRequest& request) {
+void RelayRouter::dispatch(RelayRequest request, Done done) {
+    if (!isStored(request)) {
+        RelayReply reply;
+        try {
+            reply = route(request);
+        } catch (const std::exception& e) {
+            fnd::logf("Failure on %@ %@: %@", request.method, LogText::printable(request.target.path()),
+                      LogText::printable(e.what()));
+            reply = RelayReply::refusal(500, "Internal error");
+        }
+        return done(std::move(reply));
+    }
+    auto shared = std::make_shared<RelayRequest>(std::move(request));
+    const std::string what = shared->method + " " + shared->target.path();
+    parts_.batch.run(
+        what, [this, shared] { return routeStored(*shared); },
+        [this, shared, done = std::move(done)](RelayReply reply) mutable {
+            if (reply.passwordWork) return checkPassword(std::move(shared), reply, std::move(done));
+            done(std::move(reply));
+        });
+}
+
+// The slow check runs on the pool; the request is then handled again, with the verdict, on the
+// I/O thread. A full pool refuses at once.
+void RelayRouter::checkPassword(std::shared_ptr<RelayRequest> request, const RelayReply& pending, Done done) {
+    auto work = pending.passwordWork;
+    auto io = &parts_.io;
+    auto finish = [this, request, done](std::optional<PasswordCheck::Verdict> verdict) mutable {
+        if (!verdict) return done(RelayReply::refusal(500, "Internal error"));
+        request->verdict = std::move(*verdict);
+        dispatch(std::move(*request), std::move(done));
+    };
+    const bool queued = parts_.passwords.trySubmit([work, io, finish]() mutable {
+        std::optional<PasswordCheck::Verdict> verdict;
+        try {
+            verdict = PasswordCheck::run(*work);
+        } catch (const std::exception& e) {
+            fnd::logf("Password check failed: %@", e.what());
+        }
+        boost::asio::post(*io, [finish, verdict = std::move(verdict)]() mutable { finish(std::move(verdict)); });
+    });
+    if (!queued) done(RelayReply::backOff(503, GroupApi::kBusy, 1));
+}
+
+RelayReply RelayRouter::routeStored(const RelayRequest& request) {
+    const auto& s = request.target.segments();
+    if (startsWith(s, {"sync", "v1", "group"}))
+        return parts_.groups.handle(request, std::span<const std::string>(s).subspan(3));
+    return changeSignal(request, s[2]);
+}
+
+RelayReply RelayRouter::route(const RelayRequest& request) const {
     const auto& s = request.target.segments();
     const bool get = request.method == "GET";
-    if (startsWith(s, {"sync", "v1", "group"}))
-        return groups_.handle(request, std::span<const std::string>(s).subspan(3));
-    if (startsWith(s, {"signal", "v1"}) && s.size() == 3) return changeSignal(request, s[2]);
     if (get && startsWith(s, {"api", "v1", "rate"}) && s.size() == 5) return rate(s[3], s[4]);
     if (get && startsWith(s, {"api", "v1", "rates"}) && s.size() == 5) return rates(s[3], s[4]);
     if (get && startsWith(s, {"siteData"}) && s.size() == 2) return siteFile(s[1]);
@@ -67,8 +108,8 @@ RelayReply RelayRouter::changeSignal(const RelayRequest& request, const std::str
     const auto group = ChangeSignal::groupName(node);
     if (!group) return RelayReply::refusal(404, "No such node");
     if (request.method != "GET" && request.method != "PATCH") return RelayReply::refusal(405, "Method not allowed");
-    RelayReply admitted = groups_.checkMember(*group, request.target.query("pwd").value_or(""),
-                                              request.target.query("deviceId").value_or(""));
+    RelayReply admitted = parts_.groups.checkMember(request, *group, request.target.query("pwd").value_or(""),
+                                                    request.target.query("deviceId").value_or(""));
     if (!admitted.succeeded()) return admitted;
     if (request.method == "GET") return RelayReply::eventStream(node);
 
@@ -76,14 +117,14 @@ RelayReply RelayRouter::changeSignal(const RelayRequest& request, const std::str
     const auto body = JsonBody::parseObject(request.body, &reason);
     if (!body) return RelayReply::refusal(400, reason);
     const auto dev = JsonBody::text(*body, "dev", kMaxSignalDev);
-    if (!dev) return RelayReply::refusal(400, "Missing or invalid field: dev");
+    if (!dev || !GroupApi::validName(*dev)) return RelayReply::refusal(400, "Missing or invalid field: dev");
     fnd::ValueDict values{{"dev", *dev}};
     if (body->contains("ts")) {
         const auto ts = JsonBody::text(*body, "ts", kMaxSignalTs);
         if (!ts) return RelayReply::refusal(400, "Missing or invalid field: ts");
         values["ts"] = *ts;
     }
-    signal_.update(node, values);
+    parts_.signal.update(node, values);
     return RelayReply::success();
 }
 

@@ -41,6 +41,7 @@ GroupApi::Settings groupSettings(const RelayOptions& o) {
     GroupApi::Settings s;
     s.baseCheckInterval = o.baseCheckInterval;
     s.extendedCheckInterval = o.extendedCheckInterval;
+    s.stateTotalBytes = o.heldInitialDataBytes;
     return s;
 }
 
@@ -50,8 +51,9 @@ RelayServer::RelayServer(const RelayOptions& options)
     : options_(options),
       store_(preparedDataDir(options.dataDir)),
       groups_(store_, signal_, groupSettings(options)),
-      router_(std::make_unique<RelayRouter>(groups_, signal_, loadRates(options.ratesFile),
-                                            loadSiteData(options.siteDataDir))),
+      batch_(store_, io_),
+      router_(std::make_unique<RelayRouter>(RelayRouter::Parts{groups_, signal_, batch_, passwords_, io_},
+                                            loadRates(options.ratesFile), loadSiteData(options.siteDataDir))),
       acceptor_(io_) {
     if (!options_.tls()) return;
     tls_.emplace(asio::ssl::context::tls_server);
@@ -115,6 +117,7 @@ void RelayServer::stop() {
         grace.async_wait([this](const boost::system::error_code&) { io_.stop(); });
     });
     thread_.join();
+    passwords_.stop();
 }
 
 }  // namespace relay

@@ -1,7 +1,8 @@
 #pragma once
 // The running service: the store, the change signal, the rates and site data, and the listener,
-// served by one thread of its own. Construction opens and loads everything and raises
-// std::runtime_error with a readable message when something is wrong; start() listens.
+// served by one I/O thread of its own; the slow password hashing runs on a small pool beside it.
+// Construction opens and loads everything and raises std::runtime_error with a readable message
+// when something is wrong; start() listens.
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
@@ -13,8 +14,10 @@
 #include "server/ChangeSignal.h"
 #include "server/GroupApi.h"
 #include "server/GroupStore.h"
+#include "server/PasswordPool.h"
 #include "server/RelayOptions.h"
 #include "server/RelayRouter.h"
+#include "server/StoreBatch.h"
 
 namespace relay {
 
@@ -38,12 +41,14 @@ private:
     void accept();
 
     RelayOptions options_;
+    boost::asio::io_context io_;
     GroupStore store_;
     ChangeSignal signal_;
     GroupApi groups_;
+    StoreBatch batch_;
+    PasswordPool passwords_;
     std::unique_ptr<RelayRouter> router_;
     std::optional<boost::asio::ssl::context> tls_;
-    boost::asio::io_context io_;
     boost::asio::ip::tcp::acceptor acceptor_;
     std::thread thread_;
     unsigned short port_ = 0;
