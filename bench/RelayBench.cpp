@@ -65,6 +65,7 @@ class Device {
 public:
     Device(std::string base, int index) : base_(std::move(base)), index_(index), curl_(curl_easy_init()) {
         curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, 30000L);
+        curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
     }
     ~Device() { curl_easy_cleanup(curl_); }
     Device(const Device&) = delete;

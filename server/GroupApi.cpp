@@ -30,18 +30,22 @@ class GroupApi::Fields {
 public:
     explicit Fields(const RelayRequest& request, bool fromBody) : request_(request), fromBody_(fromBody) {
         if (!fromBody_) return;
+        if (request.json) {
+            body_ = &*request.json;
+            return;
+        }
         std::string reason;
-        if (auto parsed = JsonBody::parseObject(request.body, &reason))
-            body_ = std::move(*parsed);
+        if (auto parsed = request.jsonError.empty() ? JsonBody::parseObject(request.body, &reason) : std::nullopt)
+            body_ = &parsed_.emplace(std::move(*parsed));
         else
-            bodyError_ = reason;
+            bodyError_ = request.jsonError.empty() ? reason : request.jsonError;
     }
 
     // A text of at most maxBytes bytes; `allowEmpty` false refuses "".
     std::string text(const std::string& key, std::size_t maxBytes, bool allowEmpty = false) {
         std::optional<std::string> value;
         if (fromBody_)
-            value = JsonBody::text(body_, key, maxBytes);
+            value = JsonBody::text(*body_, key, maxBytes);
         else if ((value = request_.target.query(key)) && value->size() > maxBytes)
             value.reset();
         if (!value || (!allowEmpty && value->empty())) fail(key);
@@ -50,7 +54,7 @@ public:
 
     // A text that may be absent ("" then).
     std::string optionalText(const std::string& key, std::size_t maxBytes) {
-        const bool present = fromBody_ ? body_.contains(key) : request_.target.query(key).has_value();
+        const bool present = fromBody_ ? body_->contains(key) : request_.target.query(key).has_value();
         return present ? text(key, maxBytes, true) : std::string();
     }
 
@@ -70,7 +74,7 @@ public:
     std::int64_t integer(const std::string& key) {
         std::optional<std::int64_t> value;
         if (fromBody_) {
-            value = JsonBody::integer(body_, key);
+            value = JsonBody::integer(*body_, key);
         } else if (const auto text = request_.target.query(key)) {
             std::int64_t n = 0;
             const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), n);
@@ -82,7 +86,7 @@ public:
 
     // The body's "groupName", when sent, must name the group of the address.
     void sameGroup(const std::string& name) {
-        if (fromBody_ && body_.contains("groupName") && this->name("groupName", kMaxName) != name) fail("groupName");
+        if (fromBody_ && body_->contains("groupName") && this->name("groupName", kMaxName) != name) fail("groupName");
     }
 
     std::optional<RelayReply> refusal() const {
@@ -98,7 +102,8 @@ private:
 
     const RelayRequest& request_;
     bool fromBody_;
-    fnd::Value body_;
+    std::optional<fnd::Value> parsed_;
+    const fnd::Value* body_ = &parsed_.emplace();  // the request's body, or parsed_
     std::string bodyError_;
     std::string bad_;
 };

@@ -76,6 +76,8 @@ public:
     RelayReply checkMember(const RelayRequest& request, const std::string& groupName, const std::string& password,
                            const std::string& deviceId);
 
+    bool exists(const std::string& groupName) { return store_.group(groupName).has_value(); }
+
     // Whether a text may stand as an identifier or a name: no control characters.
     static bool validName(const std::string& text);
 

@@ -1,7 +1,7 @@
 #pragma once
 // The service's store: groups, their devices and one operation log per group, in one SQLite file
 // (relay.db in the data folder). Every value reaches SQL as a bound parameter, through statements
-// kept prepared. Failures raise StoreError. Not thread-safe: the service calls it from its I/O thread.
+// kept prepared. Failures raise StoreError. Not thread-safe: the service calls it on its store's strand.
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -69,11 +69,18 @@ public:
         }
     }
 
-    void changed(const std::string& valueJson) override { queueEvent(valueEvent(valueJson)); }
+    // The change signal tells from the store's strand.
+    void changed(const std::string& valueJson) override {
+        asio::post(stream_.get_executor(), [self = this->shared_from_this(), event = valueEvent(valueJson)]() mutable {
+            self->queueEvent(std::move(event));
+        });
+    }
 
     void closed() override {
-        ending_ = true;
-        flush();
+        asio::post(stream_.get_executor(), [self = this->shared_from_this()] {
+            self->ending_ = true;
+            self->flush();
+        });
     }
 
 private:
@@ -125,11 +132,19 @@ private:
             return refuse(400, "Malformed request");
         }
         auto req = body_->release();
-        RelayRequest request{method_, std::move(*target_), std::move(req.body()), peer_, connection_, std::nullopt};
-        context_.router.dispatch(std::move(request),
-                                 [self = this->shared_from_this(), keepAlive = req.keep_alive()](RelayReply reply) {
-                                     self->answer(std::move(reply), keepAlive);
-                                 });
+        RelayRequest request;
+        request.method = method_;
+        request.target = std::move(*target_);
+        request.body = std::move(req.body());
+        request.peer = peer_;
+        request.connection = connection_;
+        context_.router.dispatch(std::move(request), [self = this->shared_from_this(),
+                                                      keepAlive = req.keep_alive()](RelayReply reply) mutable {
+            auto executor = self->stream_.get_executor();
+            asio::post(executor, [self = std::move(self), keepAlive, reply = std::move(reply)]() mutable {
+                self->answer(std::move(reply), keepAlive);
+            });
+        });
     }
 
     void answer(RelayReply reply, bool keepAlive) {
@@ -184,9 +199,9 @@ private:
     void startEventStream(const std::string& node) {
         beast::get_lowest_layer(stream_).expires_never();
         queue_.push_back(kEventStreamHeader);
-        queue_.push_back(valueEvent(context_.signal.value(node)));
-        context_.signal.watch(node, this->shared_from_this());
         flush();
+        // The node's value follows, and every ring after it.
+        context_.router.watch(node, this->shared_from_this());
         watchForHangUp();
         armKeepAlive();
     }

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "Platform/foundation/Value.h"
+#include "server/JsonBody.h"
 #include "server/PasswordCheck.h"
 #include "server/RequestTarget.h"
 
@@ -18,6 +20,14 @@ struct RelayRequest {
     std::uint64_t connection = 0;  // the connection's number, unique while the service runs
     // The outcome of the slow password check that handling this request asked for.
     std::optional<PasswordCheck::Verdict> verdict;
+    // The body as a JSON object once parseBody() ran (off the store's thread), else why it is none.
+    std::optional<fnd::Value> json;
+    std::string jsonError;
+
+    void parseBody() {
+        json = JsonBody::parseObject(body, &jsonError);
+        if (json) body.clear();
+    }
 };
 
 }  // namespace relay

@@ -56,34 +56,51 @@ void RelayRouter::dispatch(RelayRequest request, Done done) {
         }
         return done(std::move(reply));
     }
+    if (!request.body.empty()) request.parseBody();
     auto shared = std::make_shared<RelayRequest>(std::move(request));
-    const std::string what = shared->method + " " + shared->target.path();
+    boost::asio::post(parts_.store, [this, shared, done = std::move(done)]() mutable {
+        runStored(std::move(shared), std::move(done));
+    });
+}
+
+void RelayRouter::runStored(std::shared_ptr<RelayRequest> request, Done done) {
+    const std::string what = request->method + " " + request->target.path();
     parts_.batch.run(
-        what, [this, shared] { return routeStored(*shared); },
-        [this, shared, done = std::move(done)](RelayReply reply) mutable {
-            if (reply.passwordWork) return checkPassword(std::move(shared), reply, std::move(done));
+        what, [this, request] { return routeStored(*request); },
+        [this, request, done = std::move(done)](RelayReply reply) mutable {
+            if (reply.passwordWork) return checkPassword(std::move(request), reply, std::move(done));
             done(std::move(reply));
         });
 }
 
+void RelayRouter::watch(const std::string& node, std::shared_ptr<ChangeSignal::Watcher> watcher) {
+    boost::asio::post(parts_.store, [this, node, watcher = std::move(watcher)] {
+        // The group may have gone since the stream was granted.
+        const auto group = ChangeSignal::groupName(node);
+        if (!group || !parts_.groups.exists(*group)) return watcher->closed();
+        watcher->changed(parts_.signal.value(node));
+        parts_.signal.watch(node, watcher);
+    });
+}
+
 // The slow check runs on the pool; the request is then handled again, with the verdict, on the
-// I/O thread. A full pool refuses at once.
+// store's strand. A full pool refuses at once.
 void RelayRouter::checkPassword(std::shared_ptr<RelayRequest> request, const RelayReply& pending, Done done) {
     auto work = pending.passwordWork;
-    auto io = &parts_.io;
+    auto store = parts_.store;
     auto finish = [this, request, done](std::optional<PasswordCheck::Verdict> verdict) mutable {
         if (!verdict) return done(RelayReply::refusal(500, "Internal error"));
         request->verdict = std::move(*verdict);
-        dispatch(std::move(*request), std::move(done));
+        runStored(std::move(request), std::move(done));
     };
-    const bool queued = parts_.passwords.trySubmit([work, io, finish]() mutable {
+    const bool queued = parts_.passwords.trySubmit([work, store, finish]() mutable {
         std::optional<PasswordCheck::Verdict> verdict;
         try {
             verdict = PasswordCheck::run(*work);
         } catch (const std::exception& e) {
             fnd::logf("Password check failed: %@", e.what());
         }
-        boost::asio::post(*io, [finish, verdict = std::move(verdict)]() mutable { finish(std::move(verdict)); });
+        boost::asio::post(store, [finish, verdict = std::move(verdict)]() mutable { finish(std::move(verdict)); });
     });
     if (!queued) done(RelayReply::backOff(503, GroupApi::kBusy, 1));
 }
@@ -113,9 +130,9 @@ RelayReply RelayRouter::changeSignal(const RelayRequest& request, const std::str
     if (!admitted.succeeded()) return admitted;
     if (request.method == "GET") return RelayReply::eventStream(node);
 
-    std::string reason;
-    const auto body = JsonBody::parseObject(request.body, &reason);
-    if (!body) return RelayReply::refusal(400, reason);
+    // The body was read on the connection's thread; an empty one was not.
+    const auto& body = request.json;
+    if (!body) return RelayReply::refusal(400, request.jsonError.empty() ? "Malformed JSON" : request.jsonError);
     const auto dev = JsonBody::text(*body, "dev", kMaxSignalDev);
     if (!dev || !GroupApi::validName(*dev)) return RelayReply::refusal(400, "Missing or invalid field: dev");
     fnd::ValueDict values{{"dev", *dev}};

@@ -1,15 +1,18 @@
 #pragma once
 // The running service: the store, the change signal, the rates and site data, and the listener,
-// served by one I/O thread of its own; the slow password hashing runs on a small pool beside it.
+// served by a few I/O threads of its own: each connection on a strand, the store with the groups
+// and the change signal on one strand; the slow password hashing runs on a small pool beside them.
 // Construction opens and loads everything and raises std::runtime_error with a readable message
 // when something is wrong; start() listens.
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
+#include <boost/asio/strand.hpp>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "server/ChangeSignal.h"
 #include "server/GroupApi.h"
@@ -39,9 +42,11 @@ public:
 
 private:
     void accept();
+    static unsigned ioThreads();
 
     RelayOptions options_;
     boost::asio::io_context io_;
+    boost::asio::strand<boost::asio::io_context::executor_type> storeStrand_;
     GroupStore store_;
     ChangeSignal signal_;
     GroupApi groups_;
@@ -50,7 +55,7 @@ private:
     std::unique_ptr<RelayRouter> router_;
     std::optional<boost::asio::ssl::context> tls_;
     boost::asio::ip::tcp::acceptor acceptor_;
-    std::thread thread_;
+    std::vector<std::thread> threads_;
     unsigned short port_ = 0;
 };
 

@@ -17,7 +17,7 @@ void StoreBatch::run(const std::string& what, const std::function<RelayReply()>&
     try {
         if (!open_) {
             open_.emplace(store_.statements());
-            boost::asio::post(io_, [this] { commit(); });
+            boost::asio::post(strand_, [this] { commit(); });
         }
         StoreTransaction part(store_.statements());
         reply = work();
