@@ -3,7 +3,9 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -560,8 +562,25 @@ void DbSync::updateDeviceListCompletion(SyncRequest& request) {
         deleteGroup();
 }
 
+namespace {
+
+// The device list as stored: identifier to name, active flag and primary flag.
+using DeviceRows = std::map<std::string, std::array<std::string, 3>>;
+
+DeviceRows storedDevices() {
+    DeviceRows stored;
+    fnd::SqlStatement rows(Utilities::theDateBase(),
+                           "SELECT deviceId, deviceName, isActive, isPrimary FROM DeviceInfo;");
+    while (rows.step()) stored[rows.columnText(0)] = {rows.columnText(1), rows.columnText(2), rows.columnText(3)};
+    return stored;
+}
+
+}  // namespace
+
+// Every poll rewrites the list; only a device that is new or changed is logged.
 void DbSync::storeDeviceList(const fnd::ValueList& devices) {
     if (devices.empty()) return;
+    auto before = storedDevices();
     WriteTransaction tx;
     tx.exec("UPDATE DeviceInfo SET isActive = 'N', isPrimary = 'N';", "Could not initialize the isPrimary");
     for (const fnd::Value& device : devices) {
@@ -586,9 +605,16 @@ void DbSync::storeDeviceList(const fnd::ValueList& devices) {
             tx.exec(fnd::sql("UPDATE DeviceInfo SET deviceName=%@, isActive=%@, isPrimary=%@ WHERE deviceId = %@;",
                              name, active, primary, id),
                     "Couldn't update deviceList");
-        fnd::logf("%@ %@ %@ %@", id, name, active, primary);
+        const auto was = before.find(id);
+        if (was == before.end() || was->second != std::array<std::string, 3>{name, active, primary})
+            fnd::logf("%@ %@ %@ %@", id, name, active, primary);
+        if (was != before.end()) before.erase(was);
     }
-    tx.commit();
+    if (!tx.commit()) return;
+    // Devices the list no longer names are inactive now.
+    for (const auto& [id, was] : before) {
+        if (was[1] == "Y") fnd::logf("%@ %@ N N", id, was[0]);
+    }
 }
 
 // ---- Requests ----
