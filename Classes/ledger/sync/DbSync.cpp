@@ -51,6 +51,7 @@
 #include "Platform/services/ChangeSignal.h"
 #include "Platform/services/Reachability.h"
 #include "Platform/services/SystemSound.h"
+#include "wire/SyncLimits.h"
 
 namespace {
 
@@ -312,6 +313,18 @@ constexpr double kShortIntervalWindow = 300.0;
 constexpr std::size_t kBacklogBatch = 10;
 const std::string kNotInGroup = "Device not in the group";
 
+// Whether the relay may have cut the reply by its size: its payloads leave no room for another
+// operation of the largest size. More may be waiting then, however few operations came.
+bool cutBySize(const fnd::ValueList& entries) {
+    std::size_t bytes = 0;
+    for (const fnd::Value& entry : entries) {
+        const fnd::ValueList* pair = entry.list();
+        if (pair && pair->size() == 2 && (*pair)[1].isString())
+            bytes += wire::SyncLimits::jsonTextBytes(*(*pair)[1].string());
+    }
+    return bytes + wire::SyncLimits::kUploadPayloadBytes > wire::SyncLimits::kDownloadPayloadBytes;
+}
+
 // The cycle's process-wide state; main thread only, except the queue itself.
 struct Cycle {
     bool running = false;
@@ -521,7 +534,7 @@ void DbSync::receiveUpdateCompletion(SyncRequest& request) {
     if (!entries || entries->empty()) return;
     const bool whole = applyDownloadedBatch(*entries);
     updateLastSeqNum();
-    if (entries->size() < kBacklogBatch) {
+    if (entries->size() < kBacklogBatch && !cutBySize(*entries)) {
         svc::SystemSound::play(svc::SystemSound::kVibrate);
         LedgerHooks::refreshHomeSection(HomeSectionAll);
     } else if (whole) {
