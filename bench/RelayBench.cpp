@@ -1,7 +1,10 @@
-// The relay service under a family-sized crowd: 100,000 operations uploaded by 50 devices in 10
-// groups, then downloaded (and acknowledged) by every device, over HTTP on loopback. Printed
-// beside it: the same 100,000 rows inserted into the same table through plain SQLite, one commit
-// a row as the service commits each upload, and all in one transaction.
+// The relay service under a crowd: 100,000 operations uploaded by 50 or 500 devices in groups of
+// five, then downloaded (and acknowledged) by every device, over HTTP on loopback. Printed beside
+// it: the same 100,000 rows inserted into the same table through plain SQLite, one commit a row
+// and all in one transaction.
+//
+// And a family's requests while 200 senders, each from an address of its own, guess the
+// passwords of other groups, beside the same requests with nobody guessing.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <sqlcipher/sqlite3.h>
@@ -23,12 +26,11 @@
 
 namespace {
 
-constexpr int kGroups = 10;
 constexpr int kDevicesPerGroup = 5;
-constexpr int kDevices = kGroups * kDevicesPerGroup;
 constexpr int kOperations = 100000;
-constexpr int kPerDevice = kOperations / kDevices;
 constexpr std::size_t kPayloadBytes = 240;  // a compressed, Base64-written operation
+constexpr int kGuessers = 200;
+constexpr int kGuessedGroups = 20;
 
 using Clock = std::chrono::steady_clock;
 
@@ -61,12 +63,39 @@ std::string escaped(const std::string& s) {
 // One device's connection: a kept-alive libcurl handle timing each request.
 class Device {
 public:
-    Device(std::string base, int index) : base_(std::move(base)), index_(index), curl_(curl_easy_init()) {}
+    Device(std::string base, int index) : base_(std::move(base)), index_(index), curl_(curl_easy_init()) {
+        curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, 30000L);
+        curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+    }
     ~Device() { curl_easy_cleanup(curl_); }
     Device(const Device&) = delete;
 
     std::string group() const { return groupName(index_ / kDevicesPerGroup); }
     std::string id() const { return deviceId(index_); }
+
+    // Requests leave from this loopback address.
+    void from(const std::string& address) {
+        interface_ = "host!" + address;
+        curl_easy_setopt(curl_, CURLOPT_INTERFACE, interface_.c_str());
+    }
+    void timeoutMs(long ms) { curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, ms); }
+
+    // The reply's status; 0 when none came.
+    long sendForStatus(const char* method, const std::string& path) {
+        std::string reply;
+        curl_easy_setopt(curl_, CURLOPT_URL, (base_ + path).c_str());
+        curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, method);
+        curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &reply);
+        curl_easy_setopt(
+            curl_, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* out) {
+                static_cast<std::string*>(out)->append(d, s * n);
+                return s * n;
+            });
+        long status = 0;
+        if (curl_easy_perform(curl_) == CURLE_OK) curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+        return status;
+    }
 
     fnd::Value send(const char* method, const std::string& path, const std::string& body) {
         std::string reply;
@@ -102,9 +131,9 @@ public:
         if (send("POST", path, body.toJson())["result"].asString() != "success") std::abort();
     }
 
-    void uploadAll() {
+    void uploadAll(int count) {
         const std::string path = "/sync/v1/group/" + escaped(group()) + "/update";
-        for (int n = 0; n < kPerDevice; ++n) {
+        for (int n = 0; n < count; ++n) {
             fnd::Value body = fnd::ValueDict{{"groupName", group()},
                                              {"pwd", "secret"},
                                              {"deviceId", id()},
@@ -132,19 +161,31 @@ public:
         }
     }
 
+    // What a member asks on each poll when there is nothing new: the version check, the download.
+    void poll() {
+        const std::string base = "/sync/v1/group/" + escaped(group());
+        const fnd::Value version =
+            fnd::ValueDict{{"groupName", group()}, {"pwd", "secret"}, {"deviceId", id()}, {"myVersion", "4.2"}};
+        if (send("PUT", base + "/version", version.toJson())["result"].asString() != "success") std::abort();
+        if (!send("GET", base + "/update?pwd=secret&deviceId=" + id() + "&lastUpdateSeq=0", "").list()) std::abort();
+    }
+
     std::vector<double> latencies;
 
 private:
     std::string base_;
     int index_;
     CURL* curl_;
+    std::string interface_;
 };
 
-double percentile99(std::vector<double> all) {
+double percentile(std::vector<double> all, double fraction) {
     if (all.empty()) return 0;
     std::sort(all.begin(), all.end());
-    return all[static_cast<std::size_t>(0.99 * static_cast<double>(all.size() - 1))];
+    return all[static_cast<std::size_t>(fraction * static_cast<double>(all.size() - 1))];
 }
+
+double percentile99(std::vector<double> all) { return percentile(std::move(all), 0.99); }
 
 // Runs `work` for every device on a thread of its own; answers the seconds it took.
 template <class Work>
@@ -165,21 +206,38 @@ std::vector<double> takeLatencies(std::vector<std::unique_ptr<Device>>& devices)
     return all;
 }
 
-void RelayUploadThenDownload(benchmark::State& state) {
-    for (auto _ : state) {
-        Folder data;
+// The service on a fresh data folder and a free port.
+struct Service {
+    Service() {
         relay::RelayOptions options;
         options.port = 0;
         options.dataDir = data.path;
-        relay::RelayServer server(options);
-        server.start();
+        server = std::make_unique<relay::RelayServer>(options);
+        server->start();
+    }
+    std::string url() const { return server->baseUrl(); }
 
-        std::vector<std::unique_ptr<Device>> devices;
-        for (int d = 0; d < kDevices; ++d) devices.push_back(std::make_unique<Device>(server.baseUrl(), d));
-        for (int d = 0; d < kDevices; ++d) devices[d]->joinOrCreate(d % kDevicesPerGroup == 0);
-        takeLatencies(devices);
+    Folder data;
+    std::unique_ptr<relay::RelayServer> server;
+};
 
-        const double uploadSeconds = onEveryDevice(devices, [](Device& d) { d.uploadAll(); });
+// The devices 0 to count - 1, in groups of five that the first of each made.
+std::vector<std::unique_ptr<Device>> groupsOfDevices(const Service& service, int count) {
+    std::vector<std::unique_ptr<Device>> devices;
+    for (int d = 0; d < count; ++d) devices.push_back(std::make_unique<Device>(service.url(), d));
+    for (int d = 0; d < count; ++d) devices[d]->joinOrCreate(d % kDevicesPerGroup == 0);
+    takeLatencies(devices);
+    return devices;
+}
+
+void RelayUploadThenDownload(benchmark::State& state) {
+    const int deviceCount = static_cast<int>(state.range(0));
+    const int perDevice = kOperations / deviceCount;
+    for (auto _ : state) {
+        Service service;
+        auto devices = groupsOfDevices(service, deviceCount);
+
+        const double uploadSeconds = onEveryDevice(devices, [&](Device& d) { d.uploadAll(perDevice); });
         const double uploadP99 = percentile99(takeLatencies(devices));
         std::atomic<long> delivered{0};
         const double downloadSeconds = onEveryDevice(devices, [&](Device& d) { delivered += d.downloadAll(); });
@@ -191,14 +249,23 @@ void RelayUploadThenDownload(benchmark::State& state) {
         state.counters["upload_p99_ms"] = uploadP99;
         state.counters["download_ops_per_s"] = static_cast<double>(delivered) / downloadSeconds;
         state.counters["download_p99_ms"] = downloadP99;
-        server.stop();
+        service.server->stop();
     }
 }
-BENCHMARK(RelayUploadThenDownload)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(RelayUploadThenDownload)
+    ->ArgName("devices")
+    ->Arg(50)
+    ->Arg(500)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // The same rows through plain SQLite, with the service's table and settings.
 void BareSqliteInsert(benchmark::State& state) {
     const bool commitEachRow = state.range(0) == 1;
+    constexpr int kDevices = 50;
+    constexpr int kGroups = kDevices / kDevicesPerGroup;
+    constexpr int kPerDevice = kOperations / kDevices;
     for (auto _ : state) {
         Folder data;
         sqlite3* db = nullptr;
@@ -248,6 +315,66 @@ BENCHMARK(BareSqliteInsert)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+// A family of five polls while 200 senders guess the passwords of 20 other groups, each sender from
+// a loopback address of its own and on a kept-alive connection, sending again as soon as a reply
+// comes (or after the app's 2 s time-out). Its figure beside the same polls with nobody guessing.
+void RelayMembersWhilePasswordsAreGuessed(benchmark::State& state) {
+    constexpr int kPolls = 300;
+    for (auto _ : state) {
+        Service service;
+        auto family = groupsOfDevices(service, kDevicesPerGroup);
+        for (int g = 1; g <= kGuessedGroups; ++g) Device(service.url(), g * kDevicesPerGroup).joinOrCreate(true);
+        family[0]->uploadAll(20);
+        onEveryDevice(family, [](Device& d) { d.poll(); });  // warm: connections and the known password
+        takeLatencies(family);
+
+        const double quietSeconds = onEveryDevice(family, [](Device& d) {
+            for (int i = 0; i < kPolls; ++i) d.poll();
+        });
+        const std::vector<double> quiet = takeLatencies(family);
+
+        std::atomic<bool> guessing{true};
+        std::atomic<long> answered{0}, heldBack{0}, wrong{0};
+        std::vector<std::thread> guessers;
+        for (int i = 0; i < kGuessers; ++i) {
+            guessers.emplace_back([&, i] {
+                Device guesser(service.url(), (1 + i % kGuessedGroups) * kDevicesPerGroup);
+                guesser.from("127.1." + std::to_string(i / 250) + "." + std::to_string(1 + i % 250));
+                guesser.timeoutMs(2000);
+                const std::string path = "/sync/v1/group/" + escaped(guesser.group()) + "/device?pwd=guess";
+                for (long n = 0; guessing; ++n) {
+                    const long status =
+                        guesser.sendForStatus("GET", path + std::to_string(i) + "-" + std::to_string(n));
+                    if (status != 0) ++answered;
+                    if (status == 429 || status == 503) ++heldBack;
+                    if (status == 403) ++wrong;
+                }
+            });
+        }
+        while (answered < kGuessers) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const double guessedSeconds = onEveryDevice(family, [](Device& d) {
+            for (int i = 0; i < kPolls; ++i) d.poll();
+        });
+        const std::vector<double> guessed = takeLatencies(family);
+        guessing = false;
+        for (auto& t : guessers) t.join();
+        service.server->stop();
+
+        state.SetIterationTime(guessedSeconds);
+        state.counters["quiet_median_ms"] = percentile(quiet, 0.5);
+        state.counters["guessed_median_ms"] = percentile(guessed, 0.5);
+        state.counters["quiet_p99_ms"] = percentile99(quiet);
+        state.counters["guessed_p99_ms"] = percentile99(guessed);
+        state.counters["median_ratio"] = percentile(guessed, 0.5) / percentile(quiet, 0.5);
+        state.counters["p99_ratio"] = percentile99(guessed) / percentile99(quiet);
+        state.counters["polls_ratio"] = guessedSeconds / quietSeconds;
+        state.counters["guesses_answered"] = static_cast<double>(answered);
+        state.counters["guesses_checked_wrong"] = static_cast<double>(wrong);
+        state.counters["guesses_held_back"] = static_cast<double>(heldBack);
+    }
+}
+BENCHMARK(RelayMembersWhilePasswordsAreGuessed)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 // after each upload, and watchers (event streams) told of every write. A node is named by the
 // standard Base64 text of the group name's UTF-8 bytes with every "/" replaced by "-".
 // Values live in memory only: the node is a doorbell, nothing is applied from it.
-// Not thread-safe: the service calls it from its one thread.
+// Not thread-safe: the service calls it on its store's strand.
 #include <map>
 #include <memory>
 #include <optional>

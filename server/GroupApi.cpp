@@ -6,6 +6,7 @@
 #include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Log.h"
 #include "server/JsonBody.h"
+#include "server/LogText.h"
 #include "wire/GroupDigest.h"
 
 namespace relay {
@@ -29,18 +30,22 @@ class GroupApi::Fields {
 public:
     explicit Fields(const RelayRequest& request, bool fromBody) : request_(request), fromBody_(fromBody) {
         if (!fromBody_) return;
+        if (request.json) {
+            body_ = &*request.json;
+            return;
+        }
         std::string reason;
-        if (auto parsed = JsonBody::parseObject(request.body, &reason))
-            body_ = std::move(*parsed);
+        if (auto parsed = request.jsonError.empty() ? JsonBody::parseObject(request.body, &reason) : std::nullopt)
+            body_ = &parsed_.emplace(std::move(*parsed));
         else
-            bodyError_ = reason;
+            bodyError_ = request.jsonError.empty() ? reason : request.jsonError;
     }
 
     // A text of at most maxBytes bytes; `allowEmpty` false refuses "".
     std::string text(const std::string& key, std::size_t maxBytes, bool allowEmpty = false) {
         std::optional<std::string> value;
         if (fromBody_)
-            value = JsonBody::text(body_, key, maxBytes);
+            value = JsonBody::text(*body_, key, maxBytes);
         else if ((value = request_.target.query(key)) && value->size() > maxBytes)
             value.reset();
         if (!value || (!allowEmpty && value->empty())) fail(key);
@@ -49,14 +54,27 @@ public:
 
     // A text that may be absent ("" then).
     std::string optionalText(const std::string& key, std::size_t maxBytes) {
-        const bool present = fromBody_ ? body_.contains(key) : request_.target.query(key).has_value();
+        const bool present = fromBody_ ? body_->contains(key) : request_.target.query(key).has_value();
         return present ? text(key, maxBytes, true) : std::string();
+    }
+
+    // An identifier or a name: a text without control characters.
+    std::string name(const std::string& key, std::size_t maxBytes, bool allowEmpty = false) {
+        std::string value = text(key, maxBytes, allowEmpty);
+        if (!GroupApi::validName(value)) fail(key);
+        return value;
+    }
+
+    std::string optionalName(const std::string& key, std::size_t maxBytes) {
+        std::string value = optionalText(key, maxBytes);
+        if (!GroupApi::validName(value)) fail(key);
+        return value;
     }
 
     std::int64_t integer(const std::string& key) {
         std::optional<std::int64_t> value;
         if (fromBody_) {
-            value = JsonBody::integer(body_, key);
+            value = JsonBody::integer(*body_, key);
         } else if (const auto text = request_.target.query(key)) {
             std::int64_t n = 0;
             const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), n);
@@ -68,7 +86,7 @@ public:
 
     // The body's "groupName", when sent, must name the group of the address.
     void sameGroup(const std::string& name) {
-        if (fromBody_ && body_.contains("groupName") && text("groupName", kMaxName) != name) fail("groupName");
+        if (fromBody_ && body_->contains("groupName") && this->name("groupName", kMaxName) != name) fail("groupName");
     }
 
     std::optional<RelayReply> refusal() const {
@@ -84,7 +102,8 @@ private:
 
     const RelayRequest& request_;
     bool fromBody_;
-    fnd::Value body_;
+    std::optional<fnd::Value> parsed_;
+    const fnd::Value* body_ = &parsed_.emplace();  // the request's body, or parsed_
     std::string bodyError_;
     std::string bad_;
 };
@@ -93,21 +112,27 @@ namespace {
 
 // Names come from the app's form, which refuses "/" and "?"; control characters are refused here too.
 bool validGroupName(const std::string& name) {
-    if (name.empty() || name.size() > kMaxName) return false;
-    for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7F || c == '/' || c == '?') return false;
-    }
-    return true;
+    return !name.empty() && name.size() <= kMaxName && name.find_first_of("/?") == std::string::npos &&
+           GroupApi::validName(name);
 }
 
-bool validDeviceId(const std::string& id) { return !id.empty() && id != "0" && id.size() <= kMaxDeviceId; }
+bool validDeviceId(const std::string& id) {
+    return !id.empty() && id != "0" && id.size() <= kMaxDeviceId && GroupApi::validName(id);
+}
+
+RelayReply invalidDeviceId() { return RelayReply::refusal(400, "Missing or invalid field: deviceId"); }
 
 const char* flag(bool on) { return on ? "Y" : "N"; }
 
 }  // namespace
 
 GroupApi::GroupApi(GroupStore& store, ChangeSignal& signal, Settings settings)
-    : store_(store), signal_(signal), settings_(settings), states_(settings.stateHoldSeconds) {}
+    : store_(store),
+      signal_(signal),
+      settings_(settings),
+      states_(settings.stateHoldSeconds, settings.stateTotalBytes) {}
+
+bool GroupApi::validName(const std::string& text) { return !LogText::hasControl(text); }
 
 std::size_t GroupApi::stateTextLimit() const { return (settings_.stateMaxBytes + 2) / 3 * 4; }
 
@@ -118,6 +143,7 @@ std::size_t GroupApi::bodyLimit(const std::string& method, std::span<const std::
 }
 
 RelayReply GroupApi::handle(const RelayRequest& request, std::span<const std::string> path) {
+    asking_ = &request;
     const std::string& m = request.method;
     const std::size_t n = path.size();
     if (n == 0 && m == "POST") return createGroup(request);
@@ -140,13 +166,52 @@ RelayReply GroupApi::handle(const RelayRequest& request, std::span<const std::st
     return RelayReply::refusal(404, "No such request");
 }
 
-bool GroupApi::passwordMatches(const GroupRecord& group, const std::string& password) {
+std::optional<RelayReply> GroupApi::checkPassword(const GroupRecord& group, const std::string& password) {
     const std::string fingerprint = group.password.fingerprint(password);
-    const auto it = checkedPasswords_.find(group.id);
-    if (it != checkedPasswords_.end() && it->second == fingerprint) return true;
-    if (!group.password.matches(password)) return false;
-    checkedPasswords_[group.id] = fingerprint;
-    return true;
+    const auto known = checkedPasswords_.find(group.id);
+    if (known != checkedPasswords_.end() && known->second == fingerprint) return std::nullopt;
+
+    const auto& verdict = asking_->verdict;
+    if (verdict && !verdict->made && verdict->groupId == group.id && verdict->salt == group.password.salt &&
+        verdict->fingerprint == fingerprint) {
+        if (!verdict->matches) return RelayReply::refusal(403, kWrongPassword);
+        checkedPasswords_[group.id] = fingerprint;
+        // A right password costs no try.
+        triesByAddress_.giveBack(asking_->peer);
+        triesByGroup_.giveBack(std::to_string(group.id));
+        return std::nullopt;
+    }
+    // Checked once already, against a group that has changed since: one check a request.
+    if (verdict) return RelayReply::backOff(503, kBusy, 1);
+    if (const double wait = takeTry(group.id); wait > 0) return RelayReply::backOff(429, kTooManyTries, wait);
+    return RelayReply::checkPasswordFirst({group.id, group.password, password});
+}
+
+double GroupApi::takeTry(std::int64_t groupId) {
+    if (const double wait = triesByAddress_.take(asking_->peer); wait > 0) return wait;
+    if (const double wait = triesByGroup_.take(std::to_string(groupId)); wait > 0) {
+        triesByAddress_.giveBack(asking_->peer);
+        return wait;
+    }
+    return 0;
+}
+
+void GroupApi::noteRemovedDevice(std::int64_t groupId) {
+    const double now = fnd::Clock::now();
+    std::erase_if(removedDeviceAsked_, [now](const auto& entry) { return entry.second <= now; });
+    const std::string group = std::to_string(groupId);
+    removedDeviceAsked_[group + "@" + asking_->peer] = now + kRemovedDeviceSeconds;
+    removedDeviceAsked_[group + "#" + std::to_string(asking_->connection)] = now + kRemovedDeviceSeconds;
+}
+
+bool GroupApi::removedDeviceAsked(std::int64_t groupId) {
+    const double now = fnd::Clock::now();
+    const std::string group = std::to_string(groupId);
+    for (const std::string& key : {group + "@" + asking_->peer, group + "#" + std::to_string(asking_->connection)}) {
+        const auto it = removedDeviceAsked_.find(key);
+        if (it != removedDeviceAsked_.end() && it->second > now) return true;
+    }
+    return false;
 }
 
 std::optional<RelayReply> GroupApi::admitGroup(const std::string& name, const std::string& password,
@@ -154,7 +219,7 @@ std::optional<RelayReply> GroupApi::admitGroup(const std::string& name, const st
     if (!validGroupName(name)) return RelayReply::refusal(400, "Invalid group name");
     auto found = store_.group(name);
     if (!found) return RelayReply::refusal(404, kGroupNotFound);
-    if (!passwordMatches(*found, password)) return RelayReply::refusal(403, kWrongPassword);
+    if (auto refused = checkPassword(*found, password)) return refused;
     group = std::move(*found);
     return std::nullopt;
 }
@@ -165,8 +230,9 @@ std::optional<RelayReply> GroupApi::admitMember(const std::string& name, const s
     auto group = store_.group(name);
     // A device of a group that is gone is in no group: it leaves on this reason.
     if (!group) return RelayReply::refusal(403, kNotInGroup);
-    if (!passwordMatches(*group, password)) return RelayReply::refusal(403, kWrongPassword);
+    if (auto refused = checkPassword(*group, password)) return refused;
     auto device = store_.device(group->id, deviceId);
+    if (device && !device->active) noteRemovedDevice(group->id);
     if (!device || !device->active) return RelayReply::refusal(403, kNotInGroup);
     member.group = std::move(*group);
     member.device = std::move(*device);
@@ -181,13 +247,15 @@ std::optional<RelayReply> GroupApi::admitGroup(Fields& fields, const std::string
 
 std::optional<RelayReply> GroupApi::admitMember(Fields& fields, const std::string& name, Member& member) {
     const std::string password = fields.text("pwd", kMaxPassword);
-    const std::string deviceId = fields.text("deviceId", kMaxDeviceId);
+    const std::string deviceId = fields.name("deviceId", kMaxDeviceId);
     if (auto refused = fields.refusal()) return refused;
     return admitMember(name, password, deviceId, member);
 }
 
-RelayReply GroupApi::checkMember(const std::string& groupName, const std::string& password,
+RelayReply GroupApi::checkMember(const RelayRequest& request, const std::string& groupName, const std::string& password,
                                  const std::string& deviceId) {
+    asking_ = &request;
+    if (!validDeviceId(deviceId)) return invalidDeviceId();
     Member member;
     if (auto refused = admitMember(groupName, password, deviceId, member)) return *refused;
     return RelayReply::success();
@@ -202,33 +270,37 @@ RelayReply GroupApi::createGroup(const RelayRequest& request) {
     Fields f(request, true);
     const std::string name = f.text("groupName", kMaxName);
     const std::string password = f.text("pwd", kMaxPassword);
-    const std::string deviceId = f.text("deviceId", kMaxDeviceId);
-    const std::string deviceName = f.text("deviceName", kMaxDeviceName);
-    const std::string email = f.text("passwordEmail", kMaxEmail);
-    const std::string digest = f.text("digest", kMaxDigest);
-    const std::string version = f.optionalText("myVersion", kMaxVersion);
+    const std::string deviceId = f.name("deviceId", kMaxDeviceId);
+    const std::string deviceName = f.name("deviceName", kMaxDeviceName);
+    const std::string email = f.name("passwordEmail", kMaxEmail);
+    const std::string digest = f.name("digest", kMaxDigest);
+    const std::string version = f.optionalName("myVersion", kMaxVersion);
     if (auto refused = f.refusal()) return *refused;
     if (!validGroupName(name)) return RelayReply::refusal(400, "Invalid group name");
-    if (!validDeviceId(deviceId)) return RelayReply::refusal(400, "Missing or invalid field: deviceId");
+    if (!validDeviceId(deviceId)) return invalidDeviceId();
     if (!wire::GroupDigest::matches(digest, name, password, deviceId)) return RelayReply::refusal(403, kBadDigest);
 
     if (auto existing = store_.group(name)) {
         // The same creation sent again (its reply was lost) succeeds; anyone else finds the name taken.
         const auto device = store_.device(existing->id, deviceId);
-        if (device && device->primary && device->active && passwordMatches(*existing, password))
-            return RelayReply::success();
-        return RelayReply::refusal(409, kNameTaken);
+        if (!device || !device->primary || !device->active) return RelayReply::refusal(409, kNameTaken);
+        if (auto refused = checkPassword(*existing, password))
+            return refused->passwordWork || refused->pauseSeconds > 0 ? *refused : RelayReply::refusal(409, kNameTaken);
+        return RelayReply::success();
     }
+    // The new group's password is hashed off the I/O thread first.
+    const auto& verdict = asking_->verdict;
+    if (!verdict || !verdict->made) return RelayReply::checkPasswordFirst({0, std::nullopt, password});
     GroupRecord group;
     group.name = name;
     group.email = email;
-    group.password = PasswordHash::make(password);
+    group.password = *verdict->made;
     DeviceRecord primary;
     primary.deviceId = deviceId;
     primary.deviceName = deviceName;
     primary.appVersion = version;
     if (!store_.createGroup(group, primary)) return RelayReply::refusal(409, kNameTaken);
-    fnd::logf("Group created with primary device %@", deviceId);
+    fnd::logf("Group created with primary device %@", LogText::printable(deviceId));
     return RelayReply::success();
 }
 
@@ -236,12 +308,12 @@ RelayReply GroupApi::join(const RelayRequest& request, const std::string& name) 
     Fields f(request, true);
     f.sameGroup(name);
     const std::string password = f.text("pwd", kMaxPassword);
-    const std::string deviceId = f.text("deviceId", kMaxDeviceId);
-    const std::string deviceName = f.text("deviceName", kMaxDeviceName);
-    const std::string digest = f.text("digest", kMaxDigest);
-    const std::string version = f.optionalText("myVersion", kMaxVersion);
+    const std::string deviceId = f.name("deviceId", kMaxDeviceId);
+    const std::string deviceName = f.name("deviceName", kMaxDeviceName);
+    const std::string digest = f.name("digest", kMaxDigest);
+    const std::string version = f.optionalName("myVersion", kMaxVersion);
     if (auto refused = f.refusal()) return *refused;
-    if (!validDeviceId(deviceId)) return RelayReply::refusal(400, "Missing or invalid field: deviceId");
+    if (!validDeviceId(deviceId)) return invalidDeviceId();
     if (!validGroupName(name)) return RelayReply::refusal(400, "Invalid group name");
     if (!wire::GroupDigest::matches(digest, name, password, deviceId)) return RelayReply::refusal(403, kBadDigest);
     GroupRecord group;
@@ -253,7 +325,7 @@ RelayReply GroupApi::join(const RelayRequest& request, const std::string& name) 
 RelayReply GroupApi::checkVersion(const RelayRequest& request, const std::string& name) {
     Fields f(request, true);
     f.sameGroup(name);
-    const std::string version = f.optionalText("myVersion", kMaxVersion);
+    const std::string version = f.optionalName("myVersion", kMaxVersion);
     Member member;
     if (auto refused = admitMember(f, name, member)) return *refused;
     if (version != member.device.appVersion) store_.setAppVersion(member.group.id, member.device.deviceId, version);
@@ -283,8 +355,8 @@ RelayReply GroupApi::upload(const RelayRequest& request, const std::string& name
     Fields f(request, true);
     f.sameGroup(name);
     const std::string payload = f.text("payloadData", kBodyLimit);
-    const std::string uuid = f.text("uuid", kMaxUuid);
-    const std::string updateType = f.text("updateType", kMaxUpdateType, true);
+    const std::string uuid = f.name("uuid", kMaxUuid);
+    const std::string updateType = f.name("updateType", kMaxUpdateType, true);
     Member member;
     if (auto refused = admitMember(f, name, member)) return *refused;
     // A known uuid is an upload sent again after its reply was lost: it is answered, not stored twice.
@@ -298,7 +370,11 @@ RelayReply GroupApi::download(const RelayRequest& request, const std::string& na
     Member member;
     if (auto refused = admitMember(f, name, member)) return *refused;
     fnd::ValueList list;
-    for (OperationRecord& op : store_.operationsFor(member.group.id, member.device, after, kMaxBatch)) {
+    // A reply holds at most so many operations and so many payload bytes: it always fits what the
+    // app reads.
+    for (OperationRecord& op :
+         store_.operationsFor(member.group.id, member.device, after, wire::SyncLimits::kDownloadOperations,
+                              wire::SyncLimits::kDownloadPayloadBytes)) {
         fnd::ValueList entry;
         entry.reserve(2);
         entry.emplace_back(static_cast<long long>(op.seq));
@@ -313,6 +389,7 @@ RelayReply GroupApi::acknowledge(const RelayRequest& request, const std::string&
     const std::string password = f.text("pwd", kMaxPassword);
     const std::int64_t seq = f.integer("lastUpdateSeq");
     if (auto refused = f.refusal()) return *refused;
+    if (!validDeviceId(deviceId)) return invalidDeviceId();
     Member member;
     if (auto refused = admitMember(name, password, deviceId, member)) return *refused;
     store_.acknowledge(member.group.id, deviceId, seq);
@@ -329,15 +406,20 @@ RelayReply GroupApi::makePrimary(const RelayRequest& request, const std::string&
 
 RelayReply GroupApi::removeDevice(const RelayRequest& request, const std::string& name, const std::string& deviceId) {
     Fields f(request, false);
+    if (!validDeviceId(deviceId)) return invalidDeviceId();
     GroupRecord group;
     if (auto refused = admitGroup(f, name, group)) return *refused;
     const auto device = store_.device(group.id, deviceId);
     if (!device) return RelayReply::refusal(404, kNotInGroup);
-    // The primary leaving deletes the group: its devices, its operations and its pending data go.
-    if (device->primary)
-        deleteGroup(group);
-    else
+    if (!device->primary) {
         store_.deactivate(group.id, deviceId);
+        return RelayReply::success();
+    }
+    // The primary leaving deletes the group: its devices, its operations and its pending data go.
+    // The request names no asking device, so any holder of the password may send it; at least a
+    // device just refused as removed may not, from its address or its connection.
+    if (removedDeviceAsked(group.id)) return RelayReply::refusal(403, kRemovedDeviceAsked);
+    deleteGroup(group);
     return RelayReply::success();
 }
 
@@ -362,7 +444,12 @@ RelayReply GroupApi::sendState(const RelayRequest& request, const std::string& n
     for (const DeviceRecord& d : store_.devices(member.group.id))
         otherDevice |= d.active && d.deviceId != member.device.deviceId;
     if (!otherDevice) return RelayReply::refusal(409, kNoSecondary);
-    states_.put(member.group.id, {std::move(state), member.device.deviceId, member.group.lastSeq, 0});
+    if (!states_.put(member.group.id,
+                     {std::move(state), bytes->size(), member.device.deviceId, member.group.lastSeq, 0})) {
+        fnd::logf("Initial data of %@ bytes refused: the data held for all groups would pass %@ bytes",
+                  static_cast<long long>(bytes->size()), static_cast<long long>(settings_.stateTotalBytes));
+        return RelayReply::refusal(503, kHoldFull);
+    }
     return RelayReply::success();
 }
 

@@ -6,6 +6,12 @@
 // Every request but the name check and creation names its group and carries the group password;
 // requests made by a device also carry its identifier, which must be an active device of that
 // group. A group's operations are read only through its own name and password.
+//
+// A password is checked against its group's slow hash once; the group then remembers it, and its
+// members are admitted at once. Any other password needs the slow check, which handle() asks for
+// in its reply (RelayReply::passwordWork) and which runs off the I/O thread; the request is then
+// handled again with the verdict. Such checks are limited per group and per address: past the
+// limit the request is refused at once with a back-off.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -13,11 +19,13 @@
 #include <span>
 #include <string>
 
+#include "server/AttemptLimiter.h"
 #include "server/ChangeSignal.h"
 #include "server/GroupStore.h"
 #include "server/RelayReply.h"
 #include "server/RelayRequest.h"
 #include "server/StateHold.h"
+#include "wire/SyncLimits.h"
 
 namespace relay {
 
@@ -32,15 +40,28 @@ public:
     static constexpr const char* kNoSecondary = "No secondary device in the group";
     static constexpr const char* kStateTooLarge = "Initial data too large";
     static constexpr const char* kNoState = "No initial data";
+    static constexpr const char* kTooManyTries = "Too many wrong passwords; try again later";
+    static constexpr const char* kBusy = "Busy; try again later";
+    static constexpr const char* kHoldFull = "Too much initial data held; try again in a minute";
+    static constexpr const char* kRemovedDeviceAsked =
+        "Group not deleted: a removed device of the group asked from this address";
 
-    static constexpr std::int64_t kMaxBatch = 100;
-    static constexpr std::size_t kBodyLimit = 1u << 20;
+    static constexpr std::size_t kBodyLimit = wire::SyncLimits::kUploadBodyBytes;
+    // Wrong passwords: each address may try 10 at once, then one every 6 seconds; each group 20 at
+    // once, then one every 3 seconds.
+    static constexpr double kAddressTries = 10;
+    static constexpr double kAddressRefillSeconds = 6;
+    static constexpr double kGroupTries = 20;
+    static constexpr double kGroupRefillSeconds = 3;
+    // How long a removed device's refusal bars its address and connection from deleting the group.
+    static constexpr double kRemovedDeviceSeconds = 600;
 
     struct Settings {
         int baseCheckInterval = 15;
         int extendedCheckInterval = 300;
         double stateHoldSeconds = 60;
-        std::size_t stateMaxBytes = 10u << 20;  // of the decoded initial data
+        std::size_t stateMaxBytes = 10u << 20;    // of the decoded initial data
+        std::size_t stateTotalBytes = 64u << 20;  // of all groups' decoded initial data together
     };
 
     GroupApi(GroupStore& store, ChangeSignal& signal, Settings settings);
@@ -50,8 +71,15 @@ public:
     // The largest body the request may carry: the initial data is larger than the rest.
     std::size_t bodyLimit(const std::string& method, std::span<const std::string> path) const;
 
-    // Success when the device is active in the named group and the password is the group's.
-    RelayReply checkMember(const std::string& groupName, const std::string& password, const std::string& deviceId);
+    // Success when the device is active in the named group and the password is the group's (or
+    // the slow check that must come first).
+    RelayReply checkMember(const RelayRequest& request, const std::string& groupName, const std::string& password,
+                           const std::string& deviceId);
+
+    bool exists(const std::string& groupName) { return store_.group(groupName).has_value(); }
+
+    // Whether a text may stand as an identifier or a name: no control characters.
+    static bool validName(const std::string& text);
 
 private:
     class Fields;
@@ -82,7 +110,12 @@ private:
     std::optional<RelayReply> admitGroup(Fields& fields, const std::string& name, GroupRecord& group);
     // The member that the request's "pwd" and "deviceId" name, once its other fields were read.
     std::optional<RelayReply> admitMember(Fields& fields, const std::string& name, Member& member);
-    bool passwordMatches(const GroupRecord& group, const std::string& password);
+    // nullopt when the password is the group's; else the refusal, the back-off or the slow check.
+    std::optional<RelayReply> checkPassword(const GroupRecord& group, const std::string& password);
+    // 0 when the asking address and the group may try a password now; else the seconds to wait.
+    double takeTry(std::int64_t groupId);
+    void noteRemovedDevice(std::int64_t groupId);
+    bool removedDeviceAsked(std::int64_t groupId);
     std::size_t stateTextLimit() const;
     void deleteGroup(const GroupRecord& group);
 
@@ -92,6 +125,12 @@ private:
     StateHold states_;
     // Fingerprints of passwords already checked against their group's slow hash.
     std::map<std::int64_t, std::string> checkedPasswords_;
+    AttemptLimiter triesByAddress_{kAddressTries, kAddressRefillSeconds};
+    AttemptLimiter triesByGroup_{kGroupTries, kGroupRefillSeconds};
+    // "<group>@<address>" and "<group>#<connection>" of removed devices' refusals, with their end.
+    std::map<std::string, double> removedDeviceAsked_;
+    // The request being handled.
+    const RelayRequest* asking_ = nullptr;
 };
 
 }  // namespace relay

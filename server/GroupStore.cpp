@@ -5,6 +5,7 @@
 #include "Platform/foundation/Files.h"
 #include "server/StoreQuery.h"
 #include "server/StoreTransaction.h"
+#include "wire/SyncLimits.h"
 
 namespace relay {
 namespace {
@@ -72,12 +73,13 @@ GroupStore::GroupStore(const std::string& dataDir) {
     if (rc != SQLITE_OK) {
         throw StoreError("cannot open " + path + ": " + (handle ? sqlite3_errmsg(handle) : "out of memory"));
     }
+    statements_ = std::make_unique<StoreStatements>(handle);
     sqlite3_busy_timeout(db_.get(), 5000);
     // Write-ahead logging with NORMAL synchronisation: a killed process loses no committed write;
     // only a power failure may lose the last moments.
-    StoreQuery(db_.get(), "PRAGMA journal_mode = WAL;").run();
-    StoreQuery(db_.get(), "PRAGMA synchronous = NORMAL;").run();
-    StoreQuery(db_.get(), "PRAGMA foreign_keys = ON;").run();
+    StoreQuery(*statements_, "PRAGMA journal_mode = WAL;").run();
+    StoreQuery(*statements_, "PRAGMA synchronous = NORMAL;").run();
+    StoreQuery(*statements_, "PRAGMA foreign_keys = ON;").run();
     createSchema();
 }
 
@@ -93,7 +95,7 @@ void GroupStore::createSchema() {
 }
 
 std::optional<GroupRecord> GroupStore::group(std::string_view name) {
-    StoreQuery q(db_.get(),
+    StoreQuery q(*statements_,
                  "SELECT id, name, email, passwordSalt, passwordHash, passwordRounds, lastSeq FROM GroupInfo "
                  "WHERE name = ?1;");
     q.bind(1, name);
@@ -110,9 +112,9 @@ std::optional<GroupRecord> GroupStore::group(std::string_view name) {
 }
 
 bool GroupStore::createGroup(const GroupRecord& group, const DeviceRecord& primary) {
-    StoreTransaction transaction(db_.get());
+    StoreTransaction transaction(*statements_);
     if (this->group(group.name)) return false;
-    StoreQuery insert(db_.get(),
+    StoreQuery insert(*statements_,
                       "INSERT INTO GroupInfo (name, passwordSalt, passwordHash, passwordRounds, email) "
                       "VALUES (?1, ?2, ?3, ?4, ?5);");
     insert.bind(1, group.name)
@@ -122,7 +124,7 @@ bool GroupStore::createGroup(const GroupRecord& group, const DeviceRecord& prima
         .bind(5, group.email)
         .run();
     const std::int64_t groupId = sqlite3_last_insert_rowid(db_.get());
-    StoreQuery device(db_.get(),
+    StoreQuery device(*statements_,
                       "INSERT INTO Device (groupId, deviceId, deviceName, isActive, isPrimary, appVersion) "
                       "VALUES (?1, ?2, ?3, 1, 1, ?4);");
     device.bind(1, groupId).bind(2, primary.deviceId).bind(3, primary.deviceName).bind(4, primary.appVersion).run();
@@ -131,16 +133,16 @@ bool GroupStore::createGroup(const GroupRecord& group, const DeviceRecord& prima
 }
 
 void GroupStore::deleteGroup(std::int64_t groupId) {
-    StoreTransaction transaction(db_.get());
+    StoreTransaction transaction(*statements_);
     for (const char* sql : {"DELETE FROM Operation WHERE groupId = ?1;", "DELETE FROM Device WHERE groupId = ?1;",
                             "DELETE FROM GroupInfo WHERE id = ?1;"}) {
-        StoreQuery(db_.get(), sql).bind(1, groupId).run();
+        StoreQuery(*statements_, sql).bind(1, groupId).run();
     }
     transaction.commit();
 }
 
 std::optional<DeviceRecord> GroupStore::device(std::int64_t groupId, std::string_view deviceId) {
-    StoreQuery q(db_.get(),
+    StoreQuery q(*statements_,
                  std::string("SELECT ") + kDeviceColumns + " FROM Device WHERE groupId = ?1 AND deviceId = ?2;");
     q.bind(1, groupId).bind(2, deviceId);
     if (!q.step()) return std::nullopt;
@@ -148,7 +150,7 @@ std::optional<DeviceRecord> GroupStore::device(std::int64_t groupId, std::string
 }
 
 std::vector<DeviceRecord> GroupStore::devices(std::int64_t groupId) {
-    StoreQuery q(db_.get(),
+    StoreQuery q(*statements_,
                  std::string("SELECT ") + kDeviceColumns + " FROM Device WHERE groupId = ?1 ORDER BY rowid;");
     q.bind(1, groupId);
     std::vector<DeviceRecord> result;
@@ -158,8 +160,8 @@ std::vector<DeviceRecord> GroupStore::devices(std::int64_t groupId) {
 
 void GroupStore::joinDevice(std::int64_t groupId, std::string_view deviceId, std::string_view deviceName,
                             std::string_view appVersion) {
-    StoreTransaction transaction(db_.get());
-    StoreQuery(db_.get(),
+    StoreTransaction transaction(*statements_);
+    StoreQuery(*statements_,
                "UPDATE Device SET deviceName = ?3, isActive = 1, appVersion = ?4, stateFrom = '', stateSeq = 0 "
                "WHERE groupId = ?1 AND deviceId = ?2;")
         .bind(1, groupId)
@@ -168,7 +170,7 @@ void GroupStore::joinDevice(std::int64_t groupId, std::string_view deviceId, std
         .bind(4, appVersion)
         .run();
     if (sqlite3_changes(db_.get()) == 0) {
-        StoreQuery(db_.get(),
+        StoreQuery(*statements_,
                    "INSERT INTO Device (groupId, deviceId, deviceName, isActive, isPrimary, appVersion) "
                    "VALUES (?1, ?2, ?3, 1, 0, ?4);")
             .bind(1, groupId)
@@ -181,7 +183,7 @@ void GroupStore::joinDevice(std::int64_t groupId, std::string_view deviceId, std
 }
 
 void GroupStore::setAppVersion(std::int64_t groupId, std::string_view deviceId, std::string_view appVersion) {
-    StoreQuery(db_.get(), "UPDATE Device SET appVersion = ?3 WHERE groupId = ?1 AND deviceId = ?2;")
+    StoreQuery(*statements_, "UPDATE Device SET appVersion = ?3 WHERE groupId = ?1 AND deviceId = ?2;")
         .bind(1, groupId)
         .bind(2, deviceId)
         .bind(3, appVersion)
@@ -189,7 +191,7 @@ void GroupStore::setAppVersion(std::int64_t groupId, std::string_view deviceId, 
 }
 
 void GroupStore::acknowledge(std::int64_t groupId, std::string_view deviceId, std::int64_t seq) {
-    StoreQuery(db_.get(), "UPDATE Device SET ackSeq = ?3 WHERE groupId = ?1 AND deviceId = ?2;")
+    StoreQuery(*statements_, "UPDATE Device SET ackSeq = ?3 WHERE groupId = ?1 AND deviceId = ?2;")
         .bind(1, groupId)
         .bind(2, deviceId)
         .bind(3, seq)
@@ -197,11 +199,11 @@ void GroupStore::acknowledge(std::int64_t groupId, std::string_view deviceId, st
 }
 
 void GroupStore::makePrimary(std::int64_t groupId, std::string_view deviceId) {
-    StoreTransaction transaction(db_.get());
-    StoreQuery(db_.get(), "UPDATE Device SET isActive = 0, isPrimary = 0 WHERE groupId = ?1 AND isPrimary = 1;")
+    StoreTransaction transaction(*statements_);
+    StoreQuery(*statements_, "UPDATE Device SET isActive = 0, isPrimary = 0 WHERE groupId = ?1 AND isPrimary = 1;")
         .bind(1, groupId)
         .run();
-    StoreQuery(db_.get(), "UPDATE Device SET isActive = 1, isPrimary = 1 WHERE groupId = ?1 AND deviceId = ?2;")
+    StoreQuery(*statements_, "UPDATE Device SET isActive = 1, isPrimary = 1 WHERE groupId = ?1 AND deviceId = ?2;")
         .bind(1, groupId)
         .bind(2, deviceId)
         .run();
@@ -209,7 +211,7 @@ void GroupStore::makePrimary(std::int64_t groupId, std::string_view deviceId) {
 }
 
 void GroupStore::deactivate(std::int64_t groupId, std::string_view deviceId) {
-    StoreQuery(db_.get(), "UPDATE Device SET isActive = 0, isPrimary = 0 WHERE groupId = ?1 AND deviceId = ?2;")
+    StoreQuery(*statements_, "UPDATE Device SET isActive = 0, isPrimary = 0 WHERE groupId = ?1 AND deviceId = ?2;")
         .bind(1, groupId)
         .bind(2, deviceId)
         .run();
@@ -217,7 +219,7 @@ void GroupStore::deactivate(std::int64_t groupId, std::string_view deviceId) {
 
 void GroupStore::setStateFilter(std::int64_t groupId, std::string_view deviceId, std::string_view from,
                                 std::int64_t seq) {
-    StoreQuery(db_.get(), "UPDATE Device SET stateFrom = ?3, stateSeq = ?4 WHERE groupId = ?1 AND deviceId = ?2;")
+    StoreQuery(*statements_, "UPDATE Device SET stateFrom = ?3, stateSeq = ?4 WHERE groupId = ?1 AND deviceId = ?2;")
         .bind(1, groupId)
         .bind(2, deviceId)
         .bind(3, from)
@@ -228,13 +230,15 @@ void GroupStore::setStateFilter(std::int64_t groupId, std::string_view deviceId,
 std::optional<std::int64_t> GroupStore::appendOperation(std::int64_t groupId, const OperationRecord& operation,
                                                         std::string_view uuid, std::string_view updateType,
                                                         double receivedAt) {
-    StoreTransaction transaction(db_.get());
-    StoreQuery known(db_.get(), "SELECT 1 FROM Operation WHERE groupId = ?1 AND uuid = ?2;");
-    known.bind(1, groupId).bind(2, uuid);
-    if (known.step()) return std::nullopt;
-    StoreQuery(db_.get(), "UPDATE GroupInfo SET lastSeq = lastSeq + 1 WHERE id = ?1;").bind(1, groupId).run();
+    StoreTransaction transaction(*statements_);
+    {
+        StoreQuery known(*statements_, "SELECT 1 FROM Operation WHERE groupId = ?1 AND uuid = ?2;");
+        known.bind(1, groupId).bind(2, uuid);
+        if (known.step()) return std::nullopt;
+    }
+    StoreQuery(*statements_, "UPDATE GroupInfo SET lastSeq = lastSeq + 1 WHERE id = ?1;").bind(1, groupId).run();
     const std::int64_t seq = lastSeq(groupId);
-    StoreQuery insert(db_.get(),
+    StoreQuery insert(*statements_,
                       "INSERT INTO Operation (groupId, seq, deviceId, uuid, updateType, payload, receivedAt) "
                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7);");
     insert.bind(1, groupId)
@@ -250,20 +254,28 @@ std::optional<std::int64_t> GroupStore::appendOperation(std::int64_t groupId, co
 }
 
 std::vector<OperationRecord> GroupStore::operationsFor(std::int64_t groupId, const DeviceRecord& device,
-                                                       std::int64_t afterSeq, std::int64_t limit) {
-    StoreQuery q(db_.get(),
+                                                       std::int64_t afterSeq, std::int64_t limit,
+                                                       std::size_t payloadBytes) {
+    StoreQuery q(*statements_,
                  "SELECT seq, deviceId, payload FROM Operation "
                  "WHERE groupId = ?1 AND seq > ?2 AND deviceId <> ?3 AND NOT (deviceId = ?4 AND seq <= ?5) "
                  "ORDER BY seq LIMIT ?6;");
     q.bind(1, groupId).bind(2, afterSeq).bind(3, device.deviceId).bind(4, device.stateFrom).bind(5, device.stateSeq);
     q.bind(6, limit);
     std::vector<OperationRecord> result;
-    while (q.step()) result.push_back({q.int64(0), q.text(1), q.text(2)});
+    std::size_t bytes = 0;
+    while (q.step()) {
+        const std::string_view payload = q.textView(2);
+        bytes += wire::SyncLimits::jsonTextBytes(payload);
+        // The first operation goes out whatever its size, so that a large one never stops the log.
+        if (!result.empty() && bytes > payloadBytes) break;
+        result.push_back({q.int64(0), q.text(1), std::string(payload)});
+    }
     return result;
 }
 
 std::int64_t GroupStore::lastSeq(std::int64_t groupId) {
-    StoreQuery q(db_.get(), "SELECT lastSeq FROM GroupInfo WHERE id = ?1;");
+    StoreQuery q(*statements_, "SELECT lastSeq FROM GroupInfo WHERE id = ?1;");
     q.bind(1, groupId);
     return q.step() ? q.int64(0) : 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The service's store: groups, their devices and one operation log per group, in one SQLite file
-// (relay.db in the data folder). Every value reaches SQL as a bound parameter. Failures raise
-// StoreError. Not thread-safe: the service calls it from its one thread.
+// (relay.db in the data folder). Every value reaches SQL as a bound parameter, through statements
+// kept prepared. Failures raise StoreError. Not thread-safe: the service calls it on its store's strand.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "server/PasswordHash.h"
+#include "server/StoreQuery.h"
 
 struct sqlite3;
 
@@ -74,11 +75,15 @@ public:
     // when the group already holds an operation with this uuid.
     std::optional<std::int64_t> appendOperation(std::int64_t groupId, const OperationRecord& operation,
                                                 std::string_view uuid, std::string_view updateType, double receivedAt);
-    // The operations after afterSeq that the device should receive, oldest first, at most limit:
+    // The operations after afterSeq that the device should receive, oldest first, at most limit
+    // of them and at most payloadBytes of payloads written as JSON text (but always the first):
     // not its own, and not those of the initial data it received.
     std::vector<OperationRecord> operationsFor(std::int64_t groupId, const DeviceRecord& device, std::int64_t afterSeq,
-                                               std::int64_t limit);
+                                               std::int64_t limit, std::size_t payloadBytes);
     std::int64_t lastSeq(std::int64_t groupId);
+
+    // For transactions that span several calls (StoreTransaction, StoreBatch).
+    StoreStatements& statements() { return *statements_; }
 
 private:
     struct Closer {
@@ -87,6 +92,7 @@ private:
     void createSchema();
 
     std::unique_ptr<sqlite3, Closer> db_;
+    std::unique_ptr<StoreStatements> statements_;  // after db_: finalized before it closes
 };
 
 }  // namespace relay

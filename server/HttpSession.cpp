@@ -1,5 +1,7 @@
 #include "server/HttpSession.h"
 
+#include <algorithm>
+#include <atomic>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
@@ -10,6 +12,7 @@
 #include <optional>
 
 #include "Platform/foundation/Log.h"
+#include "server/LogText.h"
 
 namespace relay {
 namespace {
@@ -30,6 +33,11 @@ constexpr const char* kEventStreamHeader =
 
 std::string valueEvent(const std::string& json) { return "event: value\ndata: " + json + "\n\n"; }
 
+std::atomic<std::uint64_t> connections{0};
+
+// The path of a target without its query, which may hold a password.
+std::string_view pathOf(std::string_view target) { return target.substr(0, target.find('?')); }
+
 bool quietEnd(const beast::error_code& ec) {
     return ec == http::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::operation_aborted ||
            ec == asio::error::connection_reset || ec == asio::error::eof || ec == asio::ssl::error::stream_truncated;
@@ -39,7 +47,15 @@ template <class Stream>
 class Session : public std::enable_shared_from_this<Session<Stream>>, public ChangeSignal::Watcher {
 public:
     Session(Stream stream, HttpSession::Context context)
-        : stream_(std::move(stream)), context_(context), keepAlive_(stream_.get_executor()) {}
+        : stream_(std::move(stream)),
+          context_(context),
+          keepAlive_(stream_.get_executor()),
+          pause_(stream_.get_executor()),
+          connection_(++connections) {
+        beast::error_code ec;
+        const auto remote = beast::get_lowest_layer(stream_).socket().remote_endpoint(ec);
+        if (!ec) peer_ = remote.address().to_string();
+    }
 
     void start() {
         if constexpr (std::is_same_v<Stream, TlsStream>) {
@@ -53,11 +69,18 @@ public:
         }
     }
 
-    void changed(const std::string& valueJson) override { queueEvent(valueEvent(valueJson)); }
+    // The change signal tells from the store's strand.
+    void changed(const std::string& valueJson) override {
+        asio::post(stream_.get_executor(), [self = this->shared_from_this(), event = valueEvent(valueJson)]() mutable {
+            self->queueEvent(std::move(event));
+        });
+    }
 
     void closed() override {
-        ending_ = true;
-        flush();
+        asio::post(stream_.get_executor(), [self = this->shared_from_this()] {
+            self->ending_ = true;
+            self->flush();
+        });
     }
 
 private:
@@ -74,14 +97,15 @@ private:
     }
 
     void onHeader(beast::error_code ec) {
+        const auto& req = header_->get();
+        method_ = std::string(req.method_string());
+        rawPath_ = std::string(pathOf(std::string_view(req.target().data(), req.target().size())));
         if (ec) {
             if (quietEnd(ec)) return close();
             return refuse(ec == http::error::header_limit ? 431 : 400, "Malformed request");
         }
-        const auto& req = header_->get();
         target_ = RequestTarget::parse(std::string_view(req.target().data(), req.target().size()));
         if (!target_) return refuse(400, "Malformed address");
-        method_ = std::string(req.method_string());
         const std::size_t limit = context_.router.bodyLimit(method_, *target_);
         if (req.has_content_length() && header_->content_length().value_or(0) > limit)
             return refuse(413, "Request too large");
@@ -108,15 +132,37 @@ private:
             return refuse(400, "Malformed request");
         }
         auto req = body_->release();
-        RelayRequest request{method_, std::move(*target_), std::move(req.body())};
-        RelayReply reply = context_.router.handle(request);
-        if (!reply.succeeded()) fnd::logf("%@ %@: %@", method_, request.target.path(), reply.status);
+        RelayRequest request;
+        request.method = method_;
+        request.target = std::move(*target_);
+        request.body = std::move(req.body());
+        request.peer = peer_;
+        request.connection = connection_;
+        context_.router.dispatch(std::move(request), [self = this->shared_from_this(),
+                                                      keepAlive = req.keep_alive()](RelayReply reply) mutable {
+            auto executor = self->stream_.get_executor();
+            asio::post(executor, [self = std::move(self), keepAlive, reply = std::move(reply)]() mutable {
+                self->answer(std::move(reply), keepAlive);
+            });
+        });
+    }
+
+    void answer(RelayReply reply, bool keepAlive) {
+        if (!reply.succeeded()) logRefusal(reply.status);
         if (!reply.eventStreamNode.empty()) return startEventStream(reply.eventStreamNode);
-        write(std::move(reply), req.keep_alive());
+        write(std::move(reply), keepAlive);
+    }
+
+    void logRefusal(unsigned status) const {
+        fnd::logf("%@ %@: %@", method_.empty() ? std::string("-") : LogText::printable(method_),
+                  rawPath_.empty() ? std::string("-") : LogText::printable(rawPath_), status);
     }
 
     // Refuses the request and ends the connection: what follows it cannot be trusted.
-    void refuse(unsigned status, const std::string& reason) { write(RelayReply::refusal(status, reason), false); }
+    void refuse(unsigned status, const std::string& reason) {
+        logRefusal(status);
+        write(RelayReply::refusal(status, reason), false);
+    }
 
     void write(RelayReply reply, bool keepAlive) {
         response_ = {};
@@ -127,15 +173,25 @@ private:
         response_.body() = std::move(reply.body);
         response_.keep_alive(keepAlive);
         response_.prepare_payload();
+        const double pause = std::min(reply.pauseSeconds, double{HttpSession::kReadSeconds});
         beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(HttpSession::kReadSeconds));
         http::async_write(stream_, response_,
-                          [self = this->shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
+                          [self = this->shared_from_this(), keepAlive, pause](beast::error_code ec, std::size_t) {
                               if (ec) return self->close();
-                              if (keepAlive)
-                                  self->readHeader();
-                              else
-                                  self->finish();
+                              if (!keepAlive) return self->finish();
+                              if (pause <= 0) return self->readHeader();
+                              self->pauseThenRead(pause);
                           });
+    }
+
+    // A back-off: the reply went out at once; the connection's next request is read only later.
+    void pauseThenRead(double seconds) {
+        pause_.expires_after(
+            std::chrono::duration_cast<asio::steady_timer::duration>(std::chrono::duration<double>(seconds)));
+        pause_.async_wait([self = this->shared_from_this()](beast::error_code ec) {
+            if (ec || self->closed_) return;
+            self->readHeader();
+        });
     }
 
     // Event streams.
@@ -143,9 +199,9 @@ private:
     void startEventStream(const std::string& node) {
         beast::get_lowest_layer(stream_).expires_never();
         queue_.push_back(kEventStreamHeader);
-        queue_.push_back(valueEvent(context_.signal.value(node)));
-        context_.signal.watch(node, this->shared_from_this());
         flush();
+        // The node's value follows, and every ring after it.
+        context_.router.watch(node, this->shared_from_this());
         watchForHangUp();
         armKeepAlive();
     }
@@ -216,6 +272,7 @@ private:
         if (closed_) return;
         closed_ = true;
         keepAlive_.cancel();
+        pause_.cancel();
         beast::error_code ignored;
         auto& socket = beast::get_lowest_layer(stream_).socket();
         socket.shutdown(tcp::socket::shutdown_both, ignored);
@@ -229,9 +286,13 @@ private:
     std::optional<http::request_parser<http::string_body>> body_;
     std::optional<RequestTarget> target_;
     std::string method_;
+    std::string rawPath_;
     http::response<http::string_body> response_;
 
     asio::steady_timer keepAlive_;
+    asio::steady_timer pause_;
+    std::uint64_t connection_;
+    std::string peer_;
     std::deque<std::string> queue_;
     char discard_[512];
     bool writing_ = false;

@@ -1,7 +1,8 @@
 #pragma once
 // Serves one connection of the service, plain or TLS: reads each request within its bounds
 // (header size, body size by path), hands it to the router and writes the reply; a change-signal
-// GET turns the connection into an event stream. Runs on the service's one thread.
+// GET turns the connection into an event stream. Each connection runs on a strand of its own; the
+// store's replies and the change signal's values are posted to it.
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 
@@ -14,7 +15,6 @@ class HttpSession {
 public:
     struct Context {
         RelayRouter& router;
-        ChangeSignal& signal;
     };
 
     static constexpr std::size_t kHeaderLimit = 16u << 10;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "Platform/foundation/Config.h"
 #include "Platform/foundation/Files.h"
 
 namespace relay {
@@ -87,6 +88,14 @@ std::optional<RelayOptions> RelayOptions::parse(const std::vector<std::string>& 
     if (!o.tls() && !isLoopback(o.address))
         return fail("plain HTTP is served on a loopback address only; give --cert and --key");
     if (o.dataDir.empty()) o.dataDir = defaultDataDir();
+    const std::string held = fnd::Config::get(kHeldInitialDataSetting, "");
+    if (!held.empty()) {
+        const auto mib = wholeNumber(held, 1, 4096);
+        if (!mib)
+            return fail(std::string("the setting ") + kHeldInitialDataSetting +
+                        " takes a number of MiB from 1 to 4096");
+        o.heldInitialDataBytes = static_cast<std::size_t>(*mib) << 20;
+    }
     return o;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // The command line of brivane-sync.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,11 +19,18 @@ struct RelayOptions {
     std::string siteDataDir;  // institution data; none: every site-data file is missing
     int baseCheckInterval = 15;
     int extendedCheckInterval = 300;
+    // The initial data held for all groups together, in bytes of data: the setting
+    // HELD_INITIAL_DATA_MIB (MiB, 1 to 4096).
+    std::size_t heldInitialDataBytes = std::size_t{kDefaultHeldInitialDataMiB} << 20;
+
+    static constexpr const char* kHeldInitialDataSetting = "HELD_INITIAL_DATA_MIB";
+    static constexpr unsigned kDefaultHeldInitialDataMiB = 64;
 
     bool tls() const { return !certFile.empty(); }
 
-    // nullopt with the reason in *error for an unknown option, a missing or bad value, a certificate
-    // without its key (or the reverse), and plain HTTP on an address other than loopback.
+    // The command line and the settings. nullopt with the reason in *error for an unknown option, a
+    // missing or bad value, a certificate without its key (or the reverse), plain HTTP on an
+    // address other than loopback, and a setting out of its range.
     // "--help" answers nullopt with an empty *error.
     static std::optional<RelayOptions> parse(const std::vector<std::string>& args, std::string* error);
     static std::string usage();

@@ -28,4 +28,16 @@ RelayReply RelayReply::eventStream(std::string node) {
     return reply;
 }
 
+RelayReply RelayReply::checkPasswordFirst(PasswordCheck::Work work) {
+    RelayReply reply = refusal(503, "Busy");
+    reply.passwordWork = std::make_shared<const PasswordCheck::Work>(std::move(work));
+    return reply;
+}
+
+RelayReply RelayReply::backOff(unsigned status, const std::string& reason, double seconds) {
+    RelayReply reply = refusal(status, reason);
+    reply.pauseSeconds = seconds;
+    return reply;
+}
+
 }  // namespace relay

@@ -1,9 +1,12 @@
 #pragma once
 // What a request handler answers: a status, a content type naming its character set, and a body;
-// or, for the change signal, the node whose event stream the connection turns into.
+// or, for the change signal, the node whose event stream the connection turns into; or the slow
+// password check that must run before the request can be answered.
+#include <memory>
 #include <string>
 
 #include "Platform/foundation/Value.h"
+#include "server/PasswordCheck.h"
 
 namespace relay {
 
@@ -14,6 +17,10 @@ struct RelayReply {
     std::string contentType = kJson;
     std::string body;
     std::string eventStreamNode;  // not empty: open the event stream of this change-signal node
+    // Set: check the password on the password pool, then handle the request again with the verdict.
+    std::shared_ptr<const PasswordCheck::Work> passwordWork;
+    // A back-off: the connection reads nothing more for this long once the reply is out.
+    double pauseSeconds = 0;
 
     static RelayReply json(const fnd::Value& value, unsigned status = 200);
     // {"result": "success"}
@@ -22,8 +29,11 @@ struct RelayReply {
     static RelayReply refusal(unsigned status, const std::string& reason);
     static RelayReply bytes(std::string body, std::string contentType);
     static RelayReply eventStream(std::string node);
+    static RelayReply checkPasswordFirst(PasswordCheck::Work work);
+    // A refusal that also holds the connection back for the seconds given.
+    static RelayReply backOff(unsigned status, const std::string& reason, double seconds);
 
-    bool succeeded() const noexcept { return status < 400; }
+    bool succeeded() const noexcept { return status < 400 && !passwordWork; }
 };
 
 }  // namespace relay

@@ -1,5 +1,6 @@
 #include "server/RelayServer.h"
 
+#include <algorithm>
 #include <boost/asio/post.hpp>
 #include <stdexcept>
 
@@ -41,6 +42,7 @@ GroupApi::Settings groupSettings(const RelayOptions& o) {
     GroupApi::Settings s;
     s.baseCheckInterval = o.baseCheckInterval;
     s.extendedCheckInterval = o.extendedCheckInterval;
+    s.stateTotalBytes = o.heldInitialDataBytes;
     return s;
 }
 
@@ -48,11 +50,13 @@ GroupApi::Settings groupSettings(const RelayOptions& o) {
 
 RelayServer::RelayServer(const RelayOptions& options)
     : options_(options),
+      storeStrand_(asio::make_strand(io_)),
       store_(preparedDataDir(options.dataDir)),
       groups_(store_, signal_, groupSettings(options)),
-      router_(std::make_unique<RelayRouter>(groups_, signal_, loadRates(options.ratesFile),
-                                            loadSiteData(options.siteDataDir))),
-      acceptor_(io_) {
+      batch_(store_, storeStrand_),
+      router_(std::make_unique<RelayRouter>(RelayRouter::Parts{groups_, signal_, batch_, passwords_, storeStrand_},
+                                            loadRates(options.ratesFile), loadSiteData(options.siteDataDir))),
+      acceptor_(asio::make_strand(io_)) {
     if (!options_.tls()) return;
     tls_.emplace(asio::ssl::context::tls_server);
     tls_->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
@@ -84,14 +88,18 @@ void RelayServer::start() {
                                  ec.message());
     port_ = acceptor_.local_endpoint().port();
     accept();
-    thread_ = std::thread([this] { io_.run(); });
+    for (unsigned i = 0; i < ioThreads(); ++i) threads_.emplace_back([this] { io_.run(); });
 }
 
+// Reading requests, parsing their JSON and writing replies spread over a few threads; the store's
+// work stays on its one strand.
+unsigned RelayServer::ioThreads() { return std::clamp(std::thread::hardware_concurrency(), 2u, 4u); }
+
 void RelayServer::accept() {
-    acceptor_.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
+    acceptor_.async_accept(asio::make_strand(io_), [this](boost::system::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted) return;
         if (!ec) {
-            HttpSession::Context context{*router_, signal_};
+            HttpSession::Context context{*router_};
             if (tls_)
                 HttpSession::serveTls(std::move(socket), *tls_, context);
             else
@@ -104,17 +112,21 @@ void RelayServer::accept() {
 }
 
 void RelayServer::stop() {
-    if (!thread_.joinable()) return;
-    asio::steady_timer grace(io_);
-    asio::post(io_, [this, &grace] {
+    if (threads_.empty()) return;
+    asio::post(acceptor_.get_executor(), [this] {
         boost::system::error_code ignored;
         acceptor_.close(ignored);
+    });
+    asio::steady_timer grace(storeStrand_);
+    asio::post(storeStrand_, [this, &grace] {
         if (signal_.closeAll() == 0) return io_.stop();
         // The ended streams' last bytes and their closing still have to go out.
         grace.expires_after(kStreamEndGrace);
         grace.async_wait([this](const boost::system::error_code&) { io_.stop(); });
     });
-    thread_.join();
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+    passwords_.stop();
 }
 
 }  // namespace relay

@@ -1,20 +1,26 @@
 #pragma once
 // The running service: the store, the change signal, the rates and site data, and the listener,
-// served by one thread of its own. Construction opens and loads everything and raises
-// std::runtime_error with a readable message when something is wrong; start() listens.
+// served by a few I/O threads of its own: each connection on a strand, the store with the groups
+// and the change signal on one strand; the slow password hashing runs on a small pool beside them.
+// Construction opens and loads everything and raises std::runtime_error with a readable message
+// when something is wrong; start() listens.
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
+#include <boost/asio/strand.hpp>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "server/ChangeSignal.h"
 #include "server/GroupApi.h"
 #include "server/GroupStore.h"
+#include "server/PasswordPool.h"
 #include "server/RelayOptions.h"
 #include "server/RelayRouter.h"
+#include "server/StoreBatch.h"
 
 namespace relay {
 
@@ -36,16 +42,20 @@ public:
 
 private:
     void accept();
+    static unsigned ioThreads();
 
     RelayOptions options_;
+    boost::asio::io_context io_;
+    boost::asio::strand<boost::asio::io_context::executor_type> storeStrand_;
     GroupStore store_;
     ChangeSignal signal_;
     GroupApi groups_;
+    StoreBatch batch_;
+    PasswordPool passwords_;
     std::unique_ptr<RelayRouter> router_;
     std::optional<boost::asio::ssl::context> tls_;
-    boost::asio::io_context io_;
     boost::asio::ip::tcp::acceptor acceptor_;
-    std::thread thread_;
+    std::vector<std::thread> threads_;
     unsigned short port_ = 0;
 };
 

@@ -9,10 +9,16 @@ void StateHold::dropExpired() {
     std::erase_if(states_, [&](const auto& entry) { return now - entry.second.heldAt > holdSeconds_; });
 }
 
-void StateHold::put(std::int64_t groupId, State state) {
+bool StateHold::put(std::int64_t groupId, State state) {
     dropExpired();
+    std::size_t others = 0;
+    for (const auto& [id, held] : states_) {
+        if (id != groupId) others += held.dataBytes;
+    }
+    if (others + state.dataBytes > totalDataBytes_) return false;
     state.heldAt = fnd::Clock::now();
     states_[groupId] = std::move(state);
+    return true;
 }
 
 const StateHold::State* StateHold::get(std::int64_t groupId) {

@@ -1,26 +1,51 @@
 #pragma once
 // Sizes that the app and brivane-sync must agree on, so that nothing the app queues is refused by
 // the relay and nothing the relay answers is refused by the app.
+//
+// Sizes of texts inside JSON count them as written: quoted, with their escapes. The writer on both
+// sides escapes only what JSON requires (the quote, the backslash and control characters), each in
+// its shortest form, so a text is never written longer than any valid JSON that carried it in: an
+// operation that arrived in an upload body fits that body again when it is sent out.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace wire {
 
 struct SyncLimits {
-    // The largest request body the relay reads for an upload; a change whose upload body would be
-    // larger can never be sent, so the app refuses it before it is written.
+    // The largest request body the relay reads for an upload.
     static constexpr std::size_t kUploadBodyBytes = 1u << 20;
+    // What an upload body holds besides its payload, at most: the keys, the group name and password
+    // (128 bytes each), the device identifier, the uuid and the update type, all escaped.
+    static constexpr std::size_t kUploadEnvelopeBytes = 8u << 10;
+    // The largest payload, as JSON text, that the app queues: a change whose payload is larger can
+    // never be sent, so the app refuses it before it is written.
+    static constexpr std::size_t kUploadPayloadBytes = kUploadBodyBytes - kUploadEnvelopeBytes;
+
     // The most operations one download reply carries.
     static constexpr std::int64_t kDownloadOperations = 100;
-    // The most bytes of operation payloads one download reply carries; a reply always carries at
-    // least one operation, whatever its size.
+    // The most bytes of operation payloads (as JSON text) one download reply carries; a reply always
+    // carries at least one operation, whatever its size.
     static constexpr std::size_t kDownloadPayloadBytes = 8u << 20;
+    // One entry of a download reply besides its payload: brackets, the comma, the number.
+    static constexpr std::size_t kDownloadEntryBytes = 32;
+
     // The largest reply the app reads: a full download, or a held initial data of the largest size
     // as Base64 text, with room to spare.
     static constexpr std::size_t kReplyBytes = 32u << 20;
+
+    // The largest download reply the relay can send.
+    static constexpr std::size_t kLargestDownloadBytes =
+        std::max(kDownloadPayloadBytes, kUploadBodyBytes) + kDownloadOperations * kDownloadEntryBytes + 2;
+
+    // The bytes of the text as a JSON string (quotes and escapes included) as both sides write it.
+    static std::size_t jsonTextBytes(std::string_view text);
 };
 
-static_assert(SyncLimits::kDownloadPayloadBytes + SyncLimits::kUploadBodyBytes * 2 < SyncLimits::kReplyBytes,
-              "a download reply, its last operation and its JSON escaping must fit what the app reads");
+static_assert(SyncLimits::kLargestDownloadBytes <= SyncLimits::kReplyBytes,
+              "every download reply the relay may send must fit what the app reads");
+static_assert(SyncLimits::kUploadPayloadBytes + SyncLimits::kUploadEnvelopeBytes <= SyncLimits::kUploadBodyBytes,
+              "a payload the app queues must fit the relay's upload body with its envelope");
 
 }  // namespace wire

@@ -6,6 +6,8 @@
 #include "Platform/foundation/Files.h"
 #include "server/GroupApi.h"
 #include "server/RelayFixture.h"
+#include "wire/GroupDigest.h"
+#include "wire/SyncLimits.h"
 
 namespace relaytest {
 namespace {
@@ -174,6 +176,178 @@ TEST_F(GroupApiTest, DownloadAnswersOtherDevicesOperationsAfterTheNumberAtMostAH
               (std::vector<std::pair<long long, std::string>>{{150, "A150"}, {151, "B1"}, {152, "B2"}, {153, "B3"}}));
 }
 
+TEST_F(GroupApiTest, DownloadsAreCutByBytesSoEveryReplyFitsWhatTheAppReads) {
+    using wire::SyncLimits;
+    // Payloads as large as an upload takes; control characters are written six bytes each in JSON,
+    // so counting them as stored would make replies six times too large.
+    struct Case {
+        const char* name;
+        std::string payload;
+    } const cases[] = {
+        {"Base64 text", std::string(SyncLimits::kUploadPayloadBytes - 2, 'q')},
+        {"control characters", std::string((SyncLimits::kUploadPayloadBytes - 2) / 6, '\x01')},
+        {"quotes and new lines", std::string((SyncLimits::kUploadPayloadBytes - 2) / 2, '\n')},
+    };
+    constexpr int kOperations = 24;
+    int group = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "Family " + std::to_string(++group);
+        ASSERT_EQ(result(createGroup(name, "secret", "dev-A")), "success");
+        ASSERT_EQ(result(join(name, "secret", "dev-B")), "success");
+        for (int i = 1; i <= kOperations; ++i)
+            ASSERT_EQ(result(upload(name, "secret", "dev-A", "U" + std::to_string(i), c.payload)), "success") << i;
+
+        long last = 0;
+        int replies = 0;
+        while (last < kOperations && replies <= kOperations) {
+            const HttpResult reply = download(name, "secret", "dev-B", last);
+            ++replies;
+            EXPECT_LE(reply.body.size(), SyncLimits::kReplyBytes);
+            const auto got = entries(reply);
+            ASSERT_FALSE(got.empty());
+            for (const auto& [seq, payload] : got) {
+                EXPECT_EQ(seq, ++last);
+                EXPECT_EQ(payload, c.payload);
+            }
+        }
+        EXPECT_EQ(last, kOperations);
+        EXPECT_GT(replies, 2) << "the log came in more than one reply";
+    }
+}
+
+TEST_F(GroupApiTest, WrongPasswordsBackOffPerAddressThenPerGroup) {
+    fnd::Clock::setManual(1'800'000'000);
+    makeFamily();
+    ASSERT_EQ(result(createGroup("Neighbours", "theirs", "dev-N")), "success");
+    auto tries = [&](int count) {
+        std::vector<long> statuses;
+        for (int i = 0; i < count; ++i) statuses.push_back(deviceList("Family", "guess").status);
+        return statuses;
+    };
+
+    localAddress = "127.0.0.2";
+    EXPECT_EQ(tries(9), std::vector<long>(9, 403));
+    // A right password that needs the slow check costs no try.
+    ASSERT_EQ(result(join("Neighbours", "theirs", "dev-M")), "success");
+    EXPECT_EQ(tries(1), std::vector<long>{403});
+    const HttpResult held = deviceList("Family", "guess");
+    EXPECT_EQ(held.status, 429);
+    EXPECT_EQ(reason(held), GroupApi::kTooManyTries);
+    EXPECT_EQ(reason(deviceList("Neighbours", "guess")), GroupApi::kTooManyTries) << "the address is held back";
+    // Members whose password the service knows are admitted all the same.
+    EXPECT_EQ(result(checkVersion("Family", "secret", "dev-B")), "success");
+    fnd::Clock::advance(GroupApi::kAddressRefillSeconds);
+    EXPECT_EQ(tries(2), (std::vector<long>{403, 429}));
+
+    // Many addresses guessing one group: once it has had its tries, it is held back for all.
+    fnd::Clock::advance(3600);
+    for (int i = 1; i <= GroupApi::kGroupTries; ++i) {
+        localAddress = "127.0.1." + std::to_string(i);
+        EXPECT_EQ(tries(1), std::vector<long>{403}) << i;
+    }
+    localAddress = "127.0.2.1";
+    EXPECT_EQ(reason(deviceList("Family", "guess")), GroupApi::kTooManyTries);
+    EXPECT_EQ(reason(deviceList("Neighbours", "guess")), GroupApi::kWrongPassword) << "other groups are not";
+    fnd::Clock::advance(GroupApi::kGroupRefillSeconds);
+    EXPECT_EQ(tries(1), std::vector<long>{403});
+}
+
+TEST_F(GroupApiTest, AddressOfARemovedDeviceCannotDeleteTheGroupForAWhile) {
+    fnd::Clock::setManual(1'800'000'000);
+    makeFamily();
+    ASSERT_EQ(result(removeDevice("Family", "secret", "dev-B")), "success");
+    localAddress = "127.0.0.7";
+    ASSERT_EQ(reason(checkVersion("Family", "secret", "dev-B")), GroupApi::kNotInGroup);
+
+    // The removed device knows the password, and the primary's removal names no asking device.
+    const HttpResult refused = removeDevice("Family", "secret", "dev-A");
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(reason(refused), GroupApi::kRemovedDeviceAsked);
+    EXPECT_EQ(result(client().get(group("Family"))), "unavailable");
+    EXPECT_EQ(result(removeDevice("Family", "secret", "dev-C")), "success") << "other removals go on";
+
+    fnd::Clock::advance(GroupApi::kRemovedDeviceSeconds + 1);
+    EXPECT_EQ(result(removeDevice("Family", "secret", "dev-A")), "success");
+    EXPECT_EQ(result(client().get(group("Family"))), "available");
+}
+
+TEST_F(GroupApiTest, PrimaryElsewhereDeletesTheGroupAfterARemovedDeviceAsked) {
+    makeFamily();
+    ASSERT_EQ(result(removeDevice("Family", "secret", "dev-B")), "success");
+    localAddress = "127.0.0.7";
+    ASSERT_EQ(reason(checkVersion("Family", "secret", "dev-B")), GroupApi::kNotInGroup);
+    localAddress = "127.0.0.8";
+    EXPECT_EQ(result(removeDevice("Family", "secret", "dev-A")), "success");
+}
+
+TEST_F(GroupApiTest, IdentifiersAndNamesWithControlCharactersAreRefused) {
+    makeFamily();
+    const std::string digestOf = wire::GroupDigest::compute("Family", "secret", "dev-D");
+    auto joinWith = [&](const std::string& key, const std::string& value) {
+        fnd::Value body = fnd::ValueDict{{"groupName", "Family"}, {"pwd", "secret"},    {"deviceId", "dev-D"},
+                                         {"deviceName", "Phone"}, {"digest", digestOf}, {"myVersion", "4.2"}};
+        body[key] = value;
+        return client().post(group("Family") + "/device/", body);
+    };
+    auto uploadWith = [&](const std::string& key, const std::string& value) {
+        fnd::Value body = fnd::ValueDict{{"groupName", "Family"}, {"pwd", "secret"}, {"deviceId", "dev-B"},
+                                         {"payloadData", "p"},    {"uuid", "U-1"},   {"updateType", "Any"}};
+        body[key] = value;
+        return client().post(group("Family") + "/update", body);
+    };
+    const std::string escape = "\x1b[2J";
+    const std::string c1 =
+        "\xC2\x9B"
+        "31m";  // U+009B, a terminal's control sequence introducer
+    struct Case {
+        const char* name;
+        std::function<HttpResult()> send;
+        const char* reason;
+    } const cases[] = {
+        {"device name with an escape", [&] { return joinWith("deviceName", "Phone" + escape); },
+         "Missing or invalid field: deviceName"},
+        {"device name with a new line", [&] { return joinWith("deviceName", "Phone\nGroup deleted"); },
+         "Missing or invalid field: deviceName"},
+        {"version with DEL", [&] { return joinWith("myVersion", "4.2\x7F"); }, "Missing or invalid field: myVersion"},
+        {"e-mail address with C1",
+         [&] {
+             return client().post("/sync/v1/group/", fnd::ValueDict{{"groupName", "New"},
+                                                                    {"pwd", "x"},
+                                                                    {"deviceId", "dev-N"},
+                                                                    {"deviceName", "Tablet"},
+                                                                    {"passwordEmail", "a@b.org" + c1},
+                                                                    {"digest", "0"}});
+         },
+         "Missing or invalid field: passwordEmail"},
+        {"uuid with a tab", [&] { return uploadWith("uuid", "U\t1"); }, "Missing or invalid field: uuid"},
+        {"update type with an escape", [&] { return uploadWith("updateType", escape); },
+         "Missing or invalid field: updateType"},
+        {"device identifier in the body", [&] { return uploadWith("deviceId", "dev-B" + c1); },
+         "Missing or invalid field: deviceId"},
+        {"device identifier in the query",
+         [&] { return client().get(group("Family") + "/update?pwd=secret&deviceId=dev-B%0A&lastUpdateSeq=0"); },
+         "Missing or invalid field: deviceId"},
+        {"device identifier in the path",
+         [&] { return client().del(group("Family") + "/device/dev-C%1B/?pwd=secret"); },
+         "Missing or invalid field: deviceId"},
+        {"group name with C1", [&] { return client().get(group("Fam" + c1)); }, "Invalid group name"},
+        {"change signal's device mark",
+         [&] {
+             return client().patch("/signal/v1/RmFtaWx5?pwd=secret&deviceId=dev-B",
+                                   fnd::ValueDict{{"dev", "dev-B" + escape}});
+         },
+         "Missing or invalid field: dev"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HttpResult r = c.send();
+        EXPECT_EQ(r.status, 400);
+        EXPECT_EQ(reason(r), c.reason);
+    }
+    EXPECT_EQ(deviceList("Family", "secret").json().list()->size(), 3u) << "nothing was joined";
+}
+
 TEST_F(GroupApiTest, AcknowledgementIsAcceptedFromMembersOnly) {
     makeFamily();
     EXPECT_EQ(result(acknowledge("Family", "secret", "dev-B", 12)), "success");
@@ -252,6 +426,37 @@ TEST_F(GroupApiTest, InitialDataIsLimitedToTenMegabytes) {
     EXPECT_EQ(reason(refused), GroupApi::kStateTooLarge);
     EXPECT_EQ(reason(sendState("Family", "secret", "dev-A", "not+base64/")), "Missing or invalid field: deviceState");
     EXPECT_EQ(receiveState("Family", "secret", "dev-B").json()["state"].asString(), atLimit);
+}
+
+class HeldInitialDataTest : public GroupApiTest {
+protected:
+    void configure(relay::RelayOptions& o) override { o.heldInitialDataBytes = 3u << 20; }
+
+    static std::string stateOf(std::size_t bytes) {
+        return fnd::Base64::encode(std::string(bytes, 's'), fnd::Base64::Alphabet::UrlSafe);
+    }
+    void family(const std::string& name) {
+        ASSERT_EQ(result(createGroup(name, "secret", "dev-" + name)), "success");
+        ASSERT_EQ(result(join(name, "secret", "dev-" + name + "-2")), "success");
+    }
+};
+
+TEST_F(HeldInitialDataTest, AllGroupsTogetherStayWithinTheTotal) {
+    fnd::Clock::setManual(1'800'000'000);
+    family("A");
+    family("B");
+    ASSERT_EQ(result(sendState("A", "secret", "dev-A", stateOf(2u << 20))), "success");
+    const HttpResult refused = sendState("B", "secret", "dev-B", stateOf(2u << 20));
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(reason(refused), GroupApi::kHoldFull);
+    EXPECT_EQ(reason(receiveState("B", "secret", "dev-B-2")), GroupApi::kNoState);
+    // A group's new data replaces its own: only the others' count against it.
+    EXPECT_EQ(result(sendState("A", "secret", "dev-A", stateOf(3u << 20))), "success");
+    EXPECT_EQ(result(sendState("B", "secret", "dev-B", stateOf(1))), "failure");
+
+    fnd::Clock::advance(61);  // A's hold is over
+    EXPECT_EQ(result(sendState("B", "secret", "dev-B", stateOf(2u << 20))), "success");
+    EXPECT_EQ(receiveState("B", "secret", "dev-B-2").json()["state"].asString(), stateOf(2u << 20));
 }
 
 TEST_F(GroupApiTest, OperationsInTheReceivedInitialDataAreNotDeliveredAgain) {

@@ -36,7 +36,12 @@ protected:
     void startService();
     // Stops it and starts a new one on the same data folder and port.
     void restartService();
-    RelayTestClient client() const { return RelayTestClient(server->baseUrl()); }
+    // A client of the service, sending from `localAddress` when it is set.
+    RelayTestClient client() const {
+        RelayTestClient c(server->baseUrl());
+        c.from(localAddress);
+        return c;
+    }
 
     static std::string escape(const std::string& text);
     static std::string group(const std::string& name) { return "/sync/v1/group/" + escape(name); }
@@ -62,6 +67,7 @@ protected:
 
     TempDir dataDir;
     relay::RelayOptions options;
+    std::string localAddress;
     std::unique_ptr<relay::RelayServer> server;
 };
 

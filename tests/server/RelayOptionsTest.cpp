@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include "server/RelayOptions.h"
 
@@ -51,6 +52,27 @@ TEST(RelayOptionsTest, WrongCommandLinesSayWhy) {
     }
     std::string error;
     EXPECT_TRUE(RelayOptions::parse({"--address", "::1"}, &error)) << error;
+}
+
+TEST(RelayOptionsTest, HeldInitialDataSettingInMebibytes) {
+    struct Case {
+        const char* value;
+        std::size_t bytes;  // 0: refused
+    } const cases[] = {{"", 64u << 20}, {"5", 5u << 20}, {"4096", std::size_t{4096} << 20}, {"0", 0}, {"lots", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        setenv("BRIVANE_HELD_INITIAL_DATA_MIB", c.value, 1);
+        std::string error;
+        const auto options = RelayOptions::parse({}, &error);
+        if (c.bytes == 0) {
+            EXPECT_FALSE(options);
+            EXPECT_EQ(error, "the setting HELD_INITIAL_DATA_MIB takes a number of MiB from 1 to 4096");
+        } else {
+            ASSERT_TRUE(options) << error;
+            EXPECT_EQ(options->heldInitialDataBytes, c.bytes);
+        }
+    }
+    unsetenv("BRIVANE_HELD_INITIAL_DATA_MIB");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The service as a whole: the program an operator runs, its restart, and HTTPS.
 #include "Platform/foundation/Files.h"
+#include "server/HttpSession.h"
 #include "server/RelayFixture.h"
 #include "server/RelayProcess.h"
 #include "server/RelayServer.h"
@@ -51,6 +52,32 @@ TEST(RelayServerProgramTest, KeepsItsDataAcrossARestart) {
     EXPECT_EQ(client.get("/sync/v1/group/Family/update?pwd=secret&deviceId=dev-B&lastUpdateSeq=0").json(),
               fnd::Value(fnd::ValueList{fnd::ValueList{1, upload["payloadData"]}}));
     EXPECT_EQ(second.stop(), 0);
+}
+
+TEST(RelayServerProgramTest, RefusalsAreLoggedOnOneLineWithoutWhatATerminalActsOn) {
+    TempDir data;
+    RelayProcess relay({"--port", "0", "--data", data.path()});
+    const std::string url = relay.waitUntilListening();
+    ASSERT_FALSE(url.empty());
+    const auto port = static_cast<unsigned short>(std::stoi(url.substr(url.rfind(':') + 1)));
+    const std::string requests[] = {
+        "GET /too-big HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(relay::HttpSession::kHeaderLimit + 1, 'a') +
+            "\r\n\r\n",
+        "POST /sync/v1/group/Family/update?pwd=secret HTTP/1.1\r\nHost: x\r\nContent-Length: 999999999\r\n\r\n{",
+        "GET /sync/v1/group/\xC2\x9B"
+        "31m\xFF HTTP/1.1\r\nHost: x\r\n\r\n",
+        "GET /sync/v1/group/\x1B[2J HTTP/1.1\r\nHost: x\r\n\r\n",
+        "GET /sync/v1/group/Fam%0Aily HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+    };
+    for (const std::string& request : requests) RelayTestClient::rawExchange(port, request);
+    EXPECT_EQ(relay.stop(), 0);
+
+    const std::string log = relay.errors();
+    for (const char* line : {"GET /too-big: 431\n", "POST /sync/v1/group/Family/update: 413\n",
+                             "GET /sync/v1/group/\\u009b31m\\xff: 400\n", "GET /sync/v1/group/Fam%0Aily: 400\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << " in:\n" << log;
+    EXPECT_EQ(log.find("secret"), std::string::npos) << "no query is logged";
+    for (const char raw : {'\x1B', '\x9B', '\xFF'}) EXPECT_EQ(log.find(raw), std::string::npos) << log;
 }
 
 TEST(RelayServerProgramTest, RefusesToStartOnWrongSettings) {

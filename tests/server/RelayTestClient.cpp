@@ -37,6 +37,8 @@ HttpResult RelayTestClient::request(const std::string& method, const std::string
     }
     if (list) curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, list.get());
     if (!caFile_.empty()) curl_easy_setopt(curl.get(), CURLOPT_CAINFO, caFile_.c_str());
+    const std::string local = "host!" + localAddress_;
+    if (!localAddress_.empty()) curl_easy_setopt(curl.get(), CURLOPT_INTERFACE, local.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 30L);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &result.body);

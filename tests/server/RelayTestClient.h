@@ -22,6 +22,8 @@ public:
 
     // Certificates are checked against this file (a self-signed test certificate).
     void trust(std::string caFile) { caFile_ = std::move(caFile); }
+    // Requests leave from this local address (any of 127.0.0.0/8 on loopback); "" for the default.
+    void from(std::string localAddress) { localAddress_ = std::move(localAddress); }
 
     HttpResult get(const std::string& path) const { return request("GET", path, ""); }
     HttpResult post(const std::string& path, const fnd::Value& body) const {
@@ -44,6 +46,7 @@ public:
 private:
     std::string baseUrl_;
     std::string caFile_;
+    std::string localAddress_;
 };
 
 }  // namespace relaytest

@@ -3,7 +3,9 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -49,6 +51,7 @@
 #include "Platform/services/ChangeSignal.h"
 #include "Platform/services/Reachability.h"
 #include "Platform/services/SystemSound.h"
+#include "wire/SyncLimits.h"
 
 namespace {
 
@@ -310,6 +313,18 @@ constexpr double kShortIntervalWindow = 300.0;
 constexpr std::size_t kBacklogBatch = 10;
 const std::string kNotInGroup = "Device not in the group";
 
+// Whether the relay may have cut the reply by its size: its payloads leave no room for another
+// operation of the largest size. More may be waiting then, however few operations came.
+bool cutBySize(const fnd::ValueList& entries) {
+    std::size_t bytes = 0;
+    for (const fnd::Value& entry : entries) {
+        const fnd::ValueList* pair = entry.list();
+        if (pair && pair->size() == 2 && (*pair)[1].isString())
+            bytes += wire::SyncLimits::jsonTextBytes(*(*pair)[1].string());
+    }
+    return bytes + wire::SyncLimits::kUploadPayloadBytes > wire::SyncLimits::kDownloadPayloadBytes;
+}
+
 // The cycle's process-wide state; main thread only, except the queue itself.
 struct Cycle {
     bool running = false;
@@ -519,7 +534,7 @@ void DbSync::receiveUpdateCompletion(SyncRequest& request) {
     if (!entries || entries->empty()) return;
     const bool whole = applyDownloadedBatch(*entries);
     updateLastSeqNum();
-    if (entries->size() < kBacklogBatch) {
+    if (entries->size() < kBacklogBatch && !cutBySize(*entries)) {
         svc::SystemSound::play(svc::SystemSound::kVibrate);
         LedgerHooks::refreshHomeSection(HomeSectionAll);
     } else if (whole) {
@@ -560,8 +575,25 @@ void DbSync::updateDeviceListCompletion(SyncRequest& request) {
         deleteGroup();
 }
 
+namespace {
+
+// The device list as stored: identifier to name, active flag and primary flag.
+using DeviceRows = std::map<std::string, std::array<std::string, 3>>;
+
+DeviceRows storedDevices() {
+    DeviceRows stored;
+    fnd::SqlStatement rows(Utilities::theDateBase(),
+                           "SELECT deviceId, deviceName, isActive, isPrimary FROM DeviceInfo;");
+    while (rows.step()) stored[rows.columnText(0)] = {rows.columnText(1), rows.columnText(2), rows.columnText(3)};
+    return stored;
+}
+
+}  // namespace
+
+// Every poll rewrites the list; only a device that is new or changed is logged.
 void DbSync::storeDeviceList(const fnd::ValueList& devices) {
     if (devices.empty()) return;
+    auto before = storedDevices();
     WriteTransaction tx;
     tx.exec("UPDATE DeviceInfo SET isActive = 'N', isPrimary = 'N';", "Could not initialize the isPrimary");
     for (const fnd::Value& device : devices) {
@@ -586,9 +618,16 @@ void DbSync::storeDeviceList(const fnd::ValueList& devices) {
             tx.exec(fnd::sql("UPDATE DeviceInfo SET deviceName=%@, isActive=%@, isPrimary=%@ WHERE deviceId = %@;",
                              name, active, primary, id),
                     "Couldn't update deviceList");
-        fnd::logf("%@ %@ %@ %@", id, name, active, primary);
+        const auto was = before.find(id);
+        if (was == before.end() || was->second != std::array<std::string, 3>{name, active, primary})
+            fnd::logf("%@ %@ %@ %@", id, name, active, primary);
+        if (was != before.end()) before.erase(was);
     }
-    tx.commit();
+    if (!tx.commit()) return;
+    // Devices the list no longer names are inactive now.
+    for (const auto& [id, was] : before) {
+        if (was[1] == "Y") fnd::logf("%@ %@ N N", id, was[0]);
+    }
 }
 
 // ---- Requests ----

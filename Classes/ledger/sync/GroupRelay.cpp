@@ -15,13 +15,14 @@
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/foundation/URLLoader.h"
+#include "wire/SyncLimits.h"
 
 namespace {
 
 constexpr int kDefaultBaseInterval = 15;
 constexpr int kDefaultExtendedInterval = 300;
-// The largest reply read: a group's state of 10 MiB as Base64 text, with room to spare.
-constexpr std::size_t kMaxReplyBytes = 32u << 20;
+// The largest reply read: every download the relay may send, and a group's initial data.
+constexpr std::size_t kMaxReplyBytes = wire::SyncLimits::kReplyBytes;
 
 std::atomic<int> baseInterval{kDefaultBaseInterval};
 std::atomic<int> extendedInterval{kDefaultExtendedInterval};

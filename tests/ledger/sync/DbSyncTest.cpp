@@ -208,6 +208,24 @@ TEST_F(DbSyncTest, APayloadNested30000DeepIsRefusedAndTheBatchGoesOn) {
     EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 2);
 }
 
+TEST_F(DbSyncTest, TheDeviceListIsLoggedWhenItChangesOnly) {
+    auto device = [](const char* id, const char* name, const char* active) {
+        return fnd::Value(fnd::ValueList{id, name, active, std::string(id) == "PEER-1" ? "Y" : "N"});
+    };
+    auto logOf = [](const fnd::ValueList& list) {
+        testing::internal::CaptureStderr();
+        DbSync::storeDeviceList(list);
+        return testing::internal::GetCapturedStderr();
+    };
+    const fnd::ValueList two{device("PEER-1", "Kitchen", "Y"), device("PEER-2", "Phone", "Y")};
+    EXPECT_EQ(logOf(two), "PEER-1 Kitchen Y Y\nPEER-2 Phone Y N\n");
+    EXPECT_EQ(logOf(two), "") << "the same list again, as every poll fetches it";
+    EXPECT_EQ(logOf({device("PEER-1", "Kitchen", "Y"), device("PEER-2", "Anna's phone", "Y")}),
+              "PEER-2 Anna's phone Y N\n");
+    EXPECT_EQ(logOf({device("PEER-1", "Kitchen", "Y")}), "PEER-2 Anna's phone N N\n") << "no longer listed";
+    EXPECT_EQ(number("SELECT count(*) FROM DeviceInfo WHERE isActive = 'Y';"), 1);
+}
+
 fnd::Value addPayee(int deviceKey, const std::string& name) {
     fnd::Value op = operation("AddPayee", kRemote);
     op["deviceKey"] = deviceKey;

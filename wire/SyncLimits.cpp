@@ -1,0 +1,25 @@
+#include "wire/SyncLimits.h"
+
+namespace wire {
+
+std::size_t SyncLimits::jsonTextBytes(std::string_view text) {
+    std::size_t bytes = 2;  // the quotes
+    for (const char c : text) {
+        switch (c) {
+            case '"':
+            case '\\':
+            case '\b':
+            case '\f':
+            case '\n':
+            case '\r':
+            case '\t':
+                bytes += 2;
+                break;
+            default:
+                bytes += static_cast<unsigned char>(c) < 0x20 ? 6 : 1;  // \u00XX
+        }
+    }
+    return bytes;
+}
+
+}  // namespace wire
