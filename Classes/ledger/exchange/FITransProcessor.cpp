@@ -13,7 +13,6 @@
 #include "Classes/ledger/sync/TransferSync.h"
 #include "Classes/ledger/sync/WriteBatch.h"
 #include "Classes/ledger/sync/WriteRules.h"
-#include "Classes/ledger/sync/WriteTransaction.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
@@ -58,8 +57,7 @@ void FITransProcessor::processNext(int count) {
     for (; count > 0 && !finished(); --count, ++next_) {
         const Row& row = rows_[static_cast<std::size_t>(next_)];
         if (processRow(row)) {
-            ++outcome_.processed;
-            written_.push_back(row.listed.name);
+            written_.push_back(row.listed.key);
         } else {
             outcome_.failed.push_back(row.listed.name);
         }
@@ -69,19 +67,29 @@ void FITransProcessor::processNext(int count) {
 FITransProcessor::Outcome FITransProcessor::finish() {
     processNext(total() - next_);
     if (!batch_) return outcome_;
-    if (batch_->ok() && !batch_->commit()) {
-        // The rollback (when the batch goes) undoes every row: none was processed.
-        batch_.reset();
-        outcome_.processed = 0;
-        outcome_.failed.insert(outcome_.failed.begin(), written_.begin(), written_.end());
-        written_.clear();
-        return outcome_;
-    }
+    if (!markProcessed() || (batch_->ok() && !batch_->commit())) return abandon();
     batch_.reset();
+    outcome_.processed = static_cast<int>(written_.size());
     if (expenses_) WriteRules::refreshHome({HomeSectionExpenses});
     if (income_) WriteRules::refreshHome({HomeSectionIncome});
     if (expenses_ || income_ || transfers_) WriteRules::refreshHome({HomeSectionAccounts});
     return outcome_;
+}
+
+// The rows written are marked processed together, in the batch: should that fail, the batch goes
+// back whole, entries and all.
+bool FITransProcessor::markProcessed() {
+    constexpr std::size_t kKeysPerStatement = 500;
+    for (std::size_t from = 0; from < written_.size(); from += kKeysPerStatement) {
+        std::string keys;
+        for (std::size_t i = from; i < written_.size() && i < from + kKeysPerStatement; ++i)
+            keys += (i == from ? "" : ",") + std::to_string(written_[i]);
+        if (!Utilities::runSql(
+                fnd::sql("UPDATE FITrans SET processState = 'P' WHERE key IN (%@);", fnd::SqlFragment(keys)),
+                "Couldn't update processState"))
+            return false;
+    }
+    return true;
 }
 
 FITransProcessor::Outcome FITransProcessor::abandon() {
@@ -97,14 +105,10 @@ FITransProcessor::Outcome FITransProcessor::processAll(int accountKey, const std
     return processor.finish();
 }
 
-// The row's entry and its mark, in a savepoint of the batch: a failure undoes both.
+// The row's entry, in a savepoint of the batch (the write's own): a failure undoes it alone.
 bool FITransProcessor::processRow(const Row& row) {
     const auto amount = BankAmount::read(row.listed.amount);
-    if (!amount) return false;
-    WriteTransaction tx(false);
-    if (!writeEntry(row, *amount)) return false;
-    tx.execWith("UPDATE FITrans SET processState = 'P' WHERE key = ?;", "Couldn't update processState", row.listed.key);
-    return tx.commit();
+    return amount && writeEntry(row, *amount);
 }
 
 bool FITransProcessor::writeEntry(const Row& row, double amount) {

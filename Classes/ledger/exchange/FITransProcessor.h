@@ -8,8 +8,9 @@
 // moves as the bank's did. A transfer out takes the negated amount, a transfer in the amount.
 //
 // All rows go in one WriteBatch: one transaction with a savepoint per row. A row whose write fails
-// is undone alone, stays ready and is named in the outcome; the others commit together at the end,
-// and what they made stale in the caches is cleared once, then the home screen is refreshed once.
+// is undone alone, stays ready and is named in the outcome; the others are marked processed and
+// commit together at the end, and what they made stale in the caches is cleared once, then the
+// home screen is refreshed once.
 // The work can be done in slices (processNext) so that the main thread answers between them; the
 // batch stays open until finish().
 #include <map>
@@ -47,8 +48,9 @@ public:
 
     // Writes the next `count` rows.
     void processNext(int count);
-    // Writes what is left, commits the batch and refreshes the home screen's changed sections. When
-    // the commit fails nothing of the batch stays, and every row is reported as failed.
+    // Writes what is left, marks the rows written processed, commits the batch and refreshes the
+    // home screen's changed sections. When the marks or the commit fail nothing of the batch stays,
+    // and every row is reported as not processed.
     Outcome finish();
 
     // Gives the work up: the batch is rolled back and every row reported as not processed.
@@ -68,6 +70,7 @@ private:
     };
 
     bool processRow(const Row& row);
+    bool markProcessed();
     bool writeEntry(const Row& row, double amount);
     bool writeTransfer(const std::string& day, int fromKey, int toKey, double value, const std::string& notes);
     const std::string& currencyOf(int accountKey);
@@ -79,7 +82,7 @@ private:
     std::vector<Row> rows_;
     int next_ = 0;
     Outcome outcome_;
-    std::vector<std::string> written_;  // names of the rows written, for a commit that fails
+    std::vector<int> written_;  // keys of the rows written, marked processed when the batch ends
     bool expenses_ = false, income_ = false, transfers_ = false;
     std::map<int, std::string> currencies_;
     std::map<std::pair<std::string, std::string>, double> rates_;
