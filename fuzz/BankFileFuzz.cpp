@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "Classes/ledger/exchange/BankAmount.h"
 #include "Classes/ledger/exchange/BankFileText.h"
 #include "Classes/ledger/exchange/FIStatementParser.h"
 
@@ -34,7 +35,7 @@ void check(const FIStatement& statement) {
     require(statement.ok || statement.rows.empty(), "no rows from a failed parse");
     for (const FITrans& row : statement.rows) {
         require(FIStatementParser::isPostingDate(row.datePosted), "every row has a posting date");
-        require(FIStatementParser::isReadableAmount(row.trnAmount), "every row has a readable amount");
+        require(BankAmount::read(row.trnAmount).has_value(), "every row has a readable amount");
         require(!row.fiTID.empty(), "every row has a transaction identifier");
         require(row.processState == 'U' || row.processState == 'R', "a new row needs review or is ready");
     }
@@ -47,5 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         BankFileText::decode(std::string_view(reinterpret_cast<const char*>(data), size));
     check(FIStatementParser::processOFXData(file.text, 7, hints()));
     check(FIStatementParser::processCSVData(file.text, 7, hints()));
+    check(FIStatementParser::processOFXData(file.text, 7, hints(), "1234"));
+    BankAmount::read(file.text);
     return 0;
 }

@@ -19,6 +19,7 @@ struct FIClosingInfo {
 
 enum class FISkipReason {
     TooFewCells,       // a CSV line without the date, amount and description columns
+    TooManyCells,      // a CSV line with more cells than its header: a separator inside a cell
     MissingType,       // an OFX transaction without TRNTYPE
     UnreadableDate,    // no date, or one that does not read as a calendar date
     UnreadableAmount,  // no amount, or one that does not read whole as a number
@@ -36,7 +37,7 @@ struct FIStatement {
     int errorLine = 0;  // the 1-based line that failed, 0 when the failure has no line
     std::vector<FITrans> rows;
     std::vector<FISkippedLine> skipped;
-    int duplicates = 0;  // transactions the file holds more than once under one FITID, kept once
+    int duplicates = 0;  // transactions the statement holds more than once under one FITID, kept once
     // OFX: read whenever the file holds a transaction list, also one without transactions, so that a
     // download keeps its closing figures up to date.
     FIClosingInfo closing;

@@ -5,7 +5,6 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "Classes/ledger/exchange/BankAmount.h"
 #include "Classes/ledger/exchange/OFXTagSearch.h"
 #include "Platform/foundation/DateFormatter.h"
 #include "Platform/foundation/Log.h"
@@ -21,6 +21,9 @@
 namespace {
 
 constexpr const char* kNoTransactions = "No transactions found";
+constexpr const char* kAccountStatementEmpty = "The file's statement for this account holds no transactions.";
+constexpr const char* kNoneReadable = "None of the file's transactions could be read.";
+constexpr const char* kUnsupported = "This file is not an OFX, QFX or CSV statement; its format is not supported.";
 constexpr const char* kNoLineEnds = "No end-of-lines in file";
 constexpr const char* kNoSeparator = "Missing separator , or ;";
 constexpr const char* kMissingColumns = "Missing required columns (Date, Description and Amount)";
@@ -46,41 +49,6 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-// The number at the start of a text as the lenient reader takes it, and where it ends.
-struct LeadingNumber {
-    bool found = false;
-    double value = 0;
-    std::size_t end = 0;
-};
-
-LeadingNumber leadingNumber(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size() && isBlank(text[at])) ++at;
-    std::string number;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        if (text[at] == '-') number += '-';
-        ++at;
-    }
-    const std::size_t wholeStart = at;
-    while (at < text.size() && isDigit(text[at])) ++at;
-    const std::string_view whole = text.substr(wholeStart, at - wholeStart);
-    std::string_view fraction;
-    if (at < text.size() && text[at] == '.') {
-        std::size_t end = at + 1;
-        while (end < text.size() && isDigit(text[end])) ++end;
-        fraction = text.substr(at + 1, end - at - 1);
-        if (!whole.empty() || !fraction.empty()) at = end;
-    }
-    if (whole.empty() && fraction.empty()) return {};
-    number += whole.empty() ? "0" : whole;
-    number += '.';
-    number += fraction.empty() ? "0" : fraction;
-    double value = 0;
-    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (result.ec != std::errc() || !std::isfinite(value)) return {};
-    return {true, value, at};
 }
 
 std::optional<std::chrono::year_month_day> dateOf(int year, unsigned month, unsigned day) {
@@ -169,7 +137,7 @@ struct OFXTransaction {
     std::optional<FISkipReason> problem() const {
         if (!type) return FISkipReason::MissingType;
         if (!posted || !FIStatementParser::isPostingDate(*posted)) return FISkipReason::UnreadableDate;
-        if (!amount || !FIStatementParser::isReadableAmount(*amount)) return FISkipReason::UnreadableAmount;
+        if (!amount || !BankAmount::read(*amount)) return FISkipReason::UnreadableAmount;
         return std::nullopt;
     }
 
@@ -177,7 +145,9 @@ struct OFXTransaction {
     std::string payee() const { return withoutAmpEntities(name.value_or("")) + withoutAmpEntities(memo.value_or("")); }
 };
 
-FIClosingInfo readClosing(std::string_view text) {
+// The closing figures: the card's closing aggregate of the whole text, and the available balance
+// of the chosen statement (of the whole text when it names none).
+FIClosingInfo readClosing(std::string_view text, OFXRange statement) {
     FIClosingInfo closing;
     if (const auto card = OFXTagSearch::getAggregate(text, OFXTagSearch::all(text), "CCCLOSING")) {
         if (const auto due = OFXTagSearch::getElementValue(text, *card, "DTPMTDUE")) {
@@ -190,9 +160,61 @@ FIClosingInfo readClosing(std::string_view text) {
         closing.minPayment = OFXTagSearch::getElementValue(text, *card, "MINPMTDUE");
         closing.creditLimit = OFXTagSearch::getElementValue(text, *card, "CREDITLIMIT");
     }
-    if (const auto available = OFXTagSearch::getAggregate(text, OFXTagSearch::all(text), "AVAILBAL"))
-        closing.availCredit = OFXTagSearch::getElementValue(text, *available, "BALAMT");
+    auto available = OFXTagSearch::getAggregate(text, statement, "AVAILBAL");
+    if (!available) available = OFXTagSearch::getAggregate(text, OFXTagSearch::all(text), "AVAILBAL");
+    if (available) closing.availCredit = OFXTagSearch::getElementValue(text, *available, "BALAMT");
     return closing;
+}
+
+// One bank or card statement of an OFX text: its account and its transaction list.
+struct OFXStatement {
+    OFXRange range;
+    std::string accountId;
+    std::optional<OFXRange> list;
+
+    bool holdsTransactions(std::string_view text) const {
+        return list && OFXTagSearch::getAggregate(text, *list, "STMTTRN").has_value();
+    }
+};
+
+std::vector<OFXStatement> statementsIn(std::string_view text) {
+    std::vector<OFXStatement> statements;
+    for (const auto& [aggregate, from] : {std::pair{"STMTRS", "BANKACCTFROM"}, std::pair{"CCSTMTRS", "CCACCTFROM"}}) {
+        OFXRange rest = OFXTagSearch::all(text);
+        while (const auto range = OFXTagSearch::getAggregate(text, rest, aggregate)) {
+            rest.begin = range->end;
+            OFXStatement statement{*range, "", OFXTagSearch::getAggregate(text, *range, "BANKTRANLIST")};
+            if (const auto account = OFXTagSearch::getAggregate(text, *range, from))
+                statement.accountId = OFXTagSearch::getElementValue(text, *account, "ACCTID").value_or("");
+            statements.push_back(std::move(statement));
+        }
+    }
+    std::sort(statements.begin(), statements.end(),
+              [](const OFXStatement& a, const OFXStatement& b) { return a.range.begin < b.range.begin; });
+    if (statements.empty()) {
+        // A text without statement aggregates: its first transaction list stands for the statement.
+        statements.push_back(
+            {OFXTagSearch::all(text), "", OFXTagSearch::getAggregate(text, OFXTagSearch::all(text), "BANKTRANLIST")});
+    }
+    return statements;
+}
+
+// The account's own statement, when the text names the account.
+const OFXStatement* ownStatement(const std::vector<OFXStatement>& statements, std::string_view accountId) {
+    if (accountId.empty()) return nullptr;
+    for (const OFXStatement& statement : statements)
+        if (statement.accountId == accountId) return &statement;
+    return nullptr;
+}
+
+const OFXStatement* firstHoldingTransactions(std::string_view text, const std::vector<OFXStatement>& statements) {
+    for (const OFXStatement& statement : statements)
+        if (statement.holdsTransactions(text)) return &statement;
+    return nullptr;
+}
+
+bool looksLikeOFX(std::string_view text) {
+    return OFXTagSearch::getElementValue(text, OFXTagSearch::all(text), "OFX").has_value();
 }
 
 // ---- CSV ----
@@ -307,21 +329,46 @@ private:
     std::optional<fnd::DateFormatter> formatter_;
 };
 
+// The cells up to the last one that is not blank.
+std::size_t cellsInUse(const std::vector<std::string_view>& cells) {
+    std::size_t used = cells.size();
+    while (used > 0 && trimmed(cells[used - 1]).empty()) --used;
+    return used;
+}
+
+bool hasCsvName(std::string_view fileName) {
+    return fileName.size() >= 4 && equalsIgnoringCase(fileName.substr(fileName.size() - 4), ".csv");
+}
+
+// A first line that begins as a QIF file ("!Type:Bank"), a SWIFT/MT940 statement (":20:",
+// "{1:") or an XML document (a camt statement) does.
+bool looksLikeOtherFormat(std::string_view text) {
+    text = trimmed(text);
+    return !text.empty() && (text[0] == '!' || text[0] == ':' || text[0] == '{' || text[0] == '<');
+}
+
 bool isBlankLine(std::string_view line, char separator) {
     return std::all_of(line.begin(), line.end(), [&](char c) { return c == separator || isBlank(c); });
 }
 
 }  // namespace
 
-FIStatement FIStatementParser::processOFXData(std::string_view text, int accountKey, const FIHintMatcher& hints) {
+FIStatement FIStatementParser::processOFXData(std::string_view text, int accountKey, const FIHintMatcher& hints,
+                                              std::string_view accountId) {
     FIStatement statement;
-    const auto list = OFXTagSearch::getAggregate(text, OFXTagSearch::all(text), "BANKTRANLIST");
-    if (!list) return failed(std::move(statement), kNoTransactions);
+    const std::vector<OFXStatement> statements = statementsIn(text);
+    const OFXStatement* own = ownStatement(statements, accountId);
+    const OFXStatement* withTransactions = firstHoldingTransactions(text, statements);
+    const OFXStatement* chosen = own ? own : withTransactions;
+    if (!chosen || !chosen->holdsTransactions(text)) {
+        statement.closing = readClosing(text, (chosen ? *chosen : statements.front()).range);
+        return failed(std::move(statement), withTransactions ? kAccountStatementEmpty : kNoTransactions);
+    }
 
     LineCounter lines(text);
     TransactionIDs generatedIDs;
     std::set<std::string> fitids;
-    OFXRange rest = *list;
+    OFXRange rest = *chosen->list;
     while (const auto range = OFXTagSearch::getAggregate(text, rest, "STMTTRN")) {
         rest.begin = range->end;
         const OFXTransaction trn = OFXTransaction::read(text, *range);
@@ -343,11 +390,11 @@ FIStatement FIStatementParser::processOFXData(std::string_view text, int account
             ++statement.duplicates;
             continue;
         }
-        hints.classify(row, readAmount(row.trnAmount));
+        hints.classify(row, *BankAmount::read(row.trnAmount));
         statement.rows.push_back(std::move(row));
     }
-    statement.closing = readClosing(text);
-    if (statement.rows.empty()) return failed(std::move(statement), kNoTransactions);
+    statement.closing = readClosing(text, chosen->range);
+    if (statement.rows.empty()) return failed(std::move(statement), kNoneReadable);
     statement.ok = true;
     return statement;
 }
@@ -362,8 +409,10 @@ FIStatement FIStatementParser::processCSVData(std::string_view text, int account
                                                                    : '\0';
     if (!separator) return failed(std::move(statement), kNoSeparator, 1);
     const std::string_view separatorText(&separator, 1);
-    const CsvColumns columns = CsvColumns::read(split(header, separatorText));
+    const std::vector<std::string_view> headerCells = split(header, separatorText);
+    const CsvColumns columns = CsvColumns::read(headerCells);
     if (!columns.complete()) return failed(std::move(statement), kMissingColumns, 1);
+    const std::size_t headerWidth = std::max(cellsInUse(headerCells), columns.cellsNeeded());
 
     const CsvDateReader dates(columns.datePattern);
     TransactionIDs ids;
@@ -375,39 +424,52 @@ FIStatement FIStatementParser::processCSVData(std::string_view text, int account
             if (!isBlankLine(line, separator)) statement.skipped.push_back({lineNumber, FISkipReason::TooFewCells});
             continue;
         }
+        if (cellsInUse(cells) > headerWidth) {
+            statement.skipped.push_back({lineNumber, FISkipReason::TooManyCells});
+            continue;
+        }
         const auto date = dates.read(cells[columns.date]);
         if (!date) {
             statement.skipped.push_back({lineNumber, FISkipReason::UnreadableDate});
             continue;
         }
         const std::string_view amountText = cells[columns.amount];
-        if (!isReadableAmount(amountText)) {
+        const auto amount = BankAmount::read(amountText);
+        if (!amount) {
             statement.skipped.push_back({lineNumber, FISkipReason::UnreadableAmount});
             continue;
         }
-        const double amount = readAmount(amountText);
         FITrans row;
         row.accountKey = accountKey;
-        row.trnType = amount > 0 ? "CREDIT" : "DEBIT";
+        row.trnType = *amount > 0 ? "CREDIT" : "DEBIT";
         row.datePosted = *date;
         row.trnAmount = std::string(amountText);
         row.name = withoutAmpEntities(std::string(cells[columns.description]));
         row.fiTID = ids.next({"CSV", row.datePosted, row.trnAmount, row.name});
-        hints.classify(row, amount);
+        hints.classify(row, *amount);
         statement.rows.push_back(std::move(row));
     }
     statement.ok = true;
     return statement;
 }
 
-double FIStatementParser::readAmount(std::string_view text) { return leadingNumber(text).value; }
+FIStatementParser::FileKind FIStatementParser::kindOf(std::string_view text, std::string_view fileName) {
+    if (looksLikeOFX(text)) return FileKind::OFX;
+    if (!hasCsvName(fileName)) return FileKind::Unsupported;
+    return looksLikeOtherFormat(text) ? FileKind::Unsupported : FileKind::CSV;
+}
 
-bool FIStatementParser::isReadableAmount(std::string_view text) {
-    const LeadingNumber number = leadingNumber(text);
-    if (!number.found) return false;
-    const std::string_view rest = text.substr(number.end);
-    const bool cutAtSeparator = rest.size() >= 2 && (rest[0] == ',' || rest[0] == '.') && isDigit(rest[1]);
-    return !cutAtSeparator;
+FIStatement FIStatementParser::processFileData(std::string_view text, std::string_view fileName, int accountKey,
+                                               const FIHintMatcher& hints, std::string_view accountId) {
+    switch (kindOf(text, fileName)) {
+        case FileKind::OFX:
+            return processOFXData(text, accountKey, hints, accountId);
+        case FileKind::CSV:
+            return processCSVData(text, accountKey, hints);
+        case FileKind::Unsupported:
+            break;
+    }
+    return failed(FIStatement{}, kUnsupported);
 }
 
 bool FIStatementParser::isPostingDate(std::string_view text) {

@@ -3,6 +3,8 @@
 // file becomes the FITrans rows of one account, classified by the account's hints. The parsers are
 // pure: they read no database and write nothing; the caller writes the rows (see FIStatementStore.h).
 //
+// Amounts are read by BankAmount, whole or not at all.
+//
 // A CSV file is a header line naming the Date column (optionally "Date(pattern)", such as
 // Date(dd.mm.yyyy)), the Description and the Amount column in any order, separated by "," or ";",
 // then one transaction a line; quoting is not supported.
@@ -14,26 +16,37 @@
 
 class FIStatementParser {
 public:
-    // The transactions of the first transaction list (BANKTRANLIST) of an OFX/QFX text. Those without
-    // TRNTYPE or with an unreadable DTPOSTED or TRNAMT are passed over and listed in `skipped`; a FITID
-    // the file repeats is kept once; a transaction without FITID gets an identifier made from its
-    // fields, the same each time the file is read. Fails with "No transactions found" when the text
-    // has no list or the list no readable transaction.
-    static FIStatement processOFXData(std::string_view text, int accountKey, const FIHintMatcher& hints = {});
+    // What a statement file holds, as far as the parsers can tell: an OFX/QFX text (any name), a
+    // CSV text (a name ending in ".csv", any case, whose first line is no QIF, SWIFT/MT940 or XML
+    // line), or something the app cannot import.
+    enum class FileKind { OFX, CSV, Unsupported };
+    static FileKind kindOf(std::string_view text, std::string_view fileName);
+
+    // The transactions of a statement file of any kind. A file of no supported kind fails with
+    // "This file is not an OFX, QFX or CSV statement; its format is not supported."
+    static FIStatement processFileData(std::string_view text, std::string_view fileName, int accountKey,
+                                       const FIHintMatcher& hints = {}, std::string_view accountId = {});
+
+    // The transactions of one bank or card statement (STMTRS, CCSTMTRS) of an OFX/QFX text: the one
+    // whose ACCTID is `accountId` when the text has it, else the first that holds transactions; a
+    // text without statement aggregates gives its first transaction list (BANKTRANLIST).
+    // Transactions without TRNTYPE or with an unreadable DTPOSTED or TRNAMT are passed over and
+    // listed in `skipped`; a FITID the statement repeats is kept once and counted in `duplicates`;
+    // a transaction without FITID gets an identifier made from its fields, the same each time the
+    // file is read. Fails with "No transactions found" when no statement holds a transaction, with
+    // "The file's statement for this account holds no transactions." when the account's own
+    // statement is empty while others are not, and with "None of the file's transactions could be
+    // read." when every one was passed over.
+    static FIStatement processOFXData(std::string_view text, int accountKey, const FIHintMatcher& hints = {},
+                                      std::string_view accountId = {});
 
     // The transactions of a CSV text. Fails with "No end-of-lines in file", "Missing separator , or ;"
     // or "Missing required columns (Date, Description and Amount)" (the screen shows it under the
     // title "CSV import failed"); a header alone is accepted. Lines whose date or amount cannot be
-    // read are passed over and listed in `skipped`.
+    // read, and lines with more cells than the header (a separator inside a cell moves the later
+    // cells, so the amount cannot be told), are passed over and listed in `skipped`.
     static FIStatement processCSVData(std::string_view text, int accountKey, const FIHintMatcher& hints = {});
 
-    // An amount read the lenient way: leading white space skipped, an optional sign, digits with a
-    // point as the decimal separator, anything after the number ignored; 0 when the text does not
-    // begin with a number.
-    static double readAmount(std::string_view text);
-    // Whether the text begins with a number that reads whole: not cut at a second separator, as in
-    // "1,234.56" or "12,50", which the lenient reader would take for 1 or 12.
-    static bool isReadableAmount(std::string_view text);
     // Whether the text begins with a calendar date written yyyyMMdd.
     static bool isPostingDate(std::string_view text);
 };

@@ -7,8 +7,10 @@
 #include "Classes/ledger/exchange/BankFileText.h"
 #include "Classes/ledger/exchange/FIStatementParser.h"
 #include "Classes/ledger/exchange/FIStatementStore.h"
+#include "Classes/ledger/exchange/SecureDB.h"
 #include "Classes/screens/entry/AccountViewController.h"
 #include "Classes/screens/entry/SelectViewController.h"
+#include "Classes/screens/exchange/BankImportReport.h"
 #include "Classes/screens/exchange/FITransListVC.h"
 #include "Classes/screens/home/Guides.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
@@ -34,6 +36,18 @@ bool isCsvFile(const std::string& path) {
     std::string extension = std::filesystem::path(path).extension().string();
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return extension == ".csv";
+}
+
+std::string failureTitle(FIStatementParser::FileKind kind) {
+    switch (kind) {
+        case FIStatementParser::FileKind::CSV:
+            return L("CSV import failed");
+        case FIStatementParser::FileKind::OFX:
+            return L("OFX import failed");
+        case FIStatementParser::FileKind::Unsupported:
+            break;
+    }
+    return L("Import failed");
 }
 
 std::string reasonOf(const FIStatement& statement) {
@@ -192,14 +206,17 @@ void AccountImport::importData() {
         showAlert(csv ? L("CSV import failed") : L("OFX import failed"), L(file.error));
     } else {
         const FIHintMatcher hints = FIStatementStore::hintsFor(accountKey_);
-        const FIStatement statement = csv ? FIStatementParser::processCSVData(file.decoded.text, accountKey_, hints)
-                                          : FIStatementParser::processOFXData(file.decoded.text, accountKey_, hints);
+        const FIStatement statement =
+            FIStatementParser::processFileData(file.decoded.text, fileName, accountKey_, hints, linkedAccountId());
         if (!statement.ok) {
-            showAlert(csv ? L("CSV import failed") : L("OFX import failed"), reasonOf(statement));
+            std::string message = reasonOf(statement);
+            const std::string passedOver = BankImportReport::message(statement, {}, true);
+            if (!passedOver.empty()) message += "\n" + passedOver;
+            showAlert(failureTitle(FIStatementParser::kindOf(file.decoded.text, fileName)), message);
         } else {
             const FIStoreResult stored = FIStatementStore::store(statement, accountKey_);
             if (stored.failed == 0) fnd::Files::remove(fullFileName);
-            tellOutcome(statement, csv, stored.failed);
+            tellOutcome(statement, stored, csv);
         }
     }
     reloadTables();
@@ -208,15 +225,21 @@ void AccountImport::importData() {
     updateImportButton();
 }
 
+// The account's number at its institution when it is linked and the credentials store is open, so
+// that a file of several statements gives the account's own.
+std::string AccountImport::linkedAccountId() const {
+    return SecureDB::getSingleValueFromSql(
+        fnd::sql("SELECT fiAccount FROM SecureAccount WHERE accountKey = %d LIMIT 1;", accountKey_),
+        "Couldn't get the linked account");
+}
+
 // A clean import says nothing: the counts show it.
-void AccountImport::tellOutcome(const FIStatement& statement, bool csv, int failedRows) {
-    std::string message;
-    if (!statement.skipped.empty())
-        message = fnd::format(L("%d lines could not be read (no readable date or amount) and were skipped."),
-                              static_cast<int>(statement.skipped.size()));
-    if (failedRows > 0) {
+void AccountImport::tellOutcome(const FIStatement& statement, const FIStoreResult& stored, bool csv) {
+    std::string message = BankImportReport::message(statement, stored, true);
+    if (stored.failed > 0) {
         if (!message.empty()) message += "\n";
-        message += fnd::format(L("%d transactions could not be stored; the file stays for another try."), failedRows);
+        message +=
+            fnd::format(L("%d transactions could not be stored; the file stays for another try."), stored.failed);
     }
     if (!message.empty()) showAlert(csv ? L("CSV import") : L("OFX import"), message);
 }

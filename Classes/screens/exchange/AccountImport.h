@@ -2,11 +2,13 @@
 // "File Import": the person picks an active account and a statement file waiting in the Import
 // folder, imports it into the account's pending bank transactions, sees how many wait, and opens
 // their review. A file that cannot be read or parsed stays in the folder and the person is told why;
-// lines the parser passed over are counted and reported.
+// transactions the parser passed over (unreadable, repeated or imported before) are counted and
+// reported.
 #include <memory>
 #include <string>
 
 #include "Classes/ledger/exchange/FIStatement.h"
+#include "Classes/ledger/exchange/FIStatementStore.h"
 #include "Classes/screens/entry/ChildScreenHost.h"
 #include "Classes/screens/entry/ChildViewControllerDelegate.h"
 #include "Platform/ui/AlertView.h"
@@ -49,7 +51,8 @@ private:
     void chooseLastFile();
     void updateImportButton();
     void reloadTables();
-    void tellOutcome(const FIStatement& statement, bool csv, int failedRows);
+    std::string linkedAccountId() const;
+    void tellOutcome(const FIStatement& statement, const FIStoreResult& stored, bool csv);
     void showAlert(const std::string& title, const std::string& message);
 
     int accountKey_ = 0;

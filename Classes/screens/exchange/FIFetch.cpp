@@ -1,5 +1,6 @@
 #include "Classes/screens/exchange/FIFetch.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <functional>
@@ -11,6 +12,7 @@
 #include "Classes/ledger/exchange/FIStatementStore.h"
 #include "Classes/ledger/exchange/OFXTagSearch.h"
 #include "Classes/ledger/exchange/SecureDB.h"
+#include "Classes/screens/exchange/BankImportReport.h"
 #include "Platform/foundation/Compression.h"
 #include "Platform/foundation/Config.h"
 #include "Platform/foundation/Format.h"
@@ -149,6 +151,12 @@ bool hasElement(std::string_view text, std::string_view tag) {
     return OFXTagSearch::getElementValue(text, OFXTagSearch::all(text), tag).has_value();
 }
 
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 std::string valueIn(std::string_view text, OFXRange range, std::string_view tag) {
     return OFXTagSearch::getElementValue(text, range, tag).value_or("");
 }
@@ -222,6 +230,21 @@ void writeClosingInfo(const FIClosingInfo& closing, int accountKey) {
         "Couldn't update closing info");
 }
 
+// Stores the downloaded rows and closing figures, and tells the person what was passed over. A
+// statement without transactions says nothing, as before; one whose transactions could none be
+// read says so.
+void storeDownload(const FIStatement& statement, int accountKey) {
+    FIStoreResult stored;
+    if (statement.ok) stored = FIStatementStore::store(statement, accountKey);
+    writeClosingInfo(statement.closing, accountKey);
+    std::string message = BankImportReport::message(statement, stored, false);
+    if (!statement.ok && !statement.skipped.empty()) message = L(statement.error) + "\n" + message;
+    if (stored.failed > 0)
+        message +=
+            (message.empty() ? "" : "\n") + fnd::format(L("%d transactions could not be stored."), stored.failed);
+    if (!message.empty()) alert(L("Bank download"), message);
+}
+
 }  // namespace
 
 std::string FIFetch::escaped(std::string_view value) {
@@ -261,20 +284,22 @@ std::string FIFetch::creditCardStatementRequest(const FIInfo& info, const OFXReq
 }
 
 bool FIFetch::checkError(const FIInfo& info, std::string_view ofx, bool alertOk) {
-    bool seen = false, passed = true;
+    bool seen = false, error = false, lastFails = false;
     OFXRange rest = OFXTagSearch::all(ofx);
     while (auto status = OFXTagSearch::getAggregate(ofx, rest, "STATUS")) {
         const auto code = OFXTagSearch::getElementValue(ofx, *status, "CODE");
+        const std::string severity = valueIn(ofx, *status, "SEVERITY");
         const bool fails = code && *code != "0";
         if (fails && (!seen || alertOk)) {
-            alert(fnd::format("%@ from %@", valueIn(ofx, *status, "SEVERITY"), info.fiName),
+            alert(fnd::format("%@ from %@", severity, info.fiName),
                   fnd::format("%@: %@", *code, valueIn(ofx, *status, "MESSAGE")));
         }
-        if (fails) passed = false;
+        error = error || equalsIgnoringCase(severity, "ERROR");
+        lastFails = fails && !equalsIgnoringCase(severity, "INFO") && !equalsIgnoringCase(severity, "WARN");
         seen = true;
         rest.begin = status->end;
     }
-    return seen && passed;
+    return seen && !error && !lastFails;
 }
 
 std::vector<FIAccount> FIFetch::accountsIn(std::string_view reply) {
@@ -366,14 +391,11 @@ void FIFetch::processOFXAsync(const std::shared_ptr<FIInfo>& info, std::weak_ptr
     const bool linked = info->accountType == 1 || info->accountType == 2;
     std::optional<std::string> text = linked ? info->ofx : std::nullopt;
     auto hints = std::make_shared<FIHintMatcher>(text ? FIStatementStore::hintsFor(accountKey) : FIHintMatcher{});
-    queue().add([text = std::move(text), hints, accountKey, delegate] {
+    queue().add([text = std::move(text), hints, accountKey, accountId = info->account, delegate] {
         std::optional<FIStatement> parsed;
-        if (text) parsed = FIStatementParser::processOFXData(*text, accountKey, *hints);
+        if (text) parsed = FIStatementParser::processOFXData(*text, accountKey, *hints, accountId);
         fnd::RunLoop::main().post([parsed = std::move(parsed), accountKey, delegate] {
-            if (parsed) {
-                if (parsed->ok) FIStatementStore::store(*parsed, accountKey);
-                writeClosingInfo(parsed->closing, accountKey);
-            }
+            if (parsed) storeDownload(*parsed, accountKey);
             if (auto d = delegate.lock()) d->ofxProcessComplete(true);
         });
     });

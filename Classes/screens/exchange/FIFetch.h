@@ -73,8 +73,10 @@ public:
                                              std::weak_ptr<FetchAccountDataDelegate> delegate);
     static void fetchCreditCardTransactions(const std::shared_ptr<FIInfo>& info,
                                             std::weak_ptr<FetchAccountDataDelegate> delegate);
-    // Parses info->ofx into the FITrans rows of info->accountKey (bank and card links only) and
-    // keeps the statement's closing figures in the credentials store; answers true.
+    // Parses info->ofx into the FITrans rows of info->accountKey (bank and card links only; of a
+    // reply with several statements, the one of info->account) and keeps the statement's closing
+    // figures in the credentials store; answers true. Transactions passed over (unreadable or
+    // repeated) are alerted, as is a statement none of whose transactions could be read.
     static void processOFXAsync(const std::shared_ptr<FIInfo>& info, std::weak_ptr<ProcessOFXDelegate> delegate);
     static void fetchFIList(std::weak_ptr<FetchFIListDelegate> delegate);
 
@@ -85,9 +87,12 @@ public:
     // "&", "<" and ">" as &amp; &lt; &gt;.
     static std::string escaped(std::string_view value);
 
-    // Judges a reply by its STATUS aggregates: it passes when it has at least one and none fails (a
-    // CODE other than "0"). The first failing aggregate is alerted ("SEVERITY from fiName" with
-    // "CODE: MESSAGE"), later failing ones too when alertOk.
+    // Judges a reply by its STATUS aggregates. Every aggregate with a CODE other than "0" is a
+    // failing one: the first is alerted ("SEVERITY from fiName" with "CODE: MESSAGE"), later ones too
+    // when alertOk. The reply passes when it has at least one STATUS, none says SEVERITY ERROR, and
+    // the last one passes or says INFO or WARN: so a sign-on that warns (or reports a code as INFO)
+    // beside a good statement passes, alerted, while an ERROR anywhere - sign-on, statement or a
+    // card's closing information - fails the reply.
     static bool checkError(const FIInfo& info, std::string_view ofx, bool alertOk);
     // The accounts an account-information reply lists, in reply order.
     static std::vector<FIAccount> accountsIn(std::string_view reply);

@@ -1,15 +1,11 @@
 #include "Classes/screens/exchange/FITransListVC.h"
 
-#include <cmath>
 #include <cstdlib>
+#include <exception>
+#include <optional>
 
-#include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/Utilities.h"
-#include "Classes/ledger/exchange/FIStatementParser.h"
 #include "Classes/ledger/exchange/SecureDB.h"
-#include "Classes/ledger/sync/ExpenseSync.h"
-#include "Classes/ledger/sync/IncomeSync.h"
-#include "Classes/ledger/sync/TransferSync.h"
 #include "Classes/screens/exchange/AddInstitutionVC.h"
 #include "Classes/screens/exchange/FITranCell.h"
 #include "Classes/screens/exchange/FITranReview.h"
@@ -21,6 +17,7 @@
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
+#include "Platform/foundation/RunLoop.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
 #include "Platform/ui/Button.h"
@@ -50,52 +47,6 @@ int readyCount(int accountKey) {
     return countOf(fnd::sql("SELECT count(*) FROM FITrans WHERE accountKey = %d and processState == 'R';", accountKey));
 }
 
-// An empty or unset currency is the home currency.
-std::string currencyOfAccount(int accountKey) {
-    const std::string currency = Utilities::getSingleValueFromSql(
-        fnd::sql("SELECT currency FROM Account WHERE key = %d;", accountKey), "Couldn't get account currency");
-    return currency.empty() ? BVAppSettings::getNativeCurrency() : currency;
-}
-
-std::string formatted(double value) { return fnd::format(BVAppSettings::getcFormat(), value); }
-
-// A transfer takes what leaves the from-account in that account's currency and, as `amount`, what
-// arrives in the to-account's currency; `value` is in the currency of the statement's account.
-bool writeTransfer(const std::string& day, int accountKey, int fromKey, int toKey, double value,
-                   const std::string& notes) {
-    const std::string currency = currencyOfAccount(accountKey);
-    const std::string fromCurrency = currencyOfAccount(fromKey);
-    const double leaving = value * Utilities::getExchangeRateFrom(currency, fromCurrency);
-    const double arriving = value * Utilities::getExchangeRateFrom(currency, currencyOfAccount(toKey));
-    return TransferSync::addTransfer(day, fromKey, toKey, formatted(arriving), fromCurrency, formatted(leaving), 0,
-                                     notes, nullptr, true) > 0;
-}
-
-// Writes one ready row by its action; true when the write succeeded (action 4 writes nothing).
-bool writeRow(int accountKey, const FITransaction& row) {
-    const std::string day = FITransListVC::postingDay(row.date);
-    const std::string currency = currencyOfAccount(accountKey);
-    const double toHome = Utilities::getExchangeRateFrom(currency, BVAppSettings::getNativeCurrency());
-    const double amount = FIStatementParser::readAmount(row.amount);
-    const double magnitude = std::fabs(amount);
-    switch (rowInt("processAs", row.key)) {
-        case 0:
-            return ExpenseSync::addUpdateExpense(nullptr, nullptr, false, day, rowInt("catKey", row.key),
-                                                 rowInt("subCatKey", row.key), magnitude * toHome, 1, row.name,
-                                                 accountKey, rowInt("payeeKey", row.key), currency,
-                                                 formatted(magnitude), 0, true) > 0;
-        case 1:
-            return IncomeSync::addIncome(row.type, day, formatted(magnitude * toHome), currency, formatted(magnitude),
-                                         0, row.name, accountKey, true) > 0;
-        case 2:
-            return writeTransfer(day, accountKey, accountKey, rowInt("account2Key", row.key), -amount, row.name);
-        case 3:
-            return writeTransfer(day, accountKey, rowInt("account2Key", row.key), accountKey, amount, row.name);
-        default:
-            return true;
-    }
-}
-
 }  // namespace
 
 FITransListVC::FITransListVC() : TableViewController(ui::TableViewStyle::Plain) {}
@@ -108,9 +59,7 @@ const std::vector<std::string>& FITransListVC::getProcessAsOptions() {
 }
 
 std::string FITransListVC::postingDay(const std::string& datePosted) {
-    if (!FIStatementParser::isPostingDate(datePosted))
-        return Utilities::getSingleValueFromSql("SELECT date('now', 'localtime');", "Couldn't get today's date");
-    return datePosted.substr(0, 4) + "-" + datePosted.substr(4, 2) + "-" + datePosted.substr(6, 2);
+    return FITransProcessor::postingDay(datePosted);
 }
 
 void FITransListVC::viewDidLoad() {
@@ -203,23 +152,48 @@ void FITransListVC::updateStats() {
     statsLabel2->setText(fnd::format(L("Needs review: %d"), pendingCount(account) - ready));
 }
 
-FITransListVC::ProcessOutcome FITransListVC::processReadyRows(int accountKey, const std::vector<FITransaction>& rows) {
-    ProcessOutcome outcome;
-    for (const FITransaction& row : rows) {
-        if (rowValue("processState", row.key) != "R") continue;
-        if (!writeRow(accountKey, row)) {
-            outcome.failed.push_back(row.name);
-            continue;
-        }
-        Utilities::runSql(fnd::sql("UPDATE FITrans SET processState = 'P' WHERE key = %d;", row.key),
-                          "Couldn't update processState");
-        ++outcome.processed;
-    }
-    return outcome;
+// A review of one slice finishes at once; a longer one goes on in slices on the run loop behind an
+// alert that shows how far it got. The slices hold the work, so it is finished (and committed)
+// also when the screen is closed meanwhile.
+void FITransListVC::processAll() {
+    if (isProcessing()) return;
+    auto processor = std::make_shared<FITransProcessor>(fiInfo ? fiInfo->accountKey : 0, items_);
+    processor->processNext(kRowsPerSlice);
+    if (processor->finished()) return processingFinished(processor->finish());
+    processor_ = processor;
+    showProgress(*processor);
+    processInSlices(std::static_pointer_cast<FITransListVC>(shared_from_this()), std::move(processor));
 }
 
-void FITransListVC::processAll() {
-    const ProcessOutcome outcome = processReadyRows(fiInfo ? fiInfo->accountKey : 0, items_);
+void FITransListVC::processInSlices(std::weak_ptr<FITransListVC> screen, std::shared_ptr<FITransProcessor> processor) {
+    fnd::RunLoop::main().post([screen = std::move(screen), processor = std::move(processor)] {
+        std::optional<FITransProcessor::Outcome> outcome;
+        try {
+            processor->processNext(kRowsPerSlice);
+            if (processor->finished()) outcome = processor->finish();
+        } catch (const std::exception& e) {
+            fnd::logf("FITransListVC: processing stopped: %@", e.what());
+            outcome = processor->abandon();
+        }
+        auto list = screen.lock();
+        if (!outcome) {
+            if (list) list->showProgress(*processor);
+            return processInSlices(screen, processor);
+        }
+        if (list) list->processingFinished(*outcome);
+    });
+}
+
+void FITransListVC::showProgress(const FITransProcessor& processor) {
+    const std::string message = fnd::format(L("%d of %d transactions"), processor.done(), processor.total());
+    if (progress_ && progress_->isVisible()) return progress_->setMessage(message);
+    progress_ = ui::AlertView::make(L("Processing"), message, nullptr);
+    progress_->show();
+}
+
+void FITransListVC::processingFinished(const FITransProcessor::Outcome& outcome) {
+    if (progress_) progress_->dismissWithClickedButtonIndex(-1, false);
+    progress_.reset();
     setupItems();
     tableView()->reloadData();
     updateStats();
@@ -235,6 +209,7 @@ void FITransListVC::processAll() {
 }
 
 void FITransListVC::deleteButtonPressed() {
+    if (isProcessing()) return;
     alert_ = ui::AlertView::make(
         L("Delete all unprocessed transactions?"),
         L("This will delete all unprocessed transactions in this account. Would you like to continue?"), this, L("No"),

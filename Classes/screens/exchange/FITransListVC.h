@@ -1,13 +1,16 @@
 #pragma once
 // The bank transactions of one account that wait for review or processing. Saving a review makes a
 // row ready; "Process" turns every ready row into an expense, an income or a transfer through the
-// replicated writes and marks it processed, only once its write succeeded. Processed rows stay in
-// FITrans (never listed) so that the same transaction is never imported twice.
+// replicated writes and marks it processed, only once its write succeeded (FITransProcessor). It
+// works in slices on the run loop behind an alert that shows how far it got, so the app keeps
+// answering. Processed rows stay in FITrans (never listed) so that the same transaction is never
+// imported twice.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Classes/ledger/exchange/FIInfo.h"
+#include "Classes/ledger/exchange/FITransProcessor.h"
 #include "Classes/ledger/exchange/FITransaction.h"
 #include "Platform/ui/AlertView.h"
 #include "Platform/ui/Label.h"
@@ -16,12 +19,8 @@
 
 class FITransListVC : public ui::TableViewController, public ui::AlertViewDelegate {
 public:
-    // What "Process" did: rows written (or, for "Delete this Transaction", dropped), and the names
-    // of the ready rows whose write failed; those stay ready.
-    struct ProcessOutcome {
-        int processed = 0;
-        std::vector<std::string> failed;
-    };
+    // Rows written between two turns of the run loop while processing.
+    static constexpr int kRowsPerSlice = 200;
 
     FITransListVC();
 
@@ -49,21 +48,23 @@ public:
 
     // The five action texts, shared with the review form, in the order of their codes.
     static const std::vector<std::string>& getProcessAsOptions();
-    // The day of a posting date: its first eight characters yyyyMMdd written yyyy-MM-dd, or today
-    // when they are no calendar date (an empty date, "(null)", a CSV cell kept as it was).
+    // The day of a posting date (FITransProcessor::postingDay).
     static std::string postingDay(const std::string& datePosted);
-    // Writes every ready row of `rows` of the account and marks it processed once its write
-    // succeeded.
-    static ProcessOutcome processReadyRows(int accountKey, const std::vector<FITransaction>& rows);
+    bool isProcessing() const { return !processor_.expired(); }
 
     const std::vector<FITransaction>& items() const { return items_; }
 
 private:
     void buildToolbar();
+    static void processInSlices(std::weak_ptr<FITransListVC> screen, std::shared_ptr<FITransProcessor> processor);
+    void showProgress(const FITransProcessor& processor);
+    void processingFinished(const FITransProcessor::Outcome& outcome);
     std::vector<FITransaction> items_;
     std::shared_ptr<ui::Label> statsLabel1;
     std::shared_ptr<ui::Label> statsLabel2;
     std::shared_ptr<ui::BarButtonItem> settingsBarButton;
     std::shared_ptr<ui::PopoverController> popoverController;
     std::shared_ptr<ui::AlertView> alert_;
+    std::weak_ptr<FITransProcessor> processor_;  // held by the slices while they run
+    std::shared_ptr<ui::AlertView> progress_;
 };

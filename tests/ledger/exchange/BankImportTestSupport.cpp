@@ -38,8 +38,7 @@ void useHome(const std::string& currency) {
 }
 
 void addRate(const std::string& code, double rate) {
-    run(fnd::sql("INSERT INTO Currency (name, code, exchangeRate) VALUES (%@, %@, %@);", code, code,
-                 std::to_string(rate)));
+    run(fnd::sql("INSERT INTO Currency (name, code, exchangeRate) VALUES (%@, %@, %f);", code, code, rate));
 }
 
 int addSubCategory(const std::string& category, const std::string& subCategory, int* catKey) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/ledger/exchange/BankAmount.h"
 #include "Classes/ledger/exchange/BankFileText.h"
 #include "Classes/ledger/exchange/FIStatementParser.h"
 #include "Platform/foundation/Format.h"
@@ -108,11 +109,12 @@ TEST(FIStatementParser, BankAndCardStatementsGiveTheirTransactions) {
         double total = 0;
         std::set<std::string> ids;
         for (const FITrans& row : statement.rows) {
-            total += FIStatementParser::readAmount(row.trnAmount);
+            const double amount = BankAmount::read(row.trnAmount).value_or(-1e9);
+            total += amount;
             ids.insert(row.fiTID);
             EXPECT_EQ(row.accountKey, kAccount);
             EXPECT_EQ(row.processState, 'U');
-            EXPECT_EQ(row.processAs, FIStatementParser::readAmount(row.trnAmount) >= 0 ? 1 : 0);
+            EXPECT_EQ(row.processAs, amount >= 0 ? 1 : 0);
         }
         EXPECT_EQ(fnd::format("%.2f", total), c.total);
         EXPECT_EQ(ids.size(), c.count) << "one identifier per transaction";
@@ -124,50 +126,113 @@ TEST(FIStatementParser, BankAndCardStatementsGiveTheirTransactions) {
 }
 
 TEST(FIStatementParser, FilesWithoutAReadableTransactionFailWithAMessageAndNoRows) {
+    constexpr const char* kNone = "No transactions found";
+    constexpr const char* kUnreadable = "None of the file's transactions could be read.";
     struct Case {
         const char* file;
+        const char* error;
         std::vector<std::pair<int, Reason>> skipped;
     };
     const Case cases[] = {
         // Investment statements: their transactions are no bank transactions.
-        {"asgrim/fixtures/ofxdata-google.ofx", {}},
-        {"asgrim/fixtures/ofxdata-investments-multiple-accounts-xml.ofx", {}},
-        {"asgrim/fixtures/ofxdata-investments-oneline-xml.ofx", {}},
-        {"asgrim/fixtures/ofxdata-investments-xml.ofx", {}},
-        {"ofxparse/fixtures/fidelity.ofx", {}},
-        {"ofxparse/fixtures/fidelity-savings.ofx", {}},
-        {"ofxparse/fixtures/investment_401k.ofx", {}},
-        {"ofxparse/fixtures/investment_medium.ofx", {}},
-        {"ofxparse/fixtures/td_ameritrade.ofx", {}},
-        {"ofxparse/fixtures/tiaacref.ofx", {}},
-        {"ofxparse/fixtures/vanguard.ofx", {}},
-        {"ofxparse/fixtures/vanguard401k.ofx", {}},
-        // Replies without a transaction list.
-        {"ofxparse/fixtures/account_listing_aggregation.ofx", {}},
-        {"ofxparse/fixtures/bank_small.ofx", {}},
-        {"ofxparse/fixtures/error_message.ofx", {}},
-        {"ofxparse/fixtures/multiple_accounts.ofx", {}},
-        {"ofxparse/fixtures/multiple_accounts2.ofx", {}},
-        {"ofxparse/fixtures/signon_fail.ofx", {}},
-        {"ofxparse/fixtures/signon_success.ofx", {}},
-        {"ofxparse/fixtures/signon_success_no_message.ofx", {}},
-        // Several statements: the first list is the file's, and it is empty.
-        {"asgrim/fixtures/ofx-multiple-accounts-xml.ofx", {}},
-        {"asgrim/fixtures/ofxdata-bb-two-stmtrs.ofx", {}},
-        // Malformed transactions.
-        {"asgrim/fixtures/ofxdata-banking-xml200.ofx", {{32, Reason::MissingType}}},
+        {"asgrim/fixtures/ofxdata-google.ofx", kNone, {}},
+        {"asgrim/fixtures/ofxdata-investments-multiple-accounts-xml.ofx", kNone, {}},
+        {"asgrim/fixtures/ofxdata-investments-oneline-xml.ofx", kNone, {}},
+        {"asgrim/fixtures/ofxdata-investments-xml.ofx", kNone, {}},
+        {"ofxparse/fixtures/fidelity.ofx", kNone, {}},
+        {"ofxparse/fixtures/fidelity-savings.ofx", kNone, {}},
+        {"ofxparse/fixtures/investment_401k.ofx", kNone, {}},
+        {"ofxparse/fixtures/investment_medium.ofx", kNone, {}},
+        {"ofxparse/fixtures/td_ameritrade.ofx", kNone, {}},
+        {"ofxparse/fixtures/tiaacref.ofx", kNone, {}},
+        {"ofxparse/fixtures/vanguard.ofx", kNone, {}},
+        {"ofxparse/fixtures/vanguard401k.ofx", kNone, {}},
+        // Replies without a transaction list, or with empty ones.
+        {"ofxparse/fixtures/account_listing_aggregation.ofx", kNone, {}},
+        {"ofxparse/fixtures/bank_small.ofx", kNone, {}},
+        {"ofxparse/fixtures/error_message.ofx", kNone, {}},
+        {"ofxparse/fixtures/multiple_accounts.ofx", kNone, {}},
+        {"ofxparse/fixtures/multiple_accounts2.ofx", kNone, {}},
+        {"ofxparse/fixtures/signon_fail.ofx", kNone, {}},
+        {"ofxparse/fixtures/signon_success.ofx", kNone, {}},
+        {"ofxparse/fixtures/signon_success_no_message.ofx", kNone, {}},
+        // Malformed transactions: the file holds some, none readable.
+        {"asgrim/fixtures/ofxdata-banking-xml200.ofx", kUnreadable, {{32, Reason::MissingType}}},
         {"ofxparse/fixtures/fail_nice/date_missing.ofx",
+         kUnreadable,
          {{33, Reason::UnreadableDate}, {40, Reason::UnreadableDate}, {48, Reason::UnreadableDate}}},
-        {"ofxparse/fixtures/fail_nice/decimal_error.ofx", {{34, Reason::UnreadableDate}}},
+        {"ofxparse/fixtures/fail_nice/decimal_error.ofx", kUnreadable, {{34, Reason::UnreadableDate}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const FIStatement statement = parseSample(c.file);
         EXPECT_FALSE(statement.ok);
-        EXPECT_EQ(statement.error, "No transactions found");
+        EXPECT_EQ(statement.error, c.error);
         EXPECT_EQ(statement.errorLine, 0);
         EXPECT_TRUE(statement.rows.empty());
         EXPECT_EQ(skips(statement), c.skipped);
+    }
+}
+
+// Files of several statements: the chosen account's own by its ACCTID, else the first that holds
+// transactions; "No transactions found" only when none does.
+TEST(FIStatementParser, OfSeveralStatementsTheAccountsOwnOrTheFirstWithTransactionsIsImported) {
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* accountId;
+        std::vector<const char*> fitids;  // empty: the parse fails with `error`
+        const char* error;
+        const char* balance;
+    };
+    const Case cases[] = {
+        {"first statement empty", "asgrim/fixtures/ofxdata-bb-two-stmtrs.ofx", "", {}, nullptr, nullptr},
+        {"bank statements of three accounts, the first empty",
+         "asgrim/fixtures/ofx-multiple-accounts-xml.ofx",
+         "",
+         {"+201407170000001", "+201407160000004"},
+         nullptr,
+         nullptr},
+        {"the account's own, the last",
+         "asgrim/fixtures/ofx-multiple-accounts-xml.ofx",
+         "21252344525548",
+         {"+201405010000001"},
+         nullptr,
+         nullptr},
+        {"an account the file does not name",
+         "asgrim/fixtures/ofx-multiple-accounts-xml.ofx",
+         "999",
+         {"+201407170000001", "+201407160000004"},
+         nullptr,
+         nullptr},
+        {"the account's own is empty",
+         "asgrim/fixtures/ofx-multiple-accounts-xml.ofx",
+         "54658222458596",
+         {},
+         "The file's statement for this account holds no transactions.",
+         nullptr},
+        {"mixed bank and card", "brivane/two-accounts.ofx", "", {"B1", "B2"}, nullptr, "412.50"},
+        {"mixed bank and card, the card's", "brivane/two-accounts.ofx", "4111 1111", {"C1"}, nullptr, "-80.25"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FIStatement s = FIStatementParser::processOFXData(sample(c.file), kAccount, FIHintMatcher{}, c.accountId);
+        if (c.error) {
+            EXPECT_FALSE(s.ok);
+            EXPECT_EQ(s.error, c.error);
+            continue;
+        }
+        EXPECT_TRUE(s.ok) << s.error;
+        std::vector<std::string> fitids;
+        for (const FITrans& row : s.rows) fitids.push_back(row.fiTID);
+        if (c.fitids.empty()) {
+            EXPECT_EQ(fitids.size(), 36u);
+        } else {
+            EXPECT_EQ(fitids, std::vector<std::string>(c.fitids.begin(), c.fitids.end()));
+        }
+        if (c.balance) {
+            EXPECT_EQ(s.closing.availCredit, c.balance) << "the chosen statement's balance";
+        }
     }
 }
 
@@ -186,7 +251,7 @@ TEST(FIStatementParser, OFXTransactionsNeedTypeDateAndAmount) {
                   trn("<TRNTYPE>DEBIT<DTPOSTED>20240230<TRNAMT>-1<FITID>d") +
                   trn("<TRNTYPE>DEBIT<DTPOSTED>20240105<FITID>e") +
                   trn("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>$5.00<FITID>f") +
-                  trn("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-1,50<FITID>g")),
+                  trn("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-1.50 EUR<FITID>g")),
         kAccount);
     EXPECT_TRUE(s.ok);
     ASSERT_EQ(s.rows.size(), 1u);
@@ -304,10 +369,10 @@ TEST(FIStatementParser, CsvSampleFiles) {
 
     const FIStatement semicolon = parseSample("brivane/statement-semicolon.csv");
     EXPECT_TRUE(semicolon.ok);
-    expectRows(semicolon,
-               {{"20240105", "-45.10", "DEBIT", "GROCERY MART"}, {"20240131", "2500.00", "CREDIT", "SALARY"}});
-    const std::vector<std::pair<int, Reason>> semicolonSkips = {
-        {3, Reason::UnreadableAmount}, {5, Reason::UnreadableDate}, {6, Reason::TooFewCells}};
+    expectRows(semicolon, {{"20240105", "-45.10", "DEBIT", "GROCERY MART"},
+                           {"20240106", "-3,50", "DEBIT", "Coffee"},
+                           {"20240131", "2500.00", "CREDIT", "SALARY"}});
+    const std::vector<std::pair<int, Reason>> semicolonSkips = {{5, Reason::UnreadableDate}, {6, Reason::TooFewCells}};
     EXPECT_EQ(skips(semicolon), semicolonSkips);
 }
 
@@ -355,10 +420,14 @@ TEST(FIStatementParser, CsvLines) {
          "Date,Description,Amount\n20200131,X,0.00\n",
          {{"20200131", "0.00", "DEBIT", "X"}},
          {}},
-        {"decimal commas and thousands separators are not read as a part of the amount",
+        {"decimal commas and thousands separators",
          "Date;Description;Amount\n20200131;X;-12,50\n20200131;Y;1,234.56\n",
-         {},
-         {{2, Reason::UnreadableAmount}, {3, Reason::UnreadableAmount}}},
+         {{"20200131", "-12,50", "DEBIT", "X"}, {"20200131", "1,234.56", "CREDIT", "Y"}},
+         {}},
+        {"an amount cut by the comma separator is no amount",
+         "Date,Description,Amount\n20200131,X,1,234.56\n20200131,Y,-12,50\n20200131,Z,-3,\n",
+         {{"20200131", "-3", "DEBIT", "Z"}},
+         {{2, Reason::TooManyCells}, {3, Reason::TooManyCells}}},
         {"a currency sign in front",
          "Date,Description,Amount\n20200131,X,$12.00\n20200131,Y,\n",
          {},
@@ -366,7 +435,11 @@ TEST(FIStatementParser, CsvLines) {
         {"the separator inside a description moves the later cells",
          "Date,Description,Amount\n20200131,Smith, John,-5\n",
          {},
-         {{2, Reason::UnreadableAmount}}},
+         {{2, Reason::TooManyCells}}},
+        {"unused header columns and trailing separators",
+         "Date,Description,Amount,Balance,\n20200131,X,-5,100,\n20200131,Y,-6,,,\n",
+         {{"20200131", "-5", "DEBIT", "X"}, {"20200131", "-6", "DEBIT", "Y"}},
+         {}},
         {"short and blank lines",
          "Date,Description,Amount\n\n , \n20200131,X\nTotal\n",
          {},
@@ -453,38 +526,73 @@ TEST(FIStatementParser, NamesComeOutRightFromUTF8AndWindows1252Files) {
 
 // ---- Amounts and dates ----
 
-TEST(FIStatementParser, AmountsAreReadTheLenientWay) {
-    struct Case {
-        const char* text;
-        double value;
-        bool readable;
+// Amounts are read whole (BankAmountTest has the forms): a CSV file of the forms banks write.
+TEST(FIStatementParser, CsvAmountsAreReadWholeOrTheLineIsSkipped) {
+    const FIStatement s = parseSample("brivane/amounts.csv");
+    EXPECT_TRUE(s.ok);
+    const std::vector<std::pair<std::string, double>> expected = {
+        {"Trailing minus", -120},  {"Debit mark", -120},         {"Credit mark", 45.10},
+        {"Decimal comma", -12.50}, {"Blank thousands", 1234.56}, {"Point thousands", -1234.56},
     };
+    ASSERT_EQ(s.rows.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].first);
+        EXPECT_EQ(s.rows[i].name, expected[i].first);
+        EXPECT_DOUBLE_EQ(*BankAmount::read(s.rows[i].trnAmount), expected[i].second);
+        EXPECT_EQ(s.rows[i].trnType, expected[i].second > 0 ? "CREDIT" : "DEBIT");
+        EXPECT_EQ(s.rows[i].processAs, expected[i].second >= 0 ? 1 : 0);
+    }
+    const std::vector<std::pair<int, Reason>> skipped = {
+        {8, Reason::UnreadableAmount}, {9, Reason::UnreadableAmount}, {10, Reason::UnreadableAmount}};
+    EXPECT_EQ(skips(s), skipped);
+}
+
+TEST(FIStatementParser, OFXAmountsWithDecimalCommasAndThousandsAreRead) {
+    const FIStatement s =
+        FIStatementParser::processOFXData(statement(trn("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-12,50<FITID>1") +
+                                                    trn("<TRNTYPE>CREDIT<DTPOSTED>20240105<TRNAMT>1,234.56<FITID>2") +
+                                                    trn("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>1e5<FITID>3")),
+                                          kAccount);
+    ASSERT_EQ(s.rows.size(), 2u);
+    EXPECT_EQ(s.rows[0].processAs, 0) << "a debit of -12,50 is an expense";
+    EXPECT_EQ(s.rows[1].processAs, 1);
+    EXPECT_EQ(skips(s), (std::vector<std::pair<int, Reason>>{{8, Reason::UnreadableAmount}}));
+}
+
+// Files that are no OFX or CSV statement are refused as such, whatever they are called.
+TEST(FIStatementParser, OtherFormatsAreRefusedAsNotSupported) {
+    const std::string refusal = "This file is not an OFX, QFX or CSV statement; its format is not supported.";
+    struct Case {
+        const char* file;
+        const char* name;
+        FIStatementParser::FileKind kind;
+    };
+    using Kind = FIStatementParser::FileKind;
     const Case cases[] = {
-        {"-6.60", -6.6, true},
-        {"  12.5 EUR", 12.5, true},
-        {"+12", 12, true},
-        {".5", 0.5, true},
-        {"12.", 12, true},
-        {"\n-0.01\n", -0.01, true},
-        {"1e5", 1, true},
-        {"0", 0, true},
-        {"$12.00", 0, false},
-        {"", 0, false},
-        {"-", 0, false},
-        {"- 5", 0, false},
-        {"1,234.56", 1, false},
-        {"12,50", 12, false},
-        {"1.234.56", 1.234, false},
-        {"12, rest", 12, true},
+        {"brivane/statement.qif", "statement.qif", Kind::Unsupported},
+        {"brivane/statement.qif", "statement.ofx", Kind::Unsupported},
+        {"brivane/statement.qif", "statement.csv", Kind::Unsupported},
+        {"brivane/statement-mt940.sta", "statement.sta", Kind::Unsupported},
+        {"brivane/statement-mt940.sta", "statement.csv", Kind::Unsupported},
+        {"brivane/statement-camt.xml", "statement.xml", Kind::Unsupported},
+        {"brivane/statement-camt.xml", "statement.CSV", Kind::Unsupported},
+        {"brivane/statement-camt.xml", "statement.qfx", Kind::Unsupported},
+        {"brivane/statement-comma.csv", "statement.txt", Kind::Unsupported},
+        {"brivane/statement-comma.csv", "STATEMENT.CSV", Kind::CSV},
+        {"ofxparse/fixtures/checking.ofx", "checking.qfx", Kind::OFX},
+        {"ofxparse/fixtures/checking.ofx", "checking.csv", Kind::OFX},
+        {"asgrim/fixtures/ofxdata-xml.ofx", "statement", Kind::OFX},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_DOUBLE_EQ(FIStatementParser::readAmount(c.text), c.value);
-        EXPECT_EQ(FIStatementParser::isReadableAmount(c.text), c.readable);
+        SCOPED_TRACE(std::string(c.file) + " as " + c.name);
+        const std::string text = sample(c.file);
+        EXPECT_EQ(FIStatementParser::kindOf(text, c.name), c.kind);
+        const FIStatement s = FIStatementParser::processFileData(text, c.name, kAccount);
+        EXPECT_EQ(s.ok, c.kind != Kind::Unsupported);
+        if (c.kind == Kind::Unsupported) {
+            EXPECT_EQ(s.error, refusal);
+        }
     }
-    const std::string huge = "1" + std::string(400, '0');
-    EXPECT_FALSE(FIStatementParser::isReadableAmount(huge));
-    EXPECT_EQ(FIStatementParser::readAmount(huge), 0);
 }
 
 TEST(FIStatementParser, PostingDatesBeginWithACalendarDate) {

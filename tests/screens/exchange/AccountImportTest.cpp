@@ -3,6 +3,7 @@
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/exchange/BankFileText.h"
 #include "Classes/ledger/exchange/FIStatementParser.h"
+#include "Classes/ledger/exchange/SecureDB.h"
 #include "Classes/screens/exchange/AccountImport.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Platform/foundation/Files.h"
@@ -18,6 +19,10 @@ protected:
         ScreenFixture::SetUp();
         exec("DELETE FROM Account;");
         account_ = banktest::addAccount("Checking");
+    }
+    void TearDown() override {
+        SecureDB::closeDataBase();
+        ScreenFixture::TearDown();
     }
     void open() {
         screen_ = ScreenCatalogue::open<AccountImport>("AccountImport");
@@ -50,7 +55,7 @@ TEST_P(AccountImportTest, ImportsTheLastFileThenOffersTheNextAndImportsNothingTw
     // The CSV's "Opening balance" line has no date: it is skipped and counted.
     EXPECT_TRUE(d.tap("importButton"));
     ASSERT_TRUE(d.alert());
-    EXPECT_EQ(d.alert()->message(), "1 lines could not be read (no readable date or amount) and were skipped.");
+    EXPECT_EQ(d.alert()->message(), "1 transactions could not be read and were skipped (lines 5).");
     EXPECT_TRUE(d.pressAlertButton("OK"));
     EXPECT_EQ(rows(), 4);
     EXPECT_TRUE(d.exists("4 Transactions available"));
@@ -73,12 +78,21 @@ TEST_P(AccountImportTest, ImportsTheLastFileThenOffersTheNextAndImportsNothingTw
     screen_->childControllerDone(*screen_, false, "FileName", 0, nullptr);
     EXPECT_EQ(screen_->fileName, "AGAIN.CSV");
     EXPECT_TRUE(d.tap("importButton"));
+    ASSERT_TRUE(d.alert());
+    EXPECT_EQ(d.alert()->message(),
+              "1 transactions could not be read and were skipped (lines 5).\n"
+              "4 transactions were imported before and were passed over.");
     EXPECT_TRUE(d.pressAlertButton("OK"));
     EXPECT_EQ(screen_->fileName, "again.OFX");
     EXPECT_TRUE(d.tap("importButton"));
+    ASSERT_TRUE(d.alert());
+    EXPECT_EQ(d.alert()->message(), "3 transactions were imported before and were passed over.");
+    EXPECT_TRUE(d.pressAlertButton("OK"));
     EXPECT_EQ(rows(), afterOfx);
     EXPECT_TRUE(fnd::Files::list(Utilities::theImportDir()).empty());
 }
+
+constexpr const char* kUnsupported = "This file is not an OFX, QFX or CSV statement; its format is not supported.";
 
 TEST_P(AccountImportTest, AFileThatCannotBeImportedStaysAndThePersonIsToldWhy) {
     struct Case {
@@ -95,6 +109,16 @@ TEST_P(AccountImportTest, AFileThatCannotBeImportedStaysAndThePersonIsToldWhy) {
          "OFX import failed", "No transactions found"},
         {"CSV without a separator", "bad.csv", "Date Description Amount\n20240101 x 1\n", "CSV import failed",
          "Line 1: Missing separator , or ;"},
+        {"QIF", "money.qif", banktest::sampleFile("brivane/statement.qif"), "Import failed", kUnsupported},
+        {"QIF named as OFX", "money.ofx", banktest::sampleFile("brivane/statement.qif"), "Import failed", kUnsupported},
+        {"MT940 named as CSV", "money.csv", banktest::sampleFile("brivane/statement-mt940.sta"), "Import failed",
+         kUnsupported},
+        {"camt statement", "camt.ofx", banktest::sampleFile("brivane/statement-camt.xml"), "Import failed",
+         kUnsupported},
+        {"OFX whose transactions cannot be read", "bad.ofx",
+         banktest::sampleFile("ofxparse/fixtures/fail_nice/date_missing.ofx"), "OFX import failed",
+         "None of the file's transactions could be read.\n3 transactions could not be read and were skipped "
+         "(lines 33, 40, 48)."},
     };
     open();
     ASSERT_TRUE(fnd::Files::createDirectory(Utilities::theImportDir()));
@@ -111,6 +135,45 @@ TEST_P(AccountImportTest, AFileThatCannotBeImportedStaysAndThePersonIsToldWhy) {
         EXPECT_EQ(rows(), 0);
         fnd::Files::remove(importFile(c.file));
     }
+}
+
+TEST_P(AccountImportTest, AFileOfSeveralStatementsGivesTheAccountsOwn) {
+    // Not linked: the first statement that holds transactions.
+    banktest::putInImportFolder("asgrim/fixtures/ofxdata-bb-two-stmtrs.ofx", "two.ofx");
+    open();
+    EXPECT_TRUE(d.tap("importButton"));
+    EXPECT_FALSE(d.alert());
+    EXPECT_EQ(rows(), 36);
+
+    // Linked to the card of a file of a bank and a card statement.
+    ASSERT_TRUE(SecureDB::openDB("Strong-Pass-2026"));
+    ASSERT_TRUE(SecureDB::runBoundSql("INSERT INTO SecureAccount(accountKey, accountType, fiAccount) VALUES (?, 2, ?);",
+                                      {std::int64_t{account_}, std::string("4111 1111")}, "test"));
+    banktest::putInImportFolder("brivane/two-accounts.ofx", "mixed.ofx");
+    screen_->childControllerDone(*screen_, false, "FileName", 0, nullptr);
+    EXPECT_TRUE(d.tap("importButton"));
+    SecureDB::closeDataBase();
+    EXPECT_EQ(value("SELECT group_concat(fiTID) FROM FITrans WHERE fiTID IN ('B1', 'B2', 'C1');"), "C1");
+}
+
+TEST_P(AccountImportTest, RepeatedTransactionsAreCountedInTheClosingAlert) {
+    ASSERT_TRUE(fnd::Files::createDirectory(Utilities::theImportDir()));
+    ASSERT_TRUE(fnd::Files::writeAtomically(
+        importFile("repeats.ofx"),
+        "OFXHEADER:100\n<OFX><STMTRS><BANKTRANLIST>"
+        "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20261101<TRNAMT>-5.00<FITID>X1<NAME>First</STMTTRN>"
+        "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20261102<TRNAMT>-6.00<FITID>X1<NAME>Same id</STMTTRN>"
+        "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20261103<TRNAMT>-7.00<FITID>X1<NAME>Again</STMTTRN>"
+        "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20261104<TRNAMT>-8.00<FITID>X2<NAME>Other</STMTTRN>"
+        "</BANKTRANLIST></STMTRS></OFX>\n"));
+    open();
+    EXPECT_TRUE(d.tap("importButton"));
+    ASSERT_TRUE(d.alert());
+    EXPECT_EQ(d.alert()->title(), "OFX import");
+    EXPECT_EQ(d.alert()->message(),
+              "2 repeated transactions (the same identifier as an earlier one) were passed over.");
+    EXPECT_TRUE(d.pressAlertButton("OK"));
+    EXPECT_EQ(value("SELECT group_concat(name, '|') FROM FITrans;"), "First|Other");
 }
 
 TEST_P(AccountImportTest, WindowsAndUtf8NamesComeOutRight) {

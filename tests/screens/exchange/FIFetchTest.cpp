@@ -175,11 +175,23 @@ TEST_P(FIFetchTest, TheInstitutionBlockFollowsTheAccessData) {
     EXPECT_NE(bank.posts()[0].find("<DTSTART>20260901\r\n"), std::string::npos);
 }
 
-TEST_P(FIFetchTest, AStatementPassesOnlyWithEveryStatusPassingAndABalance) {
+// A reply fails on a STATUS of severity ERROR anywhere, or on a failing last STATUS that is no
+// warning; a sign-on that only informs or warns beside a good statement is alerted and passes.
+TEST_P(FIFetchTest, AStatementFailsOnAnErrorAndPassesBesideASignOnWarning) {
     const std::string statement = LoopbackBank::sample("ofxparse/fixtures/checking.ofx");
-    std::string signOnFailsStatementPasses = statement;
-    signOnFailsStatementPasses.replace(signOnFailsStatementPasses.find("<CODE>0"), 7,
-                                       "<CODE>15500\n<MESSAGE>Password expired");
+    auto signOn = [&](const std::string& code, const std::string& severity) {
+        std::string reply = statement;
+        reply.replace(reply.find("<CODE>0"), 7, "<CODE>" + code + "\n<MESSAGE>Password expires soon");
+        reply.replace(reply.find("<SEVERITY>INFO"), 14, "<SEVERITY>" + severity);
+        return reply;
+    };
+    std::string statementWarns = statement;
+    const auto second = statementWarns.find("<CODE>0", statementWarns.find("<STMTTRNRS>"));
+    statementWarns.replace(second, 7, "<CODE>2028\n<MESSAGE>Some transactions left out");
+    statementWarns.replace(statementWarns.find("<SEVERITY>INFO", second), 14, "<SEVERITY>WARN");
+    std::string cardClosingFails = LoopbackBank::sample("ofxparse/fixtures/anzcc.ofx");
+    cardClosingFails.replace(cardClosingFails.rfind("</OFX>"), 6,
+                             "<CCSTMTENDTRNRS><STATUS><CODE>2000<SEVERITY>ERROR</STATUS></CCSTMTENDTRNRS></OFX>");
     struct Case {
         const char* name;
         std::string reply;
@@ -192,8 +204,15 @@ TEST_P(FIFetchTest, AStatementPassesOnlyWithEveryStatusPassingAndABalance) {
          "identification code or your password was incorrect"},
         {"failing statement", LoopbackBank::sample("ofxparse/fixtures/error_message.ofx"), false,
          "ERROR from Example Bank | 2000: General Server Error"},
-        {"failing sign-on, passing statement", signOnFailsStatementPasses, false,
-         "INFO from Example Bank | 15500: Password expired"},
+        {"failing sign-on (INFO), passing statement", signOn("15500", "INFO"), true,
+         "INFO from Example Bank | 15500: Password expires soon"},
+        {"sign-on warning, passing statement", signOn("15510", "WARN"), true,
+         "WARN from Example Bank | 15510: Password expires soon"},
+        {"sign-on error beside a statement with a balance", signOn("15500", "ERROR"), false,
+         "ERROR from Example Bank | 15500: Password expires soon"},
+        {"statement warning", statementWarns, true, "WARN from Example Bank | 2028: Some transactions left out"},
+        {"card statement passing, closing information failing", cardClosingFails, false,
+         "ERROR from Example Bank | 2000: "},
         {"no balance", withoutBalances(statement), false, ""},
         {"wrong content", "<html><body>Service unavailable</body></html>", false, ""},
         {"no reply text", "", false, ""},
@@ -368,6 +387,66 @@ TEST_P(FIFetchTest, ADownloadedStatementBecomesReviewRowsAndClosingFigures) {
     FIFetch::processOFXAsync(info, recorder);
     FIFetch::waitUntilIdle();
     EXPECT_EQ(value("SELECT count(*) FROM FITrans;"), "0");
+}
+
+// Amounts as banks write them are read; what cannot be read is told, never dropped in silence.
+TEST_P(FIFetchTest, ADownloadReadsBankAmountsAndTellsOfRowsItCannotRead) {
+    const int account = banktest::addAccount("Compte");
+    info->accountKey = account;
+    auto reply = [](const std::string& transactions) {
+        return "OFXHEADER:100\n\n<OFX><SIGNONMSGSRSV1><SONRS><STATUS><CODE>0<SEVERITY>INFO</STATUS></SONRS>"
+               "</SIGNONMSGSRSV1><BANKMSGSRSV1><STMTTRNRS><STATUS><CODE>0<SEVERITY>INFO</STATUS><STMTRS>"
+               "<BANKACCTFROM><ACCTID>1452687~7</BANKACCTFROM><BANKTRANLIST>\n" +
+               transactions +
+               "</BANKTRANLIST><LEDGERBAL><BALAMT>1,00</LEDGERBAL></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>";
+    };
+    auto trn = [](const std::string& id, const std::string& amount) {
+        return "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20261201<TRNAMT>" + amount + "<FITID>" + id + "<NAME>" + id +
+               "</STMTTRN>\n";
+    };
+    auto download = [&](const std::string& transactions) {
+        bank.setOFXReply(reply(transactions));
+        fetchBank();
+        ASSERT_TRUE(recorder->success);
+        FIFetch::processOFXAsync(info, recorder);
+        FIFetch::waitUntilIdle();
+    };
+
+    download(trn("A", "-12,50") + trn("B", "1,234.56") + trn("C", "12.5 EUR") + trn("D", "1e5") + trn("A", "-1"));
+    EXPECT_EQ(value("SELECT group_concat(fiTID || ' ' || trnAmount, '|') FROM FITrans;"), "A -12,50|B 1,234.56");
+    EXPECT_EQ(alertText(),
+              "Bank download | 2 transactions could not be read and were skipped (lines 6, 7).\n"
+              "1 repeated transactions (the same identifier as an earlier one) were passed over.");
+    ASSERT_TRUE(d.pressAlertButton("OK"));
+
+    // Nothing readable: nothing stored, and the person is told.
+    exec("DELETE FROM FITrans;");
+    download(trn("E", "$5") + trn("F", "5,00 EUR"));
+    EXPECT_EQ(value("SELECT count(*) FROM FITrans;"), "0");
+    EXPECT_EQ(alertText(),
+              "Bank download | None of the file's transactions could be read.\n"
+              "2 transactions could not be read and were skipped (lines 4, 5).");
+    ASSERT_TRUE(d.pressAlertButton("OK"));
+
+    // A statement without transactions says nothing.
+    download("");
+    EXPECT_EQ(alertText(), "");
+}
+
+TEST_P(FIFetchTest, OfAReplyWithSeveralStatementsTheLinkedAccountsIsTaken) {
+    const int account = banktest::addAccount("Card");
+    info->accountKey = account;
+    info->accountType = 2;
+    info->account = "4111 1111";
+    ASSERT_TRUE(SecureDB::openDB("Strong-Pass-2026"));
+    SecureDB::runSql(
+        "INSERT INTO SecureAccount(accountKey, accountType, fiName) VALUES (" + std::to_string(account) + ", 2, 'x');",
+        "");
+    info->ofx = LoopbackBank::sample("brivane/two-accounts.ofx");
+    FIFetch::processOFXAsync(info, recorder);
+    FIFetch::waitUntilIdle();
+    EXPECT_EQ(value("SELECT group_concat(fiTID) FROM FITrans;"), "C1");
+    EXPECT_EQ(SecureDB::getSingleValueFromSql("SELECT availCredit FROM SecureAccount;", ""), "-80.25");
 }
 
 TEST_P(FIFetchTest, TheDirectoryArrivesInflated) {

@@ -2,6 +2,7 @@
 
 #include "Classes/screens/exchange/FITransListVC.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
+#include "Platform/foundation/RunLoop.h"
 #include "Platform/ui/NavigationController.h"
 #include "ledger/exchange/BankImportTestSupport.h"
 #include "support/ScreenFixture.h"
@@ -81,6 +82,46 @@ TEST_P(FITransListVCTest, ARowWhoseWriteFailsStaysReadyAndIsNamed) {
     EXPECT_EQ(state(income), "R");
     EXPECT_EQ(state(dropped), "P");
     EXPECT_EQ(value("SELECT count(*) FROM Income;"), "0");
+}
+
+// A long review goes on in slices behind an alert that says how far it got; the app answers between
+// the slices, and the work is finished and kept also when the list is closed meanwhile.
+TEST_P(FITransListVCTest, ALongReviewShowsItsProgressAndTheAppAnswersMeanwhile) {
+    const int rows = FITransListVC::kRowsPerSlice * 2 + 50;
+    exec("BEGIN;");
+    for (int i = 0; i < rows; ++i)
+        banktest::addPending(savings_, "DEBIT", "Shop " + std::to_string(i), "-1.00", "20261201", 'R', 0, cat_, sub_);
+    exec("COMMIT;");
+    open(savings_, "Savings");
+    EXPECT_TRUE(d.tap("Process"));
+    ASSERT_TRUE(d.alert());
+    EXPECT_EQ(d.alert()->title(), "Processing");
+    EXPECT_EQ(d.alert()->message(), "200 of 450 transactions");
+    EXPECT_TRUE(list_->isProcessing());
+    EXPECT_FALSE(d.tap("Process")) << "the list lies under the alert";
+
+    std::string seenMeanwhile;
+    fnd::RunLoop::main().post([&] { seenMeanwhile = d.alert() ? d.alert()->message() : "no alert"; });
+    fnd::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(seenMeanwhile, "400 of 450 transactions");
+    ASSERT_TRUE(d.alert());
+    EXPECT_EQ(d.alert()->title(), "450 transactions processed");
+    EXPECT_TRUE(d.pressAlertButton("OK"));
+    EXPECT_FALSE(list_->isProcessing());
+    EXPECT_EQ(value("SELECT count(*) FROM Expense;"), std::to_string(rows));
+    EXPECT_TRUE(d.exists("Ready to process: 0"));
+
+    // Closed while it runs: the rows are still processed, once.
+    exec("UPDATE FITrans SET processState = 'R'; DELETE FROM Expense;");
+    open(savings_, "Savings");
+    EXPECT_TRUE(d.tap("Process"));
+    std::weak_ptr<FITransListVC> closed = list_;
+    list_.reset();
+    show(ui::NavigationController::withRoot(std::make_shared<ui::ViewController>()));
+    fnd::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(closed.expired());
+    EXPECT_EQ(value("SELECT count(*) FROM Expense;"), std::to_string(rows));
+    EXPECT_EQ(value("SELECT count(*) FROM FITrans WHERE processState = 'P';"), std::to_string(rows));
 }
 
 TEST_P(FITransListVCTest, AnEmptyListProcessesNothing) {

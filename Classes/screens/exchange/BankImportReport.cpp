@@ -1,0 +1,38 @@
+#include "Classes/screens/exchange/BankImportReport.h"
+
+#include <vector>
+
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Localize.h"
+
+namespace {
+
+std::string lineNumbers(const std::vector<FISkippedLine>& skipped) {
+    std::string text;
+    for (std::size_t i = 0; i < skipped.size() && i < BankImportReport::kLinesNamed; ++i)
+        text += (i ? ", " : "") + std::to_string(skipped[i].line);
+    if (skipped.size() > BankImportReport::kLinesNamed) text += ", …";
+    return text;
+}
+
+void addLine(std::string& message, const std::string& line) {
+    if (!message.empty()) message += "\n";
+    message += line;
+}
+
+}  // namespace
+
+std::string BankImportReport::message(const FIStatement& statement, const FIStoreResult& stored, bool fromFile) {
+    std::string message;
+    if (!statement.skipped.empty())
+        addLine(message, fnd::format(L("%d transactions could not be read and were skipped (lines %@)."),
+                                     static_cast<int>(statement.skipped.size()), lineNumbers(statement.skipped)));
+    if (statement.duplicates > 0)
+        addLine(message,
+                fnd::format(L("%d repeated transactions (the same identifier as an earlier one) were passed over."),
+                            statement.duplicates));
+    if (fromFile && stored.alreadyImported > 0)
+        addLine(message,
+                fnd::format(L("%d transactions were imported before and were passed over."), stored.alreadyImported));
+    return message;
+}

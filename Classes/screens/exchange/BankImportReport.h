@@ -1,0 +1,16 @@
+#pragma once
+// What a file import or a bank download passed over, in words for the person: transactions that
+// could not be read (with their lines), transactions the statement repeats under one identifier, and
+// - for a file - transactions imported before. Empty when nothing was passed over.
+#include <string>
+
+#include "Classes/ledger/exchange/FIStatement.h"
+#include "Classes/ledger/exchange/FIStatementStore.h"
+
+class BankImportReport {
+public:
+    // At most this many line numbers are named; the count says how many there were.
+    static constexpr std::size_t kLinesNamed = 10;
+
+    static std::string message(const FIStatement& statement, const FIStoreResult& stored, bool fromFile);
+};
