@@ -5,6 +5,12 @@
 //   class ExpenseListTest : public testenv::ScreenFixture {};
 //   TEST_P(ExpenseListTest, ShowsTheMonth) { show(ScreenCatalogue::open("ExpenseViewController")); ... }
 //   INSTANTIATE_TEST_SUITE_P(EveryDevice, ExpenseListTest, testenv::everyDeviceKind(), testenv::deviceKindName);
+//
+// What the device kind does not change (a rule, what is stored, what is sent) runs once, on the
+// phone, with the same fixture:
+//
+//   using ExpenseListOnPhoneTest = testenv::OnPhone<ExpenseListTest>;
+//   TEST_F(ExpenseListOnPhoneTest, DeletingARowUpdatesTheTotal) { ... }
 #include <memory>
 #include <string>
 
@@ -22,13 +28,20 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    ui::DeviceKind kind() const { return GetParam(); }
+    virtual ui::DeviceKind kind() const { return GetParam(); }
     ui::Application& app();
     ui::Window& window();
     // Makes `root` the window's root screen and the window visible.
     void show(std::shared_ptr<ui::ViewController> root);
 
     ui::Driver d;
+};
+
+// A screen fixture on the phone alone, for TEST_F.
+template <class Fixture>
+class OnPhone : public Fixture {
+protected:
+    ui::DeviceKind kind() const override { return ui::DeviceKind::Phone; }
 };
 
 // Phone, larger phone and tablet, for INSTANTIATE_TEST_SUITE_P.

@@ -29,7 +29,9 @@ protected:
     std::shared_ptr<ui::NavigationController> nav;
 };
 
-TEST_P(AccountAddViewControllerTest, SavingChecksTheFieldsInOrderAndRefusesACaseFoldedDuplicate) {
+using AccountAddViewControllerOnPhoneTest = testenv::OnPhone<AccountAddViewControllerTest>;
+
+TEST_F(AccountAddViewControllerOnPhoneTest, SavingChecksTheFieldsInOrderAndRefusesACaseFoldedDuplicate) {
     account("Épargne", 10, "2026-12-01", "EUR", "Livret");
     struct Case {
         const char* name;
@@ -70,7 +72,7 @@ TEST_P(AccountAddViewControllerTest, SavingChecksTheFieldsInOrderAndRefusesACase
     EXPECT_EQ(text("SELECT count(*) FROM Account;"), "1");
 }
 
-TEST_P(AccountAddViewControllerTest, ANewAccountIsStoredAsTypedAndBecomesTheLastUsedAccount) {
+TEST_F(AccountAddViewControllerOnPhoneTest, ANewAccountIsStoredAsTypedAndBecomesTheLastUsedAccount) {
     auto form = open();
     EXPECT_EQ(d.title(), "Add Account");
     EXPECT_TRUE(form->isViewLoaded());
@@ -86,7 +88,7 @@ TEST_P(AccountAddViewControllerTest, ANewAccountIsStoredAsTypedAndBecomesTheLast
     EXPECT_EQ(text("SELECT lastUsedAccount FROM Settings;"), text("SELECT key FROM Account;"));
 }
 
-TEST_P(AccountAddViewControllerTest, TheBalanceIsReadInThePersonsLocale) {
+TEST_F(AccountAddViewControllerOnPhoneTest, TheBalanceIsReadInThePersonsLocale) {
     struct Case {
         const char* locale;
         const char* text;

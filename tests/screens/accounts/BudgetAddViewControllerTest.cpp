@@ -80,6 +80,8 @@ protected:
     std::shared_ptr<BudgetAddViewController> form;
 };
 
+using BudgetAddViewControllerOnPhoneTest = testenv::OnPhone<BudgetAddViewControllerTest>;
+
 TEST_P(BudgetAddViewControllerTest, WithoutABudgetOpensMonthlyFromTheFirstWithZeroesAndNoOverrideButton) {
     open();
     EXPECT_EQ(d.text("budgetCycle"), "Monthly");
@@ -107,7 +109,7 @@ TEST_P(BudgetAddViewControllerTest, SavesTheBudgetAndAnswersOnlyAfterTheWrite) {
     EXPECT_TRUE(answers.lastReload);
 }
 
-TEST_P(BudgetAddViewControllerTest, RefusalsShowInTheStatusLabelAndWriteNothing) {
+TEST_F(BudgetAddViewControllerOnPhoneTest, RefusalsShowInTheStatusLabelAndWriteNothing) {
     struct Case {
         const char* name;
         int cycle;           // -1 keeps the cycle
@@ -150,7 +152,7 @@ TEST_P(BudgetAddViewControllerTest, AcceptsTheEarliestStartAndSavesAnEmptyRollov
     EXPECT_EQ(stored("rolloverBalance"), "0.0");
 }
 
-TEST_P(BudgetAddViewControllerTest, AChangedStartDropsTheOverridesAnAmountAloneKeepsThem) {
+TEST_F(BudgetAddViewControllerOnPhoneTest, AChangedStartDropsTheOverridesAnAmountAloneKeepsThem) {
     budget(food, lunch, "100", 0, "2026-12-01");
     override(food, lunch, 0, "2027-01-01", "2027-01-31", "300");
     open();

@@ -33,7 +33,9 @@ protected:
     std::shared_ptr<ui::NavigationController> nav;
 };
 
-TEST_P(BudgetHistoryViewControllerTest, WithoutBudgetOrSpendingTheListIsEmpty) {
+using BudgetHistoryViewControllerOnPhoneTest = testenv::OnPhone<BudgetHistoryViewControllerTest>;
+
+TEST_F(BudgetHistoryViewControllerOnPhoneTest, WithoutBudgetOrSpendingTheListIsEmpty) {
     open(0, 25);
     EXPECT_TRUE(history->items().empty()) << "the list's figures do not make a period";
 }
@@ -77,7 +79,7 @@ TEST_P(BudgetHistoryViewControllerTest, CurrentPeriodFirstWithItsOwnFiguresThenC
     EXPECT_EQ(cell->labelCycle()->text(), "");
 }
 
-TEST_P(BudgetHistoryViewControllerTest, APeriodOpensTheExpenseList) {
+TEST_F(BudgetHistoryViewControllerOnPhoneTest, APeriodOpensTheExpenseList) {
     closedPeriod(food, lunch, "2026-10-01", "2026-10-31", "100", "0");
     open();
     ASSERT_TRUE(d.selectRow(ui::IndexPath{0, 0}));

@@ -40,8 +40,10 @@ protected:
     int coffee = 0, car = 0, fuel = 0;
 };
 
+using CategoryEditControllerOnPhoneTest = testenv::OnPhone<CategoryEditControllerTest>;
+
 // The totals of both views: title and "Available", with and without budgets and a one total budget.
-TEST_P(CategoryEditControllerTest, TotalsOfBothViewsWithAndWithoutBudgets) {
+TEST_F(CategoryEditControllerOnPhoneTest, TotalsOfBothViewsWithAndWithoutBudgets) {
     struct Case {
         const char* name;
         std::function<void(int food, int lunch, int coffee)> ledger;
@@ -110,7 +112,7 @@ TEST_P(CategoryEditControllerTest, RowsShowTheCurrentPeriodAndTheMonthProratesOt
     EXPECT_FALSE(d.exists("Weekly"));
 }
 
-TEST_P(CategoryEditControllerTest, MonthlyScreensStepOnTheirOwnAndKeepTheirMonth) {
+TEST_F(CategoryEditControllerOnPhoneTest, MonthlyScreensStepOnTheirOwnAndKeepTheirMonth) {
     budget(food, lunch, "300", 0, "2026-12-01");
     expense(food, lunch, 40, "2027-01-10");
     auto month = open<CategoryEditControllerMonthly>("CategoryEditControllerMonthly");
@@ -130,13 +132,13 @@ TEST_P(CategoryEditControllerTest, MonthlyScreensStepOnTheirOwnAndKeepTheirMonth
     EXPECT_EQ(month->titleLabel()->text(), Utilities::getMonthAsMMMYYYY(1));
 }
 
-TEST_P(CategoryEditControllerTest, MonthlyScreenOpensOnTheCycleThatHoldsToday) {
+TEST_F(CategoryEditControllerOnPhoneTest, MonthlyScreenOpensOnTheCycleThatHoldsToday) {
     ASSERT_TRUE(Utilities::runSql("UPDATE Settings SET monthlyCycleStart = 20;", ""));
     auto month = open<CategoryEditControllerMonthly>("CategoryEditControllerMonthly");
     EXPECT_EQ(month->displayMonth, 0) << "the 13th, before the 20th: the cycle named December";
 }
 
-TEST_P(CategoryEditControllerTest, ASubcategoryRowOpensTheBudgetFormWhichIsPoppedOnItsAnswer) {
+TEST_F(CategoryEditControllerOnPhoneTest, ASubcategoryRowOpensTheBudgetFormWhichIsPoppedOnItsAnswer) {
     open<CategoryEditController>("CategoryEditController");
     ASSERT_TRUE(d.selectRow("Car"));
     ASSERT_TRUE(d.selectRow("Fuel"));
@@ -147,7 +149,7 @@ TEST_P(CategoryEditControllerTest, ASubcategoryRowOpensTheBudgetFormWhichIsPoppe
     EXPECT_NO_THROW(top<SubCategoryEditController>());
 }
 
-TEST_P(CategoryEditControllerTest, ACategoryWithoutSubcategoriesOpensInEditingMode) {
+TEST_F(CategoryEditControllerOnPhoneTest, ACategoryWithoutSubcategoriesOpensInEditingMode) {
     category("Gifts", 2);
     open<CategoryEditController>("CategoryEditController");
     ASSERT_TRUE(d.selectRow("Gifts"));
@@ -155,7 +157,7 @@ TEST_P(CategoryEditControllerTest, ACategoryWithoutSubcategoriesOpensInEditingMo
     EXPECT_TRUE(d.exists("Add a new Subcategory"));
 }
 
-TEST_P(CategoryEditControllerTest, SubcategoriesInUseStayAndADeleteTakesTheOverridesAlong) {
+TEST_F(CategoryEditControllerOnPhoneTest, SubcategoriesInUseStayAndADeleteTakesTheOverridesAlong) {
     ASSERT_TRUE(Utilities::runSql(
         fnd::sql("INSERT INTO Bill (payeeKey, amount, dueDate, paid, catKey, subCatKey) VALUES (0, 3, '2026-12-20', "
                  "'N', %d, %d);",

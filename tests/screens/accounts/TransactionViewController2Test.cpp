@@ -38,6 +38,8 @@ protected:
     std::shared_ptr<ui::NavigationController> nav;
 };
 
+using TransactionViewController2OnPhoneTest = testenv::OnPhone<TransactionViewController2Test>;
+
 TEST_P(TransactionViewController2Test, PagesAtNoRowsOnePageAndTheLastPage) {
     const int P = TransactionViewController2::pageSize();
     struct Case {
@@ -105,7 +107,7 @@ TEST_P(TransactionViewController2Test, APageStartsFromTheRowsBeforeItAsTheyStand
                      AccountBalanceCache::getCurrentBalanceExcludingFutureTrans(a->key));
 }
 
-TEST_P(TransactionViewController2Test, FutureRowsFollowTheListViewSetting) {
+TEST_F(TransactionViewController2OnPhoneTest, FutureRowsFollowTheListViewSetting) {
     auto a = account("Checking", 0, "2026-12-01");
     income(a->key, "Today", 10, "2026-12-13");
     income(a->key, "Next week", 5, "2026-12-20");

@@ -46,7 +46,9 @@ protected:
     std::shared_ptr<ui::NavigationController> nav;
 };
 
-TEST_P(TransactionViewControllerTest, AMonthBetweenItsClosingAndOpeningBalanceInEitherOrder) {
+using TransactionViewControllerOnPhoneTest = testenv::OnPhone<TransactionViewControllerTest>;
+
+TEST_F(TransactionViewControllerOnPhoneTest, AMonthBetweenItsClosingAndOpeningBalanceInEitherOrder) {
     auto a = account("Checking", 100, "2026-11-01");
     expense(a->key, -10, "2026-12-02", "Refunds");
     row(a->key, 3, 0, 10, "2026-12-03");
@@ -104,7 +106,7 @@ TEST_P(TransactionViewControllerTest, ReconcilingChangesExactlyTheTappedRowOfEac
     }
 }
 
-TEST_P(TransactionViewControllerTest, OnlyARowWhoseEntryIsGoneIsOfferedForDeletion) {
+TEST_F(TransactionViewControllerOnPhoneTest, OnlyARowWhoseEntryIsGoneIsOfferedForDeletion) {
     auto a = account("Checking", 0, "2026-12-01");
     const int kept = expense(a->key, 7, "2026-12-06", "Bakery");
     exec("DELETE FROM SubCategory;");  // the expense stays, its subcategory is gone
@@ -127,7 +129,7 @@ TEST_P(TransactionViewControllerTest, OnlyARowWhoseEntryIsGoneIsOfferedForDeleti
     EXPECT_EQ(reg->items().size(), 3u);
 }
 
-TEST_P(TransactionViewControllerTest, ASplitExpenseOpensTheListOfItsParts) {
+TEST_F(TransactionViewControllerOnPhoneTest, ASplitExpenseOpensTheListOfItsParts) {
     auto a = account("Checking", 0, "2026-12-01");
     const int master = expense(a->key, 30, "2026-12-06", "Bakery");
     exec(fnd::sql("UPDATE Expense SET isDetailEntry = 'N' WHERE key = %d;", master));
@@ -144,7 +146,7 @@ TEST_P(TransactionViewControllerTest, ASplitExpenseOpensTheListOfItsParts) {
     }
 }
 
-TEST_P(TransactionViewControllerTest, AnIncomeRowOpensTheIncomeFormOnIt) {
+TEST_F(TransactionViewControllerOnPhoneTest, AnIncomeRowOpensTheIncomeFormOnIt) {
     auto a = account("Checking", 0, "2026-12-01");
     const int key = income(a->key, "Salary", 500, "2026-12-05");
     auto reg = open(a);

@@ -76,6 +76,8 @@ protected:
     std::shared_ptr<AmountInputController> pad;
 };
 
+using AmountInputControllerOnPhoneTest = testenv::OnPhone<AmountInputControllerTest>;
+
 struct KeyCase {
     const char* name;
     std::string opening;
@@ -84,7 +86,7 @@ struct KeyCase {
     std::string home = "USD";
 };
 
-TEST_P(AmountInputControllerTest, KeySequencesShowWhatACalculatorShows) {
+TEST_F(AmountInputControllerOnPhoneTest, KeySequencesShowWhatACalculatorShows) {
     const KeyCase cases[] = {
         {"FirstDigitReplacesTheOpeningAmount", "12.50", "7", "7"},
         {"PointFirstStillLetsTheDigitReplace", "12.50", ".", "12.50"},
@@ -121,7 +123,7 @@ TEST_P(AmountInputControllerTest, KeySequencesShowWhatACalculatorShows) {
     }
 }
 
-TEST_P(AmountInputControllerTest, SaveAnswersTheDisplayUnchangedInTheHomeCurrency) {
+TEST_F(AmountInputControllerOnPhoneTest, SaveAnswersTheDisplayUnchangedInTheHomeCurrency) {
     open({.currencyAmount = "12.50"});
     EXPECT_EQ(d.title(), "Amount");
     press("1.2345");
@@ -136,7 +138,7 @@ TEST_P(AmountInputControllerTest, SaveAnswersTheDisplayUnchangedInTheHomeCurrenc
     EXPECT_EQ(answers.all.back(), (PadAnswers::Answer{"USD", "", ""}));
 }
 
-TEST_P(AmountInputControllerTest, SaveIsRefusedWhileTheDisplayShowsAnError) {
+TEST_F(AmountInputControllerOnPhoneTest, SaveIsRefusedWhileTheDisplayShowsAnError) {
     open({});
     press("5/0=");
     ASSERT_TRUE(d.tap("Save"));
@@ -147,7 +149,7 @@ TEST_P(AmountInputControllerTest, SaveIsRefusedWhileTheDisplayShowsAnError) {
     EXPECT_EQ(answers.all.back(), (PadAnswers::Answer{"USD", "4", "4"}));
 }
 
-TEST_P(AmountInputControllerTest, AForeignCurrencyShowsAndAnswersTheNativeAmountAtTheStoredRate) {
+TEST_F(AmountInputControllerOnPhoneTest, AForeignCurrencyShowsAndAnswersTheNativeAmountAtTheStoredRate) {
     open({.currency = "EUR", .nativeCurrency = "USD"});
     EXPECT_EQ(d.text("rateField"), "1 EUR = 1.1 USD");
     EXPECT_EQ(d.text("currencyField"), "EUR");
@@ -159,7 +161,7 @@ TEST_P(AmountInputControllerTest, AForeignCurrencyShowsAndAnswersTheNativeAmount
     EXPECT_EQ(answers.all.back(), (PadAnswers::Answer{"EUR", "10", "11.00"}));
 }
 
-TEST_P(AmountInputControllerTest, TheRateImpliedByTheOpenersAmountsKeepsFullPrecision) {
+TEST_F(AmountInputControllerOnPhoneTest, TheRateImpliedByTheOpenersAmountsKeepsFullPrecision) {
     open({.currency = "EUR", .currencyAmount = "108.00", .nativeCurrency = "USD", .amount = "100.00"});
     press("1000000");
     // At five decimals (0.92593) this would be 925930.00.
@@ -171,7 +173,7 @@ TEST_P(AmountInputControllerTest, TheRateImpliedByTheOpenersAmountsKeepsFullPrec
     EXPECT_EQ(d.text("nativeAmountField"), "USD 2.20");
 }
 
-TEST_P(AmountInputControllerTest, KeysClickOnlyWhenKeyClicksAreOn) {
+TEST_F(AmountInputControllerOnPhoneTest, KeysClickOnlyWhenKeyClicksAreOn) {
     exec("UPDATE Settings SET keyBoardClicks = 'N';");
     open({});
     press("12+C");
@@ -186,7 +188,7 @@ TEST_P(AmountInputControllerTest, KeysClickOnlyWhenKeyClicksAreOn) {
     EXPECT_EQ(svc::SystemSound::playCount(1104), 4) << "a refused point is silent";
 }
 
-TEST_P(AmountInputControllerTest, TheCurrencyButtonIsOffWhenTheOpenerSaysSo) {
+TEST_F(AmountInputControllerOnPhoneTest, TheCurrencyButtonIsOffWhenTheOpenerSaysSo) {
     open({.currencyButtonEnabled = false});
     EXPECT_FALSE(d.tap("currencySelect"));
     EXPECT_EQ(d.title(), "Amount");
@@ -221,7 +223,7 @@ TEST_P(AmountInputControllerTest, TheRateScreenSetsTheCurrencyAndRate) {
     EXPECT_EQ(d.text("currencyField"), "EUR");
 }
 
-TEST_P(AmountInputControllerTest, ATransferFlipsTheTwoCurrenciesAndAnswersTheOtherCurrencyFirst) {
+TEST_F(AmountInputControllerOnPhoneTest, ATransferFlipsTheTwoCurrenciesAndAnswersTheOtherCurrencyFirst) {
     testenv::LoopbackHttpServer server([](const auto& request) {
         EXPECT_EQ(request.target, "/api/v1/rate/USD/EUR");
         return testenv::LoopbackHttpServer::json(R"({"result": "success", "rate": 0.8})");

@@ -54,7 +54,9 @@ protected:
     std::shared_ptr<ExchangeRateViewController> screen;
 };
 
-TEST_P(ExchangeRateViewControllerTest, PickingACurrencyFetchesItsRateAndStoresARateIntoTheHomeCurrency) {
+using ExchangeRateViewControllerOnPhoneTest = testenv::OnPhone<ExchangeRateViewControllerTest>;
+
+TEST_F(ExchangeRateViewControllerOnPhoneTest, PickingACurrencyFetchesItsRateAndStoresARateIntoTheHomeCurrency) {
     LoopbackHttpServer server([](const auto& request) {
         EXPECT_EQ(request.target, "/api/v1/rate/GBP/USD");
         return LoopbackHttpServer::json(R"({"result": "success", "rate": 1.2734})");
@@ -84,7 +86,7 @@ TEST_P(ExchangeRateViewControllerTest, PickingACurrencyFetchesItsRateAndStoresAR
     EXPECT_TRUE(answers.last().extraParam3.isNull());
 }
 
-TEST_P(ExchangeRateViewControllerTest, AFailedOrGarbledReplyFallsBackToTheStoredRateAndStoresNothing) {
+TEST_F(ExchangeRateViewControllerOnPhoneTest, AFailedOrGarbledReplyFallsBackToTheStoredRateAndStoresNothing) {
     const struct {
         const char* name;
         LoopbackHttpServer::Reply reply;
@@ -108,7 +110,7 @@ TEST_P(ExchangeRateViewControllerTest, AFailedOrGarbledReplyFallsBackToTheStored
     }
 }
 
-TEST_P(ExchangeRateViewControllerTest, ATransferFlipsTheCodesAndARateIntoAnotherCurrencyIsNotStored) {
+TEST_F(ExchangeRateViewControllerOnPhoneTest, ATransferFlipsTheCodesAndARateIntoAnotherCurrencyIsNotStored) {
     LoopbackHttpServer server([](const auto& request) {
         EXPECT_EQ(request.target, "/api/v1/rate/USD/EUR");
         return LoopbackHttpServer::json(R"({"result": "success", "rate": "0.9"})");

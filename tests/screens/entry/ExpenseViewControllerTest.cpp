@@ -49,6 +49,8 @@ protected:
     std::shared_ptr<ui::NavigationController> nav;
 };
 
+using ExpenseViewControllerOnPhoneTest = testenv::OnPhone<ExpenseViewControllerTest>;
+
 TEST_P(ExpenseViewControllerTest, SectionsByCategoryAndByDateWithMonthStepping) {
     addExpense("2026-12-02", kFood, kLunch, 10, "soup");
     addExpense("2026-12-05", kCar, kFuel, 20, "diesel");
@@ -98,7 +100,7 @@ TEST_P(ExpenseViewControllerTest, SectionsByCategoryAndByDateWithMonthStepping) 
     EXPECT_EQ(again->displayMonth, 0) << "and starts on the cycle of today";
 }
 
-TEST_P(ExpenseViewControllerTest, OpenSectionsStayOpenAcrossMonthsAndScreens) {
+TEST_F(ExpenseViewControllerOnPhoneTest, OpenSectionsStayOpenAcrossMonthsAndScreens) {
     addExpense("2026-12-02", kFood, kLunch, 10, "soup");
     addExpense("2026-12-05", kCar, kFuel, 20, "diesel");
     addExpense("2026-11-05", kCar, kFuel, 1, "a");
@@ -128,7 +130,7 @@ struct CycleCase {
     const char* last;
 };
 
-TEST_P(ExpenseViewControllerTest, TheShownCycleFollowsTheCycleStart) {
+TEST_F(ExpenseViewControllerOnPhoneTest, TheShownCycleFollowsTheCycleStart) {
     const CycleCase cases[] = {
         {"calendar month", 1, 13, "Dec 2026", "2026-12-01", "2026-12-31"},
         {"start 10 on the 5th: named after the month it began", 10, 5, "Nov 2026", "2026-11-10", "2026-12-09"},
@@ -154,7 +156,7 @@ TEST_P(ExpenseViewControllerTest, TheShownCycleFollowsTheCycleStart) {
     }
 }
 
-TEST_P(ExpenseViewControllerTest, StepsStopSixtyMonthsBackAndTwoYearsAhead) {
+TEST_F(ExpenseViewControllerOnPhoneTest, StepsStopSixtyMonthsBackAndTwoYearsAhead) {
     auto screen = open();
     for (int i = 0; i < 70; ++i) screen->leftButtonPressed();
     EXPECT_EQ(screen->displayMonth, -60);
@@ -200,7 +202,7 @@ TEST_P(ExpenseViewControllerTest, TheToolbarOpensTheRecurringListAndTheChart) {
 
 // The road of a deletion: the expense form deletes through the expense writes and pops itself; the
 // list shown again has lost the row, and the account's balance and the cycle's expenses follow.
-TEST_P(ExpenseViewControllerTest, ADeletedExpenseLeavesTheListAndTheFiguresFollow) {
+TEST_F(ExpenseViewControllerOnPhoneTest, ADeletedExpenseLeavesTheListAndTheFiguresFollow) {
     const int account = addAccount("Checking", "Checking", 100);
     const int key = ExpenseSync::addUpdateExpense(nullptr, nullptr, false, "2026-12-02", kFood, kLunch, 25, 1,
                                                   "groceries", account, 0, "USD", "25.00", 0, true);

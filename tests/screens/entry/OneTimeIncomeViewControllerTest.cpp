@@ -46,7 +46,9 @@ protected:
     std::shared_ptr<ui::NavigationController> nav;
 };
 
-TEST_P(OneTimeIncomeViewControllerTest, SectionsByDescriptionAndByDateWithMonthStepping) {
+using OneTimeIncomeViewControllerOnPhoneTest = testenv::OnPhone<OneTimeIncomeViewControllerTest>;
+
+TEST_F(OneTimeIncomeViewControllerOnPhoneTest, SectionsByDescriptionAndByDateWithMonthStepping) {
     add("2026-12-05", "Salary", 1000, "dec", 2);
     add("2026-12-02", "Rent in", 300, "flat");
     add("2026-12-05", "Bonus", 50, "b", 1);
@@ -92,7 +94,7 @@ TEST_P(OneTimeIncomeViewControllerTest, ARowShowsDateAndNotesCutAfter25Character
 }
 
 // A row opens the form on its entry; the form's answer closes it and YES reads the cycle again.
-TEST_P(OneTimeIncomeViewControllerTest, RowsOpenTheIncomeFormAndASaveReadsTheCycleAgain) {
+TEST_F(OneTimeIncomeViewControllerOnPhoneTest, RowsOpenTheIncomeFormAndASaveReadsTheCycleAgain) {
     add("2026-12-05", "Salary", 1000, "");
     open();
     ASSERT_TRUE(d.selectRow(ui::IndexPath{0, 0}));

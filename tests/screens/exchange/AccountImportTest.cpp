@@ -41,7 +41,9 @@ protected:
     std::shared_ptr<AccountImport> screen_;
 };
 
-TEST_P(AccountImportTest, ImportsTheLastFileThenOffersTheNextAndImportsNothingTwice) {
+using AccountImportOnPhoneTest = testenv::OnPhone<AccountImportTest>;
+
+TEST_F(AccountImportOnPhoneTest, ImportsTheLastFileThenOffersTheNextAndImportsNothingTwice) {
     banktest::putInImportFolder("ofxparse/fixtures/checking.ofx", "a.ofx");
     banktest::putInImportFolder("brivane/statement-comma.csv", "b.csv");
     open();
@@ -94,7 +96,7 @@ TEST_P(AccountImportTest, ImportsTheLastFileThenOffersTheNextAndImportsNothingTw
 
 constexpr const char* kUnsupported = "This file is not an OFX, QFX or CSV statement; its format is not supported.";
 
-TEST_P(AccountImportTest, AFileThatCannotBeImportedStaysAndThePersonIsToldWhy) {
+TEST_F(AccountImportOnPhoneTest, AFileThatCannotBeImportedStaysAndThePersonIsToldWhy) {
     struct Case {
         const char* name;
         std::string file;
@@ -137,7 +139,7 @@ TEST_P(AccountImportTest, AFileThatCannotBeImportedStaysAndThePersonIsToldWhy) {
     }
 }
 
-TEST_P(AccountImportTest, AFileOfSeveralStatementsGivesTheAccountsOwn) {
+TEST_F(AccountImportOnPhoneTest, AFileOfSeveralStatementsGivesTheAccountsOwn) {
     // Not linked: the first statement that holds transactions.
     banktest::putInImportFolder("asgrim/fixtures/ofxdata-bb-two-stmtrs.ofx", "two.ofx");
     open();
@@ -156,7 +158,7 @@ TEST_P(AccountImportTest, AFileOfSeveralStatementsGivesTheAccountsOwn) {
     EXPECT_EQ(value("SELECT group_concat(fiTID) FROM FITrans WHERE fiTID IN ('B1', 'B2', 'C1');"), "C1");
 }
 
-TEST_P(AccountImportTest, RepeatedTransactionsAreCountedInTheClosingAlert) {
+TEST_F(AccountImportOnPhoneTest, RepeatedTransactionsAreCountedInTheClosingAlert) {
     ASSERT_TRUE(fnd::Files::createDirectory(Utilities::theImportDir()));
     ASSERT_TRUE(fnd::Files::writeAtomically(
         importFile("repeats.ofx"),
@@ -176,7 +178,7 @@ TEST_P(AccountImportTest, RepeatedTransactionsAreCountedInTheClosingAlert) {
     EXPECT_EQ(value("SELECT group_concat(name, '|') FROM FITrans;"), "First|Other");
 }
 
-TEST_P(AccountImportTest, WindowsAndUtf8NamesComeOutRight) {
+TEST_F(AccountImportOnPhoneTest, WindowsAndUtf8NamesComeOutRight) {
     banktest::putInImportFolder("brivane/statement-1252.csv", "latin.csv");
     open();
     EXPECT_TRUE(d.tap("importButton"));
@@ -184,7 +186,7 @@ TEST_P(AccountImportTest, WindowsAndUtf8NamesComeOutRight) {
     EXPECT_FALSE(fnd::Files::exists(importFile("latin.csv")));
 }
 
-TEST_P(AccountImportTest, CountsTheAccountsWaitingRowsAndOpensTheirReview) {
+TEST_F(AccountImportOnPhoneTest, CountsTheAccountsWaitingRowsAndOpensTheirReview) {
     const int other = banktest::addAccount("Savings");
     for (int i = 0; i < 3; ++i) banktest::addPending(account_, "DEBIT", "Shop", "-1.00");
     for (int i = 0; i < 2; ++i) banktest::addPending(account_, "DEBIT", "Shop", "-1.00", "20261201", 'R');
@@ -204,13 +206,11 @@ TEST_P(AccountImportTest, CountsTheAccountsWaitingRowsAndOpensTheirReview) {
     EXPECT_TRUE(d.exists("Elsewhere"));
 }
 
-TEST_P(AccountImportTest, WithoutAnActiveAccountNothingCanBeImported) {
+TEST_F(AccountImportOnPhoneTest, WithoutAnActiveAccountNothingCanBeImported) {
     exec("UPDATE Account SET deleteOK = 'N';");
     banktest::putInImportFolder("brivane/statement-comma.csv", "b.csv");
     open();
     EXPECT_FALSE(importEnabled());
 }
-
-INSTANTIATE_TEST_SUITE_P(EveryDevice, AccountImportTest, testenv::everyDeviceKind(), testenv::deviceKindName);
 
 }  // namespace

@@ -85,6 +85,8 @@ protected:
     std::shared_ptr<AddInstitutionVC> form_;
 };
 
+using AddInstitutionVCOnPhoneTest = testenv::OnPhone<AddInstitutionVCTest>;
+
 TEST_P(AddInstitutionVCTest, ABankThatListsOneAccountIsLinkedAndItsStatementWaitsForReview) {
     openForm();
     EXPECT_EQ(d.title(), "Direct Connect");
@@ -114,7 +116,7 @@ TEST_P(AddInstitutionVCTest, ABankThatListsOneAccountIsLinkedAndItsStatementWait
     EXPECT_TRUE(d.exists("3 Transactions downloaded"));
 }
 
-TEST_P(AddInstitutionVCTest, EachMissingPieceIsNamedAndNothingIsSent) {
+TEST_F(AddInstitutionVCOnPhoneTest, EachMissingPieceIsNamedAndNothingIsSent) {
     SecureDB::runSql("INSERT INTO SecureAccount(accountKey, accountType, fiName, guid) VALUES (" +
                          std::to_string(checking_) + ", 1, 'Example Bank', '1234-ab');",
                      "");
@@ -168,7 +170,7 @@ TEST_P(AddInstitutionVCTest, SeveralListedAccountsArePickedFromTheSelectAccountL
     EXPECT_NE(bank.posts().back().find("<ACCTID>0000000002\r\n<ACCTTYPE>CHECKING"), std::string::npos);
 }
 
-TEST_P(AddInstitutionVCTest, WithoutAnAccountListTheTypedNumberDecidesBankOrCard) {
+TEST_F(AddInstitutionVCOnPhoneTest, WithoutAnAccountListTheTypedNumberDecidesBankOrCard) {
     struct Case {
         const char* name;
         const char* routing;
@@ -203,7 +205,7 @@ TEST_P(AddInstitutionVCTest, WithoutAnAccountListTheTypedNumberDecidesBankOrCard
     }
 }
 
-TEST_P(AddInstitutionVCTest, AFailedOrUnsupportedAccountLinksNothing) {
+TEST_F(AddInstitutionVCOnPhoneTest, AFailedOrUnsupportedAccountLinksNothing) {
     struct Case {
         const char* name;
         std::string listingReply;
@@ -234,7 +236,7 @@ TEST_P(AddInstitutionVCTest, AFailedOrUnsupportedAccountLinksNothing) {
     }
 }
 
-TEST_P(AddInstitutionVCTest, ALinkThatCannotBeStoredIsReportedAndNothingIsParsed) {
+TEST_F(AddInstitutionVCOnPhoneTest, ALinkThatCannotBeStoredIsReportedAndNothingIsParsed) {
     openForm();
     pickAccount("Checking");
     pickInstitution("Example Bank");

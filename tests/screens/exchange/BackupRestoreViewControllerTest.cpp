@@ -62,7 +62,9 @@ protected:
     testenv::SecondDevice secondDevice_;
 };
 
-TEST_P(BackupRestoreViewControllerTest, ABackupDownloadedHereRestoresOnAnotherDeviceAfterConfirming) {
+using BackupRestoreViewControllerOnPhoneTest = testenv::OnPhone<BackupRestoreViewControllerTest>;
+
+TEST_F(BackupRestoreViewControllerOnPhoneTest, ABackupDownloadedHereRestoresOnAnotherDeviceAfterConfirming) {
     fillLedger("Grocer''s", "photo one");
     addPhoto("2.JPG", "upper case: no receipt");
     const auto rows = testenv::ledgerRows();
@@ -97,7 +99,7 @@ TEST_P(BackupRestoreViewControllerTest, ABackupDownloadedHereRestoresOnAnotherDe
     EXPECT_EQ(testenv::fileText(fnd::Files::join(Utilities::theReceiptsDir(), "1.jpg")), "photo one");
 }
 
-TEST_P(BackupRestoreViewControllerTest, ARefusedUploadChangesNothingAndTheScreenKeepsWaiting) {
+TEST_F(BackupRestoreViewControllerOnPhoneTest, ARefusedUploadChangesNothingAndTheScreenKeepsWaiting) {
     fillLedger("Mine", "photo");
     open();
     EXPECT_TRUE(d.tap("Restore App Data"));
@@ -163,7 +165,7 @@ TEST_P(BackupRestoreViewControllerTest, ARefusedUploadChangesNothingAndTheScreen
     EXPECT_EQ(testenv::ledgerRows(), rows);
 }
 
-TEST_P(BackupRestoreViewControllerTest, ReceiptPhotosGoIntoArchivesOfAtMostFiftyMegabytes) {
+TEST_F(BackupRestoreViewControllerOnPhoneTest, ReceiptPhotosGoIntoArchivesOfAtMostFiftyMegabytes) {
     const std::string thirty(30u << 20, '\0');
     addPhoto("1.jpg", thirty);
     addPhoto("2.jpg", thirty);
@@ -181,8 +183,5 @@ TEST_P(BackupRestoreViewControllerTest, ReceiptPhotosGoIntoArchivesOfAtMostFifty
     EXPECT_EQ(archiveEntries("Receipts.zip"), (std::vector<std::string>{"1.jpg", "3.jpg"}));
     EXPECT_FALSE(fnd::Files::exists(fnd::Files::join(Utilities::getWWWRoot(), "Receipts2.zip")));
 }
-
-INSTANTIATE_TEST_SUITE_P(EveryDevice, BackupRestoreViewControllerTest, testenv::everyDeviceKind(),
-                         testenv::deviceKindName);
 
 }  // namespace

@@ -179,7 +179,9 @@ protected:
     int busy = 0;
 };
 
-TEST_P(DBBackupRestoreVCTest, EachFrequencyMovesTheNextBackupFromTheDayOfTheUpload) {
+using DBBackupRestoreVCOnPhoneTest = testenv::OnPhone<DBBackupRestoreVCTest>;
+
+TEST_F(DBBackupRestoreVCOnPhoneTest, EachFrequencyMovesTheNextBackupFromTheDayOfTheUpload) {
     struct Case {
         const char* name;
         int frequency;
@@ -206,7 +208,7 @@ TEST_P(DBBackupRestoreVCTest, EachFrequencyMovesTheNextBackupFromTheDayOfTheUplo
     EXPECT_TRUE(BackupContainer::unpack(fnd::Data(bytes.begin(), bytes.end()), folder).ok());
 }
 
-TEST_P(DBBackupRestoreVCTest, ABackupIsTakenOnlyWhenTheNextDayHasCome) {
+TEST_F(DBBackupRestoreVCOnPhoneTest, ABackupIsTakenOnlyWhenTheNextDayHasCome) {
     setDay(2026, 12, 13);
     schedule(1, "2026-12-15");
     DBBackupRestoreVC::takeBackupIfNeeded(nullptr);
@@ -232,7 +234,7 @@ TEST_P(DBBackupRestoreVCTest, ABackupIsTakenOnlyWhenTheNextDayHasCome) {
     EXPECT_EQ(cloud.files().size(), 2u) << "without a signed-in client nothing is uploaded";
 }
 
-TEST_P(DBBackupRestoreVCTest, AFailedUploadIsToldAndKeepsTheScheduleForTheNextTry) {
+TEST_F(DBBackupRestoreVCOnPhoneTest, AFailedUploadIsToldAndKeepsTheScheduleForTheNextTry) {
     schedule(0, "2026-12-13");
     cloud.failWith(507);
     DBBackupRestoreVC::takeBackupIfNeeded(nullptr);
@@ -267,7 +269,7 @@ TEST_P(DBBackupRestoreVCTest, AListingAcrossPagesOffersEveryBackupByDateAndResto
     EXPECT_EQ(fnd::Files::list(Utilities::theReceiptsDir()), std::vector<std::string>{"4.jpg"});
 }
 
-TEST_P(DBBackupRestoreVCTest, ARestoreThatFailsLeavesTheLedgerAsItWasAndSaysSo) {
+TEST_F(DBBackupRestoreVCOnPhoneTest, ARestoreThatFailsLeavesTheLedgerAsItWasAndSaysSo) {
     struct Case {
         const char* name;
         std::function<void(CloudStandIn&, const std::string& path)> spoil;

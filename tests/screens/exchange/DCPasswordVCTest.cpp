@@ -40,7 +40,9 @@ protected:
     std::shared_ptr<ui::NavigationController> nav_;
 };
 
-TEST_P(DCPasswordVCTest, ANewPasswordMustPassEachRuleInOrder) {
+using DCPasswordVCOnPhoneTest = testenv::OnPhone<DCPasswordVCTest>;
+
+TEST_F(DCPasswordVCOnPhoneTest, ANewPasswordMustPassEachRuleInOrder) {
     struct Case {
         const char* password;
         const char* message;
@@ -69,7 +71,7 @@ TEST_P(DCPasswordVCTest, ANewPasswordMustPassEachRuleInOrder) {
     EXPECT_FALSE(SecureDB::secureDbExists()) << "nothing is created before the confirmation";
 }
 
-TEST_P(DCPasswordVCTest, AMismatchedConfirmationStartsOverAndAMatchingOneCreatesTheStore) {
+TEST_F(DCPasswordVCOnPhoneTest, AMismatchedConfirmationStartsOverAndAMatchingOneCreatesTheStore) {
     open();
     EXPECT_EQ(d.text("caption"), "Set Master Password");
     enter(kGood);
@@ -86,7 +88,7 @@ TEST_P(DCPasswordVCTest, AMismatchedConfirmationStartsOverAndAMatchingOneCreates
     EXPECT_EQ(SecureDB::getSingleValueFromSql("SELECT currentVersion FROM VersionInfo;", ""), "1");
 }
 
-TEST_P(DCPasswordVCTest, WrongPasswordsCountDownAcrossRestartsAndTheFifthWipesTheStore) {
+TEST_F(DCPasswordVCOnPhoneTest, WrongPasswordsCountDownAcrossRestartsAndTheFifthWipesTheStore) {
     createStore();
     open();
     EXPECT_EQ(d.text("caption"), "Password");
@@ -117,7 +119,7 @@ TEST_P(DCPasswordVCTest, WrongPasswordsCountDownAcrossRestartsAndTheFifthWipesTh
     EXPECT_EQ(d.text("caption"), "Set Master Password") << "after a restart too";
 }
 
-TEST_P(DCPasswordVCTest, TheRightPasswordResetsTheCount) {
+TEST_F(DCPasswordVCOnPhoneTest, TheRightPasswordResetsTheCount) {
     createStore();
     open();
     enter("Wrong-Pass-0001");
@@ -128,7 +130,5 @@ TEST_P(DCPasswordVCTest, TheRightPasswordResetsTheCount) {
     ASSERT_TRUE(saved && saved->list() && saved->list()->size() == 1);
     EXPECT_EQ(saved->list()->front().asInt(-1), 0);
 }
-
-INSTANTIATE_TEST_SUITE_P(EveryDevice, DCPasswordVCTest, testenv::everyDeviceKind(), testenv::deviceKindName);
 
 }  // namespace

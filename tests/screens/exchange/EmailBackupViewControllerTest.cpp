@@ -82,7 +82,9 @@ protected:
     std::vector<std::string> launched_;
 };
 
-TEST_P(EmailBackupViewControllerTest, RestoreLinksDecodeToTheExactContainer) {
+using EmailBackupViewControllerOnPhoneTest = testenv::OnPhone<EmailBackupViewControllerTest>;
+
+TEST_F(EmailBackupViewControllerOnPhoneTest, RestoreLinksDecodeToTheExactContainer) {
     for (std::size_t size : {0u, 1u, 2u, 3u, 250u}) {
         SCOPED_TRACE(size);
         fnd::Data container(size);
@@ -95,12 +97,12 @@ TEST_P(EmailBackupViewControllerTest, RestoreLinksDecodeToTheExactContainer) {
     }
 }
 
-TEST_P(EmailBackupViewControllerTest, TheMailtoLimitIsInclusive) {
+TEST_F(EmailBackupViewControllerOnPhoneTest, TheMailtoLimitIsInclusive) {
     EXPECT_TRUE(EmailBackupViewController::fitsMailto(std::string(1024000, 'a')));
     EXPECT_FALSE(EmailBackupViewController::fitsMailto(std::string(1024001, 'a')));
 }
 
-TEST_P(EmailBackupViewControllerTest, WithoutARelayTheMailAppGetsALinkThatRestoresTheLedger) {
+TEST_F(EmailBackupViewControllerOnPhoneTest, WithoutARelayTheMailAppGetsALinkThatRestoresTheLedger) {
     exec("INSERT INTO Payee (name) VALUES ('From the backup');");
     open();
     submit("ana@example.org", 1);
@@ -115,7 +117,7 @@ TEST_P(EmailBackupViewControllerTest, WithoutARelayTheMailAppGetsALinkThatRestor
     EXPECT_EQ(value("SELECT group_concat(name) FROM Payee;"), "From the backup");
 }
 
-TEST_P(EmailBackupViewControllerTest, ReceiptsThatMakeTheLinkTooLongAreRefusedAndTheBackupGoesWithoutThem) {
+TEST_F(EmailBackupViewControllerOnPhoneTest, ReceiptsThatMakeTheLinkTooLongAreRefusedAndTheBackupGoesWithoutThem) {
     addLargePhotos();
     open();
     submit("ana@example.org", 0);
@@ -127,7 +129,7 @@ TEST_P(EmailBackupViewControllerTest, ReceiptsThatMakeTheLinkTooLongAreRefusedAn
     EXPECT_EQ(launched_.size(), 1u);
 }
 
-TEST_P(EmailBackupViewControllerTest, NoNetworkOrNoAddressStopsBeforeAnythingIsBuilt) {
+TEST_F(EmailBackupViewControllerOnPhoneTest, NoNetworkOrNoAddressStopsBeforeAnythingIsBuilt) {
     open();
     submit("", 1);
     EXPECT_EQ(d.text("message"), "Email address required");
@@ -137,7 +139,7 @@ TEST_P(EmailBackupViewControllerTest, NoNetworkOrNoAddressStopsBeforeAnythingIsB
     EXPECT_TRUE(launched_.empty());
 }
 
-TEST_P(EmailBackupViewControllerTest, WithARelayTheContainerIsAttachedAndSentIsToldOnlyWhenItWas) {
+TEST_F(EmailBackupViewControllerOnPhoneTest, WithARelayTheContainerIsAttachedAndSentIsToldOnlyWhenItWas) {
     struct Case {
         const char* name;
         bool acceptsLogin;
@@ -167,8 +169,5 @@ TEST_P(EmailBackupViewControllerTest, WithARelayTheContainerIsAttachedAndSentIsT
         }
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(EveryDevice, EmailBackupViewControllerTest, testenv::everyDeviceKind(),
-                         testenv::deviceKindName);
 
 }  // namespace

@@ -78,6 +78,8 @@ protected:
     std::vector<std::string> launched_;
 };
 
+using ExportViewController2OnPhoneTest = testenv::OnPhone<ExportViewController2Test>;
+
 TEST_P(ExportViewController2Test, AFreshScreenShowsTheDefaults) {
     auto fresh = ScreenCatalogue::open<ExportViewController2>("ExportViewController2");
     show(ui::NavigationController::withRoot(fresh));
@@ -94,7 +96,7 @@ TEST_P(ExportViewController2Test, AFreshScreenShowsTheDefaults) {
     EXPECT_TRUE(d.text("wifiMessage").starts_with("Warning: Please make sure"));
 }
 
-TEST_P(ExportViewController2Test, ChoicesKeepTheRangeInOrderAndResetTheFilters) {
+TEST_F(ExportViewController2OnPhoneTest, ChoicesKeepTheRangeInOrderAndResetTheFilters) {
     open();
     const auto day = [](const char* date) { return fnd::Value(*Utilities::getNSDateFromSQLiteDate(date)); };
     screen_->childControllerDone(*screen_, false, "StartDate", day("2027-01-05"), {});
@@ -144,7 +146,7 @@ TEST_P(ExportViewController2Test, TheTapAreasOpenTheirPickers) {
     EXPECT_TRUE(d.exists("submitButton"));
 }
 
-TEST_P(ExportViewController2Test, MailWithoutAnAddressBuildsNothing) {
+TEST_F(ExportViewController2OnPhoneTest, MailWithoutAnAddressBuildsNothing) {
     open();
     screen_->emailAddress = "";
     ASSERT_TRUE(d.tap("submitButton"));
@@ -157,7 +159,7 @@ TEST_P(ExportViewController2Test, MailWithoutAnAddressBuildsNothing) {
 
 // Over Wi-Fi the report lies in the web root behind the address shown; receipts go along only when
 // chosen, and a new export replaces everything the last one published.
-TEST_P(ExportViewController2Test, WifiPublishesTheReportWithAndWithoutReceipts) {
+TEST_F(ExportViewController2OnPhoneTest, WifiPublishesTheReportWithAndWithoutReceipts) {
     open();
     ASSERT_TRUE(d.selectSegment("modeSelector", 1));
     ASSERT_TRUE(d.selectSegment("formatSelector", 0));
@@ -191,7 +193,7 @@ TEST_P(ExportViewController2Test, WifiPublishesTheReportWithAndWithoutReceipts) 
 
 // The relay gets the receipts as "text/directory" parts and the CSV report as "text/plain", sent
 // to the address typed with the range in the subject; a refusing relay shows its code.
-TEST_P(ExportViewController2Test, TheRelayGetsTheReportAndItsReceipts) {
+TEST_F(ExportViewController2OnPhoneTest, TheRelayGetsTheReportAndItsReceipts) {
     testenv::LoopbackSmtpSink sink({true, "relay", "pw"});
     useConfig(relayConfig(sink));
     open();
@@ -227,7 +229,7 @@ TEST_P(ExportViewController2Test, TheRelayGetsTheReportAndItsReceipts) {
 }
 
 // Without a mail account of the app's own the mail program opens a mailto: link holding the report.
-TEST_P(ExportViewController2Test, WithoutAMailAccountTheMailProgramGetsALink) {
+TEST_F(ExportViewController2OnPhoneTest, WithoutAMailAccountTheMailProgramGetsALink) {
     open();
     ASSERT_TRUE(d.selectSegment("formatSelector", 0));
     submitAndWait();
@@ -240,7 +242,7 @@ TEST_P(ExportViewController2Test, WithoutAMailAccountTheMailProgramGetsALink) {
     EXPECT_NE(link.find("Groceries"), std::string::npos);
 }
 
-TEST_P(ExportViewController2Test, NoNetworkSendsNothing) {
+TEST_F(ExportViewController2OnPhoneTest, NoNetworkSendsNothing) {
     open();
     svc::Reachability::setStatusForTesting(svc::NetworkStatus::NotReachable);
     ASSERT_TRUE(d.selectSegment("formatSelector", 0));
@@ -249,7 +251,7 @@ TEST_P(ExportViewController2Test, NoNetworkSendsNothing) {
     EXPECT_TRUE(launched_.empty());
 }
 
-TEST_P(ExportViewController2Test, AMissingRendererSaysSoAndSendsNothing) {
+TEST_F(ExportViewController2OnPhoneTest, AMissingRendererSaysSoAndSendsNothing) {
     testenv::LoopbackSmtpSink sink({true, "relay", "pw"});
     useConfig(relayConfig(sink) + "PDF_RENDERER = /nonexistent/chromium\n");
     open();

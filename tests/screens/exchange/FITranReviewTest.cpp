@@ -39,7 +39,9 @@ protected:
     int account_ = 0, savings_ = 0, cat_ = 0, sub_ = 0;
 };
 
-TEST_P(FITranReviewTest, AChoiceThatLacksWhatItsActionNeedsIsRefusedWithTheReason) {
+using FITranReviewOnPhoneTest = testenv::OnPhone<FITranReviewTest>;
+
+TEST_F(FITranReviewOnPhoneTest, AChoiceThatLacksWhatItsActionNeedsIsRefusedWithTheReason) {
     struct Case {
         const char* name;
         int processAs;
@@ -113,7 +115,7 @@ TEST_P(FITranReviewTest, SavingTeachesAHintAndMarksTheSimilarRowsStillWaiting) {
     EXPECT_EQ(value("SELECT count(*) || '|' || processAs FROM FIHints;"), "1|4");
 }
 
-TEST_P(FITranReviewTest, WildcardsInANameMatchOnlyThemselves) {
+TEST_F(FITranReviewOnPhoneTest, WildcardsInANameMatchOnlyThemselves) {
     exec("UPDATE Settings SET importMatchLength = 4;");
     const int key = banktest::addPending(account_, "DEBIT", "5%_OFF sale", "-5.00");
     const int literal = banktest::addPending(account_, "DEBIT", "5%_off other", "-5.00");

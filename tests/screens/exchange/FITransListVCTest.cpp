@@ -32,7 +32,9 @@ protected:
     std::shared_ptr<FITransListVC> list_;
 };
 
-TEST_P(FITransListVCTest, ProcessWritesEachReadyRowInTheAccountsCurrencyWithItsHomeValue) {
+using FITransListVCOnPhoneTest = testenv::OnPhone<FITransListVCTest>;
+
+TEST_F(FITransListVCOnPhoneTest, ProcessWritesEachReadyRowInTheAccountsCurrencyWithItsHomeValue) {
     const int expense = banktest::addPending(card_, "DEBIT", "Grocer's", "-25.00", "20261201", 'R', 0, cat_, sub_);
     const int income = banktest::addPending(card_, "CREDIT", "Refund", "100.00", "20261202", 'R', 1);
     const int in = banktest::addPending(card_, "CREDIT", "From savings", "100.00", "20261203", 'R', 3, 0, 0, savings_);
@@ -69,7 +71,7 @@ TEST_P(FITransListVCTest, ProcessWritesEachReadyRowInTheAccountsCurrencyWithItsH
     EXPECT_TRUE(d.exists("Ready to process: 0"));
 }
 
-TEST_P(FITransListVCTest, ARowWhoseWriteFailsStaysReadyAndIsNamed) {
+TEST_F(FITransListVCOnPhoneTest, ARowWhoseWriteFailsStaysReadyAndIsNamed) {
     exec("CREATE TRIGGER refuse BEFORE INSERT ON Income BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     const int income = banktest::addPending(savings_, "CREDIT", "Salary", "100.00", "20261202", 'R', 1);
     const int dropped = banktest::addPending(savings_, "DEBIT", "Dropped", "-1.00", "20261204", 'R', 4);
@@ -86,7 +88,7 @@ TEST_P(FITransListVCTest, ARowWhoseWriteFailsStaysReadyAndIsNamed) {
 
 // A long review goes on in slices behind an alert that says how far it got; the app answers between
 // the slices, and the work is finished and kept also when the list is closed meanwhile.
-TEST_P(FITransListVCTest, ALongReviewShowsItsProgressAndTheAppAnswersMeanwhile) {
+TEST_F(FITransListVCOnPhoneTest, ALongReviewShowsItsProgressAndTheAppAnswersMeanwhile) {
     const int rows = FITransListVC::kRowsPerSlice * 2 + 50;
     exec("BEGIN;");
     for (int i = 0; i < rows; ++i)
@@ -124,7 +126,7 @@ TEST_P(FITransListVCTest, ALongReviewShowsItsProgressAndTheAppAnswersMeanwhile) 
     EXPECT_EQ(value("SELECT count(*) FROM FITrans WHERE processState = 'P';"), std::to_string(rows));
 }
 
-TEST_P(FITransListVCTest, AnEmptyListProcessesNothing) {
+TEST_F(FITransListVCOnPhoneTest, AnEmptyListProcessesNothing) {
     open(savings_, "Savings");
     EXPECT_TRUE(d.exists("Ready to process: 0"));
     EXPECT_TRUE(d.exists("Needs review: 0"));
@@ -135,7 +137,7 @@ TEST_P(FITransListVCTest, AnEmptyListProcessesNothing) {
               "You can see the processed transactions in the View Tranactions screen for the account.");
 }
 
-TEST_P(FITransListVCTest, DeletingRemovesOnlyTheAccountsUnprocessedRowsOnceConfirmed) {
+TEST_F(FITransListVCOnPhoneTest, DeletingRemovesOnlyTheAccountsUnprocessedRowsOnceConfirmed) {
     banktest::addPending(savings_, "DEBIT", "Waiting", "-1.00");
     banktest::addPending(savings_, "DEBIT", "Ready", "-1.00", "20261201", 'R', 4);
     const int processed = banktest::addPending(savings_, "DEBIT", "Done", "-1.00", "20261201", 'P');

@@ -40,7 +40,9 @@ protected:
     std::shared_ptr<IconUploadViewController> screen_;
 };
 
-TEST_P(IconUploadViewControllerTest, ShowsTheInstructionsAndTheAddressOnlyOnceAsked) {
+using IconUploadViewControllerOnPhoneTest = testenv::OnPhone<IconUploadViewControllerTest>;
+
+TEST_F(IconUploadViewControllerOnPhoneTest, ShowsTheInstructionsAndTheAddressOnlyOnceAsked) {
     const auto web = d.find<ui::WebView>("webView");
     ASSERT_TRUE(web);
     EXPECT_EQ(web->html(), IconUploadViewController::instructionsPage());
@@ -56,7 +58,7 @@ TEST_P(IconUploadViewControllerTest, ShowsTheInstructionsAndTheAddressOnlyOnceAs
                   "/" + Utilities::getWWWAccessCode() + "/ to upload icons.zip.");
 }
 
-TEST_P(IconUploadViewControllerTest, AnArchiveWithTopLevelIconsReplacesAllEarlierIcons) {
+TEST_F(IconUploadViewControllerOnPhoneTest, AnArchiveWithTopLevelIconsReplacesAllEarlierIcons) {
     EXPECT_TRUE(d.tap("Upload icons.zip"));
     const auto page = testenv::wifiUpload("icons.zip", zipOf({{"money.png", "25"}, {"money@2x.png", "50"}}));
     EXPECT_EQ(page.status, 200);
@@ -69,7 +71,7 @@ TEST_P(IconUploadViewControllerTest, AnArchiveWithTopLevelIconsReplacesAllEarlie
     EXPECT_EQ(fnd::Files::list(Utilities::theIconsDir()), (std::vector<std::string>{"money.png", "money@2x.png"}));
 }
 
-TEST_P(IconUploadViewControllerTest, ABadUploadLeavesTheIconsAsTheyWereAndTheScreenWaiting) {
+TEST_F(IconUploadViewControllerOnPhoneTest, ABadUploadLeavesTheIconsAsTheyWereAndTheScreenWaiting) {
     struct Case {
         const char* name;
         std::string fileName;
@@ -94,8 +96,5 @@ TEST_P(IconUploadViewControllerTest, ABadUploadLeavesTheIconsAsTheyWereAndTheScr
     testenv::wifiUpload("icons.zip", zipOf({{"new.png", "n"}}));
     EXPECT_EQ(fnd::Files::list(Utilities::theIconsDir()), std::vector<std::string>{"new.png"});
 }
-
-INSTANTIATE_TEST_SUITE_P(EveryDevice, IconUploadViewControllerTest, testenv::everyDeviceKind(),
-                         testenv::deviceKindName);
 
 }  // namespace

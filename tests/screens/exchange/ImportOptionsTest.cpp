@@ -22,13 +22,15 @@ protected:
     }
 };
 
+using ImportOptionsOnPhoneTest = testenv::OnPhone<ImportOptionsTest>;
+
 TEST_P(ImportOptionsTest, ShowsTheStoredMatchLength) {
     EXPECT_EQ(d.title(), "Import Options");
     ASSERT_TRUE(field());
     EXPECT_EQ(field()->text(), "16");
 }
 
-TEST_P(ImportOptionsTest, TheFieldTakesOnlyLengthsFrom0To32) {
+TEST_F(ImportOptionsOnPhoneTest, TheFieldTakesOnlyLengthsFrom0To32) {
     struct Case {
         const char* keys;
         const char* shown;
@@ -42,7 +44,7 @@ TEST_P(ImportOptionsTest, TheFieldTakesOnlyLengthsFrom0To32) {
     }
 }
 
-TEST_P(ImportOptionsTest, ReturnStoresTheTextAndAnEmptyFieldReadsAsZero) {
+TEST_F(ImportOptionsOnPhoneTest, ReturnStoresTheTextAndAnEmptyFieldReadsAsZero) {
     ASSERT_TRUE(clear());
     typeKeys("9");
     EXPECT_EQ(value("SELECT importMatchLength FROM Settings;"), "16") << "nothing stored before Return";

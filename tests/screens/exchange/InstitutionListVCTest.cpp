@@ -53,6 +53,8 @@ protected:
     std::shared_ptr<ui::ViewController> list_;
 };
 
+using InstitutionListVCOnPhoneTest = testenv::OnPhone<InstitutionListVCTest>;
+
 TEST_P(InstitutionListVCTest, EachLinkShowsItsWaitingRows) {
     open();
     EXPECT_EQ(d.title(), "Institutions");
@@ -77,7 +79,7 @@ TEST_P(InstitutionListVCTest, EachLinkShowsItsWaitingRows) {
     EXPECT_TRUE(d.exists("Institution")) << "the review list, with its way to the link";
 }
 
-TEST_P(InstitutionListVCTest, ADownloadCountsTheNewRowsOnceTheyAreParsed) {
+TEST_F(InstitutionListVCOnPhoneTest, ADownloadCountsTheNewRowsOnceTheyAreParsed) {
     link(checking_, 1);
     bank.setOFXReply(LoopbackBank::sample("ofxparse/fixtures/checking.ofx"));
     open();
@@ -92,7 +94,7 @@ TEST_P(InstitutionListVCTest, ADownloadCountsTheNewRowsOnceTheyAreParsed) {
     EXPECT_FALSE(row()->fiInfo()->ofx) << "the statement is dropped once parsed";
 }
 
-TEST_P(InstitutionListVCTest, ADownloadWithoutBalanceEndsSilentlyAndChangesNothing) {
+TEST_F(InstitutionListVCOnPhoneTest, ADownloadWithoutBalanceEndsSilentlyAndChangesNothing) {
     link(checking_, 2, "2026-12-01 08:30:00");
     bank.setOFXReply("<OFX><STATUS><CODE>0<SEVERITY>INFO</STATUS><BANKTRANLIST></BANKTRANLIST></OFX>");
     open();
@@ -107,7 +109,7 @@ TEST_P(InstitutionListVCTest, ADownloadWithoutBalanceEndsSilentlyAndChangesNothi
     EXPECT_EQ(row()->lastFetchDate()->text(), "Last download: 2026-12-01 08:30:00");
 }
 
-TEST_P(InstitutionListVCTest, DoneLeavesForTheMasterPassword) {
+TEST_F(InstitutionListVCOnPhoneTest, DoneLeavesForTheMasterPassword) {
     open();
     ASSERT_TRUE(d.tap("Done"));
     EXPECT_EQ(nav_->viewControllers().size(), 1u);

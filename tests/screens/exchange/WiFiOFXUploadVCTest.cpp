@@ -25,7 +25,9 @@ protected:
     static std::vector<std::string> importFolder() { return fnd::Files::list(Utilities::theImportDir()); }
 };
 
-TEST_P(WiFiOFXUploadVCTest, MovesEachUploadedStatementIntoTheEmptiedImportFolder) {
+using WiFiOFXUploadVCOnPhoneTest = testenv::OnPhone<WiFiOFXUploadVCTest>;
+
+TEST_F(WiFiOFXUploadVCOnPhoneTest, MovesEachUploadedStatementIntoTheEmptiedImportFolder) {
     EXPECT_EQ(d.title(), "OFX/CSV Upload");
     EXPECT_EQ(d.text("backupRestoreMessage"), "");
     EXPECT_TRUE(d.tap("Upload OFX/QFX/CSV file"));
@@ -48,7 +50,7 @@ TEST_P(WiFiOFXUploadVCTest, MovesEachUploadedStatementIntoTheEmptiedImportFolder
     EXPECT_FALSE(fnd::Files::exists(fnd::Files::join(Utilities::getWWWRoot(), "second.CSV")));
 }
 
-TEST_P(WiFiOFXUploadVCTest, OtherFilesStayInTheWebRoot) {
+TEST_F(WiFiOFXUploadVCOnPhoneTest, OtherFilesStayInTheWebRoot) {
     EXPECT_TRUE(d.tap("Upload OFX/QFX/CSV file"));
     for (const char* name : {"data.Ofx", "notes.txt"}) {
         SCOPED_TRACE(name);
@@ -58,7 +60,5 @@ TEST_P(WiFiOFXUploadVCTest, OtherFilesStayInTheWebRoot) {
     }
     EXPECT_TRUE(importFolder().empty());
 }
-
-INSTANTIATE_TEST_SUITE_P(EveryDevice, WiFiOFXUploadVCTest, testenv::everyDeviceKind(), testenv::deviceKindName);
 
 }  // namespace

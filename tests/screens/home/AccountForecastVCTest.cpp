@@ -134,7 +134,9 @@ protected:
     int food = 0, checking = 0, savings = 0;
 };
 
-TEST_P(AccountForecastVCTest, EveryFutureMovementWithTheBalanceAfterIt) {
+using AccountForecastVCOnPhoneTest = testenv::OnPhone<AccountForecastVCTest>;
+
+TEST_F(AccountForecastVCOnPhoneTest, EveryFutureMovementWithTheBalanceAfterIt) {
     addLedger();
     auto screen = open(checking);
     EXPECT_EQ(screen->titleView()->label()->text(), "Checking");
@@ -212,7 +214,7 @@ TEST_P(AccountForecastVCTest, EveryFutureMovementWithTheBalanceAfterIt) {
     EXPECT_FALSE(d.selectRow(ui::IndexPath{0, 1}));
 }
 
-TEST_P(AccountForecastVCTest, TheOtherSideOfATransferAndAnAccountWithoutMovements) {
+TEST_F(AccountForecastVCOnPhoneTest, TheOtherSideOfATransferAndAnAccountWithoutMovements) {
     addLedger();
     auto screen = open(savings);
     const auto& lines = screen->forecastRecords();

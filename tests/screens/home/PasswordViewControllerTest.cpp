@@ -25,7 +25,9 @@ protected:
     std::shared_ptr<PasswordViewController> lock;
 };
 
-TEST_P(PasswordViewControllerTest, SaveChecksTheFieldsInOrder) {
+using PasswordViewControllerOnPhoneTest = testenv::OnPhone<PasswordViewControllerTest>;
+
+TEST_F(PasswordViewControllerOnPhoneTest, SaveChecksTheFieldsInOrder) {
     struct Case {
         const char* name;
         const char *password, *confirm, *email;
@@ -65,7 +67,7 @@ TEST_P(PasswordViewControllerTest, SaveChecksTheFieldsInOrder) {
     }
 }
 
-TEST_P(PasswordViewControllerTest, TurningTheLockOffKeepsThePassword) {
+TEST_F(PasswordViewControllerOnPhoneTest, TurningTheLockOffKeepsThePassword) {
     exec("UPDATE Settings SET passwordOnOff = 1, password = 'secret', passwordEmail = 'a@b.org';");
     open();
     auto password = d.find<ui::TextField>("password");
@@ -84,7 +86,7 @@ TEST_P(PasswordViewControllerTest, TurningTheLockOffKeepsThePassword) {
     EXPECT_EQ(BVAppSettings::getPassword(), "secret");
 }
 
-TEST_P(PasswordViewControllerTest, TheGracePeriodIsStoredAtOnce) {
+TEST_F(PasswordViewControllerOnPhoneTest, TheGracePeriodIsStoredAtOnce) {
     struct Case {
         const char* stored;
         int segment;
@@ -100,7 +102,5 @@ TEST_P(PasswordViewControllerTest, TheGracePeriodIsStoredAtOnce) {
     EXPECT_TRUE(d.back());  // no Save needed
     EXPECT_EQ(value("SELECT future1 FROM Settings;"), "60");
 }
-
-INSTANTIATE_TEST_SUITE_P(EveryDevice, PasswordViewControllerTest, testenv::everyDeviceKind(), testenv::deviceKindName);
 
 }  // namespace

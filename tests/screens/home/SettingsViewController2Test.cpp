@@ -94,6 +94,8 @@ protected:
     std::shared_ptr<ui::NavigationController> nav;
 };
 
+using SettingsViewController2OnPhoneTest = testenv::OnPhone<SettingsViewController2Test>;
+
 TEST_P(SettingsViewController2Test, EveryRowShowsWhatTheSettingsHold) {
     exec(
         "UPDATE Settings SET email = '', passwordOnOff = 1, startPage = 3, monthlyCycleStart = 12, "
@@ -119,7 +121,7 @@ TEST_P(SettingsViewController2Test, EveryRowShowsWhatTheSettingsHold) {
     EXPECT_EQ(d.title(), "Settings");
 }
 
-TEST_P(SettingsViewController2Test, TheSwitchesWriteYesOrNo) {
+TEST_F(SettingsViewController2OnPhoneTest, TheSwitchesWriteYesOrNo) {
     struct Case {
         const char* label;
         const char* column;
@@ -137,7 +139,7 @@ TEST_P(SettingsViewController2Test, TheSwitchesWriteYesOrNo) {
     }
 }
 
-TEST_P(SettingsViewController2Test, TheMonthStartFieldTakesOnlyADayUpTo28) {
+TEST_F(SettingsViewController2OnPhoneTest, TheMonthStartFieldTakesOnlyADayUpTo28) {
     struct Case {
         const char* keys;
         const char* kept;
@@ -151,7 +153,7 @@ TEST_P(SettingsViewController2Test, TheMonthStartFieldTakesOnlyADayUpTo28) {
     EXPECT_TRUE(field.deleteBackward());
 }
 
-TEST_P(SettingsViewController2Test, ReturnStoresTheDayAndExplainsTheCycle) {
+TEST_F(SettingsViewController2OnPhoneTest, ReturnStoresTheDayAndExplainsTheCycle) {
     struct Case {
         const char* day;
         int stored;
@@ -182,7 +184,7 @@ TEST_P(SettingsViewController2Test, ReturnStoresTheDayAndExplainsTheCycle) {
     EXPECT_TRUE(Suicide::restartRequested() == false);  // the month-start alert never resets
 }
 
-TEST_P(SettingsViewController2Test, TheEmailIsTypedInTheNamePickerAndStoredAsTyped) {
+TEST_F(SettingsViewController2OnPhoneTest, TheEmailIsTypedInTheNamePickerAndStoredAsTyped) {
     EXPECT_TRUE(d.selectRow(IndexPath{0, 0}));
     auto name = topScreen<GetName>();
     ASSERT_NE(name, nullptr);
@@ -260,7 +262,7 @@ TEST_P(SettingsViewController2Test, TheStartScreenIsChosenOnPhonesOnly) {
     EXPECT_EQ(valueAt({0, 2}), "Add Expense");
 }
 
-TEST_P(SettingsViewController2Test, TheHomeCurrencyPickerChangesTheHomeCurrency) {
+TEST_F(SettingsViewController2OnPhoneTest, TheHomeCurrencyPickerChangesTheHomeCurrency) {
     exec("UPDATE Settings SET currency = 'USD', locale = 'en_US';");
     exec("UPDATE Currency SET exchangeRate = '0.5' WHERE code = 'EUR';");
     BVAppSettings::initCurrency();
@@ -290,7 +292,7 @@ TEST_P(SettingsViewController2Test, TheHomeCurrencyPickerChangesTheHomeCurrency)
     LedgerHooks::reset();
 }
 
-TEST_P(SettingsViewController2Test, TheFamilySyncRowFollowsTheGroupAndTheNetwork) {
+TEST_F(SettingsViewController2OnPhoneTest, TheFamilySyncRowFollowsTheGroupAndTheNetwork) {
     exec("UPDATE SyncInfo SET inAGroup = 'N';");
     svc::Reachability::setStatusForTesting(svc::NetworkStatus::NotReachable);
     EXPECT_TRUE(d.selectRow(IndexPath{1, 0}));
@@ -338,7 +340,7 @@ TEST_P(SettingsViewController2Test, ChildScreensOpenOnTheStackWithThePopoverSize
     }
 }
 
-TEST_P(SettingsViewController2Test, TheGuidesOpenOverHttpsAtTheConfiguredSite) {
+TEST_F(SettingsViewController2OnPhoneTest, TheGuidesOpenOverHttpsAtTheConfiguredSite) {
     struct Case {
         const char* site;  // nullptr: not set
         IndexPath ip;
@@ -363,7 +365,7 @@ TEST_P(SettingsViewController2Test, TheGuidesOpenOverHttpsAtTheConfiguredSite) {
     }
 }
 
-TEST_P(SettingsViewController2Test, AFullResetDeletesTheLedgerAndAsksForTheRestart) {
+TEST_F(SettingsViewController2OnPhoneTest, AFullResetDeletesTheLedgerAndAsksForTheRestart) {
     const std::string receipts = Utilities::theReceiptsDir();
     ASSERT_TRUE(fnd::Files::writeAtomically(fnd::Files::join(receipts, "1.jpg"), "photo"));
     for (const char* name : {"bv_secure.db", "options.plist", "fiList.json"})

@@ -74,7 +74,9 @@ protected:
     std::shared_ptr<SupportViewController> support;
 };
 
-TEST_P(SupportViewControllerTest, TheReportGoesFromTheFixedSenderWithThePersonInReplyTo) {
+using SupportViewControllerOnPhoneTest = testenv::OnPhone<SupportViewControllerTest>;
+
+TEST_F(SupportViewControllerOnPhoneTest, TheReportGoesFromTheFixedSenderWithThePersonInReplyTo) {
     exec("UPDATE Settings SET debugFlag = 1;");
     ASSERT_TRUE(fnd::Files::writeAtomically(fnd::Files::documentsPath("verbose.log"), "step <1> & 'two'\n"));
     open();
@@ -111,7 +113,7 @@ TEST_P(SupportViewControllerTest, TheReportGoesFromTheFixedSenderWithThePersonIn
     EXPECT_EQ(requests[0].target, "/supportEmail?addr=o%27brien%2Bx@example.org");
 }
 
-TEST_P(SupportViewControllerTest, AnAddressThatCouldAddAHeaderIsNeverSent) {
+TEST_F(SupportViewControllerOnPhoneTest, AnAddressThatCouldAddAHeaderIsNeverSent) {
     open();
     struct Case {
         const char* name;
@@ -130,7 +132,7 @@ TEST_P(SupportViewControllerTest, AnAddressThatCouldAddAHeaderIsNeverSent) {
     EXPECT_TRUE(service_.requests().empty());
 }
 
-TEST_P(SupportViewControllerTest, AFailedSendKeepsLoggingOn) {
+TEST_F(SupportViewControllerOnPhoneTest, AFailedSendKeepsLoggingOn) {
     ::setenv("BRIVANE_MAIL_RELAY_PASSWORD", "wrong", 1);
     exec("UPDATE Settings SET debugFlag = 1;");
     open();
@@ -141,7 +143,7 @@ TEST_P(SupportViewControllerTest, AFailedSendKeepsLoggingOn) {
     EXPECT_TRUE(service_.requests().empty());
 }
 
-TEST_P(SupportViewControllerTest, WithoutNetworkNothingIsBuiltOrSent) {
+TEST_F(SupportViewControllerOnPhoneTest, WithoutNetworkNothingIsBuiltOrSent) {
     svc::Reachability::setStatusForTesting(svc::NetworkStatus::NotReachable);
     open();
     EXPECT_TRUE(d.tap("Email Logs and Data"));
@@ -150,7 +152,7 @@ TEST_P(SupportViewControllerTest, WithoutNetworkNothingIsBuiltOrSent) {
     EXPECT_TRUE(sink_.messages().empty());
 }
 
-TEST_P(SupportViewControllerTest, TheSwitchStartsAnEmptyVerboseLog) {
+TEST_F(SupportViewControllerOnPhoneTest, TheSwitchStartsAnEmptyVerboseLog) {
     const std::string log = fnd::Files::documentsPath("verbose.log");
     ASSERT_TRUE(fnd::Files::writeAtomically(log, "old lines\n"));
     open();
@@ -164,7 +166,7 @@ TEST_P(SupportViewControllerTest, TheSwitchStartsAnEmptyVerboseLog) {
     EXPECT_EQ(BVAppSettings::getDebugFlag(), 0);
 }
 
-TEST_P(SupportViewControllerTest, ALineFeedEndsTheDescription) {
+TEST_F(SupportViewControllerOnPhoneTest, ALineFeedEndsTheDescription) {
     open();
     EXPECT_TRUE(d.type("notes", "Crashes"));
     auto notes = d.find<ui::TextView>("notes");
@@ -172,7 +174,5 @@ TEST_P(SupportViewControllerTest, ALineFeedEndsTheDescription) {
     EXPECT_EQ(notes->text(), "Crashes");
     EXPECT_FALSE(notes->isEditing());
 }
-
-INSTANTIATE_TEST_SUITE_P(EveryDevice, SupportViewControllerTest, testenv::everyDeviceKind(), testenv::deviceKindName);
 
 }  // namespace

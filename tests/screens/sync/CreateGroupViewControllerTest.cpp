@@ -32,7 +32,9 @@ protected:
     std::shared_ptr<ui::Label> availability() { return d.find<ui::Label>("availability"); }
 };
 
-TEST_P(CreateGroupViewControllerTest, GroupNameAndPasswordsTakeOnlyTheAllowedCharacters) {
+using CreateGroupViewControllerOnPhoneTest = testenv::OnPhone<CreateGroupViewControllerTest>;
+
+TEST_F(CreateGroupViewControllerOnPhoneTest, GroupNameAndPasswordsTakeOnlyTheAllowedCharacters) {
     openCreate();
     EXPECT_EQ(d.title(), "Create Group");
     struct Case {
@@ -63,7 +65,7 @@ TEST_P(CreateGroupViewControllerTest, GroupNameAndPasswordsTakeOnlyTheAllowedCha
     EXPECT_EQ(name->text(), "");
 }
 
-TEST_P(CreateGroupViewControllerTest, EmptyAndMismatchedFieldsAreReportedOneAtATimeAndSendNothing) {
+TEST_F(CreateGroupViewControllerOnPhoneTest, EmptyAndMismatchedFieldsAreReportedOneAtATimeAndSendNothing) {
     openCreate();
     struct Step {
         const char* name;
@@ -89,7 +91,7 @@ TEST_P(CreateGroupViewControllerTest, EmptyAndMismatchedFieldsAreReportedOneAtAT
     EXPECT_EQ(relay->request("GET", "/sync/v1/group/Family")["result"], fnd::Value("available"));
 }
 
-TEST_P(CreateGroupViewControllerTest, CreatingMakesThisDeviceThePrimaryAndLeavesTheScreen) {
+TEST_F(CreateGroupViewControllerOnPhoneTest, CreatingMakesThisDeviceThePrimaryAndLeavesTheScreen) {
     auto screen = openCreate();
     fill({{"groupName", "Bob's Family"}});
     checkName(*screen);
@@ -113,7 +115,7 @@ TEST_P(CreateGroupViewControllerTest, CreatingMakesThisDeviceThePrimaryAndLeaves
     EXPECT_EQ(SyncServer::getDeviceName(), "Bob's tablet");
 }
 
-TEST_P(CreateGroupViewControllerTest, ATakenNameShowsNotAvailableAndTheServiceRefusesTheCreation) {
+TEST_F(CreateGroupViewControllerOnPhoneTest, ATakenNameShowsNotAvailableAndTheServiceRefusesTheCreation) {
     Peer other(*relay, "PEER-AAA-1");
     ASSERT_EQ(other.create()["result"], fnd::Value("success"));
     auto screen = openCreate();
@@ -129,7 +131,7 @@ TEST_P(CreateGroupViewControllerTest, ATakenNameShowsNotAvailableAndTheServiceRe
     EXPECT_FALSE(SyncServer::isInAGroup());
 }
 
-TEST_P(CreateGroupViewControllerTest, WithoutTheServiceTheCheckStaysOpenAndCreationSaysWhy) {
+TEST_F(CreateGroupViewControllerOnPhoneTest, WithoutTheServiceTheCheckStaysOpenAndCreationSaysWhy) {
     auto screen = openCreate();
     relay->stop();
     fill({{"groupName", "Family"}});

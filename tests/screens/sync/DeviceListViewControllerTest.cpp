@@ -37,7 +37,9 @@ protected:
     std::unique_ptr<Peer> primary;
 };
 
-TEST_P(DeviceListViewControllerTest, ListsTheActiveDevicesAndOffersOnlyOthersForRemoval) {
+using DeviceListViewControllerOnPhoneTest = testenv::OnPhone<DeviceListViewControllerTest>;
+
+TEST_F(DeviceListViewControllerOnPhoneTest, ListsTheActiveDevicesAndOffersOnlyOthersForRemoval) {
     openList();
     EXPECT_EQ(d.title(), "Device List");
     EXPECT_EQ(rows(), (std::vector<std::string>{"Kitchen|Primary", "This tablet|", "Grandma's phone|Delete"}));
@@ -62,7 +64,7 @@ TEST_P(DeviceListViewControllerTest, ListsTheActiveDevicesAndOffersOnlyOthersFor
     EXPECT_EQ(value("SELECT isActive FROM DeviceInfo WHERE deviceId = 'PEER-CCC-3';"), "N");
 }
 
-TEST_P(DeviceListViewControllerTest, MakingThisDevicePrimaryRemovesTheOldPrimary) {
+TEST_F(DeviceListViewControllerOnPhoneTest, MakingThisDevicePrimaryRemovesTheOldPrimary) {
     openList();
     ASSERT_TRUE(d.tap("Make this device Primary"));
     ASSERT_NE(d.alert(), nullptr);
@@ -76,7 +78,7 @@ TEST_P(DeviceListViewControllerTest, MakingThisDevicePrimaryRemovesTheOldPrimary
     EXPECT_FALSE(makePrimaryEnabled()) << "the primary cannot be made primary";
 }
 
-TEST_P(DeviceListViewControllerTest, ARefusedRequestSaysWhyAndTheRowsStay) {
+TEST_F(DeviceListViewControllerOnPhoneTest, ARefusedRequestSaysWhyAndTheRowsStay) {
     openList();
     relay->stop();
     ASSERT_TRUE(d.tap("Grandma's phone"));
@@ -99,14 +101,11 @@ TEST_P(DeviceListViewControllerTest, ARefusedRequestSaysWhyAndTheRowsStay) {
     EXPECT_EQ(rows().size(), 3u);
 }
 
-TEST_P(DeviceListViewControllerTest, WithoutAReplyTheFirstLoadShowsNoRows) {
+TEST_F(DeviceListViewControllerOnPhoneTest, WithoutAReplyTheFirstLoadShowsNoRows) {
     relay->stop();
     openList();
     EXPECT_TRUE(rows().empty());
 }
-
-INSTANTIATE_TEST_SUITE_P(EveryDevice, DeviceListViewControllerTest, testenv::everyDeviceKind(),
-                         testenv::deviceKindName);
 
 }  // namespace
 }  // namespace synctest

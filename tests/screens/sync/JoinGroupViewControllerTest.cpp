@@ -25,7 +25,9 @@ protected:
     std::unique_ptr<Peer> primary;
 };
 
-TEST_P(JoinGroupViewControllerTest, ARefusedJoinSaysWhyAndStoresNothing) {
+using JoinGroupViewControllerOnPhoneTest = testenv::OnPhone<JoinGroupViewControllerTest>;
+
+TEST_F(JoinGroupViewControllerOnPhoneTest, ARefusedJoinSaysWhyAndStoresNothing) {
     open("JoinGroupViewController");
     EXPECT_EQ(d.title(), "Join Group");
     struct Case {
@@ -54,7 +56,7 @@ TEST_P(JoinGroupViewControllerTest, ARefusedJoinSaysWhyAndStoresNothing) {
     EXPECT_EQ(value("SELECT count(*) FROM DeviceInfo WHERE deviceId = 'PEER-AAA-1';"), "0");
 }
 
-TEST_P(JoinGroupViewControllerTest, TheNameAndPasswordTakeOnlyWhatTheCreateScreenAllows) {
+TEST_F(JoinGroupViewControllerOnPhoneTest, TheNameAndPasswordTakeOnlyWhatTheCreateScreenAllows) {
     open("JoinGroupViewController");
     for (const char* field : {"groupName", "password"})
         for (const char* typed : {"/", "?", "&", "@", "#"}) {
@@ -65,7 +67,7 @@ TEST_P(JoinGroupViewControllerTest, TheNameAndPasswordTakeOnlyWhatTheCreateScree
     EXPECT_TRUE(d.type("deviceName", "Tom's phone #2"));
 }
 
-TEST_P(JoinGroupViewControllerTest, JoiningStoresTheGroupLeavesTheScreenAndAsksForTheInitialData) {
+TEST_F(JoinGroupViewControllerOnPhoneTest, JoiningStoresTheGroupLeavesTheScreenAndAsksForTheInitialData) {
     exec("UPDATE SyncInfo SET passwordEmail = 'kept@example.org';");
     open("JoinGroupViewController");
     fill("Family", "secret", "Tom's phone");

@@ -26,6 +26,8 @@ protected:
     void expectInitialDataRows(bool primary);
 };
 
+using LeaveGroupViewControllerOnPhoneTest = testenv::OnPhone<LeaveGroupViewControllerTest>;
+
 // On the primary the leave button deletes the group and only "Send Initial Data" acts; on a
 // secondary it leaves, and only "Receive Initial Data" acts. Each asks first.
 void LeaveGroupViewControllerTest::expectInitialDataRows(bool primary) {
@@ -51,7 +53,7 @@ void LeaveGroupViewControllerTest::expectInitialDataRows(bool primary) {
     ASSERT_TRUE(d.pressAlertButton("Yes"));
 }
 
-TEST_P(LeaveGroupViewControllerTest, ThePrimarySendsTheInitialData) {
+TEST_F(LeaveGroupViewControllerOnPhoneTest, ThePrimarySendsTheInitialData) {
     createFamily();
     ASSERT_EQ(Peer(*relay, "PEER-BBB-2").join()["result"], fnd::Value("success"));
     expectInitialDataRows(true);
@@ -60,7 +62,7 @@ TEST_P(LeaveGroupViewControllerTest, ThePrimarySendsTheInitialData) {
                   "Initial data sent, and it can be received from the secondary device(s) in the next 60 seconds"});
 }
 
-TEST_P(LeaveGroupViewControllerTest, ASecondaryReceivesTheInitialData) {
+TEST_F(LeaveGroupViewControllerOnPhoneTest, ASecondaryReceivesTheInitialData) {
     Peer primary(*relay, "PEER-AAA-1");
     joinFamily(primary);
     expectInitialDataRows(false);
@@ -68,7 +70,7 @@ TEST_P(LeaveGroupViewControllerTest, ASecondaryReceivesTheInitialData) {
     EXPECT_EQ(ledgerAlerts[0].title, "No initial data");
 }
 
-TEST_P(LeaveGroupViewControllerTest, ALeaveTheServiceDidNotHearKeepsTheDeviceInTheGroup) {
+TEST_F(LeaveGroupViewControllerOnPhoneTest, ALeaveTheServiceDidNotHearKeepsTheDeviceInTheGroup) {
     Peer primary(*relay, "PEER-AAA-1");
     joinFamily(primary);
     openFamilySync();
@@ -97,7 +99,7 @@ TEST_P(LeaveGroupViewControllerTest, ALeaveTheServiceDidNotHearKeepsTheDeviceInT
         }
 }
 
-TEST_P(LeaveGroupViewControllerTest, SyncNowSpinsForTwoSecondsAndThenShowsTheNewLastSync) {
+TEST_F(LeaveGroupViewControllerOnPhoneTest, SyncNowSpinsForTwoSecondsAndThenShowsTheNewLastSync) {
     createFamily();
     exec("UPDATE SyncInfo SET lastSync = '2026-12-12 21:05:07';");
     openFamilySync();
@@ -120,7 +122,7 @@ TEST_P(LeaveGroupViewControllerTest, SyncNowSpinsForTwoSecondsAndThenShowsTheNew
     EXPECT_EQ(d.text("lastSyncTime"), "12:00:" + stamped.substr(17) + " PM");
 }
 
-TEST_P(LeaveGroupViewControllerTest, TheGroupPasswordIsMailedToTheStoredAddressOnly) {
+TEST_F(LeaveGroupViewControllerOnPhoneTest, TheGroupPasswordIsMailedToTheStoredAddressOnly) {
     testenv::LoopbackSmtpSink sink({true, "relay-user", "relay-pass"});
     const std::pair<const char*, std::string> settings[] = {
         {"BRIVANE_MAIL_RELAY_HOST", "127.0.0.1"},
