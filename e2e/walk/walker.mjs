@@ -75,7 +75,7 @@ class Run {
 
 // Plays an action and checks the app after it; answers the problem it ended in, or null. An event
 // the app could not answer because its restart prompt ended it is no problem: it starts again.
-async function step(run, action) {
+async function takeStep(run, action) {
   run.restarted = false;
   try {
     return (await play(run, action)) || (await stepProblems(run));
@@ -179,7 +179,7 @@ async function walkOnce(pristine, device, { seed, steps = Infinity, seconds = In
       const action = chooseAction(run.page.model, rng, memory);
       actions.push(action);
       if (process.env.BRIVANE_WALK_TRACE) log(`  ${step}. ${describeAction(action)}`);
-      let problem = await step(run, action);
+      let problem = await takeStep(run, action);
       stuckSteps = action.stuck ? stuckSteps + 1 : 0;
       if (!problem && stuckSteps >= STUCK_STEPS) {
         problem = `a person is stuck on "${run.page.model.screenName()}": nothing on it can be used`;
@@ -203,7 +203,7 @@ async function replay(pristine, device, actions) {
   const run = await Run.start(pristine, device);
   try {
     for (const action of actions) {
-      const problem = await step(run, action);
+      const problem = await takeStep(run, action);
       if (problem) return problem;
     }
     if (nothingUsable(run.page.model)) return `a person is stuck on "${run.page.model.screenName()}": nothing on it can be used`;
