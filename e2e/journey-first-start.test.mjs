@@ -7,7 +7,7 @@
 // then checked against sums the test computes itself. On a phone, a larger phone and a tablet, with
 // screenshots of each step among the artefacts.
 import assert from 'node:assert/strict';
-import { readFileSync, readdirSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -15,7 +15,7 @@ import { requireApp } from './lib/app.mjs';
 import { requireBrowser } from './lib/browser.mjs';
 import {
   alertButton, back, bar, choose, exactText, field, fieldShows, goHome, isTablet, journey, labelled, navbar, openFromHome,
-  padEnters, pickCategory, popover, row, rowShows, typeInto,
+  padEnters, pickCategory, row, rowShows, tapOutside, typeInto,
 } from './lib/person.mjs';
 import { landed, whenLanded } from './lib/pending.mjs';
 import { requireRelay, startRelay } from './lib/relay.mjs';
@@ -29,7 +29,8 @@ const RECEIPT = readFileSync(path.join(here, 'fixtures', 'receipt.jpg'));
 // The savings account is in euros once such accounts can be made; one euro is 1.1 dollars, as
 // the relay answers it.
 const EURO = landed('foreignAccount');
-const RATE = EURO ? 1.1 : 1;
+const EUR_IN_USD = 1.1;
+const RATE = EURO ? EUR_IN_USD : 1;
 
 const money = (x) => `$${x.toLocaleString('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`;
 
@@ -85,8 +86,9 @@ async function category(page, shot) {
   await row(page, 'Add new subcategory').waitFor({ timeout: 2000 }).catch(() => bar(page, 'Edit').click());
   await row(page, 'Add new subcategory').click();
   await typeInto(page, 'textField', 'Bäckerei');
-  await page.keyboard.press('Enter');
-  await bar(page, 'Save').click().catch(() => {});
+  await labelled(page, 'BV_Cat.png').click();
+  await shot('subcategory-form');
+  await bar(page, 'Save').click();
   await row(page, 'Bäckerei').waitFor();
   await bar(page, 'Done').click();
   await row(page, 'Bäckerei').click();
@@ -104,7 +106,7 @@ async function payee(page, device, shot) {
   await row(page, 'مخبز الأمل').waitFor();
 }
 
-async function expenseWithReceipt(page, device, shot) {
+async function expenseWithReceipt(page, device, shot, { sql, documents }) {
   await openFromHome(page, device, 'Expenses');
   await bar(page, '+').click();
   await navbar(page, 'Add Expense').waitFor();
@@ -125,6 +127,56 @@ async function expenseWithReceipt(page, device, shot) {
   await shot('expense-receipt');
   await bar(page, 'Save').click();
   await navbar(page, 'Add Expense').waitFor({ state: 'detached' });
+  const key = sql("SELECT key FROM Expense WHERE notes = 'パンとクロワッサン 🥐';");
+  for (let i = 0; i < 50 && !existsSync(path.join(documents, 'Receipts', `${key}.jpg`)); ++i) await page.waitForTimeout(100);
+  assert.ok(existsSync(path.join(documents, 'Receipts', `${key}.jpg`)), 'the photo is named after the expense');
+}
+
+// A café paid in euros: the amount pad asks the relay for the rate, reckons 12.5 × 2 and answers
+// the dollars too. On the way, pickers left without an answer keep what the form had.
+async function euroExpense(page, device, shot) {
+  await bar(page, '+').click();
+  await navbar(page, 'Add Expense').waitFor();
+  await pickCategory(page, 'Épicerie 🥖', 'Bäckerei');
+  const day = await field(page, 'expDate').inputValue();
+  await labelled(page, 'Pick date').click();
+  await page.locator('[data-kind="datepicker"]').waitFor();
+  await leavePicker(page, device);
+  await fieldShows(page, 'expDate', day);
+  await labelled(page, 'Pick account').click();
+  await exactText(page, 'Select no account').waitFor();
+  await shot('account-picker');
+  await leavePicker(page, device);
+  await labelled(page, 'Pick account').click();
+  await choose(page, 'Girokonto Müller');
+  await labelled(page, 'Enter amount').click();
+  await field(page, 'displayField').waitFor();
+  await field(page, 'currencySelect').click();
+  await field(page, 'selectCurrencyButton').click();
+  await choose(page, 'Euro (EUR)');
+  await fieldShows(page, 'exchangeRateField', '1.100000');
+  await shot('rate');
+  await bar(page, 'Save').click();
+  await fieldShows(page, 'currencyField', 'EUR');
+  for (const key of ['one', 'two', 'dot', 'five', 'multiply', 'two', 'equal']) await field(page, key).click();
+  await fieldShows(page, 'displayField', '25.00');
+  await fieldShows(page, 'nativeAmountField', 'USD 27.50');
+  await shot('pad');
+  await bar(page, 'Save').click();
+  await fieldShows(page, 'nativeAmountField', 'USD 27.50');
+  await typeInto(page, 'notes', 'Café crème et croissant ☕', { tab: false });
+  await bar(page, 'Save').click();
+  await navbar(page, 'Add Expense').waitFor({ state: 'detached' });
+}
+
+// A picker left as a person leaves it: on phones its Cancel, or Back where it has none; on tablets
+// a tap outside its popover.
+async function leavePicker(page, device) {
+  const cancel = page.locator('[data-kind="navbar"]', { hasText: /^(?!.*Add Expense)/ }).locator('[data-kind="baritem"]', { hasText: 'Cancel' });
+  if (isTablet(device)) await tapOutside(page);
+  else if (await cancel.count()) await cancel.last().click();
+  else await back(page);
+  await navbar(page, 'Add Expense').waitFor();
 }
 
 async function splitExpense(page, device, shot) {
@@ -178,7 +230,7 @@ async function transfer(page, device, shot) {
 
 // The figures, against the test's own sums: 23.40 + 12 + 30 spent, 2400 earned, 110 moved.
 async function figures(page, device, shot) {
-  const spent = 23.4 + 12 + 30;
+  const spent = 23.4 + 27.5 + 12 + 30;
   const giro = 1500 - spent + 2400 - 110;
   const livret = 800 + 110 / RATE;
   await goHome(page, device);
@@ -195,14 +247,16 @@ async function figures(page, device, shot) {
   await shot('budget');
 }
 
-const relay = await startRelay({ rates: `EUR USD ${RATE}\n` });
+const relay = await startRelay({ rates: `EUR USD ${EUR_IN_USD}\n` });
 const passed = await journey(playwright, 'first-start', ['phone', 'large-phone', 'tablet'],
-  async ({ page, device, shot }) => {
+  async (run) => {
+    const { page, device, shot } = run;
     await greeted(page);
     await shot('home-new');
     await accounts(page, device, shot);
     await payee(page, device, shot);
-    await expenseWithReceipt(page, device, shot);
+    await expenseWithReceipt(page, device, shot, run);
+    await euroExpense(page, device, shot);
     await splitExpense(page, device, shot);
     await income(page, device, shot);
     await transfer(page, device, shot);

@@ -96,7 +96,23 @@ async function everyPlace(page, device, shot) {
     }
   }
   await goHome(page, device);
-  if (!isTablet(device)) {
+  if (isTablet(device)) {
+    // The bar buttons open their screens in popovers, one at a time: a button on the bar that
+    // opened the shown popover replaces it (the click lands on the popover's backdrop, which
+    // passes it on), a tap elsewhere closes it.
+    const popovers = page.locator('[data-kind="popover"]');
+    await labelled(page, 'Quick Summary').click();
+    await popovers.getByText(/^Week: /).first().waitFor();
+    await labelled(page, 'Forecast').click({ force: true });
+    await popovers.locator('[data-kind="navbar"]', { hasText: 'Forecast' }).waitFor();
+    assert.equal(await popovers.count(), 1, 'one popover at a time');
+    await tapOutside(page);
+    await labelled(page, 'Help').click();
+    await labelled(page, 'Settings').click({ force: true });
+    await popovers.locator('[data-kind="navbar"]', { hasText: 'Settings' }).waitFor();
+    assert.equal(await popovers.count(), 1, 'one popover at a time');
+    await tapOutside(page);
+  } else {
     // The menu slides the home screen aside; a tap on the home screen closes it again.
     const x = async () => (await navbar(page, 'Brivane').boundingBox()).x;
     const closed = await x();
@@ -106,7 +122,6 @@ async function everyPlace(page, device, shot) {
     await shot('menu');
     const toolbar = await page.locator('[data-kind="toolbar"]').first().boundingBox();
     await page.mouse.click((await x()) + 20, toolbar.y + toolbar.height / 2);
-    await page.waitForFunction(async () => true);
     for (let i = 0; i < 20 && (await x()) > closed + 1; ++i) await page.waitForTimeout(100);
     assert.ok((await x()) <= closed + 1, 'a tap on the home screen closes the menu');
   }

@@ -98,6 +98,7 @@ export function launchApp(documents, device, { clock, env = {}, args = [], timeo
       for (const r of replies.splice(0)) r({ ok: false, error: 'brivane ended' });
       if (!started) { clearTimeout(timer); reject(new Error(`brivane exited with ${code}\n${log}`)); }
     });
+    child.on('error', (err) => { clearTimeout(timer); reject(err); });
   });
 }
 

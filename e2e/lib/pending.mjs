@@ -6,8 +6,6 @@ const MENDS = {
   incomeAccents: 'an income with accented notes brings the app down',
   createGroupClose: 'Create Group freezes when it closes',
   foreignAccount: 'an account in a foreign currency cannot be made',
-  refunds: 'refunds from bank files are booked backwards',
-  bankAmounts: 'amounts of bank files are read wrong',
   reload: 'the page goes black after a reload',
   dateTyping: 'dates cannot be typed',
   padKeyboard: 'the amount pad takes no keyboard',

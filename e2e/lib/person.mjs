@@ -164,11 +164,15 @@ export async function pickCategory(page, category, subCategory) {
   await choose(page, subCategory);
 }
 
+// How long a step may wait for what it expects to show.
+export const journeyTimeout = () => Number(process.env.BRIVANE_E2E_TIMEOUT_MS || 15000);
+
 // Runs `flow({ page, device, documents, app, start, shot, sql })` once for each device kind, each
 // with a new Documents folder and the app started on it at `clock` (local time in Paris). Options:
 // `ledger` SQL run on the new ledger before the start (a first start makes it); `prepare(documents,
 // device, { start })` for more; `env` for the app; `browserArgs` for Chromium. In the flow,
-// `start(options)` starts the app again (after a stop), `shot(what)` keeps a screenshot named
+// `start(options)` starts the app again (after a stop), `current()` is the app last started,
+// `shot(what)` keeps a screenshot named
 // `${name}-${device}-${what}` among the artefacts, `sql(statements)` reads or writes the ledger.
 // Answers whether every run passed.
 export async function journey(playwright, name, devices, flow, { clock = '2026-03-14 10:00:00', env = {}, ledger,
@@ -179,7 +183,7 @@ export async function journey(playwright, name, devices, flow, { clock = '2026-0
   for (const device of devices) {
     const documents = mkdtempSync(path.join(tmpdir(), `brivane-${name}-${device}-`));
     const page = await newDevicePage(browser, device);
-    page.setDefaultTimeout(Number(process.env.BRIVANE_E2E_TIMEOUT_MS || 15000));
+    page.setDefaultTimeout(journeyTimeout());
     const apps = [];
     const appEnv = { ...offline, TZ: 'Europe/Paris', ...env };
     const start = async (options = {}) => {
@@ -198,8 +202,8 @@ export async function journey(playwright, name, devices, flow, { clock = '2026-0
       }
       if (prepare) await prepare(documents, device, { start: launch });
       const app = await start();
-      await flow({ page, device, documents, app, start, browser, sql: (s) => sqlOn(documents, s),
-        shot: (what) => screenshot(page, `${name}-${device}-${what}`) });
+      await flow({ page, device, documents, app, start, browser, current: () => apps[apps.length - 1],
+        sql: (s) => sqlOn(documents, s), shot: (what) => screenshot(page, `${name}-${device}-${what}`) });
       console.log(`ok ${device}`);
     } catch (err) {
       passed = false;

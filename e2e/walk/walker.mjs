@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { launchApp, offline, removeDocuments } from '../lib/app.mjs';
+import { launchApp, ledgerReady, offline, removeDocuments } from '../lib/app.mjs';
 import { chooseAction, describeAction, eventsFor, nothingUsable, randomSource } from './actions.mjs';
 import { WALK_CLOCK, appNow, homeSums, ledgerProblems, seedLedger } from './ledger.mjs';
 import { ProtocolPage } from './page.mjs';
@@ -22,14 +22,15 @@ const STUCK_STEPS = 25;
 // The app's environment during a walk: a fixed zone and language, no network.
 export const walkEnv = { ...offline, TZ: 'Europe/Berlin', LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8' };
 
-// Log lines that say something went wrong, unless a line of EXPECTED explains them.
-const ERRORS = [/exception/i, /\bthrew\b/i, /error in select statement/i, /\[[^\]]*(error|constraint|malformed|locked|misuse)[^\]]*\]/i,
-  /layout/i, /unbound/i, /assert/i, /failed/i, /\bcrash/i, /terminate/i];
+// Log lines that say something went wrong inside the app, unless a line of EXPECTED explains them:
+// an exception, a crash, an SQL statement the database refused (the write layer ends such a line
+// with the database's error in brackets), a screen's statement that could not be prepared, a
+// layout the app could not build. Outside input the app refuses, with its own words, is no error.
+const ERRORS = [/exception/i, /terminate called|assertion .*failed|segmentation|sanitizer/i,
+  /\[[^\]]*\]\.\s*$/, /error in select statement/i, /layout ?error|unknown (class|key)|unbound outlet|no handler/i];
 const EXPECTED = [
   // No network in a walk: the look-ups that would go out fail at once.
   /exchange rate|latest rate|rate look-?up|rates? (service|request)/i,
-  /Network Status/i,
-  /reachab/i,
   /127\.0\.0\.1:9\b/,
 ];
 
@@ -53,6 +54,8 @@ class Run {
     this.logSeen = 0;
     this.page = new ProtocolPage(this.app.url);
     await this.page.open();
+    // The ledger is read by the checks only once the app has made or opened it.
+    await ledgerReady(this.app);
   }
 
   // The log lines written since the last call.
@@ -144,17 +147,21 @@ export function amountOf(text) {
 }
 
 async function checkpointProblems(run) {
-  const problems = await ledgerProblems(run.app, run.documents);
-  const shown = shownHomeFigures(run.page.model);
-  if (Object.keys(shown).length) {
-    const sums = homeSums(run.documents, await appNow(run.app));
-    for (const [name, value] of Object.entries(shown)) {
-      if (Math.round(value * 100) !== Math.round(sums[name] * 100)) {
-        problems.push(`the home screen shows ${name} of ${value}, the ledger's sum is ${sums[name].toFixed(2)}`);
+  try {
+    const problems = await ledgerProblems(run.app, run.documents);
+    const shown = shownHomeFigures(run.page.model);
+    if (Object.keys(shown).length) {
+      const sums = homeSums(run.documents, await appNow(run.app));
+      for (const [name, value] of Object.entries(shown)) {
+        if (Math.round(value * 100) !== Math.round(sums[name] * 100)) {
+          problems.push(`the home screen shows ${name} of ${value}, the ledger's sum is ${sums[name].toFixed(2)}`);
+        }
       }
     }
+    return problems.length ? problems.join('\n') : null;
+  } catch (err) {
+    return `the ledger could not be read: ${String(err.message || err).split('\n').slice(-2).join(' ')}`;
   }
-  return problems.length ? problems.join('\n') : null;
 }
 
 // What kind of failure a sentence is, to tell whether a shortened walk fails the same way.
