@@ -2,14 +2,8 @@
 // them. A step that waits is skipped with its reason printed, and the journey goes on in a way that
 // does not need it; once a mend has landed, its name goes from WAITING and its steps run.
 const MENDS = {
-  amountTyping: 'the amount fields take no typing',
-  incomeAccents: 'an income with accented notes brings the app down',
   createGroupClose: 'Create Group freezes when it closes',
   foreignAccount: 'an account in a foreign currency cannot be made',
-  reload: 'the page goes black after a reload',
-  dateTyping: 'dates cannot be typed',
-  padKeyboard: 'the amount pad takes no keyboard',
-  fileDrop: 'a file dropped on the page does not open',
 };
 // BRIVANE_MENDS_LANDED (names, comma-separated) counts those as landed: to try the steps on a
 // branch that has them.
