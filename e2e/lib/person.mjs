@@ -158,9 +158,17 @@ export async function padEnters(page, amount, { opener = 'Enter amount' } = {}) 
 }
 
 // The category picker: a category, then its subcategory.
+// A tap on the category that lands while its list is still moving into place is lost; the person
+// taps it again.
 export async function pickCategory(page, category, subCategory) {
   await labelled(page, 'Pick category').click();
   await choose(page, category);
+  for (let i = 0; i < 3; ++i) {
+    const pop = page.locator('[data-kind="popover"]');
+    const scope = (await pop.count()) ? pop.last() : page;
+    if (await row(scope, subCategory).waitFor({ timeout: 3000 }).then(() => true, () => false)) break;
+    if (await row(scope, category).isVisible()) await choose(page, category);
+  }
   await choose(page, subCategory);
 }
 
