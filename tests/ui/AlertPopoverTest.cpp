@@ -62,7 +62,9 @@ TEST_F(AlertPopoverTest, ALongMessageScrollsAndLeavesTheButtonsInReach) {
     for (const auto& v : alert->panel().subviews()) {
         if (auto* s = dynamic_cast<ScrollView*>(v.get()))
             scrolls = s->isScrollEnabled() && s->contentSize().height > s->frame().height;
-        if (dynamic_cast<Button*>(v.get())) EXPECT_LE(v->frame().maxY(), panel.height);
+        if (dynamic_cast<Button*>(v.get())) {
+            EXPECT_LE(v->frame().maxY(), panel.height);
+        }
     }
     EXPECT_TRUE(scrolls);
     int pressed = -1;
