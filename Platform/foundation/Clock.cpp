@@ -7,12 +7,17 @@ namespace fnd {
 namespace {
 std::atomic<bool> manual{false};
 std::atomic<double> manualTime{0.0};
+std::atomic<double> systemOffset{0.0};
+
+double systemNow() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
 }  // namespace
 
 double Clock::now() {
     if (manual.load()) return manualTime.load();
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
+    return systemNow() + systemOffset.load();
 }
 
 void Clock::setManual(double secondsSince1970) {
@@ -26,7 +31,15 @@ void Clock::advance(double seconds) {
     }
 }
 
-void Clock::useSystem() { manual.store(false); }
+void Clock::setRunningFrom(double secondsSince1970) {
+    systemOffset.store(secondsSince1970 - systemNow());
+    manual.store(false);
+}
+
+void Clock::useSystem() {
+    systemOffset.store(0.0);
+    manual.store(false);
+}
 
 bool Clock::isManual() { return manual.load(); }
 

@@ -7,6 +7,7 @@
 
 #include "Platform/ui/ButtonPanel.h"
 #include "Platform/ui/Label.h"
+#include "Platform/ui/ScrollView.h"
 #include "Platform/ui/TextField.h"
 
 namespace ui {
@@ -73,6 +74,7 @@ private:
 
     std::shared_ptr<ButtonPanel> panel_;
     std::shared_ptr<Label> titleLabel_, messageLabel_;
+    std::shared_ptr<ScrollView> messageScroll_;
     std::vector<std::shared_ptr<TextField>> fields_;
     AlertViewDelegate* delegate_;
     std::function<void(AlertView&, int)> handler_;

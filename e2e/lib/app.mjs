@@ -1,7 +1,7 @@
 // The real brivane in browser tests: start it on a Documents folder as one device kind, stop it, and
 // prepare a fresh ledger with SQL run through sqlcipher before the test starts it again.
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import assert from 'node:assert/strict';
@@ -25,6 +25,101 @@ export function requireApp() {
 
 export const startApp = (documents, device) =>
   startServing(brivane, ['--documents', documents, '--device', device], { timeoutMs: 20000 });
+
+// The desktop's URL opener, which the app starts for mail links: a stand-in that opens nothing,
+// first on the PATH of the apps the tests start.
+const standIns = mkdtempSync(path.join(tmpdir(), 'brivane-desktop-'));
+writeFileSync(path.join(standIns, 'xdg-open'), '#!/bin/sh\nexit 0\n', { mode: 0o755 });
+process.on('exit', () => rmSync(standIns, { recursive: true, force: true }));
+
+// Services the app would reach on the network, pointed at a closed port on loopback: a look-up
+// fails at once instead of leaving the machine; and the desktop's opener stands in.
+export const offline = {
+  PATH: `${standIns}:${process.env.PATH}`,
+  BRIVANE_EXCHANGE_RATE_URL: 'http://127.0.0.1:9',
+  BRIVANE_SYNC_URL: 'http://127.0.0.1:9',
+  BRIVANE_SIGNAL_URL: 'http://127.0.0.1:9/signal/v1',
+  BRIVANE_SITE_DATA_URL: 'http://127.0.0.1:9',
+  BRIVANE_SUPPORT_SERVICE_URL: 'http://127.0.0.1:9',
+  BRIVANE_WIFI_ADDRESS: '127.0.0.1',
+};
+
+// Starts brivane on `documents` as `device` and resolves once it prints its address. Options:
+// `clock` the local time it starts at ("yyyy-MM-dd HH:mm:ss"), `env` added to the environment,
+// `args` added to its command line. The answer: `url`, the process (`child`), `log()` (what it
+// wrote to standard error and output), `exited` (a promise of its exit code), `driver(command)`
+// (a command of its test driver, answered as an object), `setClock(time)` and `stop()`.
+export function launchApp(documents, device, { clock, env = {}, args = [], timeoutMs = 20000 } = {}) {
+  const argv = ['--documents', documents, '--device', device, '--driver', ...args];
+  if (clock) argv.push('--clock', clock);
+  const child = spawn(brivane, argv, { stdio: ['pipe', 'pipe', 'pipe'], env: { ...process.env, ...env } });
+  let log = '';
+  let out = '';
+  const replies = [];
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve(code ?? signal)));
+  child.stderr.setEncoding('utf8');
+  child.stderr.on('data', (chunk) => { log += chunk; });
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => { child.kill('SIGKILL'); reject(new Error(`brivane printed no address\n${log}`)); },
+      timeoutMs);
+    let started = false;
+    child.stdout.setEncoding('utf8');
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      log += chunk;
+      let end;
+      while ((end = out.indexOf('\n')) >= 0) {
+        const line = out.slice(0, end);
+        out = out.slice(end + 1);
+        if (line.startsWith('driver: ') && replies.length) replies.shift()(JSON.parse(line.slice(8)));
+        const m = !started && line.match(/(http:\/\/127\.0\.0\.1:\d+\/\S*)/);
+        if (m) {
+          started = true;
+          clearTimeout(timer);
+          const app = {
+            child, url: m[1], exited, log: () => log,
+            driver: (command) => new Promise((answer, fail) => {
+              if (child.exitCode !== null) { fail(new Error('brivane has ended')); return; }
+              replies.push(answer);
+              child.stdin.write(`${JSON.stringify(command)}\n`);
+            }),
+            setClock: async (at) => {
+              const reply = await app.driver({ do: 'clock', at });
+              if (!reply.ok) throw new Error(reply.error);
+              return reply.now;
+            },
+            stop: () => stopServing(child),
+          };
+          resolve(app);
+        }
+      }
+    });
+    child.on('exit', (code) => {
+      for (const r of replies.splice(0)) r({ ok: false, error: 'brivane ended' });
+      if (!started) { clearTimeout(timer); reject(new Error(`brivane exited with ${code}\n${log}`)); }
+    });
+    child.on('error', (err) => { clearTimeout(timer); reject(err); });
+  });
+}
+
+// Waits until the app's new ledger is complete (its version written after the data steps).
+export async function ledgerReady(app, timeoutMs = 20000) {
+  for (const start = Date.now(); Date.now() - start < timeoutMs;) {
+    if ((await app.driver({ do: 'status' })).ledgerReady) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error('the new ledger did not get ready');
+}
+
+// Removes a Documents folder and the keychain the app keeps beside it.
+export function removeDocuments(documents) {
+  rmSync(documents, { recursive: true, force: true });
+  rmSync(`${documents}.keychain`, { recursive: true, force: true });
+}
+
+// Runs SQL on a ledger with sqlcipher and answers what it printed (rows as "a|b" lines).
+export const sqlOn = (documents, statement) =>
+  execFileSync(sqlcipher, [path.join(documents, 'brivane.db'), statement], { encoding: 'utf8' }).trim();
 
 // A new Documents folder (named after `prefix`) whose ledger the app created on a first start shown
 // in `page`, with `sql` run on it afterwards; the app is stopped again.

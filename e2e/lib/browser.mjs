@@ -134,32 +134,3 @@ export async function eachDevice(browser, devices, name, flow) {
   }
   return passed;
 }
-
-// Runs `flow(page, url)` against a demo program serving a fresh ledger (--documents DIR --device
-// KIND), once per device kind, each in a new tab; a failure is reported with a screenshot named
-// `<name>-<device>-failed` and the others still run. Ends the process: 0 when every device passed.
-// `browserArgs` go to Chromium's command line.
-export async function runLedgerDemoOnDevices(playwright, program, name, devices, flow, browserArgs = []) {
-  const browser = await launchBrowser(playwright, { args: browserArgs });
-  let failed = false;
-  for (const device of devices) {
-    const documents = mkdtempSync(path.join(tmpdir(), `brivane-${name}-`));
-    const { child, url } = await startServing(program, ['--documents', documents, '--device', device]);
-    const page = await newDevicePage(browser, device);
-    page.device = device;
-    try {
-      await flow(page, url);
-      console.log(`ok ${device}`);
-    } catch (err) {
-      failed = true;
-      console.error(`not ok ${device}: ${err.stack || err}`);
-      await screenshot(page, `${name}-${device}-failed`).catch(() => {});
-    } finally {
-      await page.close();
-      child.kill('SIGTERM');
-      rmSync(documents, { recursive: true, force: true });
-    }
-  }
-  await browser.close();
-  process.exit(failed ? 1 : 0);
-}

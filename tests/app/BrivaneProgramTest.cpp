@@ -67,6 +67,8 @@ TEST_F(BrivaneProgramTest, OptionErrorsNameTheBadValue) {
         {{"--documents", ""}, "brivane: --documents needs a folder, not \"\""},
         {{"--device"}, "brivane: --device needs a value"},
         {{"--colour", "red"}, "brivane: unknown option \"--colour\""},
+        {{"--clock", "2026-02-30 10:00:00"},
+         "brivane: --clock must be a local time yyyy-MM-dd HH:mm:ss, not \"2026-02-30 10:00:00\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -74,6 +76,15 @@ TEST_F(BrivaneProgramTest, OptionErrorsNameTheBadValue) {
         EXPECT_EQ(app.waitForExit(), 2);
         EXPECT_EQ(app.errors().rfind(std::string(c.message) + "\nUsage: brivane", 0), 0u) << app.errors();
     }
+}
+
+// A test starts the app on a day of its choosing; the status bar's clock runs on from there.
+TEST_F(BrivaneProgramTest, TheClockStartsWhereATestSetsIt) {
+    AppProcess app({"--documents", newFolder("Clock"), "--clock", "2031-05-06 07:08:09"});
+    const auto address = app.waitForAddress();
+    ASSERT_TRUE(address) << app.errors();
+    EXPECT_NE(apptest::httpGet(*address, "state").find("\"time\":\"07:08\""), std::string::npos);
+    EXPECT_EQ(app.stop(), 0);
 }
 
 // Two started at one moment on a new folder: one runs and makes the whole ledger, the other says

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlcipher/sqlite3.h>
 
+#include <chrono>
 #include <memory>
 
 #include "Platform/foundation/Clock.h"
@@ -36,6 +37,21 @@ TEST_F(SqliteClockTest, NowFollowsTheManualClock) {
     EXPECT_EQ(query("select strftime('%s', 'now');"), "1797204615");
     fnd::Clock::advance(45 * 60);
     EXPECT_EQ(query("select date('now');"), "2026-12-14");
+}
+
+// A whole program under test lives on a chosen day with its time running; setting it again jumps.
+TEST_F(SqliteClockTest, ARunningClockStartsWhereItIsSetAndRunsOn) {
+    const double start = testenv::localTime(2031, 1, 31, 23, 59, 0);
+    fnd::Clock::setRunningFrom(start);
+    EXPECT_FALSE(fnd::Clock::isManual());
+    EXPECT_GE(fnd::Clock::now(), start);
+    EXPECT_LT(fnd::Clock::now(), start + 50);
+    EXPECT_EQ(query("select date('now', 'localtime');"), "2031-01-31");
+    fnd::Clock::setRunningFrom(testenv::localTime(2031, 2, 1, 0, 0, 5));
+    EXPECT_EQ(query("select date('now', 'localtime');"), "2031-02-01");
+    fnd::Clock::useSystem();
+    const double system = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    EXPECT_NEAR(fnd::Clock::now(), system, 5);
 }
 
 TEST_F(SqliteClockTest, LocaltimeFollowsTheClockAndTheTimeZone) {

@@ -6,6 +6,7 @@
 #include "Platform/ui/Label.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/PopoverController.h"
+#include "Platform/ui/ScrollView.h"
 #include "UiTestSupport.h"
 
 using namespace ui;
@@ -42,6 +43,34 @@ TEST_F(AlertPopoverTest, AlertButtonsTagsAndBlocking) {
     EXPECT_EQ(d.alert(), nullptr);
     EXPECT_TRUE(d.tap("Below"));
     EXPECT_EQ(belowTaps, 1);
+}
+
+// A message longer than the phone's screen scrolls inside the alert; the buttons stay on the
+// screen, where a person can press them.
+TEST_F(AlertPopoverTest, ALongMessageScrollsAndLeavesTheButtonsInReach) {
+    show(std::make_shared<ViewController>());
+    std::string message;
+    for (int i = 0; i < 60; ++i) message += "A line of the explanation that goes on and on.\n";
+    auto alert = AlertView::make("Reconciling", message, nullptr, "OK");
+    alert->show();
+    d.layout();
+    const Rect screen = window().bounds();
+    const Rect panel = alert->panel().frame();
+    EXPECT_GE(panel.y, screen.y);
+    EXPECT_LE(panel.maxY(), screen.maxY());
+    bool scrolls = false;
+    for (const auto& v : alert->panel().subviews()) {
+        if (auto* s = dynamic_cast<ScrollView*>(v.get()))
+            scrolls = s->isScrollEnabled() && s->contentSize().height > s->frame().height;
+        if (dynamic_cast<Button*>(v.get())) {
+            EXPECT_LE(v->frame().maxY(), panel.height);
+        }
+    }
+    EXPECT_TRUE(scrolls);
+    int pressed = -1;
+    alert->setHandler([&](AlertView&, int i) { pressed = i; });
+    EXPECT_TRUE(d.pressAlertButton("OK"));
+    EXPECT_EQ(pressed, 0);
 }
 
 TEST_F(AlertPopoverTest, AlertTextInput) {

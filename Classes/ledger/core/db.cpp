@@ -263,6 +263,24 @@ bool db::checkpoint() {
     return execute(handle, "PRAGMA wal_checkpoint(TRUNCATE);", "Couldn't write the ledger's log into its file");
 }
 
+bool db::snapshotTo(const std::string& path) {
+    sqlite3* source = getDateBase();
+    if (!source) return false;
+    fnd::Files::remove(path);
+    sqlite3* target = nullptr;
+    bool copied =
+        sqlite3_open_v2(path.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+    if (copied) {
+        sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+        copied = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+        if (sqlite3_backup_finish(backup) != SQLITE_OK) copied = false;
+    }
+    if (!copied) fnd::logf("Couldn't copy the ledger to %@ [%s].", path, sqlite3_errmsg(target));
+    sqlite3_close_v2(target);
+    if (!copied) fnd::Files::remove(path);
+    return copied;
+}
+
 void db::closeDataBase() {
     std::lock_guard lock(state().mutex);
     state().ledgerProblem.clear();

@@ -43,6 +43,11 @@ public:
     // holds the whole ledger. Anything that copies brivane.db (a backup, the group state) calls it
     // first. True when it worked or no connection is open.
     static bool checkpoint();
+    // Writes a copy of the whole ledger to `path` (replaced when present) through the open
+    // connection, so that no other descriptor of brivane.db is opened and closed in this process:
+    // closing one would drop the connection's locks, and another process could then take the
+    // write-ahead log away from under it. False (and nothing left at `path`) when it failed.
+    static bool snapshotTo(const std::string& path);
     // The CurDBVersion remembered by the last version check ("0" when version.plist was missing)
     // and its integer value (0 means a fresh install).
     static std::string rememberedVersion();

@@ -30,17 +30,20 @@ bool addReceipts(ZipWriter& zip) {
     return true;
 }
 
+// The ledger goes in as a copy made through its connection, never read from brivane.db itself.
 bool writeArchive(const std::string& archive, BackupContainer::Receipts receipts) {
+    const std::string ledgerCopy = archive + ".ledger";
     ZipWriter zip(archive);
     bool written =
         zip.isOpen() &&
         addEntry(zip, LedgerReplacement::kVersionFile, fnd::Files::documentsPath(LedgerReplacement::kVersionFile)) &&
-        addEntry(zip, LedgerReplacement::kDatabaseFile, db::databasePath()) &&
+        db::snapshotTo(ledgerCopy) && addEntry(zip, LedgerReplacement::kDatabaseFile, ledgerCopy) &&
         (receipts == BackupContainer::Receipts::Excluded || addReceipts(zip));
     if (!zip.close()) {
         fnd::Log::write("Close failed");
         written = false;
     }
+    fnd::Files::remove(ledgerCopy);
     return written;
 }
 
@@ -69,7 +72,6 @@ RestoreOutcome extractionOutcome(ZipReader::Error error) {
 std::string BackupContainer::workingFilePath() { return fnd::Files::join(fnd::Files::tempDir(), kWorkingFile); }
 
 std::optional<fnd::Data> BackupContainer::make(Receipts receipts) {
-    if (!db::checkpoint()) return std::nullopt;
     const std::string archive = workingFilePath();
     if (!writeArchive(archive, receipts)) return std::nullopt;
     const auto zipped = fnd::Files::read(archive);

@@ -25,6 +25,8 @@
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Classes/ledger/sync/TransferSync.h"
 #include "Classes/ledger/sync/WriteRules.h"
+#include "Platform/foundation/Clock.h"
+#include "Platform/foundation/DateFormatter.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/PropertyList.h"
@@ -427,6 +429,20 @@ fnd::Value balances() {
     return reply;
 }
 
+fnd::DateFormatter localDateTimes() {
+    fnd::DateFormatter f("en_US_POSIX");
+    f.setPattern("yyyy-MM-dd HH:mm:ss");
+    return f;
+}
+
+fnd::Value clock(const fnd::Value& command) {
+    if (command.contains("at") && !SyncDriver::setClock(command["at"].asString()))
+        return answer(false, "not a local time yyyy-MM-dd HH:mm:ss: " + command["at"].asString());
+    fnd::Value reply = answer(true);
+    reply["now"] = localDateTimes().string(fnd::Date{fnd::Clock::now()});
+    return reply;
+}
+
 fnd::Value outcome(const GroupMembership::Outcome& o) { return answer(o.success, o.status); }
 
 fnd::Value status() {
@@ -468,7 +484,15 @@ fnd::Value SyncDriver::perform(const fnd::Value& command) {
     if (what == "status") return status();
     if (what == "write") return write(command);
     if (what == "balances") return balances();
+    if (what == "clock") return clock(command);
     return answer(false, "unknown command: " + what);
+}
+
+bool SyncDriver::setClock(const std::string& localDateTime) {
+    const auto at = localDateTimes().date(localDateTime);
+    if (!at) return false;
+    fnd::Clock::setRunningFrom(at->secondsSince1970);
+    return true;
 }
 
 std::string SyncDriver::performLine(const std::string& line) {

@@ -11,6 +11,7 @@
 //   {"do": "write", "kind": "payee", "op": "update", "name": "Bob's", "fields": {"name": "Bob's Shop"}}
 //   {"do": "write", "kind": "transfer", "op": "delete", "origin": {"device": "<identifier>", "key": 3}}
 //   {"do": "balances"}
+//   {"do": "clock"}   {"do": "clock", "at": "2026-01-31 23:59:50"}
 //
 // The kinds are payee, category, subcategory, expense, splitExpense, account, income, transfer, bill,
 // recurringIncome, recurringTransfer, recurringBill and recurringExpense; SyncDriver.cpp lists each one's fields.
@@ -19,6 +20,8 @@
 // records they refer to by name (an account, a payee, a category). A write calls the write class's
 // local entry and then DbSync::fireUpdates, as a form does after saving. Answers {"ok": true, ...}
 // or {"ok": false, "error": "..."}; "balances" answers each account's current balance by origin.
+// "clock" sets the process's clock to the local time "at" (it runs on from there; timers that fall
+// due by the jump fire at once) and answers the local time it reads, as "now".
 #include <string>
 
 #include "Platform/foundation/Value.h"
@@ -28,4 +31,7 @@ public:
     static fnd::Value perform(const fnd::Value& command);
     // One line in, one line out.
     static std::string performLine(const std::string& line);
+    // Sets the clock to read the local time "yyyy-MM-dd HH:mm:ss" now and run on; false when the
+    // text is no such time.
+    static bool setClock(const std::string& localDateTime);
 };

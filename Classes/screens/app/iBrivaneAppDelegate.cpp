@@ -2,10 +2,13 @@
 
 #include <cstdlib>
 
+#include "Classes/ledger/core/AccountBalanceCache.h"
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/BillReminderSchedule.h"
+#include "Classes/ledger/core/BudgetAmountCache.h"
 #include "Classes/ledger/core/DailyTasks.h"
 #include "Classes/ledger/core/ForgotPasswordMail.h"
+#include "Classes/ledger/core/HomeViewCache.h"
 #include "Classes/ledger/core/LedgerHooks.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
@@ -250,7 +253,7 @@ void iBrivaneAppDelegate::applicationDidEnterBackground(ui::Application&) {
     if (becameActive_) lastActivityTime_ = static_cast<std::uint32_t>(localNowSeconds());
 }
 
-void iBrivaneAppDelegate::applicationSignificantTimeChange(ui::Application&) { autoGenerateEntries(); }
+void iBrivaneAppDelegate::applicationSignificantTimeChange(ui::Application&) { autoGenerateEntriesAsync(); }
 
 void iBrivaneAppDelegate::applicationDidReceiveLocalNotification(ui::Application&, const ui::LocalNotification&) {
     doBillRemindersLocal();
@@ -436,6 +439,11 @@ void iBrivaneAppDelegate::autoGenerateEntries() {
 
 void iBrivaneAppDelegate::autoGenerateEntriesAsync() {
     autoGenerateEntries();
+    // A new day may start a new month, cycle or budget period, and turns future-dated movements into
+    // current ones: the figures kept for the day before are dropped before the home screen is drawn.
+    HomeViewCache::clearAll();
+    BudgetAmountCache::invalidateAll();
+    AccountBalanceCache::invalidateAllAccounts();
     updateSection(HomeSectionAll);
 }
 

@@ -64,9 +64,10 @@ public:
 
     // ---- Daily tasks, generation, bill alert, URL commands, forgot-password mail ----
     void doBackgroundTasks(fnd::Timer* timer);
-    // The generation transaction, then the cloud backup when it ran; the significant time change.
+    // The generation transaction, then the cloud backup when it ran.
     void autoGenerateEntries();
-    // The generation, then a refresh of the whole home screen in every case.
+    // A new day (the daily tasks, the significant time change): the generation, then the figures
+    // kept for the day before dropped and the whole home screen refreshed, in every case.
     void autoGenerateEntriesAsync();
     void fetchExchangeRatesAsync();
     void doBillRemindersLocal();

@@ -44,6 +44,7 @@ void usage(std::ostream& out) {
            "  --device KIND     phone, large-phone or tablet (default: tablet)\n"
            "  --port N          the screen's port on 127.0.0.1 (default: one the system picks)\n"
            "  --driver          tests: perform the commands read from standard input (see SyncDriver.h)\n"
+           "  --clock TIME      tests: start the clock at the local time \"yyyy-MM-dd HH:mm:ss\"\n"
            "  --help            show this text\n";
 }
 
@@ -79,6 +80,11 @@ constexpr ValueOption kValueOptions[] = {
          const auto port = parsePort(value);
          if (!port) return "must be a number from 0 to 65535";
          options.port = *port;
+         return std::nullopt;
+     }},
+    {"--clock",
+     [](const std::string& value, Options&) -> std::optional<std::string> {
+         if (!SyncDriver::setClock(value)) return "must be a local time yyyy-MM-dd HH:mm:ss";
          return std::nullopt;
      }},
 };

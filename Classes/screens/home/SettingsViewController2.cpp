@@ -4,7 +4,9 @@
 
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/HomeCurrency.h"
+#include "Classes/ledger/core/HomeSection.h"
 #include "Classes/ledger/core/HomeViewCache.h"
+#include "Classes/ledger/core/LedgerHooks.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/core/db.h"
 #include "Classes/ledger/exchange/SecureDB.h"
@@ -400,7 +402,10 @@ void SettingsViewController2::storeMonthStart(ui::TextField& field) {
         ui::AlertView::make(L("Monthly cycle start date changed"), fnd::format(message, day, day - 1), this, L("OK"))
             ->show();
     }
+    // The home totals belong to the cycle: they are computed afresh and drawn again at once, also
+    // on a tablet's home screen beside the settings.
     HomeViewCache::clearAll();
+    LedgerHooks::refreshHomeSection(HomeSectionAll);
 }
 
 void SettingsViewController2::confirmFullReset() {

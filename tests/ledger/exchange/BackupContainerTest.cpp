@@ -105,6 +105,30 @@ TEST_F(BackupContainerTest, AContainerWithoutReceiptsHoldsOnlyTheTwoLedgerFiles)
     EXPECT_EQ(fnd::Files::list(staging()), (std::vector<std::string>{"Brivane.data", "brivane.db", "version.plist"}));
 }
 
+// Another process reading the ledger after a backup (a second program, a person's SQL tool) finds
+// what the app wrote since: the backup never opens brivane.db beside the connection, which would
+// drop the connection's locks and let the reader take the write-ahead log away on its close.
+TEST_F(BackupContainerTest, AfterABackupAnotherProcessStillSeesTheLedgersLatestWrites) {
+    const char* cli = "/usr/bin/sqlcipher";
+    if (!fnd::Files::exists(cli)) GTEST_SKIP() << "no sqlcipher command";
+    fillLedger(100, 25.5, "EUR", "photo");
+    ASSERT_EQ(value("PRAGMA journal_mode;"), "wal");
+    ASSERT_TRUE(BackupContainer::make(BackupContainer::Receipts::Excluded));
+    const std::string ledger = fnd::Files::documentsPath("brivane.db");
+    const auto countAccounts = [&] {
+        const std::string out = fnd::Files::join(fnd::Files::tempDir(), "accounts.txt");
+        const std::string command = fnd::format("%s '%@' 'SELECT count(*) FROM Account;' > '%@'", cli, ledger, out);
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return testenv::fileText(out);
+    };
+    const std::string before = countAccounts();
+    exec(
+        "INSERT INTO Account (name, accountType, balance, includeAccount, deleteOK) VALUES ('Later', '', 0, 'Y', "
+        "'Y');");
+    EXPECT_EQ(std::atoi(countAccounts().c_str()), std::atoi(before.c_str()) + 1);
+    EXPECT_TRUE(fnd::Files::exists(ledger + "-wal"));
+}
+
 TEST_F(BackupContainerTest, RefusedContainersChangeNothingAndSayWhy) {
     fillLedger(100, 25.5, "EUR", "photo");
     const auto good = BackupContainer::make(BackupContainer::Receipts::Excluded);

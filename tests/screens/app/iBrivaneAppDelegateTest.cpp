@@ -572,6 +572,29 @@ TEST_F(DailyTaskTest, ASignificantTimeChangeRunsOnlyTheGeneration) {
     EXPECT_EQ(orphans(), "0");
 }
 
+// The home figures belong to the day's month: past midnight into a new month, the running app's
+// home screen shows the new month's income and bills, not those of the month before.
+TEST_F(DailyTaskTest, PastMidnightIntoANewMonthTheHomeShowsTheNewMonthsFigures) {
+    fnd::Clock::setManual(testenv::localTime(2026, 12, 31, 23));
+    exec("UPDATE Settings SET lastRun = '2026-12-31 08:00:00', monthlyCycleStart = 1;");
+    exec(
+        "INSERT INTO Income (name, date, amount) VALUES ('December', '2026-12-01', 1200), ('January', '2027-01-15', "
+        "300);");
+    exec("INSERT INTO Payee (key, name) VALUES (1, 'Power');");
+    exec(
+        "INSERT INTO Bill (payeeKey, dueDate, amount, paid, billType) VALUES (1, '2026-12-20', 40, 'N', 0), "
+        "(1, '2027-01-20', 25, 'N', 0);");
+    launch(ui::DeviceKind::Tablet);
+    d.advance(5);
+    EXPECT_TRUE(d.exists("$1,200.00"));
+    EXPECT_TRUE(d.exists("$40.00"));
+    d.advance(3600);
+    EXPECT_TRUE(d.exists("January 2027"));
+    EXPECT_TRUE(d.exists("$300.00"));
+    EXPECT_TRUE(d.exists("$25.00"));
+    EXPECT_FALSE(d.exists("$1,200.00"));
+}
+
 TEST_F(DailyTaskTest, WithoutADeviceIdentifierTheTasksRunAtEveryActivation) {
     ASSERT_TRUE(fnd::Files::remove(fnd::Files::documentsPath("Device.uuid")));
     exec("UPDATE Settings SET lastRun = '2026-12-12 08:00:00';");

@@ -165,11 +165,18 @@ TEST_F(SettingsViewController2OnPhoneTest, ReturnStoresTheDayAndExplainsTheCycle
         {"0", 20, ""},  // only 1 to 28 are kept
         {"", 20, ""},
     };
+    // The home screen (beside the settings on a tablet) draws its figures of the new cycle at once.
+    int refreshes = 0;
+    LedgerHooks::Hooks hooks;
+    hooks.refreshHomeSection = [&](int section) { refreshes += section == 0; };
+    LedgerHooks::install(std::move(hooks));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.day);
+        const int before = refreshes;
         typeDay(c.day);
         monthStartField().pressReturn();
         EXPECT_EQ(BVAppSettings::getMonthlyCycleStart(), c.stored);
+        EXPECT_EQ(refreshes - before, *c.day == '0' || !*c.day ? 0 : 1);
         if (*c.messageEnd) {
             ASSERT_NE(d.alert(), nullptr);
             EXPECT_EQ(d.alert()->title(), "Monthly cycle start date changed");
@@ -182,6 +189,7 @@ TEST_F(SettingsViewController2OnPhoneTest, ReturnStoresTheDayAndExplainsTheCycle
         EXPECT_EQ(monthStartField().text(), std::to_string(c.stored));
     }
     EXPECT_TRUE(Suicide::restartRequested() == false);  // the month-start alert never resets
+    LedgerHooks::reset();
 }
 
 TEST_F(SettingsViewController2OnPhoneTest, TheEmailIsTypedInTheNamePickerAndStoredAsTyped) {

@@ -1,0 +1,239 @@
+// How a person uses the app in the browser tests: reaching screens from the home screen, the side
+// menu (phones) or the home screen's rows and bar buttons (tablets); typing with the keyboard into
+// fields reached by a tap or by Tab; the amount pad; pickers; and a journey run on each device kind
+// with its own Documents folder, clock and screenshots.
+import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+
+import { launchApp, ledgerReady, offline, removeDocuments, sqlOn } from './app.mjs';
+import { artifacts, launchBrowser, newDevicePage, screenshot } from './browser.mjs';
+
+export const isTablet = (device) => device === 'tablet';
+
+// Locators by what a person sees.
+export const navbar = (page, title) => page.locator('[data-kind="navbar"]', { hasText: title }).last();
+export const row = (scope, text) => scope.locator('[data-kind="cell"]').filter({ hasText: text }).last();
+export const button = (scope, text) => scope.locator('[data-kind="button"], [data-kind="baritem"]', { hasText: text }).last();
+export const bar = (scope, text) => scope.locator('[data-kind="baritem"]', { hasText: text }).last();
+export const alertButton = (page, text) => page.locator('[data-kind="panelbutton"]', { hasText: text }).last();
+export const field = (scope, outlet) => scope.locator(`[data-outlet="${outlet}"]`).last();
+export const labelled = (scope, label) => scope.locator(`[aria-label="${label}"]`).last();
+export const exactText = (scope, text) =>
+  scope.locator('[data-id]', { hasText: new RegExp(`^${text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`) }).last();
+export const popover = (page) => page.locator('[data-kind="popover"]').last();
+
+// The row showing `text` in what is on top: an open popover, else the screen.
+export async function choose(page, text) {
+  const pop = page.locator('[data-kind="popover"]');
+  const scope = (await pop.count()) ? pop.last() : page;
+  await row(scope, text).click();
+}
+
+// Waits until the field drawn for `outlet` shows `text` (its value, or its text).
+export const fieldShows = (page, outlet, text) => page.waitForFunction(({ o, x }) => {
+  const el = [...document.querySelectorAll(`[data-outlet="${o}"]`)].pop();
+  return el && (el.value !== undefined ? el.value : el.textContent).trim() === x;
+}, { o: outlet, x: text });
+
+// Waits until some row shows every one of `texts`.
+export const rowShows = (page, texts) => page.waitForFunction((t) => [...document.querySelectorAll('[data-kind="cell"]')]
+  .some((c) => t.every((x) => c.textContent.includes(x))), texts);
+
+// Back on the navigation bar.
+export async function back(page) {
+  await page.locator('.back').last().click();
+}
+
+// The home screen, as a person gets back to it: Back until it shows (phones); on tablets the home
+// screen stays beside the detail, and an open popover is closed by a tap outside it.
+export async function goHome(page, device) {
+  if (isTablet(device)) {
+    if (await page.locator('[data-kind="popover"]').count()) await tapOutside(page);
+    return;
+  }
+  const home = navbar(page, 'Brivane');
+  for (let i = 0; i < 12 && !(await home.isVisible()); ++i) {
+    const backButton = page.locator('.back').last();
+    if (await backButton.count()) {
+      await backButton.click().catch(() => {});
+    } else if (await bar(page, 'Cancel').count()) {
+      await bar(page, 'Cancel').click().catch(() => {});
+    } else if (await labelled(page, 'Menu').isVisible()) {
+      // A screen the menu opened: the menu's Dashboard.
+      await labelled(page, 'Menu').click();
+      await exactText(page, 'Dashboard').click();
+    }
+    await page.waitForTimeout(300);
+  }
+  await home.waitFor();
+}
+
+// A tap outside an open popover, on a spot of the screen it does not cover (nor the bar it was
+// opened from, which takes the tap itself): the popover closes.
+export async function tapOutside(page) {
+  const screen = await page.locator('#screen').boundingBox();
+  const panel = await page.locator('[data-kind="popover"] > [data-id]').last().boundingBox();
+  const spots = [[0.85, 0.45], [0.15, 0.45], [0.5, 0.12], [0.85, 0.25], [0.15, 0.25]];
+  for (const [fx, fy] of spots) {
+    const x = screen.x + screen.width * fx;
+    const y = screen.y + screen.height * fy;
+    if (panel && x >= panel.x && x <= panel.x + panel.width && y >= panel.y && y <= panel.y + panel.height) continue;
+    await page.mouse.click(x, y);
+    break;
+  }
+  await page.locator('[data-kind="popover"]').waitFor({ state: 'detached' });
+}
+
+// A screen of the home screen: a tile on phones, a row on tablets (Expenses, Bills, Income,
+// Budget, Accounts, Payees, Search; tablets also Reports); then waits for its title (by default
+// the month's for the monthly lists, else the name).
+const MONTHLY = new Set(['Expenses', 'Bills', 'Income']);
+export async function openFromHome(page, device, name, title) {
+  await goHome(page, device);
+  const expected = title || (MONTHLY.has(name) ? /[A-Z][a-z]{2} \d{4}/ : name === 'Reports' ? 'Lookback' : name);
+  if (!isTablet(device)) {
+    await labelled(page, name).click();
+    await navbar(page, expected).waitFor();
+    return;
+  }
+  // The detail's own bar: a new one, not the bar of the screen it replaces.
+  const before = await page.locator('[data-kind="navbar"]').evaluateAll((bars) => bars.map((b) => b.dataset.id));
+  await homeRow(page, name).click();
+  await page.locator('[data-kind="navbar"]', { hasText: expected })
+    .and(page.locator(before.map((id) => `:not([data-id="${id}"])`).join(''))).last().waitFor();
+}
+
+// A row of the tablet's home screen by its caption.
+const homeRow = (page, name) => page.locator('[data-kind="cell"]')
+  .filter({ has: page.locator('[data-kind="label"]', { hasText: new RegExp(`^${name}$`) }) }).first();
+
+// A screen of the side menu (phones) or of the home screen's bar buttons and rows (tablets):
+// "Quick Summary", "Trend & Lookback", "Forecast", "PDF/CSV Reports", "Settings", "Help".
+const TABLET_PLACES = { 'Quick Summary': ['bar', 'Quick Summary'], Forecast: ['bar', 'Forecast'],
+  Settings: ['bar', 'Settings'], Help: ['bar', 'Help'], 'Trend & Lookback': ['row', 'Reports'] };
+export async function openFromMenu(page, device, name) {
+  if (isTablet(device)) {
+    await goHome(page, device);
+    const [how, what] = TABLET_PLACES[name] || ['row', name];
+    if (how === 'bar') await labelled(page, what).click();
+    else await homeRow(page, what).click();
+    return;
+  }
+  await goHome(page, device);
+  await labelled(page, 'Menu').click();
+  await exactText(page, name).click();
+}
+
+// Types `text` into the field drawn for `outlet`, reached by a tap (the default) or by Tab from the
+// field that has the keyboard (`{ tab: true }`); the field's old text is selected and replaced.
+export async function typeInto(page, outlet, text, { tab = false } = {}) {
+  const target = field(page, outlet);
+  if (tab) {
+    for (let i = 0; i < 12; ++i) {
+      if (await target.evaluate((el) => el === document.activeElement)) break;
+      await page.keyboard.press('Tab');
+    }
+    if (!(await target.evaluate((el) => el === document.activeElement))) throw new Error(`Tab never reached ${outlet}`);
+  } else {
+    await target.click();
+  }
+  await page.keyboard.press('Control+A');
+  if (text === '') await page.keyboard.press('Backspace');
+  else await page.keyboard.type(text);
+}
+
+// The amount pad: its digits by their names, then Save.
+const DIGITS = ['zero', 'one', 'two', 'three', 'four', 'five', 'six', 'seven', 'eight', 'nine'];
+export async function padEnters(page, amount, { opener = 'Enter amount' } = {}) {
+  if (opener) await labelled(page, opener).click();
+  await field(page, 'displayField').waitFor();
+  await labelled(page, 'All Clear').click();
+  for (const ch of amount) {
+    if (ch === '.') await field(page, 'dot').click();
+    else await field(page, DIGITS[Number(ch)]).click();
+  }
+  await bar(page, 'Save').click();
+  await field(page, 'displayField').waitFor({ state: 'detached' });
+}
+
+// The category picker: a category, then its subcategory.
+// A tap on the category that lands while its list is still moving into place is lost; the person
+// taps it again.
+export async function pickCategory(page, category, subCategory) {
+  await labelled(page, 'Pick category').click();
+  await choose(page, category);
+  for (let i = 0; i < 3; ++i) {
+    const pop = page.locator('[data-kind="popover"]');
+    const scope = (await pop.count()) ? pop.last() : page;
+    if (await row(scope, subCategory).waitFor({ timeout: 3000 }).then(() => true, () => false)) break;
+    if (await row(scope, category).isVisible()) await choose(page, category);
+  }
+  await choose(page, subCategory);
+}
+
+// How long a step may wait for what it expects to show.
+export const journeyTimeout = () => Number(process.env.BRIVANE_E2E_TIMEOUT_MS || 15000);
+
+// Runs `flow({ page, device, documents, app, start, shot, sql })` once for each device kind, each
+// with a new Documents folder and the app started on it at `clock` (local time in Paris). Options:
+// `ledger` SQL run on the new ledger before the start (a first start makes it); `prepare(documents,
+// device, { start })` for more; `env` for the app; `browserArgs` for Chromium. In the flow,
+// `start(options)` starts the app again (after a stop), `current()` is the app last started,
+// `shot(what)` keeps a screenshot named
+// `${name}-${device}-${what}` among the artefacts, `sql(statements)` reads or writes the ledger.
+// Answers whether every run passed.
+export async function journey(playwright, name, devices, flow, { clock = '2026-03-14 10:00:00', env = {}, ledger,
+  prepare, browserArgs = [] } = {}) {
+  for (const old of readdirSync(artifacts).filter((f) => f.startsWith(`${name}-`))) rmSync(path.join(artifacts, old));
+  const browser = await launchBrowser(playwright, { args: browserArgs });
+  let passed = true;
+  for (const device of devices) {
+    const documents = mkdtempSync(path.join(tmpdir(), `brivane-${name}-${device}-`));
+    const page = await newDevicePage(browser, device);
+    page.setDefaultTimeout(journeyTimeout());
+    const apps = [];
+    const appEnv = { ...offline, TZ: 'Europe/Paris', ...env };
+    const start = async (options = {}) => {
+      const app = await launchApp(documents, device, { clock, env: appEnv, ...options });
+      apps.push(app);
+      await page.goto(app.url);
+      return app;
+    };
+    const launch = (o = {}) => launchApp(documents, device, { clock, env: appEnv, ...o });
+    try {
+      if (ledger) {
+        const first = await launch();
+        await ledgerReady(first);
+        await first.stop();
+        sqlOn(documents, typeof ledger === 'function' ? ledger(device) : ledger);
+      }
+      if (prepare) await prepare(documents, device, { start: launch });
+      const app = await start();
+      await flow({ page, device, documents, app, start, browser, current: () => apps[apps.length - 1],
+        sql: (s) => sqlOn(documents, s), shot: (what) => screenshot(page, `${name}-${device}-${what}`) });
+      console.log(`ok ${device}`);
+    } catch (err) {
+      passed = false;
+      console.error(`not ok ${device}: ${err.stack || err}`);
+      await screenshot(page, `${name}-${device}-failed`).catch(() => {});
+      for (const app of apps) console.error(app.log().split('\n').slice(-20).join('\n'));
+    } finally {
+      await page.close();
+      for (const app of apps) await app.stop();
+      removeDocuments(documents);
+    }
+  }
+  await browser.close();
+  return passed;
+}
+
+// A step that waits on a fault a colleague is mending: skipped, and said so, until `enabled`.
+export async function waitsFor(fix, what, enabled, step) {
+  if (!enabled) {
+    console.log(`skipped (waits for the fix of ${fix}): ${what}`);
+    return false;
+  }
+  await step();
+  return true;
+}
