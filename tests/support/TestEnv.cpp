@@ -1,7 +1,11 @@
 #include "support/TestEnv.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 
 #include "Classes/ledger/core/Utilities.h"
 #include "Platform/foundation/Clock.h"
@@ -25,6 +29,37 @@ double localTime(int year, int month, int day, int hour, int minute, int second)
 void setTimeZone(const std::string& tz) {
     ::setenv("TZ", tz.c_str(), 1);
     ::tzset();
+}
+
+std::vector<std::string> openToOthers(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> open;
+    const auto check = [&](const fs::path& p) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && (st.st_mode & 077) != 0) {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+            open.push_back(p.string() + " " + mode);
+        }
+    };
+    check(path);
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        check(it->path());
+    return open;
+}
+
+ScopedEnv::ScopedEnv(std::string name, const std::string& value) : name_(std::move(name)) {
+    if (const char* was = std::getenv(name_.c_str())) previous_ = was;
+    ::setenv(name_.c_str(), value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (previous_)
+        ::setenv(name_.c_str(), previous_->c_str(), 1);
+    else
+        ::unsetenv(name_.c_str());
 }
 
 void AppTest::clearDocuments() {

@@ -2,7 +2,9 @@
 // Common ground for tests: a fresh Documents folder, a manual clock and an empty run loop.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace testenv {
 
@@ -11,6 +13,23 @@ double localTime(int year, int month, int day, int hour = 12, int minute = 0, in
 
 // Sets TZ for the process (and tzset()).
 void setTimeZone(const std::string& tz);
+
+// The files and folders at and below `path` that the group or others may use, each with its mode
+// ("path 0644"); symbolic links are not followed.
+std::vector<std::string> openToOthers(const std::string& path);
+
+// Sets an environment variable for the life of the object and puts back what it was (or unsets it).
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, const std::string& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> previous_;
+};
 
 // TZ UTC, the manual clock at 2026-12-13 12:00, an empty run loop, the database connection
 // closed and the Documents and temporary folders emptied.
