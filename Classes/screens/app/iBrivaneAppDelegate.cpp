@@ -250,7 +250,14 @@ void iBrivaneAppDelegate::applicationDidEnterBackground(ui::Application&) {
     if (becameActive_) lastActivityTime_ = static_cast<std::uint32_t>(localNowSeconds());
 }
 
-void iBrivaneAppDelegate::applicationSignificantTimeChange(ui::Application&) { autoGenerateEntries(); }
+// Midnight with the app running (or delivered on the next activation) starts a new day: the day's
+// tasks run then, the generation among them. Any other time change only generates.
+void iBrivaneAppDelegate::applicationSignificantTimeChange(ui::Application&) {
+    if (DailyTasks::isFirstRunOfDay())
+        doBackgroundTasks(nullptr);
+    else
+        autoGenerateEntries();
+}
 
 void iBrivaneAppDelegate::applicationDidReceiveLocalNotification(ui::Application&, const ui::LocalNotification&) {
     doBillRemindersLocal();

@@ -64,7 +64,8 @@ public:
 
     // ---- Daily tasks, generation, bill alert, URL commands, forgot-password mail ----
     void doBackgroundTasks(fnd::Timer* timer);
-    // The generation transaction, then the cloud backup when it ran; the significant time change.
+    // The generation transaction, then the cloud backup when it ran; a significant time change on a
+    // day whose tasks have run.
     void autoGenerateEntries();
     // The generation, then a refresh of the whole home screen in every case.
     void autoGenerateEntriesAsync();
