@@ -1,5 +1,6 @@
 #include "Platform/foundation/Files.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -187,22 +188,43 @@ bool Files::remove(const std::string& path) {
 }
 
 bool Files::copy(const std::string& from, const std::string& to, std::string* why) {
-    // Written as any new file is, under the process's file creation mask: a copy never takes the
-    // wider rights its source may have.
     const auto fail = [why](const std::string& reason) {
         if (why) *why = reason;
         return false;
     };
     std::error_code ec;
+    if (!fs::is_regular_file(from, ec)) return fail(ec ? ec.message() : "the source is not a file");
     if (fs::equivalent(from, to, ec)) return fail("the source and the copy are the same file");
-    std::ifstream in(from, std::ios::binary);
-    if (!in) return fail(std::strerror(errno));
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
-    if (!out) return fail(std::strerror(errno));
-    if (in.peek() != std::ifstream::traits_type::eof()) out << in.rdbuf();  // nothing to insert sets failbit
-    if (in.bad()) return fail("the source could not be read");
-    out.close();
-    return out ? true : fail("the copy could not be written");
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return fail(std::strerror(errno));
+    // Made as any new file is, under the process's file creation mask: a copy never takes the
+    // wider rights its source may have.
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) {
+        const std::string reason = std::strerror(errno);
+        ::close(in);
+        return fail(reason);
+    }
+    std::string error;
+    char buffer[64 * 1024];
+    while (error.empty()) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno != EINTR) error = std::strerror(errno);
+            continue;
+        }
+        for (ssize_t done = 0; done < got && error.empty();) {
+            const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
+            if (put >= 0)
+                done += put;
+            else if (errno != EINTR)
+                error = std::strerror(errno);
+        }
+    }
+    ::close(in);
+    if (::close(out) != 0 && error.empty()) error = std::strerror(errno);
+    return error.empty() ? true : fail(error);
 }
 
 bool Files::move(const std::string& from, const std::string& to) {

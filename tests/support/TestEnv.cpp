@@ -1,12 +1,18 @@
 #include "support/TestEnv.h"
 
 #include <sys/stat.h>
+#include <unicode/locid.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 
+#include "Classes/ledger/core/AccountBalanceCache.h"
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/BudgetAmountCache.h"
+#include "Classes/ledger/core/BudgetCalc.h"
+#include "Classes/ledger/core/HomeViewCache.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Files.h"
@@ -69,6 +75,9 @@ void AppTest::clearDocuments() {
 }
 
 void AppTest::SetUp() {
+    // The device's locale is the tests' own, whatever the host's: a fresh ledger takes its currency.
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
     setTimeZone("UTC");
     fnd::Clock::setManual(localTime(2026, 12, 13, 12));
     fnd::RunLoop::main().reset();
@@ -87,6 +96,15 @@ void DbTest::openFreshDatabase() {
     ASSERT_NE(Utilities::theDateBase(), nullptr);
     // Only the data-step timer: the ten-second routine stays pending.
     fnd::RunLoop::main().advance(1.0);
+    forgetEarlierLedgers();
+}
+
+void DbTest::forgetEarlierLedgers() {
+    BVAppSettings::initCurrency();  // the home currency, money and date formats of this ledger
+    BudgetCalc::clearCache();
+    BudgetAmountCache::invalidateAll();
+    HomeViewCache::clearAll();
+    AccountBalanceCache::invalidateAllAccounts();
 }
 
 void DbTest::SetUp() {
