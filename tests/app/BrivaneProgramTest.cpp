@@ -136,6 +136,37 @@ TEST_F(BrivaneProgramTest, ASecondStartIsToldTheRunningOnesAddress) {
     EXPECT_TRUE(third.waitForAddress()) << third.errors();
 }
 
+// A person who removes the ledger, or empties it, to start over gets a new one from the seed at the
+// next start although version.plist still names the current version; the start after is quiet.
+TEST_F(BrivaneProgramTest, ALedgerRemovedOrEmptiedIsMadeAgainFromTheSeed) {
+    const std::vector<std::string> fullLedger =
+        Utilities::getMultiValuesFromSql("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;", "test");
+    const std::string documents = newFolder("StartOver");
+    const std::string ledger = fnd::Files::join(documents, "brivane.db");
+    {
+        AppProcess first({"--documents", documents});
+        ASSERT_TRUE(first.waitForAddress()) << first.errors();
+        EXPECT_TRUE(waitForCurrentVersion(documents, 20));
+        EXPECT_EQ(first.stop(), 0);
+    }
+    for (const bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "emptied" : "removed");
+        for (const char* suffix : {"", "-wal", "-shm"}) fnd::Files::remove(ledger + suffix);
+        if (empty) {
+            ASSERT_TRUE(fnd::Files::writeAtomically(ledger, ""));
+        }
+        for (int start = 0; start < 2; ++start) {
+            SCOPED_TRACE(start);
+            // The ledger opens while the app launches, before a stop asked for is handled.
+            AppProcess app({"--documents", documents});
+            ASSERT_TRUE(app.waitForAddress()) << app.errors();
+            EXPECT_EQ(app.stop(), 0);
+            EXPECT_EQ(app.errors().find("Couldn't open the ledger"), std::string::npos) << app.errors();
+            EXPECT_EQ(tablesOf(ledger), fullLedger);
+        }
+    }
+}
+
 // The reason is on standard error and in an alert on the page; the app runs on and leaves the
 // file as it found it.
 TEST_F(BrivaneProgramTest, ALedgerOfRandomBytesIsReportedAndLeftAsItIs) {
