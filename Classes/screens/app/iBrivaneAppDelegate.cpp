@@ -448,6 +448,28 @@ void iBrivaneAppDelegate::autoGenerateEntriesAsync() {
 
 void iBrivaneAppDelegate::fetchExchangeRatesAsync() { DailyTasks::fetchExchangeRates(); }
 
+void iBrivaneAppDelegate::deleteOldIncomeEntries(const std::string& referenceDay) {
+    DailyTasks::deleteOldIncomeEntries(referenceDay);
+}
+
+void iBrivaneAppDelegate::deleteOldExpenseEntries(const std::string& referenceDay) {
+    DailyTasks::deleteOldExpenseEntries(referenceDay);
+}
+
+void iBrivaneAppDelegate::deleteOldReceipts(const std::string& referenceDay) {
+    DailyTasks::deleteOldReceipts(referenceDay);
+}
+
+void iBrivaneAppDelegate::doRecurringEntryRemindersLocal() {
+    if (!DailyTasks::recurringEntriesWaitElsewhere()) return;
+    showAlertWithTitle(
+        L("Recurring Entries"),
+        "Recurring entries are waiting for generation on your other devices. Recurring income/expense/bill/transfer "
+        "entries are generated on the devices where you originally created them. Please activate Brivane on these "
+        "devices (and on your primary device if using Family Sync). If you no longer have access to these devices, "
+        "visit the recurring entries sections to delete and re-create the entries.");
+}
+
 void iBrivaneAppDelegate::forgotButtonPressed() {
     std::weak_ptr<ui::Label> label = statusLabel_;
     ForgotPasswordMail::send([label](const std::string& text) {

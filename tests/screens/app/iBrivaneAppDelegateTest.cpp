@@ -478,6 +478,18 @@ TEST_F(AppDelegateTest, TheBillsDueAlertCountsOverdueAndDueSoonBills) {
     }
 }
 
+TEST_F(AppDelegateTest, TheRecurringEntriesAlertShowsOnlyWhileEntriesWaitOnOtherDevices) {
+    launch();
+    delegate->doRecurringEntryRemindersLocal();
+    EXPECT_EQ(d.alert(), nullptr);
+    exec("INSERT INTO RecurringIncome (name, nextGenDate, generateNow) VALUES ('Rent', '2026-12-01', 'N');");
+    delegate->doRecurringEntryRemindersLocal();
+    ASSERT_NE(d.alert(), nullptr);
+    EXPECT_EQ(d.alert()->title(), "Recurring Entries");
+    EXPECT_EQ(d.alert()->message().rfind("Recurring entries are waiting for generation on your other devices.", 0), 0u);
+    ASSERT_TRUE(d.pressAlertButton("OK"));
+}
+
 TEST_F(AppDelegateTest, BillRemindersReachTheApplicationsBadgeAndNotifications) {
     launch();
     exec("UPDATE Settings SET showBillReminders = 'Y', showBillBadge = 'Y', billNotifyHour = 2;");
