@@ -8,10 +8,9 @@ import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import assert from 'node:assert/strict';
 
-import { requireApp, sqlcipher, startApp } from './lib/app.mjs';
+import { everyDevice, requireApp, sqlcipher } from './lib/app.mjs';
 import {
-  barButton, byLabel, byOutlet, byText, eachDevice, launchBrowser, requireBrowser, screenshot, stopServing,
-  waitForNewLedger,
+  barButton, byLabel, byOutlet, byText, goHome, launchBrowser, requireBrowser, screenshot,
 } from './lib/browser.mjs';
 
 const playwright = requireBrowser();
@@ -77,16 +76,6 @@ function storedCurrency(documents, name) {
   { encoding: 'utf8' }).trim();
 }
 
-async function goHome(page, device) {
-  if (device === 'tablet') return;
-  for (let i = 0; i < 10 && !(await navbarWith(page, 'Brivane').isVisible()); ++i) {
-    const back = page.locator('.back').last();
-    if (await back.count()) await back.click().catch(() => {});
-    await page.waitForTimeout(300);
-  }
-  await navbarWith(page, 'Brivane').waitFor();
-}
-
 async function openFromHome(page, device, label) {
   await goHome(page, device);
   if (device === 'tablet') await byText(page, label).click();
@@ -125,25 +114,11 @@ async function fromTheAccountPicker(page, device, documents) {
   await screenshot(page, `account-currency-${device}-picker`);
 }
 
-// A fresh ledger made by the app on its first start, with LEDGER run on it; then the app again.
-async function startOnPreparedLedger(page, device, documents, started) {
-  const first = started(await startApp(documents, device));
-  await page.goto(first.url);
-  await navbarWith(page, 'Brivane').waitFor();
-  await waitForNewLedger(page, documents);
-  assert.equal(await stopServing(first.child), 0);
-  execFileSync(sqlcipher, [path.join(documents, 'brivane.db'), LEDGER]);
-  const app = started(await startApp(documents, device));
-  await page.goto(app.url);
-}
-
 const browser = await launchBrowser(playwright);
-const passed = await eachDevice(browser, ['phone', 'large-phone', 'tablet'], 'account-currency',
-  async ({ page, device, documents, started }) => {
-    await startOnPreparedLedger(page, device, documents, started);
-    await fromTheAccountsScreen(page, device, documents);
-    await fromTheAccountPicker(page, device, documents);
-  });
+const passed = await everyDevice(browser, 'account-currency', LEDGER, async (page, device, documents) => {
+  await fromTheAccountsScreen(page, device, documents);
+  await fromTheAccountPicker(page, device, documents);
+});
 await browser.close();
 rates.close();
 process.exit(passed ? 0 : 1);
