@@ -10,10 +10,11 @@ DEBS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils
 )
-# CI also checks the formatting, builds the fuzz targets with clang (scripts/sanitize.sh) and checks
-# the layers (scripts/check-layers.py).
+# CI also checks the formatting, builds the fuzz targets with clang (scripts/sanitize.sh), checks
+# the layers (scripts/check-layers.py) and runs the test programs once more under a German locale
+# (scripts/run-whole.sh).
 if [ "${BRIVANE_CI_TOOLS:-0}" = 1 ]; then
-  DEBS+=(clang-14 clang-format-14 libclang-rt-14-dev python3)
+  DEBS+=(clang-14 clang-format-14 libclang-rt-14-dev python3 locales)
 fi
 if [ "${BRIVANE_BROWSER_TESTS:-1}" = 1 ]; then
   DEBS+=(chromium)
@@ -31,6 +32,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ "${BRIVANE_CI_TOOLS:-0}" = 1 ] && ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  echo "Generating the locale de_DE.UTF-8"
+  $SUDO sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  $SUDO locale-gen >/dev/null
 fi
 
 if [ "${BRIVANE_BROWSER_TESTS:-1}" = 1 ] && [ -f e2e/package.json ] && [ ! -d e2e/node_modules/playwright-core ]; then

@@ -16,10 +16,13 @@ using tcp = asio::ip::tcp;
 
 constexpr auto kStreamEndGrace = std::chrono::milliseconds(250);
 
-// The folder is made before the store opens in it.
+// The folder is made before the store opens in it, and is its owner's alone.
 const std::string& preparedDataDir(const std::string& dir) {
-    if (!fnd::Files::isDirectory(dir) && !fnd::Files::createDirectory(dir))
-        throw std::runtime_error("cannot create the data folder " + dir);
+    const bool existed = fnd::Files::isDirectory(dir);
+    if (!existed && !fnd::Files::createDirectory(dir)) throw std::runtime_error("cannot create the data folder " + dir);
+    if (const auto narrowed = fnd::Files::narrowToOwner(dir); existed && !narrowed.empty())
+        fnd::logf("Others could read the data folder %@ (%d files and folders); they are now the owner's alone", dir,
+                  static_cast<int>(narrowed.size()));
     return dir;
 }
 

@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "Platform/foundation/Files.h"
 #include "server/RelayOptions.h"
 #include "server/RelayServer.h"
 
 int main(int argc, char** argv) {
+    // The store holds every group's password digest and changes: its files are the owner's alone.
+    fnd::Files::makeNewFilesPrivate();
     std::string error;
     const auto options = relay::RelayOptions::parse(std::vector<std::string>(argv + 1, argv + argc), &error);
     if (!options) {

@@ -1,12 +1,19 @@
 #include "Platform/foundation/Files.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <mutex>
+#include <regex>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -17,11 +24,17 @@ struct Dirs {
     std::mutex mutex;
     std::string documents;
     std::string temp;
+    bool tempMade = false;  // made by tempDir(): removed by removeTempDir()
     std::string resources;
 };
 Dirs& dirs() {
     static Dirs d;
     return d;
+}
+
+std::string systemTempDir() {
+    const char* t = std::getenv("TMPDIR");
+    return t && *t ? t : "/tmp";
 }
 
 std::string executableDir() {
@@ -63,24 +76,54 @@ std::string Files::defaultDocumentsDir() {
 
 void Files::setTempDir(const std::string& path) {
     createDirectory(path);
+    ::chmod(path.c_str(), 0700);
     std::lock_guard lock(dirs().mutex);
     dirs().temp = path;
+    dirs().tempMade = false;
 }
 
 std::string Files::tempDir() {
-    std::string dir;
+    std::lock_guard lock(dirs().mutex);
+    if (!dirs().temp.empty()) {
+        createDirectory(dirs().temp);
+        return dirs().temp;
+    }
+    // A name of our own that nobody can take first: mkdtemp makes it, private, or fails.
+    std::string pattern = join(systemTempDir(), "brivane-" + std::to_string(::getpid()) + "-XXXXXX");
+    if (!::mkdtemp(pattern.data())) return "";
+    dirs().temp = pattern;
+    dirs().tempMade = true;
+    return pattern;
+}
+
+void Files::removeTempDir() {
+    std::string made;
     {
         std::lock_guard lock(dirs().mutex);
-        dir = dirs().temp;
+        if (!dirs().tempMade) return;
+        made = dirs().temp;
+        dirs().temp.clear();
+        dirs().tempMade = false;
     }
-    if (dir.empty()) {
-        const char* t = std::getenv("TMPDIR");
-        dir = join(t && *t ? t : "/tmp", "brivane-" + std::to_string(::getpid()));
-        std::lock_guard lock(dirs().mutex);
-        dirs().temp = dir;
+    remove(made);
+}
+
+int Files::removeStaleTempDirs() {
+    static const std::regex ours(R"(brivane-(\d{1,10})-[A-Za-z0-9]{6})");
+    const std::string base = systemTempDir();
+    int removed = 0;
+    for (const auto& name : list(base)) {
+        std::smatch match;
+        if (!std::regex_match(name, match, ours)) continue;
+        const std::string path = join(base, name);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        const long long pid = std::stoll(match[1].str());
+        if (pid == ::getpid() || pid > std::numeric_limits<pid_t>::max()) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // still running
+        if (remove(path)) ++removed;
     }
-    createDirectory(dir);
-    return dir;
+    return removed;
 }
 
 void Files::setResourcesDir(const std::string& path) {
@@ -145,10 +188,43 @@ bool Files::remove(const std::string& path) {
 }
 
 bool Files::copy(const std::string& from, const std::string& to, std::string* why) {
+    const auto fail = [why](const std::string& reason) {
+        if (why) *why = reason;
+        return false;
+    };
     std::error_code ec;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    if (ec && why) *why = ec.message();
-    return !ec;
+    if (!fs::is_regular_file(from, ec)) return fail(ec ? ec.message() : "the source is not a file");
+    if (fs::equivalent(from, to, ec)) return fail("the source and the copy are the same file");
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return fail(std::strerror(errno));
+    // Made as any new file is, under the process's file creation mask: a copy never takes the
+    // wider rights its source may have.
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) {
+        const std::string reason = std::strerror(errno);
+        ::close(in);
+        return fail(reason);
+    }
+    std::string error;
+    char buffer[64 * 1024];
+    while (error.empty()) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno != EINTR) error = std::strerror(errno);
+            continue;
+        }
+        for (ssize_t done = 0; done < got && error.empty();) {
+            const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
+            if (put >= 0)
+                done += put;
+            else if (errno != EINTR)
+                error = std::strerror(errno);
+        }
+    }
+    ::close(in);
+    if (::close(out) != 0 && error.empty()) error = std::strerror(errno);
+    return error.empty() ? true : fail(error);
 }
 
 bool Files::move(const std::string& from, const std::string& to) {
@@ -182,6 +258,25 @@ bool Files::writeAtomically(const std::string& path, std::string_view contents) 
     fs::rename(tmp, path, ec);
     if (ec) fs::remove(tmp, ec);
     return !ec;
+}
+
+void Files::makeNewFilesPrivate() { ::umask(077); }
+
+std::vector<std::string> Files::narrowToOwner(const std::string& path) {
+    std::vector<std::string> narrowed;
+    const auto narrow = [&](const std::string& p) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || S_ISLNK(st.st_mode) || st.st_uid != ::geteuid()) return;
+        if ((st.st_mode & 077) == 0) return;
+        if (::chmod(p.c_str(), st.st_mode & 07700) == 0) narrowed.push_back(p);
+    };
+    narrow(path);
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(path, ec))) return narrowed;
+    for (auto it = fs::recursive_directory_iterator(path, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        narrow(it->path().string());
+    return narrowed;
 }
 
 }  // namespace fnd

@@ -134,8 +134,9 @@ export async function preparedLedger(page, prefix, device, sql) {
   return documents;
 }
 
-// Runs `flow(page, device)` for the phone, the larger phone and the tablet, each in a new tab of
-// `browser` on a new ledger prepared with `sql`, with the app started on it and the page opened;
+// Runs `flow(page, device, documents)` for the phone, the larger phone and the tablet, each in a new
+// tab of `browser` on a new ledger prepared with `sql` in the Documents folder `documents`, with the
+// app started on it and the page opened;
 // reports "ok"/"not ok" per device (with a screenshot `${name}-${device}-failed`), cleans up, and
 // resolves with whether every device passed.
 export async function everyDevice(browser, name, sql, flow) {
@@ -148,7 +149,7 @@ export async function everyDevice(browser, name, sql, flow) {
       documents = await preparedLedger(page, `brivane-${name}`, device, sql);
       app = await startApp(documents, device);
       await page.goto(app.url);
-      await flow(page, device);
+      await flow(page, device, documents);
       console.log(`ok ${device}`);
     } catch (err) {
       passed = false;

@@ -99,6 +99,18 @@ export async function setPageVisible(page, visible) {
   }, visible);
 }
 
+// Goes back screen by screen until the home screen shows (a tablet shows it beside every screen).
+export async function goHome(page, device) {
+  const home = page.locator('[data-kind="navbar"]', { hasText: 'Brivane' }).first();
+  if (device === 'tablet') return;
+  for (let i = 0; i < 10 && !(await home.isVisible()); ++i) {
+    const back = page.locator('.back').last();
+    if (await back.count()) await back.click().catch(() => {});
+    await page.waitForTimeout(300);
+  }
+  await home.waitFor();
+}
+
 // Waits until the app has made its new ledger complete: version.plist names the current version,
 // a second after the open.
 export async function waitForNewLedger(page, documents) {

@@ -41,7 +41,7 @@ void closeFd(int& fd) {
 }  // namespace
 
 AppProcess::AppProcess(const std::vector<std::string>& arguments, Options options) {
-    std::vector<std::string> args{BRIVANE_APP_PROGRAM};
+    std::vector<std::string> args{options.program};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -90,6 +90,13 @@ std::optional<std::string> AppProcess::waitForAddress(double seconds) {
         if (secondsSince(start) > seconds || !pump(0.1)) return std::nullopt;
     }
     return match[1].str();
+}
+
+bool AppProcess::waitForError(const std::string& text, double seconds) {
+    const auto start = Clock::now();
+    while (err_.find(text) == std::string::npos)
+        if (secondsSince(start) > seconds || !pump(0.1)) return err_.find(text) != std::string::npos;
+    return true;
 }
 
 std::optional<int> AppProcess::waitForExit(double seconds) {

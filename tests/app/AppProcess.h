@@ -17,6 +17,8 @@ public:
         int startSignal = -1;
         // Runs as this user and group instead of the test's own (the test must be root).
         std::optional<uid_t> user;
+        // Another copy of the program to run (with its Resources beside it); the build's by default.
+        std::string program = BRIVANE_APP_PROGRAM;
     };
 
     // The exit status of a child that could not become Options::user.
@@ -30,6 +32,8 @@ public:
 
     // Reads the output until the program prints its address, ends, or `seconds` pass.
     std::optional<std::string> waitForAddress(double seconds = 20);
+    // Reads the error output until it holds `text`, the program ends, or `seconds` pass.
+    bool waitForError(const std::string& text, double seconds = 20);
     // Waits for the end; the exit status, or nullopt when it still runs after `seconds`.
     std::optional<int> waitForExit(double seconds = 20);
     // Asks it to stop (SIGTERM) and answers its exit status.

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 #include <sqlcipher/sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Classes/ledger/core/Utilities.h"
@@ -142,6 +147,37 @@ TEST_F(BrivaneProgramTest, ASecondStartIsToldTheRunningOnesAddress) {
     EXPECT_TRUE(third.waitForAddress()) << third.errors();
 }
 
+// A person who removes the ledger, or empties it, to start over gets a new one from the seed at the
+// next start although version.plist still names the current version; the start after is quiet.
+TEST_F(BrivaneProgramTest, ALedgerRemovedOrEmptiedIsMadeAgainFromTheSeed) {
+    const std::vector<std::string> fullLedger =
+        Utilities::getMultiValuesFromSql("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;", "test");
+    const std::string documents = newFolder("StartOver");
+    const std::string ledger = fnd::Files::join(documents, "brivane.db");
+    {
+        AppProcess first({"--documents", documents});
+        ASSERT_TRUE(first.waitForAddress()) << first.errors();
+        EXPECT_TRUE(waitForCurrentVersion(documents, 20));
+        EXPECT_EQ(first.stop(), 0);
+    }
+    for (const bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "emptied" : "removed");
+        for (const char* suffix : {"", "-wal", "-shm"}) fnd::Files::remove(ledger + suffix);
+        if (empty) {
+            ASSERT_TRUE(fnd::Files::writeAtomically(ledger, ""));
+        }
+        for (int start = 0; start < 2; ++start) {
+            SCOPED_TRACE(start);
+            // The ledger opens while the app launches, before a stop asked for is handled.
+            AppProcess app({"--documents", documents});
+            ASSERT_TRUE(app.waitForAddress()) << app.errors();
+            EXPECT_EQ(app.stop(), 0);
+            EXPECT_EQ(app.errors().find("Couldn't open the ledger"), std::string::npos) << app.errors();
+            EXPECT_EQ(tablesOf(ledger), fullLedger);
+        }
+    }
+}
+
 // The reason is on standard error and in an alert on the page; the app runs on and leaves the
 // file as it found it.
 TEST_F(BrivaneProgramTest, ALedgerOfRandomBytesIsReportedAndLeftAsItIs) {
@@ -169,13 +205,110 @@ TEST_F(BrivaneProgramTest, ALedgerOfRandomBytesIsReportedAndLeftAsItIs) {
     EXPECT_FALSE(fnd::Files::exists(fnd::Files::join(documents, "version.plist")));
 }
 
-// As root the folder's permission bits stop nothing, so the program then runs as an ordinary user.
+// What the app writes holds every figure, the lock passcode and the group password: its files and
+// folders are its owner's alone, a folder others could read is narrowed at the start, and no
+// temporary folder outlives its run.
+TEST_F(BrivaneProgramTest, ItsFilesAreTheOwnersAloneAndNoTemporaryFolderOutlivesItsRun) {
+    const std::string base = newFolder("Private");
+    const std::string documents = fnd::Files::join(base, "Documents");
+    const std::string wide = fnd::Files::join(base, "Wide");
+    const std::string tmp = fnd::Files::join(base, "tmp");
+    ASSERT_TRUE(fnd::Files::createDirectory(tmp));
+    // The temporary folder of a run that has ended, and the ledger of a run started by hand.
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string leftover = fnd::Files::join(tmp, "brivane-" + std::to_string(ended) + "-AbC123");
+    ASSERT_TRUE(fnd::Files::createDirectory(leftover));
+    ASSERT_TRUE(fnd::Files::writeAtomically(fnd::Files::join(leftover, "Brivane.data"), "a plain archive"));
+
+    const testenv::ScopedEnv temporary("TMPDIR", tmp);
+    for (const std::string& folder : {documents, wide}) {
+        SCOPED_TRACE(folder);
+        if (folder == wide) {  // the first run's ledger, copied by hand with the usual rights
+            ASSERT_TRUE(fnd::Files::createDirectory(wide));
+            for (const char* name : {"brivane.db", "version.plist"}) {
+                const std::string copy = fnd::Files::join(wide, name);
+                ASSERT_TRUE(fnd::Files::copy(fnd::Files::join(documents, name), copy));
+                ASSERT_EQ(::chmod(copy.c_str(), 0644), 0);
+            }
+            ASSERT_EQ(::chmod(wide.c_str(), 0755), 0);
+        }
+        AppProcess app({"--documents", folder});
+        ASSERT_TRUE(app.waitForAddress()) << app.errors();
+        EXPECT_TRUE(waitForCurrentVersion(folder, 20));
+        EXPECT_FALSE(fnd::Files::exists(leftover)) << "what an ended run left goes at the start";
+        EXPECT_EQ(app.stop(), 0);
+        EXPECT_TRUE(fnd::Files::exists(fnd::Files::join(folder, "brivane.db")));
+        EXPECT_EQ(testenv::openToOthers(folder), std::vector<std::string>{});
+        EXPECT_EQ(testenv::openToOthers(folder + ".keychain"), std::vector<std::string>{});
+        EXPECT_EQ(app.errors().find("they are now the owner's alone") != std::string::npos, folder == wide)
+            << app.errors();
+        EXPECT_EQ(fnd::Files::list(tmp), std::vector<std::string>{}) << "the run's own temporary folder went with it";
+    }
+}
+
+// Whether a user who is neither the owner nor in the group may enter every folder on the way.
+bool othersCanReach(const std::filesystem::path& path) {
+    for (auto p = std::filesystem::absolute(path);; p = p.parent_path()) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) != 0 || (S_ISDIR(st.st_mode) && !(st.st_mode & S_IXOTH))) return false;
+        if (p == p.root_path()) return true;
+    }
+}
+
+// The program with its Resources in a folder that every user may enter, wherever the build lies,
+// removed with the object; also the place for that user's Documents folder.
+class ReachableCopy {
+public:
+    ReachableCopy() {
+        for (const char* base : {static_cast<const char*>(std::getenv("TMPDIR")), "/tmp"}) {
+            if (!base || !*base || !othersCanReach(base)) continue;
+            std::string pattern = fnd::Files::join(base, "brivane-reachable-XXXXXX");
+            if (!::mkdtemp(pattern.data())) continue;
+            folder_ = pattern;
+            break;
+        }
+        if (folder_.empty()) return;
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        const fs::path program = BRIVANE_APP_PROGRAM;
+        fs::copy_file(program, fs::path(folder_) / "brivane", ec);
+        if (!ec) fs::copy(fnd::Files::resourcesDir(), fs::path(folder_) / "Resources", fs::copy_options::recursive, ec);
+        if (ec || ::chmod(folder_.c_str(), 0755) != 0) fnd::Files::remove(std::exchange(folder_, ""));
+    }
+    ~ReachableCopy() {
+        if (!folder_.empty()) fnd::Files::remove(folder_);
+    }
+    ReachableCopy(const ReachableCopy&) = delete;
+    ReachableCopy& operator=(const ReachableCopy&) = delete;
+
+    bool made() const { return !folder_.empty(); }
+    std::string program() const { return fnd::Files::join(folder_, "brivane"); }
+    std::string path(const std::string& name) const { return fnd::Files::join(folder_, name); }
+
+private:
+    std::string folder_;
+};
+
+// As root the folder's permission bits stop nothing, so the program then runs as an ordinary user,
+// from a copy that user can reach.
 TEST_F(BrivaneProgramTest, AReadOnlyFolderIsReportedAndLeftAsItIs) {
-    const std::string documents = newFolder("ReadOnly");
+    const bool asAnotherUser = ::geteuid() == 0;
+    std::optional<ReachableCopy> copy;
+    if (asAnotherUser) {
+        copy.emplace();
+        if (!copy->made()) GTEST_SKIP() << "no folder that user 65534 may enter holds a copy of the program";
+    }
+    const std::string documents = asAnotherUser ? copy->path("ReadOnly") : newFolder("ReadOnly");
     ASSERT_TRUE(fnd::Files::createDirectory(documents));
     ASSERT_EQ(::chmod(documents.c_str(), 0555), 0);
     AppProcess::Options options;
-    if (::geteuid() == 0) options.user = 65534;
+    if (asAnotherUser) {
+        options.user = 65534;
+        options.program = copy->program();
+    }
     AppProcess app({"--documents", documents}, options);
     const bool started = app.waitForAddress().has_value();
     if (!started && app.waitForExit(0) == AppProcess::kCannotSwitchUser) {
@@ -183,13 +316,11 @@ TEST_F(BrivaneProgramTest, AReadOnlyFolderIsReportedAndLeftAsItIs) {
         GTEST_SKIP() << "running as root without the right to switch to another user";
     }
     ASSERT_TRUE(started) << app.errors();
-    ::usleep(1500000);
+    EXPECT_TRUE(app.waitForError("Couldn't open the ledger: The Documents folder " + documents +
+                                 " cannot be written: Permission denied"))
+        << app.errors();
     EXPECT_EQ(app.stop(), 0);
     ::chmod(documents.c_str(), 0755);
-    EXPECT_NE(app.errors().find("Couldn't open the ledger: The Documents folder " + documents +
-                                " cannot be written: Permission denied"),
-              std::string::npos)
-        << app.errors();
     EXPECT_EQ(fnd::Files::list(documents), std::vector<std::string>{});
 }
 

@@ -1,4 +1,8 @@
 // The service as a whole: the program an operator runs, its restart, and HTTPS.
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "Platform/foundation/Files.h"
 #include "server/HttpSession.h"
 #include "server/RelayFixture.h"
@@ -80,23 +84,60 @@ TEST(RelayServerProgramTest, RefusalsAreLoggedOnOneLineWithoutWhatATerminalActsO
     for (const char raw : {'\x1B', '\x9B', '\xFF'}) EXPECT_EQ(log.find(raw), std::string::npos) << log;
 }
 
+// The files and folders at and below `path` that the group or others may use.
+std::vector<std::string> openToOthers(const std::string& path) {
+    std::vector<std::string> open;
+    const auto check = [&](const std::filesystem::path& p) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) == 0 && (st.st_mode & 077) != 0) open.push_back(p.string());
+    };
+    check(path);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path)) check(entry.path());
+    return open;
+}
+
+// The store holds every group's password digest: the data folder and everything the service writes
+// in it are the owner's alone, and a folder that others could read is narrowed at the start.
+TEST(RelayServerProgramTest, ItsDataFolderIsTheOwnersAlone) {
+    TempDir dir;
+    const std::string fresh = fnd::Files::join(dir.path(), "fresh");
+    const std::string wide = fnd::Files::join(dir.path(), "wide");
+    ASSERT_TRUE(fnd::Files::createDirectory(wide));
+    ASSERT_TRUE(fnd::Files::writeAtomically(fnd::Files::join(wide, "notes.txt"), "left by hand"));
+    ASSERT_EQ(::chmod(wide.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(fnd::Files::join(wide, "notes.txt").c_str(), 0644), 0);
+    for (const std::string& data : {fresh, wide}) {
+        SCOPED_TRACE(data);
+        RelayProcess relay({"--port", "0", "--data", data});
+        RelayTestClient client(relay.waitUntilListening());
+        ASSERT_EQ(client.post("/sync/v1/group/", creation("Family", "secret", "dev-A")).json()["result"].asString(),
+                  "success");
+        EXPECT_EQ(relay.stop(), 0);
+        EXPECT_TRUE(fnd::Files::exists(fnd::Files::join(data, "relay.db")));
+        EXPECT_EQ(openToOthers(data), std::vector<std::string>{});
+        EXPECT_EQ(relay.errors().find("Others could read the data folder") != std::string::npos, data == wide)
+            << relay.errors();
+    }
+}
+
 TEST(RelayServerProgramTest, RefusesToStartOnWrongSettings) {
     TempDir dir;
     const std::string badRates = fnd::Files::join(dir.path(), "rates.txt");
     fnd::Files::writeAtomically(badRates, "EUR USD one\n");
+    const std::string data = fnd::Files::join(dir.path(), "data");
     struct Case {
         std::vector<std::string> args;
         int status;
         std::string error;
     } const cases[] = {
         {{"--port", "x"}, 2, "brivane-sync: --port takes a number from 0 to 65535"},
-        {{"--data", dir.path(), "--port", "0", "--rates", badRates},
+        {{"--data", data, "--port", "0", "--rates", badRates},
          1,
          "brivane-sync: --rates " + badRates + ": line 1 is not \"FROM TO RATE\" with a positive rate"},
-        {{"--data", dir.path(), "--port", "0", "--site-data", dir.path() + "/none"},
+        {{"--data", data, "--port", "0", "--site-data", dir.path() + "/none"},
          1,
          "brivane-sync: --site-data " + dir.path() + "/none is not a folder"},
-        {{"--data", dir.path(), "--port", "0", "--cert", dir.path() + "/none.pem", "--key", fixture("relay-key.pem")},
+        {{"--data", data, "--port", "0", "--cert", dir.path() + "/none.pem", "--key", fixture("relay-key.pem")},
          1,
          "brivane-sync: --cert " + dir.path() + "/none.pem"},
     };

@@ -1,9 +1,5 @@
 #include "support/ScreenFixture.h"
 
-#include "Classes/ledger/core/AccountBalanceCache.h"
-#include "Classes/ledger/core/BudgetAmountCache.h"
-#include "Classes/ledger/core/BudgetCalc.h"
-#include "Classes/ledger/core/HomeViewCache.h"
 #include "Classes/screens/look/PaletteColors.h"
 #include "Classes/screens/look/UIColor_myadditions.h"
 #include "Platform/ui/Application.h"
@@ -14,10 +10,6 @@ namespace testenv {
 
 void ScreenFixture::SetUp() {
     DbTest::SetUp();
-    BudgetCalc::clearCache();
-    BudgetAmountCache::invalidateAll();
-    HomeViewCache::clearAll();
-    AccountBalanceCache::invalidateAllAccounts();
     ui::Application::shared().reset();
     ui::Device::setKind(kind());
     ui::Layout::setStrict(true);

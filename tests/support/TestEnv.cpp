@@ -1,8 +1,18 @@
 #include "support/TestEnv.h"
 
+#include <sys/stat.h>
+#include <unicode/locid.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 
+#include "Classes/ledger/core/AccountBalanceCache.h"
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/BudgetAmountCache.h"
+#include "Classes/ledger/core/BudgetCalc.h"
+#include "Classes/ledger/core/HomeViewCache.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Files.h"
@@ -27,6 +37,37 @@ void setTimeZone(const std::string& tz) {
     ::tzset();
 }
 
+std::vector<std::string> openToOthers(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> open;
+    const auto check = [&](const fs::path& p) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && (st.st_mode & 077) != 0) {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+            open.push_back(p.string() + " " + mode);
+        }
+    };
+    check(path);
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        check(it->path());
+    return open;
+}
+
+ScopedEnv::ScopedEnv(std::string name, const std::string& value) : name_(std::move(name)) {
+    if (const char* was = std::getenv(name_.c_str())) previous_ = was;
+    ::setenv(name_.c_str(), value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (previous_)
+        ::setenv(name_.c_str(), previous_->c_str(), 1);
+    else
+        ::unsetenv(name_.c_str());
+}
+
 void AppTest::clearDocuments() {
     Utilities::detachDataBase();
     for (const auto& dir : {fnd::Files::documentsDir(), fnd::Files::tempDir()})
@@ -34,6 +75,9 @@ void AppTest::clearDocuments() {
 }
 
 void AppTest::SetUp() {
+    // The device's locale is the tests' own, whatever the host's: a fresh ledger takes its currency.
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
     setTimeZone("UTC");
     fnd::Clock::setManual(localTime(2026, 12, 13, 12));
     fnd::RunLoop::main().reset();
@@ -52,6 +96,15 @@ void DbTest::openFreshDatabase() {
     ASSERT_NE(Utilities::theDateBase(), nullptr);
     // Only the data-step timer: the ten-second routine stays pending.
     fnd::RunLoop::main().advance(1.0);
+    forgetEarlierLedgers();
+}
+
+void DbTest::forgetEarlierLedgers() {
+    BVAppSettings::initCurrency();  // the home currency, money and date formats of this ledger
+    BudgetCalc::clearCache();
+    BudgetAmountCache::invalidateAll();
+    HomeViewCache::clearAll();
+    AccountBalanceCache::invalidateAllAccounts();
 }
 
 void DbTest::SetUp() {

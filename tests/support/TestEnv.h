@@ -2,7 +2,9 @@
 // Common ground for tests: a fresh Documents folder, a manual clock and an empty run loop.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace testenv {
 
@@ -12,7 +14,24 @@ double localTime(int year, int month, int day, int hour = 12, int minute = 0, in
 // Sets TZ for the process (and tzset()).
 void setTimeZone(const std::string& tz);
 
-// TZ UTC, the manual clock at 2026-12-13 12:00, an empty run loop, the database connection
+// The files and folders at and below `path` that the group or others may use, each with its mode
+// ("path 0644"); symbolic links are not followed.
+std::vector<std::string> openToOthers(const std::string& path);
+
+// Sets an environment variable for the life of the object and puts back what it was (or unsets it).
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, const std::string& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> previous_;
+};
+
+// The device's locale en_US, TZ UTC, the manual clock at 2026-12-13 12:00, an empty run loop, the database connection
 // closed and the Documents and temporary folders emptied.
 class AppTest : public ::testing::Test {
 protected:
@@ -23,14 +42,18 @@ protected:
 };
 
 // AppTest plus a fresh, fully upgraded database in Documents: the first SQL call has created it
-// from the seed and the one-second timer after the schema steps has run, so version.plist says 26.
+// from the seed and the one-second timer after the schema steps has run, so version.plist says 26;
+// the money formats follow it and the calculation caches are empty.
 // The ten-second routine after the open is still pending (advance the clock to run it).
 class DbTest : public AppTest {
 protected:
     void SetUp() override;
     // Drops the run loop's timers, closes the connection, empties Documents and opens a fresh
-    // database again (as in SetUp).
+    // database again (as in SetUp), with money formats and calculation caches of its own.
     static void openFreshDatabase();
+    // Rebuilds the money formats from this ledger's settings and empties the calculation caches:
+    // nothing an earlier test's ledger left in them stays.
+    static void forgetEarlierLedgers();
     // Runs one statement through Utilities and fails the test when it fails.
     static void exec(const std::string& sql);
     // The first value of column 0, through Utilities ("" when none).

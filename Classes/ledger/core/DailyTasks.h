@@ -3,7 +3,9 @@
 // generation that a significant time change runs: the first-run-of-day test, the orphan clean-up,
 // the generation transaction that ends by setting Settings.lastRun, and the exchange-rate refresh
 // of the active accounts' currencies. The application delegate runs them in order and adds what
-// belongs to the screens (the cloud backup, the "Bills Due" alert). Main thread only.
+// belongs to the screens (the cloud backup, the "Bills Due" alert). The retention operations and
+// the count of recurring entries waiting on other devices stand ready but nothing runs them yet.
+// Main thread only.
 #include <string>
 
 class DailyTasks {
@@ -34,4 +36,17 @@ public:
 
     // Whether bill reminders are on (Settings.showBillReminders).
     static bool billRemindersOn();
+
+    // Retention, by whole months before the month of `referenceDay` ("yyyy-MM-dd"): income and
+    // expense rows older than Settings.deleteExpenseAfter months go (an expense with its receipt
+    // photo; a subcategory left without detail expenses may be deleted again), and expenses older
+    // than Settings.deleteReceiptAfter months lose their photos. A setting below 1 keeps everything.
+    // The rows go directly, outside the write classes: nothing is queued for the group.
+    static void deleteOldIncomeEntries(const std::string& referenceDay);
+    static void deleteOldExpenseEntries(const std::string& referenceDay);
+    static void deleteOldReceipts(const std::string& referenceDay);
+
+    // Whether recurring income, transfers, expenses or bills are due for generation on the devices
+    // that created them (not yet generated there), or a budget setting has ended.
+    static bool recurringEntriesWaitElsewhere();
 };

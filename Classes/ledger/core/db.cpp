@@ -107,11 +107,14 @@ std::string diagnoseLedger() {
     return problemOfDatabaseFile(path);
 }
 
-// Whether Documents/brivane.db is there with something in it (an empty file still takes the seed).
-bool holdsLedger() {
+// Whether Documents/brivane.db is missing or empty: such a ledger takes the seed.
+bool holdsNoFile() {
     const std::string path = db::databasePath();
-    return fnd::Files::exists(path) && fnd::Files::size(path).value_or(0) > 0 && db::ledgerProblem().empty();
+    return !fnd::Files::exists(path) || fnd::Files::size(path).value_or(0) == 0;
 }
+
+// Whether Documents/brivane.db is there with something in it that can serve as the ledger.
+bool holdsLedger() { return !holdsNoFile() && db::ledgerProblem().empty(); }
 
 }  // namespace
 
@@ -169,22 +172,27 @@ bool db::softwareAndDBVersionMatches() {
     const std::string plistPath = fnd::Files::documentsPath(kVersionFile);
     const std::optional<fnd::Value> plist =
         fnd::Files::exists(plistPath) ? fnd::PropertyList::read(plistPath) : std::nullopt;
-    const int named = plist && plist->isDict() ? integerValue((*plist)["CurDBVersion"].asString()) : 0;
+    const bool readable = plist && plist->isDict();
+    const int named = readable ? integerValue((*plist)["CurDBVersion"].asString()) : 0;
+    const std::string software = readable ? (*plist)["CurSoftwareVersion"].asString() : "";
     const int recorded = recordedVersion();
     // The plist is written after a step commits and the database records the version inside it, so
     // the later of the two is where the ledger stands. A ledger that lost its plist and predates the
-    // recorded version is read from its tables.
+    // recorded version is read from its tables. A missing or empty file is a first install whatever
+    // the plist says: it takes the seed.
     int version = std::max(named, recorded);
+    if (holdsNoFile()) version = 0;
     if (version == 0 && holdsLedger()) version = versionFromSchema();
     {
         std::lock_guard lock(state().mutex);
         state().rememberedVersion = std::to_string(version);
     }
     if (version != kSchemaVersion) return false;
+    // A plist of another program version over a current ledger: the upgrade's alert says so, no
+    // step runs, and the data-step run writes the plist afresh.
+    if (named == kSchemaVersion && !software.empty() && software != std::to_string(kSchemaVersion)) return false;
     if (recorded != kSchemaVersion) recordVersion(kSchemaVersion);
-    const bool plistCurrent =
-        named == kSchemaVersion && (*plist)["CurSoftwareVersion"].asString() == std::to_string(kSchemaVersion);
-    if (!plistCurrent) writeVersionPlist(kSchemaVersion);
+    if (named != kSchemaVersion || software.empty()) writeVersionPlist(kSchemaVersion);
     return true;
 }
 

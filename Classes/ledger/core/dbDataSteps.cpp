@@ -42,6 +42,9 @@ void db::performDataUpgradeAsync(fnd::Timer*) {
         for (int next = std::max(version, 14) + 1; next <= kSchemaVersion; ++next)
             if (!dataStep(next)()) break;
     }
+    // A current ledger under a plist of another program version: no step had anything to do, and
+    // the plist now says the current version, so the next start shows no upgrade.
+    if (version == kSchemaVersion) writeVersionPlist(kSchemaVersion);
     AccountBalanceCache::invalidateAllAccounts();
     std::optional<Alert> alert = takeUpgradeAlert();
     if (alert) {

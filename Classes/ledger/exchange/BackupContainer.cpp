@@ -9,6 +9,7 @@
 #include "Classes/ledger/exchange/ZipWriter.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Log.h"
+#include "Platform/foundation/TemporaryFolder.h"
 
 using Problem = RestoreOutcome::Problem;
 
@@ -69,12 +70,16 @@ RestoreOutcome extractionOutcome(ZipReader::Error error) {
 
 }  // namespace
 
-std::string BackupContainer::workingFilePath() { return fnd::Files::join(fnd::Files::tempDir(), kWorkingFile); }
-
 std::optional<fnd::Data> BackupContainer::make(Receipts receipts) {
-    const std::string archive = workingFilePath();
-    if (!writeArchive(archive, receipts)) return std::nullopt;
-    const auto zipped = fnd::Files::read(archive);
+    std::optional<std::string> zipped;
+    {
+        // The plain archive holds the whole ledger: it lives in a private folder for this step only.
+        const fnd::TemporaryFolder work("backup");
+        if (!work.made()) return std::nullopt;
+        const std::string archive = fnd::Files::join(work.path(), kWorkingFile);
+        if (!writeArchive(archive, receipts)) return std::nullopt;
+        zipped = fnd::Files::read(archive);
+    }
     if (!zipped) return std::nullopt;
     int padding = MangleDemangle::kPKCS7Padding;
     return MangleDemangle::mangle(fnd::Data(zipped->begin(), zipped->end()), MangleDemangle::backupKey(), padding);
@@ -89,10 +94,13 @@ RestoreOutcome BackupContainer::unpack(const fnd::Data& container, const std::st
     const std::string archive = fnd::Files::join(folder, kWorkingFile);
     if (!fnd::Files::createDirectory(folder) || !fnd::Files::writeAtomically(archive, textOf(*zipped)))
         return RestoreOutcome::failure(Problem::WriteFailed);
-    ZipReader reader(archive);
-    if (!reader.isOpen()) return RestoreOutcome::failure(Problem::NotAnArchive);
-    if (RestoreOutcome extracted = extractionOutcome(reader.extractAll(folder, limits.unpacked)); !extracted.ok())
-        return extracted;
+    RestoreOutcome extracted = RestoreOutcome::failure(Problem::NotAnArchive);
+    {
+        ZipReader reader(archive);
+        if (reader.isOpen()) extracted = extractionOutcome(reader.extractAll(folder, limits.unpacked));
+    }
+    fnd::Files::remove(archive);  // the plain archive is needed no longer than the extraction
+    if (!extracted.ok()) return extracted;
     return LedgerReplacement::checkLedgerFiles(folder);
 }
 

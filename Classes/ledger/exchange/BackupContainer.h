@@ -25,20 +25,18 @@ public:
     };
 
     // Builds the container from the ledger: the database's log is folded into brivane.db first,
-    // the archive is written to <temporary folder>/Brivane.data (replacing an older one) and
-    // scrambled in memory. With receipts it holds every file of the receipts folder whose
-    // extension is exactly "jpg", in listing order. nullopt when any file could not be archived
-    // or scrambled (logged); a half-written archive is never answered.
+    // the archive is written as Brivane.data in a private folder of its own, read back and
+    // scrambled in memory; the folder is gone before the answer. With receipts it holds every file of the receipts
+    // folder whose extension is exactly "jpg", in listing order. nullopt when any file could not be archived or
+    // scrambled (logged); a half-written archive is never answered.
     static std::optional<fnd::Data> make(Receipts receipts);
 
     // Unscrambles the container, writes the archive to <folder>/Brivane.data, extracts it into
-    // the folder (created when missing) and checks the ledger found there
+    // the folder (created when missing), removes the archive and checks the ledger found there
     // (LedgerReplacement::checkLedgerFiles). Nothing outside the folder changes. A refused
     // container answers why: too large, not unscrambled, no archive, a damaged entry, an entry
     // that would leave the folder, or a missing or unreadable ledger. The folder keeps what was
     // unpacked either way; empty it before the next restore.
     static RestoreOutcome unpack(const fnd::Data& container, const std::string& folder, const Limits& limits);
     static RestoreOutcome unpack(const fnd::Data& container, const std::string& folder);  // default limits
-
-    static std::string workingFilePath();  // <temporary folder>/Brivane.data
 };

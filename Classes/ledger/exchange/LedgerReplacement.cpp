@@ -4,6 +4,7 @@
 #include <sqlcipher/sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -220,6 +221,34 @@ RestoreOutcome LedgerReplacement::restoreReceipts(const std::string& folder) {
         fnd::Files::remove(path);
     }
     return RestoreOutcome::success();
+}
+
+bool LedgerReplacement::clearInterruptedReplacement() {
+    const std::string database = db::databasePath();
+    const std::string version = fnd::Files::documentsPath(kVersionFile);
+    std::vector<std::string> kept = {database + kReplaced, version + kReplaced};
+    for (const char* suffix : kCompanions) kept.push_back(database + kReplaced + suffix);
+    const std::vector<std::string> incoming = {database + kIncoming, version + kIncoming};
+    const auto present = [](const std::string& path) { return fnd::Files::exists(path); };
+    if (std::none_of(kept.begin(), kept.end(), present) && std::none_of(incoming.begin(), incoming.end(), present))
+        return false;
+
+    // The version file moves in last: while its incoming copy is still there, the swap had not
+    // finished and the replaced files go back.
+    const bool rollBack = present(version + kIncoming);
+    if (rollBack) {
+        for (const std::string& path : {database, version}) {
+            if (!present(path + kReplaced)) continue;
+            rename(path + kReplaced, path);
+            fnd::Files::remove(path + kReplaced);  // still there when it was the same file as the one in place
+        }
+        for (const char* suffix : kCompanions)
+            if (present(database + kReplaced + suffix)) rename(database + kReplaced + suffix, database + suffix);
+    }
+    for (const auto& path : kept) fnd::Files::remove(path);
+    for (const auto& path : incoming) fnd::Files::remove(path);
+    fnd::logf("An interrupted ledger replacement was %@", std::string(rollBack ? "undone" : "completed"));
+    return true;
 }
 
 void LedgerReplacement::clearCaches() {

@@ -27,6 +27,12 @@ public:
     // Stops at the first removal or copy that fails.
     static RestoreOutcome restoreReceipts(const std::string& folder);
 
+    // At a start, before the ledger is opened: a replacement that a killed process left half-done
+    // is undone when the version file had not yet been moved in (the database goes back to the one
+    // it replaced) and completed otherwise; either way the files it left beside the ledger go.
+    // Answers whether there was anything to clear.
+    static bool clearInterruptedReplacement();
+
     // Drops every figure computed from the ledger.
     static void clearCaches();
 };

@@ -3,9 +3,9 @@
 #include "Classes/ledger/exchange/BackupContainer.h"
 #include "Classes/ledger/exchange/LedgerReplacement.h"
 #include "Classes/ledger/exchange/SecureDB.h"
-#include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Log.h"
+#include "Platform/foundation/TemporaryFolder.h"
 
 namespace {
 
@@ -16,19 +16,15 @@ LedgerRestore::Result failed(RestoreOutcome outcome, const std::string& message)
     return {outcome, outcome.reason.empty() || outcome.reason == message ? message : message + "\n\n" + outcome.reason};
 }
 
-bool emptyFolder(const std::string& folder) {
-    for (const auto& name : fnd::Files::list(folder))
-        if (!fnd::Files::remove(fnd::Files::join(folder, name))) return false;
-    return true;
-}
-
 }  // namespace
 
 LedgerRestore::Result LedgerRestore::restore(const fnd::Data& container, ReceiptPhotos photos) {
-    const std::string staging = fnd::Files::tempDir();
-    if (!emptyFolder(staging))
+    // The unpacked ledger lives in a private folder of this restore's own, gone when it ends.
+    const fnd::TemporaryFolder work("restore");
+    if (!work.made())
         return failed(RestoreOutcome::failure(Problem::WriteFailed),
                       "Couldn't clean up tempdir. Please restart app and try restoring again.");
+    const std::string& staging = work.path();
 
     // Nothing of the ledger changes until the unpacked files have passed their checks.
     const RestoreOutcome unpacked = BackupContainer::unpack(container, staging);

@@ -1,9 +1,10 @@
 #pragma once
 // Restores the ledger from a backup container (a restore link, a ".bv" document, an upload over
-// Wi-Fi): the temporary folder is emptied, the container unpacked and checked there, and only then
-// are brivane.db and version.plist replaced together; the credentials store is deleted and the
-// receipt photos replaced by the container's. On any failure before the swap the current ledger
-// stays as it was. The caller shows the failure, or the restart prompt on success. Main thread only.
+// Wi-Fi): the container is unpacked and checked in a private folder of the restore's own, and only
+// then are brivane.db and version.plist replaced together; the credentials store is deleted and the
+// receipt photos replaced by the container's. The folder is removed when the restore ends. On any failure before the
+// swap the current ledger stays as it was. The caller shows the failure, or the restart prompt on success. Main thread
+// only.
 #include <string>
 
 #include "Classes/ledger/exchange/RestoreOutcome.h"

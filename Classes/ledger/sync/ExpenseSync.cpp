@@ -115,15 +115,24 @@ void removeMovement(WriteTransaction& tx, int key) {
                 "Could delete AccountTrans expense record", TransType::Expense, key);
 }
 
-// After a part changed or went: the master's movement is what its remaining parts add up to, in the
-// account's currency when every part is in it, else in the home currency.
-void updateMasterMovement(WriteTransaction& tx, int masterKey, int account) {
+// The account of an expense's movement, 0 when it has none.
+int movementAccount(WriteTransaction& tx, int key) {
+    return static_cast<int>(tx.queryIntWith("SELECT accountKey FROM AccountTrans WHERE transType = ? and transKey = ?;",
+                                            "Couldn't get the account of the expense", TransType::Expense, key));
+}
+
+// After a part changed or went: the master's movement, which stays on the account it is on (a part
+// may name another account), is what its remaining parts add up to, in the account's currency when
+// every part is in it, else in the home currency. Answers that account, 0 when there is no movement.
+int updateMasterMovement(WriteTransaction& tx, int masterKey) {
+    const int account = movementAccount(tx, masterKey);
+    if (account < 1) return 0;
     const std::string home = BVAppSettings::getNativeCurrency();
     const auto sums = tx.rowsWith(
         "SELECT total(amount), total(ifnull(currencyAmount, amount)), min(ifnull(nullif(currency, ''), ?)), "
         "max(ifnull(nullif(currency, ''), ?)) FROM Expense WHERE isDetailEntry = 'Y' and masterKey = ?;",
         "Couldn't get total amount", home, home, masterKey);
-    if (sums.empty()) return;
+    if (sums.empty()) return account;
     const double homeTotal = fnd::numberFromText(sums[0][0]);
     const double currencyTotal = fnd::numberFromText(sums[0][1]);
     const std::string& currency = sums[0][2];
@@ -132,6 +141,7 @@ void updateMasterMovement(WriteTransaction& tx, int masterKey, int account) {
                              : homeTotal;
     tx.execWith("UPDATE AccountTrans SET transAmount = ? WHERE transType = ? and transKey = ?;",
                 "Couldn't update newTransAmount", moved, TransType::Expense, masterKey);
+    return account;
 }
 
 void clearWhatChanged(std::vector<int> accounts, std::vector<int> subCategories, bool bill) {
@@ -489,7 +499,8 @@ bool ExpenseSync::updateExpenseInternal(const Expense& expense, bool receiptImag
         !WriteRules::datesAreDays(message, {expenseDateString}))
         return false;
     const bool isPart = expense.masterKey != -1;
-    const int account = isPart ? expense.payFrom : std::max(payFromAccountKey, 0);
+    const int account = std::max(payFromAccountKey, 0);
+    int moved = account;  // the account whose movement changes
 
     WriteTransaction tx;
     tx.execWith(kUpdate, message, catKey, subCatKey, amount, expenseDateString, notesString,
@@ -501,15 +512,15 @@ bool ExpenseSync::updateExpenseInternal(const Expense& expense, bool receiptImag
             WriteRules::addMovement(tx, TransType::Expense, account, expense.key,
                                     WriteRules::entryAmountOnAccount(tx, account, currency, inCurrency, amount),
                                     expenseDateString, "Couldn't insert AccountTrans record");
-    } else if (expense.payFrom >= 1) {
-        updateMasterMovement(tx, expense.masterKey, expense.payFrom);
+    } else {
+        moved = updateMasterMovement(tx, expense.masterKey);
     }
     if (expense.date != expenseDateString || expense.subCatKey != subCatKey)
         SubCategorySync::adjustBudgetHistory(tx, expense.subCatKey, expense.date);
     SubCategorySync::adjustBudgetHistory(tx, subCatKey, expenseDateString);
     tx.storeSequence(lastUpdateSeq);
     if (!tx.commit()) return false;
-    clearWhatChanged({expense.payFrom, account}, {expense.subCatKey, subCatKey}, false);
+    clearWhatChanged({expense.payFrom, account, moved}, {expense.subCatKey, subCatKey}, false);
     return true;
 }
 
@@ -519,6 +530,8 @@ int ExpenseSync::deleteExpenseInternal(const Expense& expense, int lastUpdateSeq
     std::vector<int> subCategories = {expense.subCatKey};
 
     WriteTransaction tx;
+    // A part's movement is its master's, on the master's account.
+    const int moved = expense.masterKey == -1 ? expense.payFrom : movementAccount(tx, expense.masterKey);
     tx.execWith("DELETE FROM Expense where key = ?", message, expense.key);
     if (expense.masterKey == -1) {
         const auto parts =
@@ -533,7 +546,7 @@ int ExpenseSync::deleteExpenseInternal(const Expense& expense, int lastUpdateSeq
         BillSync::markUnpaid(tx, expense.billKey);  // a single row's or a master's bill
     } else if (tx.queryIntWith("Select COUNT(*) from Expense WHERE isDetailEntry = 'Y' and masterKey = ?;",
                                "Couldn't get count of split items for expense", expense.masterKey) > 0) {
-        if (expense.payFrom >= 1) updateMasterMovement(tx, expense.masterKey, expense.payFrom);
+        updateMasterMovement(tx, expense.masterKey);
     } else {
         tx.execWith("DELETE FROM Expense where key = ?", "Can't delete master expense record", expense.masterKey);
         BillSync::markUnpaid(tx, expense.billKey);
@@ -544,11 +557,11 @@ int ExpenseSync::deleteExpenseInternal(const Expense& expense, int lastUpdateSeq
                             "Couldn't get count of expense items for subcat", subCatKey) == 0)
             tx.execWith("UPDATE SubCategory SET deleteOK = 'Y' WHERE key = ?;", "Couldn't update SubCategory record",
                         subCatKey);
-    if (expense.payFrom >= 1) removeMovement(tx, removed);
+    if (moved >= 1) removeMovement(tx, removed);
     SubCategorySync::adjustBudgetHistory(tx, expense.subCatKey, expense.date);
     tx.storeSequence(lastUpdateSeq);
     if (!tx.commit("Couldn't commit transaction")) return 0;
-    clearWhatChanged({expense.payFrom}, subCategories, expense.billKey != 0);
+    clearWhatChanged({expense.payFrom, moved}, subCategories, expense.billKey != 0);
     return removed;
 }
 

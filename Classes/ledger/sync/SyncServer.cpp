@@ -7,9 +7,9 @@
 #include "Classes/ledger/exchange/SecureDB.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Platform/foundation/Base64.h"
-#include "Platform/foundation/Files.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
+#include "Platform/foundation/TemporaryFolder.h"
 #include "Platform/services/SystemSound.h"
 
 namespace {
@@ -20,12 +20,6 @@ const char* const kImportFailed = "Import failed";
 
 // Shows why the receive stopped; the texts are shown as they stand.
 void failReceive(const std::string& message) { SyncServer::showAlertWithTitle(kImportFailed, message); }
-
-bool emptyFolder(const std::string& dir) {
-    for (const auto& name : fnd::Files::list(dir))
-        if (!fnd::Files::remove(fnd::Files::join(dir, name))) return false;
-    return true;
-}
 
 }  // namespace
 
@@ -91,9 +85,10 @@ void SyncServer::receiveState() {
     const auto container =
         state ? fnd::Base64::decode(*state, fnd::Base64::Alphabet::UrlSafe) : std::optional<fnd::Data>();
 
-    const std::string staging = fnd::Files::tempDir();
-    if (!emptyFolder(staging))
-        return failReceive("Couldn't clean up tempdir. Please restart app and try restoring again.");
+    // The unpacked ledger lives in a private folder of its own, gone when the receipt ends.
+    const fnd::TemporaryFolder work("state");
+    if (!work.made()) return failReceive("Couldn't clean up tempdir. Please restart app and try restoring again.");
+    const std::string& staging = work.path();
     const RestoreOutcome unpacked = BackupContainer::unpack(container.value_or(fnd::Data{}), staging);
     if (!unpacked.ok()) {
         fnd::logf("Version.plist restore failed at final copy: %@", unpacked.reason);

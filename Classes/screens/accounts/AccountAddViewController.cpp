@@ -12,6 +12,7 @@
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Classes/screens/accounts/AccountIconSelectVC.h"
+#include "Classes/screens/entry/CurrencyCodePickerViewController.h"
 #include "Classes/screens/entry/DatePickerViewController.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Classes/screens/look/ImageCache.h"
@@ -242,9 +243,11 @@ void AccountAddViewController::typeHelp() {
 
 void AccountAddViewController::selectCurrency() {
     if (editing()) return say(L("Currency cannot be edited"));
-    // The currency list answers (self, YES, "PickAccountCurrency", code) once its own issue builds it.
-    auto picker = ScreenCatalogue::open("CurrencyCodePickerViewController");
-    if (picker) children_.open(picker, *currencyTextField_);
+    auto picker = ScreenCatalogue::open<CurrencyCodePickerViewController>("CurrencyCodePickerViewController");
+    if (!picker) return;
+    picker->delegate = this;
+    picker->delegateContext = "PickAccountCurrency";
+    children_.open(picker, *currencyTextField_);
 }
 
 void AccountAddViewController::enterAmount() {

@@ -18,6 +18,16 @@ const CategoryTreeList::Words& SubCategoryEditController::words() const {
     return w;
 }
 
+std::string SubCategoryEditController::deleteRefusal(const Row& row) const {
+    const std::optional<Uses> uses = usesOf(row.key);
+    if (!uses) return uncountedRefusal();
+    if (uses->recurringExpenses > 0)
+        return L("Recurring Expense entries exist for this subcategory. Please delete them first.");
+    if (uses->expenses > 0)
+        return L("Expense entries exist. You may use the Search screen to locate them and delete them first.");
+    return usedByRefusal({.bills = uses->bills, .recurringBills = uses->recurringBills});
+}
+
 void SubCategoryEditController::loadView() { parts_.load(*this); }
 
 void SubCategoryEditController::viewDidLoad() {

@@ -3,8 +3,9 @@
 // budget of the current period (an override of exactly that period replacing the set amount), its
 // rollover, spending, what is available and the cycle's name; the budget total (with rollovers) in
 // the title and the available total in the toolbar, with no fallback to the one total budget.
-// Editing adds, renames, deletes and orders subcategories as the category picker does; a category
-// without subcategories opens in editing mode. A row opens the budget entry form.
+// Editing adds, renames, deletes and orders subcategories as the category picker does, but names
+// the entries that stop a delete in words of its own; a category without subcategories opens in
+// editing mode. A row opens the budget entry form.
 #include "Classes/screens/accounts/BudgetListParts.h"
 #include "Classes/screens/entry/ChildViewControllerDelegate.h"
 #include "Classes/screens/entry/SubCategoryViewController.h"
@@ -35,6 +36,8 @@ public:
 protected:
     const Words& words() const override;
     bool isMarked(const Row&) const override { return false; }
+    // Recurring expenses first, then expenses; bills and recurring bills have a refusal of their own.
+    std::string deleteRefusal(const Row& row) const override;
     void rowChosen(const Row& row) override;
     virtual std::shared_ptr<ui::View> makeTitleView();
     // Reads the subcategories with `figures` and adds up the totals.

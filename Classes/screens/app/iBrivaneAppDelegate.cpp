@@ -253,7 +253,14 @@ void iBrivaneAppDelegate::applicationDidEnterBackground(ui::Application&) {
     if (becameActive_) lastActivityTime_ = static_cast<std::uint32_t>(localNowSeconds());
 }
 
-void iBrivaneAppDelegate::applicationSignificantTimeChange(ui::Application&) { autoGenerateEntriesAsync(); }
+// Midnight with the app running (or delivered on the next activation) starts a new day: the day's
+// tasks run then, the generation among them. Any other time change generates and redraws the day.
+void iBrivaneAppDelegate::applicationSignificantTimeChange(ui::Application&) {
+    if (DailyTasks::isFirstRunOfDay())
+        doBackgroundTasks(nullptr);
+    else
+        autoGenerateEntriesAsync();
+}
 
 void iBrivaneAppDelegate::applicationDidReceiveLocalNotification(ui::Application&, const ui::LocalNotification&) {
     doBillRemindersLocal();
@@ -448,6 +455,28 @@ void iBrivaneAppDelegate::autoGenerateEntriesAsync() {
 }
 
 void iBrivaneAppDelegate::fetchExchangeRatesAsync() { DailyTasks::fetchExchangeRates(); }
+
+void iBrivaneAppDelegate::deleteOldIncomeEntries(const std::string& referenceDay) {
+    DailyTasks::deleteOldIncomeEntries(referenceDay);
+}
+
+void iBrivaneAppDelegate::deleteOldExpenseEntries(const std::string& referenceDay) {
+    DailyTasks::deleteOldExpenseEntries(referenceDay);
+}
+
+void iBrivaneAppDelegate::deleteOldReceipts(const std::string& referenceDay) {
+    DailyTasks::deleteOldReceipts(referenceDay);
+}
+
+void iBrivaneAppDelegate::doRecurringEntryRemindersLocal() {
+    if (!DailyTasks::recurringEntriesWaitElsewhere()) return;
+    showAlertWithTitle(
+        L("Recurring Entries"),
+        "Recurring entries are waiting for generation on your other devices. Recurring income/expense/bill/transfer "
+        "entries are generated on the devices where you originally created them. Please activate Brivane on these "
+        "devices (and on your primary device if using Family Sync). If you no longer have access to these devices, "
+        "visit the recurring entries sections to delete and re-create the entries.");
+}
 
 void iBrivaneAppDelegate::forgotButtonPressed() {
     std::weak_ptr<ui::Label> label = statusLabel_;

@@ -72,6 +72,12 @@ public:
     void fetchExchangeRatesAsync();
     void doBillRemindersLocal();
     void forgotButtonPressed();
+    // Ready, not run by anything yet: the retention of old entries and receipt photos (a reference
+    // day "yyyy-MM-dd"), and the alert about recurring entries that wait for their own devices.
+    void deleteOldIncomeEntries(const std::string& referenceDay);
+    void deleteOldExpenseEntries(const std::string& referenceDay);
+    void deleteOldReceipts(const std::string& referenceDay);
+    void doRecurringEntryRemindersLocal();
 
     // ---- Properties ----
     ui::Window& window();

@@ -9,9 +9,11 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Classes/ledger/core/LedgerWiring.h"
 #include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/exchange/LedgerReplacement.h"
 #include "Classes/ledger/sync/SyncDriver.h"
 #include "Classes/screens/app/Suicide.h"
 #include "Classes/screens/app/iBrivaneAppDelegate.h"
@@ -141,6 +143,19 @@ void readDriverCommands() {
     }
 }
 
+// Before the ledger opens: rights wider than the owner's are taken back, and what an earlier run
+// left half-done or behind is cleared.
+void prepareDocuments() {
+    const std::string documents = fnd::Files::documentsDir();
+    const std::vector<std::string> narrowed = fnd::Files::narrowToOwner(documents);
+    if (!narrowed.empty())
+        fnd::logf("Others could read %@ (%d files and folders); they are now the owner's alone", documents,
+                  static_cast<int>(narrowed.size()));
+    LedgerReplacement::clearInterruptedReplacement();
+    if (const int stale = fnd::Files::removeStaleTempDirs(); stale > 0)
+        fnd::logf("Removed %d temporary folders of earlier runs", stale);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,6 +166,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::thread(waitForStopSignal).detach();
 
+    // The ledger holds every figure, the lock passcode and the group password.
+    fnd::Files::makeNewFilesPrivate();
     fnd::Files::setDocumentsDir(options.documents);
     // Held until the process ends. A folder that cannot be opened gets no lock: the ledger's open
     // then says why on the page.
@@ -162,6 +179,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     LedgerWiring::connect();
+    prepareDocuments();
     fnd::SqliteClock::install();
     fnd::RunLoop::main().adoptCurrentThread();
     ui::Device::setKind(options.device);
@@ -188,5 +206,6 @@ int main(int argc, char** argv) {
     server.stop();
     application.setDelegate(nullptr);
     Utilities::detachDataBase();
+    fnd::Files::removeTempDir();
     return Suicide::restartRequested() ? Suicide::kRestartExitStatus : 0;
 }

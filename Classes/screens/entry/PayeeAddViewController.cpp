@@ -119,6 +119,7 @@ void PayeeAddViewController::viewDidLoad() {
     notes_->setFont(ui::Font::system(14));
     notes_->setBackgroundColor(ui::Color::rgb(250, 250, 250));
     notes_->setCornerRadius(6);
+    notes_->setBorder(1, ui::Color::white(2.0 / 3.0, ui::Device::isTablet() ? 0.25 : 0.4));
     notes_->setDelegate(this);
     name_->setAutocapitalizationType(ui::AutocapitalizationType::Words);
     accountNumber_->setKeyboardType(ui::KeyboardType::NumbersAndPunctuation);
@@ -223,6 +224,46 @@ bool PayeeAddViewController::textFieldShouldChangeCharacters(ui::TextField& fiel
 }
 
 bool PayeeAddViewController::textFieldShouldReturn(ui::TextField& field) { return field.resignFirstResponder(); }
+
+double PayeeAddViewController::webURLClearance() const { return ui::Device::isTablet() ? 0 : 75; }
+
+double PayeeAddViewController::notesClearance() const {
+    if (!ui::Device::isTablet()) return 170;
+    return ui::isLandscape(interfaceOrientation()) ? 50 : 0;
+}
+
+// The container places the screen's view itself, so the form's content moves inside it: its origin
+// by the amount, its height growing by the same, so its bottom stays in place. It moves back by what
+// it moved, whatever the orientation has become meanwhile.
+void PayeeAddViewController::moveUp(double amount) {
+    if (amount == 0 || movedUpBy_ > 0) return;
+    ui::Rect frame = innerView_->frame();
+    frame.y -= amount;
+    frame.height += amount;
+    innerView_->setFrame(frame);
+    movedUpBy_ = amount;
+}
+
+void PayeeAddViewController::moveBack() {
+    if (movedUpBy_ == 0) return;
+    ui::Rect frame = innerView_->frame();
+    frame.y += movedUpBy_;
+    frame.height -= movedUpBy_;
+    innerView_->setFrame(frame);
+    movedUpBy_ = 0;
+}
+
+void PayeeAddViewController::textFieldDidBeginEditing(ui::TextField& field) {
+    if (&field == webURL_.get()) moveUp(webURLClearance());
+}
+
+void PayeeAddViewController::textFieldDidEndEditing(ui::TextField& field) {
+    if (&field == webURL_.get()) moveBack();
+}
+
+void PayeeAddViewController::textViewDidBeginEditing(ui::TextView&) { moveUp(notesClearance()); }
+
+void PayeeAddViewController::textViewDidEndEditing(ui::TextView&) { moveBack(); }
 
 bool PayeeAddViewController::textViewShouldChangeText(ui::TextView& view, ui::TextRange,
                                                       const std::string& replacement) {

@@ -7,6 +7,7 @@
 #include "Classes/screens/entry/PayeeAddViewController.h"
 #include "Classes/screens/entry/PaymentsViewController.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
+#include "Classes/screens/home/SideMenuControls.h"
 #include "Classes/screens/look/ScreenLook.h"
 #include "Classes/screens/look/UIColor_myadditions.h"
 #include "Platform/foundation/Localize.h"
@@ -25,6 +26,12 @@ void PayeeViewController2::viewDidLoad() {
     setTitle(selectOnly ? L("Select Payee") : L("Payees"));
     navigationItem().setRightBarButtonItem(
         ui::BarButtonItem::withSystemItem(ui::SystemItem::Add, [this](ui::BarButtonItem&) { addPayee(); }));
+    if (returnToMenu) SideMenuControls::install(*this);
+}
+
+void PayeeViewController2::setReturnToMenu(bool on) {
+    returnToMenu = on;
+    if (returnToMenu && isViewLoaded()) SideMenuControls::install(*this);
 }
 
 void PayeeViewController2::viewWillAppear(bool animated) {

@@ -3,16 +3,18 @@
 // shows what has been spent with the payee in all (home-currency amounts) and opens the payments to
 // it; as a picker ("Select Payee", selectOnly) it offers "Select No Payee" first and answers
 // (self, YES, the context tag, the payee's key, its name), or 0 and "" for no payee. "+" opens the
-// payee form. The rows are read again each time the list appears.
+// payee form. The rows are read again each time the list appears. Opened by the phone's side menu
+// (returnToMenu) it carries the menu's button and gestures.
 #include <memory>
 #include <vector>
 
 #include "Classes/ledger/core/Payee.h"
 #include "Classes/screens/entry/ChildViewControllerDelegate.h"
+#include "Classes/screens/home/ReturnsToMenu.h"
 #include "Platform/foundation/IndexedCollation.h"
 #include "Platform/ui/TableViewController.h"
 
-class PayeeViewController2 : public ui::TableViewController {
+class PayeeViewController2 : public ui::TableViewController, public ReturnsToMenu {
 public:
     PayeeViewController2() : TableViewController(ui::TableViewStyle::Plain) {}
 
@@ -20,7 +22,8 @@ public:
     ChildViewControllerDelegate* delegate = nullptr;  // not retained
     fnd::Value delegateContext;
     bool disableBlankPayee = false;  // kept; the no-payee row is offered all the same
-    bool returnToMenu = false;
+    bool returnToMenu = false;       // phones: the side menu's button and gestures instead of Back
+    void setReturnToMenu(bool on) override;
 
     const std::vector<Payee>& items() const { return items_; }
     const std::vector<std::vector<Payee>>& sectionsArray() const { return sectionsArray_; }

@@ -199,7 +199,7 @@ void RecurringExpenseViewController::saveSettings() {
     const bool found = keys.step();
     const int subCatKey = found ? keys.columnInt(0) : 0, catKey = found ? keys.columnInt(1) : 0;
     if (subCatKey == 0 || catKey == 0) return say(L("Category required"));
-    if (std::strtod(currencyAmount_->text().c_str(), nullptr) <= 0) return say(L("Amount needs to be > 0"));
+    if (std::strtod(currencyAmount_->text().c_str(), nullptr) == 0) return say(L("Amount needs to be > 0"));
     const std::string start = startText();
     if (start.empty()) return say(L("Next expense date required"));
     if (!EntryFormControls::currencyFitsAccount(payFromAccountKey, currency_->text(), nativeCurrency))

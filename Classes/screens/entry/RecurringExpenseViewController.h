@@ -2,13 +2,13 @@
 // The recurring expense form: a new recurring expense or one to change or delete. Category and
 // subcategory (fixed once saved), amount with its currency, frequency, start (or next) date with an
 // optional end date and the choice to generate the expenses now, paying account and payee. Save
-// checks, in order, "Category required", "Amount needs to be > 0", "Next expense date required",
-// "Currency does not match account" and, when generating now, the span of the end date; then it
-// writes the definition, removes its expenses dated after today and, generating now, creates its
-// expenses ("Recurring expense") up to the end date (after today only, for a definition saved again)
-// - all in one transaction: every write or none, and the form says so when none. A definition
-// saved again that stops generating now waits for its first date after today. The form pops
-// itself; Save does nothing once a save has started.
+// checks, in order, "Category required", "Amount needs to be > 0" (only zero is refused: a negative
+// amount passes), "Next expense date required", "Currency does not match account" and, when
+// generating now, the span of the end date; then it writes the definition, removes its expenses
+// dated after today and, generating now, creates its expenses ("Recurring expense") up to the end
+// date (after today only, for a definition saved again) - all in one transaction: every write or
+// none, and the form says so when none. A definition saved again that stops generating now waits
+// for its first date after today. The form pops itself; Save does nothing once a save has started.
 #include <memory>
 #include <string>
 

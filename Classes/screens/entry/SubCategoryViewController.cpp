@@ -76,26 +76,38 @@ bool SubCategoryViewController::renameRecord(const Row& row, const std::string& 
 
 std::string SubCategoryViewController::deleteRefusal(const Row& row) const { return deleteRefusalFor(row.key); }
 
-std::string SubCategoryViewController::deleteRefusalFor(int subCatKey) {
+std::optional<SubCategoryViewController::Uses> SubCategoryViewController::usesOf(int subCatKey) {
     const auto counted = [&](const char* table, const char* detailOnly) {
         return countOf(fnd::sql("Select COUNT(*) from %@ WHERE %@subCatKey = %d;", fnd::SqlFragment(table),
                                 fnd::SqlFragment(detailOnly), subCatKey));
     };
-    const std::optional<int> expenseCount = counted("Expense", "isDetailEntry = 'Y' and ");
-    const std::optional<int> recurringExpenseCount = counted("RecurringExpense", "");
-    const std::optional<int> billCount = counted("Bill", "");
-    const std::optional<int> recurringBillCount = counted("RecurringBill", "");
+    const std::optional<int> expenses = counted("Expense", "isDetailEntry = 'Y' and ");
+    const std::optional<int> recurringExpenses = counted("RecurringExpense", "");
+    const std::optional<int> bills = counted("Bill", "");
+    const std::optional<int> recurringBills = counted("RecurringBill", "");
+    if (!expenses || !recurringExpenses || !bills || !recurringBills) return std::nullopt;
+    return Uses{*expenses, *recurringExpenses, *bills, *recurringBills};
+}
+
+std::string SubCategoryViewController::uncountedRefusal() {
+    return L("The entries of this subcategory could not be counted. Please try again.");
+}
+
+std::string SubCategoryViewController::deleteRefusalFor(int subCatKey) {
     // A count that failed says nothing about the entries: the subcategory stays.
-    if (!expenseCount || !recurringExpenseCount || !billCount || !recurringBillCount)
-        return L("The entries of this subcategory could not be counted. Please try again.");
-    const int expenses = *expenseCount, recurringExpenses = *recurringExpenseCount, bills = *billCount,
-              recurringBills = *recurringBillCount;
-    if (expenses > 0 && recurringExpenses + bills + recurringBills == 0) return L("Expense entries exist");
+    const std::optional<Uses> uses = usesOf(subCatKey);
+    if (!uses) return uncountedRefusal();
+    if (uses->expenses > 0 && uses->recurringExpenses + uses->bills + uses->recurringBills == 0)
+        return L("Expense entries exist");
+    return usedByRefusal(*uses);
+}
+
+std::string SubCategoryViewController::usedByRefusal(const Uses& uses) {
     std::vector<std::string> users;
-    if (expenses > 0) users.push_back(fnd::format(L("%d expense entries"), expenses));
-    if (recurringExpenses > 0) users.push_back(fnd::format(L("%d recurring expenses"), recurringExpenses));
-    if (bills > 0) users.push_back(fnd::format(L("%d bills"), bills));
-    if (recurringBills > 0) users.push_back(fnd::format(L("%d recurring bills"), recurringBills));
+    if (uses.expenses > 0) users.push_back(fnd::format(L("%d expense entries"), uses.expenses));
+    if (uses.recurringExpenses > 0) users.push_back(fnd::format(L("%d recurring expenses"), uses.recurringExpenses));
+    if (uses.bills > 0) users.push_back(fnd::format(L("%d bills"), uses.bills));
+    if (uses.recurringBills > 0) users.push_back(fnd::format(L("%d recurring bills"), uses.recurringBills));
     if (users.empty()) return "";
     std::string list;
     for (const auto& user : users) list += (list.empty() ? "" : ", ") + user;

@@ -17,9 +17,21 @@ public:
     ChildViewControllerDelegate* delegate = nullptr;  // not retained
 
     void setupItems() override;
+    // The entries that use a subcategory; nullopt when any of them could not be counted.
+    struct Uses {
+        int expenses = 0;  // detail rows
+        int recurringExpenses = 0;
+        int bills = 0;
+        int recurringBills = 0;
+    };
+    static std::optional<Uses> usesOf(int subCatKey);
     // Why the subcategory may not be deleted ("" when it may): detail expenses, recurring expenses,
     // bills or recurring bills use it, or they could not be counted.
     static std::string deleteRefusalFor(int subCatKey);
+    // The alert's text when the uses could not be counted.
+    static std::string uncountedRefusal();
+    // "This subcategory is used by ..." naming each kind of entry counted ("" for none).
+    static std::string usedByRefusal(const Uses& uses);
 
 protected:
     const Words& words() const override;

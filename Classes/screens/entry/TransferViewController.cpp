@@ -265,7 +265,7 @@ bool TransferViewController::mayChange() const {
 }
 
 std::string TransferViewController::checkFields() const {
-    if (!(sides_.fromAmount() > 0)) return L("Amount needs to be > 0.0");
+    if (sides_.fromAmount() == 0) return L("Amount cannot be 0");
     if (fromAccountKey_ <= 0) return L("Select from account");
     if (toAccountKey_ <= 0) return L("Select to account");
     if (fromAccountKey_ == toAccountKey_) return L("From and To accounts are same");

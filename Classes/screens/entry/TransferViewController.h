@@ -4,7 +4,7 @@
 // to account then being the bill's), and shows a bill paid before transfers were kept - its old
 // account-log movement - read-only.
 //
-// The amount must be above 0; the checks run in a fixed order and the first failure is shown in the
+// The amount must not be 0; the checks run in a fixed order and the first failure is shown in the
 // status label. "Transfer Complete" appears only after the write succeeded; then the Transfer
 // button stays disabled, so one form saves at most once. A failed write says so and leaves the
 // form editable. The form answers nothing to its opener and is left with the back button.

@@ -151,6 +151,7 @@ void BackupRestoreViewController::stopAwaitingUpload() {
         auto alert = std::move(confirmation_);
         alert->setDelegate(nullptr);
         alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+        fnd::Files::remove(stagingFolder());  // the unpacked ledger waited only for this answer
     }
 }
 
@@ -201,11 +202,13 @@ void BackupRestoreViewController::alertViewClickedButtonAtIndex(ui::AlertView& a
 
 void BackupRestoreViewController::applyRestore() {
     const std::string staging = stagingFolder();
-    if (RestoreOutcome replaced = LedgerReplacement::replaceLedger(staging); !replaced.ok())
-        return restoreFailed(replaced);
-    SecureDB::deleteSecureDb();
-    if (RestoreOutcome receipts = LedgerReplacement::restoreReceipts(staging); !receipts.ok())
-        return restoreFailed(receipts);
+    RestoreOutcome replaced = LedgerReplacement::replaceLedger(staging);
+    if (replaced.ok()) {
+        SecureDB::deleteSecureDb();
+        replaced = LedgerReplacement::restoreReceipts(staging);
+    }
+    fnd::Files::remove(staging);
+    if (!replaced.ok()) return restoreFailed(replaced);
     backupRestoreMessage->setText(L("Backup data has been restored. Please restart app."));
     fnd::NotificationCenter::defaultCenter().removeObserver(this, MyHTTPConnection::kNewFileUploaded);
     Suicide::commit(L("Backup data has been restored"));

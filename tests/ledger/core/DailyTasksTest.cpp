@@ -87,12 +87,83 @@ TEST_F(DailyTasksTest, TheRateRefreshAsksForTheActiveAccountsForeignCurrencies) 
     testenv::LoopbackHttpServer server([](const testenv::LoopbackHttpServer::Request&) {
         return testenv::LoopbackHttpServer::Reply{200, R"([{"from":"EUR","rate":0.5},{"from":"GBP","rate":1.25}])"};
     });
-    ::setenv("BRIVANE_EXCHANGE_RATE_URL", (server.baseUrl() + "/").c_str(), 1);
-    DailyTasks::fetchExchangeRates();
-    ::unsetenv("BRIVANE_EXCHANGE_RATE_URL");
+    {
+        const testenv::ScopedEnv service("BRIVANE_EXCHANGE_RATE_URL", server.baseUrl() + "/");
+        DailyTasks::fetchExchangeRates();
+    }
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].target, "/api/v1/rates/EUR,GBP/USD");
     EXPECT_EQ(value("SELECT exchangeRate FROM Currency WHERE code = 'GBP';"), "1.250000");
+}
+
+// Retention keeps whole months: with 2 months, the rows before October go in December, whatever the
+// day; receipts kept 1 month lose their photos before November. Nothing is kept shorter than a month.
+TEST_F(DailyTasksTest, RetentionRemovesWholeMonthsBeforeTheReferenceMonth) {
+    const std::string receipts = Utilities::theReceiptsDir();
+    const auto photo = [&](int key) { return fnd::Files::join(receipts, std::to_string(key) + ".jpg"); };
+    exec(
+        "INSERT INTO SubCategory (key, catKey, name, deleteOK) VALUES (50, 1, 'Old things', 'N'), "
+        "(51, 1, 'Kept things', 'N');");
+    exec(
+        "INSERT INTO Expense (key, date, catKey, subCatKey, amount, isDetailEntry, masterKey, includesReceipt) VALUES "
+        "(10, '2026-09-30', 1, 50, 5, 'Y', -1, 'Y'), (11, '2026-10-01', 1, 51, 5, 'Y', -1, 'Y'), "
+        "(12, '2026-11-01', 1, 51, 5, 'Y', -1, 'Y');");
+    exec("INSERT INTO Income (name, date, amount) VALUES ('Old', '2026-09-30', 1), ('Kept', '2026-10-01', 1);");
+    for (int key : {10, 11, 12}) ASSERT_TRUE(fnd::Files::writeAtomically(photo(key), "jpeg"));
+    const auto state = [&] {
+        std::string photos;
+        for (int key : {10, 11, 12}) photos += fnd::Files::exists(photo(key)) ? "P" : "-";
+        return value("SELECT group_concat(key || includesReceipt) FROM Expense;") + " " + photos + " " +
+               value("SELECT group_concat(name) FROM Income;") + " " +
+               value("SELECT group_concat(deleteOK) FROM SubCategory WHERE key IN (50, 51);");
+    };
+
+    exec("UPDATE Settings SET deleteExpenseAfter = 0, deleteReceiptAfter = -1;");
+    for (const char* day : {"2026-12-01", "2026-12-31"}) {
+        DailyTasks::deleteOldIncomeEntries(day);
+        DailyTasks::deleteOldExpenseEntries(day);
+        DailyTasks::deleteOldReceipts(day);
+    }
+    EXPECT_EQ(state(), "10Y,11Y,12Y PPP Old,Kept N,N") << "settings below 1 keep everything";
+
+    exec("UPDATE Settings SET deleteExpenseAfter = 2, deleteReceiptAfter = 1;");
+    DailyTasks::deleteOldReceipts("2026-12-31");
+    EXPECT_EQ(state(), "10N,11N,12Y --P Old,Kept N,N");
+    DailyTasks::deleteOldExpenseEntries("2026-12-01");
+    DailyTasks::deleteOldIncomeEntries("2026-12-01");
+    EXPECT_EQ(state(), "11N,12Y --P Kept Y,N") << "a subcategory left without expenses may be deleted";
+}
+
+TEST_F(DailyTasksTest, RecurringEntriesWaitElsewhereWhenDueAndNotGeneratedHere) {
+    struct Case {
+        const char* name;
+        const char* sql;
+        bool waiting;
+    };
+    const Case cases[] = {
+        {"nothing", "", false},
+        {"an expense due today", "INSERT INTO RecurringExpense (nextGenDate, generateNow) VALUES ('2026-12-13', 'N');",
+         true},
+        {"an income due tomorrow", "INSERT INTO RecurringIncome (nextGenDate, generateNow) VALUES ('2026-12-14', 'N');",
+         false},
+        {"a bill generated at once", "INSERT INTO RecurringBill (nextGenDate, generateNow) VALUES ('2026-12-01', 'Y');",
+         false},
+        {"a transfer past its end",
+         "INSERT INTO RecurringTransfer (nextGenDate, generateNow, endDate) VALUES ('2026-12-01', 'N', '2026-12-12');",
+         false},
+        {"a transfer due before its end",
+         "INSERT INTO RecurringTransfer (nextGenDate, generateNow, endDate) VALUES ('2026-12-01', 'N', '2026-12-13');",
+         true},
+        {"a budget that has ended", "INSERT INTO BudgetSettings (endDate) VALUES ('2026-12-12');", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(
+            "DELETE FROM RecurringExpense; DELETE FROM RecurringIncome; DELETE FROM RecurringBill; "
+            "DELETE FROM RecurringTransfer; DELETE FROM BudgetSettings;");
+        if (*c.sql) exec(c.sql);
+        EXPECT_EQ(DailyTasks::recurringEntriesWaitElsewhere(), c.waiting);
+    }
 }
 
 }  // namespace

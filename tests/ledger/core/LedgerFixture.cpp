@@ -9,11 +9,6 @@
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Sql.h"
 
-void LedgerTest::SetUp() {
-    DbTest::SetUp();
-    resetCaches();
-}
-
 void LedgerTest::setToday(int year, int month, int day) {
     fnd::Clock::setManual(testenv::localTime(year, month, day, 12));
 }

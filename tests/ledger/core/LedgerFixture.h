@@ -9,8 +9,6 @@
 
 class LedgerTest : public testenv::DbTest {
 protected:
-    void SetUp() override;
-
     // Noon of that local day.
     static void setToday(int year, int month, int day);
     static void resetCaches();

@@ -320,23 +320,60 @@ TEST_F(DbFileTest, VersionsOutOfRangeRunNoStepButFinishTheAlert) {
         const char* software;
         const char* database;
         const char* logged;
+        std::size_t alerts;
+        const char* plistAfter;  // CurSoftwareVersion/CurDBVersion
     };
-    const Case cases[] = {{"26", "27", "Invalid current DB Version: 27"}};
+    const Case cases[] = {
+        // Clearing the balance cache recomputes the accounts total, and that first SQL call opens the
+        // database: its version check shows the upgrade alert once more.
+        {"26", "27", "Invalid current DB Version: 27", 3, "26/27"},
+        // The plist of another program over a current ledger is written afresh: no second alert,
+        // and the next start is quiet.
+        {"25", "26", "Invalid current DB Version: 26", 2, "26/26"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.database);
         Utilities::detachDataBase();
+        fnd::RunLoop::main().reset();
         writePlist(c.software, c.database);
+        const std::string schema = schemaOf(db::getDateBase());
+        db::closeDataBase();
         alerts.clear();
         testing::internal::CaptureStderr();
         EXPECT_FALSE(db::softwareAndDBVersionMatches());
         EXPECT_FALSE(db::setupDatabase());
         fnd::RunLoop::main().advance(1.0);
         EXPECT_NE(testing::internal::GetCapturedStderr().find(c.logged), std::string::npos);
-        // Clearing the balance cache recomputes the accounts total, and that first SQL call opens
-        // the database: its version check shows the upgrade alert once more.
-        ASSERT_EQ(alerts.size(), 3u);
-        EXPECT_EQ(alerts[2].message, "Data upgrade completed successfully.");
-        EXPECT_EQ(versionPlist()["CurDBVersion"].asString(), c.database);
+        ASSERT_EQ(alerts.size(), c.alerts);
+        EXPECT_EQ(alerts[0].message, "Updating data for the new version of Brivane. Please wait..");
+        EXPECT_EQ(alerts.back().message, "Data upgrade completed successfully.");
+        EXPECT_EQ(versionPlist()["CurSoftwareVersion"].asString() + "/" + versionPlist()["CurDBVersion"].asString(),
+                  c.plistAfter);
+        EXPECT_EQ(schemaOf(db::getDateBase()), schema) << "no step ran";
+    }
+    Utilities::detachDataBase();
+    alerts.clear();
+    EXPECT_TRUE(db::softwareAndDBVersionMatches()) << "the plist rewritten for 26 matches";
+}
+
+// A ledger removed to start over, or left empty, is made again from the seed whatever version.plist
+// says, and stays a ledger at the next start.
+TEST_F(DbFileTest, AMissingOrEmptyLedgerTakesTheSeedWhateverVersionPlistSays) {
+    for (const bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "an empty file" : "no file");
+        Utilities::detachDataBase();
+        fnd::RunLoop::main().reset();
+        ASSERT_TRUE(fnd::Files::remove(db::databasePath()));
+        if (empty) {
+            ASSERT_TRUE(fnd::Files::writeAtomically(db::databasePath(), ""));
+        }
+        ASSERT_EQ(versionPlist(), expectedPlist("26", "25"));
+        openAndUpgrade();
+        EXPECT_EQ(value("SELECT count(*) FROM Category;"), "8");
+        EXPECT_EQ(value("PRAGMA user_version;"), "26");
+        EXPECT_EQ(versionPlist(), expectedPlist("26", "25"));
+        Utilities::detachDataBase();
+        EXPECT_EQ(value("SELECT count(*) FROM Settings;"), "1") << "the next start opens it";
     }
 }
 
@@ -520,20 +557,19 @@ TEST_F(DbFileTest, ALedgerThatLostItsVersionPlistOpensUnchanged) {
         const char* plist;  // nullptr: no version.plist at all
         bool recorded;      // whether the database records its version (older builds did not)
     };
+    // A plist of another software version over a current ledger shows the upgrade: see
+    // VersionsOutOfRangeRunNoStepButFinishTheAlert.
     const Case cases[] = {{"no plist", nullptr, true},
                           {"unreadable plist", "not a property list", true},
-                          {"no plist, no recorded version", nullptr, false},
-                          {"plist of an older software version", "", true}};
+                          {"no plist, no recorded version", nullptr, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (!c.recorded) exec("PRAGMA user_version = 0;");
         Utilities::detachDataBase();
         const std::string plist = fnd::Files::documentsPath("version.plist");
         fnd::Files::remove(plist);
-        if (c.plist && *c.plist) {
+        if (c.plist) {
             ASSERT_TRUE(fnd::Files::writeAtomically(plist, c.plist));
-        } else if (c.plist) {
-            writePlist("25", "26");
         }
         alerts.clear();
         openAndUpgrade();

@@ -10,6 +10,7 @@
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/exchange/BackupContainer.h"
 #include "Classes/ledger/exchange/LedgerReplacement.h"
+#include "Classes/ledger/exchange/LedgerRestore.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
 #include "ledger/exchange/ExchangeTestSupport.h"
@@ -102,7 +103,21 @@ TEST_F(BackupContainerTest, AContainerWithoutReceiptsHoldsOnlyTheTwoLedgerFiles)
     const auto container = BackupContainer::make(BackupContainer::Receipts::Excluded);
     ASSERT_TRUE(container);
     ASSERT_TRUE(BackupContainer::unpack(*container, staging()).ok());
-    EXPECT_EQ(fnd::Files::list(staging()), (std::vector<std::string>{"Brivane.data", "brivane.db", "version.plist"}));
+    EXPECT_EQ(fnd::Files::list(staging()), (std::vector<std::string>{"brivane.db", "version.plist"}))
+        << "the plain archive goes once it is unpacked";
+}
+
+// The plain archive is the whole ledger: nothing of a backup or a restore stays in the private
+// temporary folder once it is done.
+TEST_F(BackupContainerTest, NoFileUnderTheTemporaryFolderOutlivesABackupOrARestore) {
+    fillLedger(100, 25.5, "EUR", "photo");
+    EXPECT_EQ(testenv::openToOthers(fnd::Files::tempDir()), std::vector<std::string>{});
+    const auto container = BackupContainer::make(BackupContainer::Receipts::Included);
+    ASSERT_TRUE(container);
+    EXPECT_EQ(fnd::Files::list(fnd::Files::tempDir()), std::vector<std::string>{});
+    const LedgerRestore::Result restored = LedgerRestore::restore(*container);
+    ASSERT_TRUE(restored.ok()) << restored.message;
+    EXPECT_EQ(fnd::Files::list(fnd::Files::tempDir()), std::vector<std::string>{});
 }
 
 // Another process reading the ledger after a backup (a second program, a person's SQL tool) finds

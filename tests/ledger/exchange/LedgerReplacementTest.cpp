@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/exchange/LedgerReplacement.h"
 #include "Platform/foundation/Files.h"
@@ -57,6 +59,62 @@ TEST_F(LedgerReplacementTest, ASwapThatFailsHalfWayPutsTheCurrentLedgerBack) {
     fnd::Files::remove(version);
     ASSERT_TRUE(fnd::Files::writeAtomically(version, kept));
     EXPECT_EQ(payees(), "0");
+}
+
+// A process killed during a replacement leaves copies beside the ledger; the next start undoes the
+// swap while the version file had not moved in yet, and completes it once it had.
+TEST_F(LedgerReplacementTest, AReplacementCutOffHalfWayIsUndoneOrCompletedAtTheNextStart) {
+    Utilities::detachDataBase();
+    const std::string current = fnd::Files::join(fnd::Files::tempDir(), "current");
+    ASSERT_TRUE(fnd::Files::createDirectory(current));
+    for (const char* name : {"brivane.db", "version.plist"})
+        ASSERT_TRUE(fnd::Files::copy(fnd::Files::documentsPath(name), fnd::Files::join(current, name)));
+    // Copies `name` of the current or the staged ledger to `as` in Documents.
+    const auto put = [&](const std::string& from, const char* name, const std::string& as) {
+        ASSERT_TRUE(fnd::Files::copy(fnd::Files::join(from, name), fnd::Files::documentsPath(as)));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+        const char* payeesAfter;  // "1": the staged ledger
+    };
+    const Case cases[] = {
+        {"cut off before the swap",
+         [&] {
+             put(staging(), "brivane.db", "brivane.db.incoming");
+             put(staging(), "version.plist", "version.plist.incoming");
+         },
+         "0"},
+        {"cut off after the database moved in",
+         [&] {
+             put(current, "brivane.db", "brivane.db.replaced");
+             put(staging(), "brivane.db", "brivane.db");
+             put(staging(), "version.plist", "version.plist.incoming");
+         },
+         "0"},
+        {"cut off before the swap was committed",
+         [&] {
+             put(current, "brivane.db", "brivane.db.replaced");
+             put(current, "version.plist", "version.plist.replaced");
+             put(staging(), "brivane.db", "brivane.db");
+             put(staging(), "version.plist", "version.plist");
+         },
+         "1"},
+    };
+    EXPECT_FALSE(LedgerReplacement::clearInterruptedReplacement()) << "nothing left over";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Utilities::detachDataBase();
+        put(current, "brivane.db", "brivane.db");
+        put(current, "version.plist", "version.plist");
+        c.leave();
+        EXPECT_TRUE(LedgerReplacement::clearInterruptedReplacement());
+        for (const auto& name : fnd::Files::list(fnd::Files::documentsDir())) {
+            EXPECT_EQ(name.find(".replaced"), std::string::npos) << name;
+            EXPECT_EQ(name.find(".incoming"), std::string::npos) << name;
+        }
+        EXPECT_EQ(payees(), c.payeesAfter);
+    }
 }
 
 TEST_F(LedgerReplacementTest, ReceiptPhotosAreReplacedByTheStagedJpgFilesOnly) {

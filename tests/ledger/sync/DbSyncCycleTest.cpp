@@ -10,6 +10,7 @@
 #include "LiveRelay.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/RunLoop.h"
+#include "Platform/services/ChangeSignal.h"
 #include "Platform/services/Reachability.h"
 #include "Platform/services/SystemSound.h"
 #include "support/LoopbackHttpServer.h"
@@ -280,7 +281,9 @@ TEST_F(DbSyncCycleTest, TheServiceStoppedAndStartedAgainLosesAndDoublesNothing) 
     settle();
     EXPECT_EQ(relay->operationCount(), 2);
 
-    // The change signal finds the service again.
+    // The change signal finds the service again. This device's own ring after its upload is sent on a
+    // worker: it lands first, so the peer's ring is the node's value whenever the stream reconnects.
+    svc::ChangeSignal::waitForWrites();
     upload("Rung after the restart");
     primary->ring();
     ASSERT_TRUE(pump([] { return pollIn() > 0 && pollIn() <= 0.1 + 1e-3; }));

@@ -227,12 +227,13 @@ TEST_F(ExpenseSyncTest, APartKeepsItsMovementOnTheMastersAccountInTheAccountsCur
     ASSERT_GT(master, 0);
     EXPECT_EQ(movements(), std::vector<std::string>{fnd::format("%d|%d|300.0", euros, master)});
 
-    // A change of a part: the master's movement follows in euros; the part's account stays.
+    // A change of a part stores the part's new account; the master's movement stays on its account
+    // and follows in euros.
     const Expense part = storedExpense(master + 2);
     EXPECT_EQ(ExpenseSync::addUpdateExpense(&part, nullptr, false, part.date, categoryOf(sub), sub, 55, 1, "", other, 0,
                                             "EUR", "50.00", 0, true),
               master);
-    EXPECT_EQ(storedExpense(master + 2).payFrom, euros);
+    EXPECT_EQ(storedExpense(master + 2).payFrom, other);
     EXPECT_EQ(movements(), std::vector<std::string>{fnd::format("%d|%d|250.0", euros, master)});
 
     // The master keeps its own amount while parts go; the last part takes the master along.

@@ -235,6 +235,7 @@ TEST_F(InitialDataTest, TheStateOfThePrimaryReplacesTheLedgerOfASecondary) {
               std::vector<std::string>{
                   "Initial data sent, and it can be received from the secondary device(s) in the next 60 seconds"});
     EXPECT_EQ(outboxSize(), 0) << "the pending change is in the state; it is never uploaded";
+    EXPECT_EQ(fnd::Files::list(fnd::Files::tempDir()), std::vector<std::string>{}) << "no plain ledger stays behind";
     EXPECT_TRUE(DbSync::isRunning());
     settle();
     EXPECT_EQ(relay->operationCount(), 0);
@@ -247,6 +248,7 @@ TEST_F(InitialDataTest, TheStateOfThePrimaryReplacesTheLedgerOfASecondary) {
     ASSERT_TRUE(alerts.empty()) << alerts.front().title << ": " << alerts.front().message;
     EXPECT_EQ(restartPrompts.back(), "Brivane has been successfully updated with initial data from the primary device");
     EXPECT_EQ(svc::SystemSound::playCount(svc::SystemSound::kVibrate), 1);
+    EXPECT_EQ(fnd::Files::list(fnd::Files::tempDir()), std::vector<std::string>{});
 
     EXPECT_EQ(payees("Bob's Shop"), 1);
     EXPECT_EQ(stored(), 41) << "the primary's number";

@@ -7,6 +7,7 @@
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/ui/NavigationController.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/ScreenFixture.h"
 
 namespace {
@@ -86,6 +87,25 @@ TEST_F(AccountAddViewControllerOnPhoneTest, ANewAccountIsStoredAsTypedAndBecomes
                    "'|' || icon FROM Account;"),
               "Joe's Cash|Wallet|12.5|2026-12-01|USD|Bank.png");
     EXPECT_EQ(text("SELECT lastUsedAccount FROM Settings;"), text("SELECT key FROM Account;"));
+}
+
+TEST_P(AccountAddViewControllerTest, ANewAccountTakesTheCurrencyPickedFromTheList) {
+    testenv::LoopbackHttpServer rates(
+        [](const auto&) { return testenv::LoopbackHttpServer::json(R"({"result":"success","rate":1.1})"); });
+    const testenv::ScopedEnv service("BRIVANE_EXCHANGE_RATE_URL", rates.baseUrl());
+    auto form = open();
+    ASSERT_TRUE(d.type("name", "Livret"));
+    ASSERT_TRUE(d.type("accountType", "Savings"));
+    ASSERT_TRUE(d.tap("Pick currency"));
+    EXPECT_EQ(d.title(), "Select Currency");
+    ASSERT_TRUE(d.selectRow("Euro (EUR)"));
+    EXPECT_EQ(nav->topViewController(), form) << "the list closes on its answer";
+    EXPECT_FALSE(d.popoverVisible());
+    EXPECT_EQ(d.text("currency"), "EUR");
+    EXPECT_EQ(d.text("currencyTextField"), "EUR");
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_EQ(text("SELECT name || '|' || currency FROM Account;"), "Livret|EUR");
+    EXPECT_EQ(text("SELECT exchangeRate FROM Currency WHERE code = 'EUR';"), "1.100000");
 }
 
 TEST_F(AccountAddViewControllerOnPhoneTest, TheBalanceIsReadInThePersonsLocale) {

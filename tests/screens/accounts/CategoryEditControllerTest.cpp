@@ -157,6 +157,51 @@ TEST_F(CategoryEditControllerOnPhoneTest, ACategoryWithoutSubcategoriesOpensInEd
     EXPECT_TRUE(d.exists("Add a new Subcategory"));
 }
 
+TEST_F(CategoryEditControllerOnPhoneTest, BothViewsNameWhatStopsASubcategorysDelete) {
+    struct Case {
+        const char* name;
+        const char* uses;  // SQL that gives Fuel its entries
+        const char* message;
+    };
+    const std::string recurring =
+        fnd::sql("INSERT INTO RecurringExpense (catKey, subCatKey, amount) VALUES (%d, %d, '9');", car, fuel);
+    const std::string detail = fnd::sql(
+        "INSERT INTO Expense (date, catKey, subCatKey, amount, isDetailEntry, masterKey) VALUES ('2026-12-02', %d, %d, "
+        "4, 'Y', -1);",
+        car, fuel);
+    const std::string bill = fnd::sql(
+        "INSERT INTO Bill (payeeKey, amount, dueDate, paid, catKey, subCatKey) VALUES (0, 3, '2026-12-20', "
+        "'N', %d, %d);",
+        car, fuel);
+    const std::string both = recurring + detail;
+    const Case cases[] = {
+        {"recurring expenses and expenses", both.c_str(),
+         "Recurring Expense entries exist for this subcategory. Please delete them first."},
+        {"expenses", detail.c_str(),
+         "Expense entries exist. You may use the Search screen to locate them and delete them first."},
+        {"a bill", bill.c_str(), "This subcategory is used by 1 bills. Please delete them first."},
+    };
+    for (const char* list : {"CategoryEditController", "CategoryEditControllerMonthly"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(list) + ": " + c.name);
+            ASSERT_TRUE(Utilities::runSql("DELETE FROM RecurringExpense; DELETE FROM Expense; DELETE FROM Bill;", ""));
+            ASSERT_TRUE(Utilities::runSql(c.uses, ""));
+            if (std::string(list) == "CategoryEditController")
+                open<CategoryEditController>(list);
+            else
+                open<CategoryEditControllerMonthly>(list);
+            ASSERT_TRUE(d.selectRow("Car"));
+            ASSERT_TRUE(d.tap("Edit"));
+            ASSERT_TRUE(top<SubCategoryEditController>().tableView()->commitDelete({0, 0}));
+            ASSERT_TRUE(d.alert());
+            EXPECT_EQ(d.alert()->title(), "Delete not allowed");
+            EXPECT_EQ(d.alert()->message(), c.message);
+            ASSERT_TRUE(d.pressAlertButton("OK"));
+            EXPECT_EQ(value(fnd::sql("SELECT count(*) FROM SubCategory WHERE key = %d;", fuel)), "1");
+        }
+    }
+}
+
 TEST_F(CategoryEditControllerOnPhoneTest, SubcategoriesInUseStayAndADeleteTakesTheOverridesAlong) {
     ASSERT_TRUE(Utilities::runSql(
         fnd::sql("INSERT INTO Bill (payeeKey, amount, dueDate, paid, catKey, subCatKey) VALUES (0, 3, '2026-12-20', "

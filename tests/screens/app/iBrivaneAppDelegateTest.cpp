@@ -28,6 +28,7 @@
 #include "Platform/ui/Label.h"
 #include "Platform/ui/Window.h"
 #include "support/AppDelegateTestSupport.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/PlaceholderStandIn.h"
 
 namespace {
@@ -477,6 +478,18 @@ TEST_F(AppDelegateTest, TheBillsDueAlertCountsOverdueAndDueSoonBills) {
     }
 }
 
+TEST_F(AppDelegateTest, TheRecurringEntriesAlertShowsOnlyWhileEntriesWaitOnOtherDevices) {
+    launch();
+    delegate->doRecurringEntryRemindersLocal();
+    EXPECT_EQ(d.alert(), nullptr);
+    exec("INSERT INTO RecurringIncome (name, nextGenDate, generateNow) VALUES ('Rent', '2026-12-01', 'N');");
+    delegate->doRecurringEntryRemindersLocal();
+    ASSERT_NE(d.alert(), nullptr);
+    EXPECT_EQ(d.alert()->title(), "Recurring Entries");
+    EXPECT_EQ(d.alert()->message().rfind("Recurring entries are waiting for generation on your other devices.", 0), 0u);
+    ASSERT_TRUE(d.pressAlertButton("OK"));
+}
+
 TEST_F(AppDelegateTest, BillRemindersReachTheApplicationsBadgeAndNotifications) {
     launch();
     exec("UPDATE Settings SET showBillReminders = 'Y', showBillBadge = 'Y', billNotifyHour = 2;");
@@ -545,12 +558,66 @@ TEST_F(DailyTaskTest, TheDailyTasksRunOncePerDayFiveSecondsAfterBecomingActive) 
     EXPECT_EQ(orphans(), "1") << "not again the same day";
     EXPECT_EQ(d.alert(), nullptr);
 
-    // Midnight passed in the background: its time change, delivered on becoming active, has run
-    // the generation of the new day, and the other tasks wait for a day that starts without one.
+    // Midnight passed in the background: its time change, delivered on becoming active, runs the
+    // new day's tasks at once, and the activation's own run 5 seconds later finds them done.
     comeBackAfter(86400);
-    d.advance(5);
     EXPECT_EQ(lastRunDay(), "2026-12-14");
+    EXPECT_EQ(orphans(), "0");
+    ASSERT_NE(d.alert(), nullptr);
+    ASSERT_TRUE(d.pressAlertButton("OK"));
+    addOrphan();
+    d.advance(5);
     EXPECT_EQ(orphans(), "1");
+    EXPECT_EQ(d.alert(), nullptr);
+}
+
+// A process that stays up: each midnight starts the day's tasks, the clean-up, the generation, the
+// exchange-rate refresh and the bill alert, once.
+TEST_F(DailyTaskTest, EachMidnightRunsTheDaysTasksOnceWhileTheAppRuns) {
+    int rateRequests = 0;
+    testenv::LoopbackHttpServer rates([&](const auto&) {
+        ++rateRequests;
+        return testenv::LoopbackHttpServer::json(R"([{"from":"EUR","rate":1.1}])");
+    });
+    const testenv::ScopedEnv service("BRIVANE_EXCHANGE_RATE_URL", rates.baseUrl());
+    exec("UPDATE Settings SET lastRun = '2026-12-12 08:00:00', showBillReminders = 'Y';");
+    exec(
+        "INSERT INTO Account (name, accountType, balance, currency, deleteOK) VALUES ('Livret', 'Savings', 0, "
+        "'EUR', 'Y');");
+    exec("INSERT INTO Payee (key, name) VALUES (1, 'Power');");
+    exec("INSERT INTO Bill (payeeKey, dueDate, amount, paid) VALUES (1, '2026-12-16', 5, 'N');");
+    launch();
+    d.advance(5);
+    EXPECT_EQ(lastRunDay(), "2026-12-13");
+    EXPECT_EQ(rateRequests, 1);
+    ASSERT_NE(d.alert(), nullptr);
+    ASSERT_TRUE(d.pressAlertButton("OK"));
+
+    for (const char* day : {"2026-12-14", "2026-12-15"}) {
+        SCOPED_TRACE(day);
+        // To a second before the coming midnight (the day's 08:00 bill notification has shown its
+        // alert meanwhile), then past it.
+        const double midnight =
+            testenv::localTime(std::stoi(std::string(day).substr(0, 4)), std::stoi(std::string(day).substr(5, 2)),
+                               std::stoi(std::string(day).substr(8, 2)), 0, 0, 0);
+        d.advance(midnight - 1 - fnd::Clock::now());
+        while (d.alert()) ASSERT_TRUE(d.pressAlertButton("OK"));
+        addOrphan();
+        const int asked = rateRequests;
+        d.advance(2);
+        EXPECT_EQ(lastRunDay(), day);
+        EXPECT_EQ(orphans(), "0");
+        EXPECT_EQ(rateRequests, asked + 1);
+        ASSERT_NE(d.alert(), nullptr);
+        EXPECT_EQ(d.alert()->title(), "Bills Due");
+        ASSERT_TRUE(d.pressAlertButton("OK"));
+        addOrphan();
+        d.advance(6 * 3600);  // before the bill notification of 08:00
+        EXPECT_EQ(orphans(), "1") << "once a day";
+        EXPECT_EQ(rateRequests, asked + 1);
+        EXPECT_EQ(d.alert(), nullptr);
+        exec("DELETE FROM Expense WHERE catKey = 999;");
+    }
 }
 
 TEST_F(DailyTaskTest, ASignificantTimeChangeRunsOnlyTheGeneration) {

@@ -9,7 +9,9 @@
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/ui/Application.h"
+#include "Platform/ui/Device.h"
 #include "Platform/ui/NavigationController.h"
+#include "Platform/ui/TextView.h"
 
 namespace {
 
@@ -123,6 +125,44 @@ TEST_P(PayeeViewController2Test, EditingMayTakeAnotherNameAndDeletingClosesThePa
     EXPECT_EQ(d.title(), "Payees");
     EXPECT_EQ(value(fnd::sql("SELECT count(*) FROM Payee WHERE key = %d;", beta)), "0");
     EXPECT_FALSE(d.cell("alpha"));
+}
+
+TEST_P(PayeeViewController2Test, TheFormMovesOutOfTheKeyboardsWayAndBordersItsNotes) {
+    open(false);
+    list->addPayee();
+    d.layout();
+    const bool tablet = kind() == ui::DeviceKind::Tablet;
+    const auto notes = d.find<ui::TextView>("notes");
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(notes->borderWidth(), 1);
+    EXPECT_EQ(notes->borderColor(), ui::Color::white(2.0 / 3.0, tablet ? 0.25 : 0.4));
+
+    auto& form = *d.find("innerView");
+    const double top = form.frame().y;
+    ASSERT_TRUE(d.tap("webURL"));
+    EXPECT_EQ(form.frame().y, top - (tablet ? 0 : 75)) << "the web site on phones";
+    ASSERT_TRUE(d.pressReturn("webURL"));
+    EXPECT_EQ(form.frame().y, top);
+    ASSERT_TRUE(d.tap("notes"));
+    EXPECT_EQ(form.frame().y, top - (tablet ? 50 : 170)) << "the notes; a tablet stands in landscape";
+    EXPECT_FALSE(d.type("notes", "\n")) << "a line break ends the notes";
+    EXPECT_EQ(form.frame().y, top);
+    if (tablet) {
+        ui::Device::setOrientation(ui::InterfaceOrientation::Portrait);
+        const double upright = form.frame().y;
+        ASSERT_TRUE(d.tap("notes"));
+        EXPECT_EQ(form.frame().y, upright) << "an upright tablet leaves room for the keyboard";
+    }
+}
+
+TEST_P(PayeeViewController2Test, OpenedFromTheMenuTheListCarriesTheMenuButtonOnPhones) {
+    list = ScreenCatalogue::open<PayeeViewController2>("PayeeViewController2");
+    list->setReturnToMenu(true);
+    show(ui::NavigationController::withRoot(list));
+    d.layout();
+    EXPECT_EQ(d.exists("Menu"), kind() != ui::DeviceKind::Tablet);
+    open(false);
+    EXPECT_FALSE(d.exists("Menu")) << "not without the menu";
 }
 
 TEST_P(PayeeViewController2Test, TheWebButtonOpensOnlyHttpAddresses) {

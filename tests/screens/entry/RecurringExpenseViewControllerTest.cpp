@@ -85,8 +85,7 @@ TEST_P(RecurringExpenseViewControllerTest, EachCheckStopsTheSaveWithItsMessageIn
     const Step steps[] = {
         {[] {}, "Category required"},
         {[&] { pickCategory(); }, "Amount needs to be > 0"},
-        {[&] { enterAmount("-5.00"); }, "Amount needs to be > 0"},
-        {[&] { enterAmount("25.00"); }, "Next expense date required"},
+        {[&] { enterAmount("-5.00"); }, "Next expense date required"},
         {[&] {
              pickDates(day(2026, 12, 14), day(2027, 1, 14), true);
              form->childControllerDone(*form, false, "PayFrom", euroAccount, "Euro");
@@ -102,12 +101,14 @@ TEST_P(RecurringExpenseViewControllerTest, EachCheckStopsTheSaveWithItsMessageIn
         EXPECT_EQ(value("SELECT count(*) FROM RecurringExpense;"), "0");
         EXPECT_TRUE(formShown());
     }
-    // An account without a currency keeps the home currency.
+    // An account without a currency keeps the home currency; a negative amount (a refund that
+    // recurs) passes, only zero is refused.
     const int plainAccount = addAccount("Plain", "Bank", 0);
     form->childControllerDone(*form, false, "PayFrom", plainAccount, "Plain");
     ASSERT_TRUE(d.tap("Save"));
     EXPECT_FALSE(formShown());
     EXPECT_EQ(value("SELECT count(*) FROM RecurringExpense;"), "1");
+    EXPECT_EQ(value("SELECT currencyAmount FROM RecurringExpense;"), "-5.00");
 }
 
 // A new definition generating now: the definition and one expense per date from the start through

@@ -95,14 +95,14 @@ TEST_P(TransferViewControllerTest, SaveChecksTheFieldsInOrder) {
         const char* message;  // nullptr: saved
     };
     const Case cases[] = {
-        {"zero, before any account", "0", 0, 0, "Dec 13, 2026", "Amount needs to be > 0.0"},
-        {"negative", "-5", -1, -3, "Dec 13, 2026", "Amount needs to be > 0.0"},
+        {"zero, before any account", "0", 0, 0, "Dec 13, 2026", "Amount cannot be 0"},
         {"no from account", "5", 0, -1, "Dec 13, 2026", "Select from account"},
         {"no to account", "5", -1, 0, "Dec 13, 2026", "Select to account"},
         {"the same account", "5", -1, -1, "Dec 13, 2026", "From and To accounts are same"},
         {"pounds shown leaving a euro account", "5", -2, -1, "Dec 13, 2026", "Currency does not match account"},
         {"no date", "5", -1, -3, "", "Transfer date required"},
         {"to the account without a currency, in pounds", "5", -1, -3, "Dec 13, 2026", nullptr},
+        {"a negative amount", "-5", -1, -3, "Dec 13, 2026", nullptr},
     };
     const auto key = [this](int which) { return which == -1 ? pounds : which == -2 ? euros : which == -3 ? plain : 0; };
     for (const Case& c : cases) {

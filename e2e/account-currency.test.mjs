@@ -1,0 +1,124 @@
+// Browser test of a foreign-currency account in the real brivane, on a phone, a larger phone and a
+// tablet: an account in euros is added from the accounts screen (reached from the home screen) and
+// another from the account picker of a new expense (reached through the expense list); each is
+// picked as "Euro (EUR)" from the currency list, stored in EUR and shown with its balance in euros
+// and its value in the home currency at the rate the exchange-rate service gave.
+import http from 'node:http';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import assert from 'node:assert/strict';
+
+import { everyDevice, requireApp, sqlcipher } from './lib/app.mjs';
+import {
+  barButton, byLabel, byOutlet, byText, goHome, launchBrowser, requireBrowser, screenshot,
+} from './lib/browser.mjs';
+
+const playwright = requireBrowser();
+requireApp();
+
+// The exchange-rate service on loopback: one euro is worth 1.25 dollars.
+const rates = http.createServer((req, res) => {
+  res.setHeader('Content-Type', 'application/json');
+  if (req.url.startsWith('/api/v1/rate/EUR/')) return res.end(JSON.stringify({ result: 'success', rate: 1.25 }));
+  if (req.url.startsWith('/api/v1/rates/')) return res.end(JSON.stringify([{ from: 'EUR', rate: 1.25 }]));
+  res.statusCode = 404;
+  res.end('{}');
+});
+await new Promise((resolve) => rates.listen(0, '127.0.0.1', resolve));
+process.env.BRIVANE_EXCHANGE_RATE_URL = `http://127.0.0.1:${rates.address().port}`;
+
+// Dollars at home whatever the host's locale; no euro rate yet.
+const LEDGER = `
+  UPDATE Settings SET currency = 'USD', locale = 'en_US';
+  DELETE FROM Currency WHERE code IN ('USD', 'EUR');
+  INSERT INTO Currency (code, name, locale, exchangeRate) VALUES ('USD', 'United States Dollar (USD)', 'en_US', '1.0');
+  INSERT INTO Currency (code, name, locale) VALUES ('EUR', 'Euro (EUR)', 'fr_FR');`;
+
+const navbarWith = (page, title) => page.locator('[data-kind="navbar"]', { hasText: title }).first();
+const row = (page, text) => page.locator('[data-kind="cell"]').filter({ hasText: text }).last();
+const expectText = (page, outlet, text) =>
+  page.waitForFunction(({ o, x }) => {
+    const el = [...document.querySelectorAll(`[data-outlet="${o}"]`)].pop();
+    return el && (el.value !== undefined ? el.value : el.textContent).trim() === x;
+  }, { o: outlet, x: text });
+
+async function typeInto(page, outlet, text) {
+  await byOutlet(page, outlet).click();
+  await page.keyboard.type(text);
+}
+
+// The account form open and empty: name, type, a balance of 100 from the amount pad, Euro picked.
+async function fillInEuros(page, device, name, type) {
+  await navbarWith(page, 'Add Account').waitFor();
+  await typeInto(page, 'name', name);
+  await typeInto(page, 'accountType', type);
+  await byLabel(page, 'Pick currency').click();
+  await navbarWith(page, 'Select Currency').waitFor();
+  await screenshot(page, `account-currency-${device}-list`);
+  await row(page, 'Euro (EUR)').click();
+  await expectText(page, 'currency', 'EUR');
+  await expectText(page, 'currencyTextField', 'EUR');
+  await byLabel(page, 'Enter amount').click();
+  await byOutlet(page, 'displayField').waitFor();
+  await byOutlet(page, 'ac').click();
+  for (const key of ['one', 'zero', 'zero']) await byOutlet(page, key).click();
+  await barButton(page, 'Save').last().click();
+  await byOutlet(page, 'displayField').waitFor({ state: 'detached' });
+  await expectText(page, 'balance', '100');
+  await screenshot(page, `account-currency-${device}-${type.toLowerCase()}`);
+  await barButton(page, 'Save').last().click();
+  await navbarWith(page, 'Add Account').waitFor({ state: 'detached' });
+}
+
+function storedCurrency(documents, name) {
+  return execFileSync(sqlcipher, [path.join(documents, 'brivane.db'),
+    `SELECT currency || '|' || (SELECT exchangeRate FROM Currency WHERE code = 'EUR') FROM Account WHERE name = '${name.replace(/'/g, "''")}';`],
+  { encoding: 'utf8' }).trim();
+}
+
+async function openFromHome(page, device, label) {
+  await goHome(page, device);
+  if (device === 'tablet') await byText(page, label).click();
+  else await byLabel(page, label).click();
+}
+
+async function fromTheAccountsScreen(page, device, documents) {
+  await openFromHome(page, device, 'Accounts');
+  await navbarWith(page, 'Accounts').waitFor();
+  await barButton(page, '+').last().click();
+  await fillInEuros(page, device, "Livret d'épargne", 'Épargne');
+  await navbarWith(page, 'Accounts').waitFor();
+  const shown = row(page, "Livret d'épargne");
+  if (!(await shown.isVisible())) await byLabel(page, 'Épargne').click();  // a closed section opens
+  await shown.waitFor();
+  const text = await shown.textContent();
+  assert.match(text, /100,00\s€/, `the balance in euros: ${text}`);
+  assert.match(text, /\$125\.00/, `the value in dollars: ${text}`);
+  assert.equal(storedCurrency(documents, "Livret d'épargne"), 'EUR|1.250000');
+  await screenshot(page, `account-currency-${device}-accounts`);
+}
+
+async function fromTheAccountPicker(page, device, documents) {
+  await openFromHome(page, device, 'Expenses');
+  await barButton(page, '+').last().click();
+  await navbarWith(page, 'Add Expense').waitFor();
+  await byLabel(page, 'Pick account').click();
+  await navbarWith(page, 'Select Account').waitFor();
+  await barButton(page, '+').last().click();
+  await fillInEuros(page, device, 'Compte joint Zoë', 'Courant');
+  await navbarWith(page, 'Select Account').waitFor();
+  const shown = row(page, 'Compte joint Zoë');
+  await shown.waitFor();
+  assert.match(await shown.textContent(), /100,00\s€/);
+  assert.equal(storedCurrency(documents, 'Compte joint Zoë'), 'EUR|1.250000');
+  await screenshot(page, `account-currency-${device}-picker`);
+}
+
+const browser = await launchBrowser(playwright);
+const passed = await everyDevice(browser, 'account-currency', LEDGER, async (page, device, documents) => {
+  await fromTheAccountsScreen(page, device, documents);
+  await fromTheAccountPicker(page, device, documents);
+});
+await browser.close();
+rates.close();
+process.exit(passed ? 0 : 1);
