@@ -7,6 +7,7 @@
 
 #include "Platform/ui/ButtonPanel.h"
 #include "Platform/ui/Label.h"
+#include "Platform/ui/ScrollView.h"
 #include "Platform/ui/TextField.h"
 
 namespace ui {
@@ -72,6 +73,8 @@ private:
     void close(int index, bool tellClicked);
 
     std::shared_ptr<ButtonPanel> panel_;
+    // Title, message and fields, scrolled when they do not fit above the buttons on the screen.
+    std::shared_ptr<ScrollView> body_;
     std::shared_ptr<Label> titleLabel_, messageLabel_;
     std::vector<std::shared_ptr<TextField>> fields_;
     AlertViewDelegate* delegate_;

@@ -31,6 +31,9 @@ std::shared_ptr<View> ViewController::view() {
     if (!view_) {
         loadView();
         if (!view_) setView(std::make_shared<View>(contentFrame()));
+        // A layout drawn for another size fits itself to the room the container gives it (its
+        // autoresizing) before the screen builds on it.
+        if (loadFrame_ && !(view_->frame() == *loadFrame_)) view_->setFrame(*loadFrame_);
         viewDidLoad();
     }
     return view_;

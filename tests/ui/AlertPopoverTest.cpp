@@ -6,6 +6,7 @@
 #include "Platform/ui/Label.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/PopoverController.h"
+#include "Platform/ui/ScrollView.h"
 #include "UiTestSupport.h"
 
 using namespace ui;
@@ -42,6 +43,30 @@ TEST_F(AlertPopoverTest, AlertButtonsTagsAndBlocking) {
     EXPECT_EQ(d.alert(), nullptr);
     EXPECT_TRUE(d.tap("Below"));
     EXPECT_EQ(belowTaps, 1);
+}
+
+// A message longer than the screen scrolls inside the alert, whose buttons stay on the screen.
+TEST_F(AlertPopoverTest, ALongAlertScrollsAndKeepsItsButtonsOnTheScreen) {
+    show(std::make_shared<ViewController>());
+    std::string message;
+    for (int i = 0; i < 40; ++i) message += "Every device of the family sends its changes to the group. ";
+    for (const auto& [text, scrolls] : std::vector<std::pair<std::string, bool>>{{"Short.", false}, {message, true}}) {
+        SCOPED_TRACE(scrolls);
+        auto alert = AlertView::make("Family Sync", text, nullptr, "OK", {});
+        alert->show();
+        d.layout();
+        const Rect screen = window().bounds();
+        const auto& button = *alert->panel().buttons().front();
+        const Rect ok = button.convertRectToAncestor(button.bounds(), &window());
+        EXPECT_GE(ok.y, 0);
+        EXPECT_LE(ok.maxY(), screen.height);
+        auto body = std::dynamic_pointer_cast<ScrollView>(alert->panel().subviews().front());
+        ASSERT_TRUE(body);
+        EXPECT_EQ(body->isScrollEnabled(), scrolls);
+        EXPECT_EQ(body->contentSize().height > body->frame().height, scrolls);
+        EXPECT_TRUE(d.exists("Family Sync"));
+        EXPECT_TRUE(d.pressAlertButton("OK"));
+    }
 }
 
 TEST_F(AlertPopoverTest, AlertTextInput) {
@@ -111,6 +136,24 @@ TEST_F(AlertPopoverTest, PopoverOpenedAnsweredAndClosedByTapOutside) {
     EXPECT_FALSE(d.popoverVisible());
     EXPECT_EQ(answers, 1);
     EXPECT_EQ(r.popoverDismissed, 1);
+}
+
+// A screen shown in a popover inside a navigation controller gets the size it was laid out for:
+// the popover adds the room of the bars.
+TEST_F(AlertPopoverTest, APopoversNavigationBarComesOnTopOfTheScreensSize) {
+    Device::setKind(DeviceKind::Tablet);
+    auto root = std::make_shared<ViewController>();
+    show(root);
+    auto screen = std::make_shared<ViewController>();
+    screen->setContentSizeForViewInPopover({320, 416});
+    auto nav = NavigationController::withRoot(screen);
+    auto popover = PopoverController::make(nav);
+    popover->presentFromRect({200, 200, 40, 40}, *root->view());
+    d.layout();
+    EXPECT_EQ(popover->panelFrame().height, 460);
+    EXPECT_EQ(screen->view()->frame().size(), (Size{320, 416}));
+    nav->setToolbarHidden(false);
+    EXPECT_EQ(popover->popoverContentSize(), (Size{320, 504}));
 }
 
 TEST_F(AlertPopoverTest, TapsInsideAPopoverOrSheetPanelDoNotCloseIt) {

@@ -2,7 +2,9 @@
 
 #include "Platform/ui/Button.h"
 #include "Platform/ui/Label.h"
+#include "Platform/ui/NavigationBar.h"
 #include "Platform/ui/NavigationController.h"
+#include "Platform/ui/TextMeasure.h"
 #include "UiTestSupport.h"
 
 using namespace ui;
@@ -112,4 +114,35 @@ TEST_F(NavigationTest, FlexibleMarginsKeepAPanelCentredOnResize) {
     container->addSubview(panel);
     container->setFrame({0, 0, 768, 1004});
     EXPECT_EQ(panel->frame(), (Rect{284, 50, 200, 100}));
+}
+
+// The bar is 320 wide on a phone: the title of the screen shown keeps its room, and the back
+// button gives way, from the previous screen's whole title to "Back" to its chevron alone.
+TEST_F(NavigationTest, TheBackButtonGivesWayToTheTitle) {
+    std::vector<std::string> log;
+    struct Case {
+        const char* previous;
+        const char* title;
+        const char* back;
+    } cases[] = {
+        {"Recurring Expenses", "Bills", "Recurring Expenses"},  // longer than 14 characters, and it fits
+        {"Recurring Expenses", "Select Category", "Back"},
+        {"Home", "Select a Category and a Subcategory", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto nav = NavigationController::withRoot(std::make_shared<Screen>(c.previous, log));
+        show(nav);
+        auto shown = std::make_shared<Screen>(c.title, log);
+        nav->pushViewController(shown, false);
+        shown->navigationItem().setRightBarButtonItem(BarButtonItem::withSystemItem(SystemItem::Save, {}));
+        d.layout();
+        auto& bar = nav->navigationBar();
+        EXPECT_EQ(bar.backButton()->currentTitle(), c.back);
+        const Rect title = bar.titleLabel()->frame();
+        EXPECT_GE(title.x, bar.backButton()->frame().maxX());
+        if (std::string(c.back) != "") {
+            EXPECT_GE(title.width, TextMeasure::width(c.title, bar.titleFont()));
+        }
+    }
 }

@@ -66,7 +66,9 @@ TEST_P(ExpenseViewCellTest, NameAmountAndIconOfAnExpense) {
     Expense e = groceries();
     e.includesReceipt = true;
     auto cell = shown(e, 7, false, true);
-    EXPECT_EQ(cell->label1()->text(), "Groceries \xF0\x9F\x93\x8E");
+    EXPECT_EQ(cell->label1()->text(), "Groceries");
+    EXPECT_FALSE(cell->receiptView()->isHidden());
+    EXPECT_EQ(cell->receiptView()->frame().x, cell->label1()->frame().maxX() + 4);
     EXPECT_EQ(cell->label2()->text(), "$12.50");
     EXPECT_EQ(cell->label2()->textColor(), ui::Color::rgb(204, 0, 0));
     EXPECT_EQ(cell->iconView()->image().name, "BV_Pizza.png");
