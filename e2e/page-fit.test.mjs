@@ -270,7 +270,9 @@ async function wifiAddress(page, device) {
   await message.click({ clickCount: 3 });
   const selected = await page.evaluate(() => document.getSelection().toString());
   assert.match(selected, /http:\/\/[^/]+:\d+\//, 'the address is selected');
-  await page.evaluate(() => document.getSelection().removeAllRanges());
+  // With the address still selected, a tap on a button is a tap.
+  await byText(page, 'Backup Receipt Images').click();
+  await page.locator('[data-outlet="backupRestoreMessage"]').last().getByText(/download files/).waitFor();
 }
 
 async function exportScreen(page, device) {

@@ -65,7 +65,8 @@ void TableViewCell::setAccessoryType(AccessoryType a) {
 }
 
 void TableViewCell::setAccessoryView(std::shared_ptr<View> v) {
-    if (accessoryView_) accessoryView_->removeFromSuperview();
+    // A screen may hand one control to another row's cell meanwhile: only take it from this one.
+    if (accessoryView_ && accessoryView_->superview() == this) accessoryView_->removeFromSuperview();
     accessoryView_ = std::move(v);
     if (accessoryView_) addSubview(accessoryView_);
     layoutSubviews();
@@ -81,7 +82,7 @@ void TableViewCell::setHighlighted(bool on, bool) {
 }
 
 void TableViewCell::setBackgroundView(std::shared_ptr<View> v) {
-    if (backgroundView_) backgroundView_->removeFromSuperview();
+    if (backgroundView_ && backgroundView_->superview() == this) backgroundView_->removeFromSuperview();
     backgroundView_ = std::move(v);
     if (backgroundView_) insertSubview(backgroundView_, 0);
     layoutSubviews();
@@ -144,11 +145,12 @@ void TableViewCell::layoutSubviews() {
     if (backgroundView_) backgroundView_->setFrame(b);
     const double editInset = editing_ && row_.canDelete ? 38 : 0;
     const AccessoryType acc = editing_ ? editingAccessory_ : accessory_;
-    const Size accessory = accessoryView_ ? accessoryView_->sizeOrNaturalSize() : Size{};
-    double right = accessoryView_ ? accessory.width + 15 : accessoryWidth(acc);
+    const bool ownsAccessory = accessoryView_ && accessoryView_->superview() == this;
+    const Size accessory = ownsAccessory ? accessoryView_->sizeOrNaturalSize() : Size{};
+    double right = ownsAccessory ? accessory.width + 15 : accessoryWidth(acc);
     if (editing_ && row_.canMove) right = std::max(right, 38.0);
     if (row_.confirmingDelete) right += 80;
-    if (accessoryView_) {
+    if (ownsAccessory) {
         const Size& s = accessory;
         accessoryView_->setFrame({b.width - s.width - 15, (b.height - s.height) / 2, s.width, s.height});
         accessoryView_->setHidden(editing_);

@@ -723,11 +723,17 @@
   // Input: a click goes to the innermost view under it; the model decides who reacts.
   let suppressClick = false;
   let dragFrom = null;
-  // Text the user has just selected (to copy it) is not a tap on what it lies in.
-  const selecting = () => !document.getSelection().isCollapsed;
+  // Text the user selects (to copy it) is no tap on what it lies in: neither a press that changed
+  // the selection nor the second and third clicks that select a word or a line of a label.
+  let selectionAtPress = '';
+  screenEl.addEventListener('pointerdown', () => { selectionAtPress = document.getSelection().toString(); }, true);
+  const selecting = () => {
+    const s = document.getSelection();
+    return !s.isCollapsed && s.toString() !== selectionAtPress;
+  };
   screenEl.addEventListener('click', (e) => {
     if (suppressClick) { suppressClick = false; return; }
-    if (selecting()) return;
+    if (selecting() || (e.detail > 1 && e.target.closest('.k-label'))) return;
     let el = e.target.closest('[data-id]');
     if (el && el.dataset.kind === 'popover') el = passedThrough(el, e) || el;
     if (!el || INPUT_KINDS.has(el.dataset.kind) || e.target.closest('select, input[type=file]')) return;
