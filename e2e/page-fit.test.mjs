@@ -284,6 +284,12 @@ async function exportScreen(page, device) {
   }
   await byOutlet(page, 'submitButton').waitFor();
   await page.waitForTimeout(300);
+  // The Email/WiFi switch in the bar takes the room its titles need, inside the bar.
+  const [mode, bar] = await Promise.all([byOutlet(page, 'modeSelector').boundingBox(),
+    navbarWith(page, 'Email').boundingBox()]);
+  assert.ok(mode.y > bar.y && mode.y + mode.height < bar.y + bar.height, 'the mode switch lies inside its bar');
+  assert.ok(mode.width < bar.width / 2, 'the mode switch is as wide as its titles need');
+  assert.ok(Math.abs(mode.x + mode.width / 2 - (bar.x + bar.width / 2)) <= 2, 'the mode switch is centred');
   await drawnWhole(page, 'the export screen');
   await screenshot(page, `fit-${device}-export`);
 }

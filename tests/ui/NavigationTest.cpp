@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Platform/ui/Button.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/NavigationBar.h"
 #include "Platform/ui/NavigationController.h"
+#include "Platform/ui/SegmentedControl.h"
 #include "Platform/ui/TextMeasure.h"
+#include "Platform/ui/Toolbar.h"
 #include "UiTestSupport.h"
 
 using namespace ui;
@@ -145,4 +149,32 @@ TEST_F(NavigationTest, TheBackButtonGivesWayToTheTitle) {
             EXPECT_GE(title.width, TextMeasure::width(c.title, bar.titleFont()));
         }
     }
+}
+
+// Segmented controls made without a frame (a title view, a toolbar's custom view) show at the size
+// their titles need, centred, at a control's height inside the bar.
+TEST_F(NavigationTest, ASegmentedControlMadeWithoutAFrameTakesItsNaturalSizeInTheBars) {
+    std::vector<std::string> log;
+    auto screen = std::make_shared<Screen>("Reports", log);
+    auto nav = NavigationController::withRoot(screen);
+    auto mode = std::make_shared<SegmentedControl>(std::vector<std::string>{"Email", "WiFi"});
+    screen->navigationItem().setTitleView(mode);
+    auto order = std::make_shared<SegmentedControl>(std::vector<std::string>{"Descending", "Ascending"});
+    screen->setToolbarItems(
+        {BarButtonItem::flexibleSpace(), BarButtonItem::withCustomView(order), BarButtonItem::flexibleSpace()});
+    nav->setToolbarHidden(false);
+    show(nav);
+    d.layout();
+    const Rect bar = nav->navigationBar().bounds();
+    const Rect title = mode->frame();
+    EXPECT_GT(title.width, 2 * std::ceil(TextMeasure::width("Email", Font::system(13))));
+    EXPECT_LT(title.width, bar.width / 2);
+    EXPECT_EQ(title.height, 29);
+    EXPECT_DOUBLE_EQ(title.x + title.width / 2, bar.width / 2);
+    EXPECT_DOUBLE_EQ(title.y, (bar.height - 29) / 2);
+    const Rect tools = nav->toolbar().bounds();
+    const Rect sort = order->frame();
+    EXPECT_GE(sort.width, 2 * std::ceil(TextMeasure::width("Descending", Font::system(13))));
+    EXPECT_NEAR(sort.x + sort.width / 2, tools.width / 2, 0.5);
+    EXPECT_EQ(order->superview(), &nav->toolbar());
 }

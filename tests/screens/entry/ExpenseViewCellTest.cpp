@@ -105,14 +105,15 @@ TEST_P(ExpenseViewCellTest, AReusedRowKeepsNothingOfTheEntryItShowedBefore) {
     salary.amount = 900;
     cell->setExpense(salary, 3, true, false);
     cell->layoutSubviews();
-    EXPECT_EQ(cell->label1()->text(), "Salary ");
+    EXPECT_EQ(cell->label1()->text(), "Salary");
+    EXPECT_TRUE(cell->receiptView()->isHidden());
     EXPECT_EQ(cell->label2()->textColor(), ui::Color::rgb(55, 99, 13));
     EXPECT_TRUE(cell->iconView()->image().empty());
     EXPECT_EQ(cell->iconView()->frame(), (ui::Rect{}));
     EXPECT_EQ(cell->label3()->text(), "") << "an entry without a date has no second line";
     cell->setExpense(groceries());
     EXPECT_EQ(cell->label2()->textColor(), ui::Color::black());
-    EXPECT_EQ(cell->displayedText(), "Groceries ");
+    EXPECT_EQ(cell->displayedText(), "Groceries");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, ExpenseViewCellTest, testenv::everyDeviceKind(), testenv::deviceKindName);
