@@ -21,7 +21,8 @@ const expectText = (page, outlet, text) =>
   }, { o: outlet, x: text });
 // Back, or on a tablet's bill form its Cancel, which stands where Back would.
 const back = async (page) => {
-  if (await page.locator('.back').count()) await page.locator('.back').last().click();
+  const shown = page.locator('.back').filter({ visible: true });
+  if (await shown.count()) await shown.last().click();
   else await barButton(page, 'Cancel').last().click();
 };
 

@@ -50,7 +50,7 @@ async function flow(page, url) {
 
   // A payee.
   await byText(page, 'Payees').click();
-  await page.locator('[data-kind="baritem"]', { hasText: '+' }).last().click();
+  await barButton(page, '+').last().click();
   await byOutlet(page, 'name').waitFor();
   await byOutlet(page, 'name').fill("O'Brien Grocers");
   await byOutlet(page, 'phoneNumber').fill('555-0100');

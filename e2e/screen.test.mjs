@@ -27,8 +27,7 @@ async function phoneFlow(page, url) {
   await page.locator('[data-kind="alert"]').waitFor({ state: 'detached' });
 
   // Add a row through the alert's text input.
-  // The system Add item is drawn as the app's plus icon.
-  await page.locator('[data-kind="baritem"]').filter({ has: page.locator('.sym[style*="SymbolAdd"]') }).click();
+  await barButton(page, '+').click();
   const input = page.locator('[data-kind="alert"] input');
   await input.waitFor();
   await input.pressSequentially('Holiday');
