@@ -9,6 +9,15 @@ DEBS=(
   libboost1.81-dev nlohmann-json3-dev libplist-dev libicu-dev libturbojpeg0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils
+  libharfbuzz-dev libfreetype-dev
+)
+# The fonts the page draws with and the app measures text with: one chain, the same files on both
+# sides (Resources/Fonts.cmake copies them into the build). Pinned, so that every machine draws
+# and measures alike.
+FONT_DEBS=(
+  fonts-liberation2=2.1.5-1
+  fonts-noto-core=20201225-1
+  fonts-noto-cjk=1:20220127+repack1-1
 )
 # CI also checks the formatting, builds the fuzz targets with clang (scripts/sanitize.sh), checks
 # the layers (scripts/check-layers.py) and runs the test programs once more under a German locale
@@ -25,6 +34,9 @@ fi
 missing=()
 for p in "${DEBS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+for p in "${FONT_DEBS[@]}"; do
+  [ "$(dpkg-query -W -f='${Status} ${Version}' "${p%%=*}" 2>/dev/null)" = "install ok installed ${p#*=}" ] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""

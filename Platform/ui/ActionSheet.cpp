@@ -84,7 +84,7 @@ void ActionSheet::layoutSubviews() {
     const Rect b = bounds();
     const double w = anchor_ ? 272 : std::min(b.width - 16, 400.0);
     double y = 0;
-    const double th = estimatedTextHeight(titleLabel_->text(), 13, w - 32);
+    const double th = wrappedTextHeight(titleLabel_->text(), titleLabel_->font(), w - 32);
     titleLabel_->setFrame({16, th > 0 ? 12.0 : 0.0, w - 32, th});
     y = th > 0 ? th + 24 : 0;
     for (int i = 0; i < numberOfButtons(); ++i) {

@@ -13,9 +13,9 @@ namespace ui {
 AlertView::AlertView(std::string title, std::string message, AlertViewDelegate* delegate,
                      std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles)
     : panel_(std::make_shared<ButtonPanel>(ViewKind::AlertPanel, [this](int index) { pressButton(index); })),
+      body_(std::make_shared<ScrollView>()),
       titleLabel_(std::make_shared<Label>(Rect{}, std::move(title))),
       messageLabel_(std::make_shared<Label>(Rect{}, std::move(message))),
-      messageScroll_(std::make_shared<ScrollView>()),
       delegate_(delegate) {
     setBackgroundColor(Color::white(0, 0.4));
     panel_->setBackgroundColor(Color::white(0.97, 0.98));
@@ -28,9 +28,9 @@ AlertView::AlertView(std::string title, std::string message, AlertViewDelegate* 
         l->setNumberOfLines(0);
     }
     addSubview(panel_);
-    panel_->addSubview(titleLabel_);
-    panel_->addSubview(messageScroll_);
-    messageScroll_->addSubview(messageLabel_);
+    panel_->addSubview(body_);
+    body_->addSubview(titleLabel_);
+    body_->addSubview(messageLabel_);
     if (cancelButtonTitle) {
         addButtonWithTitle(*cancelButtonTitle);
         cancelIndex_ = 0;
@@ -61,7 +61,7 @@ void AlertView::setAlertViewStyle(AlertViewStyle s) {
         f->setPlaceholder(placeholder);
         f->setSecureTextEntry(secure);
         fields_.push_back(f);
-        panel_->addSubview(f);
+        body_->addSubview(f);
     };
     switch (s) {
         case AlertViewStyle::Default:
@@ -112,36 +112,35 @@ void AlertView::close(int index, bool tellClicked) {
 void AlertView::layoutSubviews() {
     const Rect b = bounds();
     const double w = 270, inner = w - 32;
-    const bool sideBySide = numberOfButtons() == 2;
-    const double buttonsHeight = sideBySide ? 44 : 44.0 * numberOfButtons();
-    const double fieldsHeight = fields_.empty() ? 0 : 30.0 * static_cast<double>(fields_.size()) + 8;
     double y = 19;
-    const double th = estimatedTextHeight(titleLabel_->text(), 17, inner);
+    const double th = wrappedTextHeight(titleLabel_->text(), titleLabel_->font(), inner);
     titleLabel_->setFrame({16, y, inner, th});
     y += th + (th > 0 ? 4 : 0);
-    // A message taller than the screen leaves scrolls within the alert, so that its buttons stay in
-    // reach.
-    const double mh = estimatedTextHeight(messageLabel_->text(), 13, inner);
-    const double room = b.height > 0 ? std::max(44.0, b.height - 40 - (y + 16 + fieldsHeight + buttonsHeight)) : mh;
-    const double shown = std::min(mh, room);
-    messageScroll_->setFrame({16, y, inner, shown});
-    messageScroll_->setContentSize({inner, mh});
-    messageScroll_->setScrollEnabled(mh > shown);
-    messageLabel_->setFrame({0, 0, inner, mh});
-    y += shown + 16;
+    const double mh = wrappedTextHeight(messageLabel_->text(), messageLabel_->font(), inner);
+    messageLabel_->setFrame({16, y, inner, mh});
+    y += mh + 16;
     for (auto& f : fields_) {
         f->setFrame({16, y, inner, 26});
         y += 30;
     }
     if (!fields_.empty()) y += 8;
+    // The buttons always show; what is above them scrolls when the whole would not fit.
+    const bool sideBySide = numberOfButtons() == 2;
+    const double buttons = sideBySide ? 44 : 44.0 * numberOfButtons();
+    const double margin = 20;
+    const double bodyHeight = std::min(y, std::max(0.0, b.height - 2 * margin - buttons));
+    body_->setFrame({0, 0, w, bodyHeight});
+    body_->setContentSize({w, y});
+    body_->setScrollEnabled(y > bodyHeight);
+    if (y <= bodyHeight && body_->contentOffset().y != 0) body_->setContentOffset({0, 0});
     for (int i = 0; i < numberOfButtons(); ++i) {
         if (sideBySide)
-            panel_->button(i).setFrame({i * w / 2, y, w / 2, 44});
+            panel_->button(i).setFrame({i * w / 2, bodyHeight, w / 2, 44});
         else
-            panel_->button(i).setFrame({0, y + 44.0 * i, w, 44});
+            panel_->button(i).setFrame({0, bodyHeight + 44.0 * i, w, 44});
     }
-    y += buttonsHeight;
-    panel_->setFrame({(b.width - w) / 2, std::max(20.0, (b.height - y) / 2), w, y});
+    const double h = bodyHeight + buttons;
+    panel_->setFrame({(b.width - w) / 2, std::max(margin, (b.height - h) / 2), w, h});
 }
 
 void AlertView::describe(fnd::Value& node) const {

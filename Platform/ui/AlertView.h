@@ -73,8 +73,9 @@ private:
     void close(int index, bool tellClicked);
 
     std::shared_ptr<ButtonPanel> panel_;
+    // Title, message and fields, scrolled when they do not fit above the buttons on the screen.
+    std::shared_ptr<ScrollView> body_;
     std::shared_ptr<Label> titleLabel_, messageLabel_;
-    std::shared_ptr<ScrollView> messageScroll_;
     std::vector<std::shared_ptr<TextField>> fields_;
     AlertViewDelegate* delegate_;
     std::function<void(AlertView&, int)> handler_;

@@ -1,6 +1,10 @@
 #include "Platform/ui/Button.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Platform/ui/Label.h"
+#include "Platform/ui/TextMeasure.h"
 
 namespace ui {
 
@@ -63,6 +67,15 @@ const char* typeName(ButtonType t) {
     return "system";
 }
 }  // namespace
+
+Size Button::naturalSize() const {
+    const std::string title = currentTitle();
+    if (!title.empty())
+        return {std::ceil(TextMeasure::width(title, font_)) + 16, std::max(30.0, std::ceil(1.2 * font_.size) + 8)};
+    const Image img = imageForState(currentState());
+    if (img.size.width > 0) return img.size;
+    return {};
+}
 
 void Button::describe(fnd::Value& node) const {
     Control::describe(node);

@@ -30,6 +30,8 @@ public:
     void setContentAlignment(TextAlignment a);
 
     std::string displayedText() const override { return currentTitle(); }
+    // Its title on one line with room around it, or its image.
+    Size naturalSize() const override;
     void describe(fnd::Value& node) const override;
 
 private:

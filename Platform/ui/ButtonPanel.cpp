@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/ui/TextMeasure.h"
+
 namespace ui {
 
 void PanelButton::setRole(std::string role) {
@@ -37,18 +39,8 @@ int ButtonPanel::indexOfButton(const std::string& title) const {
     return -1;
 }
 
-double estimatedTextHeight(const std::string& text, double size, double width) {
-    if (text.empty()) return 0;
-    const double perLine = std::max(1.0, std::floor(width / (size * 0.52)));
-    double lines = 0;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines += std::max(1.0, std::ceil(static_cast<double>(end - start) / perLine));
-        start = end + 1;
-    }
-    return std::ceil(lines * size * 1.25);
+double wrappedTextHeight(const std::string& text, const Font& font, double width) {
+    return std::ceil(TextMeasure::lineCount(text, font, width) * TextMeasure::lineHeight(font));
 }
 
 }  // namespace ui

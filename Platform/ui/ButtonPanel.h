@@ -44,7 +44,7 @@ private:
     std::vector<std::shared_ptr<PanelButton>> buttons_;
 };
 
-// The height of wrapped text, estimated from the glyph size.
-double estimatedTextHeight(const std::string& text, double size, double width);
+// The height a label of several lines takes for `text` in `font` wrapped to `width`.
+double wrappedTextHeight(const std::string& text, const Font& font, double width);
 
 }  // namespace ui

@@ -2,13 +2,16 @@
 
 #include <cmath>
 
+#include "Platform/ui/FontChain.h"
+#include "Platform/ui/TextMeasure.h"
+
 namespace ui {
 
 void describeText(fnd::Value& node, const std::string& text, const Font& font, Color color, TextAlignment alignment) {
     node["text"] = text;
     node["fontSize"] = font.size;
-    if (font.bold || font.name.find("Bold") != std::string::npos) node["bold"] = true;
-    if (font.name.find("Light") != std::string::npos) node["light"] = true;
+    if (drawsBold(font)) node["bold"] = true;
+    if (drawsLight(font)) node["light"] = true;
     node["color"] = color.css();
     if (alignment != TextAlignment::Left) node["align"] = alignment == TextAlignment::Center ? "center" : "right";
 }
@@ -34,12 +37,14 @@ void Label::setNumberOfLines(int n) {
     changed();
 }
 
+Size Label::naturalSize() const {
+    return {std::ceil(TextMeasure::width(text_, font_)), std::ceil(TextMeasure::lineHeight(font_))};
+}
+
 void Label::sizeToFit() {
-    std::size_t characters = 0;
-    for (unsigned char c : text_)
-        if ((c & 0xC0) != 0x80) ++characters;
     const Rect f = frame();
-    setFrame({f.x, f.y, std::ceil(0.6 * font_.size * static_cast<double>(characters)), std::ceil(1.2 * font_.size)});
+    const Size s = naturalSize();
+    setFrame({f.x, f.y, s.width, s.height});
 }
 
 void Label::setShadowColor(Color c) {

@@ -23,9 +23,10 @@ public:
     void setShadowColor(Color c);
     Size shadowOffset() const { return shadowOffset_; }
     void setShadowOffset(Size s);
-    // Resizes the label, keeping its origin, to about what its text needs on one line: the page
-    // measures nothing back, so the width allows 0.6 of the font size for each character.
+    // Resizes the label, keeping its origin, to what its text takes on one line in the page's fonts.
     void sizeToFit();
+    // Its text on one line.
+    Size naturalSize() const override;
     bool adjustsFontSizeToFitWidth() const { return adjusts_; }
     void setAdjustsFontSizeToFitWidth(bool on) { adjusts_ = on; }
 

@@ -1,10 +1,12 @@
 #include "Platform/ui/NavigationBar.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Platform/foundation/Localize.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/NavigationController.h"
+#include "Platform/ui/TextMeasure.h"
 #include "Platform/ui/Window.h"
 
 namespace ui {
@@ -57,12 +59,11 @@ public:
     }
 };
 
-double estimatedWidth(const BarButtonItem& item) {
-    if (item.width() > 0) return item.width();
-    if (item.customView()) return item.customView()->frame().width;
-    const std::string t = item.title();
-    if (!t.empty()) return std::max(44.0, 9.0 * static_cast<double>(t.size()) + 16);
-    return 44;
+// The back button: its chevron, a gap and its title, inside the button's padding.
+double backButtonWidth(const std::string& title, const Font& font) {
+    const double chevron = TextMeasure::width("\u2039", Font::system(32)) + 4;
+    const double text = title.empty() ? 0 : TextMeasure::width(title, font);
+    return std::max(44.0, std::ceil(8 + chevron + text + 8));
 }
 
 }  // namespace
@@ -101,18 +102,28 @@ std::shared_ptr<View> viewForBarItem(const BarButtonItemPtr& item,
     return v;
 }
 
+double barItemWidth(const BarButtonItem& item) {
+    if (item.width() > 0) return item.width();
+    if (item.customView()) return item.customView()->sizeOrNaturalSize().width;
+    const std::string t = item.title();
+    if (t.empty()) return 44;
+    const Font font{"", 17, item.style() == BarButtonItemStyle::Done, false};
+    return std::max(44.0, std::ceil(TextMeasure::width(t, font)) + 16);
+}
+
 double placeBarItems(View& bar, const std::vector<BarButtonItemPtr>& items, double x, bool fromRight,
                      std::map<const BarButtonItem*, std::shared_ptr<View>>& cache, std::vector<View*>& placed) {
     const double h = bar.bounds().height;
     for (auto& item : items) {
         if (!item) continue;
-        const double w = estimatedWidth(*item);
+        const double w = barItemWidth(*item);
         if (item->systemItem() == SystemItem::FixedSpace || item->systemItem() == SystemItem::FlexibleSpace) {
             x += fromRight ? -w : w;
             continue;
         }
         auto v = viewForBarItem(item, cache);
-        const double vh = item->customView() ? std::min(h, v->frame().height > 0 ? v->frame().height : h) : h;
+        const double natural = item->customView() ? v->sizeOrNaturalSize().height : 0;
+        const double vh = natural > 0 ? std::min(h, natural) : h;
         if (fromRight) x -= w;
         v->setFrame({x, (h - vh) / 2, w, vh});
         if (!fromRight) x += w;
@@ -182,46 +193,63 @@ void NavigationBar::setBackgroundImage(Image i) {
     changed();
 }
 
+// The back button shows the previous screen's title when the title of this one still fits beside
+// it, else "Back", else its chevron alone: the title of the screen shown wins the room.
 void NavigationBar::layoutSubviews() {
     const Rect b = bounds();
     const auto& stack = owner_.viewControllers();
     ViewController* top = stack.empty() ? nullptr : stack.back().get();
     std::vector<View*> placed{title_.get(), back_.get()};
-    double left = 8, right = b.width - 8;
-    if (top) {
+    if (!top) {
+        back_->setHidden(true);
+        title_->setText("");
+    } else {
         const NavigationItem& item = top->navigationItem();
         const bool showBack = stack.size() > 1 && !item.hidesBackButton() &&
                               (item.leftBarButtonItems().empty() || item.leftItemsSupplementBackButton());
+        const double right = placeBarItems(*this, item.rightBarButtonItems(), b.width - 8, true, itemViews_, placed);
+        double leftItems = 0;
+        for (const auto& i : item.leftBarButtonItems())
+            if (i) leftItems += barItemWidth(*i);
+        const auto tv = item.titleView();
+        const std::string title = item.title().empty() ? top->title() : item.title();
+        const double titleWidth = tv ? tv->sizeOrNaturalSize().width : std::ceil(TextMeasure::width(title, titleFont_));
+        double left = 8;
         back_->setHidden(!showBack);
         if (showBack) {
             const NavigationItem& prev = stack[stack.size() - 2]->navigationItem();
-            std::string t = prev.backBarButtonItem() ? prev.backBarButtonItem()->title() : prev.title();
-            if (t.empty() || t.size() > 14) t = L("Back");
-            back_->setTitle(t);
-            const double w = std::max(60.0, 9.0 * static_cast<double>(t.size()) + 24);
-            back_->setFrame({0, 0, w, b.height});
-            left = w;
+            const std::string prevTitle = prev.backBarButtonItem() ? prev.backBarButtonItem()->title() : prev.title();
+            const Font backFont = back_->font();
+            std::string shown;
+            for (const std::string& candidate : {prevTitle, L("Back")}) {
+                if (!candidate.empty() && backButtonWidth(candidate, backFont) + leftItems + titleWidth + 8 <= right) {
+                    shown = candidate;
+                    break;
+                }
+            }
+            back_->setTitle(shown);
+            left = backButtonWidth(shown, backFont);
+            back_->setFrame({0, 0, left, b.height});
         }
         left = placeBarItems(*this, item.leftBarButtonItems(), left, false, itemViews_, placed);
-        right = placeBarItems(*this, item.rightBarButtonItems(), right, true, itemViews_, placed);
+        // Centred on the bar when it fits there, else centred in the room between the items.
         const double side = std::max(left, b.width - right);
-        const Rect titleFrame{side, 0, std::max(0.0, b.width - 2 * side), b.height};
-        if (auto tv = item.titleView()) {
+        const Rect titleFrame = b.width - 2 * side >= titleWidth ? Rect{side, 0, b.width - 2 * side, b.height}
+                                                                 : Rect{left, 0, std::max(0.0, right - left), b.height};
+        if (tv) {
             title_->setHidden(true);
-            const double w = std::min(tv->frame().width > 0 ? tv->frame().width : titleFrame.width,
-                                      b.width - left - (b.width - right));
-            const double h = std::min(tv->frame().height > 0 ? tv->frame().height : b.height, b.height);
-            tv->setFrame({(b.width - w) / 2, (b.height - h) / 2, w, h});
+            const Size s = tv->sizeOrNaturalSize();
+            const double w = std::min(s.width > 0 ? s.width : titleFrame.width, std::max(0.0, right - left));
+            const double h = std::min(s.height > 0 ? s.height : b.height, b.height);
+            const double x = std::clamp((b.width - w) / 2, left, std::max(left, right - w));
+            tv->setFrame({x, (b.height - h) / 2, w, h});
             if (tv->superview() != this) addSubview(tv);
             placed.push_back(tv.get());
         } else {
             title_->setHidden(false);
-            title_->setText(item.title().empty() ? top->title() : item.title());
+            title_->setText(title);
             title_->setFrame(titleFrame);
         }
-    } else {
-        back_->setHidden(true);
-        title_->setText("");
     }
     // Drop views of items no longer shown.
     std::vector<std::shared_ptr<View>> stale;

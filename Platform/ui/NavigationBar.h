@@ -71,6 +71,8 @@ View* findBarItemView(View& root, const BarButtonItem& item);
 std::optional<Rect> barItemFrameInWindow(const BarButtonItem& item);
 // The navigation bar or toolbar that draws `item`, in window coordinates, or nullopt.
 std::optional<Rect> barFrameInWindow(const BarButtonItem& item);
+// The room a bar button item takes: its own width, its custom view's size, or its title's width.
+double barItemWidth(const BarButtonItem& item);
 // Lays out `items` from x, left to right (or right to left when `fromRight`); answers the far edge.
 double placeBarItems(View& bar, const std::vector<BarButtonItemPtr>& items, double x, bool fromRight,
                      std::map<const BarButtonItem*, std::shared_ptr<View>>& cache, std::vector<View*>& placed);

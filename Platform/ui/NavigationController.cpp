@@ -27,7 +27,7 @@ NavigationController::NavigationController(std::shared_ptr<ViewController> root)
 
 void NavigationController::loadView() {
     auto v = std::make_shared<ContainerView>(*this);
-    v->setFrame(contentFrame());
+    v->setFrame(frameForLoading());
     v->setBackgroundColor(Color::whiteColor());
     v->setClipsToBounds(true);
     content_ = std::make_shared<View>();
@@ -35,7 +35,11 @@ void NavigationController::loadView() {
     v->addSubview(toolbar_ ? toolbar_ : (toolbar_ = std::make_shared<Toolbar>()));
     v->addSubview(bar_ ? bar_ : (bar_ = std::make_shared<NavigationBar>(*this)));
     setView(v);
-    if (auto top = topViewController()) content_->addSubview(top->view());
+    layoutContent();
+    if (auto top = topViewController()) {
+        if (!top->isViewLoaded()) top->setFrameForLoading(content_->bounds());
+        content_->addSubview(top->view());
+    }
     layoutContent();
 }
 
@@ -61,11 +65,23 @@ void NavigationController::setToolbarHidden(bool hidden, bool) {
     setNeedsDisplay();
 }
 
+bool NavigationController::showsToolbar() const {
+    auto top = topViewController();
+    return !toolbarHidden_ && !(top && top->hidesBottomBarWhenPushed() && stack_.size() > 1);
+}
+
+Size NavigationController::contentSizeForViewInPopover() const {
+    auto top = topViewController();
+    if (!top) return ViewController::contentSizeForViewInPopover();
+    const Size s = top->contentSizeForViewInPopover();
+    return {s.width, s.height + (barHidden_ ? 0 : kBarHeight) + (showsToolbar() ? kBarHeight : 0)};
+}
+
 void NavigationController::layoutContent() {
     if (!isViewLoaded() || !content_) return;
     const Rect b = view()->bounds();
     auto top = topViewController();
-    const bool showToolbar = !toolbarHidden_ && !(top && top->hidesBottomBarWhenPushed() && stack_.size() > 1);
+    const bool showToolbar = showsToolbar();
     const double barH = barHidden_ ? 0 : kBarHeight;
     const double toolH = showToolbar ? kBarHeight : 0;
     bar_->setHidden(barHidden_);
@@ -107,6 +123,7 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
     if (onScreen && to && from != to) to->beginAppearanceTransition(true, animated);
     if (isViewLoaded()) {
         if (from && from->isViewLoaded() && from != to) from->view()->removeFromSuperview();
+        if (to && !to->isViewLoaded()) to->setFrameForLoading(content_->bounds());
         if (to) content_->addSubview(to->view());
         layoutContent();
     }

@@ -43,6 +43,7 @@ public:
     void setDelegate(NavigationControllerDelegate* d) { delegate_ = d; }
     bool lastTransitionAnimated() const { return lastAnimated_; }
 
+    Size contentSizeForViewInPopover() const override;
     void loadView() override;
 
 protected:
@@ -53,6 +54,7 @@ private:
     void transition(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
                     bool animated);
     void layoutContent();
+    bool showsToolbar() const;
 
     std::vector<std::shared_ptr<ViewController>> stack_;
     std::shared_ptr<NavigationBar> bar_;

@@ -118,6 +118,10 @@ void PopoverController::present(Rect anchor, unsigned arrows, std::optional<Rect
     backdrop_ = backdrop;
     visible_ = true;
     content_->beginAppearanceTransition(true, true);
+    if (!content_->isViewLoaded()) {
+        const Size s = popoverContentSize();
+        content_->setFrameForLoading({0, 0, s.width, s.height});
+    }
     backdrop->panel().addSubview(content_->view());
     Application::shared().window().addOverlay(backdrop_, OverlayLevel::Popover);
     content_->endAppearanceTransition();

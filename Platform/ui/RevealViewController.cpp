@@ -22,10 +22,13 @@ RevealViewController::RevealViewController(std::shared_ptr<ViewController> rear,
 
 void RevealViewController::loadView() {
     auto v = std::make_shared<ContainerView>(*this);
-    v->setFrame(contentFrame());
+    v->setFrame(frameForLoading());
     v->setBackgroundColor(Color::whiteColor());
     v->setClipsToBounds(true);
     setView(v);
+    const Rect b = v->bounds();
+    if (rear_ && !rear_->isViewLoaded()) rear_->setFrameForLoading({0, 0, revealWidth_, b.height});
+    if (front_ && !front_->isViewLoaded()) front_->setFrameForLoading(b);
     if (rear_) v->addSubview(rear_->view());
     if (front_) v->addSubview(front_->view());
     layoutChildren();
@@ -60,6 +63,7 @@ void RevealViewController::pushFrontViewController(std::shared_ptr<ViewControlle
     if (onScreen && front) front->beginAppearanceTransition(true, animated);
     if (isViewLoaded()) {
         if (old && old->isViewLoaded()) old->view()->removeFromSuperview();
+        if (front && !front->isViewLoaded()) front->setFrameForLoading(view()->bounds());
         if (front) view()->addSubview(front->view());
     }
     if (onScreen && old) old->endAppearanceTransition();

@@ -16,6 +16,8 @@ public:
         if (auto tint = Appearance::shared().segmentedControlTint) setTintColor(*tint);
     }
     ViewKind kind() const override { return ViewKind::Segmented; }
+    // Segments as wide as the widest title, at the height of a bar's controls.
+    Size naturalSize() const override;
 
     int numberOfSegments() const { return static_cast<int>(items_.size()); }
     std::string titleForSegment(int i) const { return i >= 0 && i < numberOfSegments() ? items_[i] : std::string(); }

@@ -18,10 +18,10 @@ private:
 
 void SplitViewController::loadView() {
     auto v = std::make_shared<ContainerView>(*this);
-    v->setFrame(contentFrame());
+    v->setFrame(frameForLoading());
     v->setBackgroundColor(Color::rgb(200, 199, 204));
     setView(v);
-    for (auto& c : pair_) v->addSubview(c->view());
+    for (auto& c : pair_) addChildView(*c);
     layoutChildren();
 }
 
@@ -37,16 +37,24 @@ void SplitViewController::setShowsMasterInPortrait(bool on) {
 
 void SplitViewController::layoutChildren() {
     if (!isViewLoaded()) return;
-    const Rect b = view()->bounds();
     auto master = masterViewController(), detail = detailViewController();
-    const bool showMaster = isMasterVisible();
-    const double mw = showMaster ? masterWidth() : 0;
     if (master && master->isViewLoaded()) {
-        master->view()->setHidden(!showMaster);
-        master->view()->setFrame({0, 0, masterWidth(), b.height});
+        master->view()->setHidden(!isMasterVisible());
+        master->view()->setFrame(paneFrame(true));
     }
-    if (detail && detail->isViewLoaded())
-        detail->view()->setFrame({showMaster ? mw + 1 : 0, 0, b.width - (showMaster ? mw + 1 : 0), b.height});
+    if (detail && detail->isViewLoaded()) detail->view()->setFrame(paneFrame(false));
+}
+
+Rect SplitViewController::paneFrame(bool master) {
+    const Rect b = view()->bounds();
+    if (master) return {0, 0, masterWidth(), b.height};
+    const double mw = isMasterVisible() ? masterWidth() + 1 : 0;
+    return {mw, 0, b.width - mw, b.height};
+}
+
+void SplitViewController::addChildView(ViewController& child) {
+    if (!child.isViewLoaded()) child.setFrameForLoading(paneFrame(&child == masterViewController().get()));
+    view()->addSubview(child.view());
 }
 
 std::vector<ViewController*> SplitViewController::visibleChildren() {
@@ -74,7 +82,7 @@ void SplitViewController::setViewControllers(std::vector<std::shared_ptr<ViewCon
     pair_ = std::move(pair);
     for (auto& c : coming) {
         addChildViewController(c);
-        if (isViewLoaded()) view()->addSubview(c->view());
+        if (isViewLoaded()) addChildView(*c);
     }
     layoutChildren();
     if (onScreen) {

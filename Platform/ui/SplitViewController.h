@@ -27,6 +27,9 @@ protected:
 private:
     class ContainerView;
     void layoutChildren();
+    // Where the master (or the detail) pane lies in the container's view.
+    Rect paneFrame(bool master);
+    void addChildView(ViewController& child);
 
     std::vector<std::shared_ptr<ViewController>> pair_;
     bool showsMasterInPortrait_ = false;

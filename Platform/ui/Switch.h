@@ -9,6 +9,8 @@ class Switch : public Control {
 public:
     explicit Switch(Rect frame = {}) : Control(frame), onTint_(Appearance::shared().switchOnTint.value_or(Color{})) {}
     ViewKind kind() const override { return ViewKind::Switch; }
+    // The page draws every switch this size.
+    Size naturalSize() const override { return {51, 31}; }
     bool isOn() const { return on_; }
     void setOn(bool on, bool animated = false) {
         (void)animated;

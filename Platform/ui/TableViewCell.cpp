@@ -1,6 +1,9 @@
 #include "Platform/ui/TableViewCell.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "Platform/ui/TextMeasure.h"
 
 namespace ui {
 
@@ -62,7 +65,8 @@ void TableViewCell::setAccessoryType(AccessoryType a) {
 }
 
 void TableViewCell::setAccessoryView(std::shared_ptr<View> v) {
-    if (accessoryView_) accessoryView_->removeFromSuperview();
+    // A screen may hand one control to another row's cell meanwhile: only take it from this one.
+    if (accessoryView_ && accessoryView_->superview() == this) accessoryView_->removeFromSuperview();
     accessoryView_ = std::move(v);
     if (accessoryView_) addSubview(accessoryView_);
     layoutSubviews();
@@ -78,7 +82,7 @@ void TableViewCell::setHighlighted(bool on, bool) {
 }
 
 void TableViewCell::setBackgroundView(std::shared_ptr<View> v) {
-    if (backgroundView_) backgroundView_->removeFromSuperview();
+    if (backgroundView_ && backgroundView_->superview() == this) backgroundView_->removeFromSuperview();
     backgroundView_ = std::move(v);
     if (backgroundView_) insertSubview(backgroundView_, 0);
     layoutSubviews();
@@ -141,12 +145,14 @@ void TableViewCell::layoutSubviews() {
     if (backgroundView_) backgroundView_->setFrame(b);
     const double editInset = editing_ && row_.canDelete ? 38 : 0;
     const AccessoryType acc = editing_ ? editingAccessory_ : accessory_;
-    double right = accessoryView_ ? accessoryView_->frame().width + 15 : accessoryWidth(acc);
+    const bool ownsAccessory = accessoryView_ && accessoryView_->superview() == this;
+    const Size accessory = ownsAccessory ? accessoryView_->sizeOrNaturalSize() : Size{};
+    double right = ownsAccessory ? accessory.width + 15 : accessoryWidth(acc);
     if (editing_ && row_.canMove) right = std::max(right, 38.0);
     if (row_.confirmingDelete) right += 80;
-    if (accessoryView_) {
-        const Rect f = accessoryView_->frame();
-        accessoryView_->setFrame({b.width - f.width - 15, (b.height - f.height) / 2, f.width, f.height});
+    if (ownsAccessory) {
+        const Size& s = accessory;
+        accessoryView_->setFrame({b.width - s.width - 15, (b.height - s.height) / 2, s.width, s.height});
         accessoryView_->setHidden(editing_);
     }
     content_->setFrame({editInset, 0, std::max(0.0, b.width - editInset - right), b.height});
@@ -165,10 +171,19 @@ void TableViewCell::layoutSubviews() {
         case CellStyle::Default:
             if (text_) text_->setFrame({x, 0, w, c.height});
             break;
-        case CellStyle::Value1:
-            if (text_) text_->setFrame({x, 0, w * 0.55, c.height});
-            if (detail_) detail_->setFrame({x + w * 0.45, 0, w * 0.55, c.height});
+        case CellStyle::Value1: {
+            // The detail on the right takes what its text measures (up to 55 % of the row when the
+            // two do not fit together); the title has the rest.
+            const bool hasDetail = detail_ && !detail_->text().empty();
+            const double gap = hasDetail ? 8 : 0;
+            const double title = text_ ? std::ceil(TextMeasure::width(text_->text(), text_->font())) : 0;
+            const double detail = hasDetail ? std::min(std::ceil(TextMeasure::width(detail_->text(), detail_->font())),
+                                                       std::max(w - title - gap, w * 0.55))
+                                            : 0;
+            if (text_) text_->setFrame({x, 0, std::max(0.0, w - detail - gap), c.height});
+            if (detail_) detail_->setFrame({x + w - detail, 0, detail, c.height});
             break;
+        }
         case CellStyle::Value2:
             if (text_) text_->setFrame({x, 0, 67, c.height});
             if (detail_) detail_->setFrame({x + 73, 0, std::max(0.0, w - 73), c.height});

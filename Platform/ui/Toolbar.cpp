@@ -21,12 +21,8 @@ void Toolbar::layoutSubviews() {
         if (!item) continue;
         if (item->systemItem() == SystemItem::FlexibleSpace)
             ++flexible;
-        else if (item->width() > 0)
-            fixed += item->width();
-        else if (item->customView())
-            fixed += item->customView()->frame().width;
         else
-            fixed += std::max(44.0, 9.0 * static_cast<double>(item->title().size()) + 16);
+            fixed += barItemWidth(*item);
     }
     const double margin = 8;
     const double spare = std::max(0.0, b.width - 2 * margin - fixed);

@@ -39,24 +39,53 @@ void View::setFrame(Rect frame) {
     changed();
 }
 
+namespace {
+
+struct Shares {
+    double lead = 0, size = 0, trail = 0;
+};
+
+// How a change of the superview's width (or height) is shared among the flexible parts of a
+// subview's margins and size: in proportion to what each part measures, so that views flexible
+// all round scale with their superview; equally when the flexible parts measure nothing.
+Shares shares(double delta, unsigned mask, unsigned leadFlag, unsigned sizeFlag, unsigned trailFlag, double lead,
+              double size, double trail) {
+    const bool fl = mask & leadFlag, fs = mask & sizeFlag, ft = mask & trailFlag;
+    const int n = int(fl) + int(fs) + int(ft);
+    if (n == 0) return {};
+    lead = std::max(0.0, lead), size = std::max(0.0, size), trail = std::max(0.0, trail);
+    const double total = (fl ? lead : 0) + (fs ? size : 0) + (ft ? trail : 0);
+    auto part = [&](bool flexible, double measure) {
+        if (!flexible) return 0.0;
+        return total > 0 ? delta * measure / total : delta / n;
+    };
+    return {part(fl, lead), part(fs, size), part(ft, trail)};
+}
+
+}  // namespace
+
 void View::resizeSubviews(Size old, Size now) {
     const double dw = now.width - old.width, dh = now.height - old.height;
     for (auto& v : subviews_) {
         const unsigned m = v->autoresizingMask_;
         if (m == AutoresizingNone) continue;
         Rect f = v->frame_;
-        auto share = [](double delta, bool a, bool b, bool c) {
-            const int n = int(a) + int(b) + int(c);
-            return n ? delta / n : 0.0;
-        };
-        const double hx = share(dw, m & FlexibleLeftMargin, m & FlexibleWidth, m & FlexibleRightMargin);
-        if (m & FlexibleLeftMargin) f.x += hx;
-        if (m & FlexibleWidth) f.width += hx;
-        const double vy = share(dh, m & FlexibleTopMargin, m & FlexibleHeight, m & FlexibleBottomMargin);
-        if (m & FlexibleTopMargin) f.y += vy;
-        if (m & FlexibleHeight) f.height += vy;
+        const Shares h =
+            shares(dw, m, FlexibleLeftMargin, FlexibleWidth, FlexibleRightMargin, f.x, f.width, old.width - f.maxX());
+        const Shares vert = shares(dh, m, FlexibleTopMargin, FlexibleHeight, FlexibleBottomMargin, f.y, f.height,
+                                   old.height - f.maxY());
+        f.x += h.lead;
+        f.width += h.size;
+        f.y += vert.lead;
+        f.height += vert.size;
         v->setFrame(f);
     }
+}
+
+Size View::sizeOrNaturalSize() const {
+    if (frame_.width > 0 && frame_.height > 0) return frame_.size();
+    const Size natural = naturalSize();
+    return {frame_.width > 0 ? frame_.width : natural.width, frame_.height > 0 ? frame_.height : natural.height};
 }
 
 void View::setCenter(Point c) {

@@ -117,6 +117,12 @@ public:
     // Resigns the first responder if it is this view or inside it.
     bool endEditing(bool force);
 
+    // The size the view has of itself when nothing sizes it (a switch's, a label's text); zero
+    // for a plain view. Containers that place a view of no size give it this one.
+    virtual Size naturalSize() const { return {}; }
+    // The frame's size, a side of it that is zero taken from the natural size.
+    Size sizeOrNaturalSize() const;
+
     // Lays out subviews (containers, tables and cells place their children here).
     virtual void layoutSubviews() {}
     void layoutIfNeeded();

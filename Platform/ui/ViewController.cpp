@@ -14,6 +14,15 @@
 
 namespace ui {
 
+namespace {
+bool holdsTable(const View& v) {
+    if (v.kind() == ViewKind::Table) return true;
+    for (const auto& s : v.subviews())
+        if (holdsTable(*s)) return true;
+    return false;
+}
+}  // namespace
+
 ViewController::ViewController(std::string layoutName) : layoutName_(std::move(layoutName)) {}
 
 ViewController::~ViewController() {
@@ -31,6 +40,10 @@ std::shared_ptr<View> ViewController::view() {
     if (!view_) {
         loadView();
         if (!view_) setView(std::make_shared<View>(contentFrame()));
+        // A layout drawn for another size fits itself to the room the container gives it (its
+        // autoresizing) before the screen builds on it. Not a view holding a table: a table lays
+        // out its rows when resized, and would ask the screen for rows it has not made yet.
+        if (loadFrame_ && !(view_->frame() == *loadFrame_) && !holdsTable(*view_)) view_->setFrame(*loadFrame_);
         viewDidLoad();
     }
     return view_;

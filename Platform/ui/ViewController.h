@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -96,10 +97,11 @@ public:
     ModalPresentationStyle modalPresentationStyle() const { return modalStyle_; }
     void setModalPresentationStyle(ModalPresentationStyle s) { modalStyle_ = s; }
 
-    // Popovers (tablets).
-    Size contentSizeForViewInPopover() const { return popoverSize_; }
+    // Popovers (tablets): the size of this screen's view in a popover. A navigation controller's
+    // is its top screen's with the bars added, so that screen gets the room it was laid out for.
+    virtual Size contentSizeForViewInPopover() const { return popoverSize_; }
     void setContentSizeForViewInPopover(Size s) { popoverSize_ = s; }
-    Size preferredContentSize() const { return popoverSize_; }
+    Size preferredContentSize() const { return contentSizeForViewInPopover(); }
     void setPreferredContentSize(Size s) { popoverSize_ = s; }
     // The popover showing this screen or one of its containers.
     PopoverController* popoverController() const;
@@ -128,11 +130,17 @@ public:
     // Between will-appear and did-appear: a screen it shows now appears with it.
     bool isAppearing() const { return appearance_ == Appearance::Appearing; }
 
+    // The frame a container will give this screen's view, told before the view is loaded: the
+    // view takes it before viewDidLoad, so what the screen builds there fits the room it gets.
+    void setFrameForLoading(Rect frame) { loadFrame_ = frame; }
+
 protected:
     // Containers forward appearance to the children that are on screen.
     virtual std::vector<ViewController*> visibleChildren() { return {}; }
     // The frame the window gives a root or presented screen.
     static Rect contentFrame();
+    // What setFrameForLoading told, else contentFrame(): for containers that make their own view.
+    Rect frameForLoading() const { return loadFrame_.value_or(contentFrame()); }
 
 private:
     friend class PopoverController;
@@ -154,6 +162,7 @@ private:
     ViewController* presenting_ = nullptr;
     ModalPresentationStyle modalStyle_ = ModalPresentationStyle::FullScreen;
     Size popoverSize_{320, 416};
+    std::optional<Rect> loadFrame_;
     PopoverController* popover_ = nullptr;
     std::map<std::string, std::function<bool(const std::shared_ptr<View>&)>> outlets_;
     std::set<std::string> boundOutlets_;

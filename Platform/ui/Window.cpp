@@ -29,6 +29,10 @@ void Window::setRootViewController(std::shared_ptr<ViewController> vc) {
     if (old && old->isViewLoaded()) old->view()->removeFromSuperview();
     root_ = vc;
     if (vc) {
+        if (!vc->isViewLoaded()) {
+            const Rect b = bounds();
+            vc->setFrameForLoading({0, kStatusBarHeight, b.width, b.height - kStatusBarHeight});
+        }
         auto v = vc->view();
         insertSubview(v, 0);
         layoutSubviews();

@@ -11,8 +11,10 @@
 #include "Platform/foundation/ImageCatalog.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
+#include "Platform/ui/FontChain.h"
 #include "Platform/ui/Geometry.h"
 #include "Platform/web/BoundedJson.h"
+#include "Platform/web/FontStyleSheet.h"
 #include "Platform/web/ScreenInput.h"
 
 namespace web {
@@ -39,6 +41,9 @@ std::string mimeFor(const std::string& path) {
     if (ends(".gif")) return "image/gif";
     if (ends(".svg")) return "image/svg+xml";
     if (ends(".json")) return "application/json";
+    if (ends(".ttf")) return "font/ttf";
+    if (ends(".otf")) return "font/otf";
+    if (ends(".ttc")) return "font/collection";
     return "application/octet-stream";
 }
 
@@ -131,6 +136,8 @@ const ScreenRoutes::Route* ScreenRoutes::routeFor(http::verb method, const std::
         {get, "index.html", false, 0, &ScreenRoutes::page},
         {get, "screen.js", false, 0, &ScreenRoutes::page},
         {get, "screen.css", false, 0, &ScreenRoutes::page},
+        {get, "fonts.css", false, 0, &ScreenRoutes::fontStyles},
+        {get, "fonts/", true, 0, &ScreenRoutes::font},
         {get, "state", false, 0, &ScreenRoutes::state},
         {get, "events", false, 0, nullptr},
         {get, "image/", true, 0, &ScreenRoutes::image},
@@ -214,6 +221,21 @@ Response ScreenRoutes::page(const Request& req, const Target& target) const {
             "default-src 'self'; script-src 'self' 'unsafe-inline'; style-src 'self' 'unsafe-inline'; img-src 'self' "
             "data: blob:; frame-src 'self'");
     return res;
+}
+
+Response ScreenRoutes::fontStyles(const Request& req, const Target&) const {
+    return reply(req, http::status::ok, fontStyleSheet(*ui::FontChain::of(setup_.resources)),
+                 "text/css; charset=utf-8");
+}
+
+Response ScreenRoutes::font(const Request& req, const Target& target) const {
+    // Only the chain's own files.
+    const std::string name = target.path.substr(std::string_view("fonts/").size());
+    const auto chain = ui::FontChain::of(setup_.resources);
+    for (const auto& f : chain->families())
+        if (name == f.regular || name == f.bold)
+            if (auto res = fileReply(req, fnd::Files::join(setup_.resources, "fonts"), name)) return std::move(*res);
+    return notFound(req);
 }
 
 Response ScreenRoutes::state(const Request& req, const Target&) const {

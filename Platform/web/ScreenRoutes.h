@@ -72,6 +72,9 @@ private:
 
     Response page(const Request& request, const Target& target) const;
     Response state(const Request& request, const Target& target) const;
+    // The page's fonts: their style sheet, and the files of the font chain.
+    Response fontStyles(const Request& request, const Target& target) const;
+    Response font(const Request& request, const Target& target) const;
     Response image(const Request& request, const Target& target) const;
     // The app's image or the user's icon of that name, as served under image/.
     std::optional<Response> imageNamed(const Request& request, const std::string& name) const;

@@ -43,10 +43,16 @@
   const unattached = new Set();
   const hasSeenAll = (doc) => sentSeq === 0 || (!!doc.input && (doc.input.page !== pageId || doc.input.seq >= sentSeq));
 
-  // Glyphs of system bar items and cell accessories (icons, not texts).
-  const SYMBOLS = { add: '+', compose: '✎', reply: '↩', action: '⇪', organize: '▤', bookmarks: '⚑', search: '⌕',
-    refresh: '↻', stop: '✕', camera: '⌾', trash: '🗑', play: '▶', pause: '❚❚', rewind: '◀◀', fastforward: '▶▶' };
-  const ACCESSORY = { disclosure: '›', checkmark: '✓', 'detail-disclosure': 'ⓘ ›', detail: 'ⓘ' };
+  // System bar items, button types and cell accessories are drawn with the app's icons (tinted),
+  // never with text glyphs the page's fonts may lack; the disclosure chevron is text the fonts have.
+  const SYMBOLS = { add: 'SymbolAdd.png', compose: 'SymbolCompose.png', reply: 'SymbolReply.png',
+    action: 'SymbolAction.png', organize: 'SymbolOrganize.png', bookmarks: 'SymbolBookmarks.png',
+    search: 'SymbolSearch.png', refresh: 'SymbolRefresh.png', stop: 'SymbolStop.png', camera: 'SymbolCamera.png',
+    trash: 'SymbolTrash.png', play: 'SymbolPlay.png', pause: 'SymbolPause.png', rewind: 'SymbolRewind.png',
+    fastforward: 'SymbolFastForward.png' };
+  const BUTTON_ICONS = { info: 'SymbolInfo.png', detail: 'SymbolInfo.png', add: 'SymbolContactAdd.png' };
+  const ACCESSORY_ICONS = { checkmark: 'SymbolCheckmark.png', 'detail-disclosure': 'SymbolInfo.png', detail: 'SymbolInfo.png' };
+  const DISCLOSURE = '\u203a';
 
   const imageURL = (ref) => base + 'image/' + encodeURIComponent(ref);
   const cssURL = (ref) => `url("${imageURL(ref)}")`;
@@ -61,6 +67,13 @@
     const e = document.createElement(tag);
     if (className) e.className = className;
     if (text !== undefined) e.textContent = text;
+    return e;
+  }
+
+  // An icon of the app's set drawn in the current text colour (or the tint set on an ancestor).
+  function icon(ref, className) {
+    const e = make('span', 'tinted' + (className ? ' ' + className : ''));
+    e.style.setProperty('--mask', cssURL(ref));
     return e;
   }
 
@@ -234,31 +247,28 @@
   function drawButton(el, node, cls) {
     textStyle(el, node);
     if (node.kind !== 'panelbutton') el.style.justifyContent = node.align === 'left' ? 'flex-start' : node.align === 'right' ? 'flex-end' : 'center';
-    let label = node.symbol ? '' : node.text || '';
-    // The info glyph is drawn as a ringed "i": not every font has the circled letter.
-    const info = !node.text && !node.symbol && ['info', 'detail'].includes(node.buttonType);
-    if (!label && node.buttonType === 'add') label = '⊕';
+    const label = node.symbol ? '' : node.text || '';
+    // Buttons of the info and add types show their icon when they have no title.
+    const typeIcon = (!node.text && !node.symbol && !node.image && BUTTON_ICONS[node.buttonType]) || '';
     // Bar button images and template images take the tint; others keep their colours.
     const tinted = !!node.image && (node.kind === 'baritem' || !!node.imageTemplate);
     const symbol = (node.symbol && SYMBOLS[node.symbol]) || '';
-    const key = [node.image || '', tinted, symbol, label, info].join('|');
+    const key = [node.image || '', tinted, symbol, label, typeIcon].join('|');
     if (el._key !== key) {
       el._key = key;
       el.replaceChildren();
       el._span = null;
       el._canvas = null;
       if (node.image && tinted) {
-        const mask = make('span', 'tinted');
-        mask.style.setProperty('--mask', cssURL(node.image));
-        el.appendChild(mask);
+        el.appendChild(icon(node.image));
       } else if (node.image) {
         const img = make('img');
         img.alt = '';
         img.src = imageURL(node.image);
         el.appendChild(img);
       }
-      if (symbol) el.appendChild(make('span', 'sym', symbol));
-      if (info) el.appendChild(make('span', 'infoglyph', 'i'));
+      if (symbol) el.appendChild(icon(symbol, 'sym'));
+      if (typeIcon) el.appendChild(icon(typeIcon, 'typeicon'));
       el._lead = el.children.length;
       if (label) setText(el, label);
     }
@@ -393,13 +403,14 @@
     el.setAttribute('referrerpolicy', 'no-referrer');
   }
 
-  // A web view's page, with a base element pointing at its files as the app serves them.
+  // A web view's page, with a base element pointing at its files as the app serves them, and
+  // scrolling as the app's lists do, without scrollbars.
   function drawWeb(el, node) {
     const html = node.html || '';
-    const baseTag = filesBase(node.base) ? `<base href="${filesBase(node.base)}">` : '';
-    const head = html.search(/<head[^>]*>/i);
-    const doc = !baseTag ? html : head < 0 ? baseTag + html
-      : html.slice(0, head) + html.slice(head).replace(/<head[^>]*>/i, (m) => m + baseTag);
+    const extra = (filesBase(node.base) ? `<base href="${filesBase(node.base)}">` : '') +
+      '<style>html { scrollbar-width: none; } ::-webkit-scrollbar { display: none; }</style>';
+    const doc = /<head(\s[^>]*)?>/i.test(html) ? html.replace(/<head(\s[^>]*)?>/i, (m) => m + extra)
+      : html.replace(/^(\s*<!doctype[^>]*>)?/i, (m) => m + extra);
     if (el._doc !== doc) { el._doc = doc; el.srcdoc = doc; }
   }
 
@@ -459,8 +470,9 @@
     el._decoKey = key;
     deco = el._deco = make('div');
     if (node.accessory && !node.confirmDelete) {
-      const a = make('div', 'acc ' + (node.accessory === 'disclosure' ? 'disclosure' : node.accessory.includes('detail') ? 'info' : ''),
-        ACCESSORY[node.accessory] || '');
+      const a = make('div', 'acc ' + (node.accessory === 'disclosure' ? 'disclosure' : node.accessory.includes('detail') ? 'info' : ''));
+      if (ACCESSORY_ICONS[node.accessory]) a.appendChild(icon(ACCESSORY_ICONS[node.accessory]));
+      if (node.accessory === 'disclosure' || node.accessory === 'detail-disclosure') a.appendChild(make('span', 'chevron', DISCLOSURE));
       if (node.accessory !== 'disclosure') a.style.color = node.tint;
       if (node.accessory.includes('detail')) {
         a.addEventListener('click', (e) => { e.stopPropagation(); send({ type: 'accessory', id: el._id }); });
@@ -640,7 +652,7 @@
 
   function showTexts(texts) {
     if (!texts) return;
-    rotateEl.textContent = '⟳ ' + texts.rotate;
+    rotateEl.replaceChildren(icon('SymbolRotate.png'), document.createTextNode(texts.rotate));
     rotateEl.title = texts.rotateHint;
     rotateEl.hidden = false;
     offlineEl.textContent = texts.offline;
@@ -711,8 +723,17 @@
   // Input: a click goes to the innermost view under it; the model decides who reacts.
   let suppressClick = false;
   let dragFrom = null;
+  // Text the user selects (to copy it) is no tap on what it lies in: neither a press that changed
+  // the selection nor the second and third clicks that select a word or a line of a label.
+  let selectionAtPress = '';
+  screenEl.addEventListener('pointerdown', () => { selectionAtPress = document.getSelection().toString(); }, true);
+  const selecting = () => {
+    const s = document.getSelection();
+    return !s.isCollapsed && s.toString() !== selectionAtPress;
+  };
   screenEl.addEventListener('click', (e) => {
     if (suppressClick) { suppressClick = false; return; }
+    if (selecting() || (e.detail > 1 && e.target.closest('.k-label'))) return;
     let el = e.target.closest('[data-id]');
     if (el && el.dataset.kind === 'popover') el = passedThrough(el, e) || el;
     if (!el || INPUT_KINDS.has(el.dataset.kind) || e.target.closest('select, input[type=file]')) return;
@@ -760,7 +781,7 @@
     const dx = (e.clientX - press.x) / scale, dy = (e.clientY - press.y) / scale;
     const el = press.el;
     press = null;
-    if (Math.abs(dx) < 30 || Math.abs(dx) < Math.abs(dy) * 1.5) return;
+    if (Math.abs(dx) < 30 || Math.abs(dx) < Math.abs(dy) * 1.5 || selecting()) return;
     suppressClick = true;
     setTimeout(() => { suppressClick = false; }, 50);
     send({ type: 'drag', id: Number(el.dataset.id), dx, dy });
@@ -784,6 +805,15 @@
   }
 
   rotateEl.addEventListener('click', () => send({ type: 'rotate' }));
+
+  // Text drawn on canvases before the app's fonts had loaded is drawn again with them.
+  document.fonts.addEventListener('loadingdone', () => {
+    for (const el of els.values()) {
+      if (!el._canvas || !nodes.has(el._id)) continue;
+      el._canvas._key = null;
+      paint(el, nodes.get(el._id));
+    }
+  });
 
   document.addEventListener('visibilitychange', () => send({ type: 'visibility', visible: !document.hidden }));
   window.addEventListener('resize', () => redraw());

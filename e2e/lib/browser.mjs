@@ -84,7 +84,10 @@ export const byOutlet = (page, name) => page.locator(`[data-outlet="${name}"]`).
 export const byLabel = (page, label) => page.locator(`[aria-label="${label}"]`).last();
 // A button of the open alert or action sheet.
 export const panelButton = (page, title) => page.locator('[data-kind="panelbutton"]', { hasText: title });
-export const barButton = (page, title) => page.locator('[data-kind="baritem"]', { hasText: title });
+// "+" stands for the system Add item, drawn as the app's plus icon.
+export const barButton = (page, title) => (title === '+'
+  ? page.locator('[data-kind="baritem"]').filter({ has: page.locator('.sym[style*="SymbolAdd"]') })
+  : page.locator('[data-kind="baritem"]', { hasText: title }));
 
 export async function screenshot(page, name) {
   await page.screenshot({ path: path.join(artifacts, `${name}.png`), animations: 'disabled' });

@@ -38,10 +38,15 @@ const char* const kTintedImages[] = {
     "Left.png", "Right.png", "Recurring.png", "PieChart.png", "BarChart.png", "LineChart.png", "Number.png",
     "Settings.png", "AccGear.png", "Transfer.png", "RecurTransfer.png", "FileImport.png", "NetImport.png",
     "LineDown.png", "LineRight.png", "Disclosure.png", "Swap.png", "Download.png", "Camera.png",
+    // The bar symbols, button types, accessories and marks the page draws as icons.
+    "SymbolAdd.png", "SymbolCompose.png", "SymbolReply.png", "SymbolAction.png", "SymbolOrganize.png",
+    "SymbolBookmarks.png", "SymbolSearch.png", "SymbolRefresh.png", "SymbolStop.png", "SymbolCamera.png",
+    "SymbolTrash.png", "SymbolPlay.png", "SymbolPause.png", "SymbolRewind.png", "SymbolFastForward.png",
+    "SymbolInfo.png", "SymbolCheckmark.png", "SymbolContactAdd.png", "SymbolRotate.png", "SymbolPaperclip.png",
 };
 // Logos, marks, rings and the calendar, drawn in their own colours.
 const char* const kOwnColours[] = {
-    "BV96.png", "logo.png", "Ring_Left_White.png", "Ring_Right_White.png", "Ring_Plus_White.png", "gears_white.png",
+    "SymbolDeleteKey.png", "BV96.png", "logo.png", "Ring_Left_White.png", "Ring_Right_White.png", "Ring_Plus_White.png", "gears_white.png",
     "Green_Transfer.png", "Green_Recur_Transfer.png", "57-download.png", "DisclosureFilled.png", "BlueArrow.png",
     "RedRing.png", "Checked.png", "Unchecked.png", "green_rect.png", "red_rect.png", "CalRingRed.png",
     "CalRingBlue.png", "CalRingGreen.png", "zel_grid_background.png",

@@ -45,32 +45,28 @@ TEST_F(AlertPopoverTest, AlertButtonsTagsAndBlocking) {
     EXPECT_EQ(belowTaps, 1);
 }
 
-// A message longer than the phone's screen scrolls inside the alert; the buttons stay on the
-// screen, where a person can press them.
-TEST_F(AlertPopoverTest, ALongMessageScrollsAndLeavesTheButtonsInReach) {
+// A message longer than the screen scrolls inside the alert, whose buttons stay on the screen.
+TEST_F(AlertPopoverTest, ALongAlertScrollsAndKeepsItsButtonsOnTheScreen) {
     show(std::make_shared<ViewController>());
     std::string message;
-    for (int i = 0; i < 60; ++i) message += "A line of the explanation that goes on and on.\n";
-    auto alert = AlertView::make("Reconciling", message, nullptr, "OK");
-    alert->show();
-    d.layout();
-    const Rect screen = window().bounds();
-    const Rect panel = alert->panel().frame();
-    EXPECT_GE(panel.y, screen.y);
-    EXPECT_LE(panel.maxY(), screen.maxY());
-    bool scrolls = false;
-    for (const auto& v : alert->panel().subviews()) {
-        if (auto* s = dynamic_cast<ScrollView*>(v.get()))
-            scrolls = s->isScrollEnabled() && s->contentSize().height > s->frame().height;
-        if (dynamic_cast<Button*>(v.get())) {
-            EXPECT_LE(v->frame().maxY(), panel.height);
-        }
+    for (int i = 0; i < 40; ++i) message += "Every device of the family sends its changes to the group. ";
+    for (const auto& [text, scrolls] : std::vector<std::pair<std::string, bool>>{{"Short.", false}, {message, true}}) {
+        SCOPED_TRACE(scrolls);
+        auto alert = AlertView::make("Family Sync", text, nullptr, "OK", {});
+        alert->show();
+        d.layout();
+        const Rect screen = window().bounds();
+        const auto& button = *alert->panel().buttons().front();
+        const Rect ok = button.convertRectToAncestor(button.bounds(), &window());
+        EXPECT_GE(ok.y, 0);
+        EXPECT_LE(ok.maxY(), screen.height);
+        auto body = std::dynamic_pointer_cast<ScrollView>(alert->panel().subviews().front());
+        ASSERT_TRUE(body);
+        EXPECT_EQ(body->isScrollEnabled(), scrolls);
+        EXPECT_EQ(body->contentSize().height > body->frame().height, scrolls);
+        EXPECT_TRUE(d.exists("Family Sync"));
+        EXPECT_TRUE(d.pressAlertButton("OK"));
     }
-    EXPECT_TRUE(scrolls);
-    int pressed = -1;
-    alert->setHandler([&](AlertView&, int i) { pressed = i; });
-    EXPECT_TRUE(d.pressAlertButton("OK"));
-    EXPECT_EQ(pressed, 0);
 }
 
 TEST_F(AlertPopoverTest, AlertTextInput) {
@@ -140,6 +136,24 @@ TEST_F(AlertPopoverTest, PopoverOpenedAnsweredAndClosedByTapOutside) {
     EXPECT_FALSE(d.popoverVisible());
     EXPECT_EQ(answers, 1);
     EXPECT_EQ(r.popoverDismissed, 1);
+}
+
+// A screen shown in a popover inside a navigation controller gets the size it was laid out for:
+// the popover adds the room of the bars.
+TEST_F(AlertPopoverTest, APopoversNavigationBarComesOnTopOfTheScreensSize) {
+    Device::setKind(DeviceKind::Tablet);
+    auto root = std::make_shared<ViewController>();
+    show(root);
+    auto screen = std::make_shared<ViewController>();
+    screen->setContentSizeForViewInPopover({320, 416});
+    auto nav = NavigationController::withRoot(screen);
+    auto popover = PopoverController::make(nav);
+    popover->presentFromRect({200, 200, 40, 40}, *root->view());
+    d.layout();
+    EXPECT_EQ(popover->panelFrame().height, 460);
+    EXPECT_EQ(screen->view()->frame().size(), (Size{320, 416}));
+    nav->setToolbarHidden(false);
+    EXPECT_EQ(popover->popoverContentSize(), (Size{320, 504}));
 }
 
 TEST_F(AlertPopoverTest, TapsInsideAPopoverOrSheetPanelDoNotCloseIt) {

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Platform/ui/Button.h"
 #include "Platform/ui/Label.h"
+#include "Platform/ui/NavigationBar.h"
 #include "Platform/ui/NavigationController.h"
+#include "Platform/ui/SegmentedControl.h"
+#include "Platform/ui/TextMeasure.h"
+#include "Platform/ui/Toolbar.h"
 #include "UiTestSupport.h"
 
 using namespace ui;
@@ -112,4 +118,63 @@ TEST_F(NavigationTest, FlexibleMarginsKeepAPanelCentredOnResize) {
     container->addSubview(panel);
     container->setFrame({0, 0, 768, 1004});
     EXPECT_EQ(panel->frame(), (Rect{284, 50, 200, 100}));
+}
+
+// The bar is 320 wide on a phone: the title of the screen shown keeps its room, and the back
+// button gives way, from the previous screen's whole title to "Back" to its chevron alone.
+TEST_F(NavigationTest, TheBackButtonGivesWayToTheTitle) {
+    std::vector<std::string> log;
+    struct Case {
+        const char* previous;
+        const char* title;
+        const char* back;
+    } cases[] = {
+        {"Recurring Expenses", "Bills", "Recurring Expenses"},  // longer than 14 characters, and it fits
+        {"Recurring Expenses", "Select Category", "Back"},
+        {"Home", "Select a Category and a Subcategory", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto nav = NavigationController::withRoot(std::make_shared<Screen>(c.previous, log));
+        show(nav);
+        auto shown = std::make_shared<Screen>(c.title, log);
+        nav->pushViewController(shown, false);
+        shown->navigationItem().setRightBarButtonItem(BarButtonItem::withSystemItem(SystemItem::Save, {}));
+        d.layout();
+        auto& bar = nav->navigationBar();
+        EXPECT_EQ(bar.backButton()->currentTitle(), c.back);
+        const Rect title = bar.titleLabel()->frame();
+        EXPECT_GE(title.x, bar.backButton()->frame().maxX());
+        if (std::string(c.back) != "") {
+            EXPECT_GE(title.width, TextMeasure::width(c.title, bar.titleFont()));
+        }
+    }
+}
+
+// Segmented controls made without a frame (a title view, a toolbar's custom view) show at the size
+// their titles need, centred, at a control's height inside the bar.
+TEST_F(NavigationTest, ASegmentedControlMadeWithoutAFrameTakesItsNaturalSizeInTheBars) {
+    std::vector<std::string> log;
+    auto screen = std::make_shared<Screen>("Reports", log);
+    auto nav = NavigationController::withRoot(screen);
+    auto mode = std::make_shared<SegmentedControl>(std::vector<std::string>{"Email", "WiFi"});
+    screen->navigationItem().setTitleView(mode);
+    auto order = std::make_shared<SegmentedControl>(std::vector<std::string>{"Descending", "Ascending"});
+    screen->setToolbarItems(
+        {BarButtonItem::flexibleSpace(), BarButtonItem::withCustomView(order), BarButtonItem::flexibleSpace()});
+    nav->setToolbarHidden(false);
+    show(nav);
+    d.layout();
+    const Rect bar = nav->navigationBar().bounds();
+    const Rect title = mode->frame();
+    EXPECT_GT(title.width, 2 * std::ceil(TextMeasure::width("Email", Font::system(13))));
+    EXPECT_LT(title.width, bar.width / 2);
+    EXPECT_EQ(title.height, 29);
+    EXPECT_DOUBLE_EQ(title.x + title.width / 2, bar.width / 2);
+    EXPECT_DOUBLE_EQ(title.y, (bar.height - 29) / 2);
+    const Rect tools = nav->toolbar().bounds();
+    const Rect sort = order->frame();
+    EXPECT_GE(sort.width, 2 * std::ceil(TextMeasure::width("Descending", Font::system(13))));
+    EXPECT_NEAR(sort.x + sort.width / 2, tools.width / 2, 0.5);
+    EXPECT_EQ(order->superview(), &nav->toolbar());
 }

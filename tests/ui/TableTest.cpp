@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Platform/ui/Button.h"
+#include "Platform/ui/Switch.h"
 #include "Platform/ui/TableViewController.h"
 #include "UiTestSupport.h"
 
@@ -199,4 +201,24 @@ TEST_F(TableTest, ReloadingAsksAgainOnlyForWhatChangedAndKeepsEachRowsCell) {
     for (std::size_t i = 0; i < cells.size() && i < 50; ++i)
         EXPECT_EQ(t->cellForRow({0, static_cast<int>(i)}), cells[i]);
     EXPECT_EQ(t->contentSize().height, 50 * 44.0);
+}
+
+TEST_F(TableTest, AnAccessoryViewMadeWithoutAFrameTakesItsNaturalSizeInsideTheRow) {
+    auto vc = std::make_shared<Fruits>();
+    show(vc);
+    d.layout();
+    auto cell = vc->tableView()->cellForRow({0, 0});
+    ASSERT_TRUE(cell);
+    auto onOff = std::make_shared<Switch>();  // made as the settings make theirs
+    cell->setAccessoryView(onOff);
+    auto button = std::make_shared<Button>(ButtonType::System);
+    button->setTitle("Edit");
+    d.layout();
+    const Rect row = cell->bounds();
+    EXPECT_EQ(onOff->frame(), (Rect{row.width - 15 - 51, (row.height - 31) / 2, 51, 31}));
+    EXPECT_LE(cell->contentView()->frame().maxX(), onOff->frame().x);
+    cell->setAccessoryView(button);
+    d.layout();
+    EXPECT_GT(button->frame().width, 0);
+    EXPECT_LE(button->frame().maxX(), row.width);
 }

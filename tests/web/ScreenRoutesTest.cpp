@@ -4,6 +4,7 @@
 
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/ImageCatalog.h"
+#include "Platform/ui/FontChain.h"
 #include "Platform/web/ScreenRoutes.h"
 #include "support/TestEnv.h"
 
@@ -131,6 +132,29 @@ TEST_F(ScreenRoutesTest, ImagesComeFromTheAppAndTheIconsFolderOnly) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(get(path("image/" + c.image)).result_int(), static_cast<unsigned>(c.status));
     }
+}
+
+// The page draws with the app's own fonts: a style sheet naming each file of the font chain, and
+// those files, nothing else from the fonts folder or beside it.
+TEST_F(ScreenRoutesTest, TheFontsComeFromTheAppWithTheirStyleSheet) {
+    const auto sheet = get(path("fonts.css"));
+    ASSERT_EQ(sheet.result_int(), 200u);
+    EXPECT_EQ(sheet[http::field::content_type], "text/css; charset=utf-8");
+    const auto chain = ui::FontChain::of(fnd::Files::resourcesDir());
+    ASSERT_FALSE(chain->families().empty());
+    for (const auto& f : chain->families()) {
+        for (const auto& file : {f.regular, f.bold}) {
+            SCOPED_TRACE(file);
+            EXPECT_NE(sheet.body().find("url(\"fonts/" + file + "\")"), std::string::npos);
+            const auto font = get(path("fonts/" + file));
+            ASSERT_EQ(font.result_int(), 200u);
+            EXPECT_EQ(font.body(), fnd::Files::read(chain->pathOf(file)));
+        }
+    }
+    EXPECT_NE(sheet.body().find("font-family: \"" + chain->families().front().family + "\""), std::string::npos);
+    for (const char* other : {"fonts/fonts.json", "fonts/LiberationSans-copyright", "fonts/../web/screen.js",
+                              "fonts/%2e%2e/web/screen.js", "fonts/"})
+        EXPECT_EQ(get(path(other)).result_int(), 404u) << other;
 }
 
 TEST_F(ScreenRoutesTest, InputBeyondTheJsonLimitsOrOfAnotherShapeNeverReachesTheScreen) {

@@ -1,5 +1,7 @@
 #include "Classes/screens/entry/ExpenseViewCell.h"
 
+#include <cmath>
+
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/look/ImageCache.h"
@@ -31,9 +33,14 @@ ExpenseViewCell::ExpenseViewCell(const std::string& reuseIdentifier)
       label1_(rowLabel(iOS7Theme::getLineItem2Font(), UIColor_myadditions::appTextColor(), "label1")),
       label2_(rowLabel(iOS7Theme::getLineItem2Font(), UIColor_myadditions::appTextColor(), "label2")),
       label3_(rowLabel(iOS7Theme::getLineItem3Font(), UIColor_myadditions::appTextColor2(), "label3")),
-      imageView_(std::make_shared<ui::ImageView>()) {
+      imageView_(std::make_shared<ui::ImageView>()),
+      receiptView_(std::make_shared<ui::ImageView>(ui::Image::named("SymbolPaperclip.png").asTemplate())) {
     label2_->setTextAlignment(ui::TextAlignment::Right);
-    for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>>{label1_, label2_, label3_, imageView_})
+    receiptView_->setOutletName("receipt");
+    receiptView_->setContentMode(ui::ContentMode::ScaleAspectFit);
+    receiptView_->setTintColor(UIColor_myadditions::appTextColor2());
+    for (const auto& view :
+         std::initializer_list<std::shared_ptr<ui::View>>{label1_, label2_, label3_, imageView_, receiptView_})
         contentView()->addSubview(view);
 }
 
@@ -45,7 +52,8 @@ void ExpenseViewCell::setExpense(Expense expense, int position, bool isIncome, b
     const auto icon = expense_.icon.empty() ? std::nullopt : ImageCache::getImage(expense_.icon);
     imageView_->setImage(icon ? icon->asTemplate() : ui::Image{});
     imageView_->setTintColor(paletteColors[static_cast<std::size_t>(position_ % 5)]);
-    label1_->setText(fnd::format("%@ %@", expense_.subCatName, expense_.includesReceipt ? "\xF0\x9F\x93\x8E" : ""));
+    label1_->setText(expense_.subCatName);
+    receiptView_->setHidden(!expense_.includesReceipt);
     label2_->setText(BVAppSettings::getPrintStringForAmount(expense_.amount));
     label2_->setTextColor(isExpense_  ? UIColor_myadditions::tangoScarletRedMedium()
                           : isIncome_ ? UIColor_myadditions::textGreen2()
@@ -74,6 +82,10 @@ void ExpenseViewCell::layoutSubviews() {
     imageView_->setFrame(expense_.icon.empty() ? ui::Rect{} : ui::Rect{15, t + 5, 24, 24});
     label1_->setFrame({48, t, 0, 0});
     label1_->sizeToFit();
+    // The paper clip follows the name.
+    const ui::Rect name = label1_->frame();
+    const double clip = std::round(name.height * 0.8);
+    receiptView_->setFrame({name.maxX() + 4, name.y + (name.height - clip) / 2, clip, clip});
     const double amountX = tablet ? width - 120 : ui::Device::kind() == ui::DeviceKind::LargePhone ? width - 115 : 170;
     label2_->setFrame({amountX, t, 110, 20});
     label3_->setFrame({48, t + 18, 0, 0});

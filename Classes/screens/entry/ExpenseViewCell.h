@@ -26,6 +26,8 @@ public:
     const std::shared_ptr<ui::Label>& label2() const { return label2_; }
     const std::shared_ptr<ui::Label>& label3() const { return label3_; }
     const std::shared_ptr<ui::ImageView>& iconView() const { return imageView_; }
+    // The paper clip after the name, shown when a receipt photo is stored.
+    const std::shared_ptr<ui::ImageView>& receiptView() const { return receiptView_; }
 
     void layoutSubviews() override;
     // The row is found by its name line.
@@ -39,5 +41,5 @@ private:
     bool isIncome_ = false;
     bool isExpense_ = false;
     std::shared_ptr<ui::Label> label1_, label2_, label3_;
-    std::shared_ptr<ui::ImageView> imageView_;
+    std::shared_ptr<ui::ImageView> imageView_, receiptView_;
 };

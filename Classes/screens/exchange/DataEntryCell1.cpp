@@ -1,5 +1,7 @@
 #include "Classes/screens/exchange/DataEntryCell1.h"
 
+#include <algorithm>
+
 #include "Classes/screens/look/AppPalette.h"
 #include "Classes/screens/look/ImageCache.h"
 #include "Platform/ui/Device.h"
@@ -63,9 +65,12 @@ void DataEntryCell1::clearCell() {
 
 void DataEntryCell1::layoutSubviews() {
     TableViewCell::layoutSubviews();
+    // The right column starts half of the room beyond 320 points further right, the right arrow
+    // all of it (the tablet panel is 447 wide; a phone's form takes the screen's width).
     const bool tablet = ui::Device::isTablet();
-    const double p = tablet ? 63 : 0;
-    const double q = tablet ? 127 : 0;
+    const double extra = std::max(0.0, bounds().width - 320);
+    const double p = tablet ? 63 : extra / 2;
+    const double q = tablet ? 127 : extra;
     label1->setFrame({10, 0, 140 + p, 20});
     label11->setFrame({170 + p, 0, 140 + p, 20});
     label2->setFrame({10, 16, extendLeft_ ? 250 + q : 120 + p, 20});

@@ -183,7 +183,13 @@ void ExportViewController2::viewDidLoad() {
     innerView_->addSubview(activityIndicator_);
 
     Theme::customizeFormView(*this, innerView_.get());
-    if (!tablet) view()->setBackgroundColor(ui::Color::white(0.97));
+    if (!tablet) {
+        view()->setBackgroundColor(ui::Color::white(0.97));
+        // On phones the form takes the screen's whole width, its controls widening in proportion.
+        for (const auto& v : innerView_->subviews())
+            v->setAutoresizingMask(v->autoresizingMask() | ui::FlexibleLeftMargin | ui::FlexibleWidth |
+                                   ui::FlexibleRightMargin);
+    }
     innerView_->setBackgroundColor(ui::Color::whiteColor());
     Utilities::setUpHTTPServer();
     layoutForWidth(view()->bounds().width);
@@ -191,7 +197,12 @@ void ExportViewController2::viewDidLoad() {
 
 void ExportViewController2::layoutForWidth(double width) {
     ui::Rect frame = innerView_->frame();
-    frame.x = std::max(0.0, (width - frame.width) / 2);
+    if (ui::Device::isTablet()) {
+        frame.x = std::max(0.0, (width - frame.width) / 2);
+    } else {
+        frame.x = 0;
+        frame.width = width;
+    }
     innerView_->setFrame(frame);
 }
 

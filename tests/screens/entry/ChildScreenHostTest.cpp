@@ -53,8 +53,10 @@ TEST_P(ChildScreenHostTest, PhonesPushTheChildAndTabletsShowItInAPopoverOfItsOwn
     if (ui::Device::isTablet()) {
         ui::PopoverController* popover = opener->children.popover();
         ASSERT_NE(popover, nullptr);
-        EXPECT_EQ(popover->popoverContentSize(), (ui::Size{320, 416}));
+        // The child gets the room it was laid out for, with its navigation bar above it.
         EXPECT_EQ(child->contentSizeForViewInPopover(), (ui::Size{320, 416}));
+        EXPECT_EQ(popover->popoverContentSize(), (ui::Size{320, 460}));
+        EXPECT_EQ(child->view()->frame().size(), (ui::Size{320, 416}));
         auto* childNav = child->navigationController();
         ASSERT_NE(childNav, nullptr);
         EXPECT_NE(childNav, nav.get());

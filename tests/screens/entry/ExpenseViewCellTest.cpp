@@ -66,7 +66,9 @@ TEST_P(ExpenseViewCellTest, NameAmountAndIconOfAnExpense) {
     Expense e = groceries();
     e.includesReceipt = true;
     auto cell = shown(e, 7, false, true);
-    EXPECT_EQ(cell->label1()->text(), "Groceries \xF0\x9F\x93\x8E");
+    EXPECT_EQ(cell->label1()->text(), "Groceries");
+    EXPECT_FALSE(cell->receiptView()->isHidden());
+    EXPECT_EQ(cell->receiptView()->frame().x, cell->label1()->frame().maxX() + 4);
     EXPECT_EQ(cell->label2()->text(), "$12.50");
     EXPECT_EQ(cell->label2()->textColor(), ui::Color::rgb(204, 0, 0));
     EXPECT_EQ(cell->iconView()->image().name, "BV_Pizza.png");
@@ -103,14 +105,15 @@ TEST_P(ExpenseViewCellTest, AReusedRowKeepsNothingOfTheEntryItShowedBefore) {
     salary.amount = 900;
     cell->setExpense(salary, 3, true, false);
     cell->layoutSubviews();
-    EXPECT_EQ(cell->label1()->text(), "Salary ");
+    EXPECT_EQ(cell->label1()->text(), "Salary");
+    EXPECT_TRUE(cell->receiptView()->isHidden());
     EXPECT_EQ(cell->label2()->textColor(), ui::Color::rgb(55, 99, 13));
     EXPECT_TRUE(cell->iconView()->image().empty());
     EXPECT_EQ(cell->iconView()->frame(), (ui::Rect{}));
     EXPECT_EQ(cell->label3()->text(), "") << "an entry without a date has no second line";
     cell->setExpense(groceries());
     EXPECT_EQ(cell->label2()->textColor(), ui::Color::black());
-    EXPECT_EQ(cell->displayedText(), "Groceries ");
+    EXPECT_EQ(cell->displayedText(), "Groceries");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, ExpenseViewCellTest, testenv::everyDeviceKind(), testenv::deviceKindName);
