@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/sync/SyncStatus.h"
 #include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/RunLoop.h"
@@ -38,6 +39,7 @@ void AppTest::SetUp() {
     fnd::Clock::setManual(localTime(2026, 12, 13, 12));
     fnd::RunLoop::main().reset();
     fnd::RunLoop::main().adoptCurrentThread();
+    SyncStatus::reset();
     clearDocuments();
 }
 
