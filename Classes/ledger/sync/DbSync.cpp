@@ -566,7 +566,9 @@ void DbSync::receiveUpdate() {
     const std::string query = "/update?pwd=" + GroupRelay::escape(GroupRelay::getGroupPassword()) +
                               "&deviceId=" + GroupRelay::escape(getDeviceID()) +
                               "&lastUpdateSeq=" + std::to_string(storedSequence());
-    queueRequest(request("GET", GroupRelay::groupPath(groupName, query), &DbSync::receiveUpdateCompletion));
+    SyncRequest r = request("GET", GroupRelay::groupPath(groupName, query), &DbSync::receiveUpdateCompletion);
+    r.download = true;
+    queueRequest(std::move(r));
 }
 
 void DbSync::receiveUpdateCompletion(SyncRequest& request) {
@@ -680,7 +682,9 @@ void DbSync::performAsyncOperation(const std::shared_ptr<SyncRequest>& request) 
     std::optional<fnd::Value> reply;
     long status = 0;
     if (request->method == "GET")
-        reply = GroupRelay::doGetRequest(request->url, &status);
+        reply = GroupRelay::doGetRequest(
+            request->url, &status,
+            request->download ? GroupRelay::kDownloadTimeoutSeconds : GroupRelay::kRequestTimeoutSeconds);
     else if (request->method == "POST")
         reply = GroupRelay::doPostRequest(request->url, request->body, &status);
     else if (request->method == "PUT")

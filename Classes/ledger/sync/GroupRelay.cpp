@@ -115,8 +115,8 @@ fnd::URLRequest requestWithBody(const std::string& method, const std::string& pa
 
 // ---- Requests ----
 
-std::optional<fnd::Value> GroupRelay::doGetRequest(const std::string& path, long* status) {
-    return send(requestFor("GET", path, kRequestTimeoutSeconds), false, status);
+std::optional<fnd::Value> GroupRelay::doGetRequest(const std::string& path, long* status, double timeoutSeconds) {
+    return send(requestFor("GET", path, timeoutSeconds), false, status);
 }
 
 std::optional<fnd::Value> GroupRelay::doPostRequest(const std::string& path, const fnd::Value& body, long* status) {

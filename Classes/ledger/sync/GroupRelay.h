@@ -15,10 +15,14 @@ class GroupRelay {
 public:
     static constexpr double kRequestTimeoutSeconds = 10;
     static constexpr double kPutTimeoutSeconds = 2;
+    // A download may carry megabytes of payloads: it is given the time a slow line needs for the
+    // largest reply the relay sends (about 9 MiB at 80 kB/s).
+    static constexpr double kDownloadTimeoutSeconds = 120;
 
     // ---- Requests ----
     // `status`, when given, receives the reply's HTTP status (0 when no reply came).
-    static std::optional<fnd::Value> doGetRequest(const std::string& path, long* status = nullptr);
+    static std::optional<fnd::Value> doGetRequest(const std::string& path, long* status = nullptr,
+                                                  double timeoutSeconds = kRequestTimeoutSeconds);
     static std::optional<fnd::Value> doPostRequest(const std::string& path, const fnd::Value& body,
                                                    long* status = nullptr);
     static std::optional<fnd::Value> doPutRequest(const std::string& path, const fnd::Value& body,
