@@ -19,6 +19,7 @@
 
 #include "family/DeviceProcess.h"
 #include "server/RelayProcess.h"
+#include "support/IncompressibleText.h"
 
 namespace {
 
@@ -369,6 +370,48 @@ protected:
         return n;
     }
 
+    // Waits until `done` holds, at most `seconds` of real time (the devices run on the system clock).
+    static bool waitFor(const std::function<bool()>& done, double seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return done();
+    }
+    // A creates the group, B and C join it and receive its state (with the family's category,
+    // payee, subcategory and two accounts), and restart as the prompt asks.
+    void formFamily() {
+        expectOk(device(0).command(fnd::ValueDict{{"do", "createGroup"},
+                                                  {"group", "Family"},
+                                                  {"password", "s3cret&more"},
+                                                  {"email", "family@example.org"},
+                                                  {"device", "Kitchen"}}),
+                 "create");
+        for (int i : {1, 2})
+            expectOk(device(i).command(fnd::ValueDict{{"do", "joinGroup"},
+                                                      {"group", "Family"},
+                                                      {"password", "s3cret&more"},
+                                                      {"device", "Device " + device(i).name()}}),
+                     "join " + device(i).name());
+
+        // Records made on the primary before it sends its state travel in the state, and only there.
+        add(0, kind("category"), kFamilyCategory);
+        add(0, kind("payee"), kFamilyPayee);
+        add(0, kind("subcategory"), kFamilySubCategory);
+        add(0, kind("account"), kFamilyAccount);
+        add(0, kind("account"), kFamilySavings);
+        expectOk(device(0).command(fnd::ValueDict{{"do", "sendState"}}), "send");
+        for (int i : {1, 2}) {
+            expectOk(device(i).command(fnd::ValueDict{{"do", "receiveState"}}), "receive");
+            device(i).stop();  // the restart the prompt asks for
+            start(device(i));
+        }
+        ASSERT_TRUE(converged()) << "after the initial data";
+        for (int i : {0, 1, 2})
+            EXPECT_EQ(count(i, kind("payee"), std::string(kFamilyPayee) + "|"), 1) << device(i).name();
+    }
+
     std::map<std::string, fnd::Value> made;  // the origin pair of each record, by its latest label
     std::string folder;
     std::unique_ptr<relaytest::RelayProcess> relay;
@@ -376,33 +419,8 @@ protected:
 };
 
 TEST_F(FamilySyncTest, ThreeDevicesConvergeThroughTheRelay) {
-    expectOk(device(0).command(fnd::ValueDict{{"do", "createGroup"},
-                                              {"group", "Family"},
-                                              {"password", "s3cret&more"},
-                                              {"email", "family@example.org"},
-                                              {"device", "Kitchen"}}),
-             "create");
-    for (int i : {1, 2})
-        expectOk(device(i).command(fnd::ValueDict{{"do", "joinGroup"},
-                                                  {"group", "Family"},
-                                                  {"password", "s3cret&more"},
-                                                  {"device", "Device " + device(i).name()}}),
-                 "join " + device(i).name());
-
-    // Records made on the primary before it sends its state travel in the state, and only there.
-    add(0, kind("category"), kFamilyCategory);
-    add(0, kind("payee"), kFamilyPayee);
-    add(0, kind("subcategory"), kFamilySubCategory);
-    add(0, kind("account"), kFamilyAccount);
-    add(0, kind("account"), kFamilySavings);
-    expectOk(device(0).command(fnd::ValueDict{{"do", "sendState"}}), "send");
-    for (int i : {1, 2}) {
-        expectOk(device(i).command(fnd::ValueDict{{"do", "receiveState"}}), "receive");
-        device(i).stop();  // the restart the prompt asks for
-        start(device(i));
-    }
-    ASSERT_TRUE(converged()) << "after the initial data";
-    for (int i : {0, 1, 2}) EXPECT_EQ(count(i, kind("payee"), std::string(kFamilyPayee) + "|"), 1) << device(i).name();
+    formFamily();
+    if (HasFatalFailure()) return;
 
     // Each device adds, then edits and deletes what another device made.
     for (const Kind& k : kinds())
@@ -440,6 +458,41 @@ TEST_F(FamilySyncTest, ThreeDevicesConvergeThroughTheRelay) {
     start(device(2));
     ASSERT_TRUE(converged()) << "after C came back";
     for (int i : {0, 1, 2}) EXPECT_EQ(count(i, kind("payee"), "payee while C was away|"), 1) << device(i).name();
+}
+
+// Changes of about 0.9 MB each, more than one reply of the relay holds, reach a device that was away;
+// a change the relay would refuse is refused at the write, and what is written after it still syncs.
+TEST_F(FamilySyncTest, LargeChangesReachADeviceThatWasAwayAndOneTooLargeIsRefusedAtTheWrite) {
+    formFamily();
+    if (HasFatalFailure()) return;
+    device(2).stop();
+    for (unsigned i = 0; i < 40; ++i)
+        add(0, kind("expense"), "Large " + std::to_string(i) + ": " + testenv::incompressibleText(780'000, i + 1));
+
+    const fnd::Value refused = device(0).command(
+        fnd::ValueDict{{"do", "write"},
+                       {"kind", "expense"},
+                       {"op", "add"},
+                       {"fields", kind("expense").fields("Too large: " + testenv::incompressibleText(1'200'000))}});
+    EXPECT_EQ(refused["ok"], fnd::Value(false)) << refused.toJson().substr(0, 300);
+    EXPECT_NE(refused["error"].asString().find("notes are too long to sync"), std::string::npos)
+        << refused["error"].asString();
+    add(0, kind("expense"), "After the refused one");
+
+    // By origin: the length of the notes and their last characters.
+    const std::string largeNotes = "SELECT " + originOf("Expense", "t.key") +
+                                   ", length(t.notes) || '|' || substr(t.notes, -16) FROM Expense t WHERE "
+                                   "substr(t.notes, 1, 6) IN ('Large ', 'After ', 'Too la')";
+    const auto sent = [&] { return device(0).command(fnd::ValueDict{{"do", "status"}})["outbox"] == fnd::Value(0); };
+    ASSERT_TRUE(waitFor(sent, 120)) << "A sent its changes";
+    const Rows onA = readRows(device(0).databasePath(), largeNotes.c_str());
+    ASSERT_EQ(onA.size(), 41u);
+
+    start(device(2));
+    EXPECT_TRUE(waitFor([&] { return readRows(device(2).databasePath(), largeNotes.c_str()) == onA; }, 120))
+        << "C holds " << readRows(device(2).databasePath(), largeNotes.c_str()).size() << " of them";
+    EXPECT_TRUE(waitFor([&] { return readRows(device(1).databasePath(), largeNotes.c_str()) == onA; }, 60))
+        << "B holds " << readRows(device(1).databasePath(), largeNotes.c_str()).size() << " of them";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "Classes/ledger/core/BudgetCalc.h"
 #include "Classes/ledger/core/HomeViewCache.h"
 #include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/sync/SyncStatus.h"
 #include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/RunLoop.h"
@@ -82,6 +83,7 @@ void AppTest::SetUp() {
     fnd::Clock::setManual(localTime(2026, 12, 13, 12));
     fnd::RunLoop::main().reset();
     fnd::RunLoop::main().adoptCurrentThread();
+    SyncStatus::reset();
     clearDocuments();
 }
 

@@ -34,6 +34,7 @@
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncOutbox.h"
 #include "Classes/ledger/sync/SyncPayload.h"
+#include "Classes/ledger/sync/SyncStatus.h"
 #include "Classes/ledger/sync/TransferSync.h"
 #include "Classes/ledger/sync/WriteBatch.h"
 #include "Classes/ledger/sync/WriteRules.h"
@@ -333,6 +334,9 @@ struct Cycle {
     double activeStart = 0;  // 0: the next poll starts a new active period
     int currentInterval = 0;
     bool postOnly = false;
+    // The version check was answered with a refusal that passes: the next poll asks it again
+    // instead of uploading and downloading.
+    bool versionOwed = false;
     std::unique_ptr<svc::ChangeSignal> syncRef;
     unsigned generation = 0;
 };
@@ -400,6 +404,7 @@ void DbSync::startSyncChecks() {
     auto& c = cycle();
     if (c.running || !GroupRelay::isInAGroup() || !checkDeviceID()) return;
     c.activeStart = 0;
+    c.versionOwed = false;
     c.running = true;
     syncQueue();
     // Not kept: a stop does not cancel the version check.
@@ -425,6 +430,7 @@ void DbSync::fireUpdates() { firePollTimer(true); }
 void DbSync::deleteGroup() {
     Utilities::runSql("UPDATE SyncInfo SET inAGroup='N';", "Couldn't leave group");
     stopSyncChecks();
+    SyncStatus::reset();
     Utilities::runSql("DELETE FROM SyncUpdate; vacuum;", "Couldn't clear the pending updates;");
     LedgerHooks::refreshHomeSection(HomeSectionGroup);
 }
@@ -445,10 +451,18 @@ void DbSync::checkVersionCompletion(SyncRequest& request) {
     const fnd::Value& reply = *request.result;
     if (!reply.isDict()) return;
     if (reply["result"] == fnd::Value("success")) {
+        cycle().versionOwed = false;
         GroupRelay::setRepeatIntervalBase(SyncPayload::toInteger(reply["baseCheckInterval"]).value_or(0),
                                           SyncPayload::toInteger(reply["extendedCheckInterval"]).value_or(0));
         updateDeviceList();
         receiveAndProcessUpdates();
+        return;
+    }
+    if (GroupRelay::isPassingRefusal(request.status)) {
+        // Busy, or holding wrong passwords back for a while: nothing is wrong with the group. The
+        // check is asked again at the next poll, and the sync status shows the reason meanwhile.
+        cycle().versionOwed = true;
+        armNextPoll();
         return;
     }
     stopSyncChecks();
@@ -467,11 +481,20 @@ void DbSync::receiveAndProcessUpdates() {
         c.pollTimer.reset();
         return;
     }
-    if (svc::Reachability::isReachable()) {
+    if (!svc::Reachability::isReachable()) {
+        SyncStatus::noteFailure(SyncStatus::Trouble::NoNetwork);
+    } else if (c.versionOwed) {
+        checkVersion();
+    } else {
         const bool uploadOnly = std::exchange(c.postOnly, false);
         postUpdate();
         if (!uploadOnly) receiveUpdate();
     }
+    armNextPoll();
+}
+
+void DbSync::armNextPoll() {
+    auto& c = cycle();
     const double now = fnd::Clock::now();
     if (c.activeStart == 0) {
         c.currentInterval = GroupRelay::getRepeatIntervalBase();
@@ -483,12 +506,31 @@ void DbSync::receiveAndProcessUpdates() {
 
 // ---- Upload ----
 
+namespace {
+
+// An outbox row that the relay would refuse for its size (queued by an older version) would stay
+// at the head of the outbox for good, and nothing behind it would go up: it is dropped.
+void dropTooLarge(int key, std::size_t payloadBytes) {
+    fnd::logf("Dropped pending update %d: its payload of %d bytes is too large to send", key, payloadBytes);
+    Utilities::runSql(fnd::sql("DELETE FROM SyncUpdate WHERE key = %d;", key), "Couldn't drop a pending update");
+}
+
+}  // namespace
+
 void DbSync::postUpdate() {
     fnd::SqlStatement row(Utilities::theDateBase(),
                           "SELECT key, updateType, payload, uuid FROM SyncUpdate ORDER BY key LIMIT 1");
-    if (!row.step()) return;
+    std::string payload;
+    while (true) {
+        if (!row.step()) return;
+        payload = row.columnText(2);
+        if (SyncOutbox::fitsAnUpload(payload)) break;
+        const int key = row.columnInt(0);
+        row.reset();
+        dropTooLarge(key, payload.size());
+    }
     fnd::Value body = memberBody();
-    body["payloadData"] = row.columnText(2);
+    body["payloadData"] = std::move(payload);
     body["uuid"] = row.columnText(3);
     body["updateType"] = row.columnText(1);
     SyncRequest r =
@@ -524,14 +566,18 @@ void DbSync::receiveUpdate() {
     const std::string query = "/update?pwd=" + GroupRelay::escape(GroupRelay::getGroupPassword()) +
                               "&deviceId=" + GroupRelay::escape(getDeviceID()) +
                               "&lastUpdateSeq=" + std::to_string(storedSequence());
-    queueRequest(request("GET", GroupRelay::groupPath(groupName, query), &DbSync::receiveUpdateCompletion));
+    SyncRequest r = request("GET", GroupRelay::groupPath(groupName, query), &DbSync::receiveUpdateCompletion);
+    r.download = true;
+    queueRequest(std::move(r));
 }
 
 void DbSync::receiveUpdateCompletion(SyncRequest& request) {
     if (!GroupRelay::isInAGroup()) return;
-    Utilities::runSql("UPDATE SyncInfo SET lastSync = datetime('now', 'localtime');", "Couldn't update lastSync");
     const fnd::ValueList* entries = request.result->list();
-    if (!entries || entries->empty()) return;
+    // A refusal is no sync: the sync status tells the person why it failed.
+    if (!entries) return;
+    Utilities::runSql("UPDATE SyncInfo SET lastSync = datetime('now', 'localtime');", "Couldn't update lastSync");
+    if (entries->empty()) return;
     const bool whole = applyDownloadedBatch(*entries);
     updateLastSeqNum();
     if (entries->size() < kBacklogBatch && !cutBySize(*entries)) {
@@ -634,16 +680,32 @@ void DbSync::storeDeviceList(const fnd::ValueList& devices) {
 
 void DbSync::performAsyncOperation(const std::shared_ptr<SyncRequest>& request) {
     std::optional<fnd::Value> reply;
+    long status = 0;
     if (request->method == "GET")
-        reply = GroupRelay::doGetRequest(request->url);
+        reply = GroupRelay::doGetRequest(
+            request->url, &status,
+            request->download ? GroupRelay::kDownloadTimeoutSeconds : GroupRelay::kRequestTimeoutSeconds);
     else if (request->method == "POST")
-        reply = GroupRelay::doPostRequest(request->url, request->body);
+        reply = GroupRelay::doPostRequest(request->url, request->body, &status);
     else if (request->method == "PUT")
-        reply = GroupRelay::doPutRequest(request->url, request->body);
-    if (!reply) return;
+        reply = GroupRelay::doPutRequest(request->url, request->body, &status);
+    else
+        return;
+    if (!reply) {
+        // No completion runs; only the sync status hears of it.
+        fnd::RunLoop::main().post([generation = request->generation] {
+            if (generation != cycle().generation) return;
+            SyncStatus::noteFailure(svc::Reachability::isReachable() ? SyncStatus::Trouble::NoAnswer
+                                                                     : SyncStatus::Trouble::NoNetwork);
+        });
+        return;
+    }
     request->result = std::move(reply);
+    request->status = status;
     fnd::RunLoop::main().post([request] {
-        if (request->generation == cycle().generation) request->selector(*request);
+        if (request->generation != cycle().generation) return;
+        SyncStatus::noteReply(*request->result, request->status);
+        request->selector(*request);
     });
 }
 
@@ -709,5 +771,7 @@ void DbSync::resetSyncCycleForTesting() {
     c.activeStart = 0;
     c.currentInterval = 0;
     c.postOnly = false;
+    c.versionOwed = false;
+    SyncStatus::reset();
     GroupRelay::resetRepeatIntervals();
 }

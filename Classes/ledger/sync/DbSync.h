@@ -78,6 +78,9 @@ public:
     // The steps of the cycle, as the timers and the replies call them.
     static void checkVersion();
     static void receiveAndProcessUpdates();
+    // Arms the poll timer for the next poll: the base interval in the first 300 seconds of an
+    // active period, the extended one after.
+    static void armNextPoll();
     static void postUpdate();
     static void receiveUpdate();
     static void updateLastSeqNum();

@@ -15,14 +15,24 @@ class GroupRelay {
 public:
     static constexpr double kRequestTimeoutSeconds = 10;
     static constexpr double kPutTimeoutSeconds = 2;
+    // A download may carry megabytes of payloads: it is given the time a slow line needs for the
+    // largest reply the relay sends (about 9 MiB at 80 kB/s).
+    static constexpr double kDownloadTimeoutSeconds = 120;
 
     // ---- Requests ----
-    static std::optional<fnd::Value> doGetRequest(const std::string& path);
-    static std::optional<fnd::Value> doPostRequest(const std::string& path, const fnd::Value& body);
-    static std::optional<fnd::Value> doPutRequest(const std::string& path, const fnd::Value& body);
+    // `status`, when given, receives the reply's HTTP status (0 when no reply came).
+    static std::optional<fnd::Value> doGetRequest(const std::string& path, long* status = nullptr,
+                                                  double timeoutSeconds = kRequestTimeoutSeconds);
+    static std::optional<fnd::Value> doPostRequest(const std::string& path, const fnd::Value& body,
+                                                   long* status = nullptr);
+    static std::optional<fnd::Value> doPutRequest(const std::string& path, const fnd::Value& body,
+                                                  long* status = nullptr);
     static std::optional<fnd::Value> doDeleteRequest(const std::string& path);
     // A dictionary reply whose "result" is "success".
     static bool succeeded(const std::optional<fnd::Value>& reply);
+    // A refusal that only asks to try again later: too many wrong passwords for now (429), or the
+    // service is busy (503). The group and the device are as they were.
+    static bool isPassingRefusal(long status) { return status == 429 || status == 503; }
 
     // "sync/v1/group/<group name>" followed by `rest`, as a request path.
     static std::string groupPath(const std::string& groupName, const std::string& rest = "");

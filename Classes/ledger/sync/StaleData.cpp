@@ -20,3 +20,10 @@ void StaleData::clear() const {
     if (incomeTotals) HomeViewCache::clearIncomeCache();
     if (billReminders) BillReminderSchedule::rebuild();
 }
+
+StaleData StaleData::everything() {
+    StaleData stale;
+    stale.allAccounts = stale.allBudgets = stale.budgetRanges = true;
+    stale.expenseTotals = stale.incomeTotals = stale.billReminders = true;
+    return stale;
+}

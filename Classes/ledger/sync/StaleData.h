@@ -15,4 +15,6 @@ struct StaleData {
 
     // Clears every cache it names at once.
     void clear() const;
+    // Everything: after writes were undone whose effect on the figures is not known.
+    static StaleData everything();
 };

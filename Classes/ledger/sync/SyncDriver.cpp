@@ -405,7 +405,7 @@ fnd::Value write(const fnd::Value& command) {
             if (key == 0) return answer(false, "no such " + kind);
             done = op == "update" ? k.update(key, fields) : op == "delete" && k.remove(key);
         }
-        if (!done) return answer(false, "the " + op + " failed");
+        if (!done) return answer(false, WriteRules::failureText("the " + op + " failed"));
         DbSync::fireUpdates();
         fnd::Value reply = answer(true);
         reply["key"] = key;

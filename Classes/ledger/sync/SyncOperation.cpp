@@ -53,13 +53,15 @@ SyncOperation& SyncOperation::setValue(const std::string& key, fnd::Value value)
     return *this;
 }
 
-std::optional<std::string> SyncOperation::encode(const fnd::Value& operation) {
+std::optional<std::string> SyncOperation::encode(const fnd::Value& operation, bool* tooLarge) {
     std::string json;
     try {
         json = operation.toJson();
     } catch (const std::exception&) {
         return std::nullopt;
     }
+    if (tooLarge) *tooLarge = json.size() > kMaxPayloadJson;
+    if (json.size() > kMaxPayloadJson) return std::nullopt;
     return fnd::Base64::encode(fnd::Compression::compress(json), fnd::Base64::Alphabet::UrlSafe);
 }
 

@@ -31,9 +31,9 @@ public:
     const std::string& name() const { return name_; }
     const fnd::Value& dictionary() const { return dict_; }
 
-    // The payload text of an operation dictionary; nullopt when it cannot be written as JSON
-    // (text that is not valid UTF-8).
-    static std::optional<std::string> encode(const fnd::Value& operation);
+    // The payload text of an operation dictionary; nullopt when it cannot be written as JSON (text
+    // that is not valid UTF-8) or its JSON is larger than a receiver decodes (*tooLarge set then).
+    static std::optional<std::string> encode(const fnd::Value& operation, bool* tooLarge = nullptr);
     // The operation dictionary of a payload text; nullopt unless every step decodes and the JSON
     // is an object.
     static std::optional<fnd::Value> decode(std::string_view payload);

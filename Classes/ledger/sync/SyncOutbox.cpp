@@ -6,12 +6,21 @@
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/Sql.h"
+#include "wire/SyncLimits.h"
 
-bool SyncOutbox::queueUpdate(const fnd::Value& operation, const std::string& updateType) {
-    auto payload = SyncOperation::encode(operation);
+SyncOutbox::Result SyncOutbox::queue(const fnd::Value& operation, const std::string& updateType) {
+    const std::string name = operation["Operation"].asString();
+    bool tooLarge = false;
+    auto payload = SyncOperation::encode(operation, &tooLarge);
     if (!payload) {
-        fnd::logf("Couldn't store a pending update: %@ cannot be encoded", operation["Operation"].asString());
-        return false;
+        fnd::logf("Couldn't store a pending update: %@ cannot be encoded%@", name,
+                  tooLarge ? " (too large for a receiver)" : "");
+        return tooLarge ? Result::TooLarge : Result::Failed;
+    }
+    if (!fitsAnUpload(*payload)) {
+        fnd::logf("Refused a pending update: %@ is too large to send (%d bytes, at most %d)", name,
+                  wire::SyncLimits::jsonTextBytes(*payload), wire::SyncLimits::kUploadPayloadBytes);
+        return Result::TooLarge;
     }
     const std::string uuid = DeviceUID::randomUUID();
     bool stored = Utilities::runSql(
@@ -22,7 +31,15 @@ bool SyncOutbox::queueUpdate(const fnd::Value& operation, const std::string& upd
         fnd::logf("Queued Payload (%@) Contents:", uuid);
         logContents(operation);
     }
-    return stored;
+    return stored ? Result::Queued : Result::Failed;
+}
+
+bool SyncOutbox::queueUpdate(const fnd::Value& operation, const std::string& updateType) {
+    return queue(operation, updateType) == Result::Queued;
+}
+
+bool SyncOutbox::fitsAnUpload(std::string_view payload) {
+    return wire::SyncLimits::jsonTextBytes(payload) <= wire::SyncLimits::kUploadPayloadBytes;
 }
 
 void SyncOutbox::logContents(const fnd::Value& operation) {

@@ -16,5 +16,7 @@ struct SyncRequest {
     int key = 0;                       // uploads: the outbox row
     std::string uuid;                  // uploads: the row's UUID
     std::optional<fnd::Value> result;  // the parsed reply, once it came
+    long status = 0;                   // the reply's HTTP status
+    bool download = false;             // a download, given the time its megabytes need
     unsigned generation = 0;           // replies of an older generation are dropped
 };

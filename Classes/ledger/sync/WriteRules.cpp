@@ -1,5 +1,8 @@
 #include "Classes/ledger/sync/WriteRules.h"
 
+#include <sqlcipher/sqlite3.h>
+
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -7,6 +10,7 @@
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/DeviceIdentity.h"
 #include "Classes/ledger/core/DeviceKeys.h"
+#include "Classes/ledger/core/HomeViewCache.h"
 #include "Classes/ledger/core/LedgerDate.h"
 #include "Classes/ledger/core/LedgerHooks.h"
 #include "Classes/ledger/core/Utilities.h"
@@ -16,6 +20,7 @@
 #include "Classes/ledger/sync/WriteBatch.h"
 #include "Classes/ledger/sync/WriteStatement.h"
 #include "Classes/ledger/sync/WriteTransaction.h"
+#include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
@@ -161,14 +166,121 @@ void WriteRules::addReference(SyncOperation& operation, const std::string& name,
     operation.setInt(name + "DeviceKey", deviceKeyForKey(table, key));
 }
 
-void WriteRules::afterLocalChange(const SyncOperation& operation, std::initializer_list<int> sections) {
-    queue(operation);
-    refreshHome(sections);
-}
-
 bool WriteRules::inAGroup() { return keptText("SELECT inAGroup FROM SyncInfo;") == "Y"; }
 
 bool WriteRules::queue(const SyncOperation& operation) { return !inAGroup() || queueInGroup(operation); }
+
+// ---- A local change with its queueing ----
+
+namespace {
+
+std::string& lastRefusal() {
+    static std::string reason;
+    return reason;
+}
+
+// The payload key of the longest text of an operation, looking into its lists (a split's parts).
+void longestText(const fnd::Value& value, const std::string& key, std::size_t& longest, std::string& longestKey) {
+    if (const std::string* text = value.string()) {
+        if (text->size() > longest) {
+            longest = text->size();
+            longestKey = key;
+        }
+    } else if (const fnd::ValueDict* dict = value.dict()) {
+        for (const auto& [k, v] : *dict) longestText(v, k, longest, longestKey);
+    } else if (const fnd::ValueList* list = value.list()) {
+        for (const auto& v : *list) longestText(v, key, longest, longestKey);
+    }
+}
+
+bool keyNames(std::string key, std::string_view word) {
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key.find(word) != std::string::npos;
+}
+
+// What the person reads when a change is too large to send, naming the text that made it so.
+std::string tooLargeReason(const fnd::Value& operation) {
+    std::size_t longest = 0;
+    std::string key;
+    longestText(operation, "", longest, key);
+    if (keyNames(key, "notes"))
+        return L("The notes are too long to sync with your family group. Shorten them and save again.");
+    if (keyNames(key, "name") || key == "incomeText")
+        return L("The name is too long to sync with your family group. Shorten it and save again.");
+    return L("The texts of this entry are too long to sync with your family group. Shorten them and save again.");
+}
+
+bool transactionOpen() {
+    sqlite3* handle = Utilities::theDateBase();
+    return handle && sqlite3_get_autocommit(handle) == 0;
+}
+
+bool runKept(std::string_view sql, const char* message) {
+    WriteStatement statement(sql);
+    if (statement.run()) return true;
+    fnd::logf("%@: %@ [%@].\n", message, statement.sql(), statement.errorText());
+    return false;
+}
+
+}  // namespace
+
+const std::string& WriteRules::refusalOfLastChange() { return lastRefusal(); }
+
+std::string WriteRules::failureText(const std::string& formMessage) {
+    if (lastRefusal().empty()) return formMessage;
+    std::string text = formMessage;
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text + ". " + lastRefusal();
+}
+
+WriteRules::QueuedChange::QueuedChange() {
+    lastRefusal().clear();
+    inGroup_ = inAGroup();
+    if (!inGroup_) return;
+    if (transactionOpen()) {
+        inSavepoint_ = runKept("SAVEPOINT queued;", "Couldn't begin savepoint");
+        return;
+    }
+    // A batch of its own, so that the change's writes are savepoints of it and what they make stale
+    // in the caches is cleared once the step has ended.
+    batch_ = std::make_unique<WriteBatch>();
+}
+
+// Reached with the step still open only when the change itself failed: it undid its own writes.
+WriteRules::QueuedChange::~QueuedChange() { endUncommitted(); }
+
+bool WriteRules::QueuedChange::queueAndCommit(const SyncOperation& operation) {
+    const SyncOutbox::Result queued = SyncOutbox::queue(operation.dictionary(), "Any");
+    if (queued == SyncOutbox::Result::TooLarge) lastRefusal() = tooLargeReason(operation.dictionary());
+    bool committed = false;
+    if (queued == SyncOutbox::Result::Queued) {
+        if (inSavepoint_)
+            committed = runKept("RELEASE queued;", "Couldn't release savepoint");
+        else
+            committed = !batch_ || !batch_->ok() || batch_->commit();
+        if (committed) {
+            inSavepoint_ = false;
+            batch_.reset();
+            return true;
+        }
+    }
+    fnd::logf("%@ was not written: its operation could not be queued", operation.name());
+    endUncommitted();
+    // The change's writes may have refilled figures from what they wrote: every cached figure is
+    // read again from the ledger as it is now.
+    StaleData::everything().clear();
+    HomeViewCache::clearAll();
+    return false;
+}
+
+void WriteRules::QueuedChange::endUncommitted() {
+    if (inSavepoint_) {
+        runKept("ROLLBACK TO queued;", "Couldn't roll back savepoint");
+        runKept("RELEASE queued;", "Couldn't roll back savepoint");
+        inSavepoint_ = false;
+    }
+    batch_.reset();  // rolls its transaction back
+}
 
 bool WriteRules::queueInGroup(const SyncOperation& operation) {
     return SyncOutbox::queueUpdate(operation.dictionary(), "Any");

@@ -27,6 +27,7 @@
 #include "Classes/ledger/sync/SyncPayload.h"
 #include "Platform/foundation/SqlStatement.h"
 
+class WriteBatch;
 class WriteTransaction;
 
 class WriteRules {
@@ -95,22 +96,53 @@ public:
     // builds its operation - after the change, so an update names the row as it is now - which is
     // queued while in a group, and the home screen's sections are refreshed (a write that joins its
     // caller's transaction names none: the caller refreshes). Answers the result.
+    // In a group the change and its queueing are one step: a change whose operation cannot be
+    // queued (too large to send, or the outbox failed) is undone whole and answers 0 or false, with
+    // the reason in refusalOfLastChange() when the person can act on it.
     template <class Change, class Operation>
     static auto localChange(Change change, Operation operation, std::initializer_list<int> sections = {}) {
+        QueuedChange step;
         const auto result = change();
         if (!result) return result;
         // Outside a group nothing is sent, so the operation and its look-ups are not made at all.
-        if (inAGroup()) queueInGroup(operation(result));
+        if (step.inGroup() && !step.queueAndCommit(operation(result))) return decltype(result){};
         refreshHome(sections);
         return result;
     }
     // The same for a delete, whose operation names the row as it was before the change.
     template <class Change>
     static bool localDelete(const SyncOperation& operation, Change change, std::initializer_list<int> sections = {}) {
+        QueuedChange step;
         if (!change()) return false;
-        afterLocalChange(operation, sections);
+        if (step.inGroup() && !step.queueAndCommit(operation)) return false;
+        refreshHome(sections);
         return true;
     }
+    // Why the last local change was refused, in words for the person: a sentence that a form adds to
+    // its own message of a failed write; "" when it was not refused for a reason of its own.
+    static const std::string& refusalOfLastChange();
+    // A form's message of a failed write with the reason of the refusal, when there was one.
+    static std::string failureText(const std::string& formMessage);
+
+    // A local change with its queueing, while in a group: a transaction of its own (or a savepoint
+    // of the caller's) that commits once the operation is queued, and is rolled back otherwise -
+    // the ledger, and the figures cached from it, as they were before the change.
+    class QueuedChange {
+    public:
+        QueuedChange();
+        ~QueuedChange();
+        QueuedChange(const QueuedChange&) = delete;
+        QueuedChange& operator=(const QueuedChange&) = delete;
+        bool inGroup() const { return inGroup_; }
+        // Queues the operation and commits the step; false (all undone) when either failed.
+        bool queueAndCommit(const SyncOperation& operation);
+
+    private:
+        void endUncommitted();
+        bool inGroup_ = false;
+        std::unique_ptr<WriteBatch> batch_;  // the step's own transaction
+        bool inSavepoint_ = false;           // the step is a savepoint of the caller's transaction
+    };
 
     // ---- After the change ----
     // Whether this device is in a group (SyncServer::isInAGroup, with its query kept prepared).
@@ -122,10 +154,6 @@ public:
     static bool queueInGroup(const SyncOperation& operation);
     // Clears what a change made stale at once; while a WriteBatch is open, once when the batch ends.
     static void clearStale(const StaleData& stale);
-    // Queues the operation and refreshes the sections; a failed queueing is logged and the local
-    // change stays.
-    static void afterLocalChange(const SyncOperation& operation, std::initializer_list<int> sections);
-
     // The home screen's refresh of each HomeSection, in order (through LedgerHooks).
     static void refreshHome(std::initializer_list<int> sections);
 

@@ -11,6 +11,7 @@
 #include "Classes/ledger/sync/AccountSync.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/SyncServer.h"
+#include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/screens/accounts/AccountIconSelectVC.h"
 #include "Classes/screens/entry/CurrencyCodePickerViewController.h"
 #include "Classes/screens/entry/DatePickerViewController.h"
@@ -210,7 +211,7 @@ void AccountAddViewController::addUpdateAccount() {
 
     if (editing()) {
         if (!AccountSync::updateAccount(*account, name, type, iconName, *amount, balanceDate, include))
-            return say(L("Couldn't save the account"));
+            return say(WriteRules::failureText(L("Couldn't save the account")));
         account->balance = *amount;
         account->balanceDate = balanceDate;
     } else {
@@ -218,7 +219,7 @@ void AccountAddViewController::addUpdateAccount() {
         if (!taken) return say(L("Couldn't get account key"));
         if (*taken) return say(L("An account with this name/type already exists"));
         const int key = AccountSync::addAccount(name, type, iconName, currency_->text(), *amount, balanceDate, include);
-        if (key == 0) return say(L("Couldn't save the account"));
+        if (key == 0) return say(WriteRules::failureText(L("Couldn't save the account")));
         Utilities::runSql(fnd::sql("UPDATE Settings SET lastUsedAccount = %d;", key), "Couldn't set lastUsedAccount");
     }
     if (navigationController()) navigationController()->popViewController(true);

@@ -5,6 +5,7 @@
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/SubCategorySync.h"
 #include "Classes/ledger/sync/SyncServer.h"
+#include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/screens/accounts/AccountAddViewController.h"
 #include "Classes/screens/accounts/BudgetAmountPad.h"
 #include "Classes/screens/accounts/BudgetHistoryViewController.h"
@@ -339,7 +340,7 @@ void BudgetAddViewController::updateBudget() {
     if (!SubCategorySync::setBudget2(subCategory.catKey, subCategory.key, expenseType, amountText(*amount),
                                      budgetCycleIndex_, *startDay_, rolloverSwitch_->isOn(), amountText(*rollover), "E",
                                      0, true, true))
-        return say(L("Couldn't save the budget"));
+        return say(WriteRules::failureText(L("Couldn't save the budget")));
     statusMessage_->setHidden(true);
     if (delegate) delegate->childControllerDone(*this, true, nullptr, nullptr, nullptr);
     DbSync::fireUpdates();

@@ -7,6 +7,7 @@
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/BudgetSync.h"
 #include "Classes/ledger/sync/SyncServer.h"
+#include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/screens/accounts/AccountAddViewController.h"
 #include "Classes/screens/accounts/BudgetAmountPad.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
@@ -180,7 +181,7 @@ void BudgetOverrideController::saveButtonPressed() {
         !BudgetSync::setBudgetFuture(subCategory.catKey, subCategory.key, budgetCycle_,
                                      startDates_[static_cast<std::size_t>(row)],
                                      endDates_[static_cast<std::size_t>(row)], text))
-        return say(L("Couldn't save the override"));
+        return say(WriteRules::failureText(L("Couldn't save the override")));
     say(L("Saved"));
     saveButton_->setEnabled(false);
 }

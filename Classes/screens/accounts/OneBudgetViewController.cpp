@@ -6,6 +6,7 @@
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/BudgetSync.h"
 #include "Classes/ledger/sync/SyncServer.h"
+#include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/screens/accounts/AccountAddViewController.h"
 #include "Classes/screens/accounts/BudgetAmountPad.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
@@ -88,7 +89,7 @@ void OneBudgetViewController::saveOneBudgetSettings() {
     };
     if (!amount) return refuse(L("The amount is not a number."));
     if (!BudgetSync::setOneBudget(fnd::format(BVAppSettings::getcFormat(), *amount)))
-        return refuse(L("Couldn't save the total budget."));
+        return refuse(WriteRules::failureText(L("Couldn't save the total budget.")));
 }
 
 void OneBudgetViewController::infoButtonPressed() {

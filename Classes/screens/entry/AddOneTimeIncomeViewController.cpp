@@ -7,6 +7,7 @@
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/IncomeSync.h"
 #include "Classes/ledger/sync/SyncServer.h"
+#include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/screens/entry/AccountViewController.h"
 #include "Classes/screens/entry/DatePickerViewController.h"
 #include "Classes/screens/entry/EntryFormControls.h"
@@ -177,7 +178,7 @@ void AddOneTimeIncomeViewController::addUpdateOneTimeIncome() {
                                           0, notes_->text(), addIncomeToAccountKey, true) > 0;
     if (!saved) {
         setSaving(false);
-        return say(L("Couldn't save the income"));
+        return say(WriteRules::failureText(L("Couldn't save the income")));
     }
     hideStatus();
     DbSync::fireUpdates();

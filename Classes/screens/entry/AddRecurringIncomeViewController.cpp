@@ -8,6 +8,7 @@
 #include "Classes/ledger/sync/IncomeSync.h"
 #include "Classes/ledger/sync/RecurringIncomeSync.h"
 #include "Classes/ledger/sync/SyncServer.h"
+#include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/screens/entry/AccountViewController.h"
 #include "Classes/screens/entry/EntryFormControls.h"
 #include "Classes/screens/entry/IncomeRows.h"
@@ -159,7 +160,7 @@ void AddRecurringIncomeViewController::addUpdateRecurringIncome() {
     say(L("Saving"));
     const bool saved = writeAllOrNothing([&] { return writeSave(start, end); });
     setSaving(false);
-    if (!saved) return say(L("Couldn't save the recurring income: nothing was saved"));
+    if (!saved) return say(WriteRules::failureText(L("Couldn't save the recurring income: nothing was saved")));
     hideStatus();
     tellDelegate(true);
     DbSync::fireUpdates();

@@ -8,6 +8,7 @@
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Classes/ledger/sync/TransferSync.h"
 #include "Classes/ledger/sync/WriteBatch.h"
+#include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/screens/entry/EntryFormLook.h"
 #include "Classes/screens/entry/RecurringDateRequest.h"
 #include "Classes/screens/entry/RecurringRows.h"
@@ -266,7 +267,7 @@ void AddRecurringTransferViewController::addUpdateRecurringTransfer() {
     if (!written) {
         saving_ = false;
         saveButton_->setEnabled(true);
-        return say(L("Couldn't save the recurring transfer; no transfer was written"));
+        return say(WriteRules::failureText(L("Couldn't save the recurring transfer; no transfer was written")));
     }
     statusLabel_->setHidden(true);
     finish(true);

@@ -8,6 +8,7 @@
 #include "Classes/ledger/sync/RecurringBillSync.h"
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Classes/ledger/sync/WriteBatch.h"
+#include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/screens/entry/AccountViewController.h"
 #include "Classes/screens/entry/AdditionalBillOptions.h"
 #include "Classes/screens/entry/DatePickerViewController.h"
@@ -496,8 +497,8 @@ void BillAddViewController::addUpdateBill() {
     if (!write(due, end, notesText)) {
         saving_ = false;
         if (saveButton_) saveButton_->setEnabled(true);
-        return say(recurringMode() ? L("Couldn't save the recurring bill; no bill was written")
-                                   : L("Couldn't save the bill"));
+        return say(WriteRules::failureText(recurringMode() ? L("Couldn't save the recurring bill; no bill was written")
+                                                           : L("Couldn't save the bill")));
     }
     popSelf();
     DbSync::fireUpdates();

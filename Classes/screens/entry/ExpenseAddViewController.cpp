@@ -7,6 +7,7 @@
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/ExpenseSync.h"
 #include "Classes/ledger/sync/SyncServer.h"
+#include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/screens/app/iBrivaneAppDelegate.h"
 #include "Classes/screens/entry/AccountViewController.h"
 #include "Classes/screens/entry/DatePickerViewController.h"
@@ -576,7 +577,7 @@ void ExpenseAddViewController::addUpdateExpense() {
                                             true);
     if (key == 0) {
         clearSaving();
-        return say(L("Couldn't save the expense"));
+        return say(WriteRules::failureText(L("Couldn't save the expense")));
     }
     if (!editing()) {
         s.rememberedDate = expDate_->text();

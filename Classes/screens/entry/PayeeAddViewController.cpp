@@ -6,6 +6,7 @@
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/PayeeSync.h"
 #include "Classes/ledger/sync/SyncServer.h"
+#include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/screens/entry/NameFolding.h"
 #include "Classes/screens/look/ImageCache.h"
 #include "Classes/screens/look/ScreenLook.h"
@@ -184,7 +185,7 @@ void PayeeAddViewController::addUpdatePayee() {
             Utilities::runSql(fnd::sql("UPDATE Settings SET lastUsedPayee = %d;", key), "Couldn't set lastUsedPayee");
     }
     if (!written) {
-        statusMessage_->setText(L("The payee could not be saved."));
+        statusMessage_->setText(WriteRules::failureText(L("The payee could not be saved.")));
         return;
     }
     finish();

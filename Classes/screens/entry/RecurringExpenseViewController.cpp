@@ -7,6 +7,7 @@
 #include "Classes/ledger/sync/ExpenseSync.h"
 #include "Classes/ledger/sync/RecurringExpenseSync.h"
 #include "Classes/ledger/sync/SyncServer.h"
+#include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/screens/entry/AccountViewController.h"
 #include "Classes/screens/entry/EntryFormControls.h"
 #include "Classes/screens/entry/ExpenseRows.h"
@@ -213,7 +214,7 @@ void RecurringExpenseViewController::saveSettings() {
     setSaving(true);
     const bool saved = writeAllOrNothing([&] { return writeSave(catKey, subCatKey, start, end); });
     setSaving(false);
-    if (!saved) return say(L("Couldn't save the recurring expense: nothing was saved"));
+    if (!saved) return say(WriteRules::failureText(L("Couldn't save the recurring expense: nothing was saved")));
     popSelf();
     DbSync::fireUpdates();
 }

@@ -5,6 +5,7 @@
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Classes/ledger/sync/TransferSync.h"
+#include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/screens/entry/DatePickerViewController.h"
 #include "Classes/screens/entry/EntryFormLook.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
@@ -288,7 +289,7 @@ void TransferViewController::doTransfer() {
                                           currencyAmount_->text(), 0, notes_->text(), bill.get(), true) != 0;
     if (!saved) {
         doTransferButton_->setEnabled(true);
-        return say(L("Couldn't save the transfer"));
+        return say(WriteRules::failureText(L("Couldn't save the transfer")));
     }
     saved_ = true;
     say(L("Transfer Complete"));

@@ -6,6 +6,7 @@
 #include "Classes/ledger/core/HomeViewCache.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/core/WatchDataProvider.h"
+#include "Classes/ledger/sync/SyncStatus.h"
 #include "Platform/foundation/DateFormatter.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/HtmlEscape.h"
@@ -100,6 +101,7 @@ bool HomeFigures::isInAGroup() {
 }
 
 std::string HomeFigures::lastSyncText() {
+    if (const auto failure = SyncStatus::shownFailure()) return SyncStatus::shortLine(*failure);
     const std::string stamp =
         Utilities::getSingleValueFromSql("SELECT lastSync FROM SyncInfo;", "Couldn't get lastSync time");
     return fnd::format("%@: %@", L("Last sync"), syncTimeCaption(stamp));

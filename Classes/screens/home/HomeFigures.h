@@ -38,7 +38,8 @@ public:
     // The value of a sum query; an empty or failed sum is 0.
     static double sum(const std::string& sql, const std::string& errorMsg);
 
-    // Family Sync: SyncInfo.inAGroup reads "Y"; the line "Last sync: <time>".
+    // Family Sync: SyncInfo.inAGroup reads "Y"; the line "Last sync: <time>", or why sync has been
+    // failing for a while.
     static bool isInAGroup();
     static std::string lastSyncText();
     // The width a caption of the Family Sync area takes on one line in `font` (Label::sizeToFit).

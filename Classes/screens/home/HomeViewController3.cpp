@@ -6,6 +6,7 @@
 #include "Classes/ledger/core/HomeViewCache.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
+#include "Classes/ledger/sync/SyncStatus.h"
 #include "Classes/screens/entry/AccountNavBarView.h"
 #include "Classes/screens/home/HomeFigures.h"
 #include "Classes/screens/home/HomeViewCell.h"
@@ -22,6 +23,7 @@
 #include "Classes/screens/look/iOS7Theme.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
+#include "Platform/foundation/NotificationCenter.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/ui/NavigationController.h"
 
@@ -83,6 +85,7 @@ int HomeViewController3::titleMonthOffset(int cycleStartDay, int today) {
 HomeViewController3::HomeViewController3() { setTitle(L("Brivane")); }
 
 HomeViewController3::~HomeViewController3() {
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
     if (popoverController_) popoverController_->dismissPopover(false);
     if (webView_) webView_->setDelegate(nullptr);
     if (nsTimer_) nsTimer_->invalidate();
@@ -176,7 +179,12 @@ std::shared_ptr<ui::View> HomeViewController3::buildSyncArea() {
     syncTime_ = syncLabel({-3, 19, 170, 20}, "", ui::TextAlignment::Center, 10);
     for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{l1_, syncButton_, l2_, syncTime_})
         area->addSubview(v);
+    syncTime_->setAdjustsFontSizeToFitWidth(true);
     timerFunc(nullptr);
+    // A failure of sync shown, changed or ended: the line says it at once.
+    fnd::NotificationCenter::defaultCenter().removeObserver(this, SyncStatus::kChanged);
+    fnd::NotificationCenter::defaultCenter().addObserver(this, SyncStatus::kChanged,
+                                                         [this] { syncTime_->setText(HomeFigures::lastSyncText()); });
     return area;
 }
 

@@ -7,6 +7,7 @@
 #include "Classes/ledger/core/HomeViewCache.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
+#include "Classes/ledger/sync/SyncStatus.h"
 #include "Classes/screens/home/HomeFigures.h"
 #include "Classes/screens/home/HomeViewCell9.h"
 #include "Classes/screens/home/HomeViewCellRPV9.h"
@@ -22,6 +23,7 @@
 #include "Classes/screens/look/iOS7Theme.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
+#include "Platform/foundation/NotificationCenter.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/ui/Device.h"
 #include "Platform/ui/NavigationController.h"
@@ -93,6 +95,7 @@ HomeViewController9::Sizes HomeViewController9::sizesForHeight(double height) {
 HomeViewController9::HomeViewController9() { setTitle(L("Brivane")); }
 
 HomeViewController9::~HomeViewController9() {
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
     if (webView_) webView_->setDelegate(nullptr);
     if (nsTimer_) nsTimer_->invalidate();
 }
@@ -179,7 +182,12 @@ void HomeViewController9::buildSyncBar() {
                           ui::Font::named(AppPalette::systemFontNameRegular(), 10), ui::Color::gray());
     for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{l1_, syncButton_, l2_, syncTime_})
         area->addSubview(v);
+    syncTime_->setAdjustsFontSizeToFitWidth(true);
     timerFunc(nullptr);
+    // A failure of sync shown, changed or ended: the line says it at once.
+    fnd::NotificationCenter::defaultCenter().removeObserver(this, SyncStatus::kChanged);
+    fnd::NotificationCenter::defaultCenter().addObserver(this, SyncStatus::kChanged,
+                                                         [this] { syncTime_->setText(HomeFigures::lastSyncText()); });
     toolbar_->setItems({ui::BarButtonItem::flexibleSpace(), ui::BarButtonItem::withCustomView(area),
                         ui::BarButtonItem::flexibleSpace()});
     view()->addSubview(toolbar_);

@@ -4,6 +4,7 @@
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/GroupMembership.h"
 #include "Classes/ledger/sync/SyncServer.h"
+#include "Classes/ledger/sync/SyncStatus.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Classes/screens/look/ImageCache.h"
 #include "Classes/screens/look/ScreenLook.h"
@@ -12,6 +13,7 @@
 #include "Platform/foundation/DateFormatter.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
+#include "Platform/foundation/NotificationCenter.h"
 #include "Platform/services/Reachability.h"
 #include "Platform/ui/Device.h"
 #include "Platform/ui/Layout.h"
@@ -33,6 +35,9 @@ std::pair<std::string, std::string> lastSyncTexts() {
     timeText.setPattern("hh:mm:ss a");
     return {dateText.string(*date), timeText.string(*date)};
 }
+
+// The height of the line that says why sync fails, above the group's rows.
+constexpr double kFailureHeight = 40;
 
 std::shared_ptr<ui::Label> rowLabel(ui::Rect frame) {
     auto label = std::make_shared<ui::Label>(frame);
@@ -60,6 +65,7 @@ LeaveGroupViewController::LeaveGroupViewController()
 }
 
 LeaveGroupViewController::~LeaveGroupViewController() {
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
     if (nsTimer_) nsTimer_->invalidate();
     if (alert_) alert_->setDelegate(nullptr);
 }
@@ -77,6 +83,10 @@ void LeaveGroupViewController::viewDidLoad() {
         syncNowButton_->setImage(*image, ui::ControlState::Highlighted);
     }
     for (const auto& table : {topTable_, bottomTable_}) table->setRowHeight(40);
+    fnd::NotificationCenter::defaultCenter().addObserver(this, SyncStatus::kChanged, [this] {
+        showLastSync();
+        topTable_->reloadData();
+    });
 }
 
 void LeaveGroupViewController::viewWillAppear(bool) { setTitle(L("Family Sync")); }
@@ -90,6 +100,24 @@ void LeaveGroupViewController::showLastSync() {
 }
 
 // ---- Tables ----
+
+double LeaveGroupViewController::tableViewHeightForHeaderInSection(ui::TableView& t, int) {
+    return &t == topTable_.get() && SyncStatus::shownFailure() ? kFailureHeight : -1;
+}
+
+std::shared_ptr<ui::View> LeaveGroupViewController::tableViewViewForHeaderInSection(ui::TableView& t, int) {
+    const auto failure = SyncStatus::shownFailure();
+    if (&t != topTable_.get() || !failure) return nullptr;
+    auto header = std::make_shared<ui::View>(ui::Rect{0, 0, t.frame().width, kFailureHeight});
+    auto line = rowLabel({20, 2, t.frame().width - 40, kFailureHeight - 4});
+    line->setText(SyncStatus::failureLine(*failure));
+    line->setFont(ui::Font::system(13));
+    line->setNumberOfLines(2);
+    line->setAdjustsFontSizeToFitWidth(true);
+    line->setTextColor(UIColor_myadditions::tangoScarletRedDark());
+    header->addSubview(line);
+    return header;
+}
 
 int LeaveGroupViewController::tableViewNumberOfRowsInSection(ui::TableView& t, int) {
     if (&t == topTable_.get()) return 3;

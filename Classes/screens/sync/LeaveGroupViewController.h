@@ -1,9 +1,9 @@
 #pragma once
-// "Family Sync", for a device in a group: the group's name and the time of the last sync, an
-// immediate sync, the device list, the group password mailed to the address given at creation,
-// the initial data sent from the primary or received on a secondary, and leaving the group (on the
-// primary: deleting it). Requests go to the service on the main thread; one that fails says why
-// and changes nothing.
+// "Family Sync", for a device in a group: the group's name and the time of the last sync (and, once
+// sync has been failing for a while, since when and why, above the group's rows), an immediate sync, the device list,
+// the group password mailed to the address given at creation, the initial data sent from the primary or received on a
+// secondary, and leaving the group (on the primary: deleting it). Requests go to the service on the main thread; one
+// that fails says why and changes nothing.
 #include <memory>
 #include <string>
 
@@ -41,6 +41,8 @@ public:
     int tableViewNumberOfRowsInSection(ui::TableView& t, int section) override;
     ui::TableViewCellPtr tableViewCellForRow(ui::TableView& t, ui::IndexPath ip) override;
     double tableViewHeightForRow(ui::TableView&, ui::IndexPath) override { return 40; }
+    double tableViewHeightForHeaderInSection(ui::TableView& t, int section) override;
+    std::shared_ptr<ui::View> tableViewViewForHeaderInSection(ui::TableView& t, int section) override;
     void tableViewDidSelectRow(ui::TableView& t, ui::IndexPath ip) override;
 
     bool isPrimary() const { return isPrimary_; }

@@ -7,17 +7,23 @@
 #include "Classes/ledger/sync/PayeeSync.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncServer.h"
+#include "Classes/ledger/sync/SyncStatus.h"
+#include "Classes/ledger/sync/WriteRules.h"
 #include "LiveRelay.h"
 #include "Platform/foundation/Files.h"
+#include "Platform/foundation/NotificationCenter.h"
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/services/ChangeSignal.h"
 #include "Platform/services/Reachability.h"
 #include "Platform/services/SystemSound.h"
+#include "support/IncompressibleText.h"
 #include "support/LoopbackHttpServer.h"
+#include "wire/SyncLimits.h"
 
 namespace {
 
 using namespace synctest;
+using testenv::incompressibleText;
 using testenv::LoopbackHttpServer;
 
 void advance(double seconds) { fnd::RunLoop::main().advance(seconds); }
@@ -357,5 +363,121 @@ TEST_F(DbSyncCycleTest, AnOperationReceivedTwiceIsAppliedOnce) {
     EXPECT_EQ(payees("Twice"), 1);
     EXPECT_EQ(stored(), 1);
 }
+
+TEST_F(DbSyncCycleTest, AChangeTooLargeToSendIsRefusedWholeAndLaterChangesGoUp) {
+    inTheGroup();
+    const std::string tooLong = incompressibleText(1'200'000);
+    EXPECT_EQ(PayeeSync::addPayee("Too long", "", "", "", tooLong), 0);
+    EXPECT_EQ(payees("Too long"), 0);
+    EXPECT_EQ(outboxSize(), 0);
+    EXPECT_NE(WriteRules::refusalOfLastChange().find("notes are too long to sync"), std::string::npos)
+        << WriteRules::refusalOfLastChange();
+
+    const int kept = PayeeSync::addPayee("Kept", "", "", "", "Short notes");
+    ASSERT_NE(kept, 0);
+    EXPECT_EQ(WriteRules::refusalOfLastChange(), "");
+    Payee payee{kept, "Kept", "", "", "", "Short notes"};
+    EXPECT_FALSE(PayeeSync::updatePayee(payee, "Kept", "", "", "", tooLong));
+    EXPECT_EQ(value(fnd::sql("SELECT notes FROM Payee WHERE key = %d;", kept)), "Short notes") << "the edit is undone";
+    EXPECT_EQ(outboxSize(), 1);
+
+    // Just below the limit still goes (about 0.9 MB of notes).
+    ASSERT_NE(PayeeSync::addPayee("Large", "", "", "", incompressibleText(850'000, 2)), 0);
+    ASSERT_NE(PayeeSync::addPayee("After", "", "", "", ""), 0);
+    DbSync::fireUpdates();
+    ASSERT_TRUE(pump([] { return outboxSize() == 0; }));
+    EXPECT_EQ(payeeNames(primary->download()), (std::vector<std::string>{"Kept", "Large", "After"}));
+}
+
+TEST_F(DbSyncCycleTest, AnOutboxRowTooLargeToSendIsDroppedSoTheOnesBehindItGoUp) {
+    inTheGroup();
+    // As an earlier version could queue it: the relay answers 413 to it every time.
+    const std::string oversized(wire::SyncLimits::kUploadBodyBytes, 'A');
+    run(fnd::sql("INSERT INTO SyncUpdate (updateType, payload, uuid) VALUES ('Any', %@, 'OLD-UUID');", oversized));
+    ASSERT_NE(PayeeSync::addPayee("Behind it", "", "", "", ""), 0);
+    DbSync::fireUpdates();
+    ASSERT_TRUE(pump([] { return outboxSize() == 0; }));
+    EXPECT_EQ(payeeNames(primary->download()), std::vector<std::string>{"Behind it"});
+}
+
+TEST_F(DbSyncCycleTest, AVersionCheckAnsweredBusyIsAskedAgainAtTheNextPollWithoutStoppingSync) {
+    LoopbackHttpServer busy([](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::json(R"({"result":"failure","reason":"Busy; try again later"})", 503);
+    });
+    joinFamily(*primary);
+    useSyncUrl(busy.baseUrl());
+    advance(1.0);  // the version check after the start
+    ASSERT_TRUE(pump([] { return pollIn() > 0; })) << "the next poll is armed";
+    settle();
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_TRUE(DbSync::isRunning());
+
+    useSyncUrl(relay->baseUrl());
+    upload("After the busy check");
+    poll();  // the version check again, then the poll's download
+    ASSERT_TRUE(pump([] { return payees("After the busy check") == 1; }));
+    EXPECT_TRUE(alerts.empty());
+}
+
+// How sync fails, and what the person reads once it has failed for a minute.
+struct Trouble {
+    const char* name;
+    enum { Offline, Stopped, Answers } way;
+    int status;  // Answers: the status of every reply, with the reason below
+    const char* reason;
+    const char* shown;
+};
+
+class SyncTroubleTest : public DbSyncCycleTest, public ::testing::WithParamInterface<Trouble> {};
+
+TEST_P(SyncTroubleTest, SyncFailingForAMinuteIsShownWithWhyUntilItWorksAgain) {
+    const Trouble& t = GetParam();
+    inTheGroup();
+    int told = 0;
+    fnd::NotificationCenter::defaultCenter().addObserver(this, SyncStatus::kChanged, [&] { ++told; });
+    LoopbackHttpServer refusing([&](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::json(std::string(R"({"result":"failure","reason":")") + t.reason + "\"}", t.status);
+    });
+    if (t.way == Trouble::Offline) svc::Reachability::setStatusForTesting(svc::NetworkStatus::NotReachable);
+    if (t.way == Trouble::Stopped) relay->stop();
+    if (t.way == Trouble::Answers) useSyncUrl(refusing.baseUrl());
+
+    poll();  // the first failure
+    settle();
+    advance(SyncStatus::kShownAfterSeconds - 1);  // polls fail on meanwhile
+    settle();
+    EXPECT_FALSE(SyncStatus::shownFailure()) << "a failure of less than a minute is no news";
+    EXPECT_EQ(told, 0);
+    advance(1);
+    settle();
+    const auto failure = SyncStatus::shownFailure();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(SyncStatus::reasonText(*failure), t.shown);
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(DbSync::isRunning()) << "a passing failure does not stop sync";
+
+    svc::Reachability::setStatusForTesting(svc::NetworkStatus::ReachableViaWiFiNetwork);
+    if (t.way == Trouble::Stopped) relay->start();
+    useSyncUrl(relay->baseUrl());
+    upload("After the trouble");
+    poll();
+    settle();
+    ASSERT_TRUE(pump([] { return payees("After the trouble") == 1; }));
+    EXPECT_FALSE(SyncStatus::shownFailure());
+    EXPECT_EQ(told, 2);
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, SyncTroubleTest,
+    ::testing::Values(Trouble{"Offline", Trouble::Offline, 0, "", "No network connection"},
+                      Trouble{"RelayStopped", Trouble::Stopped, 0, "", "The sync service does not answer"},
+                      Trouble{"Busy", Trouble::Answers, 503, "Busy; try again later",
+                              "The sync service is busy; sync will try again later"},
+                      Trouble{"HoldingBack", Trouble::Answers, 429, "Too many wrong passwords; try again later",
+                              "The sync service is holding requests back for a while; sync will try again later"},
+                      Trouble{"Refused", Trouble::Answers, 400, "Missing or invalid field: deviceId",
+                              "Missing or invalid field: deviceId"}),
+    [](const ::testing::TestParamInfo<Trouble>& row) { return std::string(row.param.name); });
 
 }  // namespace

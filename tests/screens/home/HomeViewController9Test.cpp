@@ -4,6 +4,7 @@
 #include "Classes/ledger/core/BudgetCalc.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/core/WatchDataProvider.h"
+#include "Classes/ledger/sync/SyncStatus.h"
 #include "Classes/screens/home/FrontViewController.h"
 #include "Classes/screens/home/HomeViewCell9.h"
 #include "Classes/screens/home/HomeViewCellRPV9.h"
@@ -330,6 +331,22 @@ TEST_P(HomeViewController9Test, FamilySyncBarShowsWhileInAGroup) {
     exec("UPDATE SyncInfo SET lastSync = 'soon';");
     home().updateSection(0);
     EXPECT_EQ(home().syncTime()->text(), "Last sync: soon");
+}
+
+TEST_P(HomeViewController9Test, TheLastSyncLineSaysWhySyncHasBeenFailingForAMinute) {
+    exec("UPDATE SyncInfo SET inAGroup = 'Y', lastSync = '2026-12-13 09:05:30';");
+    open();
+    const std::string lastSync = "Last sync: Dec 13, 09:05:30 AM";
+    ASSERT_EQ(home().syncTime()->text(), lastSync);
+    SyncStatus::noteFailure(SyncStatus::Trouble::NoNetwork);
+    d.advance(59);
+    EXPECT_EQ(home().syncTime()->text(), lastSync) << "a short failure is no news";
+    d.advance(1);
+    EXPECT_EQ(home().syncTime()->text(), "Sync failing: no network");
+    SyncStatus::noteFailure(SyncStatus::Trouble::Later, "503");
+    EXPECT_EQ(home().syncTime()->text(), "Sync waiting: the service asks to try later");
+    SyncStatus::noteSuccess();
+    EXPECT_EQ(home().syncTime()->text(), lastSync);
 }
 
 TEST_P(HomeViewController9Test, ChartShowsTheLastSixCyclesOldestFirst) {

@@ -1,5 +1,6 @@
 #include <stdlib.h>
 
+#include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Classes/screens/sync/LeaveGroupViewController.h"
 #include "GroupScreenFixture.h"
@@ -120,6 +121,36 @@ TEST_F(LeaveGroupViewControllerOnPhoneTest, SyncNowSpinsForTwoSecondsAndThenShow
     EXPECT_FALSE(indicator()->isAnimating());
     EXPECT_EQ(d.text("lastSyncDate"), "December 13, 2026");
     EXPECT_EQ(d.text("lastSyncTime"), "12:00:" + stamped.substr(17) + " PM");
+}
+
+TEST_F(LeaveGroupViewControllerOnPhoneTest, ASyncFailingForAMinuteIsShownWithWhyUntilItWorksAgain) {
+    createFamily();
+    openFamilySync();
+    const auto failureLine = [this]() -> std::string {
+        for (const auto& text : d.visibleTexts())
+            if (text.rfind("Sync has been failing since", 0) == 0) return text;
+        return "";
+    };
+    relay->stop();
+    ASSERT_TRUE(d.tap("Sync Now"));
+    d.advance(0.1);
+    DbSync::waitForSyncQueue();
+    settle();
+    d.advance(2);
+    EXPECT_EQ(failureLine(), "") << "a failure of a few seconds is no news";
+    d.advance(60);
+    DbSync::waitForSyncQueue();
+    settle();
+    EXPECT_EQ(failureLine(), "Sync has been failing since Dec 13, 12:00 PM: The sync service does not answer");
+
+    relay->start();
+    ASSERT_TRUE(d.tap("Sync Now"));
+    d.advance(0.1);
+    DbSync::waitForSyncQueue();
+    settle();
+    EXPECT_EQ(failureLine(), "");
+    d.advance(2);
+    EXPECT_EQ(d.text("lastSyncDate"), "December 13, 2026");
 }
 
 TEST_F(LeaveGroupViewControllerOnPhoneTest, TheGroupPasswordIsMailedToTheStoredAddressOnly) {

@@ -1,0 +1,114 @@
+#include "Classes/ledger/sync/SyncStatus.h"
+
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/sync/GroupRelay.h"
+#include "Platform/foundation/Clock.h"
+#include "Platform/foundation/DateFormatter.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Localize.h"
+#include "Platform/foundation/NotificationCenter.h"
+#include "Platform/foundation/RunLoop.h"
+#include "Platform/foundation/Utf8.h"
+
+namespace {
+
+constexpr std::size_t kReasonCharacters = 200;
+
+struct State {
+    std::optional<SyncStatus::Failure> failure;
+    unsigned streak = 0;  // counts the failures begun, so that a timer of an earlier one does nothing
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+void tellScreens() { fnd::NotificationCenter::defaultCenter().post(SyncStatus::kChanged); }
+
+bool sameFailure(const SyncStatus::Failure& a, SyncStatus::Trouble trouble, const std::string& reason) {
+    return a.trouble == trouble && a.reason == reason;
+}
+
+}  // namespace
+
+void SyncStatus::noteSuccess() {
+    const bool wasShown = shownFailure().has_value();
+    state().failure.reset();
+    if (wasShown) tellScreens();
+}
+
+void SyncStatus::noteReply(const fnd::Value& reply, long status) {
+    if (GroupRelay::isPassingRefusal(status))
+        noteFailure(Trouble::Later, std::to_string(status));
+    else if (reply.isList() || reply["result"] == fnd::Value("success"))
+        noteSuccess();
+    else
+        noteFailure(Trouble::Refused, reply["reason"].asString());
+}
+
+void SyncStatus::noteFailure(Trouble trouble, const std::string& reason) {
+    State& s = state();
+    if (s.failure) {
+        if (sameFailure(*s.failure, trouble, reason)) return;
+        const bool shown = shownFailure().has_value();
+        s.failure->trouble = trouble;
+        s.failure->reason = reason;
+        if (shown) tellScreens();
+        return;
+    }
+    s.failure = Failure{trouble, reason, fnd::Clock::now()};
+    const unsigned streak = ++s.streak;
+    fnd::RunLoop::main().after(kShownAfterSeconds, [streak] {
+        if (state().streak == streak && state().failure) tellScreens();
+    });
+}
+
+std::optional<SyncStatus::Failure> SyncStatus::shownFailure() {
+    const auto& failure = state().failure;
+    if (!failure || fnd::Clock::now() - failure->since < kShownAfterSeconds) return std::nullopt;
+    return failure;
+}
+
+std::string SyncStatus::reasonText(const Failure& failure) {
+    switch (failure.trouble) {
+        case Trouble::NoNetwork:
+            return L("No network connection");
+        case Trouble::NoAnswer:
+            return L("The sync service does not answer");
+        case Trouble::Later:
+            return failure.reason == "429"
+                       ? L("The sync service is holding requests back for a while; sync will try again later")
+                       : L("The sync service is busy; sync will try again later");
+        case Trouble::Refused:
+            break;
+    }
+    if (failure.reason.empty()) return L("The sync service refused the request");
+    return fnd::firstCharacters(L(failure.reason), kReasonCharacters);
+}
+
+std::string SyncStatus::failureLine(const Failure& failure) {
+    fnd::DateFormatter time(BVAppSettings::getLocale());
+    time.setPattern("MMM dd, hh:mm a");
+    return fnd::format("%@ %@: %@", L("Sync has been failing since"), time.string(fnd::Date{failure.since}),
+                       reasonText(failure));
+}
+
+std::string SyncStatus::shortLine(const Failure& failure) {
+    switch (failure.trouble) {
+        case Trouble::NoNetwork:
+            return L("Sync failing: no network");
+        case Trouble::NoAnswer:
+            return L("Sync failing: the service does not answer");
+        case Trouble::Later:
+            return L("Sync waiting: the service asks to try later");
+        case Trouble::Refused:
+            break;
+    }
+    return L("Sync failing: the service refused it");
+}
+
+void SyncStatus::reset() {
+    state().failure.reset();
+    ++state().streak;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// How the sync cycle has fared since its last success, for the screens that show it: once the
+// requests of the cycle have failed for a minute without a success in between, the failure is
+// shown with its reason (no network, no answer from the sync service, the service asking to wait,
+// or the service's own reason) and the moment it began. Main thread only; the screens hear of every change of what
+// they show through the notification centre (kChanged).
+#include <optional>
+#include <string>
+
+#include "Platform/foundation/Value.h"
+
+class SyncStatus {
+public:
+    enum class Trouble {
+        NoNetwork,
+        NoAnswer,
+        Later,    // busy (503) or holding wrong passwords back (429): the next poll asks again
+        Refused,  // any other refusal, with the service's reason
+    };
+    struct Failure {
+        Trouble trouble = Trouble::NoAnswer;
+        std::string reason;  // Later: the HTTP status; Refused: the service's reason, as it gave it
+        double since = 0;    // when the failures began (the run loop's clock)
+    };
+
+    // Posted on the main thread's notification centre when the shown failure appears, changes or ends.
+    static constexpr const char* kChanged = "SyncStatusChanged";
+    // How long requests must have failed before it is shown: a single lost request is no news.
+    static constexpr double kShownAfterSeconds = 60;
+
+    static void noteSuccess();
+    static void noteFailure(Trouble trouble, const std::string& reason = "");
+    // What a reply of the sync cycle says: a list or "success" went through; 429 and 503 ask to wait;
+    // any other dictionary is a refusal with its reason.
+    static void noteReply(const fnd::Value& reply, long status);
+
+    // The failure to show: requests have failed for kShownAfterSeconds or longer, with no success
+    // since they began. nullopt while sync works (or has not failed that long).
+    static std::optional<Failure> shownFailure();
+    // The failure's reason in words: "No network connection", "The sync service does not answer",
+    // that the service asks to wait and sync tries again later, or the service's reason (localised,
+    // at most 200 characters).
+    static std::string reasonText(const Failure& failure);
+    // The Family Sync screen's line: "Sync has been failing since <time>: <reason>".
+    static std::string failureLine(const Failure& failure);
+    // The short form for the home screen's "Last sync" line: "Sync failing: no network", ...
+    static std::string shortLine(const Failure& failure);
+
+    // Back to no failure, without telling anyone (leaving the group, a new test).
+    static void reset();
+};
