@@ -15,7 +15,10 @@ export const isTablet = (device) => device === 'tablet';
 export const navbar = (page, title) => page.locator('[data-kind="navbar"]', { hasText: title }).last();
 export const row = (scope, text) => scope.locator('[data-kind="cell"]').filter({ hasText: text }).last();
 export const button = (scope, text) => scope.locator('[data-kind="button"], [data-kind="baritem"]', { hasText: text }).last();
-export const bar = (scope, text) => scope.locator('[data-kind="baritem"]', { hasText: text }).last();
+// "+" stands for the system Add item, drawn as the app's plus icon.
+export const bar = (scope, text) => (text === '+'
+  ? scope.locator('[data-kind="baritem"]').filter({ has: scope.locator('.sym[style*="SymbolAdd"]') })
+  : scope.locator('[data-kind="baritem"]', { hasText: text })).last();
 export const alertButton = (page, text) => page.locator('[data-kind="panelbutton"]', { hasText: text }).last();
 export const field = (scope, outlet) => scope.locator(`[data-outlet="${outlet}"]`).last();
 export const labelled = (scope, label) => scope.locator(`[aria-label="${label}"]`).last();
