@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import assert from 'node:assert/strict';
 
-import { requireApp, sqlcipher } from './lib/app.mjs';
+import { openSettings, requireApp, sqlcipher } from './lib/app.mjs';
 
 import {
   barButton, byLabel, byOutlet, byText, eachDevice, launchBrowser, panelButton, requireBrowser, screenshot, setPageVisible,
@@ -30,17 +30,6 @@ const row = (page, text) => page.locator('[data-kind="cell"]').filter({ hasText:
 async function rowValueShown(page, value) {
   await page.waitForFunction((v) => [...document.querySelectorAll('input[data-kind="textfield"]')]
     .some((e) => e.value === v), value);
-}
-
-async function openSettings(page, device) {
-  if (await byText(page, 'Password Protection').isVisible()) return;
-  if (device === 'tablet') {
-    await byLabel(page, 'Settings').click();
-  } else {
-    await byLabel(page, 'Menu').click();
-    await byText(page, 'Settings').click();
-  }
-  await byText(page, 'Password Protection').waitFor();
 }
 
 async function typeInto(page, outlet, text) {

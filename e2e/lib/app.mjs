@@ -6,7 +6,9 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import assert from 'node:assert/strict';
 
-import { SKIP, artifacts, newDevicePage, startServing, stopServing, waitForNewLedger } from './browser.mjs';
+import {
+  SKIP, artifacts, byLabel, byText, newDevicePage, startServing, stopServing, waitForNewLedger,
+} from './browser.mjs';
 
 export const brivane = process.env.BRIVANE_PROGRAM;
 export const sqlcipher = process.env.BRIVANE_SQLCIPHER || '/usr/bin/sqlcipher';
@@ -39,13 +41,14 @@ export async function preparedLedger(page, prefix, device, sql) {
   return documents;
 }
 
-// Runs `flow(page, device)` for the phone, the larger phone and the tablet, each in a new tab of
-// `browser` on a new ledger prepared with `sql`, with the app started on it and the page opened;
-// reports "ok"/"not ok" per device (with a screenshot `${name}-${device}-failed`), cleans up, and
-// resolves with whether every device passed.
-export async function everyDevice(browser, name, sql, flow) {
+// Runs `flow(page, device, documents)` for the phone, the larger phone and the tablet (or the
+// `devices` named), each in a new tab of `browser` on a new ledger prepared with `sql` in the
+// Documents folder `documents`, with the app started on it and the page opened; reports "ok"/"not
+// ok" per device (with a screenshot `${name}-${device}-failed`), cleans up, and resolves with
+// whether every device passed.
+export async function everyDevice(browser, name, sql, flow, devices = ['phone', 'large-phone', 'tablet']) {
   let passed = true;
-  for (const device of ['phone', 'large-phone', 'tablet']) {
+  for (const device of devices) {
     const page = await newDevicePage(browser, device);
     let documents;
     let app;
@@ -53,7 +56,7 @@ export async function everyDevice(browser, name, sql, flow) {
       documents = await preparedLedger(page, `brivane-${name}`, device, sql);
       app = await startApp(documents, device);
       await page.goto(app.url);
-      await flow(page, device);
+      await flow(page, device, documents);
       console.log(`ok ${device}`);
     } catch (err) {
       passed = false;
@@ -66,4 +69,17 @@ export async function everyDevice(browser, name, sql, flow) {
     }
   }
   return passed;
+}
+
+// The settings as a person opens them: from the side menu on phones, in the home screen's popover
+// on tablets.
+export async function openSettings(page, device) {
+  if (await byText(page, 'Password Protection').isVisible()) return;
+  if (device === 'tablet') {
+    await byLabel(page, 'Settings').click();
+  } else {
+    await byLabel(page, 'Menu').click();
+    await byText(page, 'Settings').click();
+  }
+  await byText(page, 'Password Protection').waitFor();
 }
