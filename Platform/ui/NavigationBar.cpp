@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/foundation/Localize.h"
+#include "Platform/foundation/Utf8.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/Window.h"
@@ -196,9 +197,9 @@ void NavigationBar::layoutSubviews() {
         if (showBack) {
             const NavigationItem& prev = stack[stack.size() - 2]->navigationItem();
             std::string t = prev.backBarButtonItem() ? prev.backBarButtonItem()->title() : prev.title();
-            if (t.empty() || t.size() > 14) t = L("Back");
+            if (t.empty() || fnd::characterCount(t) > 14) t = L("Back");
             back_->setTitle(t);
-            const double w = std::max(60.0, 9.0 * static_cast<double>(t.size()) + 24);
+            const double w = std::max(60.0, 9.0 * static_cast<double>(fnd::characterCount(t)) + 24);
             back_->setFrame({0, 0, w, b.height});
             left = w;
         }
