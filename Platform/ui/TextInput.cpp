@@ -49,6 +49,8 @@ bool TextInput::finishEditing() {
 }
 
 bool TextInput::replaceCharacters(TextRange range, const std::string& replacement) {
+    // A field disabled (or made read-only) while it was being edited takes no more keystrokes.
+    if (!editedView().canBecomeFirstResponder()) return false;
     if (!editing_ && !editedView().becomeFirstResponder()) return false;
     if (range.location > text_.size()) range.location = text_.size();
     if (range.location + range.length > text_.size()) range.length = text_.size() - range.location;

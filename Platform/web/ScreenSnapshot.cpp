@@ -2,6 +2,7 @@
 
 #include "Platform/foundation/Localize.h"
 #include "Platform/ui/Application.h"
+#include "Platform/ui/ScreenFaults.h"
 #include "Platform/ui/Window.h"
 
 namespace web {
@@ -25,12 +26,27 @@ void appendListed(std::string& list, const std::string& item) {
     list += item;
 }
 
+// The view's node; a view that fails to describe itself is drawn as a plain view of its size (its
+// subviews are drawn as ever), and the fault logged.
+fnd::Value nodeOf(ui::View& view) {
+    fnd::Value node;
+    if (ui::guarded("drawing", &view, [&] {
+            view.describe(node);
+            return true;
+        }))
+        return node;
+    const ui::Rect f = view.frame();
+    node = fnd::Value();
+    node["kind"] = "view";
+    node["frame"] = fnd::ValueList{f.x, f.y, f.width, f.height};
+    return node;
+}
+
 }  // namespace
 
 std::string ScreenSnapshot::describe(ui::View& view, const std::string& childIds) const {
-    fnd::Value node;
+    fnd::Value node = nodeOf(view);
     node["id"] = static_cast<std::int64_t>(view.id());
-    view.describe(node);
     std::string json = node.toJson();
     if (!childIds.empty()) {
         json.pop_back();
@@ -56,7 +72,10 @@ void ScreenSnapshot::walk(ui::View& view, std::string& changed, std::unordered_m
 ScreenSnapshot::Drawing ScreenSnapshot::render() {
     auto& app = ui::Application::shared();
     auto& window = app.window();
-    window.layoutIfNeeded();
+    ui::guarded("the layout", nullptr, [&] {
+        window.layoutIfNeeded();
+        return true;
+    });
     app.clearNeedsDisplay();
     index_.clear();
     order_.clear();
