@@ -1,10 +1,11 @@
 // Browser test of leaving Create Group while its name check waits, in the real brivane on a phone
 // and a tablet: the sync service is a loopback socket that takes the request and never answers.
-// The group name is typed (accents and all) and left, which starts the check; then the screen is
-// left at once. The app answers the next actions while the check's request would still hang, and
-// ends that request instead of waiting out its time-out.
+// The group name is typed (its accents and CJK refused as typed) and left, which starts the check;
+// then the screen is left at once. The app answers each step back within a second while the
+// check's request would still hang, and ends that request instead of waiting out its time-out.
 import { rmSync } from 'node:fs';
 import net from 'node:net';
+import assert from 'node:assert/strict';
 
 import { openSettings, preparedLedger, requireApp } from './lib/app.mjs';
 import {
@@ -15,8 +16,9 @@ import {
 const playwright = requireBrowser();
 requireApp();
 
-// The check's request would hang for ten seconds; each next action must be answered well inside that.
-const ANSWERED_WITHIN = 3000;
+// The check's request would hang for ten seconds; each step back must be answered within a second,
+// the click included.
+const ANSWERED_WITHIN = 1000;
 
 // A service that takes connections and never answers; it tells when one came and when the app
 // closed it.
@@ -75,10 +77,13 @@ async function flow(browser, device) {
     await within(service.arrived, 10000, 'the name check');
     await screenshot(page, `create-group-leave-${device}-checking`);
 
-    await page.locator('.back').last().click();
-    await byOutlet(page, 'joinGroupButton').waitFor({ timeout: ANSWERED_WITHIN });
-    await page.locator('.back').last().click();
-    await byText(page, 'Password Protection').waitFor({ timeout: ANSWERED_WITHIN });
+    for (const next of [byOutlet(page, 'joinGroupButton'), byText(page, 'Password Protection')]) {
+      const left = Date.now();
+      await page.locator('.back').last().click();
+      await next.waitFor({ timeout: ANSWERED_WITHIN });
+      const took = Date.now() - left;
+      assert.ok(took < ANSWERED_WITHIN, `the step back took ${took} ms`);
+    }
     await within(service.ended, 5000, 'the end of the abandoned request');
     await screenshot(page, `create-group-leave-${device}-left`);
     console.log(`ok ${device}`);

@@ -106,8 +106,8 @@ TEST_F(ScreenInputTest, EventsForControlsNobodyCouldUseAreRefusedAndLogged) {
     EXPECT_EQ(f.plainTaps, 1);
 }
 
-// A control of a screen that is no longer in the window, or that lies under a modal screen or an
-// alert, is off the current screen.
+// A control of a screen that lies under a modal screen or an alert, that the person has left for the
+// next one, or that is no longer in the window, is off the current screen.
 TEST_F(ScreenInputTest, EventsForControlsOffTheCurrentScreenAreRefused) {
     auto& f = *form;
     auto cover = std::make_shared<ui::ViewController>();
@@ -126,6 +126,12 @@ TEST_F(ScreenInputTest, EventsForControlsOffTheCurrentScreenAreRefused) {
 
     alert->pressButton(0);
     snapshot.render();
+    // The person went on to the next screen; the page still shows the form until its next drawing.
+    form->navigationController()->pushViewController(std::make_shared<ui::ViewController>(), false);
+    EXPECT_FALSE(post("tap", *f.plainButton));
+    form->navigationController()->popViewController(false);
+    snapshot.render();
+
     auto gone = f.plainButton;
     gone->removeFromSuperview();  // the page still shows it until its next drawing
     EXPECT_FALSE(post("tap", *gone));
