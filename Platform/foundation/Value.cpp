@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/foundation/Base64.h"
-#include "Platform/foundation/Log.h"
 
 namespace fnd {
 
@@ -181,15 +180,7 @@ private:
 
 }  // namespace
 
-std::string Value::toJson() const {
-    const nlohmann::json json = toJsonValue(*this);
-    try {
-        return json.dump();
-    } catch (const nlohmann::json::type_error&) {  // the one error of a dump: a text that is not UTF-8
-        Log::write("JSON text: bytes that are not UTF-8 were written as U+FFFD");
-        return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    }
-}
+std::string Value::toJson() const { return toJsonValue(*this).dump(); }
 
 std::optional<Value> Value::fromJson(const std::string& text, const JsonLimits& limits) {
     ValueBuilder builder(limits);

@@ -73,8 +73,7 @@ public:
     const Storage& storage() const noexcept { return v_; }
     bool operator==(const Value& other) const = default;
 
-    // JSON: dates become seconds, data becomes Base64 text. Bytes of a text that are not UTF-8 are
-    // written as U+FFFD (and logged), never thrown.
+    // JSON: dates become seconds, data becomes Base64 text.
     std::string toJson() const;
 
     // What a JSON text may hold before it is refused: lists and objects nested at most maxDepth

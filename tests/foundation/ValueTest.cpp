@@ -67,21 +67,4 @@ TEST(ValueJson, RefusesWhatIsNotJsonOrOverTheLimits) {
     EXPECT_FALSE(fnd::Value::fromJson("{\"a\":{},\"b\":[],\"c\":0,\"d\":null,\"e\":\"\"}", small));
 }
 
-// A text cut in the middle of a character, or bytes of another encoding, is written with U+FFFD
-// in place of the broken bytes, and logged; nothing is thrown.
-TEST(ValueJson, BrokenUtf8IsWrittenAsReplacementCharacters) {
-    fnd::Value node;
-    node["text"] = std::string("Remboursement mutuelle d\xC3");
-    node["list"] = fnd::ValueList{std::string("caf\xE9"), std::string("\xE6\x9D\xB1\xE4\xBA")};
-    testing::internal::CaptureStderr();
-    std::string json;
-    EXPECT_NO_THROW(json = node.toJson());
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("not UTF-8"), std::string::npos);
-    const auto back = fnd::Value::fromJson(json);
-    ASSERT_TRUE(back);
-    EXPECT_EQ((*back)["text"].asString(), "Remboursement mutuelle d\uFFFD");
-    EXPECT_EQ((*back)["list"].list()->at(0).asString(), "caf\uFFFD");
-    EXPECT_EQ((*back)["list"].list()->at(1).asString(), "\u6771\uFFFD");
-}
-
 }  // namespace
