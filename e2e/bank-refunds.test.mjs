@@ -71,6 +71,8 @@ async function uploadStatement(page, browser, device) {
   await Promise.all([computer.waitForNavigation(), computer.locator('input[type="submit"]').click()]);
   await computer.close();
   await panelButton(page, 'OK').click();
+  // The alert is gone from the page before the click beside the popover, which would else land on it.
+  await panelButton(page, 'OK').waitFor({ state: 'detached' });
   if (device === 'tablet') {
     await page.mouse.click(300, 700);
     await page.locator('[data-kind="popover"]').waitFor({ state: 'detached' });

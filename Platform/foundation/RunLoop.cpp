@@ -42,6 +42,16 @@ TimerRef RunLoop::after(double seconds, std::function<void()> action) {
     return scheduleTimer(seconds, false, [a = std::move(action)](Timer&) { a(); });
 }
 
+template <typename F>
+void RunLoop::invoke(F& work) {
+    if (!exceptionHandler_) return work();
+    try {
+        work();
+    } catch (...) {
+        exceptionHandler_(std::current_exception());
+    }
+}
+
 bool RunLoop::runOneTask() {
     std::function<void()> task;
     {
@@ -50,7 +60,7 @@ bool RunLoop::runOneTask() {
         task = std::move(tasks_.front());
         tasks_.pop_front();
     }
-    task();
+    invoke(task);
     return true;
 }
 
@@ -74,7 +84,8 @@ bool RunLoop::runOneDueTimer(double now) {
     }
     if (due->action_) {
         auto action = due->action_;  // the action may invalidate or reschedule
-        action(*due);
+        auto fire = [&] { action(*due); };
+        invoke(fire);
     }
     return true;
 }
@@ -148,6 +159,7 @@ void RunLoop::reset() {
     for (auto& t : timers_) t->valid_ = false;
     timers_.clear();
     stopRequested_ = false;
+    exceptionHandler_ = nullptr;
 }
 
 bool RunLoop::isMainThread() const { return std::this_thread::get_id() == mainThread_; }

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -50,8 +51,14 @@ public:
     // Blocks running tasks and timers until stop().
     void run();
     void stop();
-    // Drops every task and timer (between tests).
+    // Drops every task and timer, and the exception handler (between tests).
     void reset();
+
+    // What becomes of an exception a task or a timer raises: without a handler it leaves the call
+    // that ran it (a test sees it there); with one, the handler gets it and the loop goes on. Main
+    // thread only.
+    using ExceptionHandler = std::function<void(std::exception_ptr)>;
+    void setExceptionHandler(ExceptionHandler handler) { exceptionHandler_ = std::move(handler); }
 
     bool isMainThread() const;
     void adoptCurrentThread();
@@ -62,6 +69,8 @@ private:
     bool runOneTask();
     bool runOneDueTimer(double now);
     double nextFireDate() const;  // infinity when none
+    template <typename F>
+    void invoke(F& work);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -70,6 +79,7 @@ private:
     std::uint64_t nextOrder_ = 0;
     bool stopRequested_ = false;
     std::thread::id mainThread_;
+    ExceptionHandler exceptionHandler_;
 };
 
 }  // namespace fnd

@@ -1,6 +1,7 @@
 #include "Platform/foundation/URLLoader.h"
 
 #include "Platform/foundation/Curl.h"
+#include "Platform/foundation/SerialQueue.h"
 
 namespace fnd {
 namespace {
@@ -17,6 +18,11 @@ size_t appendBody(char* data, size_t size, size_t count, void* target) {
     if (sink->limit != 0 && sink->body->size() + bytes > sink->limit) return 0;
     sink->body->append(data, bytes);
     return bytes;
+}
+
+// A request made by a queued operation stops once that operation is cancelled (its queue has ended).
+int stopWhenCancelled(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return SerialQueue::isCurrentOperationCancelled() ? 1 : 0;
 }
 
 }  // namespace
@@ -40,6 +46,8 @@ std::optional<URLResponse> URLLoader::load(const URLRequest& request, std::strin
     BodySink sink{&response.body, request.maxResponseBytes};
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, stopWhenCancelled);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     if (request.method == "GET") {
         curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     } else {

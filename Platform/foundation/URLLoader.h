@@ -1,6 +1,7 @@
 #pragma once
 // Synchronous URL loading through libcurl: one request, the calling thread waits for the answer
-// or the time-out. Certificates are always checked.
+// or the time-out. Certificates are always checked. On a serial queue's worker, a request ends early
+// (no answer) once its operation is cancelled.
 #include <cstddef>
 #include <map>
 #include <optional>

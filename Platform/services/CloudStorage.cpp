@@ -11,6 +11,7 @@
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/foundation/SerialQueue.h"
 #include "Platform/foundation/URLLoader.h"
+#include "Platform/foundation/Utf8.h"
 #include "Platform/services/Keychain.h"
 
 namespace svc {
@@ -99,7 +100,7 @@ Reply call(const std::string& route, const std::string& body, const std::string&
     const auto response = fnd::URLLoader::load(request, &why);
     if (!response) return {std::nullopt, {{}, why.empty() ? "no answer" : why}};
     if (response->status < 200 || response->status > 299)
-        return {std::nullopt, {std::to_string(response->status) + " " + response->body.substr(0, 500), {}}};
+        return {std::nullopt, {std::to_string(response->status) + " " + fnd::firstCharacters(response->body, 500), {}}};
     return {response->body, {}};
 }
 

@@ -15,6 +15,7 @@
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Log.h"
+#include "Platform/foundation/SerialQueue.h"
 
 extern char** environ;
 
@@ -41,10 +42,12 @@ private:
     std::string path_;
 };
 
-// The child's exit: its status, or nullopt when it ran past the deadline and was ended.
+// The child's exit: its status, or whether it ran past the deadline (or its queued operation was
+// cancelled) and was ended.
 struct Run {
     bool started = false;
     bool timedOut = false;
+    bool cancelled = false;
     int status = 0;
     std::string startError;
 };
@@ -76,10 +79,11 @@ Run runWithDeadline(const std::vector<std::string>& argv, double seconds) {
     for (;;) {
         const pid_t done = ::waitpid(pid, &run.status, WNOHANG);
         if (done == pid) return run;
-        if (std::chrono::steady_clock::now() >= deadline) {
+        run.cancelled = fnd::SerialQueue::isCurrentOperationCancelled();
+        run.timedOut = !run.cancelled && std::chrono::steady_clock::now() >= deadline;
+        if (run.timedOut || run.cancelled) {
             ::kill(-pid, SIGKILL);
             ::waitpid(pid, &run.status, 0);
-            run.timedOut = true;
             return run;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -119,6 +123,7 @@ PdfResult PdfRenderer::render(const std::string& html, const std::string& output
                         timeout);
     if (!run.started)
         return {false, fnd::format("the PDF renderer %@ could not be started: %@", program, run.startError)};
+    if (run.cancelled) return {false, "the PDF rendering was cancelled"};
     if (run.timedOut)
         return {false, fnd::format("the PDF renderer took longer than %d seconds", static_cast<int>(timeout))};
     const auto pdf = fnd::Files::read(output);

@@ -2,8 +2,8 @@
 // HTML to PDF through headless Chromium's print to PDF, with the page size and margins given (they
 // go into the document as an @page rule, which the print honours along with the document's own
 // print rules). Runs on the calling thread, a worker's: the renderer is a child process, ended when
-// it takes longer than the time-out. The output file is replaced only by a complete PDF; on any
-// failure it is left as it was and the answer says why.
+// it takes longer than the time-out or when its queued operation is cancelled. The output file is
+// replaced only by a complete PDF; on any failure it is left as it was and the answer says why.
 //
 //   PDF_RENDERER          the Chromium program (default "chromium", looked up on the PATH)
 //   PDF_RENDER_TIMEOUT    seconds one rendering may take (default 60)

@@ -25,6 +25,7 @@ public:
         return true;
     }
     View& panel() { return *panel_; }
+    const std::optional<Rect>& passthrough() const { return passthrough_; }
     void layoutSubviews() override {
         const Rect b = bounds();
         const Size s = owner_.popoverContentSize();
@@ -144,6 +145,11 @@ void PopoverController::tapOutside() {
     if (delegate_ && !delegate_->popoverControllerShouldDismissPopover(*this)) return;
     dismissPopover(true);
     if (delegate_) delegate_->popoverControllerDidDismissPopover(*this);
+}
+
+std::optional<Rect> PopoverController::passthroughOf(const View& backdrop) {
+    const auto* b = dynamic_cast<const Backdrop*>(&backdrop);
+    return b ? b->passthrough() : std::nullopt;
 }
 
 Rect PopoverController::panelFrame() const {

@@ -44,6 +44,9 @@ public:
     void tapOutside();
     // The panel's frame in window coordinates while shown.
     Rect panelFrame() const;
+    // The rect (window coordinates) whose taps a popover's backdrop lets through to what lies under
+    // it; nullopt for a view that is no backdrop or one that lets nothing through.
+    static std::optional<Rect> passthroughOf(const View& backdrop);
 
 private:
     class Backdrop;

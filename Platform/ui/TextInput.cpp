@@ -1,5 +1,6 @@
 #include "Platform/ui/TextInput.h"
 
+#include "Platform/foundation/Utf8.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/SearchBar.h"
 
@@ -8,13 +9,6 @@ namespace ui {
 namespace {
 bool continuesCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 }  // namespace
-
-std::size_t lastCharacterLength(const std::string& text) {
-    if (text.empty()) return 0;
-    std::size_t n = 1;
-    while (n < text.size() && continuesCharacter(text[text.size() - n])) ++n;
-    return n;
-}
 
 TextInput* textInputOf(View& view) {
     if (auto* s = dynamic_cast<SearchBar*>(&view)) return s->textField().get();
@@ -55,6 +49,8 @@ bool TextInput::finishEditing() {
 }
 
 bool TextInput::replaceCharacters(TextRange range, const std::string& replacement) {
+    // A field disabled (or made read-only) while it was being edited takes no more keystrokes.
+    if (!editedView().canBecomeFirstResponder()) return false;
     if (!editing_ && !editedView().becomeFirstResponder()) return false;
     if (range.location > text_.size()) range.location = text_.size();
     if (range.location + range.length > text_.size()) range.length = text_.size() - range.location;
@@ -68,7 +64,7 @@ bool TextInput::replaceCharacters(TextRange range, const std::string& replacemen
 bool TextInput::insertText(const std::string& typed) { return replaceCharacters({text_.size(), 0}, typed); }
 
 bool TextInput::deleteBackward() {
-    const std::size_t n = lastCharacterLength(text_);
+    const std::size_t n = fnd::lastCharacterLength(text_);
     return n && replaceCharacters({text_.size() - n, n}, "");
 }
 

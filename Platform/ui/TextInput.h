@@ -51,8 +51,6 @@ private:
     bool editing_ = false;
 };
 
-// The byte length of the last UTF-8 character of `text` (0 when empty).
-std::size_t lastCharacterLength(const std::string& text);
 // The text input a view edits: the view itself, or the field of a search bar; nullptr for others.
 TextInput* textInputOf(View& view);
 

@@ -1,14 +1,19 @@
 #include "Platform/web/ScreenInput.h"
 
 #include <cctype>
+#include <set>
 
 #include "Platform/foundation/Files.h"
+#include "Platform/foundation/Log.h"
+#include "Platform/foundation/Utf8.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/DatePicker.h"
 #include "Platform/ui/Device.h"
 #include "Platform/ui/Driver.h"
 #include "Platform/ui/ImagePickerController.h"
+#include "Platform/ui/InputGate.h"
 #include "Platform/ui/PickerView.h"
+#include "Platform/ui/ScreenFaults.h"
 #include "Platform/ui/SearchBar.h"
 #include "Platform/ui/SegmentedControl.h"
 #include "Platform/ui/Slider.h"
@@ -20,44 +25,31 @@ namespace web {
 
 namespace {
 
-// Input goes only to what the user can reach: nothing below an open alert or sheet.
-bool reachable(ui::View& v) {
-    if (!ui::isShown(v)) return false;
-    auto blocking = ui::Application::shared().window().blockingOverlay();
-    if (!blocking) return true;
-    ui::Window& w = ui::Application::shared().window();
-    const ui::View* layer = &v;
-    while (layer->superview() && layer->superview() != &w) layer = layer->superview();
-    const auto& subs = w.subviews();
-    std::size_t li = subs.size(), bi = subs.size();
-    for (std::size_t i = 0; i < subs.size(); ++i) {
-        if (subs[i].get() == layer) li = i;
-        if (subs[i] == blocking) bi = i;
-    }
-    return li != subs.size() && li >= bi;
+// The events aimed at a view that touch it rather than type into it.
+const std::set<std::string>& touchEvents() {
+    static const std::set<std::string> types = {"tap",       "searchcancel", "segment", "slide", "date",
+                                                "pick",      "sectionindex", "scroll",  "drag",  "pan",
+                                                "longpress", "swipe",        "delete",  "move",  "accessory"};
+    return types;
 }
 
-}  // namespace
+// Who the refused or failed input was meant for, for the log: the view's kind and name.
+std::string nameOf(const ui::View& view) {
+    const std::string& name = !view.outletName().empty() ? view.outletName() : view.accessibilityLabel();
+    return ui::viewKindName(view.kind()) + (name.empty() ? "" : " \"" + fnd::firstCharacters(name, 40) + "\"");
+}
 
-bool ScreenInput::apply(const fnd::Value& event, const ScreenSnapshot& snapshot) {
-    const std::string type = event["type"].asString();
-    auto& app = ui::Application::shared();
-    if (type == "visibility") {
-        if (event["visible"].asBool())
-            app.becomeActive();
-        else
-            app.enterBackground();
-        return true;
-    }
-    if (type == "rotate") {
-        // The device turns a quarter; the root screen may refuse the new orientation.
-        const bool landscape = ui::isLandscape(ui::Device::orientation());
-        ui::Device::setOrientation(landscape ? ui::InterfaceOrientation::Portrait
-                                             : ui::InterfaceOrientation::LandscapeLeft);
-        return ui::isLandscape(ui::Device::orientation()) != landscape;
-    }
-    auto view = snapshot.viewFor(static_cast<std::uint64_t>(event["id"].asInt()));
-    if (!view || !reachable(*view)) return false;
+// Whether a person at the screen could aim input of `kind` at `view` now; a refusal is logged.
+bool admitted(const std::string& type, const ui::View* view, ui::InputKind kind) {
+    const char* refusal = view ? ui::inputRefusal(*view, kind) : "gone";
+    if (!refusal) return true;
+    fnd::logf("Refused a page's %@ event for %@ on %@: %@", type, view ? nameOf(*view) : std::string("a view"),
+              ui::screenNameOf(view), refusal);
+    return false;
+}
+
+bool applyTo(const std::shared_ptr<ui::View>& view, const std::string& type, const fnd::Value& event,
+             const ScreenSnapshot& snapshot) {
     ui::Driver driver;
     if (type == "tap") return driver.tap(*view);
     if (type == "edit") return driver.editText(*view, event["value"].asString());
@@ -111,10 +103,41 @@ bool ScreenInput::apply(const fnd::Value& event, const ScreenSnapshot& snapshot)
         if (type == "delete") return row->table->commitDelete(row->indexPath);
         if (type == "accessory") return row->table->tapAccessory(row->indexPath);
         auto target = snapshot.viewFor(static_cast<std::uint64_t>(event["to"].asInt()));
-        auto to = target ? ui::rowOf(*target) : std::nullopt;
+        if (!admitted(type, target.get(), ui::InputKind::Touch)) return false;
+        auto to = ui::rowOf(*target);
         return to && to->table == row->table && row->table->moveRow(row->indexPath, to->indexPath);
     }
     return false;
+}
+
+}  // namespace
+
+bool ScreenInput::apply(const fnd::Value& event, const ScreenSnapshot& snapshot) {
+    const std::string type = event["type"].asString();
+    auto& app = ui::Application::shared();
+    if (type == "visibility") {
+        return ui::guarded("the page being shown or hidden", nullptr, [&] {
+            if (event["visible"].asBool())
+                app.becomeActive();
+            else
+                app.enterBackground();
+            return true;
+        });
+    }
+    if (type == "rotate") {
+        // The device turns a quarter; the root screen may refuse the new orientation.
+        return ui::guarded("a rotation", nullptr, [] {
+            const bool landscape = ui::isLandscape(ui::Device::orientation());
+            ui::Device::setOrientation(landscape ? ui::InterfaceOrientation::Portrait
+                                                 : ui::InterfaceOrientation::LandscapeLeft);
+            return ui::isLandscape(ui::Device::orientation()) != landscape;
+        });
+    }
+    const bool typing = type == "edit" || type == "return";
+    if (!typing && !touchEvents().count(type)) return false;
+    auto view = snapshot.viewFor(static_cast<std::uint64_t>(event["id"].asInt()));
+    if (!admitted(type, view.get(), typing ? ui::InputKind::Typing : ui::InputKind::Touch)) return false;
+    return ui::guarded("a " + type + " event", view.get(), [&] { return applyTo(view, type, event, snapshot); });
 }
 
 std::string safeFileName(const std::string& name) {
@@ -126,6 +149,15 @@ std::string safeFileName(const std::string& name) {
 }
 
 std::string ScreenInput::openDocument(const std::string& fileName, const std::string& bytes) {
+    std::string stored;
+    ui::guarded("a dropped document", nullptr, [&] {
+        stored = storeDocument(fileName, bytes);
+        return true;
+    });
+    return stored;
+}
+
+std::string ScreenInput::storeDocument(const std::string& fileName, const std::string& bytes) {
     auto& app = ui::Application::shared();
     const std::string name = safeFileName(fileName);
     if (name.empty() || !app.opensDocumentNamed(name)) return {};
@@ -146,17 +178,20 @@ bool ScreenInput::openURL(const std::string& url) {
     std::string scheme = url.substr(0, colon);
     for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (scheme == "file" || scheme == "javascript" || scheme == "data") return false;
-    return ui::Application::shared().handleOpenURL(url);
+    return ui::guarded("a link opened in the page", nullptr,
+                       [&] { return ui::Application::shared().handleOpenURL(url); });
 }
 
 bool ScreenInput::upload(std::uint64_t id, std::vector<std::uint8_t> bytes, std::string mimeType,
                          const ScreenSnapshot& snapshot) {
     auto view = snapshot.viewFor(id);
-    if (!view || !reachable(*view)) return false;
-    auto* picker = ui::imagePickerOf(*view);
-    if (!picker) return false;
-    picker->pick(std::move(bytes), std::move(mimeType));
-    return true;
+    if (!admitted("upload", view.get(), ui::InputKind::Touch)) return false;
+    return ui::guarded("an uploaded file", view.get(), [&] {
+        auto* picker = ui::imagePickerOf(*view);
+        if (!picker) return false;
+        picker->pick(std::move(bytes), std::move(mimeType));
+        return true;
+    });
 }
 
 }  // namespace web

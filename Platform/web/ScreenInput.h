@@ -1,6 +1,9 @@
 #pragma once
 // Applies one input event from the page to the screen model, through the test driver, so the
-// browser and the headless tests feed the model the same way. Main thread only.
+// browser and the headless tests feed the model the same way. The page is outside input: an event
+// reaches only a view a person could use at that moment (ui::inputRefusal), and is refused and
+// logged otherwise. An exception raised while handling it is logged with its screen; the app goes
+// on. Main thread only.
 #include "Platform/foundation/Value.h"
 #include "Platform/web/ScreenSnapshot.h"
 
@@ -11,7 +14,7 @@ public:
     // Event: {"type": "tap"|"edit"|"return"|"segment"|"slide"|"date"|"pick"|"swipe"|"pan"|
     // "longpress"|"drag"|"delete"|"move"|"accessory"|"sectionindex"|"scroll"|"visibility"|"rotate"|
     // "searchcancel", "id": N, ...}.
-    // Answers false for an unknown event or a view that is gone.
+    // Answers false for an unknown event, or one refused.
     static bool apply(const fnd::Value& event, const ScreenSnapshot& snapshot);
     // An uploaded file for the image picker drawn as view `id`.
     static bool upload(std::uint64_t id, std::vector<std::uint8_t> bytes, std::string mimeType,
@@ -21,6 +24,9 @@ public:
     static std::string openDocument(const std::string& fileName, const std::string& bytes);
     // A link of the app's own scheme opened in the page (#open=...); file URLs are refused.
     static bool openURL(const std::string& url);
+
+private:
+    static std::string storeDocument(const std::string& fileName, const std::string& bytes);
 };
 
 // The file name without folders, or "" when it is not usable as a stored name.

@@ -1,12 +1,46 @@
 #include "Platform/web/ScreenSnapshot.h"
 
+#include <unicode/unistr.h>
+
 #include "Platform/foundation/Localize.h"
+#include "Platform/foundation/Log.h"
 #include "Platform/ui/Application.h"
+#include "Platform/ui/ScreenFaults.h"
 #include "Platform/ui/Window.h"
 
 namespace web {
 
 namespace {
+
+// The value with every text that is not UTF-8 made whole: each broken byte becomes U+FFFD.
+fnd::Value repaired(const fnd::Value& value) {
+    if (const auto* text = std::get_if<std::string>(&value.storage())) {
+        std::string out;
+        return icu::UnicodeString::fromUTF8(*text).toUTF8String(out);
+    }
+    if (const auto* list = value.list()) {
+        fnd::ValueList out;
+        for (const auto& item : *list) out.push_back(repaired(item));
+        return out;
+    }
+    if (const auto* dict = value.dict()) {
+        fnd::ValueDict out;
+        for (const auto& [key, item] : *dict) out.emplace(key, repaired(item));
+        return out;
+    }
+    return value;
+}
+
+// The page's JSON for `value`: a text that is not UTF-8 is drawn with U+FFFD and logged, never
+// thrown.
+std::string pageJson(const fnd::Value& value) {
+    try {
+        return value.toJson();
+    } catch (const std::exception&) {
+        fnd::Log::write("Screen: bytes that are not UTF-8 were drawn as U+FFFD");
+        return repaired(value).toJson();
+    }
+}
 
 const std::string& pageTexts() {
     static const std::string texts = [] {
@@ -15,7 +49,7 @@ const std::string& pageTexts() {
         t["rotateHint"] = L("Rotate the device");
         t["offline"] = L("Connection to the app lost — reconnecting…");
         t["stale"] = L("This tab is from an earlier run of the app. Open the new address printed in the terminal.");
-        return t.toJson();
+        return pageJson(t);
     }();
     return texts;
 }
@@ -25,13 +59,28 @@ void appendListed(std::string& list, const std::string& item) {
     list += item;
 }
 
+// The view's node; a view that fails to describe itself is drawn as a plain view of its size (its
+// subviews are drawn as ever), and the fault logged.
+fnd::Value nodeOf(ui::View& view) {
+    fnd::Value node;
+    if (ui::guarded("drawing", &view, [&] {
+            view.describe(node);
+            return true;
+        }))
+        return node;
+    const ui::Rect f = view.frame();
+    node = fnd::Value();
+    node["kind"] = "view";
+    node["frame"] = fnd::ValueList{f.x, f.y, f.width, f.height};
+    return node;
+}
+
 }  // namespace
 
 std::string ScreenSnapshot::describe(ui::View& view, const std::string& childIds) const {
-    fnd::Value node;
+    fnd::Value node = nodeOf(view);
     node["id"] = static_cast<std::int64_t>(view.id());
-    view.describe(node);
-    std::string json = node.toJson();
+    std::string json = pageJson(node);
     if (!childIds.empty()) {
         json.pop_back();
         json += ",\"children\":[" + childIds + "]}";
@@ -56,7 +105,10 @@ void ScreenSnapshot::walk(ui::View& view, std::string& changed, std::unordered_m
 ScreenSnapshot::Drawing ScreenSnapshot::render() {
     auto& app = ui::Application::shared();
     auto& window = app.window();
-    window.layoutIfNeeded();
+    ui::guarded("the layout", nullptr, [&] {
+        window.layoutIfNeeded();
+        return true;
+    });
     app.clearNeedsDisplay();
     index_.clear();
     order_.clear();
@@ -85,7 +137,7 @@ ScreenSnapshot::Drawing ScreenSnapshot::renderWindowOnly() {
 
 ScreenSnapshot::Drawing ScreenSnapshot::finish(const std::string& changed, const std::string& removed) {
     const std::string root = std::to_string(root_);
-    const std::string input = input_.isNull() ? std::string() : ",\"input\":" + input_.toJson();
+    const std::string input = input_.isNull() ? std::string() : ",\"input\":" + pageJson(input_);
     Drawing d;
     std::string all;
     for (auto id : order_) appendListed(all, drawn_.at(id).json);

@@ -140,13 +140,21 @@
     el.scrollTop = node.offset[1];
   }
 
-  // Text fields and text areas: every change goes to the app as the field's whole value.
+  // Text fields and text areas: every change goes to the app as the field's whole value. One that
+  // cannot be edited stays out of the Tab order, and focusing it tells the app nothing.
+  const editable = (node) => !node.disabled && !node.readonly;
   function textInput(el, node) {
     el.addEventListener('input', () => send({ type: 'edit', id: el._id, value: el.value }));
-    el.addEventListener('focus', () => { if (!el._programmatic && !el._focused) send({ type: 'tap', id: el._id }); });
+    el.addEventListener('focus', () => {
+      if (!el._programmatic && !el._focused && editable(nodes.get(el._id) || {})) send({ type: 'tap', id: el._id });
+    });
     // Return in a one-line field; a text area keeps its new lines.
     if (node.kind === 'textfield') {
-      el.addEventListener('keydown', (e) => { if (e.key === 'Enter') { e.preventDefault(); send({ type: 'return', id: el._id }); } });
+      el.addEventListener('keydown', (e) => {
+        if (e.key !== 'Enter') return;
+        e.preventDefault();
+        if (editable(nodes.get(el._id) || {})) send({ type: 'return', id: el._id });
+      });
     }
   }
 
@@ -287,6 +295,7 @@
     el.inputMode = node.keyboard || 'text';
     el.placeholder = node.placeholder || '';
     el.readOnly = !!node.customKeyboard || !!node.disabled;
+    el.tabIndex = editable(node) ? 0 : -1;
     el.autocapitalize = node.capitalize || 'sentences';
     el.setAttribute('autocorrect', node.autocorrect === false ? 'off' : 'on');
     el.spellcheck = node.autocorrect !== false;
@@ -299,6 +308,7 @@
   function drawTextView(el, node) {
     textStyle(el, node);
     el.readOnly = !!node.readonly;
+    el.tabIndex = editable(node) ? 0 : -1;
     syncValue(el, node.text || '');
     syncFocus(el, node.focused);
   }
@@ -338,6 +348,7 @@
 
   function drawSlider(el, node) {
     el.min = node.min; el.max = node.max;
+    el.disabled = !!node.disabled;
     if (settled && document.activeElement !== el) el.value = node.value;
     el.style.accentColor = node.tint;
   }
@@ -348,6 +359,7 @@
 
   function drawDatePicker(el, node) {
     el.type = node.mode;
+    el.disabled = !!node.disabled;
     el.min = node.min || ''; el.max = node.max || '';
     if (settled && document.activeElement !== el && el.value !== node.value) el.value = node.value;
   }
@@ -736,7 +748,14 @@
     if (selecting() || (e.detail > 1 && e.target.closest('.k-label'))) return;
     let el = e.target.closest('[data-id]');
     if (el && el.dataset.kind === 'popover') el = passedThrough(el, e) || el;
-    if (!el || INPUT_KINDS.has(el.dataset.kind) || e.target.closest('select, input[type=file]')) return;
+    if (!el || e.target.closest('select, input[type=file]')) return;
+    // A field takes its own clicks, unless it cannot be edited: then the click reaches what holds it
+    // (a row), as a touch passes a disabled control by.
+    if (INPUT_KINDS.has(el.dataset.kind)) {
+      if (editable(nodes.get(el._id) || {})) return;
+      el = el.parentElement && el.parentElement.closest('[data-id]');
+      if (!el) return;
+    }
     send({ type: 'tap', id: Number(el.dataset.id) });
   });
 

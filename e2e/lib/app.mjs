@@ -134,14 +134,14 @@ export async function preparedLedger(page, prefix, device, sql) {
   return documents;
 }
 
-// Runs `flow(page, device, documents)` for the phone, the larger phone and the tablet, each in a new
-// tab of `browser` on a new ledger prepared with `sql` in the Documents folder `documents`, with the
-// app started on it and the page opened;
-// reports "ok"/"not ok" per device (with a screenshot `${name}-${device}-failed`), cleans up, and
-// resolves with whether every device passed.
-export async function everyDevice(browser, name, sql, flow) {
+// Runs `flow(page, device, documents)` for the phone, the larger phone and the tablet (or the
+// `devices` named), each in a new tab of `browser` on a new ledger prepared with `sql` in the
+// Documents folder `documents`, with the app started on it and the page opened; reports "ok"/"not
+// ok" per device (with a screenshot `${name}-${device}-failed`), cleans up, and resolves with
+// whether every device passed.
+export async function everyDevice(browser, name, sql, flow, devices = ['phone', 'large-phone', 'tablet']) {
   let passed = true;
-  for (const device of ['phone', 'large-phone', 'tablet']) {
+  for (const device of devices) {
     const page = await newDevicePage(browser, device);
     let documents;
     let app;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -46,6 +48,30 @@ TEST_F(RunLoopTest, WorkerResultsArePostedBackToTheMainThread) {
     fnd::RunLoop::main().runUntilIdle();
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
     EXPECT_TRUE(onMain);
+}
+
+// Without a handler an exception leaves the call that ran the task (a test sees it); with one, the
+// handler gets it and the tasks and timers after it still run.
+TEST_F(RunLoopTest, AnExceptionGoesToTheHandlerAndTheLoopGoesOn) {
+    auto& loop = fnd::RunLoop::main();
+    loop.post([] { throw std::runtime_error("unhandled"); });
+    EXPECT_THROW(loop.runUntilIdle(), std::runtime_error);
+
+    std::vector<std::string> handled;
+    loop.setExceptionHandler([&](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& x) {
+            handled.push_back(x.what());
+        }
+    });
+    bool after = false;
+    loop.post([] { throw std::runtime_error("task"); });
+    loop.after(1, [] { throw std::runtime_error("timer"); });
+    loop.after(2, [&] { after = true; });
+    loop.advance(3);
+    EXPECT_EQ(handled, (std::vector<std::string>{"task", "timer"}));
+    EXPECT_TRUE(after);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 #include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Files.h"
@@ -59,6 +61,12 @@ std::vector<std::string> kindsOf(const fnd::Value& drawing) {
         for (const auto& n : *nodes) kinds.push_back(n["kind"].asString());
     return kinds;
 }
+
+// A view that cannot describe itself.
+struct Faulty : ui::View {
+    using View::View;
+    void describe(fnd::Value&) const override { throw std::runtime_error("no description"); }
+};
 
 // A view that counts its layout passes.
 struct Counting : ui::View {
@@ -128,4 +136,32 @@ TEST_F(ScreenSnapshotDiffTest, AnInputEventIsAcknowledgedEvenWhenItChangedNothin
     EXPECT_TRUE(ack["nodes"].list()->empty());
     EXPECT_EQ(ack["input"]["seq"].asInt(), 3);
     EXPECT_EQ(snapshot.render().change, "");
+}
+
+// A view that fails to describe itself is drawn as a plain view of its size and the rest of the
+// screen as ever, the fault logged with its screen; a text that is not UTF-8 reaches the page with
+// U+FFFD in place of its broken bytes.
+TEST_F(ScreenSnapshotDiffTest, AViewThatFailsToDrawIsDrawnPlainAndBrokenTextAsReplacement) {
+    auto faulty = std::make_shared<Faulty>(ui::Rect{0, 40, 80, 30});
+    faulty->addSubview(std::make_shared<ui::Label>(ui::Rect{0, 0, 50, 20}, "Under it"));
+    root->view()->addSubview(faulty);
+    label->setText("Remboursement mutuelle d\xC3");
+    testing::internal::CaptureStderr();
+    ScreenSnapshot::Drawing drawing;
+    ASSERT_NO_THROW(drawing = snapshot.render());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("no description"), std::string::npos) << log;
+    EXPECT_NE(log.find("ui::ViewController"), std::string::npos) << "the screen is named: " << log;
+    const fnd::Value full = parsed(drawing.full);
+    std::map<std::string, fnd::Value> byText;
+    fnd::Value faultyNode;
+    for (const auto& n : *full["nodes"].list()) {
+        byText[n["text"].asString()] = n;
+        if (n["id"].asInt() == static_cast<std::int64_t>(faulty->id())) faultyNode = n;
+    }
+    EXPECT_EQ(faultyNode["kind"].asString(), "view");
+    EXPECT_EQ(faultyNode["frame"], (fnd::Value(fnd::ValueList{0.0, 40.0, 80.0, 30.0})));
+    EXPECT_EQ(faultyNode["children"].list()->size(), 1u);
+    EXPECT_TRUE(byText.count("Under it"));
+    EXPECT_TRUE(byText.count("Remboursement mutuelle d\uFFFD"));
 }

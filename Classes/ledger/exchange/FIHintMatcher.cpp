@@ -4,12 +4,11 @@
 #include <utility>
 
 #include "Platform/foundation/SqlLike.h"
+#include "Platform/foundation/Utf8.h"
 
 namespace {
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
 
@@ -44,14 +43,7 @@ void FIHintMatcher::classify(FITrans& row, double amount) const {
 }
 
 std::string FIHintMatcher::namePrefix(std::string_view name, int matchLength) {
-    // Counts characters, not bytes, so that a cut never splits a UTF-8 sequence.
-    int characters = 0;
-    std::size_t end = 0;
-    while (end < name.size()) {
-        if (!isContinuationByte(name[end]) && characters++ == std::max(matchLength, 0)) break;
-        ++end;
-    }
-    return std::string(name.substr(0, end));
+    return fnd::firstCharacters(name, static_cast<std::size_t>(std::max(matchLength, 0)));
 }
 
 std::string FIHintMatcher::likePattern(std::string_view prefix) { return fnd::likeEscaped(prefix) + '%'; }

@@ -24,6 +24,7 @@
 #include "Platform/foundation/SqliteClock.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/Device.h"
+#include "Platform/ui/ScreenFaults.h"
 #include "Platform/web/ScreenServer.h"
 
 namespace {
@@ -182,6 +183,7 @@ int main(int argc, char** argv) {
     prepareDocuments();
     fnd::SqliteClock::install();
     fnd::RunLoop::main().adoptCurrentThread();
+    ui::catchScreenFaultsInRunLoop();
     ui::Device::setKind(options.device);
 
     auto& application = ui::Application::shared();

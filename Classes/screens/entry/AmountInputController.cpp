@@ -10,6 +10,7 @@
 #include "Classes/screens/look/ScreenLook.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
+#include "Platform/foundation/Utf8.h"
 #include "Platform/services/SystemSound.h"
 #include "Platform/ui/AlertView.h"
 #include "Platform/ui/Device.h"
@@ -224,7 +225,7 @@ void AmountInputController::allClearButtonPressed() {
 void AmountInputController::clearButtonPressed() {
     clearDisplayStringOnNumber_ = false;
     if (displayString_.empty()) return;
-    displayString_.pop_back();
+    displayString_.resize(displayString_.size() - fnd::lastCharacterLength(displayString_));
     refresh();
 }
 

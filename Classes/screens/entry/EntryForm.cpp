@@ -3,6 +3,7 @@
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/screens/entry/EntryChildScreens.h"
 #include "Classes/screens/entry/EntryFormControls.h"
+#include "Classes/screens/entry/EntryFormLook.h"
 #include "Classes/screens/look/ScreenLook.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/ui/BarButtonItem.h"
@@ -30,7 +31,7 @@ void EntryForm::styleAmountControls() {
     EntryFormControls::captionLook(*statusLine_, 14);
     EntryFormControls::captionLook(*deviceOwner_, 12);
     EntryFormControls::captionLook(*currency_, 9);
-    EntryFormControls::amountLook(*currencyAmount_);
+    EntryFormLook::amountField(*currencyAmount_);
     currencyAmount_->setBackgroundColor(EntryFormControls::fieldBackground());
     if (statusIndicator_) statusIndicator_->stopAnimating();
 }

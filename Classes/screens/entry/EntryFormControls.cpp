@@ -32,12 +32,6 @@ void EntryFormControls::trashLook(ui::Button& button) {
     }
 }
 
-void EntryFormControls::amountLook(ui::TextField& field) {
-    field.setFont(ui::Font::boldSystem(22));
-    const ui::Rect f = field.frame();
-    field.setFrame({f.x, f.y, f.width, f.height + 8});
-}
-
 void EntryFormControls::notesLook(ui::TextView& notes) {
     notes.setFont(ui::Font::system(14));
     notes.setCornerRadius(6);

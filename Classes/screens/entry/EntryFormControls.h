@@ -1,6 +1,6 @@
 #pragma once
 // What the income and recurring-entry forms share: the look of their captions, arrow and trash
-// buttons, amount field and notes; the account currency check; and, in a sync group, whether this
+// buttons and notes; the account currency check; and, in a sync group, whether this
 // device may change a row.
 #include <string>
 
@@ -17,8 +17,6 @@ public:
     static void arrowLook(ui::Button& button);
     // "Garbage.png" as a template image.
     static void trashLook(ui::Button& button);
-    // Bold 22 points, 8 points taller than laid out.
-    static void amountLook(ui::TextField& field);
     // Rounded corners, a light border and the fields' background.
     static void notesLook(ui::TextView& notes);
     static ui::Color fieldBackground() { return ui::Color::rgb(250, 250, 250); }

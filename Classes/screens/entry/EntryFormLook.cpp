@@ -35,6 +35,7 @@ void EntryFormLook::amountField(ui::TextField& field) {
     field.setFont(ui::Font::boldSystem(22));
     const ui::Rect f = field.frame();
     field.setFrame({f.x, f.y, f.width, f.height + 8});
+    field.setEnabled(false);
 }
 
 void EntryFormLook::fieldBackground(ui::View& field) { field.setBackgroundColor(ui::Color::rgb(250, 250, 250)); }

@@ -1,6 +1,6 @@
 #pragma once
-// The look the transfer and bill forms share: captions, the arrow and trash buttons, the notes
-// box and the field background.
+// The look the entry forms share: captions, the arrow and trash buttons, the notes box, the amount
+// field and the field background.
 #include <string>
 
 #include "Platform/ui/Button.h"
@@ -18,7 +18,8 @@ public:
     static void arrowButton(ui::Button& button);
     // Rounded, bordered notes on a light background; the form as their delegate.
     static void notes(ui::TextView& notes, ui::TextViewDelegate* delegate);
-    // The large amount field: bold 22 points, 8 points taller.
+    // The large amount field: bold 22 points, 8 points taller. It shows the amount and never takes
+    // typing or the focus: amounts come from the amount pad alone.
     static void amountField(ui::TextField& field);
     // The light background of an entry field.
     static void fieldBackground(ui::View& field);

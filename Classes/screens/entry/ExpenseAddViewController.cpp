@@ -12,6 +12,7 @@
 #include "Classes/screens/entry/AccountViewController.h"
 #include "Classes/screens/entry/DatePickerViewController.h"
 #include "Classes/screens/entry/EntryChildScreens.h"
+#include "Classes/screens/entry/EntryFormLook.h"
 #include "Classes/screens/entry/MultiCategoriesVC.h"
 #include "Classes/screens/entry/PayeeViewController2.h"
 #include "Classes/screens/entry/ReceiptPhoto.h"
@@ -221,9 +222,7 @@ void ExpenseAddViewController::styleControls() {
     for (const auto& field : {catTextField_, subCatTextField_, expDate_, payee_, payFromTextField_})
         field->setFont(ui::Font::system(14));
     notes_->setFont(ui::Font::system(14));
-    currencyAmount_->setFont(ui::Font::boldSystem(22));
-    const ui::Rect f = currencyAmount_->frame();
-    currencyAmount_->setFrame({f.x, f.y, f.width, f.height + 8});
+    EntryFormLook::amountField(*currencyAmount_);
 }
 
 void ExpenseAddViewController::fillFields() {

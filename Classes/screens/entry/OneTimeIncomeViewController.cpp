@@ -11,6 +11,7 @@
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/Sql.h"
+#include "Platform/foundation/Utf8.h"
 #include "Platform/ui/NavigationController.h"
 
 namespace {
@@ -80,10 +81,9 @@ ui::TableViewCellPtr OneTimeIncomeViewController::tableViewCellForRow(ui::TableV
     if (!cell) cell = std::make_shared<IncomeCell>("OneTimeIncomeCell");
     cell->setAccessoryType(ui::AccessoryType::DisclosureIndicator);
     if (const Income* income = incomeAt(ip)) {
-        const std::string notes =
-            income->notes.size() > kShownNotes ? income->notes.substr(0, kShownNotes) : income->notes;
         cell->setTexts(income->name, BVAppSettings::getPrintStringForAmount(income->amount),
-                       fnd::format("%@ %@", Utilities::getLocaleDateFromDate(income->date), notes));
+                       fnd::format("%@ %@", Utilities::getLocaleDateFromDate(income->date),
+                                   fnd::firstCharacters(income->notes, kShownNotes)));
     }
     return cell;
 }

@@ -99,5 +99,5 @@ private:
     std::shared_ptr<Prepared> prepared_;  // the report of the export under way
     svc::PdfResult PDFCreator;            // the renderer's answer of the last PDF export
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    fnd::SerialQueue operationQueue_;  // last: its worker ends before the members above go
+    fnd::SerialQueue operationQueue_;  // ending it cancels a preparation under way and waits for nothing
 };

@@ -33,7 +33,7 @@ CreateGroupViewController::CreateGroupViewController()
     action("createGroup", [this](ui::View&) { createGroup(); });
 }
 
-CreateGroupViewController::~CreateGroupViewController() { nameCheckQueue_.cancelAllOperations(); }
+CreateGroupViewController::~CreateGroupViewController() = default;
 
 void CreateGroupViewController::viewDidLoad() {
     setTitle(L("Create Group"));
@@ -77,10 +77,7 @@ void CreateGroupViewController::textFieldDidEndEditing(ui::TextField& field) {
     if (name.find('?') != std::string::npos) return availability_->setText(L("? not allowed"));
     availability_->setText(L("Checking.."));
     availability_->setTextColor(ui::Color::gray());
-    std::weak_ptr<ViewController> screen = weak_from_this();
-    nameCheckQueue_.add([this, screen, name] {
-        if (!screen.expired()) checkAvailability(name);
-    });
+    nameCheckQueue_.add([screen = weak_from_this(), name] { checkAvailability(screen, name); });
 }
 
 // The container places the screen's view itself, so the form moves inside it.
@@ -96,10 +93,11 @@ void CreateGroupViewController::setViewMovedUp(bool movedUp, double amount) {
 
 // ---- The name check ----
 
-void CreateGroupViewController::checkAvailability(const std::string& groupName) {
+void CreateGroupViewController::checkAvailability(const std::weak_ptr<ui::ViewController>& screen,
+                                                  const std::string& groupName) {
+    if (screen.expired()) return;
     const std::optional<bool> available = GroupMembership::checkAvailability(groupName);
     if (!available) return;  // no answer: "Checking.." stays
-    std::weak_ptr<ViewController> screen = weak_from_this();
     fnd::RunLoop::main().post([screen, free = *available] {
         auto self = std::dynamic_pointer_cast<CreateGroupViewController>(screen.lock());
         if (!self) return;

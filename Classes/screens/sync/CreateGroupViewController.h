@@ -3,7 +3,8 @@
 // checked with the service on the screen's own queue when its field is left; the answer shows
 // beside the name but blocks nothing, the service decides. Create validates the fields one at a
 // time, sends the request and, on "success", leaves the screen with the welcome alert; otherwise
-// the status label says why and nothing is stored.
+// the status label says why and nothing is stored. Leaving the screen while a check waits ends the
+// check's request and waits for nothing.
 #include <memory>
 #include <string>
 
@@ -20,8 +21,9 @@ public:
 
     void viewDidLoad() override;
     void createGroup();
-    // On the name-check queue: asks the service and hands the answer to the main thread.
-    void checkAvailability(const std::string& groupName);
+    // On the name-check queue: asks the service and hands the answer to the main thread, as long as
+    // the screen is there. It holds nothing of the screen while it waits.
+    static void checkAvailability(const std::weak_ptr<ui::ViewController>& screen, const std::string& groupName);
     void setAsAvailable();
     void setAsUnavailable();
     // Moves the form up (or back down) by `amount` points, clear of the keyboard.
@@ -45,5 +47,5 @@ private:
     std::shared_ptr<ui::TextField> groupName_, password_, confirmPassword_, email_, deviceName_;
     std::shared_ptr<ui::Button> createGroupButton_;
     double liftedBy_ = 0;
-    fnd::SerialQueue nameCheckQueue_;
+    fnd::SerialQueue nameCheckQueue_;  // ending it cancels a check under way
 };

@@ -93,6 +93,24 @@ TEST_P(OneTimeIncomeViewControllerTest, ARowShowsDateAndNotesCutAfter25Character
     EXPECT_EQ(second->label3()->text(), "12/6/26 1234567890123456789012345");
 }
 
+// The cut counts characters: an accent at the 25th place stays whole, and CJK notes (three bytes a
+// character) shorter than 25 characters are shown whole.
+TEST_P(OneTimeIncomeViewControllerTest, NotesAreCutByCharactersNeverInsideOne) {
+    add("2026-12-05", "Mutuelle", 12, "Remboursement mutuelle décembre");
+    add("2026-12-06", "Mutuelle", 34, "東京で買った新しい家具の代金");
+    add("2026-12-07", "Mutuelle", 56, "🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠");
+    open();
+    std::vector<std::string> shown;
+    for (int row = 0; row < 3; ++row) {
+        auto cell = std::dynamic_pointer_cast<IncomeCell>(list->myTableView()->cellForRow({0, row}));
+        ASSERT_TRUE(cell);
+        shown.push_back(cell->label3()->text());
+    }
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"12/5/26 Remboursement mutuelle dé", "12/6/26 東京で買った新しい家具の代金",
+                                        "12/7/26 🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠🏠"}));
+}
+
 // A row opens the form on its entry; the form's answer closes it and YES reads the cycle again.
 TEST_F(OneTimeIncomeViewControllerOnPhoneTest, RowsOpenTheIncomeFormAndASaveReadsTheCycleAgain) {
     add("2026-12-05", "Salary", 1000, "");

@@ -1,12 +1,18 @@
+#include <chrono>
+#include <cstdlib>
+
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Classes/screens/look/UIColor_myadditions.h"
 #include "Classes/screens/sync/CreateGroupViewController.h"
 #include "GroupScreenFixture.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/TextField.h"
+#include "support/SilentPeer.h"
 
 namespace synctest {
 namespace {
+
+using namespace std::chrono_literals;
 
 class CreateGroupViewControllerTest : public GroupScreenFixture {
 protected:
@@ -161,6 +167,27 @@ TEST_P(CreateGroupViewControllerTest, EditingTheDeviceNameLiftsTheFormAndLeaving
     ASSERT_TRUE(d.tap("deviceName"));
     ASSERT_TRUE(d.pressReturn("deviceName"));
     EXPECT_EQ(caption->frame().y, top);
+}
+
+// Leaving the screen while its name check waits on a service that never answers: the screen goes
+// at once (nothing waits for the check), the check's request is ended rather than left to its
+// time-out, and no answer comes back to anything.
+TEST_P(CreateGroupViewControllerTest, LeavingWhileTheNameCheckWaitsEndsTheCheckAndWaitsForNothing) {
+    testenv::SilentPeer silent;
+    ::setenv("BRIVANE_SYNC_URL", silent.url().c_str(), 1);  // the fixture's tear-down forgets it
+    std::weak_ptr<CreateGroupViewController> screen = openCreate();
+    fill({{"groupName", "Family"}});
+    ASSERT_TRUE(d.pressReturn("groupName"));
+    EXPECT_EQ(availability()->text(), "Checking..");
+    ASSERT_TRUE(silent.accepted(30s));
+
+    ASSERT_TRUE(d.back());
+    d.drain();
+    EXPECT_TRUE(screen.expired()) << "the screen is gone while its check still waits";
+    EXPECT_EQ(d.title(), "Settings");
+    EXPECT_TRUE(silent.closed(30s)) << "the check's request was ended";
+    d.drain();
+    EXPECT_EQ(d.title(), "Settings");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, CreateGroupViewControllerTest, testenv::everyDeviceKind(),

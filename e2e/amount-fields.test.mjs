@@ -1,0 +1,238 @@
+// Browser test of the entry forms' amounts in the real brivane on a phone: in the expense, income,
+// recurring income, recurring expense, transfer, recurring transfer and bill forms, reached from the
+// home screen, Tab and Shift+Tab pass the amount by, keys typed into it change nothing, and events
+// the page never sends for it (a tap, an edit, a return) are refused; the amount comes from the
+// amount pad alone and is stored with its home-currency value.
+import { execFileSync } from 'node:child_process';
+import { readdirSync, rmSync } from 'node:fs';
+import path from 'node:path';
+import assert from 'node:assert/strict';
+
+import { everyDevice, requireApp, sqlcipher } from './lib/app.mjs';
+import {
+  artifacts, barButton, byLabel, byOutlet, byText, launchBrowser, requireBrowser, screenshot,
+} from './lib/browser.mjs';
+import { navbar, openFromHome } from './lib/person.mjs';
+
+const playwright = requireBrowser();
+requireApp();
+
+const LEDGER = `
+  INSERT INTO Category (key, name, icon, deleteOK, seqNum) VALUES (900, 'Household', '', 'Y', -1);
+  INSERT INTO SubCategory (key, catKey, name, icon, deleteOK, seqNum) VALUES (901, 900, 'Groceries', 'Cart.png', 'Y', 0);
+  INSERT INTO Payee (key, name) VALUES (801, 'Power');
+  INSERT INTO Account (name, accountType, balance, balanceDate, includeAccount, deleteOK, seqNum)
+    VALUES ('Checking', 'Bank', 1000, date('now', 'localtime', 'start of month'), 'Y', 'Y', 0);
+  INSERT INTO Account (name, accountType, balance, balanceDate, includeAccount, deleteOK, seqNum)
+    VALUES ('Savings', 'Bank', 0, date('now', 'localtime', 'start of month'), 'Y', 'Y', 1);`;
+
+const monthCaption = (() => {
+  const d = new Date();
+  return `${d.toLocaleString('en-US', { month: 'short' })} ${d.getFullYear()}`;
+})();
+const row = (page, text) => page.locator('[data-kind="cell"]', { hasText: text }).last();
+const amountField = (page) => byOutlet(page, 'currencyAmount');
+const expectAmount = (page, text) =>
+  page.waitForFunction((x) => [...document.querySelectorAll('[data-outlet="currencyAmount"]')].pop()?.value === x, text);
+
+// The phone's home screen tile `tile`, opened from the home screen; waits for `title`.
+const openTile = (page, tile, title) => openFromHome(page, 'phone', tile, title);
+
+// The page's own input events, made by hand: what a page that does not draw the field as read-only
+// would send.
+async function sendByHand(page, events) {
+  await page.evaluate(async (list) => {
+    const el = [...document.querySelectorAll('[data-outlet="currencyAmount"]')].pop();
+    const base = location.pathname.replace(/[^/]*$/, '');
+    for (const ev of list) {
+      await fetch(base + 'event', {
+        method: 'POST', headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ ...ev, id: Number(el.dataset.id) }),
+      });
+    }
+  }, events);
+}
+
+// Focuses the input `step` places from the amount in the page's order without telling the app, and
+// answers its outlet.
+const focusBeside = (page, step) => page.evaluate((s) => {
+  const amount = [...document.querySelectorAll('[data-outlet="currencyAmount"]')].pop();
+  const inputs = [...document.querySelectorAll('input, textarea')];
+  const next = inputs[inputs.indexOf(amount) + s];
+  if (!next) return null;
+  next._programmatic = true;
+  next.focus();
+  next._programmatic = false;
+  return next.dataset.outlet || next.dataset.id;
+}, step);
+const focusedOutlet = (page) => page.evaluate(() => document.activeElement?.dataset?.outlet || '');
+
+// Every way a keyboard or a hand-made event could reach the amount: none changes it.
+async function attackAmount(page, name) {
+  const shown = await amountField(page).inputValue();
+  for (const [step, key] of [[-1, 'Tab'], [1, 'Shift+Tab']]) {
+    const from = await focusBeside(page, step);
+    if (from === null) continue;
+    await page.keyboard.press(key);
+    assert.notEqual(await focusedOutlet(page), 'currencyAmount', `${name}: ${key} from ${from} reached the amount`);
+  }
+  await amountField(page).focus();
+  await page.keyboard.type('999');
+  await page.keyboard.press('Enter');
+  await sendByHand(page, [{ type: 'tap' }, { type: 'edit', value: '999' }, { type: 'return' }]);
+  assert.equal(await amountField(page).inputValue(), shown, `${name}: the amount took typing`);
+}
+
+// The amount through the pad, after the attack: the pad opens on the amount as it was.
+async function padAmount(page, keys, expected) {
+  await byLabel(page, 'Enter amount').click();
+  await byOutlet(page, 'displayField').waitFor();
+  assert.doesNotMatch(await byOutlet(page, 'displayField').textContent(), /999/, 'the pad opened on a typed amount');
+  await byOutlet(page, 'ac').click();
+  for (const k of keys) await byOutlet(page, k).click();
+  await barButton(page, 'Save').last().click();
+  await byOutlet(page, 'displayField').waitFor({ state: 'detached' });
+  await expectAmount(page, expected);
+}
+
+async function keepProposedDates(page, label) {
+  await byLabel(page, label).click();
+  await byText(page, 'Start').waitFor();
+  await barButton(page, 'Save').last().click();
+  await byText(page, 'Start').waitFor({ state: 'detached' });
+}
+
+async function pickCategory(page) {
+  await byLabel(page, 'Pick category').click();
+  await row(page, 'Household').click();
+  await row(page, 'Groceries').click();
+}
+
+const FORMS = [
+  ['expense', async (page) => {
+    await openTile(page, 'Expenses', monthCaption);
+    await barButton(page, '+').last().click();
+    await navbar(page, 'Add Expense').waitFor();
+    await pickCategory(page);
+    await attackAmount(page, 'expense');
+    await padAmount(page, ['two', 'five'], '25');
+    await barButton(page, 'Save').last().click();
+    await navbar(page, monthCaption).filter({ hasText: '$25.00' }).waitFor();
+  }],
+  ['income', async (page) => {
+    await openTile(page, 'Income', monthCaption);
+    await barButton(page, '+').last().click();
+    await navbar(page, 'Add Income').waitFor();
+    await byOutlet(page, 'name').fill('Salary');
+    await attackAmount(page, 'income');
+    await padAmount(page, ['one', 'two', 'zero', 'zero'], '1200');
+    await barButton(page, 'Save').last().click();
+    await navbar(page, monthCaption).filter({ hasText: '$1,200.00' }).waitFor();
+  }],
+  ['recurring income', async (page) => {
+    await openTile(page, 'Income', monthCaption);
+    await byLabel(page, 'Recurring').click();
+    await navbar(page, 'Recurring Income').waitFor();
+    await barButton(page, '+').last().click();
+    await navbar(page, 'Add Recurring Income').waitFor();
+    await byOutlet(page, 'name').fill('Rent in');
+    await attackAmount(page, 'recurring income');
+    await padAmount(page, ['three', 'zero', 'zero'], '300');
+    await keepProposedDates(page, 'Pick dates');
+    await barButton(page, 'Save').last().click();
+    await row(page, 'Rent in').waitFor();
+  }],
+  ['recurring expense', async (page) => {
+    await openTile(page, 'Expenses', monthCaption);
+    await byLabel(page, 'Recurring').click();
+    await navbar(page, 'Recurring Expenses').waitFor();
+    await barButton(page, '+').last().click();
+    await navbar(page, 'Recurring Expense').waitFor();
+    await pickCategory(page);
+    await attackAmount(page, 'recurring expense');
+    await padAmount(page, ['four', 'zero'], '40');
+    await keepProposedDates(page, 'Pick dates');
+    await barButton(page, 'Save').last().click();
+    await row(page, 'Household - Groceries').filter({ hasText: '$40.00' }).waitFor();
+  }],
+  ['transfer', async (page) => {
+    await openTile(page, 'Accounts', 'Accounts');
+    await byLabel(page, 'Transfer').click();
+    await byOutlet(page, 'doTransferButton').waitFor();
+    await byLabel(page, 'Pick from account').click();
+    await row(page, 'Checking').click();
+    await byLabel(page, 'Pick to account').click();
+    await row(page, 'Savings').click();
+    await attackAmount(page, 'transfer');
+    await padAmount(page, ['one', 'zero', 'zero'], '100');
+    await byOutlet(page, 'doTransferButton').click();
+    await page.waitForFunction(() => [...document.querySelectorAll('[data-outlet="statusMessage"]')].pop()
+      ?.textContent.includes('Transfer Complete'));
+  }],
+  ['recurring transfer', async (page) => {
+    await openTile(page, 'Accounts', 'Accounts');
+    await byLabel(page, 'Recurring Transfers').click();
+    await navbar(page, 'Recurring Transfer').waitFor();
+    await barButton(page, '+').last().click();
+    await byLabel(page, 'Pick from account').waitFor();
+    await byOutlet(page, 'name').fill('Savings plan');
+    await byLabel(page, 'Pick from account').click();
+    await row(page, 'Checking').click();
+    await byLabel(page, 'Pick to account').click();
+    await row(page, 'Savings').click();
+    await attackAmount(page, 'recurring transfer');
+    await padAmount(page, ['five', 'zero'], '50');
+    await keepProposedDates(page, 'Pick dates');
+    await barButton(page, 'Save').last().click();
+    await row(page, 'Savings plan').waitFor();
+  }],
+  ['bill', async (page) => {
+    await openTile(page, 'Bills', monthCaption);
+    await barButton(page, '+').last().click();
+    await navbar(page, 'Add Bill').waitFor();
+    await byLabel(page, 'Pick payee or account').click();
+    await row(page, 'Power').click();
+    await attackAmount(page, 'bill');
+    await padAmount(page, ['six', 'zero'], '60');
+    await byLabel(page, 'Pick due date').click();
+    await navbar(page, 'Pick Date').waitFor();
+    await barButton(page, 'Select').last().click();
+    await navbar(page, 'Add Bill').waitFor();
+    await barButton(page, 'Save').last().click();
+    await navbar(page, monthCaption).waitFor();
+  }],
+];
+
+// Each table's amounts as stored: the home amount and the amount as entered, which the pad keeps
+// equal in the home currency.
+function storedAmounts(documents) {
+  const query = (sql) => execFileSync(sqlcipher, [path.join(documents, 'brivane.db'), sql]).toString().trim();
+  return {
+    Expense: query("SELECT amount || '|' || currencyAmount FROM Expense;"),
+    Income: query("SELECT amount || '|' || currencyAmount FROM Income;"),
+    RecurringIncome: query("SELECT amount || '|' || currencyAmount FROM RecurringIncome;"),
+    RecurringExpense: query("SELECT amount || '|' || currencyAmount FROM RecurringExpense;"),
+    Transfer: query("SELECT amount || '|' || currencyAmount FROM Transfer;"),
+    RecurringTransfer: query("SELECT amount || '|' || currencyAmount FROM RecurringTransfer;"),
+    Bill: query("SELECT amount || '|' || currencyAmount FROM Bill WHERE payeeKey = 801;"),
+  };
+}
+
+for (const old of readdirSync(artifacts).filter((f) => f.startsWith('amount-fields-'))) rmSync(path.join(artifacts, old));
+const browser = await launchBrowser(playwright);
+const passed = await everyDevice(browser, 'amount-fields', LEDGER, async (page, device, documents) => {
+  for (const [name, form] of FORMS) {
+    await form(page);
+    await screenshot(page, `amount-fields-${device}-${name.replace(' ', '-')}`);
+  }
+  // Every row, generated ones included: the home amount is the amount entered.
+  for (const [table, rows] of Object.entries(storedAmounts(documents))) {
+    assert.ok(rows, `${table} has a row`);
+    for (const value of rows.split('\n')) {
+      const [home, entered] = value.split('|').map(Number);
+      assert.ok(home > 0 && home === entered, `${table} stored ${value}`);
+    }
+  }
+}, ['phone']);
+await browser.close();
+process.exit(passed ? 0 : 1);

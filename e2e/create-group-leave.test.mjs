@@ -1,0 +1,109 @@
+// Browser test of leaving Create Group while its name check waits, in the real brivane on a phone
+// and a tablet: the sync service is a loopback socket that takes the request and never answers.
+// The group name is typed (its accents and CJK refused as typed) and left, which starts the check;
+// then the screen is left at once. The app answers each step back within a second while the
+// check's request would still hang, and ends that request instead of waiting out its time-out.
+import { rmSync } from 'node:fs';
+import net from 'node:net';
+import assert from 'node:assert/strict';
+
+import { preparedLedger, requireApp } from './lib/app.mjs';
+import {
+  byOutlet, byText, launchBrowser, newDevicePage, panelButton, requireBrowser, screenshot, startServing,
+  stopServing,
+} from './lib/browser.mjs';
+import { exactText, openFromMenu } from './lib/person.mjs';
+
+const playwright = requireBrowser();
+requireApp();
+
+// The check's request would hang for ten seconds; each step back must be answered within a second,
+// the click included.
+const ANSWERED_WITHIN = 1000;
+
+// A service that takes connections and never answers; it tells when one came and when the app
+// closed it.
+function silentService() {
+  const sockets = [];
+  let came;
+  let closed;
+  const arrived = new Promise((resolve) => { came = resolve; });
+  const ended = new Promise((resolve) => { closed = resolve; });
+  const server = net.createServer((socket) => {
+    sockets.push(socket);
+    socket.on('data', () => {});
+    socket.on('close', () => closed());
+    came();
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
+    url: `http://127.0.0.1:${server.address().port}`,
+    arrived,
+    ended,
+    close: () => { for (const s of sockets) s.destroy(); server.close(); },
+  })));
+}
+
+const within = (promise, ms, what) => Promise.race([
+  promise,
+  new Promise((_, reject) => setTimeout(() => reject(new Error(`${what} did not come within ${ms} ms`)), ms)),
+]);
+
+async function openCreateGroup(page, device) {
+  await openFromMenu(page, device, 'Settings');
+  await exactText(page, 'Password Protection').waitFor();
+  // The row's value field lies over the caption's right part: tap the caption's start.
+  await byText(page, 'Group').click({ position: { x: 8, y: 8 } });
+  await byOutlet(page, 'joinGroupButton').waitFor();
+  await byOutlet(page, 'createGroupButton').click();
+  await panelButton(page, 'OK').click();
+  await byOutlet(page, 'confirmPassword').waitFor();
+}
+
+async function flow(browser, device) {
+  const service = await silentService();
+  const page = await newDevicePage(browser, device);
+  let documents;
+  let app;
+  try {
+    documents = await preparedLedger(page, 'brivane-create-group', device, 'SELECT 1;');
+    app = await startServing(process.env.BRIVANE_PROGRAM, ['--documents', documents, '--device', device], {
+      timeoutMs: 20000, env: { BRIVANE_SYNC_URL: service.url, BRIVANE_SIGNAL_URL: `${service.url}/signal/v1` },
+    });
+    await page.goto(app.url);
+    await openCreateGroup(page, device);
+    const name = byOutlet(page, 'groupName');
+    await name.click();
+    await name.pressSequentially('Famille Müller 東京');
+    await byOutlet(page, 'password').click();  // leaving the name checks it
+    await byText(page, 'Checking..').waitFor();
+    await within(service.arrived, 10000, 'the name check');
+    await screenshot(page, `create-group-leave-${device}-checking`);
+
+    for (const next of [byOutlet(page, 'joinGroupButton'), byText(page, 'Password Protection')]) {
+      const left = Date.now();
+      await page.locator('.back').last().click();
+      await next.waitFor({ timeout: ANSWERED_WITHIN });
+      const took = Date.now() - left;
+      assert.ok(took < ANSWERED_WITHIN, `the step back took ${took} ms`);
+    }
+    await within(service.ended, 5000, 'the end of the abandoned request');
+    await screenshot(page, `create-group-leave-${device}-left`);
+    console.log(`ok ${device}`);
+    return true;
+  } catch (err) {
+    console.error(`not ok ${device}: ${err.stack || err}`);
+    await screenshot(page, `create-group-leave-${device}-failed`).catch(() => {});
+    return false;
+  } finally {
+    await page.close();
+    if (app) await stopServing(app.child);
+    service.close();
+    if (documents) rmSync(documents, { recursive: true, force: true });
+  }
+}
+
+const browser = await launchBrowser(playwright);
+let passed = true;
+for (const device of ['phone', 'tablet']) passed = (await flow(browser, device)) && passed;
+await browser.close();
+process.exit(passed ? 0 : 1);
