@@ -17,7 +17,6 @@ import {
   alertButton, back, bar, exactText, field, goHome, journeyTimeout, navbar, openFromHome, openFromMenu, padEnters,
   pickCategory, row, rowShows, typeInto,
 } from './lib/person.mjs';
-import { landed } from './lib/pending.mjs';
 import { requireRelay, startRelay } from './lib/relay.mjs';
 
 const playwright = requireBrowser();
@@ -150,14 +149,7 @@ try {
   }
   const { tablet, phone } = devices;
 
-  if (landed('createGroupClose')) {
-    await createGroup(tablet.page, tablet.shot);
-  } else {
-    console.log('skipped, waits for a mend (Create Group freezes when it closes): the group is made with the test driver');
-    const reply = await tablet.app.driver({ do: 'createGroup', group: "Famille Muller-O'Hara", password: 'jardin-42',
-      email: 'famille@example.org', device: 'Tablette cuisine' });
-    assert.ok(reply.ok, reply.error);
-  }
+  await createGroup(tablet.page, tablet.shot);
   await joinGroup(phone.page, phone.shot);
 
   // The tablet sends its data and the phone receives it (its category, used below); each app

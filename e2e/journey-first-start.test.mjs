@@ -17,7 +17,6 @@ import {
   alertButton, back, bar, choose, exactText, field, fieldShows, goHome, isTablet, journey, labelled, navbar, openFromHome,
   padEnters, pickCategory, row, rowShows, tapOutside, typeInto,
 } from './lib/person.mjs';
-import { landed, whenLanded } from './lib/pending.mjs';
 import { requireRelay, startRelay } from './lib/relay.mjs';
 
 const playwright = requireBrowser();
@@ -26,11 +25,8 @@ requireRelay();
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const RECEIPT = readFileSync(path.join(here, 'fixtures', 'receipt.jpg'));
-// The savings account is in euros once such accounts can be made; one euro is 1.1 dollars, as
-// the relay answers it.
-const EURO = landed('foreignAccount');
+// The savings account is in euros; one euro is 1.1 dollars, as the relay answers it.
 const EUR_IN_USD = 1.1;
-const RATE = EURO ? EUR_IN_USD : 1;
 
 const money = (x) => `$${x.toLocaleString('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`;
 
@@ -61,12 +57,9 @@ async function accounts(page, device, shot) {
   await navbar(page, 'Accounts').waitFor();
   await addAccount(page, device, shot, { name: 'Girokonto Müller', type: 'Checking', balance: '1500' });
   const savings = { name: 'Livret Épargne ✨', type: 'Savings', balance: '800' };
-  if (!(await whenLanded('foreignAccount', 'the savings account in euros',
-    () => addAccount(page, device, shot, { ...savings, currency: 'Euro (EUR)' })))) {
-    await addAccount(page, device, shot, savings);
-  }
+  await addAccount(page, device, shot, { ...savings, currency: 'Euro (EUR)' });
   await labelled(page, 'Savings').click();
-  await rowShows(page, ['Livret Épargne ✨', money(800 * RATE)]);
+  await rowShows(page, ['Livret Épargne ✨', money(800 * EUR_IN_USD)]);
   await shot('accounts');
 }
 
@@ -221,7 +214,7 @@ async function transfer(page, device, shot) {
   await labelled(page, 'Pick to account').click();
   await choose(page, 'Livret Épargne ✨');
   await padEnters(page, '110');
-  if (EURO) await fieldShows(page, 'nativeAmountField', 'EUR 100.00');
+  await fieldShows(page, 'nativeAmountField', 'EUR 100.00');
   await typeInto(page, 'notes', '貯金 💰');
   await shot('transfer');
   await field(page, 'doTransferButton').click();
@@ -232,15 +225,15 @@ async function transfer(page, device, shot) {
 async function figures(page, device, shot) {
   const spent = 23.4 + 27.5 + 12 + 30;
   const giro = 1500 - spent + 2400 - 110;
-  const livret = 800 + 110 / RATE;
+  const livret = 800 + 110 / EUR_IN_USD;
   await goHome(page, device);
   await exactText(page, money(spent)).waitFor();
   await exactText(page, money(2400)).waitFor();
-  await exactText(page, money(giro + livret * RATE)).waitFor();
+  await exactText(page, money(giro + livret * EUR_IN_USD)).waitFor();
   await shot('home');
   await openFromHome(page, device, 'Accounts');
   await rowShows(page, ['Girokonto Müller', money(giro)]);
-  await rowShows(page, ['Livret Épargne ✨', money(livret * RATE)]);
+  await rowShows(page, ['Livret Épargne ✨', money(livret * EUR_IN_USD)]);
   await shot('balances');
   await openFromHome(page, device, 'Budget');
   await rowShows(page, ['Épicerie 🥖', money(spent)]);

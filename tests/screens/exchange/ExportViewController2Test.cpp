@@ -3,7 +3,14 @@
 // loopback (the relay, and the mail program's message) or through a mailto: link.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <thread>
 
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/Utilities.h"
@@ -21,8 +28,11 @@
 #include "services/MimeReader.h"
 #include "support/LoopbackSmtpSink.h"
 #include "support/ScreenFixture.h"
+#include "support/SilentPeer.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 class ExportViewController2Test : public testenv::ScreenFixture {
 protected:
@@ -71,6 +81,25 @@ protected:
             fnd::RunLoop::main().runUntilIdle();
             ::usleep(10000);
         }
+    }
+    // The screen pushed over another, as the menu opens it; the navigation holds it alone.
+    std::weak_ptr<ExportViewController2> openPushed() {
+        auto before = std::make_shared<ui::ViewController>();
+        before->setTitle("Reports");
+        show(ui::NavigationController::withRoot(before));
+        auto screen = ScreenCatalogue::open<ExportViewController2>("ExportViewController2");
+        before->navigationController()->pushViewController(screen, false);
+        d.drain();
+        screen->reportStartDate = Utilities::getLocaleMediumDateFromDate("2026-12-01");
+        screen->reportEndDate = Utilities::getLocaleMediumDateFromDate("2026-12-31");
+        return screen;
+    }
+    // Back from the screen: it goes at once, the main thread waits for nothing it started.
+    void leave(const std::weak_ptr<ExportViewController2>& screen) {
+        ASSERT_TRUE(d.back());
+        d.drain();
+        EXPECT_TRUE(screen.expired()) << "the screen is gone while its export still waits";
+        EXPECT_EQ(d.title(), "Reports");
     }
     static std::string inWebRoot(const std::string& name) { return fnd::Files::join(Utilities::getWWWRoot(), name); }
 
@@ -260,6 +289,65 @@ TEST_F(ExportViewController2OnPhoneTest, AMissingRendererSaysSoAndSendsNothing) 
     EXPECT_TRUE(sink.messages().empty());
     EXPECT_FALSE(fnd::Files::exists(ExportViewController2::pdfPath()));
     EXPECT_TRUE(d.find<ui::Button>("submitButton")->isEnabled());
+}
+
+// Leaving while the PDF is being rendered by a renderer that never finishes: the screen goes at
+// once, nothing waits for the renderer, and the renderer is ended.
+TEST_F(ExportViewController2OnPhoneTest, LeavingWhileThePdfIsRenderedEndsTheRendererAndWaitsForNothing) {
+    const std::string pidFile = fnd::Files::join(fnd::Files::tempDir(), "renderer.pid");
+    const std::string renderer = fnd::Files::join(fnd::Files::tempDir(), "hanging-renderer");
+    ASSERT_TRUE(fnd::Files::writeAtomically(renderer, "#!/bin/sh\necho $$ > '" + pidFile + "'\nexec sleep 3600\n"));
+    ASSERT_EQ(::chmod(renderer.c_str(), 0700), 0);
+    useConfig("WIFI_ADDRESS = 127.0.0.1\nPDF_RENDERER = " + renderer + "\nPDF_RENDER_TIMEOUT = 3600\n");
+    auto screen = openPushed();
+    ASSERT_TRUE(d.tap("submitButton"));
+    pid_t pid = 0;
+    for (int i = 0; i < 3000 && !pid; ++i) {
+        pid = static_cast<pid_t>(std::atoi(fnd::Files::read(pidFile).value_or("0").c_str()));
+        if (!pid) std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_GT(pid, 0) << "the renderer started";
+
+    // Should leaving wait for the renderer, the guard ends the renderer so that the test goes on.
+    std::promise<void> left;
+    auto heldTheMainThread = std::async(std::launch::async, [pid, gone = left.get_future()] {
+        if (gone.wait_for(30s) == std::future_status::ready) return false;
+        ::kill(pid, SIGKILL);
+        return true;
+    });
+    leave(screen);
+    left.set_value();
+    EXPECT_FALSE(heldTheMainThread.get()) << "leaving waited for the renderer";
+    bool ended = false;
+    for (int i = 0; i < 3000 && !ended; ++i) {
+        ended = ::kill(pid, 0) != 0;
+        if (!ended) std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(ended) << "the renderer was ended";
+    d.drain();
+    EXPECT_EQ(d.title(), "Reports");
+}
+
+// Leaving while the report goes to a relay that takes the connection and never answers: the screen
+// goes at once, and the mail ends on its own, off the main thread.
+TEST_F(ExportViewController2OnPhoneTest, LeavingWhileTheMailIsSentWaitsForNothing) {
+    testenv::SilentPeer silent;
+    const std::string port = silent.url().substr(silent.url().rfind(':') + 1);
+    useConfig("WIFI_ADDRESS = 127.0.0.1\nMAIL_RELAY_HOST = 127.0.0.1\nMAIL_RELAY_TLS = none\nMAIL_RELAY_PORT = " +
+              port + "\nMAIL_RELAY_TIMEOUT = 5\nMAIL_SENDER = app@brivane.test\n");
+    auto screen = openPushed();
+    screen.lock()->mailerType = 1;
+    ASSERT_TRUE(d.selectSegment("formatSelector", 0));
+    ASSERT_TRUE(d.tap("submitButton"));
+    screen.lock()->operationQueue().waitUntilAllOperationsAreFinished();
+    d.drain();
+    EXPECT_EQ(d.text("statusOut"), "Sending ..");
+    ASSERT_TRUE(silent.accepted(30s));
+
+    leave(screen);
+    EXPECT_TRUE(silent.closed(30s)) << "the mail ended in the background";
+    d.drain();
+    EXPECT_EQ(d.title(), "Reports");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, ExportViewController2Test, testenv::everyDeviceKind(), testenv::deviceKindName);
