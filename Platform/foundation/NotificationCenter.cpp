@@ -1,12 +1,16 @@
 #include "Platform/foundation/NotificationCenter.h"
 
 #include <algorithm>
+#include <new>
 
 namespace fnd {
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-    static NotificationCenter center;
-    return center;
+    // Never destroyed: objects sign off from it in their destructors, and some of those run among
+    // the exit handlers, in an order no static here could keep up with.
+    alignas(NotificationCenter) static unsigned char storage[sizeof(NotificationCenter)];
+    static NotificationCenter* const center = ::new (storage) NotificationCenter;
+    return *center;
 }
 
 void NotificationCenter::addObserver(const void* observer, const std::string& name, std::function<void()> handler) {

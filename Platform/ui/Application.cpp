@@ -239,6 +239,11 @@ void Application::setDisplayObserver(std::function<void()> observer) {
     if (displayObserver_) setNeedsDisplay();
 }
 
+void Application::closeWindow() {
+    firstResponder_ = nullptr;
+    window_.reset();
+}
+
 void Application::reset() {
     cancelAllLocalNotifications();
     if (midnightTimer_) midnightTimer_->invalidate();

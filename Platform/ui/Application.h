@@ -105,6 +105,9 @@ public:
     void clearNeedsDisplay() { needsDisplay_ = false; }
     void setDisplayObserver(std::function<void()> observer);
 
+    // Ends the window and every screen in it. The program does this when its run loop has ended,
+    // so that the screens end while the services they sign off from are still there.
+    void closeWindow();
     // Back to a fresh application (between tests): no window, delegate, notifications or badge.
     void reset();
 

@@ -42,6 +42,22 @@ TEST_F(ApplicationTest, LifeCycleAndMidnightThroughTheRunLoop) {
     EXPECT_EQ(del.events.back(), "time change");
 }
 
+TEST_F(ApplicationTest, ClosingTheWindowEndsItsScreens) {
+    auto root = std::make_shared<ViewController>();
+    auto alert = std::make_shared<View>();
+    auto& app = Application::shared();
+    app.window().setRootViewController(root);
+    app.window().addOverlay(alert, OverlayLevel::Alert);
+    const std::weak_ptr<ViewController> rootLeft = root;
+    const std::weak_ptr<View> alertLeft = alert;
+    root.reset();
+    alert.reset();
+    app.closeWindow();
+    EXPECT_TRUE(rootLeft.expired());
+    EXPECT_TRUE(alertLeft.expired());
+    EXPECT_EQ(app.window().rootViewController(), nullptr);
+}
+
 TEST_F(ApplicationTest, NotificationsFireAtTheirTimeWithBannerAndBadge) {
     Delegate del;
     auto& app = Application::shared();

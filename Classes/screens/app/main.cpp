@@ -206,6 +206,7 @@ int main(int argc, char** argv) {
     fnd::RunLoop::main().run();
 
     server.stop();
+    application.closeWindow();
     application.setDelegate(nullptr);
     Utilities::detachDataBase();
     fnd::Files::removeTempDir();
