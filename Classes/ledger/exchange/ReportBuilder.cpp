@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <unordered_map>
 #include <utility>
 
 #include "Classes/ledger/core/AccountTrans.h"
@@ -140,6 +141,33 @@ std::string single(const std::string& sql) { return Utilities::getSingleValueFro
 std::string accountName(int key) { return single(fnd::sql("SELECT name FROM Account WHERE key = %d;", key)); }
 std::string payeeName(int key) { return single(fnd::sql("SELECT name FROM Payee WHERE key = %d;", key)); }
 
+// The names a report's rows refer to, read once per report rather than once a row: `sql` answers
+// (key, name); a key without a row, or whose name is NULL, has the name "".
+class Names {
+public:
+    explicit Names(const std::string& sql) {
+        readRows(sql, [&](const fnd::SqlStatement& s) {
+            if (!s.isNull(0) && !s.isNull(1)) names_.emplace(s.columnInt(0), s.columnText(1));
+        });
+    }
+    const std::string& operator()(int key) const {
+        static const std::string none;
+        const auto found = names_.find(key);
+        return found == names_.end() ? none : found->second;
+    }
+    // The name of a key column that may be NULL.
+    const std::string& of(const fnd::SqlStatement& s, int column) const {
+        static const std::string none;
+        return s.isNull(column) ? none : (*this)(s.columnInt(column));
+    }
+
+private:
+    std::unordered_map<int, std::string> names_;
+};
+
+Names accountNames() { return Names("SELECT key, name FROM Account;"); }
+Names deviceNames() { return Names("SELECT key, deviceName FROM DeviceInfo;"); }
+
 // Groups rows by category: a row joins the last group when its category is that group's first.
 template <typename Row>
 std::vector<std::vector<Row>> groupedByCategory(const std::vector<Row>& rows) {
@@ -250,12 +278,23 @@ void ReportBuilder::prepareExpenseReports() {
     attachments_.clear();
     attachments2_.clear();
     std::vector<Expense> rows;
+    std::vector<std::string> devices;  // the name of each row's device
+    const Names deviceNamed = deviceNames();
     readRows(fnd::sql("SELECT Expense.key, date, Expense.catKey, subCatKey, C.name, S.name, Expense.amount, periods, "
-                      "notes, isDetailEntry, masterKey, S.icon, Expense.payFrom, Expense.payeeKey FROM Expense, "
-                      "SubCategory s, Category C WHERE isDetailEntry = 'Y' and date >= date(%@) and date <= date(%@) "
-                      "and Expense.catKey = C.key and subCatKey = S.key order by C.seqNum, date;",
+                      "notes, isDetailEntry, masterKey, S.icon, Expense.payFrom, Expense.payeeKey, "
+                      "Expense.deviceIdKey FROM Expense, SubCategory s, Category C WHERE isDetailEntry = 'Y' and date "
+                      ">= date(%@) and date <= date(%@) and Expense.catKey = C.key and subCatKey = S.key order by "
+                      "C.seqNum, date;",
                       start_, end_),
-             [&](const fnd::SqlStatement& s) { rows.push_back(expenseFrom(s)); });
+             [&](const fnd::SqlStatement& s) {
+                 rows.push_back(expenseFrom(s));
+                 devices.push_back(deviceNamed.of(s, 14));
+             });
+    const Names accountNamed = accountNames();
+    const Names payeeNamed(fnd::sql(
+        "SELECT key, name FROM Payee WHERE key IN (SELECT payeeKey FROM Expense WHERE isDetailEntry = 'Y' and date >= "
+        "date(%@) and date <= date(%@));",
+        start_, end_));
     for (const auto& e : rows) expenseTotal_ += e.amount;
 
     const bool zipOn = choices_.includeReceipts && choices_.wifi;
@@ -289,14 +328,16 @@ void ReportBuilder::prepareExpenseReports() {
                                   L("Expense Amount"), L("Account"), L("Payee"), L("Notes"), L("Device"));
     }
 
+    std::size_t row = 0;
     for (const auto& group : groupedByCategory(rows)) {
         if (html()) htmlReport_ += categoryRow(group.front().catName, 6);
         for (const Expense& e : group) {
+            const std::string& device = devices[row++];
             const std::string receipt = receiptPath(e.key);
             const std::string receiptName = fnd::format("%d.jpg", e.key);
             const bool hasReceipt = (zipOn || mailOn) && fnd::Files::exists(receipt);
-            const std::string account = accountName(e.payFrom);
-            const std::string payee = payeeName(e.payeeKey);
+            const std::string& account = accountNamed(e.payFrom);
+            const std::string& payee = payeeNamed(e.payeeKey);
             if (html()) {
                 std::string amount = esc(money(e.amount));
                 if (linkOn && hasReceipt) {
@@ -306,10 +347,6 @@ void ReportBuilder::prepareExpenseReports() {
                 htmlReport_ +=
                     dataRow({e.date, esc(e.subCatName), amount, esc(account), esc(payee), esc(e.notes)}, {2});
             } else {
-                const std::string device =
-                    single(fnd::sql("SELECT deviceName FROM DeviceInfo D, Expense E WHERE E.key = %d and "
-                                    "E.deviceIdKey = D.key;",
-                                    e.key));
                 csvReport_ += e.date + "," + csvQuoted(e.catName) + "," + csvQuoted(e.subCatName) + "," +
                               csvQuoted(csvAmount(e.amount)) + "," + csvQuoted(account) + "," + csvQuoted(payee) + "," +
                               csvQuoted(e.notes) + "," + csvQuoted(device) + "\n";
@@ -331,10 +368,13 @@ void ReportBuilder::prepareExpenseReports() {
 void ReportBuilder::addIncomeData() {
     incomeTotal_ = 0;
     std::vector<Income> rows;
-    readRows(fnd::sql("SELECT date, name, amount, notes, addIncomeTo, key FROM Income WHERE date >= date(%@)  and "
-                      "date <= date(%@) ORDER BY date;",
+    std::vector<std::string> devices;
+    const Names deviceNamed = deviceNames();
+    readRows(fnd::sql("SELECT date, name, amount, notes, addIncomeTo, key, deviceIdKey FROM Income WHERE date >= "
+                      "date(%@)  and date <= date(%@) ORDER BY date;",
                       start_, end_),
              [&](const fnd::SqlStatement& s) {
+                 devices.push_back(deviceNamed.of(s, 6));
                  Income i;
                  i.date = s.columnText(0);
                  i.name = s.columnText(1);
@@ -354,16 +394,16 @@ void ReportBuilder::addIncomeData() {
         csvReport_ += fnd::format("\n%@,%@,%@,%@,%@,%@\n", L("Date"), L("Description"), L("Income Amount"),
                                   L("Account"), L("Notes"), L("Device"));
     }
-    for (const Income& i : rows) {
-        const std::string account = accountName(i.addIncomeTo);
+    const Names accountNamed = accountNames();
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const Income& i = rows[row];
+        const std::string& account = accountNamed(i.addIncomeTo);
         if (html()) {
             htmlReport_ += dataRow({i.date, esc(i.name), esc(money(i.amount)), esc(account), esc(i.notes)}, {2});
             continue;
         }
-        const std::string device = single(fnd::sql(
-            "SELECT deviceName FROM DeviceInfo D, Income I WHERE I.key = %d and I.deviceIdKey = D.key;", i.key));
         csvReport_ += i.date + "," + csvQuoted(i.name) + "," + csvQuoted(csvAmount(i.amount)) + "," +
-                      csvQuoted(account) + "," + csvQuoted(i.notes) + "," + csvQuoted(device) + "\n";
+                      csvQuoted(account) + "," + csvQuoted(i.notes) + "," + csvQuoted(devices[row]) + "\n";
     }
     if (html()) htmlReport_ += "</table></td></tr>";
 }
@@ -413,10 +453,13 @@ void ReportBuilder::addBudgetData() {
 
 void ReportBuilder::addTransferData() {
     std::vector<Transfer> rows;
-    readRows(fnd::sql("SELECT key, transferDate, fromAccount, toAccount, amount, notes FROM Transfer WHERE "
-                      "transferDate >= date(%@)  and transferDate <= date(%@) ORDER BY transferDate;",
+    std::vector<std::string> devices;
+    const Names deviceNamed = deviceNames();
+    readRows(fnd::sql("SELECT key, transferDate, fromAccount, toAccount, amount, notes, deviceIdKey FROM Transfer "
+                      "WHERE transferDate >= date(%@)  and transferDate <= date(%@) ORDER BY transferDate;",
                       start_, end_),
              [&](const fnd::SqlStatement& s) {
+                 devices.push_back(deviceNamed.of(s, 6));
                  Transfer t;
                  t.key = s.columnInt(0);
                  t.transferDate = s.columnText(1);
@@ -435,18 +478,18 @@ void ReportBuilder::addTransferData() {
         csvReport_ +=
             fnd::format("\n%@,%@,%@,%@,%@,%@\n", L("Date"), L("From"), L("To"), L("Amount"), L("Notes"), L("Device"));
     }
-    for (const Transfer& t : rows) {
-        const std::string from = accountName(t.fromAccount);
-        const std::string to = accountName(t.toAccount);
+    const Names accountNamed = accountNames();
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const Transfer& t = rows[row];
+        const std::string& from = accountNamed(t.fromAccount);
+        const std::string& to = accountNamed(t.toAccount);
         if (html()) {
             htmlReport_ +=
                 dataRow({t.transferDate, esc(from), esc(to), esc(money(t.amount)), esc(t.notes)}, {2}, kGreyDataRow);
             continue;
         }
-        const std::string device = single(fnd::sql(
-            "SELECT deviceName FROM DeviceInfo D, Transfer T WHERE T.key = %d and T.deviceIdKey = D.key;", t.key));
         csvReport_ += t.transferDate + "," + csvQuoted(from) + "," + csvQuoted(to) + "," +
-                      csvQuoted(csvAmount(t.amount)) + "," + csvQuoted(t.notes) + "," + csvQuoted(device) + "\n";
+                      csvQuoted(csvAmount(t.amount)) + "," + csvQuoted(t.notes) + "," + csvQuoted(devices[row]) + "\n";
     }
     if (html()) htmlReport_ += "</table></td></tr>";
 }

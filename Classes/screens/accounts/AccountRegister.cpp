@@ -1,5 +1,7 @@
 #include "Classes/screens/accounts/AccountRegister.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include "Classes/ledger/core/AccountBalanceCache.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Platform/foundation/Format.h"
@@ -124,8 +126,8 @@ double AccountRegister::pageStartBalance(int accountKey, bool listFuture, double
     if (rowsBefore <= 0) return running;
     fnd::SqlStatement rows(Utilities::theDateBase(),
                            fnd::sql("SELECT transType, transAmount FROM AccountTrans WHERE accountKey = %d%@ "
-                                    "ORDER BY transDate DESC, timeStamp DESC LIMIT %d;",
-                                    accountKey, upToToday(listFuture), rowsBefore));
+                                    "ORDER BY %@ LIMIT %d;",
+                                    accountKey, upToToday(listFuture), fnd::SqlFragment(kNewestFirst), rowsBefore));
     while (rows.step()) {
         AccountTrans row;
         row.transType = static_cast<TransType>(rows.columnInt(0));
@@ -136,13 +138,18 @@ double AccountRegister::pageStartBalance(int accountKey, bool listFuture, double
     return running;
 }
 
-bool AccountRegister::readPage(int accountKey, bool listFuture, int pageSize, int pageIndex, double startBalance,
+long long AccountRegister::ledgerChanges() {
+    sqlite3* handle = Utilities::theDateBase();
+    return handle ? sqlite3_total_changes(handle) : -1;
+}
+
+bool AccountRegister::readPage(int accountKey, bool listFuture, int pageSize, int pageIndex, double& running,
                                std::vector<AccountTrans>& out) {
-    return readRows(fnd::sql("SELECT key, accountKey, transType, transKey, transAmount, transDate, checked FROM "
-                             "AccountTrans WHERE accountKey = %d%@ ORDER BY transDate DESC, timeStamp DESC LIMIT %d "
-                             "OFFSET %d;",
-                             accountKey, upToToday(listFuture), pageSize, pageIndex * pageSize),
-                    startBalance, out);
+    return readRows(
+        fnd::sql("SELECT key, accountKey, transType, transKey, transAmount, transDate, checked FROM "
+                 "AccountTrans WHERE accountKey = %d%@ ORDER BY %@ LIMIT %d OFFSET %d;",
+                 accountKey, upToToday(listFuture), fnd::SqlFragment(kNewestFirst), pageSize, pageIndex * pageSize),
+        running, out);
 }
 
 AccountRegister::Caption AccountRegister::captionFor(const AccountTrans& row) {

@@ -32,12 +32,27 @@ void TransactionViewController2::setupItems() {
     items_.clear();
     if (!account) return;
     const bool future = listsFuture();
-    const double start =
-        AccountRegister::pageStartBalance(account->key, future, pagedFirstPageBalance, pageIndex_ * pageSize());
-    AccountRegister::readPage(account->key, future, pageSize(), pageIndex_, start, items_);
+    if (AccountRegister::ledgerChanges() != pageStartsChanges_) pageStarts_.clear();
+    pageStartsChanges_ = AccountRegister::ledgerChanges();
+    const auto page = static_cast<std::size_t>(pageIndex_);
+    double running =
+        page < pageStarts_.size()
+            ? pageStarts_[page]
+            : AccountRegister::pageStartBalance(account->key, future, pagedFirstPageBalance, pageIndex_ * pageSize());
+    if (pageStarts_.size() < page + 2) pageStarts_.resize(page + 2);
+    pageStarts_[page] = running;
+    if (AccountRegister::readPage(account->key, future, pageSize(), pageIndex_, running, items_))
+        pageStarts_[page + 1] = running;
+    else
+        pageStarts_.resize(page + 1);
 }
 
 void TransactionViewController2::updateView() {
+    pageStarts_.clear();
+    showPage();
+}
+
+void TransactionViewController2::showPage() {
     setupItems();
     tableView()->reloadData();
     titleView_->prevButton()->setEnabled(pageIndex_ != 0);
@@ -47,13 +62,13 @@ void TransactionViewController2::updateView() {
 void TransactionViewController2::leftButtonPressed() {
     if (pageIndex_ <= 0) return;
     --pageIndex_;
-    updateView();
+    showPage();
 }
 
 void TransactionViewController2::rightButtonPressed() {
     if (pageIndex_ >= kLastPageIndex) return;
     ++pageIndex_;
-    updateView();
+    showPage();
 }
 
 void TransactionViewController2::refreshOnShow() {
