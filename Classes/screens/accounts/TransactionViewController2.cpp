@@ -2,6 +2,7 @@
 
 #include "Classes/ledger/core/AccountBalanceCache.h"
 #include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/sync/WriteStatement.h"
 #include "Classes/screens/accounts/AccountRegister.h"
 #include "Classes/screens/accounts/TransCell.h"
 #include "Classes/screens/look/ScreenLook.h"
@@ -14,7 +15,11 @@ namespace {
 // account's balance has moved while the register was covered.
 double pagedFirstPageBalance = 0;
 
-bool settingIsYes(const char* sql) { return Utilities::getSingleValueFromSql(sql, "") == "Y"; }
+// Each drawn row asks, so the statement is kept prepared.
+bool settingIsYes(const char* sql) {
+    WriteStatement setting(sql);
+    return setting.step() && setting->columnText(0) == "Y";
+}
 
 }  // namespace
 
