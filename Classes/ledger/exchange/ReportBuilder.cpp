@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -73,6 +77,47 @@ std::string htmlHead(bool withPrintRules) {
            (withPrintRules ? kPrintRules : "") + "</head><body>" + kOuterTable;
 }
 
+// The Default report's body: the outer table's look on a block, as a table around the whole report
+// would be laid out and printed as one.
+constexpr const char* kDefaultBody =
+    "<div style=\"color:black; background: white; margin:0; padding:1ex; font-family:'Helvetica Neue',sans-serif; "
+    "font-size: .7em;\">";
+
+// A section of the Default report as a run of tables with the same fixed column widths (percent of
+// the page), at most kRowsPerTable rows each: the time Chromium takes to lay out and print one table
+// grows faster than its rows, so a year's section as a single table takes minutes to print. The
+// tables follow each other without a gap and read as one.
+class SectionTables {
+public:
+    static constexpr int kRowsPerTable = 500;
+
+    SectionTables(std::string& out, const std::string& before, const char* table, std::initializer_list<int> widths)
+        : out_(out), open_(table) {
+        open_.insert(open_.find("style=\"") + 7, "table-layout:fixed; overflow-wrap:anywhere; ");
+        open_ += "<colgroup>";
+        for (const int width : widths) open_ += "<col width=\"" + std::to_string(width) + "%\">";
+        open_ += "</colgroup>";
+        out_ += "<div>" + before + open_;
+    }
+    void add(const std::string& row) {
+        if (rows_ >= kRowsPerTable) next();
+        out_ += row;
+        ++rows_;
+    }
+    // Ends the table here, unless it holds no row yet.
+    void next() {
+        if (rows_ == 0) return;
+        out_ += "</table>\n" + open_;
+        rows_ = 0;
+    }
+    void close() { out_ += "</table></div>\n"; }
+
+private:
+    std::string& out_;
+    std::string open_;
+    int rows_ = 0;
+};
+
 // A row of column captions; `cellStyle` is the style of each caption cell.
 std::string captionRow(const std::vector<std::string>& captions, const char* cellStyle = "border:1px solid #ddd;") {
     std::string row = kCaptionRow;
@@ -86,9 +131,12 @@ std::string dataRow(const std::vector<std::string>& cells, std::initializer_list
     std::string row = rowOpen;
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const bool right = std::find(rightAligned.begin(), rightAligned.end(), i) != rightAligned.end();
-        row += (right ? kAmountCell : kCell) + cells[i] + "</td>";
+        row += right ? kAmountCell : kCell;
+        row += cells[i];
+        row += "</td>";
     }
-    return row + "</tr>\n";
+    row += "</tr>\n";
+    return row;
 }
 
 std::string categoryRow(const std::string& name, int columns) {
@@ -103,6 +151,20 @@ std::string blockHeading(const std::string& text, int columns) {
 }
 
 std::string money(double amount) { return BVAppSettings::getPrintStringForAmount(amount); }
+
+// Appends a CSV line: `first` as it stands, then each field in quotes.
+void appendQuotedLine(std::string& out, const std::string& first, std::initializer_list<std::string_view> fields) {
+    out += first;
+    for (const std::string_view field : fields) {
+        out += ",\"";
+        for (const char c : field) {
+            if (c == '"') out += '"';
+            out += c;
+        }
+        out += '"';
+    }
+    out += '\n';
+}
 
 // ---- Reading the ledger ----
 
@@ -170,11 +232,13 @@ Names deviceNames() { return Names("SELECT key, deviceName FROM DeviceInfo;"); }
 
 // Groups rows by category: a row joins the last group when its category is that group's first.
 template <typename Row>
-std::vector<std::vector<Row>> groupedByCategory(const std::vector<Row>& rows) {
-    std::vector<std::vector<Row>> groups;
-    for (const Row& r : rows) {
-        if (groups.empty() || groups.back().front().catKey != r.catKey) groups.emplace_back();
-        groups.back().push_back(r);
+std::vector<std::span<const Row>> groupedByCategory(const std::vector<Row>& rows) {
+    std::vector<std::span<const Row>> groups;
+    std::size_t first = 0;
+    for (std::size_t i = 1; i <= rows.size(); ++i) {
+        if (i < rows.size() && rows[i].catKey == rows[first].catKey) continue;
+        groups.emplace_back(rows.data() + first, i - first);
+        first = i;
     }
     return groups;
 }
@@ -262,13 +326,17 @@ void ReportBuilder::prepareReports() {
             break;
     }
     csvReport_.clear();
-    htmlReport_ = html() ? htmlHead(true) : std::string();
+    htmlReport_ = html() ? std::string(
+                               "<html><head><meta http-equiv=\"Content-type\" "
+                               "content=\"text/html;charset=UTF-8\">") +
+                               kPrintRules + "</head><body>" + kDefaultBody
+                         : std::string();
     const int only = choices_.reportTranType;
     if (only == 0 || only == 1) prepareExpenseReports();
     if (only == 0 || only == 2) addIncomeData();
     if (only == 0 || only == 3) addBudgetData();
     if (only == 0 || only == 4) addTransferData();
-    if (html()) htmlReport_ += "</table>\n</body></html>";
+    if (html()) htmlReport_ += "</div>\n</body></html>";
 }
 
 // ---- "Default": expenses, income, budget against expenses, transfers ----
@@ -309,20 +377,21 @@ void ReportBuilder::prepareExpenseReports() {
     }
     if (linkOn) fnd::Files::createDirectory(published);
 
+    std::optional<SectionTables> tables;
     if (html()) {
-        htmlReport_ += std::string(kWrapperOpen) + kExpenseTable;
-        htmlReport_ += fnd::format(
+        tables.emplace(htmlReport_, "", kExpenseTable, std::initializer_list<int>{11, 19, 12, 18, 18, 22});
+        tables->add(fnd::format(
             "<tr><td colspan=6 style=\"font-weight:200; font-size:2.5em;\"><div align=\"center\">%@</div></td></tr>",
-            choices_.wifi ? "<img src=\"logo.png\">" : "Brivane");
-        htmlReport_ +=
+            choices_.wifi ? "<img src=\"logo.png\">" : "Brivane"));
+        tables->add(
             "<tr style=\"background-color:white; text-align:center;\"><th colspan=6 style=\"font-weight:300; "
             "font-size:1.0em; color:#00A7D4;\">" +
-            esc(L("Report")) + "<br></th></tr>\n";
-        htmlReport_ += fnd::format(
+            esc(L("Report")) + "<br></th></tr>\n");
+        tables->add(fnd::format(
             "<tr style=\"font-weight:500; font-size:1em; background-color:white; text-align:center; border:1px "
             "solid #ddd;\"><td colspan=6>%@</td></tr>\n",
-            esc(fnd::format("%@, %@, %@", L("Expenses"), rangeCaption(), money(expenseTotal_))));
-        htmlReport_ += captionRow({"Date", "Description", "Amount", "Account", "Payee", "Notes"});
+            esc(fnd::format("%@, %@, %@", L("Expenses"), rangeCaption(), money(expenseTotal_)))));
+        tables->add(captionRow({"Date", "Description", "Amount", "Account", "Payee", "Notes"}));
     } else {
         csvReport_ += fnd::format("%@,%@,%@,%@,%@,%@,%@,%@\n", L("Date"), L("Category"), L("SubCategory"),
                                   L("Expense Amount"), L("Account"), L("Payee"), L("Notes"), L("Device"));
@@ -330,7 +399,10 @@ void ReportBuilder::prepareExpenseReports() {
 
     std::size_t row = 0;
     for (const auto& group : groupedByCategory(rows)) {
-        if (html()) htmlReport_ += categoryRow(group.front().catName, 6);
+        if (tables) {
+            tables->next();
+            tables->add(categoryRow(group.front().catName, 6));
+        }
         for (const Expense& e : group) {
             const std::string& device = devices[row++];
             const std::string receipt = receiptPath(e.key);
@@ -344,12 +416,10 @@ void ReportBuilder::prepareExpenseReports() {
                     amount = fnd::format("<a href=Receipts/%@>%@</a>", receiptName, amount);
                     publishReceipt(receipt, fnd::Files::join(published, receiptName));
                 }
-                htmlReport_ +=
-                    dataRow({e.date, esc(e.subCatName), amount, esc(account), esc(payee), esc(e.notes)}, {2});
+                tables->add(dataRow({e.date, esc(e.subCatName), amount, esc(account), esc(payee), esc(e.notes)}, {2}));
             } else {
-                csvReport_ += e.date + "," + csvQuoted(e.catName) + "," + csvQuoted(e.subCatName) + "," +
-                              csvQuoted(csvAmount(e.amount)) + "," + csvQuoted(account) + "," + csvQuoted(payee) + "," +
-                              csvQuoted(e.notes) + "," + csvQuoted(device) + "\n";
+                appendQuotedLine(csvReport_, e.date,
+                                 {e.catName, e.subCatName, csvAmount(e.amount), account, payee, e.notes, device});
             }
             if (!hasReceipt) continue;
             if (mailOn) {
@@ -362,7 +432,7 @@ void ReportBuilder::prepareExpenseReports() {
         }
     }
     if (zip && !zip->close()) fnd::Log::write("Close failed");
-    if (html()) htmlReport_ += "</table></td></tr>\n";
+    if (tables) tables->close();
 }
 
 void ReportBuilder::addIncomeData() {
@@ -385,11 +455,13 @@ void ReportBuilder::addIncomeData() {
                  rows.push_back(std::move(i));
              });
     for (const auto& i : rows) incomeTotal_ += i.amount;
+    std::optional<SectionTables> tables;
     if (html()) {
-        htmlReport_ += std::string(kWrapperOpen) + "<br>" + kSectionTable + kHeadingRow +
-                       fnd::format("<td colspan=5>%@</td></tr>",
-                                   esc(fnd::format("%@, %@, %@", L("Income"), rangeCaption(), money(incomeTotal_))));
-        htmlReport_ += captionRow({"Date", "Description", "Amount", "Account", "Notes"});
+        tables.emplace(htmlReport_, "<br>", kSectionTable, std::initializer_list<int>{12, 26, 14, 20, 28});
+        tables->add(kHeadingRow +
+                    fnd::format("<td colspan=5>%@</td></tr>",
+                                esc(fnd::format("%@, %@, %@", L("Income"), rangeCaption(), money(incomeTotal_)))));
+        tables->add(captionRow({"Date", "Description", "Amount", "Account", "Notes"}));
     } else {
         csvReport_ += fnd::format("\n%@,%@,%@,%@,%@,%@\n", L("Date"), L("Description"), L("Income Amount"),
                                   L("Account"), L("Notes"), L("Device"));
@@ -399,13 +471,12 @@ void ReportBuilder::addIncomeData() {
         const Income& i = rows[row];
         const std::string& account = accountNamed(i.addIncomeTo);
         if (html()) {
-            htmlReport_ += dataRow({i.date, esc(i.name), esc(money(i.amount)), esc(account), esc(i.notes)}, {2});
+            tables->add(dataRow({i.date, esc(i.name), esc(money(i.amount)), esc(account), esc(i.notes)}, {2}));
             continue;
         }
-        csvReport_ += i.date + "," + csvQuoted(i.name) + "," + csvQuoted(csvAmount(i.amount)) + "," +
-                      csvQuoted(account) + "," + csvQuoted(i.notes) + "," + csvQuoted(devices[row]) + "\n";
+        appendQuotedLine(csvReport_, i.date, {i.name, csvAmount(i.amount), account, i.notes, devices[row]});
     }
-    if (html()) htmlReport_ += "</table></td></tr>";
+    if (tables) tables->close();
 }
 
 void ReportBuilder::addBudgetData() {
@@ -426,29 +497,31 @@ void ReportBuilder::addBudgetData() {
              });
     // The budgets are read after the rows: the budget calculation takes its own lock before SQL.
     for (auto& sub : rows) sub.budgetAmount = BudgetCalc::getBudget(sub.key, start_, end_);
+    std::optional<SectionTables> tables;
     if (html()) {
-        htmlReport_ += std::string(kWrapperOpen) + "<br>" + kSectionTable + kHeadingRow +
-                       fnd::format("<td colspan=4>%@</td></tr>",
-                                   esc(fnd::format("%@ vs. %@, %@", L("Budget"), L("Expenses"), rangeCaption())));
-        htmlReport_ += captionRow({"Category", "Budget Amount", "Expense Amount", "Balance"});
+        tables.emplace(htmlReport_, "<br>", kSectionTable, std::initializer_list<int>{40, 20, 20, 20});
+        tables->add(kHeadingRow +
+                    fnd::format("<td colspan=4>%@</td></tr>",
+                                esc(fnd::format("%@ vs. %@, %@", L("Budget"), L("Expenses"), rangeCaption()))));
+        tables->add(captionRow({"Category", "Budget Amount", "Expense Amount", "Balance"}));
     } else {
         csvReport_ += fnd::format("\n%@,%@,%@,%@,%@\n", L("Category"), L("SubCategory"), L("Budget Amount"),
                                   L("Expense Amount"), L("Balance"));
     }
     for (const auto& group : groupedByCategory(rows)) {
-        if (html()) htmlReport_ += categoryRow(group.front().catName, 4);
+        if (tables) tables->add(categoryRow(group.front().catName, 4));
         for (const SubCategory& sub : group) {
             const double balance = sub.budgetAmount - sub.curMonthExp;
-            if (html())
-                htmlReport_ += dataRow(
+            if (tables)
+                tables->add(dataRow(
                     {esc(sub.name), esc(money(sub.budgetAmount)), esc(money(sub.curMonthExp)), esc(money(balance))},
-                    {1, 2, 3});
+                    {1, 2, 3}));
             else
                 csvReport_ += csvField(sub.catName) + "," + csvField(sub.name) + "," + csvAmount(sub.budgetAmount) +
                               "," + csvAmount(sub.curMonthExp) + "," + csvAmount(balance) + "\n";
         }
     }
-    if (html()) htmlReport_ += "</table></td></tr>";
+    if (tables) tables->close();
 }
 
 void ReportBuilder::addTransferData() {
@@ -469,11 +542,12 @@ void ReportBuilder::addTransferData() {
                  t.notes = s.columnText(5);
                  rows.push_back(std::move(t));
              });
+    std::optional<SectionTables> tables;
     if (html()) {
-        htmlReport_ +=
-            std::string(kWrapperOpen) + "<br>" + kSectionTable + kHeadingRow +
-            fnd::format("<td colspan=5>%@</td></tr>", esc(fnd::format("%@, %@", L("Transfers"), rangeCaption())));
-        htmlReport_ += captionRow({"Date", "From", "To", "Amount", "Notes"});
+        tables.emplace(htmlReport_, "<br>", kSectionTable, std::initializer_list<int>{12, 22, 22, 14, 30});
+        tables->add(kHeadingRow + fnd::format("<td colspan=5>%@</td></tr>",
+                                              esc(fnd::format("%@, %@", L("Transfers"), rangeCaption()))));
+        tables->add(captionRow({"Date", "From", "To", "Amount", "Notes"}));
     } else {
         csvReport_ +=
             fnd::format("\n%@,%@,%@,%@,%@,%@\n", L("Date"), L("From"), L("To"), L("Amount"), L("Notes"), L("Device"));
@@ -484,14 +558,13 @@ void ReportBuilder::addTransferData() {
         const std::string& from = accountNamed(t.fromAccount);
         const std::string& to = accountNamed(t.toAccount);
         if (html()) {
-            htmlReport_ +=
-                dataRow({t.transferDate, esc(from), esc(to), esc(money(t.amount)), esc(t.notes)}, {2}, kGreyDataRow);
+            tables->add(
+                dataRow({t.transferDate, esc(from), esc(to), esc(money(t.amount)), esc(t.notes)}, {2}, kGreyDataRow));
             continue;
         }
-        csvReport_ += t.transferDate + "," + csvQuoted(from) + "," + csvQuoted(to) + "," +
-                      csvQuoted(csvAmount(t.amount)) + "," + csvQuoted(t.notes) + "," + csvQuoted(devices[row]) + "\n";
+        appendQuotedLine(csvReport_, t.transferDate, {from, to, csvAmount(t.amount), t.notes, devices[row]});
     }
-    if (html()) htmlReport_ += "</table></td></tr>";
+    if (tables) tables->close();
 }
 
 // ---- "Accounts" ----
