@@ -364,6 +364,10 @@ void ReportBuilder::prepareExpenseReports() {
         "date(%@) and date <= date(%@));",
         start_, end_));
     for (const auto& e : rows) expenseTotal_ += e.amount;
+    // Room for the section at once: a year's report is megabytes, and growing it step by step copies
+    // it again and again.
+    std::string& out = html() ? htmlReport_ : csvReport_;
+    out.reserve(out.size() + rows.size() * (html() ? 600 : 120));
 
     const bool zipOn = choices_.includeReceipts && choices_.wifi;
     const bool mailOn = choices_.includeReceipts && !choices_.wifi;
