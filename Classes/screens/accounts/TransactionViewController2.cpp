@@ -15,7 +15,6 @@ namespace {
 // account's balance has moved while the register was covered.
 double pagedFirstPageBalance = 0;
 
-// Each drawn row asks, so the statement is kept prepared.
 bool settingIsYes(const char* sql) {
     WriteStatement setting(sql);
     return setting.step() && setting->columnText(0) == "Y";
@@ -36,6 +35,7 @@ double TransactionViewController2::firstPageBalance() const {
 void TransactionViewController2::setupItems() {
     items_.clear();
     if (!account) return;
+    greyAfter_ = settingIsYes("SELECT includeFutureTrans FROM Settings;") ? std::nullopt : LedgerDate::today();
     const bool future = listsFuture();
     if (AccountRegister::ledgerChanges() != pageStartsChanges_) pageStarts_.clear();
     pageStartsChanges_ = AccountRegister::ledgerChanges();
@@ -109,8 +109,8 @@ const AccountTrans* TransactionViewController2::itemAt(int displayedRow) const {
 }
 
 void TransactionViewController2::colourByDate(TransCell& cell, const AccountTrans& row) {
-    const bool grey =
-        !settingIsYes("SELECT includeFutureTrans FROM Settings;") && Utilities::isDateInFuture(row.transDate);
+    const auto day = LedgerDate::fromText(row.transDate);
+    const bool grey = greyAfter_ && day && *day > *greyAfter_;
     const ui::Color secondary = grey ? ui::Color::lightGray() : UIColor_myadditions::appTextColor2();
     cell.label1()->setTextColor(grey ? ui::Color::lightGray() : ui::Color::black());
     if (grey) cell.label2()->setTextColor(ui::Color::lightGray());

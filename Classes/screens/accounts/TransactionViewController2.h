@@ -6,8 +6,10 @@
 // page it leaves for as long as the ledger has not changed since. Settings.future5 says whether rows
 // dated after today are listed.
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "Classes/ledger/core/LedgerDate.h"
 #include "Classes/screens/accounts/AccountRegisterController.h"
 #include "Classes/screens/entry/TransNavBarView.h"
 
@@ -45,4 +47,7 @@ private:
     // while the ledger's change count stays pageStartsChanges_.
     std::vector<double> pageStarts_;
     long long pageStartsChanges_ = -1;
+    // Rows dated after this day are drawn grey; none when the settings include future entries. Read
+    // with each page rather than for each row.
+    std::optional<LedgerDate> greyAfter_;
 };
