@@ -1,15 +1,18 @@
 // The paged account register on the 100,000-expense ledger (see LedgerGenerator.h), with one
 // account holding 20,000 movements: opening the register on a tablet and paging "Older" to its last
 // page (index 99), beside the bare limit measured in the same run: the same pages of rows read
-// through plain SQL, without the screen, the balances or the rows' captions.
+// through plain SQL, without the screen, the balances or the rows' captions. The counter "x bare"
+// is the register's processor time over the bare one's (target: 1.5).
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <memory>
 #include <string>
 
 #include "BenchDocuments.h"
 #include "Classes/ledger/core/AccountBalanceCache.h"
 #include "Classes/ledger/core/Utilities.h"
+#include "Classes/screens/accounts/AccountRegister.h"
 #include "Classes/screens/accounts/TransactionViewController2.h"
 #include "LedgerGenerator.h"
 #include "Platform/foundation/Sql.h"
@@ -20,6 +23,14 @@
 #include "Platform/ui/Window.h"
 
 namespace {
+
+// This thread's processor time: the machine is shared, so a ratio of processor times holds where
+// one of wall times would not.
+double cpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 constexpr int kRegisterRows = 20000;
 
@@ -54,10 +65,40 @@ Ledger& ledgerOnce() {
     return ledger;
 }
 
+// The bare pages' time of this run, for the register's ratio.
+double& bareSeconds() {
+    static double seconds = 0;
+    return seconds;
+}
+
+// The bare limit: the same 100 pages of the same rows through plain SQL.
+void BM_BareSqlSamePages(benchmark::State& state) {
+    auto& ledger = ledgerOnce();
+    const int pageSize = TransactionViewController2::pageSize();
+    const double start = cpuSeconds();
+    for (auto _ : state) {
+        double sum = 0;
+        for (int page = 0; page <= TransactionViewController2::kLastPageIndex; ++page) {
+            fnd::SqlStatement rows(
+                Utilities::theDateBase(),
+                fnd::sql("SELECT key, accountKey, transType, transKey, transAmount, transDate, checked FROM "
+                         "AccountTrans WHERE accountKey = %d and transDate <= date('now', 'localtime') ORDER BY %@ "
+                         "LIMIT %d OFFSET %d;",
+                         ledger.account->key, fnd::SqlFragment(AccountRegister::kNewestFirst), pageSize,
+                         page * pageSize));
+            while (rows.step()) sum += rows.columnDouble(4) + rows.columnInt(0);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    bareSeconds() = (cpuSeconds() - start) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_BareSqlSamePages)->Unit(benchmark::kMillisecond);
+
 // Open the register (its first page drawn) and press "Older" until the last page.
 void BM_PagedRegisterToLastPage(benchmark::State& state) {
     auto& ledger = ledgerOnce();
     int pages = 0;
+    const double start = cpuSeconds();
     for (auto _ : state) {
         AccountBalanceCache::invalidateAllAccounts();
         ui::Application::shared().reset();
@@ -75,28 +116,10 @@ void BM_PagedRegisterToLastPage(benchmark::State& state) {
         benchmark::DoNotOptimize(reg->items().front().newBalance);
     }
     state.counters["pages"] = pages;
+    const double seconds = (cpuSeconds() - start) / static_cast<double>(state.iterations());
+    if (bareSeconds() > 0) state.counters["x bare"] = seconds / bareSeconds();
 }
 BENCHMARK(BM_PagedRegisterToLastPage)->Unit(benchmark::kMillisecond);
-
-// The bare limit: the same 100 pages of the same rows through plain SQL.
-void BM_BareSqlSamePages(benchmark::State& state) {
-    auto& ledger = ledgerOnce();
-    const int pageSize = TransactionViewController2::pageSize();
-    for (auto _ : state) {
-        double sum = 0;
-        for (int page = 0; page <= TransactionViewController2::kLastPageIndex; ++page) {
-            fnd::SqlStatement rows(
-                Utilities::theDateBase(),
-                fnd::sql("SELECT key, accountKey, transType, transKey, transAmount, transDate, checked FROM "
-                         "AccountTrans WHERE accountKey = %d and transDate <= date('now', 'localtime') ORDER BY "
-                         "transDate DESC, timeStamp DESC LIMIT %d OFFSET %d;",
-                         ledger.account->key, pageSize, page * pageSize));
-            while (rows.step()) sum += rows.columnDouble(4) + rows.columnInt(0);
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-}
-BENCHMARK(BM_BareSqlSamePages)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

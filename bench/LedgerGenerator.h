@@ -6,6 +6,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -23,6 +24,7 @@ struct Size {
     int transfers = 10000;
     int accounts = 20;
     int subCategories = 40;
+    int payees = 0;          // each expense then pays one of them
     int daysBack = 3 * 365;  // the oldest entry
     int daysAhead = 30;      // future-dated entries
 };
@@ -81,6 +83,7 @@ public:
         addAccounts();
         addSubCategories();
         addBudgets();
+        addPayees();
         addExpenses();
         addIncome();
         addTransfers();
@@ -199,15 +202,35 @@ private:
         Statement expense(
             "INSERT INTO Expense (date, catKey, subCatKey, amount, periods, notes, isDetailEntry, masterKey, "
             "includesReceipt, payFrom, payeeKey, billKey) VALUES (date('now', 'localtime', ? || ' days'), ?, ?, ?, "
-            "1, '', 'Y', -1, 'N', ?, 0, 0);");
+            "1, '', 'Y', -1, 'N', ?, ?, 0);");
         for (int i = 0; i < size_.expenses; ++i) {
             const auto& sub = subCategories_[static_cast<std::size_t>(uniform(0, size_.subCategories - 1))];
             const int day = entryDay();
             const double amount = money(1, 250);
             const int account = uniform(0, 9) == 0 ? 0 : anyAccount();
-            const auto key =
-                expense.bind(1, day).bind(2, sub.catKey).bind(3, sub.key).bind(4, amount).bind(5, account).run();
+            const int payee = payees_.empty() ? 0 : payees_[static_cast<std::size_t>(i) % payees_.size()];
+            const auto key = expense.bind(1, day)
+                                 .bind(2, sub.catKey)
+                                 .bind(3, sub.key)
+                                 .bind(4, amount)
+                                 .bind(5, account)
+                                 .bind(6, payee)
+                                 .run();
             if (account) movement(account, TransType::Expense, key, day, amount);
+        }
+    }
+
+    // Names under every letter, some with accents or in lower case, some under "#".
+    void addPayees() {
+        static const char* const kStarts[] = {"Acme",  "Bäckerei", "Corner", "Deli",    "Émile",  "Farm",   "Garage",
+                                              "Hotel", "Inn",      "Joe's",  "kiosk",   "Lumber", "Market", "Nook",
+                                              "Öko",   "Pharmacy", "Quay",   "Rentals", "Shop",   "Tailor", "Umbrella",
+                                              "Vet",   "Wine",     "Xpress", "Yard",    "Zoo",    "7-Day",  "Ñandú"};
+        Statement insert("INSERT INTO Payee (name, accountNum, phoneNum, webURL, notes) VALUES (?, '', '', '', '');");
+        for (int i = 0; i < size_.payees; ++i) {
+            const std::string name = std::string(kStarts[static_cast<std::size_t>(i) % std::size(kStarts)]) + " " +
+                                     std::to_string((i * 7919) % size_.payees);
+            payees_.push_back(static_cast<int>(insert.bind(1, name).run()));
         }
     }
 
@@ -278,6 +301,7 @@ private:
     std::mt19937 random_;
     std::vector<int> accounts_;
     std::vector<Sub> subCategories_;
+    std::vector<int> payees_;
     std::unique_ptr<Statement> movementInsert_;
 };
 

@@ -158,8 +158,9 @@ async function search(page, device, shot) {
   await box.click();
   await page.keyboard.type('100%');
   await row(page, 'Kraftstoff').waitFor();
-  assert.equal(await rowCount(page, 'Épicerie'), 0, '"%" is no wildcard: "1000 calories" stays out');
+  // The list follows each key: the total says the whole "100%" was searched.
   await navbar(page, 'Search').filter({ hasText: '$30.00' }).waitFor();
+  assert.equal(await rowCount(page, 'Épicerie'), 0, '"%" is no wildcard: "1000 calories" stays out');
   await page.keyboard.press('Control+A');
   await page.keyboard.type('n_et');
   await row(page, 'Épicerie').waitFor();

@@ -114,13 +114,16 @@ PdfResult PdfRenderer::render(const std::string& html, const std::string& output
         return {false, "the report could not be written for the PDF renderer"};
 
     const std::string program = fnd::Config::get("PDF_RENDERER", "chromium");
-    double timeout = fnd::numberFromText(fnd::Config::get("PDF_RENDER_TIMEOUT", "60"));
-    if (timeout <= 0) timeout = 60;
-    const Run run =
-        runWithDeadline({program, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                         "--no-pdf-header-footer", "--disable-extensions", "--disable-background-networking",
-                         "--user-data-dir=" + work.file("profile"), "--print-to-pdf=" + output, "file://" + document},
-                        timeout);
+    double timeout = fnd::numberFromText(fnd::Config::get("PDF_RENDER_TIMEOUT", "600"));
+    if (timeout <= 0) timeout = 600;
+    // Without --disable-pdf-tagging the browser builds the document's accessibility tree and writes it
+    // into the PDF as its structure: for a long report's tables that takes most of the time, and the
+    // PDF is forty times the size.
+    const Run run = runWithDeadline(
+        {program, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--no-pdf-header-footer",
+         "--disable-pdf-tagging", "--disable-extensions", "--disable-background-networking",
+         "--user-data-dir=" + work.file("profile"), "--print-to-pdf=" + output, "file://" + document},
+        timeout);
     if (!run.started)
         return {false, fnd::format("the PDF renderer %@ could not be started: %@", program, run.startError)};
     if (run.cancelled) return {false, "the PDF rendering was cancelled"};

@@ -6,7 +6,8 @@
 // replaced only by a complete PDF; on any failure it is left as it was and the answer says why.
 //
 //   PDF_RENDERER          the Chromium program (default "chromium", looked up on the PATH)
-//   PDF_RENDER_TIMEOUT    seconds one rendering may take (default 60)
+//   PDF_RENDER_TIMEOUT    seconds one rendering may take (default 600: a year of a large ledger takes
+//                         minutes on a slow or busy machine)
 #include <string>
 
 namespace svc {

@@ -16,6 +16,7 @@
 #include "Classes/ledger/sync/WriteBatch.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
+#include "Platform/foundation/SerialQueue.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
 
@@ -50,6 +51,15 @@ void removeReceiptPhoto(int key, int masterKey) {
     if (fnd::Files::exists(photo)) fnd::Files::remove(photo);
 }
 
+// The compaction runs here, off the main thread: rewriting a large ledger takes about a second.
+// It runs on the one connection, whose serialized mode lets one call in at a time; a compaction that
+// meets an open transaction or a statement still stepping fails, is logged, and is tried again on
+// the next day's clean-up.
+fnd::SerialQueue& compactionQueue() {
+    static fnd::SerialQueue queue;
+    return queue;
+}
+
 }  // namespace
 
 bool DailyTasks::isFirstRunOfDay() {
@@ -65,15 +75,27 @@ bool DailyTasks::isFirstRunOfDay() {
 }
 
 void DailyTasks::runConsistencyChecks() {
-    Utilities::runSql("DELETE FROM Expense WHERE catKey not in (SELECT key from Category);",
-                      "Consistency check 1 failed");
-    Utilities::runSql("DELETE FROM Expense WHERE subCatKey not in (SELECT key from SubCategory);",
-                      "Consistency check 2 failed");
+    // The three checks of the expenses in one pass over them.
+    Utilities::runSql(
+        "DELETE FROM Expense WHERE catKey not in (SELECT key from Category) or subCatKey not in (SELECT key from "
+        "SubCategory) or (catKey > 0 and subCatKey = 0);",
+        "Consistency check 1 failed");
     Utilities::runSql("DELETE FROM DeviceInfo WHERE deviceId = '' or deviceId = '0';", "Consistency check 3 failed");
-    Utilities::runSql("DELETE FROM Expense WHERE catKey > 0 and subCatKey = 0;", "failed db clean up task 1");
-    Utilities::runSql("DELETE FROM BudgetHistory WHERE startDate < date('0000-01-01'); vacuum;",
-                      "failed db clean up task 2");
+    Utilities::runSql("DELETE FROM BudgetHistory WHERE startDate < date('0000-01-01');", "failed db clean up task 2");
+    if (hasMuchFreeSpace()) compactionQueue().add([] { Utilities::runSql("VACUUM;", "failed db clean up task 3"); });
 }
+
+bool DailyTasks::hasMuchFreeSpace() {
+    const auto number = [](const char* pragma) {
+        return std::atoll(Utilities::getSingleValueFromSql(pragma, "").c_str());
+    };
+    const long long free = number("PRAGMA freelist_count;");
+    const long long pages = number("PRAGMA page_count;");
+    const long long pageSize = number("PRAGMA page_size;");
+    return free * pageSize >= kCompactionMinimumBytes && free * 4 >= pages;
+}
+
+void DailyTasks::waitForCompaction() { compactionQueue().waitUntilAllOperationsAreFinished(); }
 
 DailyTasks::Generation DailyTasks::autoGenerateEntries() {
     if (!DbSync::checkDeviceID()) return Generation::NotRun;

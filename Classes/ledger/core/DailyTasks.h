@@ -14,8 +14,17 @@ public:
     // answers false: the daily tasks then wait until a generation has written it.
     static bool isFirstRunOfDay();
 
-    // Five statements, each on its own outside any transaction; the last compacts the database.
+    // The clean-up: the orphan expenses, the devices without an identifier and the budget history
+    // without a start go, each kind in one statement outside any transaction. When the file then has
+    // much free space (hasMuchFreeSpace) it is compacted on a worker, so that the main thread goes
+    // on meanwhile.
     static void runConsistencyChecks();
+    // A quarter of the file's pages or more are free, and at least this much.
+    static constexpr long long kCompactionMinimumBytes = 1 << 20;
+    static bool hasMuchFreeSpace();
+    // Blocks until a compaction the clean-up started has ended (before the connection closes, and in
+    // tests and benchmarks).
+    static void waitForCompaction();
 
     // What a generation run did.
     enum class Generation {

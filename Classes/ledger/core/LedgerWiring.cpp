@@ -6,6 +6,7 @@
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/BillReminderSchedule.h"
 #include "Classes/ledger/core/BudgetAmountCache.h"
+#include "Classes/ledger/core/DailyTasks.h"
 #include "Classes/ledger/core/LedgerEvents.h"
 #include "Classes/ledger/core/db.h"
 #include "Classes/ledger/sync/DbSync.h"
@@ -15,6 +16,8 @@ void LedgerWiring::connect() {
     static std::once_flag connected;
     std::call_once(connected, [] {
         using Event = LedgerEvents::Event;
+        // A compaction the clean-up left running ends on the connection it began on.
+        LedgerEvents::listen(Event::ConnectionClosing, &DailyTasks::waitForCompaction);
         LedgerEvents::listen(Event::ConnectionClosing, &WriteStatement::forgetAll);
         LedgerEvents::listen(Event::LedgerClosed, &BVAppSettings::initCurrency);
         LedgerEvents::listen(Event::LedgerClosed, &BudgetAmountCache::invalidateAll);

@@ -58,7 +58,10 @@ bool Utilities::initializeDb() {
     if (db::checkLedger()) {
         if (!db::softwareAndDBVersionMatches()) db::setupDatabase();
         connection().handle = db::getDateBase();
-        if (connection().handle.load()) db::addLocalColumns();
+        if (connection().handle.load()) {
+            db::addLocalColumns();
+            db::addLocalIndexes();
+        }
     }
     // The device check queries the database: when the open failed, those queries must not start
     // another lazy open from inside this one.

@@ -339,6 +339,18 @@ void db::addLocalColumns() {
         if (tableExists(table) && !columnExists(table, "startDate")) addColumn(table, "startDate", "DATE");
 }
 
+void db::addLocalIndexes() {
+    // The account register's pages, newest first, with every column a page reads.
+    runSql(
+        "CREATE INDEX IF NOT EXISTS AccountTransRegisterIndex ON AccountTrans(accountKey, transDate, timeStamp, "
+        "key, transType, transKey, transAmount, checked);",
+        kUpgradeMessage);
+    // The payee list's letters and each payee's total.
+    runSql("CREATE INDEX IF NOT EXISTS PayeeNameIndex ON Payee(name);", kUpgradeMessage);
+    runSql("CREATE INDEX IF NOT EXISTS ExpensePayeeKeyIndex ON Expense(payeeKey, isDetailEntry, amount);",
+           kUpgradeMessage);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Schema steps
 

@@ -6,6 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "Classes/ledger/core/AccountTrans.h"
@@ -72,6 +77,47 @@ std::string htmlHead(bool withPrintRules) {
            (withPrintRules ? kPrintRules : "") + "</head><body>" + kOuterTable;
 }
 
+// The Default report's body: the outer table's look on a block, as a table around the whole report
+// would be laid out and printed as one.
+constexpr const char* kDefaultBody =
+    "<div style=\"color:black; background: white; margin:0; padding:1ex; font-family:'Helvetica Neue',sans-serif; "
+    "font-size: .7em;\">";
+
+// A section of the Default report as a run of tables with the same fixed column widths (percent of
+// the page), at most kRowsPerTable rows each: the time Chromium takes to lay out and print one table
+// grows faster than its rows, so a year's section as a single table takes minutes to print. The
+// tables follow each other without a gap and read as one.
+class SectionTables {
+public:
+    static constexpr int kRowsPerTable = 500;
+
+    SectionTables(std::string& out, const std::string& before, const char* table, std::initializer_list<int> widths)
+        : out_(out), open_(table) {
+        open_.insert(open_.find("style=\"") + 7, "table-layout:fixed; overflow-wrap:anywhere; ");
+        open_ += "<colgroup>";
+        for (const int width : widths) open_ += "<col width=\"" + std::to_string(width) + "%\">";
+        open_ += "</colgroup>";
+        out_ += "<div>" + before + open_;
+    }
+    void add(const std::string& row) {
+        if (rows_ >= kRowsPerTable) next();
+        out_ += row;
+        ++rows_;
+    }
+    // Ends the table here, unless it holds no row yet.
+    void next() {
+        if (rows_ == 0) return;
+        out_ += "</table>\n" + open_;
+        rows_ = 0;
+    }
+    void close() { out_ += "</table></div>\n"; }
+
+private:
+    std::string& out_;
+    std::string open_;
+    int rows_ = 0;
+};
+
 // A row of column captions; `cellStyle` is the style of each caption cell.
 std::string captionRow(const std::vector<std::string>& captions, const char* cellStyle = "border:1px solid #ddd;") {
     std::string row = kCaptionRow;
@@ -85,9 +131,12 @@ std::string dataRow(const std::vector<std::string>& cells, std::initializer_list
     std::string row = rowOpen;
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const bool right = std::find(rightAligned.begin(), rightAligned.end(), i) != rightAligned.end();
-        row += (right ? kAmountCell : kCell) + cells[i] + "</td>";
+        row += right ? kAmountCell : kCell;
+        row += cells[i];
+        row += "</td>";
     }
-    return row + "</tr>\n";
+    row += "</tr>\n";
+    return row;
 }
 
 std::string categoryRow(const std::string& name, int columns) {
@@ -102,6 +151,20 @@ std::string blockHeading(const std::string& text, int columns) {
 }
 
 std::string money(double amount) { return BVAppSettings::getPrintStringForAmount(amount); }
+
+// Appends a CSV line: `first` as it stands, then each field in quotes.
+void appendQuotedLine(std::string& out, const std::string& first, std::initializer_list<std::string_view> fields) {
+    out += first;
+    for (const std::string_view field : fields) {
+        out += ",\"";
+        for (const char c : field) {
+            if (c == '"') out += '"';
+            out += c;
+        }
+        out += '"';
+    }
+    out += '\n';
+}
 
 // ---- Reading the ledger ----
 
@@ -140,13 +203,42 @@ std::string single(const std::string& sql) { return Utilities::getSingleValueFro
 std::string accountName(int key) { return single(fnd::sql("SELECT name FROM Account WHERE key = %d;", key)); }
 std::string payeeName(int key) { return single(fnd::sql("SELECT name FROM Payee WHERE key = %d;", key)); }
 
+// The names a report's rows refer to, read once per report rather than once a row: `sql` answers
+// (key, name); a key without a row, or whose name is NULL, has the name "".
+class Names {
+public:
+    explicit Names(const std::string& sql) {
+        readRows(sql, [&](const fnd::SqlStatement& s) {
+            if (!s.isNull(0) && !s.isNull(1)) names_.emplace(s.columnInt(0), s.columnText(1));
+        });
+    }
+    const std::string& operator()(int key) const {
+        static const std::string none;
+        const auto found = names_.find(key);
+        return found == names_.end() ? none : found->second;
+    }
+    // The name of a key column that may be NULL.
+    const std::string& of(const fnd::SqlStatement& s, int column) const {
+        static const std::string none;
+        return s.isNull(column) ? none : (*this)(s.columnInt(column));
+    }
+
+private:
+    std::unordered_map<int, std::string> names_;
+};
+
+Names accountNames() { return Names("SELECT key, name FROM Account;"); }
+Names deviceNames() { return Names("SELECT key, deviceName FROM DeviceInfo;"); }
+
 // Groups rows by category: a row joins the last group when its category is that group's first.
 template <typename Row>
-std::vector<std::vector<Row>> groupedByCategory(const std::vector<Row>& rows) {
-    std::vector<std::vector<Row>> groups;
-    for (const Row& r : rows) {
-        if (groups.empty() || groups.back().front().catKey != r.catKey) groups.emplace_back();
-        groups.back().push_back(r);
+std::vector<std::span<const Row>> groupedByCategory(const std::vector<Row>& rows) {
+    std::vector<std::span<const Row>> groups;
+    std::size_t first = 0;
+    for (std::size_t i = 1; i <= rows.size(); ++i) {
+        if (i < rows.size() && rows[i].catKey == rows[first].catKey) continue;
+        groups.emplace_back(rows.data() + first, i - first);
+        first = i;
     }
     return groups;
 }
@@ -234,13 +326,17 @@ void ReportBuilder::prepareReports() {
             break;
     }
     csvReport_.clear();
-    htmlReport_ = html() ? htmlHead(true) : std::string();
+    htmlReport_ = html() ? std::string(
+                               "<html><head><meta http-equiv=\"Content-type\" "
+                               "content=\"text/html;charset=UTF-8\">") +
+                               kPrintRules + "</head><body>" + kDefaultBody
+                         : std::string();
     const int only = choices_.reportTranType;
     if (only == 0 || only == 1) prepareExpenseReports();
     if (only == 0 || only == 2) addIncomeData();
     if (only == 0 || only == 3) addBudgetData();
     if (only == 0 || only == 4) addTransferData();
-    if (html()) htmlReport_ += "</table>\n</body></html>";
+    if (html()) htmlReport_ += "</div>\n</body></html>";
 }
 
 // ---- "Default": expenses, income, budget against expenses, transfers ----
@@ -250,13 +346,28 @@ void ReportBuilder::prepareExpenseReports() {
     attachments_.clear();
     attachments2_.clear();
     std::vector<Expense> rows;
+    std::vector<std::string> devices;  // the name of each row's device
+    const Names deviceNamed = deviceNames();
     readRows(fnd::sql("SELECT Expense.key, date, Expense.catKey, subCatKey, C.name, S.name, Expense.amount, periods, "
-                      "notes, isDetailEntry, masterKey, S.icon, Expense.payFrom, Expense.payeeKey FROM Expense, "
-                      "SubCategory s, Category C WHERE isDetailEntry = 'Y' and date >= date(%@) and date <= date(%@) "
-                      "and Expense.catKey = C.key and subCatKey = S.key order by C.seqNum, date;",
+                      "notes, isDetailEntry, masterKey, S.icon, Expense.payFrom, Expense.payeeKey, "
+                      "Expense.deviceIdKey FROM Expense, SubCategory s, Category C WHERE isDetailEntry = 'Y' and date "
+                      ">= date(%@) and date <= date(%@) and Expense.catKey = C.key and subCatKey = S.key order by "
+                      "C.seqNum, date;",
                       start_, end_),
-             [&](const fnd::SqlStatement& s) { rows.push_back(expenseFrom(s)); });
+             [&](const fnd::SqlStatement& s) {
+                 rows.push_back(expenseFrom(s));
+                 devices.push_back(deviceNamed.of(s, 14));
+             });
+    const Names accountNamed = accountNames();
+    const Names payeeNamed(fnd::sql(
+        "SELECT key, name FROM Payee WHERE key IN (SELECT payeeKey FROM Expense WHERE isDetailEntry = 'Y' and date >= "
+        "date(%@) and date <= date(%@));",
+        start_, end_));
     for (const auto& e : rows) expenseTotal_ += e.amount;
+    // Room for the section at once: a year's report is megabytes, and growing it step by step copies
+    // it again and again.
+    std::string& out = html() ? htmlReport_ : csvReport_;
+    out.reserve(out.size() + rows.size() * (html() ? 600 : 120));
 
     const bool zipOn = choices_.includeReceipts && choices_.wifi;
     const bool mailOn = choices_.includeReceipts && !choices_.wifi;
@@ -270,49 +381,49 @@ void ReportBuilder::prepareExpenseReports() {
     }
     if (linkOn) fnd::Files::createDirectory(published);
 
+    std::optional<SectionTables> tables;
     if (html()) {
-        htmlReport_ += std::string(kWrapperOpen) + kExpenseTable;
-        htmlReport_ += fnd::format(
+        tables.emplace(htmlReport_, "", kExpenseTable, std::initializer_list<int>{11, 19, 12, 18, 18, 22});
+        tables->add(fnd::format(
             "<tr><td colspan=6 style=\"font-weight:200; font-size:2.5em;\"><div align=\"center\">%@</div></td></tr>",
-            choices_.wifi ? "<img src=\"logo.png\">" : "Brivane");
-        htmlReport_ +=
+            choices_.wifi ? "<img src=\"logo.png\">" : "Brivane"));
+        tables->add(
             "<tr style=\"background-color:white; text-align:center;\"><th colspan=6 style=\"font-weight:300; "
             "font-size:1.0em; color:#00A7D4;\">" +
-            esc(L("Report")) + "<br></th></tr>\n";
-        htmlReport_ += fnd::format(
+            esc(L("Report")) + "<br></th></tr>\n");
+        tables->add(fnd::format(
             "<tr style=\"font-weight:500; font-size:1em; background-color:white; text-align:center; border:1px "
             "solid #ddd;\"><td colspan=6>%@</td></tr>\n",
-            esc(fnd::format("%@, %@, %@", L("Expenses"), rangeCaption(), money(expenseTotal_))));
-        htmlReport_ += captionRow({"Date", "Description", "Amount", "Account", "Payee", "Notes"});
+            esc(fnd::format("%@, %@, %@", L("Expenses"), rangeCaption(), money(expenseTotal_)))));
+        tables->add(captionRow({"Date", "Description", "Amount", "Account", "Payee", "Notes"}));
     } else {
         csvReport_ += fnd::format("%@,%@,%@,%@,%@,%@,%@,%@\n", L("Date"), L("Category"), L("SubCategory"),
                                   L("Expense Amount"), L("Account"), L("Payee"), L("Notes"), L("Device"));
     }
 
+    std::size_t row = 0;
     for (const auto& group : groupedByCategory(rows)) {
-        if (html()) htmlReport_ += categoryRow(group.front().catName, 6);
+        if (tables) {
+            tables->next();
+            tables->add(categoryRow(group.front().catName, 6));
+        }
         for (const Expense& e : group) {
+            const std::string& device = devices[row++];
             const std::string receipt = receiptPath(e.key);
             const std::string receiptName = fnd::format("%d.jpg", e.key);
             const bool hasReceipt = (zipOn || mailOn) && fnd::Files::exists(receipt);
-            const std::string account = accountName(e.payFrom);
-            const std::string payee = payeeName(e.payeeKey);
+            const std::string& account = accountNamed(e.payFrom);
+            const std::string& payee = payeeNamed(e.payeeKey);
             if (html()) {
                 std::string amount = esc(money(e.amount));
                 if (linkOn && hasReceipt) {
                     amount = fnd::format("<a href=Receipts/%@>%@</a>", receiptName, amount);
                     publishReceipt(receipt, fnd::Files::join(published, receiptName));
                 }
-                htmlReport_ +=
-                    dataRow({e.date, esc(e.subCatName), amount, esc(account), esc(payee), esc(e.notes)}, {2});
+                tables->add(dataRow({e.date, esc(e.subCatName), amount, esc(account), esc(payee), esc(e.notes)}, {2}));
             } else {
-                const std::string device =
-                    single(fnd::sql("SELECT deviceName FROM DeviceInfo D, Expense E WHERE E.key = %d and "
-                                    "E.deviceIdKey = D.key;",
-                                    e.key));
-                csvReport_ += e.date + "," + csvQuoted(e.catName) + "," + csvQuoted(e.subCatName) + "," +
-                              csvQuoted(csvAmount(e.amount)) + "," + csvQuoted(account) + "," + csvQuoted(payee) + "," +
-                              csvQuoted(e.notes) + "," + csvQuoted(device) + "\n";
+                appendQuotedLine(csvReport_, e.date,
+                                 {e.catName, e.subCatName, csvAmount(e.amount), account, payee, e.notes, device});
             }
             if (!hasReceipt) continue;
             if (mailOn) {
@@ -325,16 +436,19 @@ void ReportBuilder::prepareExpenseReports() {
         }
     }
     if (zip && !zip->close()) fnd::Log::write("Close failed");
-    if (html()) htmlReport_ += "</table></td></tr>\n";
+    if (tables) tables->close();
 }
 
 void ReportBuilder::addIncomeData() {
     incomeTotal_ = 0;
     std::vector<Income> rows;
-    readRows(fnd::sql("SELECT date, name, amount, notes, addIncomeTo, key FROM Income WHERE date >= date(%@)  and "
-                      "date <= date(%@) ORDER BY date;",
+    std::vector<std::string> devices;
+    const Names deviceNamed = deviceNames();
+    readRows(fnd::sql("SELECT date, name, amount, notes, addIncomeTo, key, deviceIdKey FROM Income WHERE date >= "
+                      "date(%@)  and date <= date(%@) ORDER BY date;",
                       start_, end_),
              [&](const fnd::SqlStatement& s) {
+                 devices.push_back(deviceNamed.of(s, 6));
                  Income i;
                  i.date = s.columnText(0);
                  i.name = s.columnText(1);
@@ -345,27 +459,28 @@ void ReportBuilder::addIncomeData() {
                  rows.push_back(std::move(i));
              });
     for (const auto& i : rows) incomeTotal_ += i.amount;
+    std::optional<SectionTables> tables;
     if (html()) {
-        htmlReport_ += std::string(kWrapperOpen) + "<br>" + kSectionTable + kHeadingRow +
-                       fnd::format("<td colspan=5>%@</td></tr>",
-                                   esc(fnd::format("%@, %@, %@", L("Income"), rangeCaption(), money(incomeTotal_))));
-        htmlReport_ += captionRow({"Date", "Description", "Amount", "Account", "Notes"});
+        tables.emplace(htmlReport_, "<br>", kSectionTable, std::initializer_list<int>{12, 26, 14, 20, 28});
+        tables->add(kHeadingRow +
+                    fnd::format("<td colspan=5>%@</td></tr>",
+                                esc(fnd::format("%@, %@, %@", L("Income"), rangeCaption(), money(incomeTotal_)))));
+        tables->add(captionRow({"Date", "Description", "Amount", "Account", "Notes"}));
     } else {
         csvReport_ += fnd::format("\n%@,%@,%@,%@,%@,%@\n", L("Date"), L("Description"), L("Income Amount"),
                                   L("Account"), L("Notes"), L("Device"));
     }
-    for (const Income& i : rows) {
-        const std::string account = accountName(i.addIncomeTo);
+    const Names accountNamed = accountNames();
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const Income& i = rows[row];
+        const std::string& account = accountNamed(i.addIncomeTo);
         if (html()) {
-            htmlReport_ += dataRow({i.date, esc(i.name), esc(money(i.amount)), esc(account), esc(i.notes)}, {2});
+            tables->add(dataRow({i.date, esc(i.name), esc(money(i.amount)), esc(account), esc(i.notes)}, {2}));
             continue;
         }
-        const std::string device = single(fnd::sql(
-            "SELECT deviceName FROM DeviceInfo D, Income I WHERE I.key = %d and I.deviceIdKey = D.key;", i.key));
-        csvReport_ += i.date + "," + csvQuoted(i.name) + "," + csvQuoted(csvAmount(i.amount)) + "," +
-                      csvQuoted(account) + "," + csvQuoted(i.notes) + "," + csvQuoted(device) + "\n";
+        appendQuotedLine(csvReport_, i.date, {i.name, csvAmount(i.amount), account, i.notes, devices[row]});
     }
-    if (html()) htmlReport_ += "</table></td></tr>";
+    if (tables) tables->close();
 }
 
 void ReportBuilder::addBudgetData() {
@@ -386,37 +501,42 @@ void ReportBuilder::addBudgetData() {
              });
     // The budgets are read after the rows: the budget calculation takes its own lock before SQL.
     for (auto& sub : rows) sub.budgetAmount = BudgetCalc::getBudget(sub.key, start_, end_);
+    std::optional<SectionTables> tables;
     if (html()) {
-        htmlReport_ += std::string(kWrapperOpen) + "<br>" + kSectionTable + kHeadingRow +
-                       fnd::format("<td colspan=4>%@</td></tr>",
-                                   esc(fnd::format("%@ vs. %@, %@", L("Budget"), L("Expenses"), rangeCaption())));
-        htmlReport_ += captionRow({"Category", "Budget Amount", "Expense Amount", "Balance"});
+        tables.emplace(htmlReport_, "<br>", kSectionTable, std::initializer_list<int>{40, 20, 20, 20});
+        tables->add(kHeadingRow +
+                    fnd::format("<td colspan=4>%@</td></tr>",
+                                esc(fnd::format("%@ vs. %@, %@", L("Budget"), L("Expenses"), rangeCaption()))));
+        tables->add(captionRow({"Category", "Budget Amount", "Expense Amount", "Balance"}));
     } else {
         csvReport_ += fnd::format("\n%@,%@,%@,%@,%@\n", L("Category"), L("SubCategory"), L("Budget Amount"),
                                   L("Expense Amount"), L("Balance"));
     }
     for (const auto& group : groupedByCategory(rows)) {
-        if (html()) htmlReport_ += categoryRow(group.front().catName, 4);
+        if (tables) tables->add(categoryRow(group.front().catName, 4));
         for (const SubCategory& sub : group) {
             const double balance = sub.budgetAmount - sub.curMonthExp;
-            if (html())
-                htmlReport_ += dataRow(
+            if (tables)
+                tables->add(dataRow(
                     {esc(sub.name), esc(money(sub.budgetAmount)), esc(money(sub.curMonthExp)), esc(money(balance))},
-                    {1, 2, 3});
+                    {1, 2, 3}));
             else
                 csvReport_ += csvField(sub.catName) + "," + csvField(sub.name) + "," + csvAmount(sub.budgetAmount) +
                               "," + csvAmount(sub.curMonthExp) + "," + csvAmount(balance) + "\n";
         }
     }
-    if (html()) htmlReport_ += "</table></td></tr>";
+    if (tables) tables->close();
 }
 
 void ReportBuilder::addTransferData() {
     std::vector<Transfer> rows;
-    readRows(fnd::sql("SELECT key, transferDate, fromAccount, toAccount, amount, notes FROM Transfer WHERE "
-                      "transferDate >= date(%@)  and transferDate <= date(%@) ORDER BY transferDate;",
+    std::vector<std::string> devices;
+    const Names deviceNamed = deviceNames();
+    readRows(fnd::sql("SELECT key, transferDate, fromAccount, toAccount, amount, notes, deviceIdKey FROM Transfer "
+                      "WHERE transferDate >= date(%@)  and transferDate <= date(%@) ORDER BY transferDate;",
                       start_, end_),
              [&](const fnd::SqlStatement& s) {
+                 devices.push_back(deviceNamed.of(s, 6));
                  Transfer t;
                  t.key = s.columnInt(0);
                  t.transferDate = s.columnText(1);
@@ -426,29 +546,29 @@ void ReportBuilder::addTransferData() {
                  t.notes = s.columnText(5);
                  rows.push_back(std::move(t));
              });
+    std::optional<SectionTables> tables;
     if (html()) {
-        htmlReport_ +=
-            std::string(kWrapperOpen) + "<br>" + kSectionTable + kHeadingRow +
-            fnd::format("<td colspan=5>%@</td></tr>", esc(fnd::format("%@, %@", L("Transfers"), rangeCaption())));
-        htmlReport_ += captionRow({"Date", "From", "To", "Amount", "Notes"});
+        tables.emplace(htmlReport_, "<br>", kSectionTable, std::initializer_list<int>{12, 22, 22, 14, 30});
+        tables->add(kHeadingRow + fnd::format("<td colspan=5>%@</td></tr>",
+                                              esc(fnd::format("%@, %@", L("Transfers"), rangeCaption()))));
+        tables->add(captionRow({"Date", "From", "To", "Amount", "Notes"}));
     } else {
         csvReport_ +=
             fnd::format("\n%@,%@,%@,%@,%@,%@\n", L("Date"), L("From"), L("To"), L("Amount"), L("Notes"), L("Device"));
     }
-    for (const Transfer& t : rows) {
-        const std::string from = accountName(t.fromAccount);
-        const std::string to = accountName(t.toAccount);
+    const Names accountNamed = accountNames();
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const Transfer& t = rows[row];
+        const std::string& from = accountNamed(t.fromAccount);
+        const std::string& to = accountNamed(t.toAccount);
         if (html()) {
-            htmlReport_ +=
-                dataRow({t.transferDate, esc(from), esc(to), esc(money(t.amount)), esc(t.notes)}, {2}, kGreyDataRow);
+            tables->add(
+                dataRow({t.transferDate, esc(from), esc(to), esc(money(t.amount)), esc(t.notes)}, {2}, kGreyDataRow));
             continue;
         }
-        const std::string device = single(fnd::sql(
-            "SELECT deviceName FROM DeviceInfo D, Transfer T WHERE T.key = %d and T.deviceIdKey = D.key;", t.key));
-        csvReport_ += t.transferDate + "," + csvQuoted(from) + "," + csvQuoted(to) + "," +
-                      csvQuoted(csvAmount(t.amount)) + "," + csvQuoted(t.notes) + "," + csvQuoted(device) + "\n";
+        appendQuotedLine(csvReport_, t.transferDate, {from, to, csvAmount(t.amount), t.notes, devices[row]});
     }
-    if (html()) htmlReport_ += "</table></td></tr>";
+    if (tables) tables->close();
 }
 
 // ---- "Accounts" ----

@@ -266,12 +266,13 @@ int AccountSync::addAccountInternal(const std::string& name, const std::string& 
                                     bool includeAccount, int deviceIdKey, int deviceKey, int lastUpdateSeq) {
     if (!WriteRules::amountsAreFinite("Couldn't create account", {amount})) return 0;
     WriteTransaction tx;
+    const WriteTransaction::NewRow row = tx.newRow(ReplicatedTable::Account, deviceKey);
     const int key =
-        tx.insertRow(ReplicatedTable::Account,
-                     sql("INSERT INTO Account(name, accountType, balance, balanceDate, deviceIdKey, "
-                         "includeAccount, currency, icon) VALUES(%@, %@, %f, date(%@), %d, %@, %@, %@);",
-                         name, accountType, amount, balanceDate, deviceIdKey, yesNo(includeAccount), currency, icon),
-                     "Couldn't create account", deviceKey);
+        tx.insert(sql("INSERT INTO Account(key, deviceKey, name, accountType, balance, balanceDate, deviceIdKey, "
+                      "includeAccount, currency, icon) VALUES(%@, %d, %@, %@, %f, date(%@), %d, %@, %@, %@);",
+                      row.keySql(), row.deviceKey, name, accountType, amount, balanceDate, deviceIdKey,
+                      yesNo(includeAccount), currency, icon),
+                  "Couldn't create account");
     addOpeningBalance(tx, key, amount, balanceDate);
     tx.storeSequence(lastUpdateSeq);
     if (!tx.commit()) return 0;

@@ -194,14 +194,15 @@ int BillSync::addBillInternal(int payee, double amount, const std::string& curre
     if (!WriteRules::amountsAreFinite("Couldn't create bill", {amount, WriteRules::amountFromText(currencyAmount)}))
         return 0;
     WriteTransaction tx(needTrans);
-    const int key = tx.insertRow(ReplicatedTable::Bill,
-                                 sql("INSERT INTO Bill(payeeKey, amount, dueDate, paid, expenseKey, deviceIdKey, "
-                                     "timeStamp, billType, currency, currencyAmount, recurringKey, catKey, subCatKey, "
-                                     "fromAccountKey, notes) VALUES(%d, %f, date(%@), 'N', 0, %d, datetime(%@), %d, "
-                                     "%@, %@, %d, %d, %d, %d, %@);",
-                                     payee, amount, dueDate, deviceIdKey, timeStamp, billType, currency, currencyAmount,
-                                     recurringKey, catKey, subCatKey, payFromAccountKey, notesText),
-                                 "Couldn't create bill", deviceKey);
+    const WriteTransaction::NewRow row = tx.newRow(ReplicatedTable::Bill, deviceKey);
+    const int key =
+        tx.insert(sql("INSERT INTO Bill(key, deviceKey, payeeKey, amount, dueDate, paid, expenseKey, deviceIdKey, "
+                      "timeStamp, billType, currency, currencyAmount, recurringKey, catKey, subCatKey, "
+                      "fromAccountKey, notes) VALUES(%@, %d, %d, %f, date(%@), 'N', 0, %d, datetime(%@), %d, "
+                      "%@, %@, %d, %d, %d, %d, %@);",
+                      row.keySql(), row.deviceKey, payee, amount, dueDate, deviceIdKey, timeStamp, billType, currency,
+                      currencyAmount, recurringKey, catKey, subCatKey, payFromAccountKey, notesText),
+                  "Couldn't create bill");
     tx.storeSequence(lastUpdateSeq);
     if (!tx.commit()) return 0;
     rebuildReminders();

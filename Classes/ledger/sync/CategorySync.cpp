@@ -103,11 +103,11 @@ int CategorySync::addCategoryInternal(const std::string& categoryName, const std
                                       int deviceKey, int lastUpdateSeq) {
     WriteTransaction tx;
     long long count = tx.queryInt("SELECT count(*) FROM Category;", "Couldn't count categories");
-    const int key = tx.insertRow(ReplicatedTable::Category,
-                                 sql("INSERT INTO Category(name, icon, deleteOK, seqNum, deviceIdKey) "
-                                     "VALUES(%@, %@, 'Y', %d, %d);",
-                                     categoryName, iconName, count, deviceIdKey),
-                                 "Couldn't add category", deviceKey);
+    const WriteTransaction::NewRow row = tx.newRow(ReplicatedTable::Category, deviceKey);
+    const int key = tx.insert(sql("INSERT INTO Category(key, deviceKey, name, icon, deleteOK, seqNum, deviceIdKey) "
+                                  "VALUES(%@, %d, %@, %@, 'Y', %d, %d);",
+                                  row.keySql(), row.deviceKey, categoryName, iconName, count, deviceIdKey),
+                              "Couldn't add category");
     tx.storeSequence(lastUpdateSeq);
     return tx.commit() ? key : 0;
 }

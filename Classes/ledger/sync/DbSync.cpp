@@ -257,9 +257,12 @@ bool DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
     std::lock_guard lock(batchLock());
     // One transaction for the batch, a savepoint for each write in it.
     WriteBatch batch;
+    DeviceKeys::BatchSenders senders;
     WriteTransaction::takePassingFailure();
     const bool debug = BVAppSettings::getDebugFlag();
     bool whole = true;
+    // Only this loop stores sequence numbers while the batch runs: it reads the stored one once.
+    int stored = storedSequence();
     for (const fnd::Value& entry : entries) {
         const fnd::ValueList* pair = entry.list();
         std::optional<int> seq = pair && pair->size() == 2 ? SyncPayload::toInteger((*pair)[0]) : std::nullopt;
@@ -268,7 +271,7 @@ bool DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
             continue;
         }
         const int n = *seq;
-        if (storedSequence() >= n) continue;
+        if (stored >= n) continue;
 
         const std::string* payload = (*pair)[1].string();
         std::optional<fnd::Value> operation = payload ? SyncOperation::decode(*payload) : std::nullopt;
@@ -279,12 +282,13 @@ bool DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
         // An identifier that fails the payload's checks (not text, or holding a NUL) gets no row.
         const std::string* sender = (*operation)["deviceId"].string();
         const bool usable = sender && sender->find('\0') == std::string::npos;
-        int senderKey = WriteRules::deviceInfoKey(usable ? *sender : std::string());
+        const int senderKey = senders.keyOf(usable ? *sender : std::string());
         if (senderKey == 0 || debug) {
             fnd::Log::write("===========");
             fnd::logf("Payload (%d) Contents:", n);
             SyncOutbox::logContents(*operation);
         }
+        WriteTransaction::takeStoredSequence();
         applyOperation(*operation, n);
         if (WriteTransaction::takePassingFailure()) {
             // Not handled: the number stays unstored, so the next download brings the operation again.
@@ -292,7 +296,10 @@ bool DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
             whole = false;
             break;
         }
-        if (n != -1) storeHandledSequence(n);
+        // A write that was done stored its number with its change; any other operation is handled here.
+        if (n == -1) continue;
+        if (WriteTransaction::takeStoredSequence() != n) storeHandledSequence(n);
+        stored = n;
     }
     // What was handled before a stop is kept: committed with its numbers.
     if (batch.ok() && !batch.commit()) {

@@ -22,17 +22,17 @@ namespace {
 // ---- Statements ----
 
 constexpr const char* kInsertSingle =
-    "INSERT INTO Expense (date, catKey, subCatKey, amount, periods, notes, isDetailEntry, masterKey, "
+    "INSERT INTO Expense (key, deviceKey, date, catKey, subCatKey, amount, periods, notes, isDetailEntry, masterKey, "
     "includesReceipt, payFrom, payeeKey, billKey, deviceIdKey, timeStamp, currency, currencyAmount, recurringKey) "
-    "VALUES (date(?), ?, ?, ?, ?, ?, 'Y', -1, ?, ?, ?, ?, ?, datetime(?), ?, ?, ?);";
+    "VALUES (?, ?, date(?), ?, ?, ?, ?, ?, 'Y', -1, ?, ?, ?, ?, ?, datetime(?), ?, ?, ?);";
 constexpr const char* kInsertMaster =
-    "INSERT INTO Expense (date, catKey, subCatKey, amount, periods, notes, isDetailEntry, masterKey, "
+    "INSERT INTO Expense (key, deviceKey, date, catKey, subCatKey, amount, periods, notes, isDetailEntry, masterKey, "
     "includesReceipt, payFrom, payeeKey, billKey, deviceIdKey, timeStamp, currency, currencyAmount, "
-    "isCategorySplit) VALUES (date(?), ?, ?, ?, ?, ?, 'N', -1, ?, ?, ?, ?, ?, datetime(?), ?, ?, ?);";
+    "isCategorySplit) VALUES (?, ?, date(?), ?, ?, ?, ?, ?, 'N', -1, ?, ?, ?, ?, ?, datetime(?), ?, ?, ?);";
 constexpr const char* kInsertPart =
-    "INSERT INTO Expense (date, catKey, subCatKey, amount, periods, notes, isDetailEntry, masterKey, "
+    "INSERT INTO Expense (key, deviceKey, date, catKey, subCatKey, amount, periods, notes, isDetailEntry, masterKey, "
     "includesReceipt, payFrom, payeeKey, billKey, deviceIdKey, timeStamp, currency, currencyAmount) "
-    "VALUES (date(?), ?, ?, ?, 1, ?, 'Y', ?, ?, ?, ?, ?, ?, datetime(?), ?, ?);";
+    "VALUES (?, ?, date(?), ?, ?, ?, 1, ?, 'Y', ?, ?, ?, ?, ?, ?, datetime(?), ?, ?);";
 constexpr const char* kUpdate =
     "UPDATE Expense SET catKey = ?, subCatKey = ?, amount = ?, date = date(?), notes = ?, includesReceipt = ?, "
     "payFrom = ?, payeeKey = ?, timeStamp = datetime(?), currency = ?, currencyAmount = ? WHERE key = ?";

@@ -177,13 +177,14 @@ int IncomeSync::addIncomeInternal(const std::string& name, const std::string& in
     if (!WriteRules::amountsAreFinite("Couldn't add one time income", {value, inCurrency})) return 0;
     if (account < 1) account = 0;
     WriteTransaction tx(needTrans);
-    const int key = tx.insertRow(
-        ReplicatedTable::Income,
-        sql("INSERT INTO Income (name, date, amount, notes, masterKey, addIncomeTo, "
-            "deviceIdKey, timeStamp, currency, currencyAmount, recurringKey) VALUES (%@, "
-            "date(%@), %f, %@, -1, %d, %d, datetime(%@), %@, %@, %d);",
-            name, incomeDate, value, notes, account, deviceIdKey, timeStamp, currency, currencyAmount, recurringKey),
-        "Couldn't add one time income", deviceKey);
+    const WriteTransaction::NewRow row = tx.newRow(ReplicatedTable::Income, deviceKey);
+    const int key =
+        tx.insert(sql("INSERT INTO Income (key, deviceKey, name, date, amount, notes, masterKey, addIncomeTo, "
+                      "deviceIdKey, timeStamp, currency, currencyAmount, recurringKey) VALUES (%@, %d, %@, "
+                      "date(%@), %f, %@, -1, %d, %d, datetime(%@), %@, %@, %d);",
+                      row.keySql(), row.deviceKey, name, incomeDate, value, notes, account, deviceIdKey, timeStamp,
+                      currency, currencyAmount, recurringKey),
+                  "Couldn't add one time income");
     if (account != 0) addIncomeMovement(tx, key, account, incomeDate, currency, inCurrency, value);
     if (lastUpdateSeq == -1)
         tx.exec(sql("UPDATE Settings SET lastUsedAccount = %d;", account), "Couldn't set lastUsedAccount");

@@ -5,9 +5,6 @@
 #include "Classes/ledger/sync/SyncPayload.h"
 #include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/ledger/sync/WriteTransaction.h"
-#include "Platform/foundation/Sql.h"
-
-using fnd::sql;
 
 namespace {
 
@@ -117,11 +114,11 @@ int PayeeSync::addPayeeInternal(const std::string& payeeName, const std::string&
                                 const std::string& phoneNumber, const std::string& webURL,
                                 const std::string& notesString, int deviceIdKey, int deviceKey, int lastUpdateSeq) {
     WriteTransaction tx;
-    const int key = tx.insertRow(ReplicatedTable::Payee,
-                                 sql("INSERT INTO Payee(name, accountNum, phoneNum, webURL, deviceIdKey, notes) "
-                                     "VALUES(%@, %@, %@, %@, %d, %@);",
-                                     payeeName, accountNumber, phoneNumber, webURL, deviceIdKey, notesString),
-                                 "Couldn't add payee", deviceKey);
+    const int key = tx.insertRowWith(
+        ReplicatedTable::Payee,
+        "INSERT INTO Payee(key, deviceKey, name, accountNum, phoneNum, webURL, deviceIdKey, "
+        "notes) VALUES(?, ?, ?, ?, ?, ?, ?, ?);",
+        "Couldn't add payee", deviceKey, payeeName, accountNumber, phoneNumber, webURL, deviceIdKey, notesString);
     tx.storeSequence(lastUpdateSeq);
     return tx.commit() ? key : 0;
 }
@@ -130,23 +127,22 @@ bool PayeeSync::updatePayeeInternal(const Payee& payee, const std::string& payee
                                     const std::string& phoneNumber, const std::string& webURL,
                                     const std::string& notesString, int lastUpdateSeq) {
     WriteTransaction tx;
-    tx.exec(sql("UPDATE Payee SET name=%@, accountNum = %@, phoneNum = %@, webURL = %@, notes=%@ WHERE key = %d;",
-                payeeName, accountNumber, phoneNumber, webURL, notesString, payee.key),
-            "Couldn't update payee");
+    tx.execWith("UPDATE Payee SET name=?, accountNum = ?, phoneNum = ?, webURL = ?, notes=? WHERE key = ?;",
+                "Couldn't update payee", payeeName, accountNumber, phoneNumber, webURL, notesString, payee.key);
     tx.storeSequence(lastUpdateSeq);
     return tx.commit();
 }
 
 bool PayeeSync::deletePayeeInternal(const Payee& payee, int lastUpdateSeq) {
     WriteTransaction tx;
-    tx.exec(sql("DELETE FROM Payee where key = %d", payee.key), "Can't delete the payee record");
-    tx.exec(sql("DELETE FROM Bill WHERE billType = 0 and payeeKey = %d", payee.key), "Can't delete the payee record");
-    tx.exec(sql("DELETE FROM RecurringBill WHERE billType = 0 and payeeOrAccountKey = %d", payee.key),
-            "Can't delete the payee record");
-    tx.exec(sql("UPDATE Expense SET payeeKey = 0, billKey = 0 WHERE payeeKey = %d;", payee.key),
-            "Can't update the expense records");
-    tx.exec(sql("UPDATE RecurringExpense SET payee = 0 WHERE payee = %d;", payee.key),
-            "Can't update the RecurringExpense records");
+    tx.execWith("DELETE FROM Payee where key = ?", "Can't delete the payee record", payee.key);
+    tx.execWith("DELETE FROM Bill WHERE billType = 0 and payeeKey = ?", "Can't delete the payee record", payee.key);
+    tx.execWith("DELETE FROM RecurringBill WHERE billType = 0 and payeeOrAccountKey = ?",
+                "Can't delete the payee record", payee.key);
+    tx.execWith("UPDATE Expense SET payeeKey = 0, billKey = 0 WHERE payeeKey = ?;", "Can't update the expense records",
+                payee.key);
+    tx.execWith("UPDATE RecurringExpense SET payee = 0 WHERE payee = ?;", "Can't update the RecurringExpense records",
+                payee.key);
     tx.storeSequence(lastUpdateSeq);
     if (!tx.commit("Couldn't commit transaction")) return false;
     StaleData stale;

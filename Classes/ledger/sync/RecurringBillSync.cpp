@@ -204,14 +204,17 @@ int RecurringBillSync::addRecurringBillInternal(int payeeOrAccountKey, const std
                                                 int deviceKey, int catKey, int subCatKey, int payFromAccountKey,
                                                 const std::string& notesText, int lastUpdateSeq) {
     WriteTransaction tx;
-    const int key = tx.insertRow(
-        ReplicatedTable::RecurringBill,
-        sql("INSERT INTO RecurringBill(payeeOrAccountKey, amount, nextGenDate, endDate, generateNow, deviceIdKey, "
+    const WriteTransaction::NewRow row = tx.newRow(ReplicatedTable::RecurringBill, deviceKey);
+    const int key = tx.insert(
+        sql("INSERT INTO RecurringBill(key, deviceKey, payeeOrAccountKey, amount, nextGenDate, endDate, generateNow, "
+            "deviceIdKey, "
             "billType, recurringIndex, modulus, currency, currencyAmount, catKey, subCatKey, fromAccountKey, notes, "
-            "startDate) VALUES(%d, %@, date(%@), date(%@), %@, %d, %d, %d, 0, %@, %@, %d, %d, %d, %@, date(%@));",
-            payeeOrAccountKey, amount, nextGenDate, endDate, RecurringWrites::flag(generateNow), deviceIdKey, billType,
-            recurringIndex, currency, currencyAmount, catKey, subCatKey, payFromAccountKey, notesText, nextGenDate),
-        "Couldn't create recurringBill", deviceKey);
+            "startDate) VALUES(%@, %d, %d, %@, date(%@), date(%@), %@, %d, %d, %d, 0, %@, %@, %d, %d, %d, %@, "
+            "date(%@));",
+            row.keySql(), row.deviceKey, payeeOrAccountKey, amount, nextGenDate, endDate,
+            RecurringWrites::flag(generateNow), deviceIdKey, billType, recurringIndex, currency, currencyAmount, catKey,
+            subCatKey, payFromAccountKey, notesText, nextGenDate),
+        "Couldn't create recurringBill");
     tx.storeSequence(lastUpdateSeq);
     return tx.commit() ? key : 0;
 }

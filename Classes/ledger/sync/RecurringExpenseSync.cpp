@@ -6,9 +6,6 @@
 #include "Classes/ledger/sync/SyncPayload.h"
 #include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/ledger/sync/WriteTransaction.h"
-#include "Platform/foundation/Sql.h"
-
-using fnd::sql;
 
 namespace {
 
@@ -40,7 +37,7 @@ ReceivedExpense readExpense(SyncPayload& p, bool withModulus) {
 
 // The category always follows the subcategory.
 long long categoryOf(WriteTransaction& tx, int subCatKey) {
-    return tx.queryInt(sql("SELECT catKey FROM SubCategory WHERE key = %d;", subCatKey), "Couldn't get catKey");
+    return tx.queryIntWith("SELECT catKey FROM SubCategory WHERE key = ?;", "Couldn't get catKey", subCatKey);
 }
 
 }  // namespace
@@ -154,14 +151,14 @@ int RecurringExpenseSync::addRecurringExpenseInternal(int subCatKey, const std::
     if (!amountSql) return 0;
     WriteTransaction tx;
     const long long catKey = categoryOf(tx, subCatKey);
-    const int key = tx.insertRow(
+    const int key = tx.insertRowWith(
         ReplicatedTable::RecurringExpense,
-        sql("INSERT INTO RecurringExpense (subCatKey, catKey, amount, timesAYear, nextGenDate, endDate, generateNow, "
-            "modulus, payFrom, payee, deviceIdKey, currency, currencyAmount, startDate) VALUES(%d, %d, %@, %d, "
-            "date(%@), date(%@), %@, 0, %d, %d, %d, %@, %@, date(%@));",
-            subCatKey, catKey, *amountSql, timesAYear, nextGenDate, endDate, RecurringWrites::flag(generateNow),
-            payFrom, payee, deviceIdKey, currency, currencyAmount, nextGenDate),
-        "Couldn't add recurring expense", deviceKey);
+        "INSERT INTO RecurringExpense (key, deviceKey, subCatKey, catKey, amount, timesAYear, nextGenDate, endDate, "
+        "generateNow, modulus, payFrom, payee, deviceIdKey, currency, currencyAmount, startDate) VALUES(?, ?, ?, ?, ?, "
+        "?, date(?), date(?), ?, 0, ?, ?, ?, ?, ?, date(?));",
+        "Couldn't add recurring expense", deviceKey, subCatKey, catKey, WriteStatement::Number{amountSql->str()},
+        timesAYear, nextGenDate, endDate, RecurringWrites::flag(generateNow), payFrom, payee, deviceIdKey, currency,
+        currencyAmount, nextGenDate);
     tx.storeSequence(lastUpdateSeq);
     return tx.commit() ? key : 0;
 }
@@ -177,12 +174,13 @@ bool RecurringExpenseSync::updateRecurringExpenseInternal(int key, int subCatKey
     WriteTransaction tx(needTrans);
     const long long catKey = categoryOf(tx, subCatKey);
     const ScheduleStart start = RecurringWrites::scheduleStart(tx, kExpense, key, nextGenDate, timesAYear, modulus);
-    tx.exec(sql("UPDATE RecurringExpense SET catKey=%d, subCatKey=%d, amount = %@, timesAYear=%d, "
-                "nextGenDate=date(%@), endDate=date(%@), generateNow=%@, modulus=%d, payFrom=%d, payee=%d, "
-                "currency=%@, currencyAmount=%@, startDate=date(%@) WHERE key = %d;",
-                catKey, subCatKey, *amountSql, timesAYear, nextGenDate, endDate, RecurringWrites::flag(generateNow),
-                modulus, payFrom, payee, currency, currencyAmount, start.startDate, key),
-            "Can't update recurring expense record");
+    tx.execWith(
+        "UPDATE RecurringExpense SET catKey=?, subCatKey=?, amount = ?, timesAYear=?, nextGenDate=date(?), "
+        "endDate=date(?), generateNow=?, modulus=?, payFrom=?, payee=?, currency=?, currencyAmount=?, "
+        "startDate=date(?) WHERE key = ?;",
+        "Can't update recurring expense record", catKey, subCatKey, WriteStatement::Number{amountSql->str()},
+        timesAYear, nextGenDate, endDate, RecurringWrites::flag(generateNow), modulus, payFrom, payee, currency,
+        currencyAmount, start.startDate, key);
     tx.storeSequence(lastUpdateSeq);
     return tx.commit();
 }

@@ -162,14 +162,16 @@ int RecurringIncomeSync::addRecurringIncomeInternal(const std::string& name, con
     const auto amountSql = RecurringWrites::amountNumber(amount, "Couldn't add recurring income");
     if (!amountSql) return 0;
     WriteTransaction tx;
-    const int key = tx.insertRow(
-        ReplicatedTable::RecurringIncome,
-        sql("INSERT INTO RecurringIncome (name, amount, startDate, timesAYear, notes, nextGenDate, endDate, "
-            "generateNow, modulus, addIncomeTo, deviceIdKey, currency, currencyAmount) VALUES (%@, %@, date(%@), %d, "
+    const WriteTransaction::NewRow row = tx.newRow(ReplicatedTable::RecurringIncome, deviceKey);
+    const int key = tx.insert(
+        sql("INSERT INTO RecurringIncome (key, deviceKey, name, amount, startDate, timesAYear, notes, nextGenDate, "
+            "endDate, "
+            "generateNow, modulus, addIncomeTo, deviceIdKey, currency, currencyAmount) VALUES (%@, %d, %@, %@, "
+            "date(%@), %d, "
             "%@, date(%@), date(%@), %@, 0, %d, %d, %@, %@);",
-            name, *amountSql, nextGenDate, timesAYear, notes, nextGenDate, endDate, RecurringWrites::flag(generateNow),
-            addIncomeToAccountKey, deviceIdKey, currency, currencyAmount),
-        "Couldn't add recurring income", deviceKey);
+            row.keySql(), row.deviceKey, name, *amountSql, nextGenDate, timesAYear, notes, nextGenDate, endDate,
+            RecurringWrites::flag(generateNow), addIncomeToAccountKey, deviceIdKey, currency, currencyAmount),
+        "Couldn't add recurring income");
     tx.storeSequence(lastUpdateSeq);
     return tx.commit() ? key : 0;
 }

@@ -151,14 +151,16 @@ int RecurringTransferSync::addRecurringTransferInternal(const std::string& name,
     const auto amountSql = RecurringWrites::amountNumber(amount, "Couldn't add recurring transfer");
     if (!amountSql) return 0;
     WriteTransaction tx;
-    const int key = tx.insertRow(
-        ReplicatedTable::RecurringTransfer,
-        sql("INSERT INTO RecurringTransfer (name, fromAccount, toAccount, amount, timesAYear, nextGenDate, endDate, "
-            "generateNow, modulus, deviceIdKey, currency, currencyAmount, startDate) VALUES (%@, %d, %d, %@, %d, "
+    const WriteTransaction::NewRow row = tx.newRow(ReplicatedTable::RecurringTransfer, deviceKey);
+    const int key = tx.insert(
+        sql("INSERT INTO RecurringTransfer (key, deviceKey, name, fromAccount, toAccount, amount, timesAYear, "
+            "nextGenDate, endDate, "
+            "generateNow, modulus, deviceIdKey, currency, currencyAmount, startDate) VALUES (%@, %d, %@, %d, %d, %@, "
+            "%d, "
             "date(%@), date(%@), %@, 0, %d, %@, %@, date(%@));",
-            name, fromAccountKey, toAccountKey, *amountSql, timesAYear, nextGenDate, endDate,
-            RecurringWrites::flag(generateNow), deviceIdKey, currency, currencyAmount, nextGenDate),
-        "Couldn't add recurring transfer", deviceKey);
+            row.keySql(), row.deviceKey, name, fromAccountKey, toAccountKey, *amountSql, timesAYear, nextGenDate,
+            endDate, RecurringWrites::flag(generateNow), deviceIdKey, currency, currencyAmount, nextGenDate),
+        "Couldn't add recurring transfer");
     tx.storeSequence(lastUpdateSeq);
     return tx.commit() ? key : 0;
 }

@@ -124,11 +124,12 @@ int SubCategorySync::addSubCategoryInternal(int catKey, const std::string& subca
                                             int deviceIdKey, int deviceKey, int lastUpdateSeq) {
     WriteTransaction tx;
     long long count = tx.queryInt("SELECT count(*) FROM SubCategory;", "Couldn't count subcategories");
-    const int key = tx.insertRow(ReplicatedTable::SubCategory,
-                                 sql("INSERT INTO SubCategory(catKey, name, icon, deleteOK, seqNum, deviceIdKey) "
-                                     "VALUES(%d, %@, %@, 'Y', %d, %d);",
-                                     catKey, subcategoryName, iconName, count, deviceIdKey),
-                                 "Couldn't add subcategory", deviceKey);
+    const WriteTransaction::NewRow row = tx.newRow(ReplicatedTable::SubCategory, deviceKey);
+    const int key =
+        tx.insert(sql("INSERT INTO SubCategory(key, deviceKey, catKey, name, icon, deleteOK, seqNum, deviceIdKey) "
+                      "VALUES(%@, %d, %d, %@, %@, 'Y', %d, %d);",
+                      row.keySql(), row.deviceKey, catKey, subcategoryName, iconName, count, deviceIdKey),
+                  "Couldn't add subcategory");
     tx.exec(sql("UPDATE Category SET deleteOK = 'N' WHERE key = %d;", catKey), "Couldn't update Category record");
     tx.storeSequence(lastUpdateSeq);
     return tx.commit() ? key : 0;

@@ -241,13 +241,14 @@ int TransferSync::addTransferInternal(const std::string& transferDate, int fromA
     const double leaving = WriteRules::amountFromText(currencyAmount);
     if (!WriteRules::amountsAreFinite("Couldn't add  transfer", {arriving, leaving})) return 0;
     WriteTransaction tx(needTrans);
-    const int key = tx.insertRow(ReplicatedTable::Transfer,
-                                 sql("INSERT INTO Transfer (transferDate, fromAccount, toAccount, amount, notes, "
-                                     "deviceIdKey, billKey, currency, currencyAmount, recurringKey) VALUES (date(%@), "
-                                     "%d, %d, %f, %@, %d, %d, %@, %@, %d);",
-                                     transferDate, fromAccountKey, toAccountKey, arriving, notes, deviceIdKey, billKey,
-                                     currency, currencyAmount, recurringKey),
-                                 "Couldn't add  transfer", deviceKey);
+    const WriteTransaction::NewRow row = tx.newRow(ReplicatedTable::Transfer, deviceKey);
+    const int key =
+        tx.insert(sql("INSERT INTO Transfer (key, deviceKey, transferDate, fromAccount, toAccount, amount, notes, "
+                      "deviceIdKey, billKey, currency, currencyAmount, recurringKey) VALUES (%@, %d, date(%@), "
+                      "%d, %d, %f, %@, %d, %d, %@, %@, %d);",
+                      row.keySql(), row.deviceKey, transferDate, fromAccountKey, toAccountKey, arriving, notes,
+                      deviceIdKey, billKey, currency, currencyAmount, recurringKey),
+                  "Couldn't add  transfer");
     addTransferMovements(tx, key, fromAccountKey, toAccountKey, arriving, leaving, transferDate);
     BillSync::markPaid(tx, billKey, key);
     tx.storeSequence(lastUpdateSeq);

@@ -64,6 +64,7 @@ std::string localKeyMessage(ReplicatedTable table) {
 const char* WriteRules::tableName(ReplicatedTable table) { return replicatedTableName(table); }
 
 int WriteRules::deviceInfoKey(const std::string& deviceId) {
+    if (const auto known = DeviceKeys::knownKey(deviceId)) return *known;
     const int key = keptInteger("SELECT key FROM DeviceInfo WHERE deviceId = ?;", deviceId);
     return key != 0 ? key : DeviceKeys::getDeviceIdKey(deviceId);
 }

@@ -5,7 +5,7 @@
 //
 // The shape of a write class built on them (Classes/README.md tells it at length):
 //   Internal operation:  WriteTransaction tx(needTrans);
-//                        int key = tx.insertRow(table, insert, message, deviceKey);
+//                        int key = tx.insertRowWith(table, insert, message, deviceKey, values...);
 //                        tx.exec(...); tx.storeSequence(lastUpdateSeq);
 //                        if (!tx.commit()) return 0;        // rolled back, also inside a caller's
 //                        WriteRules::clearStale(stale);     // transaction; then answer the key

@@ -97,6 +97,19 @@ void WriteStatement::bindText(int index, std::string_view text) {
     if (!statement_->bind(index, text)) fail(statement_->errorText());
 }
 
+void WriteStatement::bindNumber(int index, std::string_view text) {
+    const char* end = text.data() + text.size();
+    if (text.find('.') == std::string_view::npos) {
+        std::int64_t integer = 0;
+        const auto read = std::from_chars(text.data(), end, integer);
+        if (read.ec == std::errc() && read.ptr == end) return bindInteger(index, integer);
+    }
+    double real = 0;
+    const auto read = std::from_chars(text.data(), end, real);
+    if (read.ec != std::errc() || read.ptr != end) return fail("not a number: " + std::string(text));
+    if (!statement_->bind(index, real)) fail(statement_->errorText());
+}
+
 void WriteStatement::bindNull(int index) {
     if (!statement_->bindNull(index)) fail(statement_->errorText());
 }

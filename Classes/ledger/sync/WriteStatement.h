@@ -6,8 +6,9 @@
 //   if (!insert.run()) log(insert.errorText());      // or: while (insert.step()) use(insert->columnInt(0));
 //
 // Values: integers and enumerations; reals as "%f" writes them into a statement (rounded to six
-// decimals, NULL when not finite); text; std::nullopt for NULL. A value count that does not match
-// the text's parameters is a programming error: the statement fails and says so.
+// decimals, NULL when not finite); WriteStatement::Number, a number as its decimal text stands for
+// it; text; std::nullopt for NULL. A value count that does not match the text's parameters is a
+// programming error: the statement fails and says so.
 //
 // The kept statements belong to the connection they were prepared on: a new connection prepares
 // afresh, and forgetAll() lets them go before a connection closes. Main thread only. A nested use of
@@ -23,6 +24,13 @@
 
 class WriteStatement {
 public:
+    // A number handed over as decimal text ("12.50", "-3", ".5"; see fnd::sqlNumber), bound as the
+    // value that text written into a statement stands for: an integer without a decimal point (a
+    // real when it does not fit 64 bits), else the real it reads as, unrounded.
+    struct Number {
+        std::string_view text;
+    };
+
     template <class... Values>
     explicit WriteStatement(std::string_view sql, const Values&... values) : WriteStatement(Kept{}, sql) {
         const int count = sizeof...(Values);
@@ -63,6 +71,8 @@ private:
         static_assert(!std::is_same_v<U, bool>, "a flag has no SQL form: bind 'Y'/'N' or 1/0 explicitly");
         if constexpr (std::is_same_v<U, std::nullopt_t>)
             bindNull(index);
+        else if constexpr (std::is_same_v<U, Number>)
+            bindNumber(index, value.text);
         else if constexpr (std::is_enum_v<U>)
             bindInteger(index, static_cast<std::int64_t>(static_cast<std::underlying_type_t<U>>(value)));
         else if constexpr (std::is_integral_v<U>)
@@ -75,6 +85,7 @@ private:
     void bindInteger(int index, std::int64_t value);
     void bindReal(int index, double value);
     void bindText(int index, std::string_view text);
+    void bindNumber(int index, std::string_view text);
     void bindNull(int index);
     void fail(const std::string& why);
 

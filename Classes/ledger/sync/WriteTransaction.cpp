@@ -14,6 +14,8 @@
 namespace {
 
 bool passingFailure = false;
+int openWrites = 0;  // the writes in scope, nested ones included
+std::optional<int> committedSequence;
 
 bool passes(int errorCode) {
     switch (errorCode & 0xff) {
@@ -34,7 +36,7 @@ bool passes(int errorCode) {
 // Savepoints nest strictly (each write's scope ends before its caller's), and SQLite's RELEASE and
 // ROLLBACK TO name the most recent savepoint of a name, so every write's savepoint can share one
 // name - and its statements can be kept.
-WriteTransaction::WriteTransaction(bool needTrans) : owning_(needTrans) {
+WriteTransaction::WriteTransaction(bool needTrans) : owning_(needTrans), outermost_(openWrites++ == 0) {
     inSavepoint_ = !owning_ || WriteBatch::isOpen();
     open_ = inSavepoint_ ? runKept("SAVEPOINT write;", "Couldn't begin savepoint")
                          : runKept("BEGIN TRANSACTION;", "Couldn't begin transaction");
@@ -46,6 +48,7 @@ WriteTransaction::WriteTransaction(bool needTrans) : owning_(needTrans) {
 
 WriteTransaction::~WriteTransaction() {
     if (open_ && !committed_) rollBack();
+    --openWrites;
 }
 
 bool WriteTransaction::runKept(std::string_view sql, const std::string& message) {
@@ -101,17 +104,18 @@ int WriteTransaction::insert(const std::string& sql, const std::string& message)
     return exec(sql, message) ? insertedKey(sql, message) : 0;
 }
 
-int WriteTransaction::storeOrigin(ReplicatedTable table, int key, int deviceKey) {
-    if (key == 0) return 0;
-    const std::string name = replicatedTableName(table);
-    const bool stored = execWith(fnd::sql("UPDATE %@ SET deviceKey = ? WHERE key = ?;", fnd::SqlFragment(name)),
-                                 "Couldn't add deviceKey in " + name, deviceKey == -1 ? key : deviceKey, key);
-    return stored ? key : 0;
+fnd::SqlFragment WriteTransaction::NewRow::keySql() const {
+    return fnd::SqlFragment(key ? std::to_string(*key) : std::string("NULL"));
 }
 
-int WriteTransaction::insertRow(ReplicatedTable table, const std::string& sql, const std::string& message,
-                                int deviceKey) {
-    return storeOrigin(table, insert(sql, message), deviceKey);
+// SQLite gives a new row the largest key plus one; a row made here takes that key now, so that its
+// origin key can be written with it.
+WriteTransaction::NewRow WriteTransaction::newRow(ReplicatedTable table, int deviceKey) {
+    if (deviceKey != -1) return {std::nullopt, deviceKey};
+    const std::string name = replicatedTableName(table);
+    const auto next = static_cast<int>(queryIntWith(
+        fnd::sql("SELECT coalesce(max(key), 0) + 1 FROM %@;", fnd::SqlFragment(name)), "Couldn't add " + name));
+    return {next, next};
 }
 
 std::optional<std::string> WriteTransaction::firstValue(WriteStatement& statement, const std::string& message) {
@@ -168,6 +172,7 @@ long long WriteTransaction::queryInt(const std::string& sql, const std::string& 
 
 bool WriteTransaction::storeSequence(int lastUpdateSeq) {
     if (lastUpdateSeq == -1) return !failed_;
+    storedSequence_ = lastUpdateSeq;
     return execWith("UPDATE SyncInfo SET lastUpdateSeq = ?;", "Couldn't update lastUpdateSeq", lastUpdateSeq);
 }
 
@@ -177,5 +182,8 @@ bool WriteTransaction::commit(const std::string& message) {
     if (!done) return fail();
     committed_ = true;
     open_ = false;
+    if (outermost_ && storedSequence_) committedSequence = storedSequence_;
     return true;
 }
+
+std::optional<int> WriteTransaction::takeStoredSequence() { return std::exchange(committedSequence, std::nullopt); }

@@ -14,7 +14,11 @@
 //
 // Statements come as whole SQL text (fnd::sql) or, for the statements a write runs again and again,
 // as the program's own text with "?" parameters and the values to bind (the ...With calls): those
-// are prepared once and kept (WriteStatement).
+// are prepared once per text and kept (WriteStatement), so a statement's text is its shape and the
+// values never enter it.
+//
+// A new replicated row carries its origin in its INSERT: the statement names the columns "key,
+// deviceKey" first (see NewRow), so a row is written once.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +26,7 @@
 
 #include "Classes/ledger/sync/ReplicatedTable.h"
 #include "Classes/ledger/sync/WriteStatement.h"
+#include "Platform/foundation/Sql.h"
 
 class WriteTransaction {
 public:
@@ -34,10 +39,16 @@ public:
     bool exec(const std::string& sql, const std::string& message);
     // Runs an INSERT and answers the new row's key, 0 when it failed.
     int insert(const std::string& sql, const std::string& message);
-    // The INSERT of a replicated row, then "UPDATE <table> SET deviceKey = %d WHERE key = %d;" with
-    // the origin key, or the new key itself for a row made here (deviceKey -1). Answers the new key,
-    // 0 when either failed.
-    int insertRow(ReplicatedTable table, const std::string& sql, const std::string& message, int deviceKey);
+    // The key and origin key of a new replicated row, for the columns "key, deviceKey" of its INSERT.
+    // A row received from another device takes its origin key, and the key SQLite picks (NULL); a
+    // row made here (deviceKey -1) is its own origin: both are the next free key.
+    struct NewRow {
+        std::optional<int> key;
+        int deviceKey = 0;
+        // The key as it stands in a statement's text: the number, or NULL.
+        fnd::SqlFragment keySql() const;
+    };
+    NewRow newRow(ReplicatedTable table, int deviceKey);
     // The first non-NULL value of column 0 as text ("" when there is none); nullopt when the query fails.
     std::optional<std::string> queryText(const std::string& sql, const std::string& message);
     // The integer value of column 0 of the first row, 0 for no row; a failed query gives 0 and
@@ -54,10 +65,14 @@ public:
     int insertWith(std::string_view sql, const std::string& message, const Values&... values) {
         return execWith(sql, message, values...) ? insertedKey(sql, message) : 0;
     }
+    // The INSERT of a replicated row, whose first two parameters are its "key, deviceKey" (NewRow),
+    // followed by `values`. Answers the new key, 0 when it failed.
     template <class... Values>
     int insertRowWith(ReplicatedTable table, std::string_view sql, const std::string& message, int deviceKey,
                       const Values&... values) {
-        return storeOrigin(table, insertWith(sql, message, values...), deviceKey);
+        const NewRow row = newRow(table, deviceKey);
+        if (row.key) return insertWith(sql, message, *row.key, row.deviceKey, values...);
+        return insertWith(sql, message, std::nullopt, row.deviceKey, values...);
     }
     template <class... Values>
     std::optional<std::string> queryTextWith(std::string_view sql, const std::string& message,
@@ -82,6 +97,10 @@ public:
 
     // Stores a received operation's sequence number with the change; a local change (-1) stores none.
     bool storeSequence(int lastUpdateSeq);
+    // The sequence number that the last outermost write to commit stored with its change, since the
+    // last call; the call clears it. The dispatcher stores a number itself only when the write did
+    // not, so each operation writes its number once.
+    static std::optional<int> takeStoredSequence();
 
     // "COMMIT TRANSACTION;" (or the savepoint's release) when nothing failed.
     bool commit(const std::string& message = "Couldn't end transaction");
@@ -102,7 +121,6 @@ private:
     static void notePassingFailure();
     bool fail(const WriteStatement& statement, const std::string& message);
     int insertedKey(std::string_view sql, const std::string& message);
-    int storeOrigin(ReplicatedTable table, int key, int deviceKey);
     std::optional<std::string> firstValue(WriteStatement& statement, const std::string& message);
     std::vector<std::vector<std::string>> allRows(WriteStatement& statement, const std::string& message);
     static long long integerOf(const std::optional<std::string>& text);
@@ -114,4 +132,6 @@ private:
     bool open_ = false;         // a transaction or savepoint of our own is open on the connection
     bool failed_ = false;
     bool committed_ = false;
+    bool outermost_ = false;             // no other write of this thread was open when it began
+    std::optional<int> storedSequence_;  // what storeSequence stored
 };

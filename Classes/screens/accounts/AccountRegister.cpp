@@ -1,7 +1,12 @@
 #include "Classes/screens/accounts/AccountRegister.h"
 
+#include <sqlcipher/sqlite3.h>
+
+#include <functional>
+
 #include "Classes/ledger/core/AccountBalanceCache.h"
 #include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/sync/WriteStatement.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
@@ -45,9 +50,25 @@ fnd::SqlFragment upToToday(bool listFuture) {
     return fnd::SqlFragment(listFuture ? "" : " and transDate <= date('now', 'localtime')");
 }
 
-std::string single(const std::string& sql) { return Utilities::getSingleValueFromSql(sql, ""); }
+// Hands the first row of a look-up by one key to `use`; false when there is none or the look-up failed
+// (logged). Every row of a page runs the same few look-ups, so their statements are kept prepared.
+bool withFirstRow(const char* sql, int key, const std::function<void(const fnd::SqlStatement&)>& use) {
+    WriteStatement row(sql, key);
+    if (row.step()) {
+        use(*row.operator->());
+        return true;
+    }
+    if (row.failed()) fnd::logf("Couldn't look up a register row's entry %@ [%@]", sql, row.errorText());
+    return false;
+}
 
-std::string accountName(int key) { return single(fnd::sql("SELECT name FROM Account WHERE key = %d;", key)); }
+std::string single(const char* sql, int key) {
+    std::string value;
+    withFirstRow(sql, key, [&](const fnd::SqlStatement& row) { value = row.columnText(0); });
+    return value;
+}
+
+std::string accountName(int key) { return single("SELECT name FROM Account WHERE key = ?;", key); }
 
 std::string withName(const char* direction, const std::string& name) {
     return fnd::format("%@ %@", L(direction), name);
@@ -56,19 +77,20 @@ std::string withName(const char* direction, const std::string& name) {
 AccountRegister::Caption expenseCaption(int key) {
     AccountRegister::Caption caption;
     caption.title = L("Missing Category");
-    if (single(fnd::sql("SELECT isCategorySplit FROM Expense WHERE key = %d;", key)) == "Y") {
-        caption.title = L("Split Categories");
-    } else if (const int subcat =
-                   fnd::intFromText(single(fnd::sql("SELECT subcatKey FROM Expense WHERE key = %d;", key)));
-               subcat > 0) {
-        caption.title = single(fnd::sql("SELECT name from SubCategory WHERE key = %d;", subcat));
-    }
-    caption.detail = single(fnd::sql("SELECT notes FROM Expense WHERE key = %d;", key));
-    const int payee = fnd::intFromText(single(fnd::sql("SELECT payeeKey FROM Expense WHERE key = %d;", key)));
-    if (payee > 0) {
-        if (caption.detail.empty()) caption.detail = caption.title;
-        caption.title = single(fnd::sql("SELECT name FROM Payee WHERE key = %d;", payee));
-    }
+    withFirstRow(
+        "SELECT E.isCategorySplit, E.subcatKey, S.name, E.notes, E.payeeKey, P.name FROM Expense E LEFT "
+        "JOIN SubCategory S ON S.key = E.subcatKey LEFT JOIN Payee P ON P.key = E.payeeKey WHERE E.key = ?;",
+        key, [&](const fnd::SqlStatement& expense) {
+            if (expense.columnText(0) == "Y")
+                caption.title = L("Split Categories");
+            else if (expense.columnInt(1) > 0)
+                caption.title = expense.columnText(2);
+            caption.detail = expense.columnText(3);
+            if (expense.columnInt(4) > 0) {
+                if (caption.detail.empty()) caption.detail = caption.title;
+                caption.title = expense.columnText(5);
+            }
+        });
     return caption;
 }
 
@@ -124,8 +146,8 @@ double AccountRegister::pageStartBalance(int accountKey, bool listFuture, double
     if (rowsBefore <= 0) return running;
     fnd::SqlStatement rows(Utilities::theDateBase(),
                            fnd::sql("SELECT transType, transAmount FROM AccountTrans WHERE accountKey = %d%@ "
-                                    "ORDER BY transDate DESC, timeStamp DESC LIMIT %d;",
-                                    accountKey, upToToday(listFuture), rowsBefore));
+                                    "ORDER BY %@ LIMIT %d;",
+                                    accountKey, upToToday(listFuture), fnd::SqlFragment(kNewestFirst), rowsBefore));
     while (rows.step()) {
         AccountTrans row;
         row.transType = static_cast<TransType>(rows.columnInt(0));
@@ -136,13 +158,18 @@ double AccountRegister::pageStartBalance(int accountKey, bool listFuture, double
     return running;
 }
 
-bool AccountRegister::readPage(int accountKey, bool listFuture, int pageSize, int pageIndex, double startBalance,
+long long AccountRegister::ledgerChanges() {
+    sqlite3* handle = Utilities::theDateBase();
+    return handle ? sqlite3_total_changes(handle) : -1;
+}
+
+bool AccountRegister::readPage(int accountKey, bool listFuture, int pageSize, int pageIndex, double& running,
                                std::vector<AccountTrans>& out) {
-    return readRows(fnd::sql("SELECT key, accountKey, transType, transKey, transAmount, transDate, checked FROM "
-                             "AccountTrans WHERE accountKey = %d%@ ORDER BY transDate DESC, timeStamp DESC LIMIT %d "
-                             "OFFSET %d;",
-                             accountKey, upToToday(listFuture), pageSize, pageIndex * pageSize),
-                    startBalance, out);
+    return readRows(
+        fnd::sql("SELECT key, accountKey, transType, transKey, transAmount, transDate, checked FROM "
+                 "AccountTrans WHERE accountKey = %d%@ ORDER BY %@ LIMIT %d OFFSET %d;",
+                 accountKey, upToToday(listFuture), fnd::SqlFragment(kNewestFirst), pageSize, pageIndex * pageSize),
+        running, out);
 }
 
 AccountRegister::Caption AccountRegister::captionFor(const AccountTrans& row) {
@@ -150,16 +177,19 @@ AccountRegister::Caption AccountRegister::captionFor(const AccountTrans& row) {
     switch (static_cast<int>(row.transType)) {
         case 1:
             return expenseCaption(key);
-        case 2:
-            return {single(fnd::sql("SELECT name from Income WHERE key = %d;", key)),
-                    single(fnd::sql("SELECT notes FROM Income WHERE key = %d;", key))};
+        case 2: {
+            AccountRegister::Caption caption;
+            withFirstRow("SELECT name, notes FROM Income WHERE key = ?;", key, [&](const fnd::SqlStatement& income) {
+                caption = {income.columnText(0), income.columnText(1)};
+            });
+            return caption;
+        }
         case 3:
-            return {L("Transfer out"), withName("To", accountName(fnd::intFromText(single(fnd::sql(
-                                                          "SELECT toAccount FROM Transfer WHERE key = %d;", key)))))};
+            return {L("Transfer out"), withName("To", accountName(fnd::intFromText(single(
+                                                          "SELECT toAccount FROM Transfer WHERE key = ?;", key))))};
         case 4:
-            return {L("Transfer in"),
-                    withName("From", accountName(fnd::intFromText(
-                                         single(fnd::sql("SELECT fromAccount FROM Transfer WHERE key = %d;", key)))))};
+            return {L("Transfer in"), withName("From", accountName(fnd::intFromText(single(
+                                                           "SELECT fromAccount FROM Transfer WHERE key = ?;", key))))};
         case 7:
             return {L("Transfer out"), withName("To", accountName(key))};
         case 8:

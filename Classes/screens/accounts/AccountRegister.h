@@ -25,12 +25,21 @@ public:
     // rows read before stay.
     static bool readRows(const std::string& sql, double& running, std::vector<AccountTrans>& out);
 
+    // The register's order: newest date first, then newest time stamp, then the later row first, so
+    // that rows alike in both keep one order from page to page. The account's register index
+    // (AccountTransRegisterIndex) holds the rows in this order with every column a page reads.
+    static constexpr const char* kNewestFirst = "transDate DESC, timeStamp DESC, key DESC";
+
     // The balance after the newest row of the page that starts `rowsBefore` rows into the account's
     // register, newest first, walked from `firstPageBalance` over the rows before it as they stand now.
     // `listFuture` false leaves out rows dated after today.
     static double pageStartBalance(int accountKey, bool listFuture, double firstPageBalance, int rowsBefore);
-    // The register's rows of one page, newest first, each with the balance after it.
-    static bool readPage(int accountKey, bool listFuture, int pageSize, int pageIndex, double startBalance,
+    // How many rows the ledger's writes have changed since it was opened: while it stays the same, a
+    // balance walked over the register's rows still holds.
+    static long long ledgerChanges();
+    // The register's rows of one page, newest first, each with the balance after it, walked from
+    // `running`, the balance after the page's newest row; `running` ends as the next page's.
+    static bool readPage(int accountKey, bool listFuture, int pageSize, int pageIndex, double& running,
                          std::vector<AccountTrans>& out);
 
     // What a row shows: its caption and the detail beside its date.

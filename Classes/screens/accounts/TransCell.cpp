@@ -3,11 +3,11 @@
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/AccountSync.h"
+#include "Classes/ledger/sync/WriteStatement.h"
 #include "Classes/screens/accounts/AccountRegister.h"
 #include "Classes/screens/look/ImageCache.h"
 #include "Classes/screens/look/UIColor_myadditions.h"
 #include "Platform/foundation/Format.h"
-#include "Platform/foundation/Sql.h"
 #include "Platform/ui/Device.h"
 
 namespace {
@@ -22,6 +22,13 @@ std::shared_ptr<ui::Label> cellLabel(ui::Rect frame, double size, ui::TextAlignm
 }
 
 bool isStoredMovement(int type) { return AccountRegister::isFundsIn(type) || AccountRegister::isFundsOut(type); }
+
+// Read afresh for each drawing, as the check mark may have been set since the page was read; every
+// row asks, so the statement is kept prepared.
+bool isReconciled(int rowKey) {
+    WriteStatement checked("SELECT checked FROM AccountTrans WHERE key = ?;", rowKey);
+    return checked.step() && checked->columnText(0) == "Y";
+}
 
 }  // namespace
 
@@ -56,9 +63,7 @@ void TransCell::showRow(const AccountTrans& row, const std::string& currency) {
     transKey = row.transKey;
     accountKey = row.accountKey;
     rowKey = row.key;
-    setCheckedVal(isStoredMovement(type) &&
-                  Utilities::getSingleValueFromSql(fnd::sql("SELECT checked FROM AccountTrans where key = %d", row.key),
-                                                   "") == "Y");
+    setCheckedVal(isStoredMovement(type) && isReconciled(row.key));
 
     const bool out = AccountRegister::isFundsOut(type);
     label2_->setText(BVAppSettings::getPrintStringForAccountAmount(out ? -row.transAmount : row.transAmount, currency));

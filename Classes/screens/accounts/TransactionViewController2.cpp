@@ -2,6 +2,7 @@
 
 #include "Classes/ledger/core/AccountBalanceCache.h"
 #include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/sync/WriteStatement.h"
 #include "Classes/screens/accounts/AccountRegister.h"
 #include "Classes/screens/accounts/TransCell.h"
 #include "Classes/screens/look/ScreenLook.h"
@@ -14,7 +15,10 @@ namespace {
 // account's balance has moved while the register was covered.
 double pagedFirstPageBalance = 0;
 
-bool settingIsYes(const char* sql) { return Utilities::getSingleValueFromSql(sql, "") == "Y"; }
+bool settingIsYes(const char* sql) {
+    WriteStatement setting(sql);
+    return setting.step() && setting->columnText(0) == "Y";
+}
 
 }  // namespace
 
@@ -31,13 +35,29 @@ double TransactionViewController2::firstPageBalance() const {
 void TransactionViewController2::setupItems() {
     items_.clear();
     if (!account) return;
+    greyAfter_ = settingIsYes("SELECT includeFutureTrans FROM Settings;") ? std::nullopt : LedgerDate::today();
     const bool future = listsFuture();
-    const double start =
-        AccountRegister::pageStartBalance(account->key, future, pagedFirstPageBalance, pageIndex_ * pageSize());
-    AccountRegister::readPage(account->key, future, pageSize(), pageIndex_, start, items_);
+    if (AccountRegister::ledgerChanges() != pageStartsChanges_) pageStarts_.clear();
+    pageStartsChanges_ = AccountRegister::ledgerChanges();
+    const auto page = static_cast<std::size_t>(pageIndex_);
+    double running =
+        page < pageStarts_.size()
+            ? pageStarts_[page]
+            : AccountRegister::pageStartBalance(account->key, future, pagedFirstPageBalance, pageIndex_ * pageSize());
+    if (pageStarts_.size() < page + 2) pageStarts_.resize(page + 2);
+    pageStarts_[page] = running;
+    if (AccountRegister::readPage(account->key, future, pageSize(), pageIndex_, running, items_))
+        pageStarts_[page + 1] = running;
+    else
+        pageStarts_.resize(page + 1);
 }
 
 void TransactionViewController2::updateView() {
+    pageStarts_.clear();
+    showPage();
+}
+
+void TransactionViewController2::showPage() {
     setupItems();
     tableView()->reloadData();
     titleView_->prevButton()->setEnabled(pageIndex_ != 0);
@@ -47,13 +67,13 @@ void TransactionViewController2::updateView() {
 void TransactionViewController2::leftButtonPressed() {
     if (pageIndex_ <= 0) return;
     --pageIndex_;
-    updateView();
+    showPage();
 }
 
 void TransactionViewController2::rightButtonPressed() {
     if (pageIndex_ >= kLastPageIndex) return;
     ++pageIndex_;
-    updateView();
+    showPage();
 }
 
 void TransactionViewController2::refreshOnShow() {
@@ -89,8 +109,8 @@ const AccountTrans* TransactionViewController2::itemAt(int displayedRow) const {
 }
 
 void TransactionViewController2::colourByDate(TransCell& cell, const AccountTrans& row) {
-    const bool grey =
-        !settingIsYes("SELECT includeFutureTrans FROM Settings;") && Utilities::isDateInFuture(row.transDate);
+    const auto day = LedgerDate::fromText(row.transDate);
+    const bool grey = greyAfter_ && day && *day > *greyAfter_;
     const ui::Color secondary = grey ? ui::Color::lightGray() : UIColor_myadditions::appTextColor2();
     cell.label1()->setTextColor(grey ? ui::Color::lightGray() : ui::Color::black());
     if (grey) cell.label2()->setTextColor(ui::Color::lightGray());

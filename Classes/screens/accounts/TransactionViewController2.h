@@ -2,11 +2,14 @@
 // The paged register of one account: all its rows, newest first, a page at a time (100 on tablets,
 // 50 on phones, at most 100 pages), each with the balance after it. The first page starts from the
 // account's balance as the balance cache knows it; each later page starts from the balance walked
-// over the rows before it as they stand when the page loads. Settings.future5 says whether rows
+// over the rows before it as they stand when the page loads. Paging carries that balance from the
+// page it leaves for as long as the ledger has not changed since. Settings.future5 says whether rows
 // dated after today are listed.
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "Classes/ledger/core/LedgerDate.h"
 #include "Classes/screens/accounts/AccountRegisterController.h"
 #include "Classes/screens/entry/TransNavBarView.h"
 
@@ -35,7 +38,16 @@ private:
     double firstPageBalance() const;
     bool listsFuture() const;
     void refreshOnShow();
+    // Shows page pageIndex_ from the balances carried so far.
+    void showPage();
 
     std::shared_ptr<TransNavBarView> titleView_;
     int pageIndex_ = 0;
+    // The balance at the start of each page read since the register last read the ledger afresh,
+    // while the ledger's change count stays pageStartsChanges_.
+    std::vector<double> pageStarts_;
+    long long pageStartsChanges_ = -1;
+    // Rows dated after this day are drawn grey; none when the settings include future entries. Read
+    // with each page rather than for each row.
+    std::optional<LedgerDate> greyAfter_;
 };

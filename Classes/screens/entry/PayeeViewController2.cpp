@@ -18,8 +18,33 @@
 #include "Platform/ui/NavigationController.h"
 
 namespace {
-constexpr const char* kPayeesQuery = "SELECT key, name, accountNum, phoneNum, webURL, notes FROM Payee order by name;";
+
+constexpr const char* kPayeeColumns = "SELECT key, name, accountNum, phoneNum, webURL, notes FROM Payee ";
+// How many payees' names start with each character: the first character decides a name's section.
+constexpr const char* kFirstCharacters = "SELECT substr(name, 1, 1), count(*) FROM Payee GROUP BY 1;";
+
+// The names that start with `first`, as the name index holds them: from its bytes up to the same
+// bytes with the last one raised by one (UTF-8 keeps the order of code points bytewise).
+std::string upperBoundOf(std::string first) {
+    first.back() = static_cast<char>(static_cast<unsigned char>(first.back()) + 1);
+    return first;
 }
+
+void readPayees(fnd::SqlStatement& rows, std::vector<Payee>& into) {
+    while (rows.step()) {
+        Payee payee;
+        payee.key = rows.columnInt(0);
+        payee.name = rows.columnText(1);
+        payee.accountNumber = rows.columnText(2);
+        payee.phoneNumber = rows.columnText(3);
+        payee.webURL = rows.columnText(4);
+        payee.notes = rows.columnText(5);
+        into.push_back(std::move(payee));
+    }
+    if (rows.failed() || !rows.ok()) fnd::logf("Error in Payee select statement [%@].\n", rows.errorText());
+}
+
+}  // namespace
 
 void PayeeViewController2::viewDidLoad() {
     ScreenLook::tintNavigationBar(*this);
@@ -47,54 +72,70 @@ bool PayeeViewController2::shouldAutorotateToInterfaceOrientation(ui::InterfaceO
 }
 
 void PayeeViewController2::setupItems() {
-    items_.clear();
-    fnd::SqlStatement rows(Utilities::theDateBase(), kPayeesQuery);
-    while (rows.step()) {
-        Payee payee;
-        payee.key = rows.columnInt(0);
-        payee.name = rows.columnText(1);
-        payee.accountNumber = rows.columnText(2);
-        payee.phoneNumber = rows.columnText(3);
-        payee.webURL = rows.columnText(4);
-        payee.notes = rows.columnText(5);
-        items_.push_back(std::move(payee));
-    }
-    if (rows.failed() || !rows.ok())
-        fnd::logf("Error in Payee select statement %@ [%@].\n", kPayeesQuery, rows.errorText());
     collation_ = std::make_unique<fnd::IndexedCollation>(BVAppSettings::getLocale());
-    sectionsArray_.assign(collation_->sectionTitles().size(), {});
-    for (const auto& payee : items_)
-        sectionsArray_[static_cast<std::size_t>(collation_->sectionForName(payee.name))].push_back(payee);
-    for (auto& section : sectionsArray_)
-        std::stable_sort(section.begin(), section.end(),
-                         [this](const Payee& a, const Payee& b) { return collation_->less(a.name, b.name); });
+    sections_.assign(collation_->sectionTitles().size(), {});
+    fnd::SqlStatement firsts(Utilities::theDateBase(), kFirstCharacters);
+    while (firsts.step()) {
+        const std::string first = firsts.columnText(0);
+        Section& section = sections_[static_cast<std::size_t>(collation_->sectionForName(first))];
+        if (std::find(section.firstCharacters.begin(), section.firstCharacters.end(), first) ==
+            section.firstCharacters.end())
+            section.firstCharacters.push_back(first);
+        section.count += firsts.columnInt(1);
+    }
+    if (firsts.failed() || !firsts.ok())
+        fnd::logf("Error in Payee select statement %@ [%@].\n", kFirstCharacters, firsts.errorText());
+    // Read in the names' stored order, then put in the locale's: equal names keep the stored order.
+    for (Section& section : sections_) std::sort(section.firstCharacters.begin(), section.firstCharacters.end());
+}
+
+const std::vector<Payee>& PayeeViewController2::payeesInSection(int letter) {
+    static const std::vector<Payee> none;
+    if (letter < 0 || letter >= static_cast<int>(sections_.size())) return none;
+    Section& section = sections_[static_cast<std::size_t>(letter)];
+    if (section.payees) return *section.payees;
+    std::vector<Payee> payees;
+    for (const std::string& first : section.firstCharacters) {
+        if (first.empty()) {
+            fnd::SqlStatement rows(Utilities::theDateBase(),
+                                   std::string(kPayeeColumns) + "WHERE name IS NULL or name = '' ORDER BY name;");
+            readPayees(rows, payees);
+            continue;
+        }
+        fnd::SqlStatement rows(Utilities::theDateBase(),
+                               std::string(kPayeeColumns) + "WHERE name >= ? and name < ? ORDER BY name;");
+        rows.bind(1, first);
+        rows.bind(2, upperBoundOf(first));
+        readPayees(rows, payees);
+    }
+    std::stable_sort(payees.begin(), payees.end(),
+                     [this](const Payee& a, const Payee& b) { return collation_->less(a.name, b.name); });
+    return section.payees.emplace(std::move(payees));
 }
 
 int PayeeViewController2::numberOfSectionsInTableView(ui::TableView&) {
-    return static_cast<int>(sectionsArray_.size()) + (selectOnly ? 1 : 0);
+    return static_cast<int>(sections_.size()) + (selectOnly ? 1 : 0);
 }
 
 int PayeeViewController2::tableViewNumberOfRowsInSection(ui::TableView&, int section) {
     const int letter = letterSection(section);
     if (letter < 0) return 1;
-    return letter < static_cast<int>(sectionsArray_.size())
-               ? static_cast<int>(sectionsArray_[static_cast<std::size_t>(letter)].size())
-               : 0;
+    return letter < static_cast<int>(sections_.size()) ? sections_[static_cast<std::size_t>(letter)].count : 0;
 }
 
-const Payee* PayeeViewController2::payeeAt(ui::IndexPath ip) const {
-    const int letter = letterSection(ip.section);
-    if (letter < 0 || letter >= static_cast<int>(sectionsArray_.size())) return nullptr;
-    const auto& section = sectionsArray_[static_cast<std::size_t>(letter)];
-    return ip.row >= 0 && ip.row < static_cast<int>(section.size()) ? &section[static_cast<std::size_t>(ip.row)]
-                                                                    : nullptr;
+const Payee* PayeeViewController2::payeeAt(ui::IndexPath ip) {
+    const auto& payees = payeesInSection(letterSection(ip.section));
+    return ip.row >= 0 && ip.row < static_cast<int>(payees.size()) ? &payees[static_cast<std::size_t>(ip.row)]
+                                                                   : nullptr;
 }
 
 ui::TableViewCellPtr PayeeViewController2::tableViewCellForRow(ui::TableView& t, ui::IndexPath ip) {
     auto cell = t.dequeueReusableCell("PayeeCell");
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::CellStyle::Value1, "PayeeCell");
+    // A row past the payees read (the ledger changed since the counts) shows nothing until the next reload.
+    const bool noPayeeRow = letterSection(ip.section) < 0;
     const Payee* payee = payeeAt(ip);
-    cell->textLabel()->setText(payee ? payee->name : L("Select No Payee"));
+    cell->textLabel()->setText(noPayeeRow ? L("Select No Payee") : payee ? payee->name : "");
     if (selectOnly) {
         cell->detailTextLabel()->setText("");
         cell->setAccessoryType(ui::AccessoryType::None);
@@ -143,6 +184,7 @@ int PayeeViewController2::tableViewSectionForSectionIndexTitle(ui::TableView&, c
 
 void PayeeViewController2::tableViewDidSelectRow(ui::TableView&, ui::IndexPath ip) {
     const Payee* payee = payeeAt(ip);
+    if (!payee && letterSection(ip.section) >= 0) return;
     if (selectOnly) {
         if (!delegate) return;
         if (payee)

@@ -3,9 +3,12 @@
 // shows what has been spent with the payee in all (home-currency amounts) and opens the payments to
 // it; as a picker ("Select Payee", selectOnly) it offers "Select No Payee" first and answers
 // (self, YES, the context tag, the payee's key, its name), or 0 and "" for no payee. "+" opens the
-// payee form. The rows are read again each time the list appears. Opened by the phone's side menu
-// (returnToMenu) it carries the menu's button and gestures.
+// payee form. Each time the list appears it reads how many payees each letter has (one query); a
+// section's payees are read when the table first asks for one of its rows. Opened by the phone's
+// side menu (returnToMenu) it carries the menu's button and gestures.
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Classes/ledger/core/Payee.h"
@@ -25,8 +28,8 @@ public:
     bool returnToMenu = false;       // phones: the side menu's button and gestures instead of Back
     void setReturnToMenu(bool on) override;
 
-    const std::vector<Payee>& items() const { return items_; }
-    const std::vector<std::vector<Payee>>& sectionsArray() const { return sectionsArray_; }
+    // The payees of a letter section (0 for "A", the last for "#"), in the locale's order.
+    const std::vector<Payee>& payeesInSection(int letter);
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -47,9 +50,13 @@ private:
     void setupItems();
     // The letter section of a table section, or -1 for the no-payee section.
     int letterSection(int section) const { return section - (selectOnly ? 1 : 0); }
-    const Payee* payeeAt(ui::IndexPath ip) const;
+    const Payee* payeeAt(ui::IndexPath ip);
 
+    struct Section {
+        std::vector<std::string> firstCharacters;  // of its names as stored; "" for names NULL or empty
+        int count = 0;
+        std::optional<std::vector<Payee>> payees;  // read on demand
+    };
     std::unique_ptr<fnd::IndexedCollation> collation_;
-    std::vector<Payee> items_;
-    std::vector<std::vector<Payee>> sectionsArray_;
+    std::vector<Section> sections_;
 };

@@ -62,6 +62,38 @@ TEST_F(DailyTasksTest, TheCleanUpRemovesOrphansAndLeavesAccountMovements) {
     EXPECT_EQ(value("SELECT group_concat(startDate) FROM BudgetHistory;"), "2026-11-01");
 }
 
+// The file is compacted, off the main thread, only when much of it is free.
+TEST_F(DailyTasksTest, TheCleanUpCompactsTheFileOnlyWhenMuchOfItIsFree) {
+    const auto freePages = [] { return std::atoi(value("PRAGMA freelist_count;").c_str()); };
+    exec("CREATE TABLE Filler (text TEXT);");
+    exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) INSERT INTO Filler "
+        "SELECT hex(randomblob(2000)) FROM n;");
+    exec("DELETE FROM Filler WHERE rowid % 100 = 0;");
+    ASSERT_GT(freePages(), 0);
+    EXPECT_FALSE(DailyTasks::hasMuchFreeSpace()) << "a few free pages stay";
+    DailyTasks::runConsistencyChecks();
+    DailyTasks::waitForCompaction();
+    EXPECT_GT(freePages(), 0);
+
+    exec("DELETE FROM Filler WHERE rowid % 2 = 0;");
+    EXPECT_TRUE(DailyTasks::hasMuchFreeSpace());
+    DailyTasks::runConsistencyChecks();
+    DailyTasks::waitForCompaction();
+    EXPECT_EQ(freePages(), 0);
+    EXPECT_EQ(value("SELECT count(*) FROM Filler;"), "500");
+
+    // A ledger closed while the compaction runs closes after it, and its file stays whole.
+    const std::string kept = value("SELECT count(*) FROM Filler WHERE rowid % 3 = 0;");
+    exec("DELETE FROM Filler WHERE rowid % 3 != 0;");
+    ASSERT_TRUE(DailyTasks::hasMuchFreeSpace());
+    DailyTasks::runConsistencyChecks();
+    Utilities::closeDataBase();
+    EXPECT_EQ(freePages(), 0);
+    EXPECT_EQ(value("SELECT count(*) FROM Filler;"), kept);
+    EXPECT_EQ(value("PRAGMA integrity_check;"), "ok");
+}
+
 TEST_F(DailyTasksTest, TheGenerationWritesLastRunOnlyOnAnIdentifiedDevice) {
     exec("UPDATE Settings SET lastRun = '2026-12-01 08:00:00';");
     fnd::Clock::setManual(localTime(2026, 12, 13, 7, 30));

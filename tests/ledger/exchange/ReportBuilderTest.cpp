@@ -191,6 +191,36 @@ std::string commandOutput(const std::string& command) {
 
 // The PDF of the "Default" report of a month with many expenses: letter pages, every row once,
 // the names as typed (a long one may wrap in its cell).
+// A long section goes out as several tables, each short enough for the printer, that line up as one.
+TEST_F(ReportBuilderTest, ALongSectionIsPrintedAsShortTablesWithTheSameColumnsAndEveryRowOnce) {
+    testenv::ReportLedger::addManyExpenses(1200);
+    ReportChoices choices = december();
+    choices.pdf = true;
+    const std::string html = built(choices)->htmlReport();
+    const std::string columns = "<colgroup><col width=\"11%\">";
+    std::size_t tables = 0;
+    for (std::size_t at = html.find("<table"); at != std::string::npos; at = html.find("<table", at + 1)) {
+        const std::size_t end = html.find("</table>", at);
+        ASSERT_NE(end, std::string::npos);
+        const std::string table = html.substr(at, end - at);
+        EXPECT_EQ(table.find("<table", 1), std::string::npos) << "a table inside a table";
+        std::size_t rows = 0;
+        for (std::size_t r = table.find("<tr"); r != std::string::npos; r = table.find("<tr", r + 1)) ++rows;
+        EXPECT_LE(rows, 500u);
+        if (table.find("Bulk item") != std::string::npos) {
+            ++tables;
+            EXPECT_NE(table.find(columns), std::string::npos);
+        }
+    }
+    EXPECT_GE(tables, 3u);
+    for (int i = 1; i <= 1200; ++i) {
+        const std::string cell = ">Bulk item " + std::to_string(i) + "<";
+        const std::size_t at = html.find(cell);
+        ASSERT_NE(at, std::string::npos) << cell;
+        EXPECT_EQ(html.find(cell, at + 1), std::string::npos) << cell;
+    }
+}
+
 TEST_F(ReportBuilderTest, ThePdfOfAReportHasItsPagesAndText) {
     testenv::ReportLedger::addManyExpenses(80);
     const auto builder = built(december());

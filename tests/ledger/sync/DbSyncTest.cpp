@@ -305,6 +305,20 @@ TEST_F(DbSyncTest, UnknownSenderGetsADeviceRowBeforeItsOperationIsApplied) {
     EXPECT_EQ(value(fnd::format("SELECT name FROM Payee WHERE deviceIdKey = %d AND deviceKey = 8;", key)), "Shop");
 }
 
+// Each received row is written once, with its origin key in it, and each operation's number once:
+// an update of a row just inserted, or a number stored twice, shows as a further changed row.
+TEST_F(DbSyncTest, AReceivedBatchWritesEachRowAndEachNumberOnce) {
+    receive({addPayee(1, "Known sender")}, 1);
+    sqlite3* handle = Utilities::theDateBase();
+    const int before = sqlite3_total_changes(handle);
+    fnd::Value unknown = operation("NoSuchOperation", kRemote);
+    receive({addPayee(2, "Ann"), addPayee(3, "Bob"), unknown}, 2);
+    EXPECT_EQ(sqlite3_total_changes(handle) - before, 2 + 3) << "two rows, three numbers";
+    EXPECT_EQ(column("SELECT name || '|' || deviceKey FROM Payee WHERE deviceKey > 1 ORDER BY key;"),
+              (std::vector<std::string>{"Ann|2", "Bob|3"}));
+    EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 4);
+}
+
 TEST_F(DbSyncTest, GroupStatusAndPermissions) {
     EXPECT_FALSE(SyncServer::isInAGroup());
     joinGroup();

@@ -154,14 +154,13 @@ TEST_F(PayeeSyncTest, DeleteTakesItsBillsAlongAndClearsItFromExpenses) {
 
 TEST_F(PayeeSyncTest, AFailingWriteLeavesNothingBehind) {
     joinGroup();
-    run("CREATE TRIGGER refuseDeviceKey BEFORE UPDATE OF deviceKey ON Payee BEGIN SELECT RAISE(ABORT, 'refused'); "
-        "END;");
+    run("CREATE TRIGGER refuseInsert BEFORE INSERT ON Payee BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     EXPECT_EQ(PayeeSync::addPayee("Half", "", "", "", ""), 0);
     EXPECT_FALSE(transactionOpen());
-    EXPECT_EQ(number("SELECT count(*) FROM Payee;"), 0) << "the insert before the failing statement is undone";
+    EXPECT_EQ(number("SELECT count(*) FROM Payee;"), 0);
     EXPECT_TRUE(outbox().empty());
 
-    run("DROP TRIGGER refuseDeviceKey;");
+    run("DROP TRIGGER refuseInsert;");
     int key = PayeeSync::addPayee("Whole", "", "", "", "");
     run("DELETE FROM SyncUpdate;");
     run("CREATE TRIGGER refuseExpense BEFORE UPDATE ON Expense BEGIN SELECT RAISE(ABORT, 'refused'); END;");
@@ -177,8 +176,7 @@ TEST_F(PayeeSyncTest, AFailingWriteLeavesNothingBehind) {
 }
 
 TEST_F(PayeeSyncTest, AFailingReceivedWriteStoresNoChangeButMovesTheQueueOn) {
-    run("CREATE TRIGGER refuseDeviceKey BEFORE UPDATE OF deviceKey ON Payee BEGIN SELECT RAISE(ABORT, 'refused'); "
-        "END;");
+    run("CREATE TRIGGER refuseInsert BEFORE INSERT ON Payee BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     receive({remotePayee("AddPayee", 3, "Lost")}, 7);
     EXPECT_FALSE(transactionOpen());
     EXPECT_EQ(number("SELECT count(*) FROM Payee;"), 0);

@@ -184,8 +184,8 @@ TYPED_TEST_P(WriteClassContract, AForcedFailureLeavesNoPartialRowsAndQueuesNothi
     run("DELETE FROM SyncUpdate;");
     const auto before = T::snapshot();
 
-    // The origin key is stored after the insert: the insert must be undone with it.
-    T::refuse("BEFORE UPDATE OF deviceKey ON " + T::table());
+    // The new row carries its origin key in its INSERT: a refused insert leaves nothing of the write.
+    T::refuse("BEFORE INSERT ON " + T::table());
     EXPECT_EQ(TypeParam::add("half"), 0);
     run("DROP TRIGGER refuse;");
     T::refuse("BEFORE UPDATE ON " + T::table());

@@ -48,6 +48,18 @@ TEST_F(WriteStatementTest, ValuesAreBoundAsTheStatementBuilderWouldWriteThem) {
     }
 }
 
+// A column of text keeps a number as the text of the value it was stored as: an integer, or a real.
+TEST_F(WriteStatementTest, ANumberIsBoundAsTheValueItsTextWrittenIntoTheStatementStandsFor) {
+    for (const char* text : {"12.50", "12", "-3", ".5", "-.25", "5.0", "0.1234567", "99999999999999999999", "-0"}) {
+        SCOPED_TRACE(text);
+        run("DELETE FROM Payee;");
+        run(fnd::sql("INSERT INTO Payee(name) VALUES(%@);", *fnd::sqlNumber(text)));
+        ASSERT_TRUE(WriteStatement("INSERT INTO Payee(name) VALUES(?);", WriteStatement::Number{text}).run());
+        EXPECT_EQ(number("SELECT count(DISTINCT quote(name) || typeof(name)) FROM Payee;"), 1)
+            << value("SELECT group_concat(quote(name), ' / ') FROM Payee;");
+    }
+}
+
 TEST_F(WriteStatementTest, ATextIsPreparedOnceAndKept) {
     const std::size_t before = WriteStatement::keptCount();
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(WriteStatement("INSERT INTO Payee(name) VALUES(?);", "kept").run());

@@ -125,6 +125,29 @@ TEST_F(TransactionViewController2OnPhoneTest, FutureRowsFollowTheListViewSetting
     }
 }
 
+// A listed row dated after today is drawn grey unless the settings include future entries, and each
+// row shows the captions of its entry.
+TEST_F(TransactionViewController2OnPhoneTest, FutureRowsAreGreyUnlessFutureEntriesAreIncluded) {
+    auto a = account("Checking", 0, "2026-12-01");
+    income(a->key, "Today", 10, "2026-12-13");
+    income(a->key, "Next week", 5, "2026-12-20");
+    exec("UPDATE Settings SET future5 = 'Y';");
+    for (const char* included : {"N", "Y"}) {
+        SCOPED_TRACE(included);
+        exec(fnd::sql("UPDATE Settings SET includeFutureTrans = %@;", included));
+        auto reg = open(a);
+        ASSERT_EQ(reg->items().size(), 2u);
+        auto next = std::dynamic_pointer_cast<TransCell>(reg->tableView()->cellForRow({0, 0}));
+        auto today = std::dynamic_pointer_cast<TransCell>(reg->tableView()->cellForRow({0, 1}));
+        ASSERT_TRUE(next && today);
+        EXPECT_EQ(next->label1()->text(), "Next week");
+        EXPECT_EQ(today->label1()->text(), "Today");
+        const bool grey = std::string(included) == "N";
+        EXPECT_EQ(next->label1()->textColor(), grey ? ui::Color::lightGray() : ui::Color::black());
+        EXPECT_EQ(today->label1()->textColor(), ui::Color::black());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryDevice, TransactionViewController2Test, testenv::everyDeviceKind(),
                          testenv::deviceKindName);
 

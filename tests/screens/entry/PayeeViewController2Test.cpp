@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "Classes/screens/entry/ExpenseAddViewController.h"
 #include "Classes/screens/entry/PayeeAddViewController.h"
 #include "Classes/screens/entry/PayeeViewController2.h"
@@ -55,13 +58,33 @@ TEST_P(PayeeViewController2Test, ThePickerOffersNoPayeeFirstAndAnswersKeysAndNam
     payee("Zoo");
     payee("42 Corner");
     open(true);
-    EXPECT_EQ(list->sectionsArray()[4].front().name, "Émile");
-    EXPECT_EQ(list->sectionsArray()[1].front().name, "bakery");
-    EXPECT_EQ(list->sectionsArray()[26].front().name, "42 Corner");
+    EXPECT_EQ(list->payeesInSection(4).front().name, "Émile");
+    EXPECT_EQ(list->payeesInSection(1).front().name, "bakery");
+    EXPECT_EQ(list->payeesInSection(26).front().name, "42 Corner");
     ASSERT_TRUE(d.selectRow("Émile"));
     EXPECT_EQ(answers.last().extraParam.asString(), "Payee");
     EXPECT_EQ(answers.last().extraParam2.asInt(), emile);
     EXPECT_EQ(answers.last().extraParam3.asString(), "Émile");
+}
+
+// A section gathers names by their first letter whatever its case or accent, and orders them by the
+// locale; names that start with anything else, or with nothing, are under "#".
+TEST_P(PayeeViewController2Test, EachSectionHoldsItsLettersInTheLocalesOrder) {
+    for (const char* name : {"eel", "Émile", "Eagle", "émile", "Zoo", "Zoo", "42 Corner", "", "😀 Café"}) payee(name);
+    exec("INSERT INTO Payee (name) VALUES (NULL);");
+    open(false);
+    auto names = [&](int letter) {
+        std::vector<std::string> out;
+        for (const Payee& p : list->payeesInSection(letter)) out.push_back(p.name);
+        return out;
+    };
+    EXPECT_EQ(names(4), (std::vector<std::string>{"Eagle", "eel", "émile", "Émile"}));
+    EXPECT_EQ(names(25), (std::vector<std::string>{"Zoo", "Zoo"}));
+    EXPECT_EQ(names(26).size(), 4u) << "digits, an emoji, an empty name and no name";
+    auto& table = *d.table();
+    EXPECT_EQ(table.numberOfRowsInSection(4), 4);
+    EXPECT_EQ(table.numberOfRowsInSection(26), 4);
+    EXPECT_EQ(table.numberOfRowsInSection(0), 0);
 }
 
 TEST_P(PayeeViewController2Test, TheListShowsEachPayeesTotalInTheHomeCurrency) {

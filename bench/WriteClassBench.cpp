@@ -1,0 +1,377 @@
+// Write classes besides the single expense (ExpenseWriteBench) and the received payee
+// (SyncBatchBench), each beside the bare limit of the same rows measured in the same run:
+//
+//   payees:            10,000 added locally in one caller transaction (a WriteBatch);
+//   split expenses:    5,000 expenses split over three categories (a master, three parts and the
+//                      master's movement each), added locally in one caller transaction and
+//                      received as a downloaded batch of "AddSplitExpense";
+//   recurring expense: 10,000 added locally in one caller transaction and received as a batch of
+//                      "AddRecurringExpense".
+//
+// The bare limit inserts the same rows through prepared statements in one transaction. The
+// counter "x bare" of each write is its processor time over the bare one's of the same rows.
+#include <benchmark/benchmark.h>
+#include <sqlcipher/sqlite3.h>
+
+#include <ctime>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "BenchDocuments.h"
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/CategorySplit.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/sync/AccountSync.h"
+#include "Classes/ledger/sync/DbSync.h"
+#include "Classes/ledger/sync/ExpenseSync.h"
+#include "Classes/ledger/sync/PayeeSync.h"
+#include "Classes/ledger/sync/RecurringExpenseSync.h"
+#include "Classes/ledger/sync/SyncOperation.h"
+#include "Classes/ledger/sync/WriteBatch.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/SqlStatement.h"
+
+namespace {
+
+// This thread's processor time: the machine is shared, so a ratio of processor times holds where
+// one of wall times would not.
+double cpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+constexpr int kPayees = 10000;
+constexpr int kSplits = 5000;
+constexpr int kLines = 3;
+constexpr int kRecurring = 10000;
+const std::string kSender = "A1B2C3D4-0000-4000-8000-0000000SENDER";
+const std::string kTimeStamp = "2026-12-13 12:00:00";
+
+std::string dateNumber(int i) { return fnd::format("2026-%02d-%02d", 1 + i % 12, 1 + i % 28); }
+std::string amountNumber(int i) { return fnd::format("%.2f", 1 + (i % 997) / 4.0); }
+
+fnd::Value entryOf(int sequence, const SyncOperation& op) {
+    fnd::ValueList entry;
+    entry.emplace_back(sequence);
+    entry.emplace_back(*SyncOperation::encode(op.dictionary()));
+    return fnd::Value(std::move(entry));
+}
+
+int count(const char* sql) { return std::stoi(Utilities::getSingleValueFromSql(sql, "bench")); }
+
+// One fresh ledger per process: an account to pay from, the seed's first three subcategories.
+struct Device {
+    BenchDocuments documents;
+    int account = 0;
+    std::vector<int> catKeys, subCatKeys;
+    std::string currency;
+    int deviceIdKey = 0;
+
+    Device() {
+        currency = BVAppSettings::getNativeCurrency();
+        account = AccountSync::addAccount("Bank", "Bank", "", currency, 1000, "2026-01-01", true);
+        for (const auto& key :
+             Utilities::getMultiValuesFromSql("SELECT key FROM SubCategory ORDER BY key LIMIT 3;", "")) {
+            subCatKeys.push_back(std::stoi(key));
+            catKeys.push_back(std::stoi(Utilities::getSingleValueFromSql(
+                fnd::format("SELECT catKey FROM SubCategory WHERE key = %@;", key), "bench")));
+        }
+        deviceIdKey = DbSync::getDeviceIdKey(DbSync::getDeviceID());
+    }
+
+    static void forget() {
+        Utilities::runSql(
+            "DELETE FROM Payee; DELETE FROM Expense; DELETE FROM AccountTrans WHERE transType = 1; DELETE FROM "
+            "RecurringExpense; UPDATE SyncInfo SET lastUpdateSeq = 0;",
+            "bench");
+    }
+
+    std::vector<CategorySplit> splitLines(int i) const {
+        std::vector<CategorySplit> lines;
+        for (int l = 0; l < kLines; ++l) {
+            CategorySplit line;
+            line.catKey = catKeys[static_cast<std::size_t>(l)];
+            line.subCatKey = subCatKeys[static_cast<std::size_t>(l)];
+            line.nativeAmount = amountNumber(i + l);
+            line.currency = currency;
+            line.currencyAmount = line.nativeAmount;
+            lines.push_back(line);
+        }
+        return lines;
+    }
+};
+
+Device& deviceOnce() {
+    static Device device;
+    return device;
+}
+
+// Times `run` after `prepare`, outside the timing, for each iteration; the figure of the same rows
+// by the bare limit goes beside it.
+double& bareSeconds(const std::string& name) {
+    static std::map<std::string, double> figures;
+    return figures[name];
+}
+
+void timeIt(benchmark::State& state, const std::string& rows, const std::function<void()>& run,
+            const std::function<bool()>& stored, bool bare) {
+    deviceOnce();
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Device::forget();
+        state.ResumeTiming();
+        const double start = cpuSeconds();
+        run();
+        total += (cpuSeconds() - start);
+    }
+    if (!stored()) state.SkipWithError("not every row was stored");
+    const double mean = total / static_cast<double>(state.iterations());
+    if (bare) {
+        bareSeconds(rows) = mean;
+    } else if (bareSeconds(rows) > 0) {
+        state.counters["x bare"] = mean / bareSeconds(rows);
+    }
+}
+
+// ---- Payees ----
+
+void BM_BarePayees(benchmark::State& state) {
+    const Device& d = deviceOnce();
+    timeIt(
+        state, "payees",
+        [&] {
+            Utilities::runSql("BEGIN TRANSACTION;", "bench");
+            fnd::SqlStatement insert(Utilities::theDateBase(),
+                                     "INSERT INTO Payee(name, accountNum, phoneNum, webURL, deviceIdKey, deviceKey, "
+                                     "notes) VALUES(?, ?, ?, ?, ?, ?, ?);");
+            for (int i = 1; i <= kPayees; ++i) {
+                const std::string n = std::to_string(i);
+                insert.bind(1, "Payee " + n + "'s shop");
+                insert.bind(2, "AC-" + n);
+                insert.bind(3, "555-" + n);
+                insert.bind(4, "https://example.org/" + n);
+                insert.bind(5, d.deviceIdKey);
+                insert.bind(6, i);
+                insert.bind(7, "Notes of payee " + n);
+                insert.execute();
+                insert.reset();
+            }
+            Utilities::runSql("COMMIT TRANSACTION;", "bench");
+        },
+        [] { return count("SELECT count(*) FROM Payee;") == kPayees; }, true);
+}
+BENCHMARK(BM_BarePayees)->Unit(benchmark::kMillisecond);
+
+void BM_AddPayeesLocally(benchmark::State& state) {
+    timeIt(
+        state, "payees",
+        [] {
+            WriteBatch batch;
+            for (int i = 1; i <= kPayees; ++i) {
+                const std::string n = std::to_string(i);
+                PayeeSync::addPayee("Payee " + n + "'s shop", "AC-" + n, "555-" + n, "https://example.org/" + n,
+                                    "Notes of payee " + n);
+            }
+            batch.commit();
+        },
+        [] { return count("SELECT count(*) FROM Payee;") == kPayees; }, false);
+}
+BENCHMARK(BM_AddPayeesLocally)->Unit(benchmark::kMillisecond);
+
+// ---- Split expenses ----
+
+bool splitsStored() {
+    return count("SELECT count(*) FROM Expense;") == kSplits * (kLines + 1) &&
+           count("SELECT count(*) FROM AccountTrans WHERE transType = 1;") == kSplits;
+}
+
+void BM_BareSplitExpenses(benchmark::State& state) {
+    const Device& d = deviceOnce();
+    timeIt(
+        state, "splits",
+        [&] {
+            Utilities::runSql("BEGIN TRANSACTION;", "bench");
+            sqlite3* db = Utilities::theDateBase();
+            fnd::SqlStatement master(
+                db,
+                "INSERT INTO Expense (date, catKey, subCatKey, amount, periods, notes, isDetailEntry, masterKey, "
+                "includesReceipt, payFrom, payeeKey, billKey, deviceIdKey, deviceKey, timeStamp, currency, "
+                "currencyAmount, isCategorySplit) VALUES (?, -1, -1, ?, 1, ?, 'N', -1, 'N', ?, 0, 0, ?, ?, ?, ?, ?, "
+                "'Y');");
+            fnd::SqlStatement part(
+                db,
+                "INSERT INTO Expense (date, catKey, subCatKey, amount, periods, notes, isDetailEntry, masterKey, "
+                "includesReceipt, payFrom, payeeKey, billKey, deviceIdKey, deviceKey, timeStamp, currency, "
+                "currencyAmount) VALUES (?, ?, ?, ?, 1, ?, 'Y', ?, 'N', ?, 0, 0, ?, ?, ?, ?, ?);");
+            fnd::SqlStatement movement(db,
+                                       "INSERT INTO AccountTrans(accountKey, timeStamp, transType, transKey, "
+                                       "transAmount, transDate) VALUES(?, ?, 1, ?, ?, ?);");
+            int deviceKey = 0;
+            for (int i = 1; i <= kSplits; ++i) {
+                const auto lines = d.splitLines(i);
+                double total = 0;
+                for (const auto& line : lines) total += std::stod(line.nativeAmount);
+                const std::string date = dateNumber(i), notes = "Split " + std::to_string(i);
+                master.bind(1, date);
+                master.bind(2, total);
+                master.bind(3, notes);
+                master.bind(4, d.account);
+                master.bind(5, d.deviceIdKey);
+                master.bind(6, ++deviceKey);
+                master.bind(7, kTimeStamp);
+                master.bind(8, d.currency);
+                master.bind(9, fnd::format("%.2f", total));
+                master.execute();
+                master.reset();
+                const int masterKey = static_cast<int>(sqlite3_last_insert_rowid(db));
+                for (const auto& line : lines) {
+                    part.bind(1, date);
+                    part.bind(2, line.catKey);
+                    part.bind(3, line.subCatKey);
+                    part.bind(4, std::stod(line.nativeAmount));
+                    part.bind(5, notes);
+                    part.bind(6, masterKey);
+                    part.bind(7, d.account);
+                    part.bind(8, d.deviceIdKey);
+                    part.bind(9, ++deviceKey);
+                    part.bind(10, kTimeStamp);
+                    part.bind(11, line.currency);
+                    part.bind(12, line.currencyAmount);
+                    part.execute();
+                    part.reset();
+                }
+                movement.bind(1, d.account);
+                movement.bind(2, kTimeStamp);
+                movement.bind(3, masterKey);
+                movement.bind(4, total);
+                movement.bind(5, date);
+                movement.execute();
+                movement.reset();
+            }
+            Utilities::runSql("COMMIT TRANSACTION;", "bench");
+        },
+        splitsStored, true);
+}
+BENCHMARK(BM_BareSplitExpenses)->Unit(benchmark::kMillisecond);
+
+void BM_AddSplitExpensesLocally(benchmark::State& state) {
+    const Device& d = deviceOnce();
+    timeIt(
+        state, "splits",
+        [&] {
+            WriteBatch batch;
+            for (int i = 1; i <= kSplits; ++i)
+                ExpenseSync::addSplitExpense(d.splitLines(i), nullptr, false, dateNumber(i),
+                                             "Split " + std::to_string(i), d.account, 0);
+            batch.commit();
+        },
+        splitsStored, false);
+}
+BENCHMARK(BM_AddSplitExpensesLocally)->Unit(benchmark::kMillisecond);
+
+void BM_ApplyReceivedSplitExpenses(benchmark::State& state) {
+    const Device& d = deviceOnce();
+    static const fnd::ValueList batch = [&] {
+        fnd::ValueList entries;
+        int deviceKey = 0;
+        for (int i = 1; i <= kSplits; ++i) {
+            SyncOperation op("AddSplitExpense");
+            fnd::ValueList keys, items;
+            for (int k = 0; k <= kLines; ++k) keys.emplace_back(++deviceKey);
+            for (const auto& line : d.splitLines(i)) items.push_back(line.proxyForJson());
+            op.setIdentifier("deviceId", kSender).setValue("expenseDeviceKeys", fnd::Value(std::move(keys)));
+            op.setValue("splitItems", fnd::Value(std::move(items)));
+            op.setIdentifier("billDeviceId", "").setInt("billDeviceKey", 0);
+            op.setFlag("receiptImageNeedsSaving", false).setText("expenseDateString", dateNumber(i));
+            op.setText("notesString", "Split " + std::to_string(i));
+            op.setIdentifier("accountDeviceId", "").setInt("accountDeviceKey", d.account);
+            op.setIdentifier("payeeDeviceId", "").setInt("payeeDeviceKey", 0);
+            op.setText("timeStamp", kTimeStamp);
+            entries.push_back(entryOf(i, op));
+        }
+        return entries;
+    }();
+    timeIt(
+        state, "splits", [] { DbSync::applyDownloadedBatch(batch); }, splitsStored, false);
+}
+BENCHMARK(BM_ApplyReceivedSplitExpenses)->Unit(benchmark::kMillisecond);
+
+// ---- Recurring expenses ----
+
+bool recurringStored() { return count("SELECT count(*) FROM RecurringExpense;") == kRecurring; }
+
+void BM_BareRecurringExpenses(benchmark::State& state) {
+    const Device& d = deviceOnce();
+    timeIt(
+        state, "recurring",
+        [&] {
+            Utilities::runSql("BEGIN TRANSACTION;", "bench");
+            fnd::SqlStatement insert(
+                Utilities::theDateBase(),
+                "INSERT INTO RecurringExpense (subCatKey, catKey, amount, timesAYear, nextGenDate, endDate, "
+                "generateNow, modulus, payFrom, payee, deviceIdKey, deviceKey, currency, currencyAmount, startDate) "
+                "VALUES(?, ?, ?, 12, ?, NULL, 'N', 0, ?, 0, ?, ?, ?, ?, ?);");
+            for (int i = 1; i <= kRecurring; ++i) {
+                const std::string date = dateNumber(i), amount = amountNumber(i);
+                insert.bind(1, d.subCatKeys[0]);
+                insert.bind(2, d.catKeys[0]);
+                insert.bind(3, std::stod(amount));
+                insert.bind(4, date);
+                insert.bind(5, d.account);
+                insert.bind(6, d.deviceIdKey);
+                insert.bind(7, i);
+                insert.bind(8, d.currency);
+                insert.bind(9, amount);
+                insert.bind(10, date);
+                insert.execute();
+                insert.reset();
+            }
+            Utilities::runSql("COMMIT TRANSACTION;", "bench");
+        },
+        recurringStored, true);
+}
+BENCHMARK(BM_BareRecurringExpenses)->Unit(benchmark::kMillisecond);
+
+void BM_AddRecurringExpensesLocally(benchmark::State& state) {
+    const Device& d = deviceOnce();
+    timeIt(
+        state, "recurring",
+        [&] {
+            WriteBatch batch;
+            for (int i = 1; i <= kRecurring; ++i)
+                RecurringExpenseSync::addRecurringExpense(d.subCatKeys[0], amountNumber(i), d.currency, amountNumber(i),
+                                                          12, dateNumber(i), "", false, d.account, 0);
+            batch.commit();
+        },
+        recurringStored, false);
+}
+BENCHMARK(BM_AddRecurringExpensesLocally)->Unit(benchmark::kMillisecond);
+
+void BM_ApplyReceivedRecurringExpenses(benchmark::State& state) {
+    const Device& d = deviceOnce();
+    static const fnd::ValueList batch = [&] {
+        fnd::ValueList entries;
+        for (int i = 1; i <= kRecurring; ++i) {
+            SyncOperation op("AddRecurringExpense", kSender, i);
+            op.setIdentifier("subcategoryDeviceId", "").setInt("subcategoryDeviceKey", d.subCatKeys[0]);
+            op.setText("amount", amountNumber(i)).setText("currency", d.currency);
+            op.setText("currencyAmount", amountNumber(i)).setText("nextGenDate", dateNumber(i));
+            op.setFlag("generateNow", false).setInt("timesAYear", 12);
+            op.setIdentifier("payFromDeviceId", "").setInt("payFromDeviceKey", d.account);
+            op.setIdentifier("payeeDeviceId", "").setInt("payeeDeviceKey", 0);
+            entries.push_back(entryOf(i, op));
+        }
+        return entries;
+    }();
+    timeIt(
+        state, "recurring", [] { DbSync::applyDownloadedBatch(batch); }, recurringStored, false);
+}
+BENCHMARK(BM_ApplyReceivedRecurringExpenses)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
