@@ -75,6 +75,8 @@ export async function goHome(page, device) {
 // A tap outside an open popover, on a spot of the screen it does not cover (nor the bar it was
 // opened from, which takes the tap itself): the popover closes.
 export async function tapOutside(page) {
+  // An alert answered a moment ago may still be drawn; the tap is for the screen under it.
+  await page.locator('[data-kind="alertpanel"]').waitFor({ state: 'detached' });
   const screen = await page.locator('#screen').boundingBox();
   const panel = await page.locator('[data-kind="popover"] > [data-id]').last().boundingBox();
   const spots = [[0.85, 0.45], [0.15, 0.45], [0.5, 0.12], [0.85, 0.25], [0.15, 0.25]];
