@@ -77,6 +77,11 @@ Size Button::naturalSize() const {
     return {};
 }
 
+void Button::setKeyEquivalents(std::vector<std::string> keys) {
+    keys_ = std::move(keys);
+    changed();
+}
+
 void Button::describe(fnd::Value& node) const {
     Control::describe(node);
     const ControlState s = currentState();
@@ -88,6 +93,11 @@ void Button::describe(fnd::Value& node) const {
     if (img.isTemplate) node["imageTemplate"] = true;
     const Image bg = backgroundImageForState(s);
     if (!bg.name.empty()) node["bgImage"] = bg.name;
+    if (!keys_.empty()) {
+        std::string keys;
+        for (const auto& key : keys_) keys += (keys.empty() ? "" : " ") + key;
+        node["keys"] = keys;
+    }
 }
 
 }  // namespace ui

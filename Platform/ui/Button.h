@@ -1,6 +1,8 @@
 #pragma once
 // A button with a title, an image and a background image per state; taps send TouchUpInside.
 #include <map>
+#include <string>
+#include <vector>
 
 #include "Platform/ui/Control.h"
 
@@ -29,6 +31,11 @@ public:
     TextAlignment contentAlignment() const { return alignment_; }
     void setContentAlignment(TextAlignment a);
 
+    // Keys of a computer's keyboard that press the button whenever a tap would reach it, named as
+    // the page names them ("7", ".", "Backspace", "Enter", "Escape").
+    void setKeyEquivalents(std::vector<std::string> keys);
+    const std::vector<std::string>& keyEquivalents() const { return keys_; }
+
     std::string displayedText() const override { return currentTitle(); }
     // Its title on one line with room around it, or its image.
     Size naturalSize() const override;
@@ -51,6 +58,7 @@ private:
     std::map<ControlState, Image> backgrounds_;
     Font font_ = Font::system(17);
     TextAlignment alignment_ = TextAlignment::Center;
+    std::vector<std::string> keys_;
 };
 
 }  // namespace ui

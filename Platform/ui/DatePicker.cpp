@@ -42,6 +42,18 @@ void DatePicker::pick(double secondsSince1970) {
     sendActions(ControlEvent::ValueChanged);
 }
 
+namespace {
+
+// A day that exists: a four-digit year, a month of it and a day of that month.
+bool isWholeDate(int year, int month, int day) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1000 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+}  // namespace
+
 std::string DatePicker::localText(double secondsSince1970) const {
     const std::time_t t = static_cast<std::time_t>(std::floor(secondsSince1970));
     std::tm tm{};
@@ -86,7 +98,11 @@ bool DatePicker::pickLocalText(const std::string& text) {
                 tm.tm_sec = 0;
             break;
     }
-    if (!ok || mo < 0 || mo > 12 || d < 0 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59) return false;
+    if (!ok || h < 0 || h > 23 || mi < 0 || mi > 59) return false;
+    if (mode_ == DatePickerMode::Date || mode_ == DatePickerMode::DateAndTime) {
+        // The date's text must have every digit: a year still being typed ("0002") is not a date.
+        if (text.size() < 10 || text[4] != '-' || !isWholeDate(y, mo, d)) return false;
+    }
     tm.tm_isdst = -1;
     const std::time_t t = std::mktime(&tm);
     if (t == -1) return false;

@@ -34,7 +34,8 @@ public:
     // Input: the user picked `secondsSince1970`.
     void pick(double secondsSince1970);
     // Input from the page: the local date text in the mode's form ("2026-12-13", "14:30",
-    // "2026-12-13T14:30"); answers false for text that does not parse.
+    // "2026-12-13T14:30"); answers false, changing nothing, for text that is not a whole valid
+    // date and time (a year of other than four digits, a day its month lacks).
     bool pickLocalText(const std::string& text);
     // The local date text in the mode's form.
     std::string localText(double secondsSince1970) const;

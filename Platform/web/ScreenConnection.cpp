@@ -48,12 +48,27 @@ void ScreenConnection::wake() {
     asio::post(strand_, [self = shared_from_this()] { self->drawingTimer_.cancel(); });
 }
 
+void ScreenConnection::evict() {
+    asio::post(strand_, [self = shared_from_this()] { self->close(); });
+}
+
+void ScreenConnection::expiresAfter(std::chrono::milliseconds normal) {
+    stream_.expires_after(owner_ ? normal : std::min(normal, server_.timeouts().stranger));
+}
+
+bool ScreenConnection::joinedOwner(const ScreenRoutes::Admission& admission) {
+    if (owner_ || !admission.tokenShown) return true;
+    if (!server_.ownerJoined(*this)) return false;
+    owner_ = true;
+    return true;
+}
+
 void ScreenConnection::awaitRequest() {
     parser_.emplace();
     parser_->header_limit(kHeaderLimit);
     parser_->body_limit(boost::none);  // the routes judge the announced size
     if (buffer_.size() > 0) return readHeader();
-    stream_.expires_after(server_.timeouts().idle);
+    expiresAfter(server_.timeouts().idle);
     stream_.async_read_some(buffer_.prepare(kReadChunk),
                             [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                                 if (ec) return self->close();
@@ -64,7 +79,7 @@ void ScreenConnection::awaitRequest() {
 
 void ScreenConnection::readHeader() {
     // The header and the body share one deadline.
-    stream_.expires_after(server_.timeouts().read);
+    expiresAfter(server_.timeouts().read);
     http::async_read_header(stream_, buffer_, *parser_,
                             [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
 }
@@ -75,6 +90,10 @@ void ScreenConnection::onHeader(beast::error_code ec) {
     std::optional<std::uint64_t> length;
     if (auto announced = parser_->content_length()) length = *announced;
     auto admission = server_.routes().admit(parser_->get(), length);
+    const bool wasOwner = owner_;
+    if (!joinedOwner(admission)) return refuse(ScreenRoutes::busy(parser_->get()));
+    // The owner's body gets the owner's time, not what was left of a stranger's.
+    if (owner_ && !wasOwner) stream_.expires_after(server_.timeouts().read);
     if (admission.early) {
         if (parser_->is_done()) return respond(std::move(*admission.early));
         return refuse(std::move(*admission.early));
@@ -107,7 +126,7 @@ void ScreenConnection::onRequest(beast::error_code ec) {
 
 void ScreenConnection::respond(ScreenRoutes::Response response) {
     response_ = std::move(response);
-    stream_.expires_after(server_.timeouts().read);
+    expiresAfter(server_.timeouts().read);
     http::async_write(stream_, response_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
         if (ec || !self->response_.keep_alive()) return self->close();
         self->awaitRequest();
@@ -117,7 +136,7 @@ void ScreenConnection::respond(ScreenRoutes::Response response) {
 void ScreenConnection::refuse(ScreenRoutes::Response response) {
     response.keep_alive(false);
     response_ = std::move(response);
-    stream_.expires_after(server_.timeouts().read);
+    expiresAfter(server_.timeouts().read);
     http::async_write(stream_, response_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
         if (ec) return self->close();
         beast::error_code ignored;
@@ -157,7 +176,7 @@ void ScreenConnection::startEvents() {
 
 void ScreenConnection::sendEvent(std::string frame) {
     frame_ = std::move(frame);
-    stream_.expires_after(server_.timeouts().read);
+    expiresAfter(server_.timeouts().read);
     asio::async_write(stream_, asio::buffer(frame_), [self = shared_from_this()](beast::error_code ec, std::size_t) {
         if (ec) return self->close();
         self->stream_.expires_never();

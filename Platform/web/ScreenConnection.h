@@ -28,6 +28,7 @@ public:
     struct Timeouts {
         std::chrono::milliseconds read{30000};
         std::chrono::milliseconds idle{30000};
+        std::chrono::milliseconds stranger{2000};
     };
     // What a connection needs of the server that accepted it (thread-safe).
     class Server {
@@ -39,6 +40,9 @@ public:
         // changed since, or the whole newest drawing, when there is a newer one (and `sent` moves to
         // it), else nullopt.
         virtual std::optional<std::string> nextDrawing(std::uint64_t& sent) = 0;
+        // The stranger `connection` has shown the token: it now counts as the owner's. False when the
+        // owner's connections are all taken (it stays a stranger).
+        virtual bool ownerJoined(const ScreenConnection& connection) noexcept = 0;
         virtual void closed(const ScreenConnection& connection) noexcept = 0;
     };
 
@@ -50,6 +54,8 @@ public:
     void start();
     // A new drawing is ready (any thread).
     void wake();
+    // Closes the connection to make room for another (any thread).
+    void evict();
 
 private:
     using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
@@ -63,6 +69,10 @@ private:
     void refuse(ScreenRoutes::Response response);
     void discardInput();
     void close();
+    // A deadline of `normal`, cut to the stranger time-out until the connection has shown the token.
+    void expiresAfter(std::chrono::milliseconds normal);
+    // Whether the request whose header is in may go on: a stranger showing the token joins the owner.
+    bool joinedOwner(const ScreenRoutes::Admission& admission);
 
     void startEvents();
     void awaitDrawing();
@@ -79,6 +89,7 @@ private:
     std::uint64_t sent_ = 0;
     std::size_t drained_ = 0;
     bool closed_ = false;
+    bool owner_ = false;
     std::atomic<bool> streaming_ = false;
 };
 

@@ -20,6 +20,7 @@
 #include "Platform/ui/TableView.h"
 #include "Platform/ui/TextField.h"
 #include "Platform/ui/Window.h"
+#include "Platform/web/PageVisibility.h"
 
 namespace web {
 
@@ -114,13 +115,9 @@ bool applyTo(const std::shared_ptr<ui::View>& view, const std::string& type, con
 
 bool ScreenInput::apply(const fnd::Value& event, const ScreenSnapshot& snapshot) {
     const std::string type = event["type"].asString();
-    auto& app = ui::Application::shared();
     if (type == "visibility") {
         return ui::guarded("the page being shown or hidden", nullptr, [&] {
-            if (event["visible"].asBool())
-                app.becomeActive();
-            else
-                app.enterBackground();
+            PageVisibility::pageSays(event["page"].asString(), event["visible"].asBool());
             return true;
         });
     }
@@ -140,11 +137,39 @@ bool ScreenInput::apply(const fnd::Value& event, const ScreenSnapshot& snapshot)
     return ui::guarded("a " + type + " event", view.get(), [&] { return applyTo(view, type, event, snapshot); });
 }
 
+namespace {
+
+// Whether `text` is whole UTF-8: every sequence complete, shortest and not a surrogate.
+bool wholeUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t n = lead < 0x80         ? 1
+                              : (lead >> 5) == 6  ? 2
+                              : (lead >> 4) == 14 ? 3
+                              : (lead >> 3) == 30 ? 4
+                                                  : 0;
+        if (n == 0 || i + n > text.size()) return false;
+        std::uint32_t cp = n == 1 ? lead : lead & (0x7F >> n);
+        for (std::size_t k = 1; k < n; ++k) {
+            const auto c = static_cast<unsigned char>(text[i + k]);
+            if ((c & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kLeast[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += n;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string safeFileName(const std::string& name) {
-    std::string base = name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
-    if (base.empty() || base[0] == '.' || base.size() > 200) return {};
+    const auto slash = name.find_last_of("/\\");
+    std::string base = name.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (base.empty() || base[0] == '.' || base.size() > 200 || !wholeUtf8(base)) return {};
     for (char c : base)
-        if (static_cast<unsigned char>(c) < 0x20 || c == ':') return {};
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == ':') return {};
     return base;
 }
 

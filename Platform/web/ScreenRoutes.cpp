@@ -144,7 +144,7 @@ const ScreenRoutes::Route* ScreenRoutes::routeFor(http::verb method, const std::
         {get, "files/", true, 0, &ScreenRoutes::file},
         {post, "event", false, kEventBodyLimit, &ScreenRoutes::event},
         {post, "open", false, kEventBodyLimit, &ScreenRoutes::link},
-        {post, "document", false, kFileBodyLimit, &ScreenRoutes::document},
+        {post, "document", false, kDocumentBodyLimit, &ScreenRoutes::document},
         {post, "upload", false, kFileBodyLimit, &ScreenRoutes::upload},
     };
     for (const auto& r : routes)
@@ -191,9 +191,9 @@ ScreenRoutes::Admission ScreenRoutes::admit(const Request& req, std::optional<st
             L("This address is from an earlier run of the app. Open the new address printed in the terminal.") + "\n")};
     }
     const Route* route = routeFor(req.method(), path->path);
-    if (!route) return {notFound(req)};
-    if (bodySize && *bodySize > route->bodyLimit) return {unreadable(req, true)};
-    return {std::nullopt, route->bodyLimit};
+    if (!route) return {notFound(req), 0, true};
+    if (bodySize && *bodySize > route->bodyLimit) return {unreadable(req, true), 0, true};
+    return {std::nullopt, route->bodyLimit, true};
 }
 
 ScreenRoutes::Answer ScreenRoutes::answer(const Request& req) const {
@@ -208,6 +208,13 @@ Response ScreenRoutes::unreadable(const Request& req, bool tooLarge) {
     auto res = tooLarge ? reply(req, http::status::payload_too_large, "too large\n")
                         : reply(req, http::status::bad_request, "bad request\n");
     res.version(11);  // the request's own may not have been read
+    res.keep_alive(false);
+    return res;
+}
+
+Response ScreenRoutes::busy(const Request& req) {
+    auto res = reply(req, http::status::service_unavailable, "busy\n");
+    res.set(http::field::retry_after, "1");
     res.keep_alive(false);
     return res;
 }

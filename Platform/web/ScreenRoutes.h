@@ -38,7 +38,9 @@ public:
         std::string documents;  // served to web views under files/
         std::string favicon;    // an app image's name, as image/ finds it
     };
-    // The largest bodies: dropped documents and uploaded images, and the page's events.
+    // The largest bodies: documents handed to the app (a backup with its receipt photos), uploaded
+    // images, and the page's events.
+    static constexpr std::uint64_t kDocumentBodyLimit = 64 * 1024 * 1024;
     static constexpr std::uint64_t kFileBodyLimit = 16 * 1024 * 1024;
     static constexpr std::uint64_t kEventBodyLimit = 1024 * 1024;
 
@@ -47,6 +49,7 @@ public:
     struct Admission {
         std::optional<Response> early;  // the answer when the body is not to be read
         std::uint64_t bodyLimit = 0;
+        bool tokenShown = false;  // the request named this run's token from an allowed Host
     };
     // Judges a request whose header alone has been read; `bodySize` is its Content-Length, if any.
     Admission admit(const Request& request, std::optional<std::uint64_t> bodySize) const;
@@ -60,6 +63,8 @@ public:
 
     // The answer to a request that could not be read (malformed, or a body beyond its limit).
     static Response unreadable(const Request& request, bool tooLarge);
+    // The answer while every connection of the owner is taken: the page tries again shortly.
+    static Response busy(const Request& request);
 
 private:
     struct Target {

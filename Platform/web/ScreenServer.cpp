@@ -6,6 +6,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <deque>
+#include <list>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/ui/Application.h"
+#include "Platform/web/PageVisibility.h"
 #include "Platform/web/ScreenConnection.h"
 #include "Platform/web/ScreenRoutes.h"
 
@@ -57,12 +59,18 @@ struct ScreenServer::Shared : ScreenConnection::Server {
     std::unique_ptr<asio::steady_timer> acceptRetry;
     std::chrono::milliseconds acceptDelay{0};
     bool full = false;
+    bool crowded = false;
     std::vector<std::thread> threads;
+    // The owner's connections, and the strangers' in the order they came.
     std::map<const ScreenConnection*, std::weak_ptr<ScreenConnection>> connections;
+    std::list<std::pair<const ScreenConnection*, std::weak_ptr<ScreenConnection>>> strangers;
 
     const ScreenRoutes& routes() const override { return *routing; }
-    ScreenConnection::Timeouts timeouts() const override { return {options.readTimeout, options.idleTimeout}; }
+    ScreenConnection::Timeouts timeouts() const override {
+        return {options.readTimeout, options.idleTimeout, options.strangerTimeout};
+    }
     std::optional<std::string> nextDrawing(std::uint64_t& sent) override;
+    bool ownerJoined(const ScreenConnection& connection) noexcept override;
     void closed(const ScreenConnection& connection) noexcept override;
 
     bool startThreads();
@@ -119,9 +127,26 @@ std::optional<std::string> ScreenServer::Shared::nextDrawing(std::uint64_t& sent
     return frames;
 }
 
+bool ScreenServer::Shared::ownerJoined(const ScreenConnection& connection) noexcept {
+    std::lock_guard lock(mutex);
+    auto stranger =
+        std::find_if(strangers.begin(), strangers.end(), [&](const auto& entry) { return entry.first == &connection; });
+    if (stranger == strangers.end()) return false;
+    if (connections.size() >= options.maxConnections) {
+        if (!full) fnd::logf("Screen server has %@ connections of the page open; it refuses more", connections.size());
+        full = true;
+        return false;
+    }
+    full = false;
+    connections.emplace(stranger->first, std::move(stranger->second));
+    strangers.erase(stranger);
+    return true;
+}
+
 void ScreenServer::Shared::closed(const ScreenConnection& connection) noexcept {
     std::lock_guard lock(mutex);
     connections.erase(&connection);
+    strangers.remove_if([&](const auto& entry) { return entry.first == &connection; });
 }
 
 bool ScreenServer::Shared::startThreads() {
@@ -170,27 +195,24 @@ void ScreenServer::Shared::retryAccept(const beast::error_code& ec) {
     });
 }
 
+// A new connection joins the strangers; when they are as many as they may be, the oldest of them
+// makes room, so that strangers never keep the owner's next connection out.
 void ScreenServer::Shared::take(tcp::socket socket) {
-    std::shared_ptr<ScreenConnection> connection;
+    std::shared_ptr<ScreenConnection> connection, evicted;
     {
         std::lock_guard lock(mutex);
-        if (connections.size() >= options.maxConnections) {
-            if (!full) fnd::logf("Screen server has %@ connections open; it refuses more", connections.size());
-            full = true;
-            // Answered without waiting for the request: a page that sees it tries again later.
-            static const std::string busy =
-                "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n"
-                "Retry-After: 1\r\nConnection: close\r\n\r\nbusy\n";
-            beast::error_code ignored;
-            socket.non_blocking(true, ignored);
-            socket.write_some(asio::buffer(busy), ignored);
-            socket.shutdown(tcp::socket::shutdown_both, ignored);
-            return;
+        if (!strangers.empty() && strangers.size() >= std::max<std::size_t>(options.maxStrangers, 1)) {
+            if (!crowded) fnd::Log::write("Screen server closes connections that have not shown the token in time");
+            crowded = true;
+            evicted = strangers.front().second.lock();
+            strangers.pop_front();
+        } else {
+            crowded = false;
         }
-        full = false;
         connection = std::make_shared<ScreenConnection>(std::move(socket), *this);
-        connections.emplace(connection.get(), connection);
+        strangers.emplace_back(connection.get(), connection);
     }
+    if (evicted) evicted->evict();
     connection->start();
 }
 
@@ -270,6 +292,7 @@ bool ScreenServer::start() {
                 });
         });
     s->stopping = false;
+    PageVisibility::forgetPages();
     s->owner = this;
     s->alive = alive_;
     ui::Application::shared().setDisplayObserver([this] { publish(); });

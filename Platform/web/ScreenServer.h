@@ -34,13 +34,20 @@ public:
         // The threads that serve every connection. A request's work is small, and with one, requests
         // are handed to the main thread in the order they were read in full, whatever their connection.
         std::size_t threads = 1;
-        // Open connections, the pages' event streams included; more are answered 503 at once.
+        // Open connections whose requests carry the run's token, the pages' event streams included;
+        // a request beyond them is answered 503.
         std::size_t maxConnections = 64;
         // A request must arrive, and its answer be taken, within the read time-out; a connection
         // without a request in progress is closed after the idle time-out (not the event stream).
         std::chrono::milliseconds readTimeout{30000};
         std::chrono::milliseconds idleTimeout{30000};
         std::string favicon = "Icon60.png";  // an app image (fnd::ImageCatalog)
+        // A new connection is a stranger until a request header of it carries the run's token. At
+        // most `maxStrangers` are kept (the oldest is closed to make room for a new one), each must
+        // send that header within `strangerTimeout`, and they never take one of the owner's
+        // `maxConnections`: idle connections of another local process cannot lock the owner out.
+        std::size_t maxStrangers = 8;
+        std::chrono::milliseconds strangerTimeout{2000};
     };
 
     explicit ScreenServer(Options options);

@@ -284,6 +284,7 @@
       el.style.backgroundImage = cssURL(node.bgImage);
       el.style.backgroundSize = '100% 100%';
     }
+    if (node.keys) el.dataset.keys = node.keys; else delete el.dataset.keys;
     if (node.disabled) cls.push('disabled');
     if (node.done) cls.push('done');
     if (node.role) cls.push(node.role);
@@ -353,14 +354,26 @@
     el.style.accentColor = node.tint;
   }
 
+  // A date field is typed part by part, and on the way its value passes through dates nobody meant
+  // ("0002-12-10" on the way to 2026): while a person types, the date goes to the app only when
+  // they press Enter or leave the field. A date chosen in the browser's calendar goes at once.
   function createDatePicker(el) {
-    el.addEventListener('change', () => send({ type: 'date', id: el._id, value: el.value }));
+    const commit = () => {
+      el._typing = false;
+      if (el.value && el.value !== el._shown) send({ type: 'date', id: el._id, value: el.value });
+    };
+    el.addEventListener('keydown', (e) => {
+      if (e.key === 'Enter') { e.preventDefault(); commit(); } else if (e.key !== 'Tab' && e.key !== 'Shift') el._typing = true;
+    });
+    el.addEventListener('change', () => { if (!el._typing) commit(); });
+    el.addEventListener('blur', commit);
   }
 
   function drawDatePicker(el, node) {
     el.type = node.mode;
     el.disabled = !!node.disabled;
     el.min = node.min || ''; el.max = node.max || '';
+    el._shown = node.value;
     if (settled && document.activeElement !== el && el.value !== node.value) el.value = node.value;
   }
 
@@ -834,38 +847,91 @@
     }
   });
 
-  document.addEventListener('visibilitychange', () => send({ type: 'visibility', visible: !document.hidden }));
+
+  // A computer's keys press the buttons that name them (the amount pad's digits, point, Backspace,
+  // Enter and Escape), unless a field has the focus; the app judges the tap as any other.
+  document.addEventListener('keydown', (e) => {
+    if (e.ctrlKey || e.metaKey || e.altKey || e.defaultPrevented) return;
+    if (e.target instanceof Element && e.target.closest('input:not([readonly]), textarea:not([readonly]), select')) return;
+    const keyed = [...screenEl.querySelectorAll('[data-keys]')]
+      .filter((b) => b.dataset.keys.split(' ').includes(e.key) && !b.classList.contains('disabled'));
+    if (!keyed.length) return;
+    e.preventDefault();
+    send({ type: 'tap', id: keyed[keyed.length - 1]._id });
+  });
+
+  // The app is in the foreground while one of its pages is shown. A page says so whenever its
+  // stream (re)opens, as well as on every change; a page going away says it is hidden on its way out.
+  const sayVisibility = () => send({ type: 'visibility', visible: !document.hidden });
+  document.addEventListener('visibilitychange', sayVisibility);
+  window.addEventListener('pagehide', () => navigator.sendBeacon(base + 'event',
+    JSON.stringify({ type: 'visibility', visible: false, page: pageId, seq: ++sentSeq })));
   window.addEventListener('resize', () => redraw());
 
+  // A stream opened anew may come from a new run of the app, whose views are not the ones drawn:
+  // its first whole drawing starts the screen over.
+  function startOver() {
+    for (const id of [...els.keys()]) drop(id);
+    screenEl.replaceChildren();
+    rootId = null;
+    openedCount = null;
+  }
+
+  // How long a tab waits for an app that does not answer (a restart takes a moment) before it
+  // says that its run has ended.
+  const GIVE_UP_AFTER_TRIES = 60;
+
   // Keeps the event stream open. When it breaks, the app is asked whether this tab is still its
-  // own: a new run refuses the old token and a run that has ended does not answer, and the tab
-  // then says where to go instead of trying again forever. A busy app is tried again. The notices
-  // have their wordings once the app has drawn the page; a dead or replaced run cannot send them.
+  // own: a new run that refuses the token means the tab is stale; a run restarting keeps its port
+  // and token and answers again shortly, and the tab reconnects. An app that stays silent is given
+  // up after a while. The notices have their wordings once the app has drawn the page; a dead or
+  // replaced run cannot send them.
   function listen() {
     const events = new EventSource(base + 'events');
+    let fresh = true;
+    let asking = false;
+    let unanswered = 0;
+    let decided = false;
+    events.onopen = () => sayVisibility();
     events.onmessage = (e) => {
       offlineEl.hidden = true;
+      unanswered = 0;
       const started = performance.now();
-      apply(JSON.parse(e.data));
+      const msg = JSON.parse(e.data);
+      if (fresh && msg.full) startOver();
+      fresh = false;
+      apply(msg);
       // How long the last drawing took the page, for the browser tests to report.
       document.body.dataset.drawMs = (performance.now() - started).toFixed(2);
     };
-    // Every failed attempt of the stream asks; the first answer that decides ends the asking.
-    let decided = false;
-    events.onerror = () => {
-      offlineEl.hidden = !offlineEl.textContent;
-      fetch(base, { cache: 'no-store' }).then((r) => r.status !== 403, () => false).then((ours) => {
+    const stale = () => {
+      decided = true;
+      events.close();
+      offlineEl.hidden = true;
+      staleEl.hidden = !staleEl.textContent;
+    };
+    const ask = () => {
+      if (decided) return;
+      asking = true;
+      fetch(base, { cache: 'no-store' }).then((r) => r.status, () => 0).then((status) => {
         if (decided) return;
-        if (!ours) {
+        if (status === 403) return stale();
+        if (status === 0) {
+          if (++unanswered >= GIVE_UP_AFTER_TRIES) return stale();
+          setTimeout(ask, 1000);
+          return;
+        }
+        asking = false;
+        if (events.readyState !== EventSource.OPEN) {
           decided = true;
           events.close();
-          offlineEl.hidden = true;
-          staleEl.hidden = !staleEl.textContent;
-        } else if (events.readyState === EventSource.CLOSED) {
-          decided = true;
           setTimeout(listen, 1000);
         }
       });
+    };
+    events.onerror = () => {
+      offlineEl.hidden = !offlineEl.textContent;
+      if (!asking) ask();
     };
   }
   listen();

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/RunLoop.h"
@@ -170,6 +172,34 @@ TEST_F(ScreenServerTest, PageVisibilityIsTheAppLifeCycle) {
     EXPECT_EQ(windowOf(state())["badge"].asInt(), 3);
 }
 
+// The app is in the foreground while one of its pages is shown, whatever order the pages' words
+// arrive in: a reload's new page before the old page's goodbye, a second tab, a tab opened again.
+TEST_F(ScreenServerTest, TheAppIsInTheForegroundWhileOneOfItsPagesIsShown) {
+    auto& app = Application::shared();
+    app.launch();
+    const struct {
+        const char* page;
+        bool visible;
+        ApplicationState state;
+    } steps[] = {
+        {"first", true, ApplicationState::Active},     {"reloaded", true, ApplicationState::Active},
+        {"first", false, ApplicationState::Active},    {"reloaded", false, ApplicationState::Background},
+        {"reopened", true, ApplicationState::Active},  {"second", true, ApplicationState::Active},
+        {"reopened", false, ApplicationState::Active}, {"second", false, ApplicationState::Background},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.page) + (step.visible ? " shown" : " hidden"));
+        fnd::Value ev;
+        ev["type"] = "visibility";
+        ev["visible"] = step.visible;
+        ev["page"] = step.page;
+        ev["seq"] = 1;
+        request(port(), "POST", path("event"), ev.toJson());
+        fnd::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(app.applicationState(), step.state);
+    }
+}
+
 TEST_F(ScreenServerTest, DroppedDocumentsAndAppLinksReachTheDelegate) {
     struct Opener : ApplicationDelegate {
         std::vector<std::string> urls;
@@ -244,15 +274,20 @@ TEST_F(ScreenServerTest, AnEventNested30000DeepIsRefusedAndTheAppRunsOn) {
     EXPECT_EQ(rows->selected, std::vector<int>{0});
 }
 
-TEST_F(ScreenServerTest, BeyondItsConnectionCapTheServerAnswersBusyUntilOneCloses) {
+TEST_F(ScreenServerTest, BeyondItsConnectionCapTheOwnerIsAnsweredBusyUntilOneCloses) {
     serve({.maxConnections = 3});
     RawConnection page(port());
     page.send(head("GET", path("events"), port()));
     ASSERT_NE(page.readUntil("\n\n").find("Checking"), std::string::npos);  // the stream counts too
-    RawConnection idle(port());
+    RawConnection kept(port());
+    kept.send(head("GET", path("state"), port()));
+    EXPECT_EQ(kept.readUntil("\r\n"), "HTTP/1.1 200 OK\r\n");
     auto other = std::make_unique<RawConnection>(port());
+    other->send(head("GET", path("state"), port()));
+    EXPECT_EQ(other->readUntil("\r\n"), "HTTP/1.1 200 OK\r\n");
 
     RawConnection refused(port());
+    refused.send(head("GET", path("state"), port()));
     EXPECT_EQ(refused.readUntil("\r\n"), "HTTP/1.1 503 Service Unavailable\r\n");
     EXPECT_TRUE(refused.closedWithin());
 
@@ -263,6 +298,29 @@ TEST_F(ScreenServerTest, BeyondItsConnectionCapTheServerAnswersBusyUntilOneClose
         if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(status, 200);
+}
+
+// Another local process holding connections open (idle, trickling a header, or naming a wrong
+// token) never takes the owner's place: connections count as the owner's only once they show the
+// token, the others have a small cap of their own (the oldest makes room) and a short time-out.
+TEST_F(ScreenServerTest, ConnectionsWithoutTheTokenNeverLockTheOwnerOut) {
+    serve({.maxConnections = 4, .maxStrangers = 4, .strangerTimeout = std::chrono::milliseconds(300)});
+    RawConnection page(port());
+    page.send(head("GET", path("events"), port()));
+    ASSERT_NE(page.readUntil("\n\n").find("Checking"), std::string::npos);
+    std::vector<std::unique_ptr<RawConnection>> strangers;
+    for (int i = 0; i < 64; ++i) {
+        strangers.push_back(std::make_unique<RawConnection>(port()));
+        if (i % 3 == 1) strangers.back()->send(head("GET", path("state"), port()).substr(0, 20));
+        if (i % 3 == 2) strangers.back()->send(head("GET", "/" + std::string(32, 'a') + "/", port()));
+    }
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(request(port(), "GET", path("state")).status, 200) << i;
+    for (std::size_t i = 0; i < strangers.size(); ++i) EXPECT_TRUE(strangers[i]->closedWithin()) << i;
+    // The owner's stream lives on.
+    rows->rows.push_back("Holiday");
+    rows->tableView()->reloadData();
+    fnd::RunLoop::main().runUntilIdle();
+    EXPECT_NE(page.readUntil("\n\n").find("Holiday"), std::string::npos);
 }
 
 // With the descriptors used up, accepting fails at once for as long as it lasts; a server that

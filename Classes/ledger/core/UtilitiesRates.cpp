@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/ServiceAddresses.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Platform/foundation/Config.h"
 #include "Platform/foundation/Format.h"
@@ -19,11 +20,7 @@ bool isCurrencyCode(const std::string& code) {
     return code.size() == 3 && std::all_of(code.begin(), code.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
-std::string exchangeRateService() {
-    std::string base = fnd::Config::get("EXCHANGE_RATE_URL", "https://sync.brivane.app");
-    while (!base.empty() && base.back() == '/') base.pop_back();
-    return base;
-}
+std::string exchangeRateService() { return ServiceAddresses::service("EXCHANGE_RATE_URL", ""); }
 
 double exchangeRateTimeout() {
     const std::string text = fnd::Config::get("EXCHANGE_RATE_TIMEOUT", "30");

@@ -9,8 +9,8 @@
 
 #include "Classes/ledger/core/DeviceIdentity.h"
 #include "Classes/ledger/core/LedgerHooks.h"
+#include "Classes/ledger/core/ServiceAddresses.h"
 #include "Classes/ledger/core/Utilities.h"
-#include "Platform/foundation/Config.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/Sql.h"
@@ -141,17 +141,9 @@ bool GroupRelay::succeeded(const std::optional<fnd::Value>& reply) {
 
 std::string GroupRelay::escape(const std::string& value) { return percentEscaped(value, "!$'()*,;:@"); }
 
-std::string GroupRelay::baseURL() {
-    std::string url = fnd::Config::get("SYNC_URL", "http://127.0.0.1:8470");
-    while (!url.empty() && url.back() == '/') url.pop_back();
-    return url;
-}
+std::string GroupRelay::baseURL() { return ServiceAddresses::relay(); }
 
-std::string GroupRelay::signalURL() {
-    std::string url = fnd::Config::get("SIGNAL_URL", "http://127.0.0.1:8470/signal/v1");
-    while (!url.empty() && url.back() == '/') url.pop_back();
-    return url;
-}
+std::string GroupRelay::signalURL() { return ServiceAddresses::service("SIGNAL_URL", "/signal/v1"); }
 
 std::string GroupRelay::appVersion() { return BRIVANE_VERSION; }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/exchange/LedgerReplacement.h"
 #include "Classes/ledger/sync/SyncDriver.h"
+#include "Classes/screens/app/AppRestart.h"
 #include "Classes/screens/app/Suicide.h"
 #include "Classes/screens/app/iBrivaneAppDelegate.h"
 #include "Platform/foundation/Files.h"
@@ -157,20 +159,12 @@ void prepareDocuments() {
         fnd::logf("Removed %d temporary folders of earlier runs", stale);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Options options;
-    if (auto status = parseArguments(argc, argv, options)) return *status;
-
-    const sigset_t signals = stopSignals();
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    std::thread(waitForStopSignal).detach();
-
-    // The ledger holds every figure, the lock passcode and the group password.
-    fnd::Files::makeNewFilesPrivate();
+// One run of the app on its Documents folder: serves the screen at the handed-over address when
+// there is one (a restart), else at a new one, until the run loop stops. The address is kept in
+// `address` for a restart.
+int serve(const Options& options, AppRestart::Address& address) {
     fnd::Files::setDocumentsDir(options.documents);
-    // Held until the process ends. A folder that cannot be opened gets no lock: the ledger's open
+    // Held until the run ends. A folder that cannot be opened gets no lock: the ledger's open
     // then says why on the page.
     fnd::FolderLock documentsLock(fnd::Files::documentsDir(), kAddressNote);
     if (documentsLock.state() == fnd::FolderLock::State::HeldElsewhere) {
@@ -188,27 +182,58 @@ int main(int argc, char** argv) {
 
     auto& application = ui::Application::shared();
     application.setDisplayName("Brivane");
+    // Documents handed to the app: a file dropped on the page opens as on the device.
+    application.setDocumentTypes({"bv", "ofx", "qfx", "csv"});
     iBrivaneAppDelegate delegate;
     application.setDelegate(&delegate);
 
-    web::ScreenServer server({.port = options.port, .token = {}});
-    if (!server.start()) {
+    auto server = std::make_unique<web::ScreenServer>(
+        web::ScreenServer::Options{.port = address.port ? address.port : options.port, .token = address.token});
+    if (!server->start() && address.port) {
+        fnd::logf("Brivane could not take its port %d again; it serves a new address", address.port);
+        server = std::make_unique<web::ScreenServer>(web::ScreenServer::Options{.port = options.port, .token = {}});
+        server->start();
+    }
+    if (server->port() == 0) {
         std::cerr << "brivane: cannot serve the screen on 127.0.0.1 port " << options.port << "\n";
         return 1;
     }
-    documentsLock.leaveNote(server.url());
+    address = {server->port(), server->token()};
+    documentsLock.leaveNote(server->url());
     fnd::logf("Brivane started on %@", fnd::Files::documentsDir());
-    std::cout << "Brivane (" << ui::Device::kindName(options.device) << ") is running. Open " << server.url()
+    std::cout << "Brivane (" << ui::Device::kindName(options.device) << ") is running. Open " << server->url()
               << std::endl;
 
     application.launch();
     if (options.driver) std::thread(readDriverCommands).detach();
     fnd::RunLoop::main().run();
 
-    server.stop();
+    server->stop();
     application.closeWindow();
     application.setDelegate(nullptr);
     Utilities::detachDataBase();
     fnd::Files::removeTempDir();
-    return Suicide::restartRequested() ? Suicide::kRestartExitStatus : 0;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (auto status = parseArguments(argc, argv, options)) return *status;
+
+    const sigset_t signals = stopSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread(waitForStopSignal).detach();
+
+    // The ledger holds every figure, the lock passcode and the group password.
+    fnd::Files::makeNewFilesPrivate();
+
+    AppRestart::Address address = AppRestart::takeHandedAddress().value_or(AppRestart::Address{});
+    const int status = serve(options, address);
+    if (status != 0 || !Suicide::restartRequested()) return status;
+    // The restart prompt ended the run: the program runs again in this process, at the same address.
+    std::cout << "Starting Brivane again" << std::endl;
+    AppRestart::runAgain(argv, address);
+    return Suicide::kRestartExitStatus;
 }

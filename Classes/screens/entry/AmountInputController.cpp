@@ -62,6 +62,7 @@ void AmountInputController::viewDidLoad() {
     currencyField_->setTextColor(ui::Color::gray());
     rateField_->setTextColor(ui::Color::gray());
     nativeAmountField_->setTextColor(ui::Color::darkGray());
+    bindKeyboard();
 
     keyboardClicks_ =
         Utilities::getSingleValueFromSql("select keyBoardClicks from Settings;", "Couldn't get keyboardClicks") == "Y";
@@ -211,6 +212,16 @@ void AmountInputController::operationButtonPressed(int tag) {
     rememberedOperation_ = tag;
     updateNativeAmount();
     click();
+}
+
+// On a computer the keyboard presses the pad's keys: the digits, the point (a decimal comma too),
+// Backspace, Enter for "=" and Escape for "AC".
+void AmountInputController::bindKeyboard() {
+    for (int i = 0; i < 10; ++i) digits_[i]->setKeyEquivalents({std::to_string(i)});
+    dot_->setKeyEquivalents({".", ","});
+    clear_->setKeyEquivalents({"Backspace"});
+    equal_->setKeyEquivalents({"Enter"});
+    ac_->setKeyEquivalents({"Escape"});
 }
 
 void AmountInputController::allClearButtonPressed() {

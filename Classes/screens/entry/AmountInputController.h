@@ -69,6 +69,7 @@ public:
     int rememberedOperation() const { return rememberedOperation_; }
 
 private:
+    void bindKeyboard();
     void refresh();
     void updateNativeAmount();
     void click() const;

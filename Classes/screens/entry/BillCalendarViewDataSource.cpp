@@ -4,6 +4,7 @@
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/entry/BillCell.h"
 #include "Classes/screens/entry/BillFormRequest.h"
+#include "Platform/ui/NavigationController.h"
 
 namespace {
 
@@ -51,8 +52,9 @@ ui::TableViewCellPtr BillCalendarViewDataSource::tableViewCellForRow(ui::TableVi
 }
 
 void BillCalendarViewDataSource::openBill(int row) {
-    if (row < 0 || row >= static_cast<int>(items_.size()) || !navController) return;
+    auto* nav = owner ? owner->navigationController() : nullptr;
+    if (row < 0 || row >= static_cast<int>(items_.size()) || !nav) return;
     if (auto form =
             BillFormRequest{.bill = items_[static_cast<std::size_t>(row)], .recurringBill = std::nullopt}.open())
-        navController->pushViewController(form, true);
+        nav->pushViewController(form, true);
 }

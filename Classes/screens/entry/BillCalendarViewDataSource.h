@@ -8,8 +8,8 @@
 
 #include "Classes/ledger/core/Bill.h"
 #include "Classes/screens/entry/TileInfo.h"
-#include "Platform/ui/NavigationController.h"
 #include "Platform/ui/TableView.h"
+#include "Platform/ui/ViewController.h"
 
 class BillCalendarViewDataSource : public ui::TableViewDataSource, public ui::TableViewDelegate {
 public:
@@ -21,7 +21,9 @@ public:
     void loadItemsWithDate(fnd::Date date, const std::vector<std::vector<Bill>>& sections);
     const std::vector<Bill>& items() const { return items_; }
 
-    ui::NavigationController* navController = nullptr;  // not retained; the bill form is pushed on it
+    // The screen showing the calendar (not retained): the bill form is pushed on its navigation
+    // controller, as it is when the bill is opened, since the screen may be pushed after it loads.
+    ui::ViewController* owner = nullptr;
 
     int tableViewNumberOfRowsInSection(ui::TableView&, int) override { return static_cast<int>(items_.size()); }
     ui::TableViewCellPtr tableViewCellForRow(ui::TableView& t, ui::IndexPath ip) override;

@@ -70,7 +70,7 @@ void BillsViewController::viewDidLoad() {
     zelView_ = std::make_shared<ZelView>(base, this, logic_);
     zelView_->setOutletName("calendar");
     zelView_->setAutoresizingMask(ui::FlexibleWidth);  // a tablet's pane may be narrower than the frame
-    billCalendarViewDataSource_.navController = navigationController();
+    billCalendarViewDataSource_.owner = this;
     zelView_->tableView()->setDataSource(&billCalendarViewDataSource_);
     zelView_->tableView()->setDelegate(&billCalendarViewDataSource_);
     state().billsFirstLoad = true;

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "Classes/ledger/core/DeviceUID.h"
+#include "Classes/ledger/core/ServiceAddresses.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/exchange/BankFileText.h"
 #include "Classes/ledger/exchange/FIStatementParser.h"
@@ -29,7 +30,6 @@ namespace {
 
 constexpr std::size_t kMaxReplyBytes = 16u << 20;
 constexpr std::size_t kMaxDirectoryBytes = 64u << 20;
-constexpr const char* kDefaultSiteData = "https://sync.brivane.app/siteData";
 
 using Reply = std::optional<std::string>;
 
@@ -48,6 +48,10 @@ struct Transfer {
 };
 
 Reply perform(const Transfer& t) {
+    if (t.kind != Transfer::Kind::Post && !FIFetch::isSiteDataAddress(t.url)) {
+        fnd::logf("The bank site data is asked only over https, or over http on this machine: not %@", t.url);
+        return std::nullopt;
+    }
     fnd::URLRequest request;
     request.url = t.url;
     request.timeoutSeconds = FIFetch::kRequestTimeoutSeconds;
@@ -330,11 +334,7 @@ std::vector<FIAccount> FIFetch::accountsIn(std::string_view reply) {
     return accounts;
 }
 
-std::string FIFetch::siteDataURL() {
-    std::string base = fnd::Config::get("SITE_DATA_URL", kDefaultSiteData);
-    while (!base.empty() && base.back() == '/') base.pop_back();
-    return base;
-}
+std::string FIFetch::siteDataURL() { return ServiceAddresses::service("SITE_DATA_URL", "/siteData"); }
 
 std::string FIFetch::accessInfoURL(const std::string& guid) {
     return siteDataURL() + "/" + fnd::URLLoader::percentEncoded(guid) + ".json";
@@ -344,12 +344,37 @@ std::string FIFetch::directoryURL() { return siteDataURL() + "/fiList.jsonz"; }
 
 std::string FIFetch::trustedCAFile() { return fnd::Config::get("BANK_CA_FILE", ""); }
 
-bool FIFetch::isSecureAddress(std::string_view url) {
-    constexpr std::string_view kScheme = "https://";
-    if (url.size() <= kScheme.size()) return false;
-    for (std::size_t i = 0; i < kScheme.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
+namespace {
+
+// Whether `url` starts with `scheme` ("https://"), whatever the case, and has more after it.
+bool hasScheme(std::string_view url, std::string_view scheme) {
+    if (url.size() <= scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
     return true;
+}
+
+bool isLoopbackHost(std::string_view host) {
+    if (host == "localhost" || host == "[::1]") return true;
+    if (!host.starts_with("127.")) return false;
+    return host.find_first_not_of("0123456789.") == std::string_view::npos;
+}
+
+}  // namespace
+
+bool FIFetch::isSecureAddress(std::string_view url) { return hasScheme(url, "https://"); }
+
+bool FIFetch::isSiteDataAddress(std::string_view url) {
+    if (isSecureAddress(url)) return true;
+    constexpr std::string_view kPlain = "http://";
+    if (!hasScheme(url, kPlain)) return false;
+    std::string_view host = url.substr(kPlain.size());
+    host = host.substr(0, host.find_first_of("/?#"));
+    if (host.find('@') != std::string_view::npos) return false;
+    const auto portColon = host.rfind(':');
+    if (portColon != std::string_view::npos && host.find(']', portColon) == std::string_view::npos)
+        host = host.substr(0, portColon);
+    return isLoopbackHost(host);
 }
 
 void FIFetch::getAccountList(const std::shared_ptr<FIInfo>& info, std::weak_ptr<FetchAccountsListDelegate> delegate) {

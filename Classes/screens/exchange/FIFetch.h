@@ -14,8 +14,8 @@
 //
 // Settings: SITE_DATA_URL (the site-data service's base address, ending in "/siteData") and
 // BANK_CA_FILE (a PEM file of the certificate authorities trusted for institutions and the
-// site-data service in place of the system's). Institution addresses must be HTTPS; certificates
-// are always checked.
+// site-data service in place of the system's). Institution addresses must be HTTPS; the site data
+// HTTPS too, or HTTP on loopback (the local relay); certificates are always checked.
 #include <memory>
 #include <optional>
 #include <string>
@@ -105,6 +105,9 @@ public:
     static std::string trustedCAFile();
     // Whether an institution's address may be sent a login: an https:// address.
     static bool isSecureAddress(std::string_view url);
+    // Whether the site data may be asked of `url`: https, or plain http only on this machine (the
+    // local relay), since the site data names the addresses that logins are sent to.
+    static bool isSiteDataAddress(std::string_view url);
 
     // Tests: waits until the queue is empty and the main thread has run what it handed back,
     // including operations queued meanwhile (timers are left to the test's clock).

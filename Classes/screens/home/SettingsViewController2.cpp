@@ -335,11 +335,12 @@ void SettingsViewController2::childControllerDone(ui::ViewController&, bool, con
             Utilities::runSql(fnd::sql("UPDATE Settings SET startPage = %d;", index), "Couldn't set startPage");
         if (context == "ForecastPeriod" && index >= 0 &&
             index < static_cast<int>(Utilities::getForecastOptions().size()))
-            Utilities::runSql(fnd::sql("UPDATE Settings SET future2 = %d;", index), "Couldn't set forecast period");
+            settingShown(Utilities::runSql(fnd::sql("UPDATE Settings SET future2 = %d;", index),
+                                           "Couldn't set forecast period"));
         if (context == "AccountForecastPeriod" && index >= 0 &&
             index < static_cast<int>(Utilities::getAccountForecastOptions().size()))
-            Utilities::runSql(fnd::sql("UPDATE Settings SET future3 = %d;", index),
-                              "Couldn't set account forecast period");
+            settingShown(Utilities::runSql(fnd::sql("UPDATE Settings SET future3 = %d;", index),
+                                           "Couldn't set account forecast period"));
     }
     popChild();
 }
@@ -361,11 +362,20 @@ void SettingsViewController2::showAmountInNumbersTapped() {
     Utilities::runSql(fnd::sql("UPDATE Settings SET showAmountInNumbers = %@;", yesNo(showAmountInNumbers_->isOn())),
                       "Couldn't set showAmountInNumbers");
     BVAppSettings::initCurrency();
+    settingShown(true);
 }
 
 void SettingsViewController2::forecastRolloverTapped() {
-    Utilities::runSql(fnd::sql("UPDATE Settings SET future4 = %@;", yesNo(forecastRollover_->isOn())),
-                      "Couldn't set forecastRollover");
+    settingShown(Utilities::runSql(fnd::sql("UPDATE Settings SET future4 = %@;", yesNo(forecastRollover_->isOn())),
+                                   "Couldn't set forecastRollover"));
+}
+
+// A setting that changes what other screens show: the home screen and the screen it shows draw
+// again from the ledger.
+void SettingsViewController2::settingShown(bool changed) {
+    if (!changed) return;
+    HomeViewCache::clearAll();
+    LedgerHooks::refreshHomeSection(HomeSectionAll);
 }
 
 // Only a day of the month below 29 can be typed: at most two digits, read as a number up to 28.
@@ -402,10 +412,7 @@ void SettingsViewController2::storeMonthStart(ui::TextField& field) {
         ui::AlertView::make(L("Monthly cycle start date changed"), fnd::format(message, day, day - 1), this, L("OK"))
             ->show();
     }
-    // The home totals belong to the cycle: they are computed afresh and drawn again at once, also
-    // on a tablet's home screen beside the settings.
-    HomeViewCache::clearAll();
-    LedgerHooks::refreshHomeSection(HomeSectionAll);
+    settingShown(true);
 }
 
 void SettingsViewController2::confirmFullReset() {

@@ -53,6 +53,7 @@ public:
     void forecastRolloverTapped();
 
 private:
+    void settingShown(bool changed);
     // What a picker is opened with: its title and caption, its items, the context tag its answer
     // carries back and whether it asks for an e-mail address.
     struct PickerSetup {

@@ -50,29 +50,26 @@ protected:
     std::vector<int> refreshed_;
 };
 
-TEST_F(HomeCurrencyTest, TheRatesMoveToTheNewHomeCurrencyWhenTheServiceIsDown) {
+// Every figure is relabelled alike: no stored amount is converted and no other rate changes, even
+// with the exchange-rate service at hand.
+TEST_F(HomeCurrencyTest, OnlyTheLabelChangesAndTheOtherRatesStayAsTheyAre) {
+    next_ = {200, R"([{"from":"GBP","rate":1.17},{"from":"USD","rate":0.92}])"};
+    const int dollars = addAccount(100, "2026-12-01", std::string("USD"));
+    addMovement(dollars, TransType::Expense, "2026-12-02", 4.5);
+    AccountBalanceCache::invalidateAllAccounts();
+    EXPECT_DOUBLE_EQ(AccountBalanceCache::getAccountTotal(), 95.5);
+
     ASSERT_TRUE(HomeCurrency::change("EUR", "de_DE", "Euro"));
     EXPECT_EQ(value("SELECT currency || ' ' || locale FROM Settings;"), "EUR de_DE");
     EXPECT_EQ(BVAppSettings::getNativeCurrency(), "EUR");
     EXPECT_DOUBLE_EQ(rate("EUR"), 1.0);
-    EXPECT_DOUBLE_EQ(rate("USD"), 2.0);  // one dollar is two euros when a euro was half a dollar
-    EXPECT_DOUBLE_EQ(rate("GBP"), 2.6);
+    EXPECT_DOUBLE_EQ(rate("USD"), 1.0);
+    EXPECT_DOUBLE_EQ(rate("GBP"), 1.3);
     EXPECT_EQ(value("SELECT name FROM Currency WHERE code = 'EUR';"), "Euro");
     EXPECT_EQ(rows("EUR"), "1");
     EXPECT_EQ(refreshed_, std::vector<int>{0});
-    // The refresh asked for every other currency against the new home currency.
-    const auto asked = server_.requests();
-    ASSERT_FALSE(asked.empty());
-    EXPECT_NE(asked.back().target.find("/EUR"), std::string::npos);
-    EXPECT_NE(asked.back().target.find("GBP"), std::string::npos);
-}
-
-TEST_F(HomeCurrencyTest, TheServiceRatesWinOverTheRebasedOnes) {
-    next_ = {200, R"([{"from":"GBP","rate":1.17},{"from":"USD","rate":0.92}])"};
-    ASSERT_TRUE(HomeCurrency::change("EUR", "de_DE", "Euro"));
-    EXPECT_DOUBLE_EQ(rate("GBP"), 1.17);
-    EXPECT_DOUBLE_EQ(rate("USD"), 0.92);
-    EXPECT_DOUBLE_EQ(rate("EUR"), 1.0);
+    EXPECT_TRUE(server_.requests().empty());
+    EXPECT_DOUBLE_EQ(AccountBalanceCache::getAccountTotal(), 95.5);
 }
 
 TEST_F(HomeCurrencyTest, ACurrencyRowIsFoundByItsCode) {
@@ -81,7 +78,6 @@ TEST_F(HomeCurrencyTest, ACurrencyRowIsFoundByItsCode) {
     ASSERT_TRUE(HomeCurrency::change("CHF", "de_CH", "Swiss Franc"));
     EXPECT_EQ(rows("CHF"), "1");
     EXPECT_EQ(value("SELECT name || ' ' || exchangeRate FROM Currency WHERE code = 'CHF';"), "Swiss Franc 1.0");
-    EXPECT_DOUBLE_EQ(rate("USD"), 1.25);
 
     // A currency without a row gets one, once.
     ASSERT_TRUE(HomeCurrency::change("NOK", "nb_NO", "Norwegian Krone"));

@@ -147,6 +147,22 @@ TEST_P(BillsViewControllerTest, MonthsStepFromSixtyBackToTwentyFourAheadOneSlide
     EXPECT_EQ(screen->logic()->baseDate().ledgerDate().text(), "2021-12-01");
 }
 
+// The home screen loads the bills screen before it pushes it: a bill under the calendar still
+// opens on the stack the screen is shown on.
+TEST_P(BillsViewControllerTest, ACalendarBillOpensWhenTheScreenLoadedBeforeItsPush) {
+    bill(1, "2026-12-20", 40, "N");
+    screen = ScreenCatalogue::open<BillsViewController>("BillsViewController");
+    ASSERT_TRUE(screen && screen->view());
+    nav = ui::NavigationController::withRoot(std::make_shared<ui::ViewController>());
+    show(nav);
+    nav->pushViewController(screen, false);
+    d.advance(0.6);
+    ASSERT_TRUE(d.tap(*d.find<ZelTileView>("12/20/2026")));
+    ASSERT_TRUE(d.selectRow("Power"));
+    ASSERT_TRUE(lastForm);
+    EXPECT_EQ(nav->topViewController(), lastForm);
+}
+
 TEST_P(BillsViewControllerTest, ACalendarDayListsItsBillsAndEveryBillOpensTheBillForm) {
     bill(1, "2026-12-20", 40, "N");
     bill(3, "2026-12-20", 30, "Y");

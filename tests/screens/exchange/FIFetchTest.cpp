@@ -466,6 +466,43 @@ TEST_P(FIFetchTest, TheDirectoryArrivesInflated) {
     EXPECT_FALSE(recorder->directory);
 }
 
+// The site data names where logins go: plain http is taken from the local relay only.
+TEST_P(FIFetchTest, TheSiteDataComesOverPlainHttpOnlyFromThisMachine) {
+    const std::string json = R"([{"name":"Local Bank","subTitle":"Here","guid":"77"}])";
+    testenv::LoopbackHttpServer relay([&](const testenv::LoopbackHttpServer::Request&) {
+        const fnd::Data z = fnd::Compression::compress(json);
+        testenv::LoopbackHttpServer::Reply reply;
+        reply.body.assign(z.begin(), z.end());
+        reply.contentType = "application/octet-stream";
+        return reply;
+    });
+    const std::string bankSiteData = std::getenv("BRIVANE_SITE_DATA_URL");
+    ::setenv("BRIVANE_SITE_DATA_URL", (relay.baseUrl() + "/siteData/").c_str(), 1);
+    FIFetch::fetchFIList(recorder);
+    FIFetch::waitUntilIdle();
+    ::setenv("BRIVANE_SITE_DATA_URL", bankSiteData.c_str(), 1);
+    EXPECT_EQ(recorder->directory, json);
+    ASSERT_EQ(relay.requests().size(), 1u);
+    EXPECT_EQ(relay.requests()[0].target, "/siteData/fiList.jsonz");
+
+    const struct {
+        const char* url;
+        bool allowed;
+    } cases[] = {
+        {"https://sites.example/siteData", true},
+        {"http://127.0.0.1:8470/siteData", true},
+        {"http://127.9.0.1/siteData", true},
+        {"http://localhost:8470/siteData", true},
+        {"http://[::1]:8470/siteData", true},
+        {"http://sites.example/siteData", false},
+        {"http://127.0.0.1.sites.example/siteData", false},
+        {"http://127.0.0.1@sites.example/siteData", false},
+        {"http://[::1].sites.example/siteData", false},
+        {"ftp://127.0.0.1/siteData", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FIFetch::isSiteDataAddress(c.url), c.allowed) << c.url;
+}
+
 TEST_P(FIFetchTest, ADelegateThatIsGoneIsNotAnswered) {
     bank.setOFXReply(LoopbackBank::sample("ofxparse/fixtures/checking.ofx"));
     FIFetch::fetchBankAccountTransactions(info, recorder);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <typeinfo>
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/HomeSection.h"
 #include "Classes/ledger/core/LedgerHooks.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/core/db.h"
@@ -189,6 +191,43 @@ TEST_F(SettingsViewController2OnPhoneTest, ReturnStoresTheDayAndExplainsTheCycle
         EXPECT_EQ(monthStartField().text(), std::to_string(c.stored));
     }
     EXPECT_TRUE(Suicide::restartRequested() == false);  // the month-start alert never resets
+    LedgerHooks::reset();
+}
+
+// A setting other screens show (the month's start, amounts in numbers, the forecasts) refreshes the
+// home screen and the screen it shows; one that nothing shows does not.
+TEST_F(SettingsViewController2OnPhoneTest, ASettingThatScreensShowRefreshesThem) {
+    int refreshes = 0;
+    LedgerHooks::Hooks hooks;
+    hooks.refreshHomeSection = [&](int section) { refreshes += section == HomeSectionAll; };
+    LedgerHooks::install(std::move(hooks));
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        int refreshes;
+    } cases[] = {
+        {"month start", [&] { typeDay("12"), monthStartField().pressReturn(); }, 1},
+        {"month start refused", [&] { typeDay("0"), monthStartField().pressReturn(); }, 0},
+        {"amount in numbers", [&] { EXPECT_TRUE(d.setSwitch("Amount in Numbers", true)); }, 1},
+        {"rollover in forecast", [&] { EXPECT_TRUE(d.setSwitch("Rollover in Forecast", true)); }, 1},
+        {"keyboard clicks", [&] { EXPECT_TRUE(d.setSwitch("Keyboard Clicks", true)); }, 0},
+        {"forecast period",
+         [&] {
+             EXPECT_TRUE(d.selectRow(IndexPath{4, 2})), EXPECT_TRUE(d.selectRow("12 months"));
+         },
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cellAt({4, 4});
+        refreshes = 0;
+        c.change();
+        if (d.alert()) {
+            EXPECT_TRUE(d.pressAlertButton("OK"));
+        }
+        EXPECT_EQ(refreshes, c.refreshes);
+    }
+    EXPECT_EQ(BVAppSettings::getMonthlyCycleStart(), 12);
     LedgerHooks::reset();
 }
 

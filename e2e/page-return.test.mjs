@@ -1,0 +1,117 @@
+// Browser test of a page that always comes back, on the real brivane for a phone and a tablet: the
+// current screen shows again after a reload, in a second tab (and in the first once the second is
+// closed), and in a tab opened again after the last one was closed. Then the app restarts itself
+// after a full reset from the settings: the open tab reconnects by itself to the new run, at the
+// same address, and shows the new ledger's home screen. Screenshots of each step go to the artefacts.
+import assert from 'node:assert/strict';
+
+import { requireApp, startApp } from './lib/app.mjs';
+import {
+  byLabel, byText, eachDevice, launchBrowser, newDevicePage, panelButton, requireBrowser, screenshot, waitForNewLedger,
+} from './lib/browser.mjs';
+
+const playwright = requireBrowser();
+requireApp();
+
+const navbarWith = (page, title) => page.locator('[data-kind="navbar"]', { hasText: title }).first();
+
+// The app answers the page: a tap opens the expense list and Back (phones) or the home screen's
+// row (tablets) shows the home screen again.
+async function answers(page, device) {
+  await navbarWith(page, 'Brivane').waitFor();
+  if (device === 'tablet') {
+    await byText(page, 'Accounts').click();
+    await navbarWith(page, 'Accounts').waitFor();
+    await byText(page, 'Expenses').click();
+  } else {
+    await byLabel(page, 'Accounts').click();
+    await navbarWith(page, 'Accounts').waitFor();
+    await page.locator('.back').last().click();
+    await page.locator('.back').waitFor({ state: 'detached' });
+  }
+  await navbarWith(page, 'Brivane').waitFor();
+}
+
+// Dismisses the welcome a new ledger greets with, when it shows.
+async function welcomed(page) {
+  const ok = panelButton(page, 'OK');
+  await Promise.race([ok.waitFor(), navbarWith(page, 'Brivane').waitFor()]);
+  await page.waitForTimeout(300);
+  if (await ok.count()) await ok.first().click();
+}
+
+// Scrolls the list on top until the row showing `text` is drawn, and taps it.
+async function tapRow(page, text) {
+  const row = page.locator('[data-kind="cell"]', { hasText: text }).last();
+  for (let i = 0; i < 20 && !(await row.count()); ++i) {
+    await page.locator('[data-kind="table"]').last().evaluate((t) => { t.scrollTop += 250; });
+    await page.waitForTimeout(150);
+  }
+  await row.click();
+}
+
+async function openSettings(page, device) {
+  if (device === 'tablet') {
+    await byLabel(page, 'Settings').click();
+  } else {
+    await byLabel(page, 'Menu').click();
+    await byText(page, 'Settings').click();
+  }
+  await byText(page, 'Password Protection').waitFor();
+}
+
+async function comesBack({ page, device, documents, started }) {
+  const app = started(await startApp(documents, device));
+  const tabs = page.context();
+  await page.goto(app.url);
+  await waitForNewLedger(page, documents);
+  await welcomed(page);
+  await answers(page, device);
+
+  await page.reload();
+  await answers(page, device);
+  await screenshot(page, `page-return-${device}-reloaded`);
+
+  // A second tab shows the screen too; closing it leaves the first one showing and answering.
+  const second = await newDevicePage({ context: tabs }, device);
+  await second.goto(app.url);
+  await answers(second, device);
+  await second.close();
+  await page.bringToFront();
+  await answers(page, device);
+
+  // The last tab closed and a new one opened on the address.
+  await page.close();
+  const again = await newDevicePage({ context: tabs }, device);
+  await again.goto(app.url);
+  await answers(again, device);
+  await screenshot(again, `page-return-${device}-reopened`);
+
+  // The full reset's restart prompt: the app runs again in the same process, at the same address,
+  // and the tab reconnects by itself to the new ledger's home screen.
+  await openSettings(again, device);
+  await tapRow(again, 'Full Reset');
+  await panelButton(again, 'Yes').click();
+  await byText(again, 'Brivane fully reset!').waitFor();
+  await panelButton(again, 'OK').click();
+  await byText(again, 'Brivane fully reset!').waitFor({ state: 'detached', timeout: 20000 });
+  await waitForNewLedger(again, documents);
+  await welcomed(again);
+  await answers(again, device);
+  assert.equal(again.url(), app.url, 'the tab stayed on its address');
+  assert.ok(await again.locator('#stale').isHidden(), 'the tab is not taken for one of an earlier run');
+  assert.equal(app.child.exitCode, null, 'the app restarted in its own process');
+  const printed = app.output().match(/http:\/\/127\.0\.0\.1:\d+\/\S*/g);
+  assert.deepEqual([...new Set(printed)], [app.url], 'both runs printed the one address');
+  assert.equal(printed.length, 2, 'the app ran twice');
+  await screenshot(again, `page-return-${device}-restarted`);
+  return again;
+}
+
+const browser = await launchBrowser(playwright);
+const passed = await eachDevice(browser, ['phone', 'tablet'], 'page-return', async (run) => {
+  const page = await comesBack(run);
+  await page.close();
+});
+await browser.close();
+process.exit(passed ? 0 : 1);
