@@ -89,6 +89,31 @@ export const barButton = (page, title) => (title === '+'
   ? page.locator('[data-kind="baritem"]').filter({ has: page.locator('.sym[style*="SymbolAdd"]') })
   : page.locator('[data-kind="baritem"]', { hasText: title }));
 
+// How many pixels of strong colour the page shows within `locator`'s box, read from a screenshot of
+// the page as it is drawn (not from a canvas's own buffer, which keeps its pixels whatever size or
+// place its frame has): what a person sees there.
+export async function colouredPixelsShown(page, locator) {
+  const box = await locator.boundingBox();
+  if (!box || box.width < 1 || box.height < 1) return 0;
+  const png = await page.screenshot({ clip: box, animations: 'disabled' });
+  return page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = `data:image/png;base64,${b64}`;
+    await img.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = img.width;
+    canvas.height = img.height;
+    const g = canvas.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const data = g.getImageData(0, 0, img.width, img.height).data;
+    let n = 0;
+    for (let i = 0; i < data.length; i += 4) {
+      if (Math.max(data[i], data[i + 1], data[i + 2]) - Math.min(data[i], data[i + 1], data[i + 2]) > 80) n += 1;
+    }
+    return n;
+  }, png.toString('base64'));
+}
+
 export async function screenshot(page, name) {
   await page.screenshot({ path: path.join(artifacts, `${name}.png`), animations: 'disabled' });
 }

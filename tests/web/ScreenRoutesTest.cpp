@@ -70,13 +70,17 @@ TEST_F(ScreenRoutesTest, JudgesTheHeaderBeforeAnyOfTheBody) {
         {"a link of 2 MB", http::verb::post, path("open"), "127.0.0.1:8123", 2 * MB, 413, 0},
         {"an image of 16 MB", http::verb::post, path("upload?id=3"), "127.0.0.1:8123", 16 * MB, 0, 16 * MB},
         {"an image beyond 16 MB", http::verb::post, path("upload?id=3"), "127.0.0.1:8123", 16 * MB + 1, 413, 0},
-        {"a chunked document", http::verb::post, path("document?name=a.csv"), "127.0.0.1:8123", {}, 0, 16 * MB},
+        {"a chunked document", http::verb::post, path("document?name=a.csv"), "127.0.0.1:8123", {}, 0, 64 * MB},
+        {"a document beyond 64 MB", http::verb::post, path("document?name=a.bv"), "127.0.0.1:8123", 64 * MB + 1, 413,
+         0},
         {"a page asked with a body", http::verb::get, path("state"), "127.0.0.1:8123", 5, 413, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto admission = routes.admit(make(c.method, c.target, {}, c.host), c.bodySize);
         EXPECT_EQ(admission.early ? admission.early->result_int() : 0u, static_cast<unsigned>(c.refusal));
+        // Only a request naming the run's token from an allowed Host makes its connection the owner's.
+        EXPECT_EQ(admission.tokenShown, c.refusal != 403);
         if (!admission.early) {
             EXPECT_EQ(admission.bodyLimit, c.bodyLimit);
         }

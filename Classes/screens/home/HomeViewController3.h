@@ -93,6 +93,8 @@ public:
     const std::shared_ptr<ui::Label>& syncTime() const { return syncTime_; }
     const std::shared_ptr<ui::PopoverController>& popoverController() const { return popoverController_; }
     const std::shared_ptr<ui::ViewController>& curViewController() const { return curViewController_; }
+    // The detail screen the frame shows from the start, refreshed with the home screen like any other.
+    void setCurViewController(std::shared_ptr<ui::ViewController> screen) { curViewController_ = std::move(screen); }
     int currentSelectedIndex() const { return currentSelectedIndex_; }
 
 private:

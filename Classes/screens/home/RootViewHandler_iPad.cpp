@@ -13,7 +13,7 @@ std::shared_ptr<ui::View> RootViewHandler_iPad::view() {
         hVC3_->setContentSizeForViewInPopover({320, 372});
         leftNavigationController_ = std::make_shared<ui::NavigationController>();
         leftNavigationController_->pushViewController(hVC3_, true);
-        setSecondVCinSVC(0);
+        hVC3_->setCurViewController(setSecondVCinSVC(0));
     }
     return splitViewController2_->view();
 }

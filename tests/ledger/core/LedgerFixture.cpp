@@ -1,6 +1,7 @@
 #include "LedgerFixture.h"
 
 #include "Classes/ledger/core/AccountBalanceCache.h"
+#include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/BudgetAmountCache.h"
 #include "Classes/ledger/core/BudgetCalc.h"
 #include "Classes/ledger/core/HomeViewCache.h"
@@ -14,6 +15,8 @@ void LedgerTest::setToday(int year, int month, int day) {
 }
 
 void LedgerTest::resetCaches() {
+    // The money formats of this ledger's home currency, not of the one a test before changed to.
+    BVAppSettings::initCurrency();
     BudgetCalc::clearCache();
     BudgetAmountCache::invalidateAll();
     HomeViewCache::clearAll();

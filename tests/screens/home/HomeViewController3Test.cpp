@@ -2,6 +2,7 @@
 
 #include "Classes/screens/entry/AccountNavBarView.h"
 #include "Classes/screens/entry/BillsViewController.h"
+#include "Classes/screens/entry/ExpenseViewController.h"
 #include "Classes/screens/home/HomeViewCell.h"
 #include "Classes/screens/home/HomeViewCellRPV2.h"
 #include "Classes/screens/home/HomeViewController3.h"
@@ -197,10 +198,22 @@ TEST_P(HomeViewController3Test, RefreshCodesReloadWhatChanged) {
     }
 }
 
+// The expense list the frame shows from the start is refreshed with the home screen (a change of
+// a setting, such as the home currency, reaches it too).
+TEST_P(HomeViewController3Test, TheStartDetailIsRefreshedWithTheHomeScreen) {
+    testenv::PlaceholderStandIn expenses("ExpenseViewController",
+                                         [] { return std::make_shared<ExpenseViewController>(); });
+    open();
+    auto* detail = dynamic_cast<PlaceholderViewController*>(frame->detailController().get());
+    ASSERT_NE(detail, nullptr);
+    home().updateSection(0);
+    EXPECT_EQ(detail->updateViewCalls(), 1);
+}
+
 TEST_P(HomeViewController3Test, ARowOpensItsScreenAsDetailAndStaysHighlighted) {
     open();
     EXPECT_EQ(row(0).backgroundColor(), UIColor_myadditions::iPadHomeViewSelectedColor());
-    EXPECT_EQ(home().curViewController(), nullptr);
+    EXPECT_EQ(home().curViewController(), frame->detailController());
     const char* screens[] = {"ExpenseViewController",  "BillsViewController",        "OneTimeIncomeViewController",
                              "CategoryEditController", "AccountViewController2",     "PayeeViewController2",
                              "FrontViewController",    "SearchExpenceViewController"};

@@ -1,0 +1,77 @@
+// Browser test that a change of a setting refreshes the screens that show it, on the real brivane
+// for each device kind: the home screen's trend chart (the phones' cash flow) splits two expenses of
+// one month over two cycles once the month's start day is moved to the 10th in the settings, with
+// no reload. Screenshots of each step go to the artefacts.
+import { readdirSync, rmSync } from 'node:fs';
+import path from 'node:path';
+import assert from 'node:assert/strict';
+
+import { everyDevice, requireApp } from './lib/app.mjs';
+import { artifacts, byLabel, byText, launchBrowser, panelButton, requireBrowser, screenshot } from './lib/browser.mjs';
+
+const playwright = requireBrowser();
+requireApp();
+
+// The 3rd and the 25th of the month three months ago: one cycle while months start on the 1st,
+// two once they start on the 10th.
+const LEDGER = `
+  INSERT INTO Expense (date, catKey, subCatKey, amount, isDetailEntry)
+    VALUES (date('now', 'localtime', 'start of month', '-3 months', '+2 days'), 1, 1, 100, 'Y'),
+           (date('now', 'localtime', 'start of month', '-3 months', '+24 days'), 1, 1, 300, 'Y');`;
+
+const navbarWith = (page, title) => page.locator('[data-kind="navbar"]', { hasText: title }).first();
+
+// The expenses the trend chart draws, one a cycle, once the chart has drawn them.
+async function chartedExpenses(page) {
+  const element = page.locator('[data-outlet="trendChart"]').first();
+  await element.waitFor();
+  const frame = await (await element.elementHandle()).contentFrame();
+  await frame.waitForFunction(() => window.trendChart !== undefined, null, { timeout: 15000 });
+  return frame.evaluate(() => window.trendChart.data.datasets.find((d) => d.label === 'Expenses').data.map(Number));
+}
+
+async function monthStartMoves(page, device) {
+  await navbarWith(page, 'Brivane').waitFor();
+  const before = await chartedExpenses(page);
+  assert.ok(before.includes(400), `one cycle holds both expenses: ${before}`);
+
+  if (device === 'tablet') {
+    await byLabel(page, 'Settings').click();
+  } else {
+    await byLabel(page, 'Menu').click();
+    await byText(page, 'Settings').click();
+  }
+  const field = page.locator('[data-kind="cell"]', { hasText: 'Month Start Date' }).last().locator('input');
+  await field.click();
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type('10');
+  await page.keyboard.press('Enter');
+  await byText(page, 'Monthly cycle start date changed').waitFor();
+  await panelButton(page, 'OK').click();
+  await screenshot(page, `settings-refresh-${device}-month-start`);
+
+  if (device === 'tablet') {
+    await page.mouse.click(900, 600);
+    await page.locator('[data-kind="popover"]').waitFor({ state: 'detached' });
+  } else {
+    await byLabel(page, 'Menu').click();
+    await byText(page, 'Dashboard').click();
+    await navbarWith(page, 'Brivane').waitFor();
+  }
+  let after = before;
+  for (let i = 0; i < 50 && after.includes(400); ++i) {
+    await page.waitForTimeout(100);
+    after = await chartedExpenses(page);
+  }
+  assert.ok(after.includes(100) && after.includes(300) && !after.includes(400), `two cycles now: ${after}`);
+  await page.waitForTimeout(300);
+  await screenshot(page, `settings-refresh-${device}-chart`);
+}
+
+for (const old of readdirSync(artifacts).filter((f) => f.startsWith('settings-refresh-'))) rmSync(path.join(artifacts, old));
+// Sandboxed web views stay in the page's process, where the test can read their charts.
+const browser = await launchBrowser(playwright, { args: ['--disable-features=IsolateSandboxedIframes'] });
+const passed = await everyDevice(browser, 'settings-refresh', LEDGER, monthStartMoves);
+await browser.close();
+process.exit(passed ? 0 : 1);
