@@ -1,7 +1,8 @@
 // Browser test that a change of a setting refreshes the screens that show it, on the real brivane
-// for each device kind: the home screen's trend chart (the phones' cash flow) splits two expenses of
-// one month over two cycles once the month's start day is moved to the 10th in the settings, with
-// no reload. Screenshots of each step go to the artefacts.
+// for each device kind: two expenses of this month, on the 3rd and the 25th, fall into two cycles
+// once the month's start day is moved to the 10th in the settings. The home screen's expenses show
+// one of them; on a tablet, where the home screen stays in sight beside the settings, at once, and
+// its 6-month trend chart splits them too. Screenshots of each step go to the artefacts.
 import { readdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import assert from 'node:assert/strict';
@@ -12,12 +13,12 @@ import { artifacts, byLabel, byText, launchBrowser, panelButton, requireBrowser,
 const playwright = requireBrowser();
 requireApp();
 
-// The 3rd and the 25th of the month three months ago: one cycle while months start on the 1st,
-// two once they start on the 10th.
+// The 3rd and the 25th of this month: one cycle while months start on the 1st, two once they start
+// on the 10th.
 const LEDGER = `
   INSERT INTO Expense (date, catKey, subCatKey, amount, isDetailEntry)
-    VALUES (date('now', 'localtime', 'start of month', '-3 months', '+2 days'), 1, 1, 100, 'Y'),
-           (date('now', 'localtime', 'start of month', '-3 months', '+24 days'), 1, 1, 300, 'Y');`;
+    VALUES (date('now', 'localtime', 'start of month', '+2 days'), 1, 1, 100, 'Y'),
+           (date('now', 'localtime', 'start of month', '+24 days'), 1, 1, 300, 'Y');`;
 
 const navbarWith = (page, title) => page.locator('[data-kind="navbar"]', { hasText: title }).first();
 
@@ -30,10 +31,14 @@ async function chartedExpenses(page) {
   return frame.evaluate(() => window.trendChart.data.datasets.find((d) => d.label === 'Expenses').data.map(Number));
 }
 
+// The home screen's expenses figure shows one of the two.
+const splitShown = (page) => page.locator('[data-id]', { hasText: /^\$(100|300)\.00$/ }).first().waitFor();
+
 async function monthStartMoves(page, device) {
   await navbarWith(page, 'Brivane').waitFor();
-  const before = await chartedExpenses(page);
-  assert.ok(before.includes(400), `one cycle holds both expenses: ${before}`);
+  await byText(page, '$400.00').waitFor();
+  const before = device === 'tablet' ? await chartedExpenses(page) : [];
+  if (device === 'tablet') assert.ok(before.includes(400), `one cycle holds both expenses: ${before}`);
 
   if (device === 'tablet') {
     await byLabel(page, 'Settings').click();
@@ -43,22 +48,26 @@ async function monthStartMoves(page, device) {
   }
   const field = page.locator('[data-kind="cell"]', { hasText: 'Month Start Date' }).last().locator('input');
   await field.click();
+  await page.keyboard.press('End');
   await page.keyboard.press('Backspace');
   await page.keyboard.press('Backspace');
   await page.keyboard.type('10');
   await page.keyboard.press('Enter');
   await byText(page, 'Monthly cycle start date changed').waitFor();
+  await page.getByText(/from January 10 to February 9 will appear under January/).waitFor();
   await panelButton(page, 'OK').click();
-  await screenshot(page, `settings-refresh-${device}-month-start`);
-
-  if (device === 'tablet') {
-    await page.mouse.click(900, 600);
-    await page.locator('[data-kind="popover"]').waitFor({ state: 'detached' });
-  } else {
+  if (device !== 'tablet') {
     await byLabel(page, 'Menu').click();
     await byText(page, 'Dashboard').click();
     await navbarWith(page, 'Brivane').waitFor();
+    await splitShown(page);
+    await screenshot(page, `settings-refresh-${device}-home`);
+    return;
   }
+  // The settings are still open beside the home screen, which shows the new cycles already.
+  await splitShown(page);
+  assert.equal(await page.locator('[data-kind="popover"]').count(), 1, 'the settings are still open');
+  await screenshot(page, `settings-refresh-${device}-month-start`);
   let after = before;
   for (let i = 0; i < 50 && after.includes(400); ++i) {
     await page.waitForTimeout(100);

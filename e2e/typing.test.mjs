@@ -74,14 +74,12 @@ async function typeDate(page, device) {
   await barButton(page, 'Select').last().click();
   await shows(page, 'expDate', 'Dec 10, 2026');
 
-  // One part typed over: the day, reached with the arrow key.
+  // One part typed over: the day, reached with the arrow key; Select taken straight from the field.
   await byLabel(page, 'Pick date').click();
   await field.waitFor();
   await page.mouse.click(box.x + 12, box.y + box.height / 2);
   await page.keyboard.press('ArrowRight');
   await page.keyboard.type('24', { delay: 30 });
-  await page.keyboard.press('Enter');
-  await byText(page, 'Thursday, December 24, 2026').waitFor();
   await barButton(page, 'Select').last().click();
   await shows(page, 'expDate', 'Dec 24, 2026');
 }

@@ -206,14 +206,25 @@ TEST_F(SettingsViewController2OnPhoneTest, ASettingThatScreensShowRefreshesThem)
         std::function<void()> change;
         int refreshes;
     } cases[] = {
-        {"month start", [&] { typeDay("12"), monthStartField().pressReturn(); }, 1},
-        {"month start refused", [&] { typeDay("0"), monthStartField().pressReturn(); }, 0},
+        {"month start",
+         [&] {
+             typeDay("12");
+             monthStartField().pressReturn();
+         },
+         1},
+        {"month start refused",
+         [&] {
+             typeDay("0");
+             monthStartField().pressReturn();
+         },
+         0},
         {"amount in numbers", [&] { EXPECT_TRUE(d.setSwitch("Amount in Numbers", true)); }, 1},
         {"rollover in forecast", [&] { EXPECT_TRUE(d.setSwitch("Rollover in Forecast", true)); }, 1},
         {"keyboard clicks", [&] { EXPECT_TRUE(d.setSwitch("Keyboard Clicks", true)); }, 0},
         {"forecast period",
          [&] {
-             EXPECT_TRUE(d.selectRow(IndexPath{4, 2})), EXPECT_TRUE(d.selectRow("12 months"));
+             EXPECT_TRUE(d.selectRow(IndexPath{4, 2}));
+             EXPECT_TRUE(d.selectRow("12 months"));
          },
          1},
     };
