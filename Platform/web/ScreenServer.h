@@ -46,7 +46,7 @@ public:
         // most `maxStrangers` are kept (the oldest is closed to make room for a new one), each must
         // send that header within `strangerTimeout`, and they never take one of the owner's
         // `maxConnections`: idle connections of another local process cannot lock the owner out.
-        std::size_t maxStrangers = 8;
+        std::size_t maxStrangers = 16;
         std::chrono::milliseconds strangerTimeout{2000};
     };
 
