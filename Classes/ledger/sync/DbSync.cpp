@@ -46,6 +46,7 @@
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
+#include "Platform/foundation/NotificationCenter.h"
 #include "Platform/foundation/SerialQueue.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
@@ -643,10 +644,12 @@ DeviceRows storedDevices() {
 
 }  // namespace
 
-// Every poll rewrites the list; only a device that is new or changed is logged.
+// Every poll rewrites the list; only a device that is new or changed is logged, and only such a
+// change is told to the screens that show the list.
 void DbSync::storeDeviceList(const fnd::ValueList& devices) {
     if (devices.empty()) return;
     auto before = storedDevices();
+    bool changed = false;
     WriteTransaction tx;
     tx.exec("UPDATE DeviceInfo SET isActive = 'N', isPrimary = 'N';", "Could not initialize the isPrimary");
     for (const fnd::Value& device : devices) {
@@ -672,15 +675,20 @@ void DbSync::storeDeviceList(const fnd::ValueList& devices) {
                              name, active, primary, id),
                     "Couldn't update deviceList");
         const auto was = before.find(id);
-        if (was == before.end() || was->second != std::array<std::string, 3>{name, active, primary})
+        if (was == before.end() || was->second != std::array<std::string, 3>{name, active, primary}) {
             fnd::logf("%@ %@ %@ %@", id, name, active, primary);
+            changed = true;
+        }
         if (was != before.end()) before.erase(was);
     }
     if (!tx.commit()) return;
     // Devices the list no longer names are inactive now.
     for (const auto& [id, was] : before) {
-        if (was[1] == "Y") fnd::logf("%@ %@ N N", id, was[0]);
+        if (was[1] != "Y") continue;
+        fnd::logf("%@ %@ N N", id, was[0]);
+        changed = true;
     }
+    if (changed) fnd::NotificationCenter::defaultCenter().post(kDeviceListChanged);
 }
 
 // ---- Requests ----

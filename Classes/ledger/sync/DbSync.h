@@ -72,8 +72,10 @@ public:
     static void updateDeviceList();
     // Rewrites DeviceInfo from a device list of the service ([deviceId, deviceName, isActive,
     // isPrimary] entries): every row inactive and not primary, then each listed device inserted or
-    // updated, in one transaction. An empty list changes nothing.
+    // updated, in one transaction. An empty list changes nothing. When a device is new, renamed,
+    // made primary or gone, kDeviceListChanged is posted once the rows are stored.
     static void storeDeviceList(const fnd::ValueList& devices);
+    static constexpr const char* kDeviceListChanged = "DeviceListChanged";
 
     // The steps of the cycle, as the timers and the replies call them.
     static void checkVersion();

@@ -10,6 +10,7 @@
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
+#include "Platform/foundation/NotificationCenter.h"
 #include "Platform/foundation/SqlStatement.h"
 #include "Platform/ui/Layout.h"
 
@@ -28,6 +29,7 @@ DeviceListViewController::DeviceListViewController()
 }
 
 DeviceListViewController::~DeviceListViewController() {
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
     if (alert_) alert_->setDelegate(nullptr);
 }
 
@@ -37,8 +39,10 @@ void DeviceListViewController::viewDidLoad() {
     changePrimaryButton_->setTitle(L("Make this device Primary"));
     topTable_->setRowHeight(40);
     freeOldItems();
-    primaryRow_ = myRow_ = removeRow_ = -1;
+    primaryRow_ = myRow_ = -1;
     refreshDeviceList();
+    fnd::NotificationCenter::defaultCenter().addObserver(this, DbSync::kDeviceListChanged,
+                                                         [this] { showStoredList(); });
 }
 
 void DeviceListViewController::refreshDeviceList() {
@@ -73,6 +77,11 @@ void DeviceListViewController::reload() {
     topTable_->reloadData();
 }
 
+void DeviceListViewController::showStoredList() {
+    setUpItems();
+    topTable_->reloadData();
+}
+
 ui::TableViewCellPtr DeviceListViewController::tableViewCellForRow(ui::TableView&, ui::IndexPath ip) {
     auto cell = std::make_shared<ui::TableViewCell>(ui::CellStyle::Default, "DeviceCell");
     cell->setSelectionStyle(ui::SelectionStyle::None);
@@ -99,7 +108,7 @@ ui::TableViewCellPtr DeviceListViewController::tableViewCellForRow(ui::TableView
 void DeviceListViewController::tableViewDidSelectRow(ui::TableView& t, ui::IndexPath ip) {
     t.deselectRow(ip);
     if (ip.row == primaryRow_ || ip.row == myRow_ || ip.row >= static_cast<int>(items_.size())) return;
-    removeRow_ = ip.row;
+    removeDeviceId_ = deviceIds_[static_cast<std::size_t>(ip.row)];
     const std::string& name = items_[static_cast<std::size_t>(ip.row)];
     alert_ = ui::AlertView::make(
         fnd::format("%@ %@?", L("Remove device"), name),
@@ -123,8 +132,8 @@ void DeviceListViewController::changePrimary() {
 void DeviceListViewController::alertViewClickedButtonAtIndex(ui::AlertView& alert, int index) {
     if (index == alert.cancelButtonIndex()) return;
     if (alert.tag() == kRemoveDevice) {
-        if (removeRow_ < 0 || removeRow_ >= static_cast<int>(deviceIds_.size())) return;
-        const auto outcome = GroupMembership::removeDevice(deviceIds_[static_cast<std::size_t>(removeRow_)]);
+        if (removeDeviceId_.empty()) return;
+        const auto outcome = GroupMembership::removeDevice(removeDeviceId_);
         if (!outcome.success) return GroupScreenLook::showNotice(L("Couldn't remove device"), outcome.status);
         return reload();
     }

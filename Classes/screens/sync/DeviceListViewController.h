@@ -2,7 +2,8 @@
 // "Device List": the active devices of the group, fetched from the service into DeviceInfo when
 // the screen loads, with the primary marked. A tap on another device's row removes it from the
 // group; the button makes this device the primary (the former primary leaves the group). Each
-// change is confirmed first; a request that fails says why and changes nothing.
+// change is confirmed first; a request that fails says why and changes nothing. While the screen
+// lives, a list the sync stores anew is shown at once.
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@ public:
 
 private:
     void reload();
+    void showStoredList();
 
     std::shared_ptr<ui::TableView> topTable_;
     std::shared_ptr<ui::Button> changePrimaryButton_;
@@ -47,6 +49,6 @@ private:
     std::vector<std::string> deviceIds_;  // their identifiers, in the same order
     int primaryRow_ = -1;
     int myRow_ = -1;
-    int removeRow_ = -1;
+    std::string removeDeviceId_;  // the device the removal alert names
     std::shared_ptr<ui::AlertView> alert_;
 };

@@ -74,8 +74,7 @@ void LeaveGroupViewController::viewDidLoad() {
     ScreenLook::tintNavigationBar(*this);
     DbSync::updateDeviceList();
     lastSyncCaption_->setText(L("Last Sync"));
-    isPrimary_ = SyncServer::amIPrimary();
-    leaveGroupButton_->setTitle(isPrimary_ ? L("Delete Group") : L("Leave Group"));
+    showRole();
     lastSyncDate_->setTextColor(UIColor_myadditions::appTextColor2());
     showLastSync();
     if (const auto image = ImageCache::getImage("FamilySync.png")) {
@@ -87,9 +86,19 @@ void LeaveGroupViewController::viewDidLoad() {
         showLastSync();
         topTable_->reloadData();
     });
+    fnd::NotificationCenter::defaultCenter().addObserver(this, DbSync::kDeviceListChanged, [this] { showRole(); });
 }
 
-void LeaveGroupViewController::viewWillAppear(bool) { setTitle(L("Family Sync")); }
+void LeaveGroupViewController::showRole() {
+    isPrimary_ = SyncServer::amIPrimary();
+    leaveGroupButton_->setTitle(isPrimary_ ? L("Delete Group") : L("Leave Group"));
+    bottomTable_->reloadData();
+}
+
+void LeaveGroupViewController::viewWillAppear(bool) {
+    setTitle(L("Family Sync"));
+    showRole();
+}
 
 void LeaveGroupViewController::showLastSync() {
     const auto [date, time] = lastSyncTexts();

@@ -49,6 +49,8 @@ public:
 
 private:
     void showLastSync();
+    // The rows and the leave button as this device's place in the stored device list says.
+    void showRole();
     void confirm(Tag tag, const std::string& title, const std::string& message);
     void openDeviceList();
     void leave();

@@ -1,3 +1,4 @@
+#include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Classes/screens/look/PaletteColors.h"
 #include "Classes/screens/sync/DeviceListViewController.h"
@@ -99,6 +100,25 @@ TEST_F(DeviceListViewControllerOnPhoneTest, ARefusedRequestSaysWhyAndTheRowsStay
     ASSERT_TRUE(d.pressAlertButton("OK"));
     EXPECT_FALSE(SyncServer::amIPrimary());
     EXPECT_EQ(rows().size(), 3u);
+}
+
+// The sync stores the group's list anew while the screen is open: the primary removed Grandma's
+// phone and a laptop joined. The rows follow at once, and a removal asked about before the change
+// still names the device it asked about, not the row's new occupant.
+TEST_F(DeviceListViewControllerOnPhoneTest, ShowsTheListTheSyncStoresWhileItIsOpen) {
+    auto list = openList();
+    ASSERT_TRUE(d.tap("Grandma's phone"));
+    ASSERT_EQ(d.alert()->title(), "Remove device Grandma's phone?");
+    ASSERT_EQ(primary->remove("PEER-CCC-3")["result"], fnd::Value("success"));
+    ASSERT_EQ(Peer(*relay, "PEER-DDD-4").join("Uncle's laptop")["result"], fnd::Value("success"));
+
+    DbSync::updateDeviceList();
+    settle();
+    EXPECT_EQ(list->items(), (std::vector<std::string>{"Kitchen", "This tablet", "Uncle's laptop"}));
+
+    ASSERT_TRUE(d.pressAlertButton("Yes"));
+    EXPECT_EQ(value("SELECT isActive FROM DeviceInfo WHERE deviceId = 'PEER-DDD-4';"), "Y");
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Kitchen|Primary", "This tablet|", "Uncle's laptop|Delete"}));
 }
 
 TEST_F(DeviceListViewControllerOnPhoneTest, WithoutAReplyTheFirstLoadShowsNoRows) {

@@ -211,6 +211,28 @@ TEST_P(LeaveGroupViewControllerTest, DeviceManagementOpensTheDeviceListAndInfoEx
     EXPECT_EQ(depth(), 3u);
 }
 
+// Made primary from the device list above it, the screen beneath offers what a primary does.
+TEST_F(LeaveGroupViewControllerOnPhoneTest, APrimaryMadeInTheDeviceListIsShownOnGoingBack) {
+    Peer primary(*relay, "PEER-AAA-1");
+    joinFamily(primary);
+    auto nav = open("LeaveGroupViewController");
+    auto screen = std::dynamic_pointer_cast<LeaveGroupViewController>(nav->topViewController());
+    ASSERT_FALSE(screen->isPrimary());
+    ASSERT_TRUE(d.tap("Device Management"));
+    d.drain();
+    ASSERT_TRUE(d.tap("Make this device Primary"));
+    ASSERT_TRUE(d.pressAlertButton("Yes"));
+    ASSERT_TRUE(d.pressAlertButton("OK"));
+    nav->popViewController(false);
+    d.drain();
+
+    EXPECT_EQ(d.title(), "Family Sync");
+    EXPECT_TRUE(screen->isPrimary());
+    EXPECT_EQ(d.text("leaveGroupButton"), "Delete Group");
+    EXPECT_FALSE(rowIsGrey("Send Initial Data"));
+    EXPECT_TRUE(rowIsGrey("Receive Initial Data"));
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryDevice, LeaveGroupViewControllerTest, testenv::everyDeviceKind(),
                          testenv::deviceKindName);
 
