@@ -1,7 +1,7 @@
 // Browser test of the page's connection to the app: the address typed without its last slash
-// leads to the page, the favicon is served, an event answered busy is sent again, and a tab of an
-// earlier run says where to go instead of reconnecting forever, whether that run has ended or a new
-// one on the same port refuses its token.
+// leads to the page, the favicon is served, an event answered busy is sent again, a tab whose app
+// has gone silent says it is reconnecting (a restart takes a moment), and a tab of an earlier run
+// says where to go once a new run on the same port refuses its token.
 import assert from 'node:assert/strict';
 import { once } from 'node:events';
 import { existsSync } from 'node:fs';
@@ -63,16 +63,16 @@ await check('an event answered busy', async (page, { url }) => {
   assert.ok(posted >= 2, `the event was posted ${posted} time(s)`);
 });
 
-// The app ends; the tab finds nothing that answers.
+// The app ends; the tab finds nothing that answers and keeps asking, as for a run restarting.
 await check('a tab of a run that has ended', async (page, { child, url }) => {
   await page.goto(url);
   await page.getByText('Checking', { exact: true }).waitFor();
   child.kill('SIGTERM');
-  await page.locator('#stale').waitFor({ timeout: 15000 });
-  assert.equal(await page.locator('#offline').isVisible(), false);
+  await page.locator('#offline').waitFor({ timeout: 15000 });
+  assert.equal(await page.locator('#stale').isVisible(), false);
   // The wording came with the first drawing: the run that could say it is gone.
-  assert.match(await page.locator('#stale').textContent(), /earlier run of the app/);
-  await screenshot(page, 'connection-phone-stale');
+  assert.match(await page.locator('#offline').textContent(), /reconnecting/);
+  await screenshot(page, 'connection-phone-offline');
 });
 
 // The app starts again on the same port with a new token; the tab's question reaches the new run
