@@ -218,6 +218,7 @@ TEST_F(LeaveGroupViewControllerOnPhoneTest, APrimaryMadeInTheDeviceListIsShownOn
     auto nav = open("LeaveGroupViewController");
     auto screen = std::dynamic_pointer_cast<LeaveGroupViewController>(nav->topViewController());
     ASSERT_FALSE(screen->isPrimary());
+    settle();  // the device list the screen asks for on opening
     ASSERT_TRUE(d.tap("Device Management"));
     d.drain();
     ASSERT_TRUE(d.tap("Make this device Primary"));
