@@ -33,11 +33,11 @@ async function answers(page, device) {
 }
 
 // Dismisses the welcome a new ledger greets with, when it shows.
+// A new ledger may greet first, a moment after its home screen shows.
 async function welcomed(page) {
-  const ok = panelButton(page, 'OK');
-  await Promise.race([ok.waitFor(), navbarWith(page, 'Brivane').waitFor()]);
-  await page.waitForTimeout(300);
-  if (await ok.count()) await ok.first().click();
+  await navbarWith(page, 'Brivane').waitFor();
+  const welcome = page.locator('[data-kind="alert"]', { hasText: 'Welcome to Brivane!' });
+  await welcome.waitFor({ timeout: 5000 }).then(() => panelButton(page, 'OK').click(), () => {});
 }
 
 // Scrolls the list on top until the row showing `text` is drawn, and taps it.
