@@ -277,15 +277,26 @@ void AmountInputController::childControllerDone(ui::ViewController&, bool, const
     if (navigationController()) navigationController()->popViewController(true);
 }
 
+// A sign or a point with no digit after it is zero: the forms store numbers only.
+void AmountInputController::settleDisplay() {
+    if (error_ || displayText().find_first_of("0123456789") != std::string::npos) return;
+    displayString_.clear();
+    negative_ = false;
+    displayField_->setText(format(0));
+    updateNativeAmount();
+}
+
 void AmountInputController::saveAmount() {
-    if (error_) {
+    settleDisplay();
+    const std::string shown = displayText();
+    const bool numbers = AmountText::isNumber(shown) && (currency == nativeCurrency || AmountText::isNumber(amount));
+    if (error_ || !numbers) {
         ui::AlertView::make(L("Not a number"), L("The amount is not a number. Clear it and enter it again."), nullptr,
                             L("OK"), {})
             ->show();
         return;
     }
     if (!delegate) return;
-    const std::string shown = displayText();
     if (currency == nativeCurrency)
         delegate->aiControllerDone(*this, currencyField_->text(), shown, shown);
     else if (nativeCurrency == savedNativeCurrency)

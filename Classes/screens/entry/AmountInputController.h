@@ -5,8 +5,9 @@
 // answers three texts: the currency, the amount in it and the amount in the native currency.
 //
 // The pad never answers a value that is not a finite number: a division by zero (or an overflow)
-// shows "Error" and Save is refused until a new number is typed or the pad is cleared. The rate is
-// kept at full precision. The pad reads the key-click setting and writes nothing.
+// shows "Error" and Save is refused until a new number is typed or the pad is cleared; a display
+// with no digit yet (empty, a lone sign or point) is saved as zero. The rate is kept at full
+// precision. The pad reads the key-click setting and writes nothing.
 #include <memory>
 #include <string>
 
@@ -76,6 +77,7 @@ private:
     void showRate();
     void showCurrency();
     void startNumberIfAsked();
+    void settleDisplay();
     std::string format(double x) const;
 
     std::shared_ptr<ui::View> displayView_;

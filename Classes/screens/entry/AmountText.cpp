@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 
 #include "Platform/foundation/Format.h"
 
@@ -24,6 +25,16 @@ double AmountText::value(const std::string& text) {
     double x = 0;
     const auto [ptr, ec] = std::from_chars(text.data() + start, text.data() + end, x);
     return ec == std::errc() && ptr == text.data() + end ? x : 0;
+}
+
+bool AmountText::isNumber(const std::string& text) {
+    const std::size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
+    if (text.find_first_of("0123456789") == std::string::npos ||
+        text.find_first_not_of("0123456789.", start) != std::string::npos)
+        return false;
+    double x = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), x);
+    return ec == std::errc() && ptr == text.data() + text.size() && std::isfinite(x);
 }
 
 std::string AmountText::fullPrecision(double x) {

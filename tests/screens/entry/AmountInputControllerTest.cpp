@@ -132,10 +132,49 @@ TEST_F(AmountInputControllerOnPhoneTest, SaveAnswersTheDisplayUnchangedInTheHome
     EXPECT_EQ(answers.all[0], (PadAnswers::Answer{"USD", "1.2345", "1.2345"}));
     EXPECT_EQ(d.text("nativeAmountField"), "");
     EXPECT_TRUE(pad->isVisible()) << "the opener closes the pad";
+}
 
-    open({});
+TEST_F(AmountInputControllerOnPhoneTest, SaveAnswersANumberWhateverWasTyped) {
+    struct SaveCase {
+        const char* name;
+        std::string opening, keys, shown, answered;
+    };
+    const SaveCase cases[] = {
+        {"AnEmptyPadIsZero", "", "", "", "0.00"},
+        {"AllClearIsZero", "12.50", "A", "", "0.00"},
+        {"ALoneMinusAfterAllClearIsZero", "12.50", "AS", "-", "0.00"},
+        {"EqualsOnALoneMinusIsZero", "12.50", "AS=", "-", "0.00"},
+        {"ALonePointIsZero", "", ".", ".", "0.00"},
+        {"ASignedPointIsZero", "", "S.", "-.", "0.00"},
+        {"ClearDownToTheSignIsZero", "", "S5C", "-", "0.00"},
+        {"ADigitAfterTheLoneMinusIsNegative", "", "AS5", "-5", "-5"},
+        {"APendingAdditionOnTheLoneMinus", "", "AS+3=", "3.00", "3.00"},
+        {"ATrailingPointIsKept", "", "5.", "5.", "5."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open({.currencyAmount = c.opening});
+        press(c.keys);
+        EXPECT_EQ(display(), c.shown);
+        ASSERT_TRUE(d.tap("Save"));
+        ASSERT_FALSE(answers.all.empty());
+        EXPECT_EQ(answers.all.back(), (PadAnswers::Answer{"USD", c.answered, c.answered}));
+        answers.all.clear();
+    }
+
+    // In a foreign currency the native amount is zero too.
+    open({.currency = "EUR", .nativeCurrency = "USD"});
+    press("AS");
     ASSERT_TRUE(d.tap("Save"));
-    EXPECT_EQ(answers.all.back(), (PadAnswers::Answer{"USD", "", ""}));
+    EXPECT_EQ(answers.all.back(), (PadAnswers::Answer{"EUR", "0.00", "0.00"}));
+
+    // More digits than a double holds are refused like the error, not answered.
+    answers.all.clear();
+    open({});
+    press(std::string(400, '9'));
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_TRUE(answers.all.empty());
+    EXPECT_TRUE(d.pressAlertButton("OK"));
 }
 
 TEST_F(AmountInputControllerOnPhoneTest, SaveIsRefusedWhileTheDisplayShowsAnError) {
@@ -154,7 +193,7 @@ TEST_F(AmountInputControllerOnPhoneTest, AForeignCurrencyShowsAndAnswersTheNativ
     EXPECT_EQ(d.text("rateField"), "1 EUR = 1.1 USD");
     EXPECT_EQ(d.text("currencyField"), "EUR");
     ASSERT_TRUE(d.tap("Save"));
-    EXPECT_EQ(answers.all.back(), (PadAnswers::Answer{"EUR", "", "0.00"})) << "an empty display is 0 at home";
+    EXPECT_EQ(answers.all.back(), (PadAnswers::Answer{"EUR", "0.00", "0.00"}));
     press("10");
     EXPECT_EQ(d.text("nativeAmountField"), "USD 11.00");
     ASSERT_TRUE(d.tap("Save"));
