@@ -11,7 +11,7 @@ import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
-import { launchApp, ledgerReady, offline, removeDocuments, requireApp, sqlOn } from './lib/app.mjs';
+import { launchApp, ledgerReady, offline, ranAgain, removeDocuments, requireApp, runsOf, sqlOn } from './lib/app.mjs';
 import { artifacts, launchBrowser, newDevicePage, requireBrowser, screenshot } from './lib/browser.mjs';
 import {
   alertButton, back, bar, exactText, field, goHome, journeyTimeout, navbar, openFromHome, openFromMenu, padEnters,
@@ -103,17 +103,16 @@ async function expense(page, device, amount, notes) {
 }
 
 // Sends or receives the initial data on a device, confirms, and answers the restart prompt: the
-// app ends for its restart and the person starts it again.
+// app runs again in its own process and the tab reconnects by itself.
 async function initialData(d, device, what) {
   await openGroup(d.page, device);
   await exactText(d.page, what).click();
   await alertButton(d.page, 'Yes').click().catch(() => {});
   await alertButton(d.page, 'OK').waitFor({ timeout: 30000 });
   await d.shot(`${device}-${what.split(' ')[0].toLowerCase()}`);
+  const runs = runsOf(d.app);
   await alertButton(d.page, 'OK').click();
-  assert.equal(await d.app.exited, 3, 'the restart prompt ends the app for its restart');
-  d.app = await launchApp(d.documents, device, { clock: CLOCK, env: d.env });
-  await d.page.goto(d.app.url);
+  await ranAgain(d.app, runs);
   await navbar(d.page, 'Brivane').waitFor();
 }
 
@@ -145,7 +144,7 @@ try {
     page.setDefaultTimeout(journeyTimeout());
     await page.goto(app.url);
     await greeted(page);
-    devices[device] = { documents, app, page, env, shot: (what) => screenshot(page, `family-${what}`) };
+    devices[device] = { documents, app, page, shot: (what) => screenshot(page, `family-${what}`) };
   }
   const { tablet, phone } = devices;
 

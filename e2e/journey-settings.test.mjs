@@ -10,7 +10,7 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 
-import { requireApp } from './lib/app.mjs';
+import { ranAgain, requireApp, runsOf } from './lib/app.mjs';
 import { requireBrowser, screenshot, setPageVisible } from './lib/browser.mjs';
 import {
   alertButton, bar, exactText, field, goHome, isTablet, journey, labelled, navbar, openFromHome, openFromMenu,
@@ -166,7 +166,7 @@ async function backupScreen(page, device) {
 
 // The backup downloaded by a computer's browser; a change; the backup restored (asked on the
 // device, then the restart prompt); a damaged backup refused.
-async function backupAndRestore(page, device, shot, browser, { start, sql, current }) {
+async function backupAndRestore(page, device, shot, browser, { sql, current }) {
   await backupScreen(page, device);
   await exactText(page, 'Backup App Data').click();
   const message = field(page, 'backupRestoreMessage');
@@ -212,7 +212,8 @@ async function backupAndRestore(page, device, shot, browser, { start, sql, curre
   assert.equal(current().child.exitCode, null, 'the app goes on');
   assert.equal(sql("SELECT count(*) FROM Income WHERE amount = 999;"), '1', 'the ledger is left as it was');
 
-  // The good backup: asked on the device, restored, the app ends for its restart.
+  // The good backup: asked on the device, restored; the restart prompt runs the app again in its
+  // own process and the tab reconnects by itself.
   await uploadBackup(page, device, browser, backup);
   await alertButton(page, 'Restore').waitFor();
   await shot('restore-asked');
@@ -220,10 +221,11 @@ async function backupAndRestore(page, device, shot, browser, { start, sql, curre
   await alertButton(page, 'OK').waitFor();
   await shot('restored');
   const app = current();
+  const runs = runsOf(app);
   await alertButton(page, 'OK').click();
-  assert.equal(await app.exited, 3, 'the restart prompt ends the app for its restart');
-  await start();
-  await navbar(page, 'Brivane').waitFor().catch(() => {});
+  await ranAgain(app, runs);
+  await navbar(page, 'Brivane').waitFor();
+  assert.equal(page.url(), app.url, 'the tab stayed on its address');
   assert.equal(sql("SELECT count(*) FROM Income WHERE amount = 999;"), '0', 'the change after the backup is gone');
   await goHome(page, device);
   await exactText(page, '£500.00').waitFor();

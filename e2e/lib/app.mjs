@@ -111,6 +111,21 @@ export async function ledgerReady(app, timeoutMs = 20000) {
   throw new Error('the new ledger did not get ready');
 }
 
+// How many runs of `app` have printed its address: a restart the app asks for runs it again in its
+// own process, at the same address.
+export const runsOf = (app) => app.log().split(app.url).length - 1;
+
+// Waits until `app` has run again in its own process after its restart prompt (more runs than
+// `runsBefore`); fails when the process ended instead.
+export async function ranAgain(app, runsBefore, timeoutMs = 20000) {
+  for (const start = Date.now(); Date.now() - start < timeoutMs;) {
+    if (app.child.exitCode !== null) throw new Error(`brivane ended with ${app.child.exitCode} instead of running again`);
+    if (runsOf(app) > runsBefore) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error('brivane did not run again after its restart prompt');
+}
+
 // Removes a Documents folder and the keychain the app keeps beside it.
 export function removeDocuments(documents) {
   rmSync(documents, { recursive: true, force: true });
