@@ -162,10 +162,15 @@ void BillsViewController::updateView() {
         fnd::format("%@", BVAppSettings::getPrintStringForAmount(state().billsPaidTotal + state().billsUnpaidTotal)));
     myTableView_->reloadData();
     zelView_->tableView()->reloadData();
-    if (state().billsSlideForward)
-        zelView_->slideUp();
-    else
-        zelView_->slideDown();
+    // A refresh asked while the calendar still slides (the home screen refreshing the screen it
+    // shows as this one appears) leaves that slide to end where it goes: a second one over it
+    // would draw two months at once.
+    if (!zelView_->isSliding()) {
+        if (state().billsSlideForward)
+            zelView_->slideUp();
+        else
+            zelView_->slideDown();
+    }
     zelView_->markTilesForDates(BillCalendarViewDataSource::dayMarks());
 }
 

@@ -3,6 +3,7 @@
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/screens/entry/BillFormRequest.h"
 #include "Classes/screens/entry/BillsViewController.h"
+#include "Classes/screens/entry/ZelGridView.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/ui/Button.h"
@@ -145,6 +146,21 @@ TEST_P(BillsViewControllerTest, MonthsStepFromSixtyBackToTwentyFourAheadOneSlide
     EXPECT_EQ(screen->displayMonth, -60);
     EXPECT_EQ(month(), "Dec 2021");
     EXPECT_EQ(screen->logic()->baseDate().ledgerDate().text(), "2021-12-01");
+}
+
+// The tablet's home screen refreshes the screen it shows as that one appears: the calendar's
+// slide goes on to its end, and no second slide of the same month starts over it.
+TEST_P(BillsViewControllerTest, ARefreshWhileTheCalendarSlidesStartsNoSecondSlide) {
+    screen = ScreenCatalogue::open<BillsViewController>("BillsViewController");
+    ASSERT_TRUE(screen);
+    nav = ui::NavigationController::withRoot(screen);
+    show(nav);
+    ASSERT_TRUE(screen->zelView()->isSliding());
+    d.advance(ZelGridView::kSlideSeconds / 2);
+    screen->updateView();
+    d.advance(ZelGridView::kSlideSeconds / 2 + 0.1);  // the first slide has ended, a second would not
+    EXPECT_FALSE(screen->zelView()->isSliding());
+    EXPECT_EQ(month(), "Dec 2026");
 }
 
 // The home screen loads the bills screen before it pushes it: a bill under the calendar still
