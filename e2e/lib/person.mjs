@@ -78,7 +78,10 @@ export async function tapOutside(page) {
   // An alert answered a moment ago may still be drawn; the tap is for the screen under it.
   await page.locator('[data-kind="alertpanel"]').waitFor({ state: 'detached' });
   const screen = await page.locator('#screen').boundingBox();
-  const panel = await page.locator('[data-kind="popover"] > [data-id]').last().boundingBox();
+  // The popover may have gone meanwhile (a screen drawn anew after the app ran again): nothing to close.
+  const popover = page.locator('[data-kind="popover"] > [data-id]').last();
+  const panel = await popover.boundingBox({ timeout: 2000 }).catch(() => null);
+  if (!panel) return;
   const spots = [[0.85, 0.45], [0.15, 0.45], [0.5, 0.12], [0.85, 0.25], [0.15, 0.25]];
   for (const [fx, fy] of spots) {
     const x = screen.x + screen.width * fx;
