@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { launchApp, ledgerReady, offline, removeDocuments } from '../lib/app.mjs';
+import { launchApp, ledgerReady, offline, ranAgain, removeDocuments, runsOf } from '../lib/app.mjs';
 import { chooseAction, describeAction, eventsFor, nothingUsable, randomSource } from './actions.mjs';
 import { WALK_CLOCK, appNow, homeSums, ledgerProblems, seedLedger } from './ledger.mjs';
 import { ProtocolPage } from './page.mjs';
@@ -52,10 +52,28 @@ class Run {
   async launch() {
     this.app = await launchApp(this.documents, this.device, { clock: WALK_CLOCK, env: walkEnv });
     this.logSeen = 0;
+    await this.openPage();
+  }
+
+  // The page opened on the app's current run, as the tab reconnects after a restart in place.
+  async openPage() {
+    this.runs = runsOf(this.app);
     this.page = new ProtocolPage(this.app.url);
     await this.page.open();
     // The ledger is read by the checks only once the app has made or opened it.
     await ledgerReady(this.app);
+  }
+
+  // Whether the app's restart prompt ran it again in its own process; then its page is opened anew.
+  async ranAgain(waitMs) {
+    try {
+      await ranAgain(this.app, this.runs, waitMs);
+    } catch {
+      return false;
+    }
+    this.page.close();
+    await this.openPage();
+    return true;
   }
 
   // The log lines written since the last call.
@@ -100,10 +118,19 @@ async function play(run, action) {
   return null;
 }
 
-// After every step: the app lives (or ended through its restart prompt, and is started again as a
-// person would), answers its page, and logged no error it should not have.
+// After every step: the app lives (or ran again through its restart prompt, its page opened anew as
+// the tab reconnects; or ended through it, and is started again as a person would), answers its
+// page, and logged no error it should not have.
 async function stepProblems(run) {
+  if (runsOf(run.app) > run.runs && (await run.ranAgain(1000))) {
+    run.restarted = true;
+    return null;
+  }
   if (run.app.child.exitCode !== null || !(await run.page.answers())) {
+    if (run.app.child.exitCode === null && (await run.ranAgain(20000))) {
+      run.restarted = true;
+      return null;
+    }
     const code = await Promise.race([run.app.exited, new Promise((r) => setTimeout(() => r(undefined), 5000))]);
     if (code === undefined) return 'the app does not answer its page';
     if (code === 3) {
