@@ -28,9 +28,18 @@ export const popover = (page) => page.locator('[data-kind="popover"]').last();
 
 // The row showing `text` in what is on top: an open popover, else the screen.
 export async function choose(page, text) {
-  const pop = page.locator('[data-kind="popover"]');
-  const scope = (await pop.count()) ? pop.last() : page;
-  await row(scope, text).click();
+  // The chooser may still be on its way: until it shows, the row found may be the field that opened
+  // it, under the chooser; look again as a person would.
+  for (let attempt = 1; ; ++attempt) {
+    const pop = page.locator('[data-kind="popover"]');
+    const scope = (await pop.count()) ? pop.last() : page;
+    try {
+      await row(scope, text).click({ timeout: 3000 });
+      return;
+    } catch (err) {
+      if (attempt === 5) throw err;
+    }
+  }
 }
 
 // Waits until the field drawn for `outlet` shows `text` (its value, or its text).
