@@ -27,14 +27,18 @@ export const exactText = (scope, text) =>
 export const popover = (page) => page.locator('[data-kind="popover"]').last();
 
 // The row showing `text` in what is on top: an open popover, else the screen.
+// Where a chooser's rows are: the popover shown last, or the page when none is.
+async function chooserScope(page) {
+  const pop = page.locator('[data-kind="popover"]');
+  return (await pop.count()) ? pop.last() : page;
+}
+
 export async function choose(page, text) {
   // The chooser may still be on its way: until it shows, the row found may be the field that opened
   // it, under the chooser; look again as a person would.
   for (let attempt = 1; ; ++attempt) {
-    const pop = page.locator('[data-kind="popover"]');
-    const scope = (await pop.count()) ? pop.last() : page;
     try {
-      await row(scope, text).click({ timeout: 3000 });
+      await row(await chooserScope(page), text).click({ timeout: 3000 });
       return;
     } catch (err) {
       if (attempt === 5) throw err;
@@ -95,7 +99,7 @@ export async function tapOutside(page) {
   for (const [fx, fy] of spots) {
     const x = screen.x + screen.width * fx;
     const y = screen.y + screen.height * fy;
-    if (panel && x >= panel.x && x <= panel.x + panel.width && y >= panel.y && y <= panel.y + panel.height) continue;
+    if (x >= panel.x && x <= panel.x + panel.width && y >= panel.y && y <= panel.y + panel.height) continue;
     await page.mouse.click(x, y);
     break;
   }
@@ -181,8 +185,7 @@ export async function pickCategory(page, category, subCategory) {
   await labelled(page, 'Pick category').click();
   await choose(page, category);
   for (let i = 0; i < 3; ++i) {
-    const pop = page.locator('[data-kind="popover"]');
-    const scope = (await pop.count()) ? pop.last() : page;
+    const scope = await chooserScope(page);
     if (await row(scope, subCategory).waitFor({ timeout: 3000 }).then(() => true, () => false)) break;
     if (await row(scope, category).isVisible()) await choose(page, category);
   }

@@ -122,12 +122,9 @@ async function play(run, action) {
 // the tab reconnects; or ended through it, and is started again as a person would), answers its
 // page, and logged no error it should not have.
 async function stepProblems(run) {
-  if (runsOf(run.app) > run.runs && (await run.ranAgain(1000))) {
-    run.restarted = true;
-    return null;
-  }
-  if (run.app.child.exitCode !== null || !(await run.page.answers())) {
-    if (run.app.child.exitCode === null && (await run.ranAgain(20000))) {
+  const alive = run.app.child.exitCode === null;
+  if (!alive || runsOf(run.app) > run.runs || !(await run.page.answers())) {
+    if (alive && (await run.ranAgain(20000))) {
       run.restarted = true;
       return null;
     }
