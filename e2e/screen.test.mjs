@@ -103,6 +103,19 @@ async function tabletFlow(page, url) {
   assert.ok(await page.locator('[data-kind="cell"]').count() < 100, 'only the rows in view are drawn');
   console.log(`long list: the page drew the scrolled rows in ${await page.evaluate(() => document.body.dataset.drawMs)} ms`);
   await screenshot(page, 'screen-tablet-long-list');
+
+  // A row pressed while the list scrolls and the app moves the rows it reuses is still tapped: the
+  // finger follows the row, and the page leaves a row that keeps its place in the list where it is.
+  const pressed = await byText(page, 'Entry 50004').boundingBox();
+  await page.mouse.move(pressed.x + 10, pressed.y + pressed.height / 2);
+  await page.mouse.down();
+  const drawn = await page.evaluate(() => document.body.dataset.version);
+  await list.evaluate((el) => { el.scrollTop += 3 * 44; });
+  await page.waitForFunction((v) => document.body.dataset.version !== v, drawn);
+  const moved = await byText(page, 'Entry 50004').boundingBox();
+  await page.mouse.move(moved.x + 10, moved.y + moved.height / 2);
+  await page.mouse.up();
+  await page.getByText('Picked 50004', { exact: true }).waitFor();
 }
 
 const flows = { phone: phoneFlow, 'large-phone': phoneFlow, tablet: tabletFlow };

@@ -691,16 +691,40 @@
     deferred.delete(id);
   }
 
+  // The indices of a longest strictly increasing run of `values` (skipping negatives), as a set.
+  function longestIncreasing(values) {
+    const tails = [];
+    const before = new Array(values.length).fill(-1);
+    values.forEach((v, i) => {
+      if (v < 0) return;
+      let lo = 0, hi = tails.length;
+      while (lo < hi) {
+        const mid = (lo + hi) >> 1;
+        if (values[tails[mid]] < v) lo = mid + 1; else hi = mid;
+      }
+      if (lo > 0) before[i] = tails[lo - 1];
+      tails[lo] = i;
+    });
+    const kept = new Set();
+    for (let i = tails.length ? tails[tails.length - 1] : -1; i >= 0; i = before[i]) kept.add(i);
+    return kept;
+  }
+
   // Puts the elements of a view's subviews into its box, in order, after the view's own elements.
+  // Elements already in the right order stay where they are and only the others move: moving an
+  // element takes it out of the page for a moment, and a press on it would then never become a tap.
   function placeChildren(el, node) {
     const box = el._box;
-    let at = box === el ? (el._lead || 0) : 0;
-    for (const id of node.children || []) {
-      const child = els.get(id);
-      if (!child) continue;
-      if (box.children[at] !== child) box.insertBefore(child, box.children[at] || null);
-      at += 1;
-    }
+    const leadCount = box === el ? (el._lead || 0) : 0;
+    const wanted = (node.children || []).map((id) => els.get(id)).filter(Boolean);
+    const position = new Map();
+    for (let i = leadCount; i < box.children.length; ++i) position.set(box.children[i], i);
+    const kept = longestIncreasing(wanted.map((child) => (position.has(child) ? position.get(child) : -1)));
+    let previous = null;
+    wanted.forEach((child, i) => {
+      if (!kept.has(i)) box.insertBefore(child, previous ? previous.nextSibling : box.children[leadCount] || null);
+      previous = child;
+    });
   }
 
   // A drawing: the whole screen ("full") or the nodes that changed and the views no longer shown.

@@ -105,6 +105,10 @@ public:
         cell->detailTextLabel()->setText("$" + std::to_string(ip.row % 997) + ".00");
         return cell;
     }
+    void tableViewDidSelectRow(TableView& t, IndexPath ip) override {
+        t.deselectRow(ip, false);
+        setTitle("Picked " + std::to_string(ip.row));
+    }
 };
 
 class Accounts : public TableViewController, public AlertViewDelegate, public ImagePickerControllerDelegate {
