@@ -3,7 +3,8 @@
 // CSV and as HTML, beside the bare limit measured in the same run: the same rows read by plain SQL
 // with the names joined in. Then the HTML of one month and of the year rendered to PDF by Chromium,
 // once each (targets: 2 s and 10 s), each beside its bare limit: Chromium printing the same rows as
-// one plain table; BRIVANE_BENCH_NO_PDF=1 leaves the renderings out.
+// one plain table, and beside Chromium's fixed cost: printing one line of text, which is mostly the
+// browser's own start; BRIVANE_BENCH_NO_PDF=1 leaves the renderings out.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -103,22 +104,33 @@ void BM_HtmlReportOfAYear(benchmark::State& state) {
 }
 BENCHMARK(BM_HtmlReportOfAYear)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void renderPdf(benchmark::State& state, const ReportChoices& choices) {
-    ledgerOnce();
-    if (std::getenv("BRIVANE_BENCH_NO_PDF")) {
-        state.SkipWithError("BRIVANE_BENCH_NO_PDF is set");
-        for (auto _ : state) {
-        }
-        return;
-    }
-    ReportBuilder builder(choices);
-    builder.prepareReports();
-    const std::string pdf = fnd::Files::join(fnd::Files::tempDir(), "Report.pdf");
+// Whether the renderings are left out (BRIVANE_BENCH_NO_PDF); the benchmark is then marked skipped.
+bool pdfLeftOut(benchmark::State& state) {
+    if (!std::getenv("BRIVANE_BENCH_NO_PDF")) return false;
+    state.SkipWithError("BRIVANE_BENCH_NO_PDF is set");
     for (auto _ : state) {
-        const auto result = svc::PdfRenderer::render(builder.htmlReport(), pdf);
+    }
+    return true;
+}
+
+// Renders the document once an iteration into a PDF of the temporary folder.
+void renderEach(benchmark::State& state, const std::string& html, const char* pdfName) {
+    const std::string pdf = fnd::Files::join(fnd::Files::tempDir(), pdfName);
+    for (auto _ : state) {
+        const auto result = svc::PdfRenderer::render(html, pdf);
         if (!result.ok) state.SkipWithError(result.error.c_str());
     }
-    state.counters["html MB"] = static_cast<double>(builder.htmlReport().size()) / 1e6;
+    state.counters["html MB"] = static_cast<double>(html.size()) / 1e6;
+}
+
+// `choices` is asked only once the bench ledger is open: reading dates before would open the
+// person's own ledger.
+void renderPdf(benchmark::State& state, ReportChoices (*choices)(bool html)) {
+    ledgerOnce();
+    if (pdfLeftOut(state)) return;
+    ReportBuilder builder(choices(true));
+    builder.prepareReports();
+    renderEach(state, builder.htmlReport(), "Report.pdf");
 }
 
 // The bare limit of a rendering: the same rows as one plain table, every column a cell, no styles.
@@ -136,31 +148,27 @@ std::string bareTable(const std::string& first, const std::string& last) {
 
 void renderBarePdf(benchmark::State& state, const std::string& first, const std::string& last) {
     ledgerOnce();
-    if (std::getenv("BRIVANE_BENCH_NO_PDF")) {
-        state.SkipWithError("BRIVANE_BENCH_NO_PDF is set");
-        for (auto _ : state) {
-        }
-        return;
-    }
-    const std::string html = bareTable(first, last);
-    const std::string pdf = fnd::Files::join(fnd::Files::tempDir(), "Bare.pdf");
-    for (auto _ : state) {
-        const auto result = svc::PdfRenderer::render(html, pdf);
-        if (!result.ok) state.SkipWithError(result.error.c_str());
-    }
-    state.counters["html MB"] = static_cast<double>(html.size()) / 1e6;
+    if (pdfLeftOut(state)) return;
+    renderEach(state, bareTable(first, last), "Bare.pdf");
 }
+
+// The fixed cost of any rendering: Chromium started, printing one line and ended.
+void BM_PdfOneLine(benchmark::State& state) {
+    if (pdfLeftOut(state)) return;
+    renderEach(state, "<html><body>Brivane</body></html>", "OneLine.pdf");
+}
+BENCHMARK(BM_PdfOneLine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_PdfBareTableOfAMonth(benchmark::State& state) { renderBarePdf(state, "2026-11-01", "2026-11-30"); }
 BENCHMARK(BM_PdfBareTableOfAMonth)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-void BM_PdfReportOfAMonth(benchmark::State& state) { renderPdf(state, month(true)); }
+void BM_PdfReportOfAMonth(benchmark::State& state) { renderPdf(state, month); }
 BENCHMARK(BM_PdfReportOfAMonth)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_PdfBareTableOfAYear(benchmark::State& state) { renderBarePdf(state, "2026-01-01", "2026-12-31"); }
 BENCHMARK(BM_PdfBareTableOfAYear)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-void BM_PdfReportOfAYear(benchmark::State& state) { renderPdf(state, year(true)); }
+void BM_PdfReportOfAYear(benchmark::State& state) { renderPdf(state, year); }
 BENCHMARK(BM_PdfReportOfAYear)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
