@@ -8,6 +8,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BenchDocuments.h"
 #include "Classes/ledger/core/AccountBalanceCache.h"
@@ -94,6 +95,23 @@ void BM_BareSqlSamePages(benchmark::State& state) {
     state.counters["cpu ms"] = bareSeconds() * 1000;
 }
 BENCHMARK(BM_BareSqlSamePages)->Unit(benchmark::kMillisecond);
+
+// Where the register's time goes: the same pages read as the register reads them (rows, balances,
+// captions and check marks), without drawing them.
+void BM_RegisterPagesReadOnly(benchmark::State& state) {
+    auto& ledger = ledgerOnce();
+    const int pageSize = TransactionViewController2::pageSize();
+    for (auto _ : state) {
+        double running = 0;
+        for (int page = 0; page <= TransactionViewController2::kLastPageIndex; ++page) {
+            std::vector<AccountTrans> rows;
+            std::vector<AccountRegister::Labels> labels;
+            AccountRegister::readPage(ledger.account->key, false, pageSize, page, running, rows, labels);
+            benchmark::DoNotOptimize(labels.data());
+        }
+    }
+}
+BENCHMARK(BM_RegisterPagesReadOnly)->Unit(benchmark::kMillisecond);
 
 // Open the register (its first page drawn) and press "Older" until the last page. The balance cache
 // is emptied between runs outside the timing: emptying it recomputes every account of the ledger at
