@@ -8,6 +8,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BenchDocuments.h"
 #include "Classes/ledger/core/AccountBalanceCache.h"
@@ -91,17 +92,40 @@ void BM_BareSqlSamePages(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
     }
     bareSeconds() = (cpuSeconds() - start) / static_cast<double>(state.iterations());
+    state.counters["cpu ms"] = bareSeconds() * 1000;
 }
 BENCHMARK(BM_BareSqlSamePages)->Unit(benchmark::kMillisecond);
 
-// Open the register (its first page drawn) and press "Older" until the last page.
+// Where the register's time goes: the same pages read as the register reads them (rows, balances,
+// captions and check marks), without drawing them.
+void BM_RegisterPagesReadOnly(benchmark::State& state) {
+    auto& ledger = ledgerOnce();
+    const int pageSize = TransactionViewController2::pageSize();
+    for (auto _ : state) {
+        double running = 0;
+        for (int page = 0; page <= TransactionViewController2::kLastPageIndex; ++page) {
+            std::vector<AccountTrans> rows;
+            std::vector<AccountRegister::Labels> labels;
+            AccountRegister::readPage(ledger.account->key, false, pageSize, page, running, rows, labels);
+            benchmark::DoNotOptimize(labels.data());
+        }
+    }
+}
+BENCHMARK(BM_RegisterPagesReadOnly)->Unit(benchmark::kMillisecond);
+
+// Open the register (its first page drawn) and press "Older" until the last page. The balance cache
+// is emptied between runs outside the timing: emptying it recomputes every account of the ledger at
+// once, as every write does, so the register always finds its account's balance there.
 void BM_PagedRegisterToLastPage(benchmark::State& state) {
     auto& ledger = ledgerOnce();
     int pages = 0;
-    const double start = cpuSeconds();
+    double seconds = 0;
     for (auto _ : state) {
+        state.PauseTiming();
         AccountBalanceCache::invalidateAllAccounts();
         ui::Application::shared().reset();
+        state.ResumeTiming();
+        const double start = cpuSeconds();
         auto reg = std::make_shared<TransactionViewController2>();
         reg->account = ledger.account;
         ui::Application::shared().window().setRootViewController(ui::NavigationController::withRoot(reg));
@@ -114,9 +138,11 @@ void BM_PagedRegisterToLastPage(benchmark::State& state) {
             ++pages;
         }
         benchmark::DoNotOptimize(reg->items().front().newBalance);
+        seconds += cpuSeconds() - start;
     }
     state.counters["pages"] = pages;
-    const double seconds = (cpuSeconds() - start) / static_cast<double>(state.iterations());
+    seconds /= static_cast<double>(state.iterations());
+    state.counters["cpu ms"] = seconds * 1000;
     if (bareSeconds() > 0) state.counters["x bare"] = seconds / bareSeconds();
 }
 BENCHMARK(BM_PagedRegisterToLastPage)->Unit(benchmark::kMillisecond);

@@ -2,7 +2,8 @@
 # Builds the unit tests of the ledger and of the parsers (ctest labels "ledger" and "parsers")
 # with AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/ (or
 # $BRIVANE_SANITIZE_BUILD_DIR) and runs them. With clang, the same build also makes the fuzz
-# targets of fuzz/*.cmake, and each runs for $BRIVANE_FUZZ_SECONDS seconds (60) from its corpus.
+# targets of fuzz/*.cmake, and they run at once for $BRIVANE_FUZZ_SECONDS seconds (60), each from its
+# corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${BRIVANE_SANITIZE_BUILD_DIR:-build-sanitize}"
@@ -31,22 +32,39 @@ echo "Running the ledger and parser tests under the sanitizers"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" -L '^(ledger|parsers)$'
 
 [ -f "$BUILD_DIR/fuzzers.txt" ] || exit 0
-while IFS=$'\t' read -r fuzzer corpus dict; do
-  [ -n "$fuzzer" ] || continue
+# The targets run at once, so the whole run takes about $FUZZ_SECONDS seconds however many there are.
+fuzz_one() {
+  local fuzzer=$1 corpus=$2 dict=$3 name scratch status=0
   name=$(basename "$fuzzer")
-  echo "Fuzzing $name for $FUZZ_SECONDS s"
   # New inputs go to a scratch folder; the corpus in the tree is only read.
   scratch=$(mktemp -d)
-  args=(-max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
-        -artifact_prefix="$BUILD_DIR/fuzz/$name-")
+  local args=(-max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+              -artifact_prefix="$BUILD_DIR/fuzz/$name-")
   [ -n "$dict" ] && args+=(-dict="$dict")
-  status=0
   "$fuzzer" "${args[@]}" "$scratch" ${corpus:+"$corpus"} >"$BUILD_DIR/fuzz/$name.log" 2>&1 || status=$?
   rm -rf "$scratch"
+  return "$status"
+}
+names=()
+pids=()
+while IFS=$'\t' read -r fuzzer corpus dict; do
+  [ -n "$fuzzer" ] || continue
+  names+=("$(basename "$fuzzer")")
+  fuzz_one "$fuzzer" "$corpus" "$dict" &
+  pids+=($!)
+done <"$BUILD_DIR/fuzzers.txt"
+echo "Fuzzing ${names[*]} for $FUZZ_SECONDS s, all at once"
+failed=0
+for i in "${!pids[@]}"; do
+  name=${names[$i]}
+  status=0
+  wait "${pids[$i]}" || status=$?
+  echo "$name:"
   grep -E '^(stat::|#[0-9]+ +DONE)' "$BUILD_DIR/fuzz/$name.log" || true
   if [ "$status" -ne 0 ]; then
     tail -60 "$BUILD_DIR/fuzz/$name.log"
     echo "$name failed; the input is kept as $BUILD_DIR/fuzz/$name-*"
-    exit 1
+    failed=1
   fi
-done <"$BUILD_DIR/fuzzers.txt"
+done
+exit "$failed"

@@ -37,16 +37,25 @@ public:
     // How many rows the ledger's writes have changed since it was opened: while it stays the same, a
     // balance walked over the register's rows still holds.
     static long long ledgerChanges();
-    // The register's rows of one page, newest first, each with the balance after it, walked from
-    // `running`, the balance after the page's newest row; `running` ends as the next page's.
-    static bool readPage(int accountKey, bool listFuture, int pageSize, int pageIndex, double& running,
-                         std::vector<AccountTrans>& out);
 
     // What a row shows: its caption and the detail beside its date.
     struct Caption {
         std::string title, detail;
     };
+    // What a row shows of its entry: its captions and whether it is reconciled.
+    struct Labels {
+        Caption caption;
+        bool checked = false;
+    };
     static Caption captionFor(const AccountTrans& row);
+    // Looked up afresh, a statement each.
+    static Labels labelsFor(const AccountTrans& row);
+
+    // The register's rows of one page, newest first, each with the balance after it, walked from
+    // `running`, the balance after the page's newest row; `running` ends as the next page's. The
+    // page's captions and check marks come from the same query, one Labels for each row appended.
+    static bool readPage(int accountKey, bool listFuture, int pageSize, int pageIndex, double& running,
+                         std::vector<AccountTrans>& out, std::vector<Labels>& labels);
 
     // Whether the expense, income or transfer behind a row is there. Only a row whose entry is missing
     // by its key is an orphan; a look-up that fails says so and is never taken for a missing entry.

@@ -26,9 +26,13 @@ ui::TableViewCellPtr AccountRegisterController::tableViewCellForRow(ui::TableVie
     if (!cell) cell = std::make_shared<TransCell>("TransCell");
     const AccountTrans* row = itemAt(ip.row);
     if (!row || !account) return cell;
-    cell->showRow(*row, account->currency);
+    cell->showRow(*row, account->currency, labelsAt(ip.row, *row));
     colourByDate(*cell, *row);
     return cell;
+}
+
+AccountRegister::Labels AccountRegisterController::labelsAt(int, const AccountTrans& row) {
+    return AccountRegister::labelsFor(row);
 }
 
 double AccountRegisterController::tableViewHeightForRow(ui::TableView&, ui::IndexPath) {

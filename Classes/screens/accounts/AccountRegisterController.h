@@ -6,6 +6,7 @@
 
 #include "Classes/ledger/core/AccountTrans.h"
 #include "Classes/ledger/core/BVAccount.h"
+#include "Classes/screens/accounts/AccountRegister.h"
 #include "Classes/screens/accounts/TransCell.h"
 #include "Platform/ui/AlertView.h"
 #include "Platform/ui/TableViewController.h"
@@ -30,6 +31,8 @@ protected:
     AccountRegisterController() : ui::TableViewController(ui::TableViewStyle::Plain) {}
     // The item shown at a displayed row, or nullptr.
     virtual const AccountTrans* itemAt(int displayedRow) const = 0;
+    // The captions and check mark of a shown row; by default looked up afresh.
+    virtual AccountRegister::Labels labelsAt(int displayedRow, const AccountTrans& row);
     // Colours a shown row by whether it lies in the future, the register's way.
     virtual void colourByDate(TransCell& cell, const AccountTrans& row) = 0;
     // After an orphan row has been deleted.

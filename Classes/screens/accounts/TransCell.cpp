@@ -3,8 +3,6 @@
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/AccountSync.h"
-#include "Classes/ledger/sync/WriteStatement.h"
-#include "Classes/screens/accounts/AccountRegister.h"
 #include "Classes/screens/look/ImageCache.h"
 #include "Classes/screens/look/UIColor_myadditions.h"
 #include "Platform/foundation/Format.h"
@@ -22,13 +20,6 @@ std::shared_ptr<ui::Label> cellLabel(ui::Rect frame, double size, ui::TextAlignm
 }
 
 bool isStoredMovement(int type) { return AccountRegister::isFundsIn(type) || AccountRegister::isFundsOut(type); }
-
-// Read afresh for each drawing, as the check mark may have been set since the page was read; every
-// row asks, so the statement is kept prepared.
-bool isReconciled(int rowKey) {
-    WriteStatement checked("SELECT checked FROM AccountTrans WHERE key = ?;", rowKey);
-    return checked.step() && checked->columnText(0) == "Y";
-}
 
 }  // namespace
 
@@ -48,11 +39,11 @@ TransCell::TransCell(const std::string& reuseIdentifier)
         contentView()->addSubview(v);
 }
 
-void TransCell::showRow(const AccountTrans& row, const std::string& currency) {
+void TransCell::showRow(const AccountTrans& row, const std::string& currency, const AccountRegister::Labels& labels) {
     const int type = static_cast<int>(row.transType);
     setAccessoryType(ui::AccessoryType::DisclosureIndicator);
     hideCheckedButton(false);
-    const AccountRegister::Caption caption = AccountRegister::captionFor(row);
+    const AccountRegister::Caption& caption = labels.caption;
     label1_->setText(caption.title);
     if (type == 7 || type == 8) setAccessoryType(ui::AccessoryType::None);
     if (!isStoredMovement(type)) {
@@ -63,7 +54,7 @@ void TransCell::showRow(const AccountTrans& row, const std::string& currency) {
     transKey = row.transKey;
     accountKey = row.accountKey;
     rowKey = row.key;
-    setCheckedVal(isStoredMovement(type) && isReconciled(row.key));
+    setCheckedVal(isStoredMovement(type) && labels.checked);
 
     const bool out = AccountRegister::isFundsOut(type);
     label2_->setText(BVAppSettings::getPrintStringForAccountAmount(out ? -row.transAmount : row.transAmount, currency));

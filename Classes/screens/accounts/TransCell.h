@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Classes/ledger/core/AccountTrans.h"
+#include "Classes/screens/accounts/AccountRegister.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/TableViewCell.h"
@@ -27,9 +28,9 @@ public:
     int accountKey = 0;
     int rowKey = 0;  // the AccountTrans row shown
 
-    // Fills the row as both registers show it: captions, amount in the account's currency and its
-    // colour, the balance after it, the check button and the disclosure indicator.
-    void showRow(const AccountTrans& row, const std::string& currency);
+    // Fills the row as both registers show it: the captions and check mark of `labels`, amount in
+    // the account's currency and its colour, the balance after it and the disclosure indicator.
+    void showRow(const AccountTrans& row, const std::string& currency, const AccountRegister::Labels& labels);
 
     void hideCheckedButton(bool hide);
     void setCheckedVal(bool value);

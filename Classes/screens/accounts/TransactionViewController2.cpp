@@ -34,6 +34,7 @@ double TransactionViewController2::firstPageBalance() const {
 
 void TransactionViewController2::setupItems() {
     items_.clear();
+    labels_.clear();
     if (!account) return;
     greyAfter_ = settingIsYes("SELECT includeFutureTrans FROM Settings;") ? std::nullopt : LedgerDate::today();
     const bool future = listsFuture();
@@ -46,7 +47,7 @@ void TransactionViewController2::setupItems() {
             : AccountRegister::pageStartBalance(account->key, future, pagedFirstPageBalance, pageIndex_ * pageSize());
     if (pageStarts_.size() < page + 2) pageStarts_.resize(page + 2);
     pageStarts_[page] = running;
-    if (AccountRegister::readPage(account->key, future, pageSize(), pageIndex_, running, items_))
+    if (AccountRegister::readPage(account->key, future, pageSize(), pageIndex_, running, items_, labels_))
         pageStarts_[page + 1] = running;
     else
         pageStarts_.resize(page + 1);
@@ -106,6 +107,12 @@ void TransactionViewController2::viewWillAppear(bool animated) {
 const AccountTrans* TransactionViewController2::itemAt(int displayedRow) const {
     if (displayedRow < 0 || displayedRow >= static_cast<int>(items_.size())) return nullptr;
     return &items_[static_cast<std::size_t>(displayedRow)];
+}
+
+AccountRegister::Labels TransactionViewController2::labelsAt(int displayedRow, const AccountTrans& row) {
+    const auto at = static_cast<std::size_t>(displayedRow);
+    if (AccountRegister::ledgerChanges() == pageStartsChanges_ && at < labels_.size()) return labels_[at];
+    return AccountRegister::labelsFor(row);
 }
 
 void TransactionViewController2::colourByDate(TransCell& cell, const AccountTrans& row) {

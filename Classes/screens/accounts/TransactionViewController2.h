@@ -3,8 +3,8 @@
 // 50 on phones, at most 100 pages), each with the balance after it. The first page starts from the
 // account's balance as the balance cache knows it; each later page starts from the balance walked
 // over the rows before it as they stand when the page loads. Paging carries that balance from the
-// page it leaves for as long as the ledger has not changed since. Settings.future5 says whether rows
-// dated after today are listed.
+// page it leaves for as long as the ledger has not changed since, and so do the captions and check
+// marks read with a page. Settings.future5 says whether rows dated after today are listed.
 #include <memory>
 #include <optional>
 #include <vector>
@@ -31,6 +31,7 @@ public:
 
 protected:
     const AccountTrans* itemAt(int displayedRow) const override;
+    AccountRegister::Labels labelsAt(int displayedRow, const AccountTrans& row) override;
     void colourByDate(TransCell& cell, const AccountTrans& row) override;
     void orphanDeleted() override { refreshOnShow(); }
 
@@ -47,6 +48,9 @@ private:
     // while the ledger's change count stays pageStartsChanges_.
     std::vector<double> pageStarts_;
     long long pageStartsChanges_ = -1;
+    // What the rows of the page show, read with them: they hold while the ledger's change count stays
+    // pageStartsChanges_; after a change a row's labels are looked up afresh.
+    std::vector<AccountRegister::Labels> labels_;
     // Rows dated after this day are drawn grey; none when the settings include future entries. Read
     // with each page rather than for each row.
     std::optional<LedgerDate> greyAfter_;

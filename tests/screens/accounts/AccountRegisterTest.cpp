@@ -3,6 +3,7 @@
 #include "AccountsTestSupport.h"
 #include "Classes/ledger/core/AccountBalanceCache.h"
 #include "Classes/screens/accounts/AccountRegister.h"
+#include "Platform/foundation/Format.h"
 #include "Platform/foundation/Sql.h"
 #include "support/TestEnv.h"
 
@@ -84,6 +85,55 @@ TEST_F(AccountRegisterTest, AnOrphanIsARowWhoseEntryIsMissingByKeyOnly) {
     AccountTrans unreadable{0, a->key, TransType::TransferOut, 1, 5, "2026-12-01"};
     EXPECT_EQ(AccountRegister::entryBehind(unreadable), AccountRegister::Entry::Failed);
     exec("ALTER TABLE TransferGone RENAME TO Transfer;");
+}
+
+// A page reads each row's captions and check mark with its rows; they must be what a look-up of the
+// row's own entry shows, for every kind of row and for entries that are gone.
+TEST_F(AccountRegisterTest, APageShowsWhatEachRowsOwnLookUpShows) {
+    auto a = account("Checking", 0, "2026-01-01");
+    auto savings = account("Savings", 0, "2026-01-01");
+    exec("INSERT INTO Payee (name) VALUES ('Café Ünïcode 店');");
+    const int payee = std::stoi(text("SELECT max(key) FROM Payee;"));
+    const int withPayee = expense(a->key, 12, "2026-12-01", "Groceries", "weekly shop");
+    exec(fnd::sql("UPDATE Expense SET payeeKey = %d WHERE key = %d;", payee, withPayee));
+    const int payeeNoNotes = expense(a->key, 3, "2026-12-02", "Fuel");
+    exec(fnd::sql("UPDATE Expense SET payeeKey = %d WHERE key = %d;", payee, payeeNoNotes));
+    const int split = expense(a->key, 4, "2026-12-03", "");
+    exec(fnd::sql("UPDATE Expense SET isCategorySplit = 'Y' WHERE key = %d;", split));
+    expense(a->key, 5, "2026-12-04", "", "no category");
+    const int lostCategory = expense(a->key, 6, "2026-12-05", "Gone");
+    exec(fnd::sql("DELETE FROM SubCategory WHERE key = (SELECT subCatKey FROM Expense WHERE key = %d);", lostCategory));
+    row(a->key, 1, 9999, 7, "2026-12-06");  // its expense is missing
+    income(a->key, "Salary", 100, "2026-12-07");
+    row(a->key, 2, 9998, 8, "2026-12-08");  // its income is missing
+    exec(fnd::sql(
+        "INSERT INTO Transfer (transferDate, fromAccount, toAccount, amount) VALUES ('2026-12-09', %d, %d, 9);", a->key,
+        savings->key));
+    const int transfer = std::stoi(text("SELECT max(key) FROM Transfer;"));
+    row(a->key, 3, transfer, 9, "2026-12-09", "2026-01-01 00:00:00", true);
+    row(a->key, 4, transfer, 9, "2026-12-09");
+    row(a->key, 3, 9997, 10, "2026-12-10");  // its transfer is missing
+    row(a->key, 7, savings->key, 11, "2026-12-10");
+    row(a->key, 8, savings->key, 12, "2026-12-10");
+    row(a->key, 8, 9996, 13, "2026-12-10");  // the other account is gone
+    row(a->key, 0, a->key, 50, "2026-12-11", "2026-01-01 00:00:00", true);
+
+    double running = 0;
+    std::vector<AccountTrans> rows;
+    std::vector<AccountRegister::Labels> labels;
+    ASSERT_TRUE(AccountRegister::readPage(a->key, true, 100, 0, running, rows, labels));
+    ASSERT_EQ(rows.size(), 15u);
+    ASSERT_EQ(labels.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(fnd::format("row %d of type %d", static_cast<int>(i), static_cast<int>(rows[i].transType)));
+        const auto lookedUp = AccountRegister::labelsFor(rows[i]);
+        EXPECT_EQ(labels[i].caption.title, lookedUp.caption.title);
+        EXPECT_EQ(labels[i].caption.detail, lookedUp.caption.detail);
+        EXPECT_EQ(labels[i].checked, lookedUp.checked);
+    }
+    EXPECT_EQ(labels[14].caption.title, "Café Ünïcode 店");
+    EXPECT_EQ(labels[14].caption.detail, "weekly shop");
+    EXPECT_TRUE(labels[6].checked);  // the checked transfer out, newest first among 12-09's rows
 }
 
 }  // namespace

@@ -148,6 +148,35 @@ TEST_F(TransactionViewController2OnPhoneTest, FutureRowsAreGreyUnlessFutureEntri
     }
 }
 
+// Captions and check marks are read with the page; a row drawn after the ledger changed shows the
+// ledger as it stands then, and so does the next page.
+TEST_P(TransactionViewController2Test, ARowDrawnAfterAChangeShowsTheNewCaptionAndCheckMark) {
+    const int P = TransactionViewController2::pageSize();
+    auto a = account("Checking", 0, "2000-01-01");
+    expense(a->key, 5, "2026-12-12", "Groceries", "weekly");
+    manyExpenses(a->key, P, "2026-12-11");
+    expense(a->key, 7, "2026-01-01", "Groceries");  // the last row of the second page
+    auto reg = open(a);
+    const auto newest = [&] { return std::dynamic_pointer_cast<TransCell>(reg->tableView()->cellForRow({0, 0})); };
+    ASSERT_TRUE(newest());
+    EXPECT_EQ(newest()->label1()->text(), "Groceries");
+    EXPECT_FALSE(newest()->checked);
+
+    exec("UPDATE SubCategory SET name = 'Food & Drink' WHERE name = 'Groceries';");
+    ASSERT_TRUE(d.tap(*newest()->checkedButton()));
+    reg->tableView()->reloadData();
+    d.layout();
+    ASSERT_TRUE(newest());
+    EXPECT_EQ(newest()->label1()->text(), "Food & Drink");
+    EXPECT_TRUE(newest()->checked);
+
+    older(*reg);
+    ASSERT_EQ(reg->items().size(), 2u);
+    auto last = std::dynamic_pointer_cast<TransCell>(reg->tableView()->cellForRow({0, 1}));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->label1()->text(), "Food & Drink");
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryDevice, TransactionViewController2Test, testenv::everyDeviceKind(),
                          testenv::deviceKindName);
 
