@@ -52,7 +52,14 @@ std::string Base64::encode(const Data& bytes, Alphabet alphabet) { return encode
 std::string Base64::encode(std::string_view bytes, Alphabet alphabet) { return encodeBytes(bytes, alphabet); }
 
 std::optional<Data> Base64::decode(std::string_view text, Alphabet alphabet) {
-    if (text.size() % 4 != 0) return std::nullopt;
+    Data out;
+    if (!decodeInto(text, alphabet, out)) return std::nullopt;
+    return out;
+}
+
+bool Base64::decodeInto(std::string_view text, Alphabet alphabet, Data& out) {
+    out.clear();
+    if (text.size() % 4 != 0) return false;
     static const auto standard = reverseTable(Alphabet::Standard);
     static const auto urlSafe = reverseTable(Alphabet::UrlSafe);
     const auto& values = alphabet == Alphabet::UrlSafe ? urlSafe : standard;
@@ -60,7 +67,6 @@ std::optional<Data> Base64::decode(std::string_view text, Alphabet alphabet) {
     size_t padding = 0;
     if (!text.empty() && text.back() == '=') padding = text.size() >= 2 && text[text.size() - 2] == '=' ? 2 : 1;
 
-    Data out;
     out.reserve(text.size() / 4 * 3);
     for (size_t i = 0; i < text.size(); i += 4) {
         bool last = i + 4 == text.size();
@@ -72,14 +78,14 @@ std::optional<Data> Base64::decode(std::string_view text, Alphabet alphabet) {
                 v = 0;
             else
                 v = values[static_cast<unsigned char>(c)];
-            if (v < 0) return std::nullopt;
+            if (v < 0) return false;
             n = (n << 6) | static_cast<unsigned>(v);
         }
         out.push_back(static_cast<std::uint8_t>(n >> 16));
         if (!last || padding < 2) out.push_back(static_cast<std::uint8_t>(n >> 8));
         if (!last || padding < 1) out.push_back(static_cast<std::uint8_t>(n));
     }
-    return out;
+    return true;
 }
 
 }  // namespace fnd

@@ -18,6 +18,9 @@ public:
     // Strict: the text must use the given alphabet, with padding to a multiple of four characters.
     // Anything else (foreign characters, whitespace, wrong padding) answers nullopt.
     static std::optional<Data> decode(std::string_view text, Alphabet alphabet = Alphabet::Standard);
+    // The same into `out` (its old contents replaced), whose room is kept from call to call; false
+    // where decode answers nullopt.
+    static bool decodeInto(std::string_view text, Alphabet alphabet, Data& out);
 };
 
 }  // namespace fnd

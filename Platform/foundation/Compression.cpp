@@ -2,7 +2,7 @@
 
 #include <zlib.h>
 
-#include <memory>
+#include <algorithm>
 
 namespace fnd {
 namespace {
@@ -15,16 +15,9 @@ Data compressBytes(const unsigned char* bytes, std::size_t size) {
     return out;
 }
 
-struct InflateStream {
-    z_stream z{};
-    bool open = false;
-    InflateStream() { open = inflateInit(&z) == Z_OK; }
-    ~InflateStream() {
-        if (open) inflateEnd(&z);
-    }
-    InflateStream(const InflateStream&) = delete;
-    InflateStream& operator=(const InflateStream&) = delete;
-};
+// Room for a first try: payloads are text, which rarely shrinks by more than this.
+constexpr std::size_t kFirstRatio = 8;
+constexpr std::size_t kFirstRoom = 4096;
 
 }  // namespace
 
@@ -35,26 +28,54 @@ Data Compression::compress(std::string_view bytes) {
 Data Compression::compress(const Data& bytes) { return compressBytes(bytes.data(), bytes.size()); }
 
 std::optional<Data> Compression::inflate(const Data& stream, std::size_t maxOutput) {
-    InflateStream s;
-    if (!s.open) return std::nullopt;
-    s.z.next_in = const_cast<Bytef*>(stream.data());
-    s.z.avail_in = static_cast<uInt>(stream.size());
+    Inflater inflater;
+    const auto bytes = inflater.inflate(stream, maxOutput);
+    if (!bytes) return std::nullopt;
+    return Data(bytes->begin(), bytes->end());
+}
 
-    Data out;
-    unsigned char chunk[16384];
-    for (;;) {
-        s.z.next_out = chunk;
-        s.z.avail_out = sizeof chunk;
-        int rc = ::inflate(&s.z, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END) return std::nullopt;
-        std::size_t produced = sizeof chunk - s.z.avail_out;
-        if (out.size() + produced > maxOutput) return std::nullopt;
-        out.insert(out.end(), chunk, chunk + produced);
-        if (rc == Z_STREAM_END) break;
-        if (produced == 0 && s.z.avail_in == 0) return std::nullopt;  // truncated
+struct Inflater::Stream {
+    z_stream z{};
+    bool open = false;
+    Stream() { open = inflateInit(&z) == Z_OK; }
+    ~Stream() {
+        if (open) inflateEnd(&z);
     }
-    if (s.z.avail_in != 0) return std::nullopt;
-    return out;
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+};
+
+Inflater::Inflater() : stream_(std::make_unique<Stream>()) {}
+
+Inflater::~Inflater() = default;
+
+// Each stream is inflated in one call into room enough for all of it where possible (zlib then
+// needs no window of its own), the room growing only for a stream that does not fit.
+std::optional<std::string_view> Inflater::inflate(const Data& stream, std::size_t maxOutput) {
+    z_stream& z = stream_->z;
+    if (!stream_->open || inflateReset(&z) != Z_OK) return std::nullopt;
+    z.next_in = const_cast<Bytef*>(stream.data());
+    z.avail_in = static_cast<uInt>(stream.size());
+    // One byte beyond the limit tells a stream that is too long from one that just fits.
+    const std::size_t limit = maxOutput + 1;
+    const std::size_t wanted = std::min(limit, std::max(kFirstRoom, stream.size() * kFirstRatio));
+    if (out_.size() < wanted) out_.resize(wanted);
+    std::size_t produced = 0;
+    for (;;) {
+        z.next_out = reinterpret_cast<Bytef*>(out_.data() + produced);
+        z.avail_out = static_cast<uInt>(std::min<std::size_t>(out_.size() - produced, limit - produced));
+        const uInt room = z.avail_out;
+        const int rc = ::inflate(&z, Z_FINISH);
+        produced += room - z.avail_out;
+        if (produced > maxOutput) return std::nullopt;
+        if (rc == Z_STREAM_END) break;
+        if (rc == Z_OK && z.avail_out != 0) continue;
+        // Out of room: more of it; otherwise a damaged or truncated stream.
+        if ((rc != Z_OK && rc != Z_BUF_ERROR) || z.avail_out != 0) return std::nullopt;
+        out_.resize(std::min(limit, out_.size() * 2));
+    }
+    if (z.avail_in != 0) return std::nullopt;  // trailing bytes
+    return std::string_view(out_.data(), produced);
 }
 
 }  // namespace fnd

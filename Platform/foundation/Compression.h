@@ -1,7 +1,9 @@
 #pragma once
 // zlib streams (two-byte header, Adler-32 trailer), as zlib's compress() makes them.
 #include <cstddef>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "Platform/foundation/Value.h"
@@ -16,6 +18,24 @@ public:
     // Inflates one complete zlib stream. A damaged or truncated stream, trailing bytes, or output
     // beyond maxOutput bytes answers nullopt.
     static std::optional<Data> inflate(const Data& stream, std::size_t maxOutput = 64u << 20);
+};
+
+// Inflates one zlib stream after another with the same state and output buffer, for many small
+// streams in a row (a received batch's payloads): inflate() by the same rules as
+// Compression::inflate, the bytes valid until the next call.
+class Inflater {
+public:
+    Inflater();
+    ~Inflater();
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    std::optional<std::string_view> inflate(const Data& stream, std::size_t maxOutput = 64u << 20);
+
+private:
+    struct Stream;
+    std::unique_ptr<Stream> stream_;
+    std::string out_;  // only grows; the bytes of the last stream are its first ones
 };
 
 }  // namespace fnd

@@ -155,7 +155,10 @@ private:
         } else if (ValueList* list = open_.back().container.list()) {
             list->push_back(std::move(v));
         } else {
-            (*open_.back().container.dict())[open_.back().key] = std::move(v);
+            // Members usually arrive in key order (JSON written from a dictionary): the end is the
+            // place to look first. A repeated key keeps its last value.
+            ValueDict& dict = *open_.back().container.dict();
+            dict.insert_or_assign(dict.end(), std::move(open_.back().key), std::move(v));
         }
     }
 
@@ -182,9 +185,9 @@ private:
 
 std::string Value::toJson() const { return toJsonValue(*this).dump(); }
 
-std::optional<Value> Value::fromJson(const std::string& text, const JsonLimits& limits) {
+std::optional<Value> Value::fromJson(std::string_view text, const JsonLimits& limits) {
     ValueBuilder builder(limits);
-    if (!nlohmann::json::sax_parse(text, &builder)) return std::nullopt;
+    if (!nlohmann::json::sax_parse(text.begin(), text.end(), &builder)) return std::nullopt;
     return builder.take();
 }
 

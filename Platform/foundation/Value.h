@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -84,8 +85,8 @@ public:
     };
     // nullopt for text that is not JSON, that goes over the limits, or that holds an integer
     // outside the signed 64-bit range or a number beyond the range of a double.
-    static std::optional<Value> fromJson(const std::string& text, const JsonLimits& limits);
-    static std::optional<Value> fromJson(const std::string& text) { return fromJson(text, JsonLimits{}); }
+    static std::optional<Value> fromJson(std::string_view text, const JsonLimits& limits);
+    static std::optional<Value> fromJson(std::string_view text) { return fromJson(text, JsonLimits{}); }
 
 private:
     Storage v_;

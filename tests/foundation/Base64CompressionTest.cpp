@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "Platform/foundation/Base64.h"
 #include "Platform/foundation/Compression.h"
 
@@ -59,6 +61,38 @@ TEST(Compression, RoundTripAndDamagedStreams) {
     corrupt[stream.size() - 1] ^= 0xff;  // Adler-32 trailer
     EXPECT_FALSE(fnd::Compression::inflate(corrupt));
     EXPECT_FALSE(fnd::Compression::inflate(stream, 100)) << "output limit";
+}
+
+// One inflater for stream after stream: each answers its own bytes, whatever came before it (a
+// stream far larger than its compressed size, a damaged one, one over the limit).
+TEST(Compression, AnInflaterTakesStreamAfterStream) {
+    const std::string large = std::string(200000, 'y') + "end";
+    fnd::Data damaged = fnd::Compression::compress(std::string("damaged"));
+    damaged[damaged.size() / 2] ^= 0xff;
+    struct Case {
+        fnd::Data stream;
+        std::optional<std::string> bytes;
+        std::size_t limit = 1u << 20;
+    };
+    const Case cases[] = {
+        {fnd::Compression::compress(std::string("{\"a\":1}")), "{\"a\":1}"},
+        {fnd::Compression::compress(large), large},
+        {damaged, std::nullopt},
+        {fnd::Compression::compress(std::string("short")), "short"},
+        {fnd::Compression::compress(large), std::nullopt, large.size() - 1},
+        {fnd::Compression::compress(large), large, large.size()},
+        {fnd::Compression::compress(std::string()), ""},
+    };
+    fnd::Inflater inflater;
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(row++);
+        const auto bytes = inflater.inflate(c.stream, c.limit);
+        ASSERT_EQ(bytes.has_value(), c.bytes.has_value());
+        if (bytes) {
+            EXPECT_EQ(std::string(*bytes), *c.bytes);
+        }
+    }
 }
 
 }  // namespace

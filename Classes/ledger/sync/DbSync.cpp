@@ -252,18 +252,48 @@ void storeHandledSequence(int n) {
     if (!store.run()) fnd::logf("Couldn't update lastUpdateSeq: %@ [%@].\n", store.sql(), store.errorText());
 }
 
-}  // namespace
+bool runKept(std::string_view sql, const char* message) {
+    WriteStatement statement(sql);
+    if (statement.run()) return true;
+    fnd::logf("%@: %@ [%@].\n", message, statement.sql(), statement.errorText());
+    return false;
+}
 
-bool DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
-    std::lock_guard lock(batchLock());
-    // One transaction for the batch, a savepoint for each write in it.
-    WriteBatch batch;
+// A savepoint around the whole received batch, inside the batch's transaction (the dispatcher's own,
+// or the one a caller's WriteBatch holds), so that a pass of it can be undone whoever holds that.
+// Released at the latest when it goes out of scope.
+class BatchSavepoint {
+public:
+    BatchSavepoint() { open_ = WriteBatch::isOpen() && runKept("SAVEPOINT received;", "Couldn't begin savepoint"); }
+    ~BatchSavepoint() { release(); }
+    BatchSavepoint(const BatchSavepoint&) = delete;
+    BatchSavepoint& operator=(const BatchSavepoint&) = delete;
+    bool ok() const { return open_; }
+    void undo() { runKept("ROLLBACK TO received;", "Couldn't roll back savepoint"); }
+    bool release() {
+        if (!open_) return true;
+        open_ = false;
+        return runKept("RELEASE received;", "Couldn't release savepoint");
+    }
+
+private:
+    bool open_ = false;
+};
+
+// What a pass over a batch's entries did.
+struct Pass {
+    int stored = 0;        // the number of the last operation handled
+    bool whole = true;     // not stopped at a write that failed for a passing reason
+    bool spoiled = false;  // a write left changes it could not undo (a pass without savepoints)
+};
+
+Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWrite) {
+    WriteTransaction::ReceivedBatch received(savepointPerWrite);
     DeviceKeys::BatchSenders senders;
+    SyncOperation::Decoder decoder;
     WriteTransaction::takePassingFailure();
     const bool debug = BVAppSettings::getDebugFlag();
-    bool whole = true;
-    // Only this loop stores sequence numbers while the batch runs: it reads the stored one once.
-    int stored = storedSequence();
+    Pass pass{stored};
     for (const fnd::Value& entry : entries) {
         const fnd::ValueList* pair = entry.list();
         std::optional<int> seq = pair && pair->size() == 2 ? SyncPayload::toInteger((*pair)[0]) : std::nullopt;
@@ -272,10 +302,10 @@ bool DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
             continue;
         }
         const int n = *seq;
-        if (stored >= n) continue;
+        if (pass.stored >= n) continue;
 
         const std::string* payload = (*pair)[1].string();
-        std::optional<fnd::Value> operation = payload ? SyncOperation::decode(*payload) : std::nullopt;
+        std::optional<fnd::Value> operation = payload ? decoder.decode(*payload) : std::nullopt;
         if (!operation) {
             fnd::logf("Couldn't decode payload (%d)", n);
             operation = fnd::Value(fnd::ValueDict{});
@@ -290,24 +320,54 @@ bool DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
             SyncOutbox::logContents(*operation);
         }
         WriteTransaction::takeStoredSequence();
-        applyOperation(*operation, n);
+        DbSync::applyOperation(*operation, n);
+        pass.spoiled = WriteTransaction::ReceivedBatch::spoiled();
         if (WriteTransaction::takePassingFailure()) {
             // Not handled: the number stays unstored, so the next download brings the operation again.
             fnd::logf("Stopped the batch at payload (%d): its write failed for a passing reason", n);
-            whole = false;
+            pass.whole = false;
             break;
         }
+        if (pass.spoiled) break;
         // A write that was done stored its number with its change; any other operation is handled here.
         if (n == -1) continue;
         if (WriteTransaction::takeStoredSequence() != n) storeHandledSequence(n);
-        stored = n;
+        pass.stored = n;
+    }
+    return pass;
+}
+
+}  // namespace
+
+// The batch is applied in one transaction, its writes first straight in it: a savepoint per write
+// costs more than the writes themselves. Should a write fail after it changed rows, that pass is
+// undone and the batch applied again with a savepoint for each write, so that a failing write
+// undoes only itself.
+bool DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
+    std::lock_guard lock(batchLock());
+    WriteBatch batch;
+    BatchSavepoint savepoint;
+    if (!savepoint.ok()) {
+        fnd::Log::write("Couldn't begin applying the downloaded batch");
+        return false;
+    }
+    const int stored = storedSequence();
+    Pass pass = applyEntries(entries, stored, false);
+    if (pass.spoiled) {
+        savepoint.undo();
+        StaleData::everything().clear();
+        HomeViewCache::clearAll();
+        // A write that failed for a passing reason would fail again: the batch comes again later.
+        if (!pass.whole) return false;
+        fnd::Log::write("Applying the downloaded batch again with a savepoint for each write");
+        pass = applyEntries(entries, stored, true);
     }
     // What was handled before a stop is kept: committed with its numbers.
-    if (batch.ok() && !batch.commit()) {
+    if (!savepoint.release() || (batch.ok() && !batch.commit())) {
         forgetWhatTheBatchChanged();
         return false;
     }
-    return whole;
+    return pass.whole;
 }
 
 // ---- Sync cycle ----

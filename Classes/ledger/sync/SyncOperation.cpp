@@ -65,12 +65,13 @@ std::optional<std::string> SyncOperation::encode(const fnd::Value& operation, bo
     return fnd::Base64::encode(fnd::Compression::compress(json), fnd::Base64::Alphabet::UrlSafe);
 }
 
-std::optional<fnd::Value> SyncOperation::decode(std::string_view payload) {
-    auto compressed = fnd::Base64::decode(payload, fnd::Base64::Alphabet::UrlSafe);
-    if (!compressed) return std::nullopt;
-    auto bytes = fnd::Compression::inflate(*compressed, kMaxPayloadJson);
-    if (!bytes) return std::nullopt;
-    auto value = fnd::Value::fromJson(std::string(bytes->begin(), bytes->end()), kPayloadLimits);
+std::optional<fnd::Value> SyncOperation::decode(std::string_view payload) { return Decoder().decode(payload); }
+
+std::optional<fnd::Value> SyncOperation::Decoder::decode(std::string_view payload) {
+    if (!fnd::Base64::decodeInto(payload, fnd::Base64::Alphabet::UrlSafe, compressed_)) return std::nullopt;
+    const auto json = inflater_.inflate(compressed_, kMaxPayloadJson);
+    if (!json) return std::nullopt;
+    auto value = fnd::Value::fromJson(*json, kPayloadLimits);
     if (!value || !value->isDict()) return std::nullopt;
     return value;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/foundation/Compression.h"
 #include "Platform/foundation/Value.h"
 
 class SyncOperation {
@@ -37,6 +38,16 @@ public:
     // The operation dictionary of a payload text; nullopt unless every step decodes and the JSON
     // is an object.
     static std::optional<fnd::Value> decode(std::string_view payload);
+
+    // Decodes payload after payload with the same buffers and inflate state (a received batch).
+    class Decoder {
+    public:
+        std::optional<fnd::Value> decode(std::string_view payload);
+
+    private:
+        fnd::Data compressed_;
+        fnd::Inflater inflater_;
+    };
 
 private:
     std::string name_;

@@ -17,6 +17,18 @@ bool passingFailure = false;
 int openWrites = 0;  // the writes in scope, nested ones included
 std::optional<int> committedSequence;
 
+// The ReceivedBatch that lives, if any.
+struct Received {
+    bool direct = false;  // its writes run without savepoints of their own
+    bool spoiled = false;
+};
+Received received;
+
+long long changedRows() {
+    sqlite3* handle = Utilities::theDateBase();
+    return handle ? sqlite3_total_changes(handle) : 0;
+}
+
 bool passes(int errorCode) {
     switch (errorCode & 0xff) {
         case SQLITE_BUSY:
@@ -38,6 +50,11 @@ bool passes(int errorCode) {
 // name - and its statements can be kept.
 WriteTransaction::WriteTransaction(bool needTrans) : owning_(needTrans), outermost_(openWrites++ == 0) {
     inSavepoint_ = !owning_ || WriteBatch::isOpen();
+    if (received.direct) {
+        direct_ = true;
+        changesAtStart_ = changedRows();
+        return;
+    }
     open_ = inSavepoint_ ? runKept("SAVEPOINT write;", "Couldn't begin savepoint")
                          : runKept("BEGIN TRANSACTION;", "Couldn't begin transaction");
     if (!open_) {
@@ -48,8 +65,15 @@ WriteTransaction::WriteTransaction(bool needTrans) : owning_(needTrans), outermo
 
 WriteTransaction::~WriteTransaction() {
     if (open_ && !committed_) rollBack();
+    if (direct_ && !committed_ && changedRows() != changesAtStart_) received.spoiled = true;
     --openWrites;
 }
+
+WriteTransaction::ReceivedBatch::ReceivedBatch(bool savepointPerWrite) { received = {!savepointPerWrite, false}; }
+
+WriteTransaction::ReceivedBatch::~ReceivedBatch() { received = {}; }
+
+bool WriteTransaction::ReceivedBatch::spoiled() { return received.spoiled; }
 
 bool WriteTransaction::runKept(std::string_view sql, const std::string& message) {
     WriteStatement statement(sql);
@@ -178,7 +202,8 @@ bool WriteTransaction::storeSequence(int lastUpdateSeq) {
 
 bool WriteTransaction::commit(const std::string& message) {
     if (!usable()) return false;
-    const bool done = inSavepoint_ ? runKept("RELEASE write;", message) : runKept("COMMIT TRANSACTION;", message);
+    const bool done =
+        direct_ || (inSavepoint_ ? runKept("RELEASE write;", message) : runKept("COMMIT TRANSACTION;", message));
     if (!done) return fail();
     committed_ = true;
     open_ = false;

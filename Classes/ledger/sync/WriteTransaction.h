@@ -19,6 +19,9 @@
 //
 // A new replicated row carries its origin in its INSERT: the statement names the columns "key,
 // deviceKey" first (see NewRow), so a row is written once.
+//
+// While a received batch is applied, its writes first run straight in the batch's transaction
+// (see ReceivedBatch).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,6 +105,22 @@ public:
     // not, so each operation writes its number once.
     static std::optional<int> takeStoredSequence();
 
+    // A received batch being applied, inside the transaction that holds the whole batch (one at a
+    // time, main thread only). Without a savepoint per write, its writes run straight in the
+    // batch's transaction: a savepoint copies every page a write changes before it changes it,
+    // again for every write, and costs more than the rows themselves. A write that ends uncommitted
+    // after it changed rows then cannot undo them alone: it marks the pass spoiled, and the
+    // dispatcher undoes the whole pass and applies the batch again with a savepoint per write.
+    class ReceivedBatch {
+    public:
+        explicit ReceivedBatch(bool savepointPerWrite);
+        ~ReceivedBatch();
+        ReceivedBatch(const ReceivedBatch&) = delete;
+        ReceivedBatch& operator=(const ReceivedBatch&) = delete;
+        // Whether a write of the pass left changes it could not undo.
+        static bool spoiled();
+    };
+
     // "COMMIT TRANSACTION;" (or the savepoint's release) when nothing failed.
     bool commit(const std::string& message = "Couldn't end transaction");
 
@@ -128,8 +147,10 @@ private:
     void rollBack();
 
     bool owning_;
-    bool inSavepoint_ = false;  // the write runs in a savepoint rather than a transaction of its own
-    bool open_ = false;         // a transaction or savepoint of our own is open on the connection
+    bool inSavepoint_ = false;      // the write runs in a savepoint rather than a transaction of its own
+    bool open_ = false;             // a transaction or savepoint of our own is open on the connection
+    bool direct_ = false;           // straight in a received batch's transaction (ReceivedBatch)
+    long long changesAtStart_ = 0;  // the connection's count of changed rows when a direct write began
     bool failed_ = false;
     bool committed_ = false;
     bool outermost_ = false;             // no other write of this thread was open when it began

@@ -358,4 +358,21 @@ TEST_F(DbSyncTest, ABatchIsOneTransactionInWhichAFailingWriteUndoesOnlyItself) {
     EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 3);
 }
 
+// A batch's writes first run without savepoints of their own. One that fails after it changed a row
+// (here its number, after its payee) cannot undo that alone: the batch is applied again with a
+// savepoint for each write, and of the failing write nothing stays.
+TEST_F(DbSyncTest, AWriteThatFailsAfterItChangedARowLeavesNothingAndTheRestOfTheBatchIsKept) {
+    run("CREATE TRIGGER refuse BEFORE UPDATE OF lastUpdateSeq ON SyncInfo WHEN NEW.lastUpdateSeq = 2 BEGIN "
+        "SELECT RAISE(ABORT, 'no'); END;");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(DbSync::applyDownloadedBatch({entry(1, *SyncOperation::encode(addPayee(1, "first"))),
+                                              entry(2, *SyncOperation::encode(addPayee(2, "second"))),
+                                              entry(3, *SyncOperation::encode(addPayee(3, "third")))}));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("again with a savepoint for each write"), std::string::npos) << log;
+    EXPECT_FALSE(transactionOpen());
+    EXPECT_EQ(column("SELECT name FROM Payee ORDER BY key;"), (std::vector<std::string>{"first", "third"}));
+    EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 3);
+}
+
 }  // namespace
