@@ -60,7 +60,7 @@ for i in "${!pids[@]}"; do
   status=0
   wait "${pids[$i]}" || status=$?
   echo "$name:"
-  grep -E '^(stat::|#[0-9]+ +DONE)' "$BUILD_DIR/fuzz/$name.log" || true
+  grep -aE '^(stat::|#[0-9]+ +DONE)' "$BUILD_DIR/fuzz/$name.log" || true
   if [ "$status" -ne 0 ]; then
     tail -60 "$BUILD_DIR/fuzz/$name.log"
     echo "$name failed; the input is kept as $BUILD_DIR/fuzz/$name-*"
