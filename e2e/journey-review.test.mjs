@@ -186,7 +186,9 @@ async function search(page, device, shot) {
 async function fromPayments(page, device, shot) {
   await openFromHome(page, device, 'Payees');
   await row(page, 'Épicerie du coin').click();
-  await row(page, 'Épicerie').click();
+  // The payee's own row says "Épicerie" too: the payment is tapped once its list is there.
+  await navbar(page, 'Payments').waitFor();
+  await row(page, 'Pain et fromage').click();
   await navbar(page, 'Update Expense').waitFor();
   await fieldShows(page, 'currencyAmount', '42.5');
   await padEnters(page, '45');
