@@ -80,6 +80,7 @@ async function calendar(page, device, shot) {
   assert.ok(await page.locator('[data-kind="label"]', { hasText: /^(Sun|Mon)$/ }).count() >= 1, 'the weekdays');
   await ringed(page, 3, 30, RED, "today's unpaid bill rings it red");
   await shot('calendar');
+  await settled(page, 3, 30);
   await tile(page, 3, 30).click();
   await rowShows(page, ['Stadtwerke', 'Overdue']);
   await field(page, 'nextButton').click();
