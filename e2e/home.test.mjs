@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 
 import { everyDevice, requireApp } from './lib/app.mjs';
 import {
-  artifacts, byLabel, byText, colouredPixelsShown, launchBrowser, requireBrowser, screenshot,
+  artifacts, byLabel, byText, colouredPixelsShown, inkedPixels, launchBrowser, requireBrowser, screenshot,
 } from './lib/browser.mjs';
 
 const playwright = requireBrowser();
@@ -29,30 +29,19 @@ const thisMonth = (() => {
   return `${d.toLocaleString('en-US', { month: 'short' })} ${d.getFullYear()}`;
 })();
 
-// The canvas of a web view's page once its chart exists: how many pixels it inked.
-async function inkedPixels(page, outlet, chart, canvasId) {
-  const element = page.locator(`[data-outlet="${outlet}"]`).first();
-  await element.waitFor();
-  const frame = await (await element.elementHandle()).contentFrame();
-  await frame.waitForFunction((name) => window[name] !== undefined, chart, { timeout: 15000 });
-  return frame.evaluate(({ name, id }) => {
-    const canvas = document.getElementById(id);
-    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    let n = 0;
-    for (let i = 3; i < pixels.length; i += 4) if (pixels[i] !== 0) n += 1;
-    return { n, labels: window[name].data.labels || [] };
-  }, { name: chart, id: canvasId });
-}
+// A web view's chart: the first element drawn for `outlet`.
+const inkedChart = (page, outlet, chart, canvasId) =>
+  inkedPixels(page.locator(`[data-outlet="${outlet}"]`).first(), chart, canvasId);
 
 async function homeDraws(page, device) {
   await navbarWith(page, 'Brivane').waitFor();
   // The figures: expenses of the cycle, income, and the initial budget standing in for a budget.
   for (const figure of ['$42.50', '$1,200.00', '$500.00']) await byText(page, figure).waitFor();
-  const trend = await inkedPixels(page, 'trendChart', 'trendChart', 'trend');
+  const trend = await inkedChart(page, 'trendChart', 'trendChart', 'trend');
   assert.equal(trend.labels.length, 6, 'six chart periods');
   assert.ok(trend.n > 1500, `the trend chart drew ${trend.n} pixels`);
   if (device !== 'tablet') {  // the tablet's gauge is below the fold in landscape
-    const gauge = await inkedPixels(page, 'gauge', 'gaugeChart', 'gauge');
+    const gauge = await inkedChart(page, 'gauge', 'gaugeChart', 'gauge');
     assert.ok(gauge.n > 500, `the gauge drew ${gauge.n} pixels`);
   }
   await page.waitForTimeout(300);  // icons
@@ -121,7 +110,7 @@ async function tabletFlows(page, device) {
   for (const turn of ['first', 'second']) {
     await page.getByText(/Rotate/).click();
     await page.locator('[data-outlet="gauge"]').first().waitFor();
-    const gauge = await inkedPixels(page, 'gauge', 'gaugeChart', 'gauge');
+    const gauge = await inkedChart(page, 'gauge', 'gaugeChart', 'gauge');
     assert.ok(gauge.n > 500, `the gauge drew ${gauge.n} pixels`);
     let shown = 0;
     for (let i = 0; i < 30 && shown < 500; ++i) {

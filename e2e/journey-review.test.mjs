@@ -8,7 +8,7 @@
 import assert from 'node:assert/strict';
 
 import { requireApp } from './lib/app.mjs';
-import { requireBrowser } from './lib/browser.mjs';
+import { inkedPixels, requireBrowser } from './lib/browser.mjs';
 import {
   alertButton, back, bar, choose, exactText, field, fieldShows, goHome, isTablet, journey, labelled, navbar,
   openFromHome, openFromMenu, padEnters, row, rowShows, tapOutside, typeInto,
@@ -46,29 +46,14 @@ const LEDGER = `
 
 const rowCount = (page, text) => page.locator('[data-kind="cell"]', { hasText: text }).count();
 
-// The canvas of a web view's page once its chart exists: how many pixels it inked, and its labels.
-async function inked(page, outlet, chart, canvasId) {
-  const element = field(page, outlet);
-  await element.waitFor();
-  const frame = await (await element.elementHandle()).contentFrame();
-  await frame.waitForFunction((name) => window[name] !== undefined, chart, { timeout: 15000 });
-  return frame.evaluate(({ name, id }) => {
-    const canvas = document.getElementById(id);
-    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    let n = 0;
-    for (let i = 3; i < pixels.length; i += 4) if (pixels[i] !== 0) n += 1;
-    return { n, labels: window[name].data.labels || [] };
-  }, { name: chart, id: canvasId });
-}
-
 async function home(page, device, shot) {
   await navbar(page, 'Brivane').waitFor();
   for (const figure of ['$79.75', '$1,200.00', '$500.00']) await exactText(page, figure).waitFor();
-  const trend = await inked(page, 'trendChart', 'trendChart', 'trend');
+  const trend = await inkedPixels(field(page, 'trendChart'), 'trendChart', 'trend');
   assert.equal(trend.labels.length, 6, 'six chart periods');
   assert.ok(trend.n > 1500, `the trend chart drew ${trend.n} pixels`);
   if (!isTablet(device)) {  // the tablet's gauge is below the fold in landscape
-    const gauge = await inked(page, 'gauge', 'gaugeChart', 'gauge');
+    const gauge = await inkedPixels(field(page, 'gauge'), 'gaugeChart', 'gauge');
     assert.ok(gauge.n > 500, `the gauge drew ${gauge.n} pixels`);
   }
   await shot('home');

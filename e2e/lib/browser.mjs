@@ -89,6 +89,21 @@ export const barButton = (page, title) => (title === '+'
   ? page.locator('[data-kind="baritem"]').filter({ has: page.locator('.sym[style*="SymbolAdd"]') })
   : page.locator('[data-kind="baritem"]', { hasText: title }));
 
+// The canvas `canvasId` in the web view `element` once its chart `chart` exists: how many pixels it
+// inked, and the chart's labels.
+export async function inkedPixels(element, chart, canvasId) {
+  await element.waitFor();
+  const frame = await (await element.elementHandle()).contentFrame();
+  await frame.waitForFunction((name) => window[name] !== undefined, chart, { timeout: 15000 });
+  return frame.evaluate(({ name, id }) => {
+    const canvas = document.getElementById(id);
+    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let n = 0;
+    for (let i = 3; i < pixels.length; i += 4) if (pixels[i] !== 0) n += 1;
+    return { n, labels: window[name].data.labels || [] };
+  }, { name: chart, id: canvasId });
+}
+
 // How many pixels of strong colour the page shows within `locator`'s box, read from a screenshot of
 // the page as it is drawn (not from a canvas's own buffer, which keeps its pixels whatever size or
 // place its frame has): what a person sees there.
