@@ -69,11 +69,7 @@ TEST_F(DbSyncCycleTest, AStartChecksTheVersionThenPollsOnTheBaseInterval) {
     settle();
     EXPECT_EQ(pollIn(), -1);
 
-    // On to the check, a second after the start, and no further: the poll's timer is set when the
-    // reply comes, and the clock must not move on while it is on its way.
-    advance(0.1 + 1e-6);
-    ASSERT_TRUE(pump([] { return pollIn() > 0; })) << "no reply to the version check";
-    settle();
+    startPolling(0.1 + 1e-6);
     EXPECT_NEAR(pollIn(), 15, 1e-3);
     const auto sent = proxy.requests();
     const std::vector<std::string> afterTheCheck(sent.end() - 4, sent.end());

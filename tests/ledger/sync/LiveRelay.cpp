@@ -217,8 +217,8 @@ void RelayTest::pumpFor(double seconds) {
     pump([] { return false; }, seconds);
 }
 
-void RelayTest::startPolling() {
-    fnd::RunLoop::main().advance(1.0);
+void RelayTest::startPolling(double toTheCheck) {
+    fnd::RunLoop::main().advance(toTheCheck);
     ASSERT_TRUE(pump([] { return pollIn() > 0; })) << "no reply to the version check";
     settle();
 }

@@ -92,8 +92,10 @@ protected:
     // What the service is started with.
     virtual std::vector<std::string> relayOptions() const { return {}; }
 
-    // The version check after a start, and the first poll: polling is under way.
-    static void startPolling();
+    // The version check after a start, and the first poll: polling is under way. The clock moves on
+    // `toTheCheck` seconds, to the check a second after the start, and no further while its reply is
+    // on its way: the poll's timer is set when the reply comes.
+    static void startPolling(double toTheCheck = 1.0);
     // The peer "PEER-AAA-1" creates the group Family (password "secret"); this device joins it.
     void joinFamily(Peer& primary);
     // Points the app's requests at another address (a proxy).
