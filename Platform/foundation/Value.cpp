@@ -1,11 +1,11 @@
 #include "Platform/foundation/Value.h"
 
-#include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "Platform/foundation/Base64.h"
+#include "Platform/foundation/JsonReader.h"
 
 namespace fnd {
 
@@ -100,95 +100,12 @@ nlohmann::json toJsonValue(const Value& v) {
         v.storage());
 }
 
-// Builds a Value straight from the parser's events, so no intermediate document is made and
-// nothing recurses: limits are checked as each value arrives and the first breach stops the parse.
-class ValueBuilder {
-public:
-    using json = nlohmann::json;
-
-    explicit ValueBuilder(const Value::JsonLimits& limits) : limits_(limits) {}
-
-    bool null() { return add(Value()); }
-    bool boolean(bool v) { return add(Value(v)); }
-    bool number_integer(json::number_integer_t v) { return add(Value(static_cast<long long>(v))); }
-    bool number_unsigned(json::number_unsigned_t v) {
-        if (v > static_cast<json::number_unsigned_t>(std::numeric_limits<std::int64_t>::max())) return false;
-        return add(Value(static_cast<long long>(v)));
-    }
-    bool number_float(json::number_float_t v, const json::string_t& raw) {
-        // The parser turns an integer too large for 64 bits into a real; it stays refused as an integer.
-        if (raw.find_first_of(".eE") == json::string_t::npos) return false;
-        if (!std::isfinite(v)) return false;  // beyond the range of a double
-        return add(Value(v));
-    }
-    bool string(json::string_t& v) { return add(Value(std::move(v))); }
-    bool binary(json::binary_t&) { return false; }
-    bool key(json::string_t& k) {
-        open_.back().key = std::move(k);
-        return true;
-    }
-    bool start_object(std::size_t) { return openContainer(Value(ValueDict{})); }
-    bool start_array(std::size_t) { return openContainer(Value(ValueList{})); }
-    bool end_object() { return closeContainer(); }
-    bool end_array() { return closeContainer(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
-
-    Value take() { return std::move(result_); }
-
-private:
-    struct Open {
-        Value container;
-        std::string key;  // of the next member when the container is an object
-    };
-
-    bool count() { return ++values_ <= limits_.maxValues; }
-
-    bool add(Value v) {
-        if (!count()) return false;
-        place(std::move(v));
-        return true;
-    }
-
-    void place(Value v) {
-        if (open_.empty()) {
-            result_ = std::move(v);
-        } else if (ValueList* list = open_.back().container.list()) {
-            list->push_back(std::move(v));
-        } else {
-            // Members usually arrive in key order (JSON written from a dictionary): the end is the
-            // place to look first. A repeated key keeps its last value.
-            ValueDict& dict = *open_.back().container.dict();
-            dict.insert_or_assign(dict.end(), std::move(open_.back().key), std::move(v));
-        }
-    }
-
-    bool openContainer(Value container) {
-        if (!count() || open_.size() >= limits_.maxDepth) return false;
-        open_.push_back({std::move(container), {}});
-        return true;
-    }
-
-    bool closeContainer() {
-        Value done = std::move(open_.back().container);
-        open_.pop_back();
-        place(std::move(done));
-        return true;
-    }
-
-    Value::JsonLimits limits_;
-    std::vector<Open> open_;
-    std::size_t values_ = 0;
-    Value result_;
-};
-
 }  // namespace
 
 std::string Value::toJson() const { return toJsonValue(*this).dump(); }
 
 std::optional<Value> Value::fromJson(std::string_view text, const JsonLimits& limits) {
-    ValueBuilder builder(limits);
-    if (!nlohmann::json::sax_parse(text.begin(), text.end(), &builder)) return std::nullopt;
-    return builder.take();
+    return JsonReader(text, limits).read();
 }
 
 }  // namespace fnd
