@@ -60,31 +60,35 @@ std::optional<Data> Base64::decode(std::string_view text, Alphabet alphabet) {
 bool Base64::decodeInto(std::string_view text, Alphabet alphabet, Data& out) {
     out.clear();
     if (text.size() % 4 != 0) return false;
+    if (text.empty()) return true;
     static const auto standard = reverseTable(Alphabet::Standard);
     static const auto urlSafe = reverseTable(Alphabet::UrlSafe);
     const auto& values = alphabet == Alphabet::UrlSafe ? urlSafe : standard;
+    auto value = [&](std::size_t i) { return values[static_cast<unsigned char>(text[i])]; };
 
-    size_t padding = 0;
-    if (!text.empty() && text.back() == '=') padding = text.size() >= 2 && text[text.size() - 2] == '=' ? 2 : 1;
-
-    out.reserve(text.size() / 4 * 3);
-    for (size_t i = 0; i < text.size(); i += 4) {
-        bool last = i + 4 == text.size();
-        unsigned n = 0;
-        for (size_t j = 0; j < 4; ++j) {
-            char c = text[i + j];
-            int v;
-            if (c == '=' && last && j >= 4 - padding)
-                v = 0;
-            else
-                v = values[static_cast<unsigned char>(c)];
-            if (v < 0) return false;
-            n = (n << 6) | static_cast<unsigned>(v);
-        }
-        out.push_back(static_cast<std::uint8_t>(n >> 16));
-        if (!last || padding < 2) out.push_back(static_cast<std::uint8_t>(n >> 8));
-        if (!last || padding < 1) out.push_back(static_cast<std::uint8_t>(n));
+    out.resize(text.size() / 4 * 3);
+    std::uint8_t* to = out.data();
+    auto put = [&](unsigned n) {
+        *to++ = static_cast<std::uint8_t>(n >> 16);
+        *to++ = static_cast<std::uint8_t>(n >> 8);
+        *to++ = static_cast<std::uint8_t>(n);
+    };
+    const std::size_t last = text.size() - 4;
+    for (std::size_t i = 0; i < last; i += 4) {
+        const int a = value(i), b = value(i + 1), c = value(i + 2), d = value(i + 3);
+        if ((a | b | c | d) < 0) return false;
+        put(static_cast<unsigned>(a << 18 | b << 12 | c << 6 | d));
     }
+    // Only the last four characters may end in padding.
+    const std::size_t padding = text[last + 3] != '=' ? 0 : text[last + 2] == '=' ? 2 : 1;
+    unsigned n = 0;
+    for (std::size_t j = 0; j < 4; ++j) {
+        const int v = j >= 4 - padding ? 0 : value(last + j);
+        if (v < 0) return false;
+        n = (n << 6) | static_cast<unsigned>(v);
+    }
+    put(n);
+    out.resize(out.size() - padding);
     return true;
 }
 
