@@ -240,16 +240,17 @@ void DbSync::applyOperation(const fnd::Value& operation, int lastUpdateSeq) {
 
 namespace {
 
-// The dispatcher reads and stores the sequence number for every operation of a batch: both kept
-// prepared.
+// The dispatcher reads the sequence number before a batch and stores it after: both kept prepared.
 int storedSequence() {
     WriteStatement read("SELECT lastUpdateSeq FROM SyncInfo;");
     return read.step() ? read->columnInt(0) : 0;
 }
 
-void storeHandledSequence(int n) {
+bool storeHandledSequence(int n) {
     WriteStatement store("UPDATE SyncInfo SET lastUpdateSeq = ?;", n);
-    if (!store.run()) fnd::logf("Couldn't update lastUpdateSeq: %@ [%@].\n", store.sql(), store.errorText());
+    if (store.run()) return true;
+    fnd::logf("Couldn't update lastUpdateSeq: %@ [%@].\n", store.sql(), store.errorText());
+    return false;
 }
 
 bool runKept(std::string_view sql, const char* message) {
@@ -319,7 +320,6 @@ Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWr
             fnd::logf("Payload (%d) Contents:", n);
             SyncOutbox::logContents(*operation);
         }
-        WriteTransaction::takeStoredSequence();
         DbSync::applyOperation(*operation, n);
         pass.spoiled = WriteTransaction::ReceivedBatch::spoiled();
         if (WriteTransaction::takePassingFailure()) {
@@ -329,12 +329,16 @@ Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWr
             break;
         }
         if (pass.spoiled) break;
-        // A write that was done stored its number with its change; any other operation is handled here.
-        if (n == -1) continue;
-        if (WriteTransaction::takeStoredSequence() != n) storeHandledSequence(n);
-        pass.stored = n;
+        // Handled, whether its write was done or skipped.
+        if (n != -1) pass.stored = n;
     }
     return pass;
+}
+
+void forgetThePass(BatchSavepoint& savepoint) {
+    savepoint.undo();
+    StaleData::everything().clear();
+    HomeViewCache::clearAll();
 }
 
 }  // namespace
@@ -354,15 +358,19 @@ bool DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
     const int stored = storedSequence();
     Pass pass = applyEntries(entries, stored, false);
     if (pass.spoiled) {
-        savepoint.undo();
-        StaleData::everything().clear();
-        HomeViewCache::clearAll();
+        forgetThePass(savepoint);
         // A write that failed for a passing reason would fail again: the batch comes again later.
         if (!pass.whole) return false;
         fnd::Log::write("Applying the downloaded batch again with a savepoint for each write");
         pass = applyEntries(entries, stored, true);
     }
-    // What was handled before a stop is kept: committed with its numbers.
+    // The number of the last operation handled, once for the batch, with its changes: without it
+    // they would be applied again with the next download.
+    if (pass.stored != stored && !storeHandledSequence(pass.stored)) {
+        forgetThePass(savepoint);
+        return false;
+    }
+    // What was handled before a stop is kept: committed with its number.
     if (!savepoint.release() || (batch.ok() && !batch.commit())) {
         forgetWhatTheBatchChanged();
         return false;

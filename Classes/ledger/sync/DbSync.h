@@ -38,9 +38,10 @@ public:
     // ---- Apply dispatcher ----
     // The apply step of a download reply: each entry a list [sequence number, payload text], in
     // server order, all under the DbSync lock. Entries at or below SyncInfo.lastUpdateSeq are
-    // skipped; every other number is stored after its entry, whatever the entry did - unless its
-    // write failed for a passing reason (WriteTransaction::takePassingFailure): the batch then
-    // stops there, leaving that number and the rest for the next download, and answers false.
+    // skipped; every other entry counts as handled, whatever it did, and the number of the last one
+    // handled is stored with the batch's changes - unless an entry's write failed for a passing
+    // reason (WriteTransaction::takePassingFailure): the batch then stops there, leaving that number
+    // and the rest for the next download, and answers false.
     static bool applyDownloadedBatch(const fnd::ValueList& entries);
     // Hands one decoded operation to the apply entry that its "Operation" names.
     static void applyOperation(const fnd::Value& operation, int lastUpdateSeq);

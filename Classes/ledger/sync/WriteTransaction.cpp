@@ -14,11 +14,10 @@
 namespace {
 
 bool passingFailure = false;
-int openWrites = 0;  // the writes in scope, nested ones included
-std::optional<int> committedSequence;
 
 // The ReceivedBatch that lives, if any.
 struct Received {
+    bool active = false;
     bool direct = false;  // its writes run without savepoints of their own
     bool spoiled = false;
 };
@@ -48,7 +47,7 @@ bool passes(int errorCode) {
 // Savepoints nest strictly (each write's scope ends before its caller's), and SQLite's RELEASE and
 // ROLLBACK TO name the most recent savepoint of a name, so every write's savepoint can share one
 // name - and its statements can be kept.
-WriteTransaction::WriteTransaction(bool needTrans) : owning_(needTrans), outermost_(openWrites++ == 0) {
+WriteTransaction::WriteTransaction(bool needTrans) : owning_(needTrans) {
     inSavepoint_ = !owning_ || WriteBatch::isOpen();
     if (received.direct) {
         direct_ = true;
@@ -66,10 +65,9 @@ WriteTransaction::WriteTransaction(bool needTrans) : owning_(needTrans), outermo
 WriteTransaction::~WriteTransaction() {
     if (open_ && !committed_) rollBack();
     if (direct_ && !committed_ && changedRows() != changesAtStart_) received.spoiled = true;
-    --openWrites;
 }
 
-WriteTransaction::ReceivedBatch::ReceivedBatch(bool savepointPerWrite) { received = {!savepointPerWrite, false}; }
+WriteTransaction::ReceivedBatch::ReceivedBatch(bool savepointPerWrite) { received = {true, !savepointPerWrite, false}; }
 
 WriteTransaction::ReceivedBatch::~ReceivedBatch() { received = {}; }
 
@@ -195,8 +193,7 @@ long long WriteTransaction::queryInt(const std::string& sql, const std::string& 
 }
 
 bool WriteTransaction::storeSequence(int lastUpdateSeq) {
-    if (lastUpdateSeq == -1) return !failed_;
-    storedSequence_ = lastUpdateSeq;
+    if (lastUpdateSeq == -1 || received.active) return !failed_;
     return execWith("UPDATE SyncInfo SET lastUpdateSeq = ?;", "Couldn't update lastUpdateSeq", lastUpdateSeq);
 }
 
@@ -207,8 +204,5 @@ bool WriteTransaction::commit(const std::string& message) {
     if (!done) return fail();
     committed_ = true;
     open_ = false;
-    if (outermost_ && storedSequence_) committedSequence = storedSequence_;
     return true;
 }
-
-std::optional<int> WriteTransaction::takeStoredSequence() { return std::exchange(committedSequence, std::nullopt); }

@@ -99,11 +99,9 @@ public:
     }
 
     // Stores a received operation's sequence number with the change; a local change (-1) stores none.
+    // While a received batch is applied, the batch stores the number of its last handled operation
+    // once, in the same transaction, instead.
     bool storeSequence(int lastUpdateSeq);
-    // The sequence number that the last outermost write to commit stored with its change, since the
-    // last call; the call clears it. The dispatcher stores a number itself only when the write did
-    // not, so each operation writes its number once.
-    static std::optional<int> takeStoredSequence();
 
     // A received batch being applied, inside the transaction that holds the whole batch (one at a
     // time, main thread only). Without a savepoint per write, its writes run straight in the
@@ -153,6 +151,4 @@ private:
     long long changesAtStart_ = 0;  // the connection's count of changed rows when a direct write began
     bool failed_ = false;
     bool committed_ = false;
-    bool outermost_ = false;             // no other write of this thread was open when it began
-    std::optional<int> storedSequence_;  // what storeSequence stored
 };

@@ -305,15 +305,15 @@ TEST_F(DbSyncTest, UnknownSenderGetsADeviceRowBeforeItsOperationIsApplied) {
     EXPECT_EQ(value(fnd::format("SELECT name FROM Payee WHERE deviceIdKey = %d AND deviceKey = 8;", key)), "Shop");
 }
 
-// Each received row is written once, with its origin key in it, and each operation's number once:
-// an update of a row just inserted, or a number stored twice, shows as a further changed row.
-TEST_F(DbSyncTest, AReceivedBatchWritesEachRowAndEachNumberOnce) {
+// Each received row is written once, with its origin key in it, and the batch's number once: an
+// update of a row just inserted, or a number stored again, shows as a further changed row.
+TEST_F(DbSyncTest, AReceivedBatchWritesEachRowOnceAndItsNumberOnce) {
     receive({addPayee(1, "Known sender")}, 1);
     sqlite3* handle = Utilities::theDateBase();
     const int before = sqlite3_total_changes(handle);
     fnd::Value unknown = operation("NoSuchOperation", kRemote);
     receive({addPayee(2, "Ann"), addPayee(3, "Bob"), unknown}, 2);
-    EXPECT_EQ(sqlite3_total_changes(handle) - before, 2 + 3) << "two rows, three numbers";
+    EXPECT_EQ(sqlite3_total_changes(handle) - before, 2 + 1) << "two rows, one number";
     EXPECT_EQ(column("SELECT name || '|' || deviceKey FROM Payee WHERE deviceKey > 1 ORDER BY key;"),
               (std::vector<std::string>{"Ann|2", "Bob|3"}));
     EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 4);
@@ -359,19 +359,42 @@ TEST_F(DbSyncTest, ABatchIsOneTransactionInWhichAFailingWriteUndoesOnlyItself) {
 }
 
 // A batch's writes first run without savepoints of their own. One that fails after it changed a row
-// (here its number, after its payee) cannot undo that alone: the batch is applied again with a
-// savepoint for each write, and of the failing write nothing stays.
+// (here a payee's deletion, whose bill may not go) cannot undo that alone: the batch is applied
+// again with a savepoint for each write, and of the failing write nothing stays.
 TEST_F(DbSyncTest, AWriteThatFailsAfterItChangedARowLeavesNothingAndTheRestOfTheBatchIsKept) {
-    run("CREATE TRIGGER refuse BEFORE UPDATE OF lastUpdateSeq ON SyncInfo WHEN NEW.lastUpdateSeq = 2 BEGIN "
-        "SELECT RAISE(ABORT, 'no'); END;");
+    receive({addPayee(1, "first"), addPayee(2, "second")}, 1);
+    run("INSERT INTO Bill(payeeKey, billType) SELECT key, 0 FROM Payee WHERE name = 'second';");
+    run("CREATE TRIGGER refuse BEFORE DELETE ON Bill BEGIN SELECT RAISE(ABORT, 'no'); END;");
+    fnd::Value deleteSecond = operation("DeletePayee", kRemote);
+    deleteSecond["deviceKey"] = 2;
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(DbSync::applyDownloadedBatch({entry(1, *SyncOperation::encode(addPayee(1, "first"))),
-                                              entry(2, *SyncOperation::encode(addPayee(2, "second"))),
-                                              entry(3, *SyncOperation::encode(addPayee(3, "third")))}));
+    EXPECT_TRUE(DbSync::applyDownloadedBatch({entry(3, *SyncOperation::encode(addPayee(3, "third"))),
+                                              entry(4, *SyncOperation::encode(deleteSecond)),
+                                              entry(5, *SyncOperation::encode(addPayee(5, "fifth")))}));
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("again with a savepoint for each write"), std::string::npos) << log;
     EXPECT_FALSE(transactionOpen());
-    EXPECT_EQ(column("SELECT name FROM Payee ORDER BY key;"), (std::vector<std::string>{"first", "third"}));
+    EXPECT_EQ(column("SELECT name FROM Payee ORDER BY key;"),
+              (std::vector<std::string>{"first", "second", "third", "fifth"}));
+    EXPECT_EQ(number("SELECT count(*) FROM Bill;"), 1);
+    EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 5);
+}
+
+// The batch's number is stored with its changes: when it cannot be, none of them stay, and the
+// batch comes again with the next download.
+TEST_F(DbSyncTest, ABatchWhoseNumberCannotBeStoredKeepsNoneOfItsChanges) {
+    receive({addPayee(1, "first")}, 1);
+    run("CREATE TRIGGER refuse BEFORE UPDATE OF lastUpdateSeq ON SyncInfo BEGIN SELECT RAISE(ABORT, 'no'); END;");
+    const fnd::ValueList batch{entry(2, *SyncOperation::encode(addPayee(2, "second"))),
+                               entry(3, *SyncOperation::encode(addPayee(3, "third")))};
+    EXPECT_FALSE(DbSync::applyDownloadedBatch(batch));
+    EXPECT_FALSE(transactionOpen());
+    EXPECT_EQ(column("SELECT name FROM Payee ORDER BY key;"), std::vector<std::string>{"first"});
+    EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 1);
+
+    run("DROP TRIGGER refuse;");
+    EXPECT_TRUE(DbSync::applyDownloadedBatch(batch));
+    EXPECT_EQ(column("SELECT name FROM Payee ORDER BY key;"), (std::vector<std::string>{"first", "second", "third"}));
     EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 3);
 }
 
