@@ -16,9 +16,15 @@ struct KeptStatement {
     bool inUse = false;
 };
 
+// Looks a text up without a copy of it.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
 struct Cache {
     sqlite3* connection = nullptr;  // the connection the kept statements were prepared on
-    std::unordered_map<std::string, KeptStatement> statements;
+    std::unordered_map<std::string, KeptStatement, TextHash, std::equal_to<>> statements;
 };
 
 Cache& cache() {
@@ -42,20 +48,25 @@ double asWrittenWithSixDecimals(double value) {
 
 }  // namespace
 
-WriteStatement::WriteStatement(Kept, std::string_view sql) : sql_(sql) {
+WriteStatement::WriteStatement(Kept, std::string_view sql) {
     sqlite3* handle = Utilities::theDateBase();
     Cache& c = cache();
     if (c.connection != handle) {
         forgetUnused(c);
         c.connection = handle;
     }
-    auto [entry, added] = c.statements.try_emplace(sql_);
+    auto entry = c.statements.find(sql);
+    const bool added = entry == c.statements.end();
+    if (added) entry = c.statements.emplace(std::string(sql), KeptStatement{}).first;
     KeptStatement& kept = entry->second;
-    if (added || !kept.statement->ok()) kept.statement = std::make_unique<fnd::SqlStatement>(handle, sql_);
+    if (added || !kept.statement->ok()) kept.statement = std::make_unique<fnd::SqlStatement>(handle, entry->first);
     if (kept.inUse) {
-        own_ = std::make_unique<fnd::SqlStatement>(handle, sql_);
+        ownSql_ = entry->first;
+        own_ = std::make_unique<fnd::SqlStatement>(handle, ownSql_);
         statement_ = own_.get();
     } else {
+        // The kept entry stays while it is in use: its text serves as ours.
+        sql_ = &entry->first;
         kept.inUse = true;
         inUse_ = &kept.inUse;
         statement_ = kept.statement.get();

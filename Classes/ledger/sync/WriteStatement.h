@@ -51,7 +51,7 @@ public:
     bool run();
     bool failed() const;
     std::string errorText() const;
-    const std::string& sql() const { return sql_; }
+    const std::string& sql() const { return *sql_; }
 
     fnd::SqlStatement* operator->() { return statement_; }
 
@@ -89,7 +89,8 @@ private:
     void bindNull(int index);
     void fail(const std::string& why);
 
-    std::string sql_;
+    std::string ownSql_;                      // the text of a nested use's statement
+    const std::string* sql_ = &ownSql_;       // the text: the kept statement's, or ownSql_
     fnd::SqlStatement* statement_ = nullptr;  // the kept one, or own_
     std::unique_ptr<fnd::SqlStatement> own_;  // a nested use's statement
     bool* inUse_ = nullptr;                   // the kept statement's mark
