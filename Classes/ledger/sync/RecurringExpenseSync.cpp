@@ -150,15 +150,16 @@ int RecurringExpenseSync::addRecurringExpenseInternal(int subCatKey, const std::
     const auto amountSql = RecurringWrites::amountNumber(amount, "Couldn't add recurring expense");
     if (!amountSql) return 0;
     WriteTransaction tx;
-    const long long catKey = categoryOf(tx, subCatKey);
+    // The subcategory's category is looked up by the INSERT itself (0 when it has none).
     const int key = tx.insertRowWith(
         ReplicatedTable::RecurringExpense,
         "INSERT INTO RecurringExpense (key, deviceKey, subCatKey, catKey, amount, timesAYear, nextGenDate, endDate, "
-        "generateNow, modulus, payFrom, payee, deviceIdKey, currency, currencyAmount, startDate) VALUES(?, ?, ?, ?, ?, "
-        "?, date(?), date(?), ?, 0, ?, ?, ?, ?, ?, date(?));",
-        "Couldn't add recurring expense", deviceKey, subCatKey, catKey, WriteStatement::Number{amountSql->str()},
-        timesAYear, nextGenDate, endDate, RecurringWrites::flag(generateNow), payFrom, payee, deviceIdKey, currency,
-        currencyAmount, nextGenDate);
+        "generateNow, modulus, payFrom, payee, deviceIdKey, currency, currencyAmount, startDate) VALUES(?, ?, ?3, "
+        "coalesce((SELECT catKey FROM SubCategory WHERE key = ?3), 0), ?, ?, date(?), date(?), ?, 0, ?, ?, ?, ?, ?, "
+        "date(?));",
+        "Couldn't add recurring expense", deviceKey, subCatKey, WriteStatement::Number{amountSql->str()}, timesAYear,
+        nextGenDate, endDate, RecurringWrites::flag(generateNow), payFrom, payee, deviceIdKey, currency, currencyAmount,
+        nextGenDate);
     tx.storeSequence(lastUpdateSeq);
     return tx.commit() ? key : 0;
 }
