@@ -96,17 +96,63 @@ void BM_BareSqlSamePages(benchmark::State& state) {
 }
 BENCHMARK(BM_BareSqlSamePages)->Unit(benchmark::kMillisecond);
 
+// The bare limit for paging from the last row read: the same 100 pages through plain SQL, each page
+// found in the index from the last row of the page before (its date, time stamp and key, bound)
+// instead of by OFFSET. The generated rows all have a date and a time stamp.
+void BM_BareSqlSamePagesFromLastRow(benchmark::State& state) {
+    auto& ledger = ledgerOnce();
+    const int pageSize = TransactionViewController2::pageSize();
+    const std::string first = fnd::sql(
+        "SELECT key, accountKey, transType, transKey, transAmount, transDate, checked, timeStamp FROM AccountTrans "
+        "WHERE accountKey = %d and transDate <= date('now', 'localtime') ORDER BY %@ LIMIT %d;",
+        ledger.account->key, fnd::SqlFragment(AccountRegister::kNewestFirst), pageSize);
+    const std::string next = fnd::sql(
+        "SELECT key, accountKey, transType, transKey, transAmount, transDate, checked, timeStamp FROM AccountTrans "
+        "WHERE accountKey = %d AND transDate <= min(?1, date('now', 'localtime')) AND NOT (transDate = ?1 "
+        "AND (timeStamp > ?2 OR (timeStamp = ?2 AND key >= ?3))) ORDER BY %@ LIMIT %d;",
+        ledger.account->key, fnd::SqlFragment(AccountRegister::kNewestFirst), pageSize);
+    const double start = cpuSeconds();
+    for (auto _ : state) {
+        double sum = 0;
+        std::string date, stamp;
+        std::int64_t key = 0;
+        for (int page = 0; page <= TransactionViewController2::kLastPageIndex; ++page) {
+            fnd::SqlStatement rows(Utilities::theDateBase(), page == 0 ? first : next);
+            if (page > 0) {
+                rows.bind(1, date);
+                rows.bind(2, stamp);
+                rows.bind(3, key);
+            }
+            while (rows.step()) {
+                sum += rows.columnDouble(4) + rows.columnInt(0);
+                key = rows.columnInt64(0);
+                date = rows.columnText(5);
+                stamp = rows.columnText(7);
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    const double seconds = (cpuSeconds() - start) / static_cast<double>(state.iterations());
+    state.counters["cpu ms"] = seconds * 1000;
+}
+BENCHMARK(BM_BareSqlSamePagesFromLastRow)->Unit(benchmark::kMillisecond);
+
 // Where the register's time goes: the same pages read as the register reads them (rows, balances,
-// captions and check marks), without drawing them.
+// captions and check marks; each page after the last row of the one before), without drawing them.
 void BM_RegisterPagesReadOnly(benchmark::State& state) {
     auto& ledger = ledgerOnce();
     const int pageSize = TransactionViewController2::pageSize();
     for (auto _ : state) {
         double running = 0;
+        std::vector<AccountTrans> rows;
         for (int page = 0; page <= TransactionViewController2::kLastPageIndex; ++page) {
-            std::vector<AccountTrans> rows;
             std::vector<AccountRegister::Labels> labels;
-            AccountRegister::readPage(ledger.account->key, false, pageSize, page, running, rows, labels);
+            const int lastRow = rows.empty() ? 0 : rows.back().key;
+            rows.clear();
+            if (page == 0)
+                AccountRegister::readPage(ledger.account->key, false, pageSize, 0, running, rows, labels);
+            else
+                AccountRegister::readPageAfter(ledger.account->key, false, pageSize, lastRow, running, rows, labels);
             benchmark::DoNotOptimize(labels.data());
         }
     }

@@ -2,7 +2,10 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <unordered_map>
 
 #include "Classes/ledger/core/AccountBalanceCache.h"
 #include "Classes/ledger/core/Utilities.h"
@@ -46,9 +49,9 @@ void walk(AccountTrans& row, double& running) {
     if (AccountRegister::isFundsIn(type)) running -= row.transAmount;
 }
 
-fnd::SqlFragment upToToday(bool listFuture) {
-    return fnd::SqlFragment(listFuture ? "" : " and transDate <= date('now', 'localtime')");
-}
+constexpr const char* kUpToTodayFilter = " and transDate <= date('now', 'localtime')";
+
+fnd::SqlFragment upToToday(bool listFuture) { return fnd::SqlFragment(listFuture ? "" : kUpToTodayFilter); }
 
 // Hands the first row of a look-up by one key to `use`; false when there is none or the look-up failed
 // (logged). Every row of a page runs the same few look-ups, so their statements are kept prepared.
@@ -74,18 +77,22 @@ std::string withName(const char* direction, const std::string& name) {
     return fnd::format("%@ %@", L(direction), name);
 }
 
-// An expense's captions from a row holding, from column `first` on: isCategorySplit, subcatKey, the
-// category's name, notes, payeeKey and the payee's name.
-AccountRegister::Caption expenseCaptionFrom(const fnd::SqlStatement& expense, int first) {
+// An expense's captions from a row holding, from column `first` on: isCategorySplit, subcatKey, notes
+// and payeeKey; the names of the subcategory and the payee are asked for by key when they are shown.
+template <class SubcategoryName, class PayeeName>
+AccountRegister::Caption expenseCaptionFrom(const fnd::SqlStatement& expense, int first,
+                                            const SubcategoryName& subcategory, const PayeeName& payee) {
     AccountRegister::Caption caption{L("Missing Category"), ""};
+    const int subcatKey = expense.columnInt(first + 1);
     if (expense.columnText(first) == "Y")
         caption.title = L("Split Categories");
-    else if (expense.columnInt(first + 1) > 0)
-        caption.title = expense.columnText(first + 2);
-    caption.detail = expense.columnText(first + 3);
-    if (expense.columnInt(first + 4) > 0) {
+    else if (subcatKey > 0)
+        caption.title = subcategory(subcatKey);
+    caption.detail = expense.columnText(first + 2);
+    const int payeeKey = expense.columnInt(first + 3);
+    if (payeeKey > 0) {
         if (caption.detail.empty()) caption.detail = caption.title;
-        caption.title = expense.columnText(first + 5);
+        caption.title = payee(payeeKey);
     }
     return caption;
 }
@@ -93,10 +100,55 @@ AccountRegister::Caption expenseCaptionFrom(const fnd::SqlStatement& expense, in
 AccountRegister::Caption expenseCaption(int key) {
     AccountRegister::Caption caption{L("Missing Category"), ""};
     withFirstRow(
-        "SELECT E.isCategorySplit, E.subcatKey, S.name, E.notes, E.payeeKey, P.name FROM Expense E LEFT "
+        "SELECT E.isCategorySplit, E.subcatKey, E.notes, E.payeeKey, S.name, P.name FROM Expense E LEFT "
         "JOIN SubCategory S ON S.key = E.subcatKey LEFT JOIN Payee P ON P.key = E.payeeKey WHERE E.key = ?;",
-        key, [&](const fnd::SqlStatement& expense) { caption = expenseCaptionFrom(expense, 0); });
+        key, [&](const fnd::SqlStatement& expense) {
+            caption = expenseCaptionFrom(
+                expense, 0, [&](int) { return expense.columnText(4); }, [&](int) { return expense.columnText(5); });
+        });
     return caption;
+}
+
+// The names of subcategories, payees and accounts that a page's rows show. The pages of one account
+// show the same few names again and again, so each is looked up once and kept for as long as the
+// ledger's change count holds on the same connection; any write forgets them all.
+class KeptNames {
+public:
+    std::string subcategory(int key) {
+        return name(subcategories_, "SELECT name FROM SubCategory WHERE key = ?;", key);
+    }
+    std::string payee(int key) { return name(payees_, "SELECT name FROM Payee WHERE key = ?;", key); }
+    std::string account(int key) { return name(accounts_, "SELECT name FROM Account WHERE key = ?;", key); }
+
+private:
+    using Names = std::unordered_map<int, std::string>;
+
+    std::string name(Names& names, const char* sql, int key) {
+        forgetAfterAChange();
+        auto found = names.find(key);
+        if (found == names.end()) found = names.emplace(key, single(sql, key)).first;
+        return found->second;
+    }
+
+    void forgetAfterAChange() {
+        sqlite3* handle = Utilities::theDateBase();
+        const long long changes = AccountRegister::ledgerChanges();
+        if (handle == handle_ && changes == changes_) return;
+        handle_ = handle;
+        changes_ = changes;
+        subcategories_.clear();
+        payees_.clear();
+        accounts_.clear();
+    }
+
+    sqlite3* handle_ = nullptr;
+    long long changes_ = -1;
+    Names subcategories_, payees_, accounts_;
+};
+
+KeptNames& keptNames() {
+    static KeptNames names;
+    return names;
 }
 
 // A transfer's captions, by the name of the account on its other side.
@@ -129,47 +181,145 @@ AccountTrans rowFrom(const fnd::SqlStatement& rows) {
     return row;
 }
 
-// A page of the register with what its rows show, in one query: the page's rows are found in the
-// register index first, so only they are joined to their entries. Columns: the row (0-6), whether an
-// expense is behind it (7), the expense's caption columns (8-13, see expenseCaptionFrom), an income's
-// name and notes (14, 15) and the name of a transfer's other account (16). A missing transfer looks
-// up account 0, as a look-up by the row's own statement does.
-std::string pageSql(const char* upToTodayFilter) {
-    return std::string(
-               "SELECT A.key, A.accountKey, A.transType, A.transKey, A.transAmount, A.transDate, A.checked, "
-               "E.key IS NOT NULL, E.isCategorySplit, E.subcatKey, S.name, E.notes, E.payeeKey, P.name, I.name, "
-               "I.notes, N.name FROM (SELECT key, accountKey, transType, transKey, transAmount, transDate, checked, "
-               "timeStamp FROM AccountTrans WHERE accountKey = ?") +
-           upToTodayFilter + " ORDER BY " + AccountRegister::kNewestFirst +
-           " LIMIT ? OFFSET ?) A "
-           "LEFT JOIN Expense E ON A.transType = 1 AND E.key = A.transKey "
-           "LEFT JOIN SubCategory S ON S.key = E.subcatKey "
-           "LEFT JOIN Payee P ON P.key = E.payeeKey "
-           "LEFT JOIN Income I ON A.transType = 2 AND I.key = A.transKey "
-           "LEFT JOIN Transfer T ON A.transType IN (3, 4) AND T.key = A.transKey "
-           "LEFT JOIN Account N ON N.key = CASE A.transType WHEN 3 THEN ifnull(T.toAccount, 0) "
-           "WHEN 4 THEN ifnull(T.fromAccount, 0) WHEN 7 THEN A.transKey WHEN 8 THEN A.transKey END "
-           "ORDER BY A.transDate DESC, A.timeStamp DESC, A.key DESC;";
+// A page of the register with what its rows show, in one query: the page's rows (`pageRows`, the
+// register's columns and timeStamp, at most the bound page size, the last parameter) are found in the
+// register index first, so only they are joined to their entries, and each only to the table its type
+// names. Columns: the row (0-6), whether an expense is behind it (7), the expense's caption columns
+// (8-11, see expenseCaptionFrom), an income's name and notes (12, 13), the key of the account a
+// transfer names (14) and the row's time stamp (15). A missing transfer names account 0, as a look-up
+// by the row's own statement does. The rows come in the order of `pageRows`; PageOrder makes sure.
+std::string pageSql(const std::string& pageRows, const char* pageSizeParameter) {
+    return "SELECT A.key, A.accountKey, A.transType, A.transKey, A.transAmount, A.transDate, A.checked, "
+           "E.key IS NOT NULL, E.isCategorySplit, E.subcatKey, E.notes, E.payeeKey, I.name, I.notes, "
+           "CASE A.transType WHEN 3 THEN ifnull(T.toAccount, 0) WHEN 4 THEN ifnull(T.fromAccount, 0) "
+           "WHEN 7 THEN A.transKey WHEN 8 THEN A.transKey END, A.timeStamp FROM (" +
+           pageRows +
+           ") A "
+           "LEFT JOIN Expense E ON E.key = CASE A.transType WHEN 1 THEN A.transKey END "
+           "LEFT JOIN Income I ON I.key = CASE A.transType WHEN 2 THEN A.transKey END "
+           "LEFT JOIN Transfer T ON T.key = CASE WHEN A.transType IN (3, 4) THEN A.transKey END LIMIT " +
+           pageSizeParameter + ";";
 }
 
-const std::string& pageSql(bool listFuture) {
-    static const std::string all = pageSql(""), upToToday = pageSql(" and transDate <= date('now', 'localtime')");
+// A column's value with its storage class; the classes in the order SQLite sorts them.
+struct Value {
+    enum Kind { Null, Number, Text, Other } kind = Null;
+    double real = 0;
+    std::int64_t integer = 0;
+    std::string text;
+};
+
+// Where a row stands in the register's order (kNewestFirst), compared as SQLite compares the values:
+// NULL first, then numbers by value, then text by its bytes (then anything else). The page query
+// sorts its rows before they are joined to their entries; the join keeps that order in practice,
+// and a page that came back otherwise is put in order here rather than trusted.
+class PageOrder {
+public:
+    struct Place {
+        Value date, stamp;
+        std::int64_t key = 0;
+    };
+
+    static Place of(const fnd::SqlStatement& page, int dateColumn, int stampColumn) {
+        return {valueOf(page, dateColumn), valueOf(page, stampColumn), page.columnInt64(0)};
+    }
+    // Whether `a` comes before `b`, newest first.
+    static bool before(const Place& a, const Place& b) {
+        if (const int c = compare(a.date, b.date)) return c > 0;
+        if (const int c = compare(a.stamp, b.stamp)) return c > 0;
+        return a.key > b.key;
+    }
+
+private:
+    static Value valueOf(const fnd::SqlStatement& page, int column) {
+        sqlite3_stmt* stmt = page.get();
+        Value value;
+        switch (sqlite3_column_type(stmt, column)) {
+            case SQLITE_NULL:
+                return value;
+            case SQLITE_INTEGER:
+            case SQLITE_FLOAT:
+                value.kind = Value::Number;
+                value.real = sqlite3_column_double(stmt, column);
+                value.integer = sqlite3_column_int64(stmt, column);
+                return value;
+            default:
+                value.kind = sqlite3_column_type(stmt, column) == SQLITE_TEXT ? Value::Text : Value::Other;
+                value.text = page.columnText(column);
+                return value;
+        }
+    }
+    static int compare(const Value& a, const Value& b) {
+        if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
+        if (a.kind == Value::Number) {
+            if (a.real != b.real) return a.real < b.real ? -1 : 1;
+            return a.integer == b.integer ? 0 : (a.integer < b.integer ? -1 : 1);
+        }
+        const int c = a.text.compare(b.text);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+};
+
+constexpr const char* kPageColumns =
+    "SELECT key, accountKey, transType, transKey, transAmount, transDate, checked, timeStamp FROM AccountTrans ";
+
+// The page that starts a number of rows into the register. Parameters: account, page size, rows before.
+std::string pageByCountText(const char* upToTodayFilter) {
+    return pageSql(std::string(kPageColumns) + "WHERE accountKey = ?1" + upToTodayFilter + " ORDER BY " +
+                       AccountRegister::kNewestFirst + " LIMIT ?2 OFFSET ?3",
+                   "?2");
+}
+
+// The page that follows a row of the register, found from that row in the register index rather than
+// by walking every row before it. Parameters: account (?1), the key of the row (?2), page size (?3).
+// The row must still stand as it did when it was read. In the register's order dated rows come
+// first, newest first, then the undated ones; within a day or among the undated rows, the newest time
+// stamp first, then those without one, and the later key first. So the page is the rows dated up to
+// the row's day that do not come before it, followed by the undated rows that do not.
+std::string pageAfterRowText(bool listFuture) {
+    const std::string day = "(SELECT transDate FROM AccountTrans WHERE key = ?2)";
+    const std::string stamp = "(SELECT timeStamp FROM AccountTrans WHERE key = ?2)";
+    // Whether a row of the same day (or undated, as the row is) comes no later than the row itself.
+    const std::string notAfter = "(CASE WHEN timeStamp IS NULL THEN " + stamp + " IS NULL AND key >= ?2 ELSE " + stamp +
+                                 " IS NULL OR timeStamp > " + stamp + " OR (timeStamp = " + stamp +
+                                 " AND key >= ?2) END)";
+    const std::string order = std::string(" ORDER BY ") + AccountRegister::kNewestFirst + " LIMIT ?3";
+    // One upper bound for the dates, so that the index search starts at the row's day; with two the
+    // search would start at today's and walk every newer row.
+    const std::string upTo = listFuture ? day : "min(" + day + ", date('now', 'localtime'))";
+    const std::string dated = std::string(kPageColumns) + "WHERE accountKey = ?1 AND transDate <= " + upTo +
+                              " AND NOT (transDate = " + day + " AND " + notAfter + ")" + order;
+    const std::string undated = std::string(kPageColumns) + "WHERE accountKey = ?1 AND transDate IS NULL" +
+                                upToToday(listFuture).str() + " AND NOT (" + day + " IS NULL AND " + notAfter + ")" +
+                                order;
+    return pageSql("SELECT * FROM (" + dated + ") UNION ALL SELECT * FROM (" + undated + ")", "?3");
+}
+
+const std::string& pageByCountSql(bool listFuture) {
+    static const std::string all = pageByCountText(""), upToToday = pageByCountText(kUpToTodayFilter);
+    return listFuture ? all : upToToday;
+}
+
+const std::string& pageAfterRowSql(bool listFuture) {
+    static const std::string all = pageAfterRowText(true), upToToday = pageAfterRowText(false);
     return listFuture ? all : upToToday;
 }
 
 AccountRegister::Caption pageRowCaption(const AccountTrans& row, const fnd::SqlStatement& page) {
     const int type = static_cast<int>(row.transType);
+    KeptNames& names = keptNames();
     switch (type) {
         case 1:
-            return page.columnInt(7) ? expenseCaptionFrom(page, 8)
-                                     : AccountRegister::Caption{L("Missing Category"), ""};
+            if (!page.columnInt(7)) return {L("Missing Category"), ""};
+            return expenseCaptionFrom(
+                page, 8, [&](int key) { return names.subcategory(key); }, [&](int key) { return names.payee(key); });
         case 2:
-            return {page.columnText(14), page.columnText(15)};
+            return {page.columnText(12), page.columnText(13)};
         case 3:
         case 4:
         case 7:
         case 8:
-            return transferCaption(type, page.columnText(16));
+            return transferCaption(type, names.account(page.columnInt(14)));
         default:
             return balanceCaption(type);
     }
@@ -239,15 +389,38 @@ long long AccountRegister::ledgerChanges() {
 
 bool AccountRegister::readPage(int accountKey, bool listFuture, int pageSize, int pageIndex, double& running,
                                std::vector<AccountTrans>& out, std::vector<Labels>& labels) {
-    WriteStatement page(pageSql(listFuture), accountKey, pageSize, pageIndex * pageSize);
+    WriteStatement page(pageByCountSql(listFuture), accountKey, pageSize, pageIndex * pageSize);
+    return readPageRows(page, running, out, labels);
+}
+
+bool AccountRegister::readPageAfter(int accountKey, bool listFuture, int pageSize, int lastRowKey, double& running,
+                                    std::vector<AccountTrans>& out, std::vector<Labels>& labels) {
+    WriteStatement page(pageAfterRowSql(listFuture), accountKey, lastRowKey, pageSize);
+    return readPageRows(page, running, out, labels);
+}
+
+bool AccountRegister::readPageRows(WriteStatement& page, double& running, std::vector<AccountTrans>& out,
+                                   std::vector<Labels>& labels) {
+    struct Read {
+        PageOrder::Place place;
+        AccountTrans row;
+        Labels labels;
+    };
+    std::vector<Read> read;
     while (page.step()) {
         const fnd::SqlStatement& columns = *page.operator->();
         AccountTrans row = rowFrom(columns);
-        walk(row, running);
         const int type = static_cast<int>(row.transType);
         const bool movement = isFundsIn(type) || isFundsOut(type);
-        labels.push_back({pageRowCaption(row, columns), movement && columns.columnText(6) == "Y"});
-        out.push_back(std::move(row));
+        Labels shown{pageRowCaption(row, columns), movement && columns.columnText(6) == "Y"};
+        read.push_back({PageOrder::of(columns, 5, 15), std::move(row), std::move(shown)});
+    }
+    const auto newestFirst = [](const Read& a, const Read& b) { return PageOrder::before(a.place, b.place); };
+    if (!std::is_sorted(read.begin(), read.end(), newestFirst)) std::sort(read.begin(), read.end(), newestFirst);
+    for (Read& r : read) {
+        walk(r.row, running);
+        out.push_back(std::move(r.row));
+        labels.push_back(std::move(r.labels));
     }
     if (!page.failed()) return true;
     fnd::logf("Couldn't read a page of the account register [%@].", page.errorText());

@@ -8,6 +8,8 @@
 #include "Classes/ledger/core/AccountTrans.h"
 #include "Classes/ledger/core/BVAccount.h"
 
+class WriteStatement;
+
 class AccountRegister {
 public:
     // Codes of the two rows that exist only on screen.
@@ -56,6 +58,11 @@ public:
     // page's captions and check marks come from the same query, one Labels for each row appended.
     static bool readPage(int accountKey, bool listFuture, int pageSize, int pageIndex, double& running,
                          std::vector<AccountTrans>& out, std::vector<Labels>& labels);
+    // The same for the page that follows the row `lastRowKey`, the last row of the page before: found
+    // from that row without walking the rows before it, so the row must stand as it was read (the
+    // ledger's change count unchanged since).
+    static bool readPageAfter(int accountKey, bool listFuture, int pageSize, int lastRowKey, double& running,
+                              std::vector<AccountTrans>& out, std::vector<Labels>& labels);
 
     // Whether the expense, income or transfer behind a row is there. Only a row whose entry is missing
     // by its key is an orphan; a look-up that fails says so and is never taken for a missing entry.
@@ -66,4 +73,8 @@ public:
 
     static bool isFundsIn(int transType) { return transType == 2 || transType == 4 || transType == 8; }
     static bool isFundsOut(int transType) { return transType == 1 || transType == 3 || transType == 7; }
+
+private:
+    static bool readPageRows(WriteStatement& page, double& running, std::vector<AccountTrans>& out,
+                             std::vector<Labels>& labels);
 };

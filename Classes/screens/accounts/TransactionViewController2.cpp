@@ -41,16 +41,23 @@ void TransactionViewController2::setupItems() {
     if (AccountRegister::ledgerChanges() != pageStartsChanges_) pageStarts_.clear();
     pageStartsChanges_ = AccountRegister::ledgerChanges();
     const auto page = static_cast<std::size_t>(pageIndex_);
-    double running =
-        page < pageStarts_.size()
-            ? pageStarts_[page]
-            : AccountRegister::pageStartBalance(account->key, future, pagedFirstPageBalance, pageIndex_ * pageSize());
     if (pageStarts_.size() < page + 2) pageStarts_.resize(page + 2);
-    pageStarts_[page] = running;
-    if (AccountRegister::readPage(account->key, future, pageSize(), pageIndex_, running, items_, labels_))
-        pageStarts_[page + 1] = running;
-    else
+    if (!pageStarts_[page])
+        pageStarts_[page] = PageStart{
+            AccountRegister::pageStartBalance(account->key, future, pagedFirstPageBalance, pageIndex_ * pageSize()),
+            std::nullopt};
+    const PageStart start = *pageStarts_[page];
+    double running = start.balance;
+    const bool read = start.afterRow ? AccountRegister::readPageAfter(account->key, future, pageSize(), *start.afterRow,
+                                                                      running, items_, labels_)
+                                     : AccountRegister::readPage(account->key, future, pageSize(), pageIndex_, running,
+                                                                 items_, labels_);
+    if (!read)
         pageStarts_.resize(page + 1);
+    else if (items_.empty())
+        pageStarts_[page + 1] = PageStart{running, std::nullopt};
+    else
+        pageStarts_[page + 1] = PageStart{running, items_.back().key};
 }
 
 void TransactionViewController2::updateView() {

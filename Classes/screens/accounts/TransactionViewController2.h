@@ -4,7 +4,9 @@
 // account's balance as the balance cache knows it; each later page starts from the balance walked
 // over the rows before it as they stand when the page loads. Paging carries that balance from the
 // page it leaves for as long as the ledger has not changed since, and so do the captions and check
-// marks read with a page. Settings.future5 says whether rows dated after today are listed.
+// marks read with a page and where the next page starts: after the page's last row, found from that
+// row rather than by walking every row before it. Settings.future5 says whether rows dated after
+// today are listed.
 #include <memory>
 #include <optional>
 #include <vector>
@@ -44,9 +46,14 @@ private:
 
     std::shared_ptr<TransNavBarView> titleView_;
     int pageIndex_ = 0;
-    // The balance at the start of each page read since the register last read the ledger afresh,
-    // while the ledger's change count stays pageStartsChanges_.
-    std::vector<double> pageStarts_;
+    // Where each page read since the register last read the ledger afresh starts, while the ledger's
+    // change count stays pageStartsChanges_: the balance after its newest row and, past the first page,
+    // the key of the last row of the page before it. None for a page not reached that way.
+    struct PageStart {
+        double balance = 0;
+        std::optional<int> afterRow;
+    };
+    std::vector<std::optional<PageStart>> pageStarts_;
     long long pageStartsChanges_ = -1;
     // What the rows of the page show, read with them: they hold while the ledger's change count stays
     // pageStartsChanges_; after a change a row's labels are looked up afresh.

@@ -137,3 +137,63 @@ TEST_F(AccountRegisterTest, APageShowsWhatEachRowsOwnLookUpShows) {
 }
 
 }  // namespace
+
+// Each page after the first is found from the last row of the page before. Across every page border,
+// rows alike in date and time stamp, rows without a time stamp and rows without a date (listed last,
+// when future rows are listed) must come exactly as the register's order lists them, each once, with
+// the balances of one walk over all of them.
+TEST_F(AccountRegisterTest, PagesFoundFromTheLastRowListEveryRowOnceInOrder) {
+    auto a = account("Checking", 0, "2026-01-01");
+    // Inserted out of order, so that keys do not follow the register's order.
+    const char* rows[][2] = {
+        {"'2026-12-09'", "'2026-01-01 09:00:00'"},
+        {"'2026-12-10'", "NULL"},
+        {"'2026-12-10'", "'2026-01-01 09:00:00'"},
+        {"NULL", "'2026-01-01 09:00:00'"},
+        {"'2027-01-05'", "'2026-01-01 09:00:00'"},
+        {"'2026-12-10'", "'2026-01-01 09:00:00'"},
+        {"NULL", "NULL"},
+        {"'2026-12-10'", "'2026-01-01 10:00:00'"},
+        {"'2026-12-10'", "NULL"},
+        {"NULL", "'2026-01-01 09:00:00'"},
+        {"'2026-12-09'", "'2026-01-01 09:00:00'"},
+        {"'2026-12-10'", "'2026-01-01 09:00:00'"},
+    };
+    int amount = 1;
+    for (const auto& r : rows) {
+        exec(
+            fnd::sql("INSERT INTO AccountTrans (accountKey, timeStamp, transType, transKey, transDate, transAmount, "
+                     "checked) VALUES (%d, %@, %d, 0, %@, %d, 'N');",
+                     a->key, fnd::SqlFragment(r[1]), amount % 3 == 0 ? 2 : 1, fnd::SqlFragment(r[0]), amount));
+        amount *= 2;
+    }
+    for (const bool listFuture : {true, false}) {
+        // The register's order, and its balances, as one page holding every row.
+        double running = 1000;
+        std::vector<AccountTrans> whole;
+        std::vector<AccountRegister::Labels> labels;
+        ASSERT_TRUE(AccountRegister::readPage(a->key, listFuture, 100, 0, running, whole, labels));
+        const std::string order = text(fnd::sql(
+            "SELECT group_concat(key) FROM (SELECT key FROM AccountTrans WHERE accountKey = %d%@ ORDER BY %@);", a->key,
+            fnd::SqlFragment(listFuture ? "" : " AND transDate <= '2026-12-13'"),
+            fnd::SqlFragment(AccountRegister::kNewestFirst)));
+        ASSERT_EQ(whole.size(), listFuture ? 12u : 8u);
+        for (const int pageSize : {1, 2, 3, 5}) {
+            SCOPED_TRACE(fnd::format("future %@, %d rows a page", listFuture ? "listed" : "left out", pageSize));
+            double carried = 1000;
+            std::vector<AccountTrans> paged;
+            ASSERT_TRUE(AccountRegister::readPage(a->key, listFuture, pageSize, 0, carried, paged, labels));
+            for (std::size_t last = 0, pages = 1; last < paged.size() && pages <= whole.size(); ++pages) {
+                last = paged.size();
+                ASSERT_TRUE(AccountRegister::readPageAfter(a->key, listFuture, pageSize, paged.back().key, carried,
+                                                           paged, labels));
+                ASSERT_LE(paged.size() - last, static_cast<std::size_t>(pageSize));
+            }
+            std::string keys;
+            for (const AccountTrans& row : paged) keys += (keys.empty() ? "" : ",") + std::to_string(row.key);
+            EXPECT_EQ(keys, order);
+            ASSERT_EQ(paged.size(), whole.size());
+            for (std::size_t i = 0; i < paged.size(); ++i) EXPECT_DOUBLE_EQ(paged[i].newBalance, whole[i].newBalance);
+        }
+    }
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "AccountsTestSupport.h"
 #include "Classes/ledger/core/AccountBalanceCache.h"
 #include "Classes/screens/accounts/TransCell.h"
@@ -105,6 +107,71 @@ TEST_P(TransactionViewController2Test, APageStartsFromTheRowsBeforeItAsTheyStand
     EXPECT_EQ(reg->pageIndex(), 0);
     EXPECT_DOUBLE_EQ(reg->items().front().newBalance,
                      AccountBalanceCache::getCurrentBalanceExcludingFutureTrans(a->key));
+}
+
+// "Older" finds the next page from the last row shown while the ledger stands as it was read; after a
+// row is added or deleted, the next page is again the rows that many rows into the register as it
+// stands now. Going back to a newer page after the register showed again starts that page from the
+// rows before it, not from a balance it never read.
+TEST_P(TransactionViewController2Test, APageAfterAChangeIsTheRegisterAsItStandsNow) {
+    const int P = TransactionViewController2::pageSize();
+    auto a = account("Checking", 0, "2000-01-01");
+    manyExpenses(a->key, 3 * P + 10, "2026-12-10");
+    const auto keysOf = [](const std::vector<AccountTrans>& rows) {
+        std::string keys;
+        for (const AccountTrans& r : rows) keys += (keys.empty() ? "" : ",") + std::to_string(r.key);
+        return keys;
+    };
+    const auto expectedKeys = [&](int page) {
+        return text(
+            fnd::sql("SELECT group_concat(key) FROM (SELECT key FROM AccountTrans WHERE accountKey = %d "
+                     "ORDER BY transDate DESC, timeStamp DESC, key DESC LIMIT %d OFFSET %d);",
+                     a->key, P, page * P));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"a newer row added", [&] { row(a->key, 1, 0, 3, "2026-12-12"); }},
+        {"a shown row deleted",
+         [&] {
+             exec(
+                 fnd::sql("DELETE FROM AccountTrans WHERE key = (SELECT key FROM AccountTrans WHERE accountKey = %d "
+                          "ORDER BY transDate DESC, timeStamp DESC, key DESC LIMIT 1 OFFSET %d);",
+                          a->key, P + 1));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto reg = open(a);
+        const double opening = reg->items().front().newBalance;
+        older(*reg);
+        ASSERT_EQ(keysOf(reg->items()), expectedKeys(1));
+        c.change();
+        AccountBalanceCache::invalidateAccount(a->key);
+        older(*reg);
+        ASSERT_EQ(reg->pageIndex(), 2);
+        EXPECT_EQ(keysOf(reg->items()), expectedKeys(2));
+        // Walked from the balance the first page showed, over the rows before the page as they are now.
+        EXPECT_DOUBLE_EQ(reg->items().front().newBalance,
+                         opening + fnd::numberFromText(text(fnd::sql(
+                                       "SELECT total(transAmount) FROM (SELECT transAmount FROM AccountTrans WHERE "
+                                       "accountKey = %d ORDER BY transDate DESC, timeStamp DESC, key DESC LIMIT %d);",
+                                       a->key, 2 * P))));
+    }
+
+    // Shown again with its balance unchanged, the register stays on its page; the newer page then
+    // starts from the rows before it.
+    auto reg = open(a);
+    older(*reg);
+    older(*reg);
+    nav->pushViewController(ScreenCatalogue::open("AccountForecastVC"), false);
+    nav->popViewController(false);
+    ASSERT_EQ(reg->pageIndex(), 2);
+    ASSERT_TRUE(d.tap(*reg->titleView()->prevButton()));
+    EXPECT_EQ(keysOf(reg->items()), expectedKeys(1));
+    EXPECT_DOUBLE_EQ(reg->items().front().newBalance, expectedStart(a->key, P));
 }
 
 TEST_F(TransactionViewController2OnPhoneTest, FutureRowsFollowTheListViewSetting) {
