@@ -1,5 +1,6 @@
 #include "support/ScreenFixture.h"
 
+#include "Classes/screens/look/ImageCache.h"
 #include "Classes/screens/look/PaletteColors.h"
 #include "Classes/screens/look/UIColor_myadditions.h"
 #include "Platform/ui/Application.h"
@@ -13,6 +14,9 @@ void ScreenFixture::SetUp() {
     ui::Application::shared().reset();
     ui::Device::setKind(kind());
     ui::Layout::setStrict(true);
+    // The first screen to ask for an icon decides whether the process keeps it as a template: each
+    // test starts with no icon asked for, as the app does.
+    ImageCache::clearCache();
     // The look the launch sets up (the theme is applied once per process, as at launch).
     setUpPaletteColors();
     UIColor_myadditions::getColorScheme();

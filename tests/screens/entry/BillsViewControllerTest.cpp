@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/screens/entry/BillAddViewController.h"
 #include "Classes/screens/entry/BillFormRequest.h"
 #include "Classes/screens/entry/BillsViewController.h"
 #include "Classes/screens/entry/ZelGridView.h"
@@ -35,7 +36,8 @@ protected:
         exec("INSERT INTO Account(key, name) VALUES(7, 'Savings');");
     }
     void TearDown() override {
-        ScreenCatalogue::add("BillAddViewController", {});
+        // The real form again, for the tests that run after this one in the same program.
+        ScreenCatalogue::add("BillAddViewController", [] { return std::make_shared<BillAddViewController>(); });
         ScreenFixture::TearDown();
     }
 

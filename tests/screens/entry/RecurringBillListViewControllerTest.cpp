@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/screens/entry/BillAddViewController.h"
 #include "Classes/screens/entry/BillFormRequest.h"
 #include "Classes/screens/entry/RecurringBillListViewController.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
@@ -29,7 +30,8 @@ protected:
         ScreenCatalogue::add("BillAddViewController", [] { return std::make_shared<BillForm>(); });
     }
     void TearDown() override {
-        ScreenCatalogue::add("BillAddViewController", nullptr);
+        // The real form again, for the tests that run after this one in the same program.
+        ScreenCatalogue::add("BillAddViewController", [] { return std::make_shared<BillAddViewController>(); });
         ScreenFixture::TearDown();
     }
     void open() {
