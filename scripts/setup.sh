@@ -20,8 +20,7 @@ FONT_DEBS=(
   fonts-noto-cjk=1:20220127+repack1-1
 )
 # CI also checks the formatting, builds the fuzz targets with clang (scripts/sanitize.sh), checks
-# the layers (scripts/check-layers.py) and runs the test programs once more under a German locale
-# (scripts/run-whole.sh).
+# the layers (scripts/check-layers.py) and runs half of the test shards under a German locale.
 if [ "${BRIVANE_CI_TOOLS:-0}" = 1 ]; then
   DEBS+=(clang-14 clang-format-14 libclang-rt-14-dev python3 locales)
 fi
