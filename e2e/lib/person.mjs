@@ -118,11 +118,13 @@ export async function openFromHome(page, device, name, title) {
     await navbar(page, expected).waitFor();
     return;
   }
-  // The detail's own bar: a new one, not the bar of the screen it replaces.
+  // The detail's own bar: a new one, not the bar of the screen it replaces (when the page shows no
+  // bar yet, any bar is new).
   const before = await page.locator('[data-kind="navbar"]').evaluateAll((bars) => bars.map((b) => b.dataset.id));
   await homeRow(page, name).click();
-  await page.locator('[data-kind="navbar"]', { hasText: expected })
-    .and(page.locator(before.map((id) => `:not([data-id="${id}"])`).join(''))).last().waitFor();
+  let bar = page.locator('[data-kind="navbar"]', { hasText: expected });
+  if (before.length) bar = bar.and(page.locator(before.map((id) => `:not([data-id="${id}"])`).join('')));
+  await bar.last().waitFor();
 }
 
 // A row of the tablet's home screen by its caption.
