@@ -163,6 +163,14 @@ async function balances(page, device, shot) {
   await shot('balances');
 }
 
+// Save on the dates screen, then on the form once the dates screen has gone: a tap while it is still
+// on its way out lands on its own Save.
+async function saveDatesThenForm(page) {
+  await bar(page, 'Save').click();
+  await exactText(page, 'Start').waitFor({ state: 'detached' });
+  await bar(page, 'Save').click();
+}
+
 // An income now; a recurring income generated at once; a recurring expense left to its due date,
 // the 1st of April.
 async function recurring(page, device, shot) {
@@ -181,8 +189,7 @@ async function recurring(page, device, shot) {
   await labelled(page, 'Pick dates').click();
   await exactText(page, 'Start').waitFor();
   await shot('recurring-dates');
-  await bar(page, 'Save').click();
-  await bar(page, 'Save').click();
+  await saveDatesThenForm(page);
   await rowShows(page, ['إيجار مستلم', 'Every month.']);
   await shot('recurring-income');
 
@@ -201,8 +208,7 @@ async function recurring(page, device, shot) {
   await row(page, 'End').click();
   await rowShows(page, ['End', 'Apr 1, 2026']);
   await shot('due-date');
-  await bar(page, 'Save').click();
-  await bar(page, 'Save').click();
+  await saveDatesThenForm(page);
   await rowShows(page, ['Courses', '$25.00']);
   await shot('recurring-expense');
 }
