@@ -10,6 +10,7 @@ DEBS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils
   libharfbuzz-dev libfreetype-dev
+  lld  # the linker the build prefers (CMakeLists.txt); gold from binutils otherwise
 )
 # The fonts the page draws with and the app measures text with: one chain, the same files on both
 # sides (Resources/Fonts.cmake copies them into the build). Pinned, so that every machine draws

@@ -5,35 +5,35 @@
 namespace svc {
 namespace {
 
-struct State {
+struct BiometricsState {
     bool available = false;
     bool ok = true;
     std::string error;
     std::string reason;
 };
 
-State& state() {
-    static State s;
+BiometricsState& biometrics() {
+    static BiometricsState s;
     return s;
 }
 
 }  // namespace
 
-bool Biometrics::canEvaluateOwnerAuthentication() { return state().available; }
+bool Biometrics::canEvaluateOwnerAuthentication() { return biometrics().available; }
 
 void Biometrics::evaluateOwnerAuthentication(const std::string& reason, Reply reply) {
-    state().reason = reason;
-    const bool ok = state().available && state().ok;
-    const std::string error = state().available ? state().error : std::string("biometrics not available");
+    biometrics().reason = reason;
+    const bool ok = biometrics().available && biometrics().ok;
+    const std::string error = biometrics().available ? biometrics().error : std::string("biometrics not available");
     fnd::RunLoop::main().post([reply = std::move(reply), ok, error] { reply(ok, error); });
 }
 
 void Biometrics::setAvailableForTesting(bool available, bool ok, std::string error) {
-    state().available = available;
-    state().ok = ok;
-    state().error = std::move(error);
+    biometrics().available = available;
+    biometrics().ok = ok;
+    biometrics().error = std::move(error);
 }
 
-const std::string& Biometrics::lastReason() { return state().reason; }
+const std::string& Biometrics::lastReason() { return biometrics().reason; }
 
 }  // namespace svc

@@ -3,22 +3,22 @@
 namespace svc {
 namespace {
 
-struct State {
+struct HostedState {
     bool changeSignal = false;
     std::string cloudKey;
 };
 
-State& state() {
-    static State s;
+HostedState& hosted() {
+    static HostedState s;
     return s;
 }
 
 }  // namespace
 
-void HostedServices::configureChangeSignal() { state().changeSignal = true; }
-bool HostedServices::isChangeSignalConfigured() { return state().changeSignal; }
-void HostedServices::setUpCloudStorage(const std::string& appKey) { state().cloudKey = appKey; }
-bool HostedServices::isCloudStorageAvailable() { return !state().cloudKey.empty(); }
-void HostedServices::resetForTesting() { state() = State{}; }
+void HostedServices::configureChangeSignal() { hosted().changeSignal = true; }
+bool HostedServices::isChangeSignalConfigured() { return hosted().changeSignal; }
+void HostedServices::setUpCloudStorage(const std::string& appKey) { hosted().cloudKey = appKey; }
+bool HostedServices::isCloudStorageAvailable() { return !hosted().cloudKey.empty(); }
+void HostedServices::resetForTesting() { hosted() = HostedState{}; }
 
 }  // namespace svc

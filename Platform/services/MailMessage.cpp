@@ -79,7 +79,7 @@ std::string headerText(std::string_view text) {
     return needsEncoding(text, kMaxPlainHeaderText) ? encodedWords(text) : std::string(text);
 }
 
-std::string quoted(std::string_view text) {
+std::string mimeQuoted(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
         if (c == '"' || c == '\\') out += '\\';
@@ -91,7 +91,7 @@ std::string quoted(std::string_view text) {
 std::string mailbox(const MailAddress& a) {
     if (a.displayName.empty()) return a.address;
     if (needsEncoding(a.displayName, 200)) return encodedWords(a.displayName) + "\r\n <" + a.address + ">";
-    return quoted(a.displayName) + " <" + a.address + ">";
+    return mimeQuoted(a.displayName) + " <" + a.address + ">";
 }
 
 std::string addressHeader(const char* name, const std::vector<MailAddress>& list) {
@@ -150,7 +150,7 @@ std::string base64Lines(std::string_view bytes) {
 // A Content-Type or Content-Disposition parameter; text beyond plain ASCII is written as UTF-8
 // with percent escapes, the extended form that mail readers decode.
 std::string parameter(std::string_view name, std::string_view value) {
-    if (isPrintableAscii(value)) return ";\r\n\t" + std::string(name) + "=" + quoted(value);
+    if (isPrintableAscii(value)) return ";\r\n\t" + std::string(name) + "=" + mimeQuoted(value);
     std::string encoded = "utf-8''";
     for (char c : value) {
         if (isTokenChar(c))

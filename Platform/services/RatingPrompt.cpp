@@ -5,37 +5,37 @@
 namespace svc {
 namespace {
 
-struct State {
+struct RatingState {
     RatingPromptConfig config;
     int uses = 0;
     double firstUse = -1;
 };
 
-State& state() {
-    static State s;
+RatingState& ratingState() {
+    static RatingState s;
     return s;
 }
 
 void countUse() {
-    if (state().firstUse < 0) state().firstUse = fnd::Clock::now();
-    ++state().uses;
+    if (ratingState().firstUse < 0) ratingState().firstUse = fnd::Clock::now();
+    ++ratingState().uses;
 }
 
 }  // namespace
 
-void RatingPrompt::configure(const RatingPromptConfig& config) { state().config = config; }
-const RatingPromptConfig& RatingPrompt::config() { return state().config; }
+void RatingPrompt::configure(const RatingPromptConfig& config) { ratingState().config = config; }
+const RatingPromptConfig& RatingPrompt::config() { return ratingState().config; }
 void RatingPrompt::appLaunched(bool) { countUse(); }
 void RatingPrompt::appEnteredForeground(bool) { countUse(); }
-int RatingPrompt::uses() { return state().uses; }
+int RatingPrompt::uses() { return ratingState().uses; }
 
 bool RatingPrompt::ratingConditionsMet() {
-    const State& s = state();
+    const RatingState& s = ratingState();
     if (s.firstUse < 0) return false;
     const double days = (fnd::Clock::now() - s.firstUse) / 86400.0;
     return days >= s.config.daysUntilPrompt && s.uses >= s.config.usesUntilPrompt;
 }
 
-void RatingPrompt::resetForTesting() { state() = State{}; }
+void RatingPrompt::resetForTesting() { ratingState() = RatingState{}; }
 
 }  // namespace svc

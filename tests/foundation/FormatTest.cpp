@@ -4,14 +4,14 @@
 
 namespace {
 
-struct Case {
+struct FormatCase {
     const char* name;
     std::string got;
     const char* want;
 };
 
 TEST(Format, ConversionsOfTheAppsFormatStrings) {
-    const Case cases[] = {
+    const FormatCase cases[] = {
         {"object", fnd::format("%@: %@ [%s].\n", "Couldn't", "SELECT 1", "no such table"),
          "Couldn't: SELECT 1 [no such table].\n"},
         {"integer", fnd::format("%d.jpg", 42), "42.jpg"},

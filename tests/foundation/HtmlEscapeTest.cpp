@@ -4,14 +4,14 @@
 
 namespace {
 
-struct Case {
+struct EscapeCase {
     const char* name;
     std::string in;
     const char* want;
 };
 
 TEST(HtmlEscape, TextKeepsMarkupOutOfThePage) {
-    const Case cases[] = {
+    const EscapeCase cases[] = {
         {"plain", "Groceries", "Groceries"},
         {"markup", "<b>Tom & Jerry</b>", "&lt;b&gt;Tom &amp; Jerry&lt;/b&gt;"},
         {"quotes", R"(say "hi" it's)", "say &quot;hi&quot; it&#39;s"},
@@ -26,7 +26,7 @@ TEST(HtmlEscape, TextKeepsMarkupOutOfThePage) {
 }
 
 TEST(HtmlEscape, ScriptStringStaysOneStringInsideTheScriptElement) {
-    const Case cases[] = {
+    const EscapeCase cases[] = {
         {"plain", "Groceries", "Groceries"},
         {"quotes", R"(Tom's "Diner")", R"(Tom\'s \"Diner\")"},
         {"backslash", R"(C:\new)", R"(C:\\new)"},

@@ -4,7 +4,7 @@
 
 namespace {
 
-struct Case {
+struct NumberCase {
     const char* locale;
     double amount;
     const char* text;
@@ -14,7 +14,7 @@ struct Case {
 
 // Texts as ICU writes them: "\u00a0" is a no-break space, "\u202f" a narrow one.
 TEST(NumberFormatter, CurrencyTextsOfLocales) {
-    const Case cases[] = {
+    const NumberCase cases[] = {
         {"en_US", 1234.5, "$1,234.50", 2, "USD"},
         {"en_US", -12.5, "-$12.50", 2, "USD"},
         {"de_DE", 1234.5, "1.234,50\u00a0\u20ac", 2, "EUR"},

@@ -28,12 +28,12 @@ constexpr const char* kNoLineEnds = "No end-of-lines in file";
 constexpr const char* kNoSeparator = "Missing separator , or ;";
 constexpr const char* kMissingColumns = "Missing required columns (Date, Description and Amount)";
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool isBlankText(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+std::string_view trimmedText(std::string_view s) {
+    while (!s.empty() && isBlankText(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlankText(s.back())) s.remove_suffix(1);
     return s;
 }
 
@@ -45,7 +45,7 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
 
 std::string withoutAmpEntities(std::string text) { return replaceAll(std::move(text), "&amp;", "&"); }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
@@ -276,12 +276,12 @@ struct CsvColumns {
         CsvColumns columns;
         for (std::size_t i = 0; i < header.size(); ++i) {
             const std::string cell = withoutBlanks(header[i]);
-            if (equalsIgnoringCase(cell, "Date")) {
+            if (sameIgnoringCase(cell, "Date")) {
                 columns.date = i;
                 columns.datePattern.reset();  // a plain Date column wins over one with a pattern
-            } else if (equalsIgnoringCase(cell, "Amount")) {
+            } else if (sameIgnoringCase(cell, "Amount")) {
                 columns.amount = i;
-            } else if (equalsIgnoringCase(cell, "Description")) {
+            } else if (sameIgnoringCase(cell, "Description")) {
                 columns.description = i;
             } else if (columns.date == kNone) {
                 if ((columns.datePattern = datePatternIn(cell))) {
@@ -309,7 +309,7 @@ public:
     }
 
     std::optional<std::string> read(std::string_view cell) const {
-        const std::string_view text = trimmed(cell);
+        const std::string_view text = trimmedText(cell);
         if (!formatter_) {
             if (!FIStatementParser::isPostingDate(text)) return std::nullopt;
             return std::string(text.substr(0, 8));
@@ -332,23 +332,23 @@ private:
 // The cells up to the last one that is not blank.
 std::size_t cellsInUse(const std::vector<std::string_view>& cells) {
     std::size_t used = cells.size();
-    while (used > 0 && trimmed(cells[used - 1]).empty()) --used;
+    while (used > 0 && trimmedText(cells[used - 1]).empty()) --used;
     return used;
 }
 
 bool hasCsvName(std::string_view fileName) {
-    return fileName.size() >= 4 && equalsIgnoringCase(fileName.substr(fileName.size() - 4), ".csv");
+    return fileName.size() >= 4 && sameIgnoringCase(fileName.substr(fileName.size() - 4), ".csv");
 }
 
 // A first line that begins as a QIF file ("!Type:Bank"), a SWIFT/MT940 statement (":20:",
 // "{1:") or an XML document (a camt statement) does.
 bool looksLikeOtherFormat(std::string_view text) {
-    text = trimmed(text);
+    text = trimmedText(text);
     return !text.empty() && (text[0] == '!' || text[0] == ':' || text[0] == '{' || text[0] == '<');
 }
 
 bool isBlankLine(std::string_view line, char separator) {
-    return std::all_of(line.begin(), line.end(), [&](char c) { return c == separator || isBlank(c); });
+    return std::all_of(line.begin(), line.end(), [&](char c) { return c == separator || isBlankText(c); });
 }
 
 }  // namespace
@@ -473,7 +473,7 @@ FIStatement FIStatementParser::processFileData(std::string_view text, std::strin
 }
 
 bool FIStatementParser::isPostingDate(std::string_view text) {
-    if (text.size() < 8 || !std::all_of(text.begin(), text.begin() + 8, isDigit)) return false;
+    if (text.size() < 8 || !std::all_of(text.begin(), text.begin() + 8, isAsciiDigit)) return false;
     auto number = [&](std::size_t from, std::size_t length) {
         int value = 0;
         for (char c : text.substr(from, length)) value = value * 10 + (c - '0');

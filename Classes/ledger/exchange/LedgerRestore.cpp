@@ -9,7 +9,7 @@
 
 namespace {
 
-using Problem = RestoreOutcome::Problem;
+using RestoreProblem = RestoreOutcome::Problem;
 
 LedgerRestore::Result failed(RestoreOutcome outcome, const std::string& message) {
     // The fixed message says where the restore stopped, the outcome's reason why.
@@ -22,7 +22,7 @@ LedgerRestore::Result LedgerRestore::restore(const fnd::Data& container, Receipt
     // The unpacked ledger lives in a private folder of this restore's own, gone when it ends.
     const fnd::TemporaryFolder work("restore");
     if (!work.made())
-        return failed(RestoreOutcome::failure(Problem::WriteFailed),
+        return failed(RestoreOutcome::failure(RestoreProblem::WriteFailed),
                       "Couldn't clean up tempdir. Please restart app and try restoring again.");
     const std::string& staging = work.path();
 

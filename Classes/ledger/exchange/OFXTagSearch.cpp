@@ -31,7 +31,7 @@ std::size_t findOpeningTag(std::string_view text, OFXRange range, std::string_vi
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
-std::string_view trimmed(std::string_view s) {
+std::string_view trimmedTagText(std::string_view s) {
     while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
     while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
     return s;
@@ -48,9 +48,9 @@ std::optional<std::string> OFXTagSearch::getElementValue(std::string_view text, 
     const std::string_view rest = text.substr(from, range.end - from);
     if (rest.starts_with(kCDataOpen)) {
         const std::string_view contents = rest.substr(kCDataOpen.size());
-        return std::string(trimmed(contents.substr(0, contents.find(kCDataClose))));
+        return std::string(trimmedTagText(contents.substr(0, contents.find(kCDataClose))));
     }
-    return std::string(trimmed(rest.substr(0, rest.find('<'))));
+    return std::string(trimmedTagText(rest.substr(0, rest.find('<'))));
 }
 
 std::optional<OFXRange> OFXTagSearch::getAggregate(std::string_view text, OFXRange range, std::string_view tag) {

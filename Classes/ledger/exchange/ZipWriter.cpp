@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::size_t kChunk = 1u << 20;
+constexpr std::size_t kWriteChunk = 1u << 20;
 // Sizes from here on need the zip64 fields in the entry's local header.
 constexpr std::uint64_t kZip64Size = 0xffffffffu;
 
@@ -49,7 +49,7 @@ bool ZipWriter::openEntry(const std::string& entryName, std::uint64_t size) {
 
 bool ZipWriter::write(const char* bytes, std::size_t size) {
     while (size > 0) {
-        const unsigned piece = static_cast<unsigned>(std::min<std::size_t>(size, kChunk));
+        const unsigned piece = static_cast<unsigned>(std::min<std::size_t>(size, kWriteChunk));
         if (zipWriteInFileInZip(zip_, bytes, piece) != ZIP_OK) return false;
         bytes += piece;
         size -= piece;
@@ -63,7 +63,7 @@ bool ZipWriter::addFile(const std::string& entryName, const std::string& sourceP
     std::ifstream in(sourcePath, std::ios::binary);
     const auto size = fnd::Files::size(sourcePath);
     if (!in || !size || !openEntry(entryName, *size)) return false;
-    std::vector<char> buffer(kChunk);
+    std::vector<char> buffer(kWriteChunk);
     bool ok = true;
     while (ok && in) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));

@@ -25,7 +25,7 @@ SyncOperation withIncomeFields(SyncOperation op, const std::string& name, const 
     return op;
 }
 
-void refreshSections(bool accountsToo) {
+void refreshIncomeSections(bool accountsToo) {
     WriteRules::refreshHome({HomeSectionIncome});
     if (accountsToo) WriteRules::refreshHome({HomeSectionAccounts});
 }
@@ -105,7 +105,7 @@ int IncomeSync::addIncome(const std::string& name, const std::string& incomeDate
             op.setInt("recurringKey", recurringKey);
             return op;
         });
-    if (key && needTrans) refreshSections(account >= 1);
+    if (key && needTrans) refreshIncomeSections(account >= 1);
     return key;
 }
 
@@ -122,7 +122,7 @@ bool IncomeSync::updateIncome(const Income& income, const std::string& name, con
             return withIncomeFields(WriteRules::operationOnRow("UpdateIncome", ReplicatedTable::Income, income.key),
                                     name, incomeDate, amount, currency, currencyAmount, notes, account, timeStamp);
         });
-    if (done) refreshSections(account >= 1 || income.addIncomeTo >= 1);
+    if (done) refreshIncomeSections(account >= 1 || income.addIncomeTo >= 1);
     return done;
 }
 
@@ -130,7 +130,7 @@ bool IncomeSync::deleteIncome(const Income& income) {
     const bool done =
         WriteRules::localDelete(WriteRules::operationOnRow("DeleteIncome", ReplicatedTable::Income, income.key),
                                 [&] { return deleteIncomeInternal(income, -1); });
-    if (done) refreshSections(income.addIncomeTo >= 1);
+    if (done) refreshIncomeSections(income.addIncomeTo >= 1);
     return done;
 }
 

@@ -109,7 +109,7 @@ int billPayee(int type, const fnd::Value& fields) {
 }
 
 // The category of a subcategory.
-int categoryOf(int subCatKey) {
+int categoryNameOf(int subCatKey) {
     return std::atoi(
         Utilities::getSingleValueFromSql(fnd::sql("SELECT catKey FROM SubCategory WHERE key = %d;", subCatKey),
                                          "Couldn't find the category")
@@ -123,7 +123,7 @@ std::vector<CategorySplit> splitLines(const fnd::Value& fields) {
         for (const fnd::Value& line : *list) {
             CategorySplit split;
             split.subCatKey = keyNamed(ReplicatedTable::SubCategory, line, "subcategory");
-            split.catKey = categoryOf(split.subCatKey);
+            split.catKey = categoryNameOf(split.subCatKey);
             split.nativeAmount = text(line, "amount");
             split.currency = currency(line);
             split.currencyAmount = currencyAmount(line);
@@ -148,8 +148,8 @@ bool changeExpense(const Expense& expense, const fnd::Value& f) {
     const int named = keyNamed(ReplicatedTable::SubCategory, f, "subcategory");
     const int sub = named != 0 ? named : expense.subCatKey;
     return ExpenseSync::addUpdateExpense(
-               &expense, nullptr, false, text(f, "date"), categoryOf(sub), sub, number(f, "amount"), expense.periods,
-               text(f, "notes"), keyNamed(ReplicatedTable::Account, f, "from"),
+               &expense, nullptr, false, text(f, "date"), categoryNameOf(sub), sub, number(f, "amount"),
+               expense.periods, text(f, "notes"), keyNamed(ReplicatedTable::Account, f, "from"),
                keyNamed(ReplicatedTable::Payee, f, "payee"), currency(f), currencyAmount(f), 0, true) != 0;
 }
 
@@ -212,7 +212,7 @@ const std::vector<WriteKind>& writeKinds() {
          [](const fnd::Value& f) {
              const int sub = keyNamed(T::SubCategory, f, "subcategory");
              const int periods = std::max(1, integer(f, "periods"));
-             return ExpenseSync::addUpdateExpense(nullptr, nullptr, false, text(f, "date"), categoryOf(sub), sub,
+             return ExpenseSync::addUpdateExpense(nullptr, nullptr, false, text(f, "date"), categoryNameOf(sub), sub,
                                                   number(f, "amount"), periods, text(f, "notes"),
                                                   keyNamed(T::Account, f, "from"), keyNamed(T::Payee, f, "payee"),
                                                   currency(f), currencyAmount(f), 0, true);

@@ -9,7 +9,7 @@ namespace {
 
 int clampedStartDay(int day) { return std::clamp(day, 1, 28); }
 
-LedgerDate todayOrEpoch() { return LedgerDate::today().value_or(LedgerDate::fromDaysSince1970(0)); }
+LedgerDate windowToday() { return LedgerDate::today().value_or(LedgerDate::fromDaysSince1970(0)); }
 
 }  // namespace
 
@@ -22,7 +22,7 @@ BudgetMonthWindow::Window BudgetMonthWindow::windowFor(int offset, int cycleStar
 }
 
 BudgetMonthWindow::Window BudgetMonthWindow::windowFor(int offset) {
-    return windowFor(offset, BVAppSettings::getMonthlyCycleStart(), todayOrEpoch());
+    return windowFor(offset, BVAppSettings::getMonthlyCycleStart(), windowToday());
 }
 
 int BudgetMonthWindow::offsetHolding(int cycleStartDay, LedgerDate today) {
@@ -33,7 +33,7 @@ int BudgetMonthWindow::offsetHolding(int cycleStartDay, LedgerDate today) {
 }
 
 int BudgetMonthWindow::offsetHoldingToday() {
-    return offsetHolding(BVAppSettings::getMonthlyCycleStart(), todayOrEpoch());
+    return offsetHolding(BVAppSettings::getMonthlyCycleStart(), windowToday());
 }
 
 std::string BudgetMonthWindow::caption(int offset) { return Utilities::getMonthAsMMMYYYY(offset); }

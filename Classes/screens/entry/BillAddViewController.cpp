@@ -38,7 +38,7 @@ namespace {
 
 constexpr const char* kVaries = "            Varies";
 
-std::string single(const std::string& sql) { return Utilities::getSingleValueFromSql(sql, ""); }
+std::string billValue(const std::string& sql) { return Utilities::getSingleValueFromSql(sql, ""); }
 
 bool isPhone() { return !ui::Device::isTablet(); }
 
@@ -209,7 +209,7 @@ void BillAddViewController::fillFromRecurringBill() {
         captionPayee_->setText(L("Account"));
         nativeCurrency = TransferSides::accountCurrency(r.payeeOrAccountKey);
     } else {
-        payee_->setText(single(fnd::sql("SELECT name FROM Payee WHERE key = %d;", r.payeeOrAccountKey)));
+        payee_->setText(billValue(fnd::sql("SELECT name FROM Payee WHERE key = %d;", r.payeeOrAccountKey)));
     }
     dueDate_->setText(Utilities::getLocaleMediumDateFromDate(r.nextGenDate));
     recurringIndex_ = r.recurringIndex;
@@ -260,11 +260,12 @@ void BillAddViewController::viewWillAppear(bool) { viewWillAppearInternal(); }
 void BillAddViewController::viewWillAppearInternal() {
     switch (mode()) {
         case Mode::Bill: {
-            billPaid_ = single(fnd::sql("SELECT paid FROM Bill WHERE key = %d;", bill->key)) == "Y";
+            billPaid_ = billValue(fnd::sql("SELECT paid FROM Bill WHERE key = %d;", bill->key)) == "Y";
             bill->paid = billPaid_;
             bill->expenseKey =
-                billPaid_ ? fnd::intFromText(single(fnd::sql("SELECT expenseKey FROM Bill WHERE key = %d;", bill->key)))
-                          : 0;
+                billPaid_
+                    ? fnd::intFromText(billValue(fnd::sql("SELECT expenseKey FROM Bill WHERE key = %d;", bill->key)))
+                    : 0;
             setTitle(billPaid_ ? L("View Bill") : L("Update Bill"));
             if (billPaid_) shownPaid_ = true;
             makePaymentButton_->setTitle(billPaid_ ? L("View Payment") : L("Make Payment"));
@@ -467,10 +468,10 @@ bool BillAddViewController::mayChange() const {
     if (!SyncServer::isInAGroup()) return true;
     if (mode() == Mode::Bill)
         return SyncServer::opOkayForSync(
-            fnd::intFromText(single(fnd::sql("SELECT deviceIdKey FROM Bill WHERE key = %d;", bill->key))));
+            fnd::intFromText(billValue(fnd::sql("SELECT deviceIdKey FROM Bill WHERE key = %d;", bill->key))));
     if (mode() == Mode::RecurringBill)
         return SyncServer::opOkayForSync(fnd::intFromText(
-            single(fnd::sql("SELECT deviceIdKey FROM RecurringBill WHERE key = %d;", recurringBill->key))));
+            billValue(fnd::sql("SELECT deviceIdKey FROM RecurringBill WHERE key = %d;", recurringBill->key))));
     return true;
 }
 
@@ -478,7 +479,7 @@ bool BillAddViewController::mayChangeSeries() const {
     if (mode() != Mode::RecurringBill || !SyncServer::isInAGroup()) return true;
     if (!recurringBill->generateNow && !generateNow_) return true;
     return SyncServer::opOkayForSyncForced(fnd::intFromText(
-        single(fnd::sql("SELECT deviceIdKey FROM RecurringBill WHERE key = %d;", recurringBill->key))));
+        billValue(fnd::sql("SELECT deviceIdKey FROM RecurringBill WHERE key = %d;", recurringBill->key))));
 }
 
 void BillAddViewController::addUpdateBill() {
@@ -580,8 +581,8 @@ bool BillAddViewController::addScheduleBills(int recurringKey, const std::string
     const double amount = fnd::numberFromText(nativeAmount);
     for (const std::string& date : dates) {
         // A date of the schedule keeps the one bill it has, paid or written by the daily generation.
-        const std::string there =
-            single(fnd::sql("SELECT count(*) FROM Bill WHERE recurringKey = %d and dueDate = %@;", recurringKey, date));
+        const std::string there = billValue(
+            fnd::sql("SELECT count(*) FROM Bill WHERE recurringKey = %d and dueDate = %@;", recurringKey, date));
         if (fnd::intFromText(there) > 0) continue;
         if (BillSync::addBill(payeeOrAccountKey_, amount, currency_->text(), shownAmount(), recurringKey, date,
                               billType(), catKey_, subCatKey_, payFromAccountKey_, notes, true) == 0)
@@ -624,7 +625,7 @@ void BillAddViewController::openTransferForm() {
 }
 
 void BillAddViewController::openPaidExpense() {
-    const int key = fnd::intFromText(single(fnd::sql("SELECT expenseKey FROM Bill WHERE key = %d;", bill->key)));
+    const int key = fnd::intFromText(billValue(fnd::sql("SELECT expenseKey FROM Bill WHERE key = %d;", bill->key)));
     const auto expense = ExpenseRows::byKey(key);
     if (!expense || expense->catName.empty() || expense->subCatName.empty()) return;
     auto form = ExpenseFormRequest{.expense = *expense, .browseOnly = true}.open();

@@ -4,7 +4,7 @@
 
 namespace {
 
-std::shared_ptr<ui::Label> makeLabel(double fontSize, ui::Color color, ui::TextAlignment alignment) {
+std::shared_ptr<ui::Label> makeTranLabel(double fontSize, ui::Color color, ui::TextAlignment alignment) {
     auto label = std::make_shared<ui::Label>();
     label->setFont(ui::Font::system(fontSize));
     label->setTextColor(color);
@@ -17,10 +17,10 @@ std::shared_ptr<ui::Label> makeLabel(double fontSize, ui::Color color, ui::TextA
 
 FITranCell::FITranCell()
     : TableViewCell(ui::CellStyle::Default, kReuseIdentifier),
-      label1(makeLabel(14, ui::Color::darkGray(), ui::TextAlignment::Left)),
-      label2(makeLabel(14, ui::Color::darkGray(), ui::TextAlignment::Right)),
-      label3(makeLabel(12, ui::Color::black(), ui::TextAlignment::Left)),
-      label5(makeLabel(12, ui::Color::darkGray(), ui::TextAlignment::Left)),
+      label1(makeTranLabel(14, ui::Color::darkGray(), ui::TextAlignment::Left)),
+      label2(makeTranLabel(14, ui::Color::darkGray(), ui::TextAlignment::Right)),
+      label3(makeTranLabel(12, ui::Color::black(), ui::TextAlignment::Left)),
+      label5(makeTranLabel(12, ui::Color::darkGray(), ui::TextAlignment::Left)),
       mark(std::make_shared<ui::ImageView>(ui::Rect{15, 42, 7, 4})),
       bgView(std::make_shared<ui::View>()) {
     setAccessoryType(ui::AccessoryType::DisclosureIndicator);

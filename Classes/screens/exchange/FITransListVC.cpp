@@ -33,7 +33,7 @@ std::string rowValue(const char* column, int key) {
         fnd::sql("SELECT %@ from FITrans WHERE key = %d;", fnd::SqlFragment(column), key), "Couldn't read FITrans");
 }
 
-int rowInt(const char* column, int key) { return std::atoi(rowValue(column, key).c_str()); }
+int listRowInt(const char* column, int key) { return std::atoi(rowValue(column, key).c_str()); }
 
 int countOf(const std::string& sql) {
     return std::atoi(Utilities::getSingleValueFromSql(sql, "Couldn't get count").c_str());
@@ -259,7 +259,7 @@ ui::TableViewCellPtr FITransListVC::tableViewCellForRow(ui::TableView& t, ui::In
     cell->label2->setText(row.amount);
     cell->label3->setText(row.name);
     const bool ready = rowValue("processState", row.key) == "R";
-    const int action = rowInt("processAs", row.key);
+    const int action = listRowInt("processAs", row.key);
     const auto& options = getProcessAsOptions();
     cell->mark->setImage(ui::Image::named(ready ? "green_rect.png" : "red_rect.png"));
     cell->label5->setText(ready && action >= 0 && action < static_cast<int>(options.size())

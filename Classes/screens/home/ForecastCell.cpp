@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr double kRightColumn = 120;  // from the content's right edge
+constexpr double kForecastRightColumn = 120;  // from the content's right edge
 
 std::shared_ptr<ui::Label> caption(ui::Rect frame, double size, ui::Color color, const char* outlet, const char* text) {
     auto label = FCCell::rowLabel(frame, size, color, ui::TextAlignment::Left, outlet);
@@ -34,7 +34,7 @@ ForecastCell::ForecastCell(const std::string& reuseIdentifier)
 
 void ForecastCell::layoutSubviews() {
     TableViewCell::layoutSubviews();
-    const double column = contentView()->bounds().width - kRightColumn;
+    const double column = contentView()->bounds().width - kForecastRightColumn;
     for (const auto& label : {label2_, label3_, label6_}) {
         ui::Rect frame = label->frame();
         frame.x = column;

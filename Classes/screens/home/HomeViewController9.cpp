@@ -34,7 +34,7 @@ namespace {
 const ui::Color kLineColor{0.65, 0.66, 0.67, 1};
 
 // The phone's screen height in points: phones stay upright.
-double screenHeight() { return ui::Device::portraitScreenSize(ui::Device::kind()).height; }
+double portraitScreenHeight() { return ui::Device::portraitScreenSize(ui::Device::kind()).height; }
 
 // The screens of the tiles, by tag.
 std::string tileScreen(int tag) {
@@ -64,10 +64,10 @@ void fillTile(const Tile& tile, ui::Label& caption, ui::Label& figure, ui::Label
     icon.setTintColor(paletteColors[tile.tint]);
 }
 
-std::string amountText(double amount) { return BVAppSettings::getPrintStringForAmount(amount); }
+std::string figureText(double amount) { return BVAppSettings::getPrintStringForAmount(amount); }
 
-std::shared_ptr<ui::Label> syncLabel(ui::Rect frame, std::string text, ui::TextAlignment alignment, ui::Font font,
-                                     ui::Color color) {
+std::shared_ptr<ui::Label> makeSyncLabel(ui::Rect frame, std::string text, ui::TextAlignment alignment, ui::Font font,
+                                         ui::Color color) {
     auto label = std::make_shared<ui::Label>(frame, std::move(text));
     label->setTextAlignment(alignment);
     label->setFont(std::move(font));
@@ -100,7 +100,7 @@ HomeViewController9::~HomeViewController9() {
     if (nsTimer_) nsTimer_->invalidate();
 }
 
-HomeViewController9::Sizes HomeViewController9::sizes() const { return sizesForHeight(screenHeight()); }
+HomeViewController9::Sizes HomeViewController9::sizes() const { return sizesForHeight(portraitScreenHeight()); }
 
 bool HomeViewController9::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) {
     return orientation == ui::InterfaceOrientation::Portrait;
@@ -111,7 +111,7 @@ bool HomeViewController9::shouldAutorotateToInterfaceOrientation(ui::InterfaceOr
 void HomeViewController9::viewDidLoad() {
     const Sizes s = sizes();
     // The view's height as the screen is laid out from: the whole screen, under the bars.
-    const double height = screenHeight();
+    const double height = portraitScreenHeight();
     if (auto* nav = navigationController()) {
         auto& bar = nav->navigationBar();
         bar.setTranslucent(false);
@@ -163,7 +163,7 @@ void HomeViewController9::buildSyncBar() {
     const Sizes s = sizes();
     toolbar_ = std::make_shared<ui::Toolbar>();
     const double barHeight = toolbar_->frame().height;
-    toolbar_->setFrame({0, screenHeight() - s.toolbarFromBottom, view()->bounds().width, barHeight});
+    toolbar_->setFrame({0, portraitScreenHeight() - s.toolbarFromBottom, view()->bounds().width, barHeight});
     toolbar_->setBarTintColor(ui::Color::whiteColor());
 
     auto area = std::make_shared<ui::View>(ui::Rect{0, 0, 170, 40});
@@ -171,15 +171,15 @@ void HomeViewController9::buildSyncBar() {
     const double h = HomeFigures::captionWidth(family, ui::Font::boldSystem(14));
     const double j = static_cast<int>((170 - (2 * h + 20)) * 0.5);
     const ui::Font medium = ui::Font::named(AppPalette::systemFontNameMedium(), 12);
-    l1_ = syncLabel({j, 3, h, 20}, family, ui::TextAlignment::Right, medium, ui::Color::black());
+    l1_ = makeSyncLabel({j, 3, h, 20}, family, ui::TextAlignment::Right, medium, ui::Color::black());
     syncButton_ = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect{h + j - 3, -5, 36, 36});
     if (auto image = ImageCache::getImage("FamilySync.png")) syncButton_->setBackgroundImage(*image);
     syncButton_->setTintColor(AppPalette::themeColor());
     syncButton_->setAccessibilityLabel(L("Sync now"));
     syncButton_->addTarget([this](ui::Control&) { syncButtonPressed(); });
-    l2_ = syncLabel({h + j + 29, 3, h, 20}, L("Sync"), ui::TextAlignment::Left, medium, ui::Color::black());
-    syncTime_ = syncLabel({-3, 21, 170, 20}, "", ui::TextAlignment::Center,
-                          ui::Font::named(AppPalette::systemFontNameRegular(), 10), ui::Color::gray());
+    l2_ = makeSyncLabel({h + j + 29, 3, h, 20}, L("Sync"), ui::TextAlignment::Left, medium, ui::Color::black());
+    syncTime_ = makeSyncLabel({-3, 21, 170, 20}, "", ui::TextAlignment::Center,
+                              ui::Font::named(AppPalette::systemFontNameRegular(), 10), ui::Color::gray());
     for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{l1_, syncButton_, l2_, syncTime_})
         area->addSubview(v);
     syncTime_->setAdjustsFontSizeToFitWidth(true);
@@ -474,18 +474,18 @@ ui::TableViewCellPtr HomeViewController9::tileRow(ui::TableView& table, int row)
     Tile left, right;
     switch (row) {
         case 0:
-            left = {L("Expenses"), amountText(HomeViewCache::getExpenseTotal()), "DBWallet.png", 3, ""};
+            left = {L("Expenses"), figureText(HomeViewCache::getExpenseTotal()), "DBWallet.png", 3, ""};
             right = {AppCycle::getAppCycle() == 0 ? L("Bills") : L("Monthly Bills"),
-                     amountText(HomeFigures::billsTotal()), "DBCal.png", 0, HomeFigures::unpaidLine()};
+                     figureText(HomeFigures::billsTotal()), "DBCal.png", 0, HomeFigures::unpaidLine()};
             break;
         case 1: {
             const HomeFigures::BudgetFigure budget = HomeFigures::budget();
-            left = {L("Income"), amountText(HomeViewCache::getIncomeTotal()), "DBMoneyBag.png", 2, ""};
-            right = {L("Budget"), amountText(budget.amount), "DBFolder.png", 1, budget.secondLine};
+            left = {L("Income"), figureText(HomeViewCache::getIncomeTotal()), "DBMoneyBag.png", 2, ""};
+            right = {L("Budget"), figureText(budget.amount), "DBFolder.png", 1, budget.secondLine};
             break;
         }
         default:
-            left = {L("Accounts"), amountText(AccountBalanceCache::getAccountTotal()), "DBCheckBook.png", 4, ""};
+            left = {L("Accounts"), figureText(AccountBalanceCache::getAccountTotal()), "DBCheckBook.png", 4, ""};
             right = {L("Payees"), "", "DBGroup.png", 2, ""};
             break;
     }

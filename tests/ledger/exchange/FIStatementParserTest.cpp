@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kAccount = 7;
+constexpr int kStatementAccount = 7;
 using Reason = FISkipReason;
 
 std::string sample(const std::string& name) {
@@ -23,8 +23,8 @@ std::string sample(const std::string& name) {
 
 FIStatement parseSample(const std::string& name) {
     const std::string text = sample(name);
-    return name.ends_with(".csv") ? FIStatementParser::processCSVData(text, kAccount)
-                                  : FIStatementParser::processOFXData(text, kAccount);
+    return name.ends_with(".csv") ? FIStatementParser::processCSVData(text, kStatementAccount)
+                                  : FIStatementParser::processOFXData(text, kStatementAccount);
 }
 
 std::vector<std::pair<int, Reason>> skips(const FIStatement& statement) {
@@ -112,7 +112,7 @@ TEST(FIStatementParser, BankAndCardStatementsGiveTheirTransactions) {
             const double amount = BankAmount::read(row.trnAmount).value_or(-1e9);
             total += amount;
             ids.insert(row.fiTID);
-            EXPECT_EQ(row.accountKey, kAccount);
+            EXPECT_EQ(row.accountKey, kStatementAccount);
             EXPECT_EQ(row.processState, 'U');
             EXPECT_EQ(row.processAs, amount >= 0 ? 1 : 0);
         }
@@ -216,7 +216,8 @@ TEST(FIStatementParser, OfSeveralStatementsTheAccountsOwnOrTheFirstWithTransacti
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const FIStatement s = FIStatementParser::processOFXData(sample(c.file), kAccount, FIHintMatcher{}, c.accountId);
+        const FIStatement s =
+            FIStatementParser::processOFXData(sample(c.file), kStatementAccount, FIHintMatcher{}, c.accountId);
         if (c.error) {
             EXPECT_FALSE(s.ok);
             EXPECT_EQ(s.error, c.error);
@@ -252,7 +253,7 @@ TEST(FIStatementParser, OFXTransactionsNeedTypeDateAndAmount) {
                   trn("<TRNTYPE>DEBIT<DTPOSTED>20240105<FITID>e") +
                   trn("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>$5.00<FITID>f") +
                   trn("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-1.50 EUR<FITID>g")),
-        kAccount);
+        kStatementAccount);
     EXPECT_TRUE(s.ok);
     ASSERT_EQ(s.rows.size(), 1u);
     EXPECT_EQ(s.rows[0].fiTID, "ok");
@@ -282,12 +283,13 @@ TEST(FIStatementParser, OFXNamesJoinNameAndMemo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fields);
         const FIStatement s = FIStatementParser::processOFXData(
-            statement(trn(std::string("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-1<FITID>1") + c.fields)), kAccount);
+            statement(trn(std::string("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-1<FITID>1") + c.fields)),
+            kStatementAccount);
         ASSERT_EQ(s.rows.size(), 1u);
         EXPECT_EQ(s.rows[0].name, c.name);
     }
     const FIStatement withSic = FIStatementParser::processOFXData(
-        statement(trn("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-1<FITID>1<SIC>5411")), kAccount);
+        statement(trn("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-1<FITID>1<SIC>5411")), kStatementAccount);
     EXPECT_EQ(withSic.rows.at(0).sic, "5411");
 }
 
@@ -296,7 +298,7 @@ TEST(FIStatementParser, OFXTransactionIdentifiers) {
                                        trn("<TRNTYPE>DEBIT<DTPOSTED>20240106<TRNAMT>-2<FITID>A1<NAME>again") +
                                        trn("<TRNTYPE>DEBIT<DTPOSTED>20240107<TRNAMT>-3<NAME>coffee") +
                                        trn("<TRNTYPE>DEBIT<DTPOSTED>20240107<TRNAMT>-3<FITID><NAME>coffee"));
-    const FIStatement s = FIStatementParser::processOFXData(text, kAccount);
+    const FIStatement s = FIStatementParser::processOFXData(text, kStatementAccount);
     ASSERT_EQ(s.rows.size(), 3u);
     EXPECT_EQ(s.duplicates, 1) << "a FITID that comes twice is kept once";
     EXPECT_EQ(s.rows[0].name, "first");
@@ -304,7 +306,7 @@ TEST(FIStatementParser, OFXTransactionIdentifiers) {
     EXPECT_TRUE(isUUID(s.rows[2].fiTID)) << s.rows[2].fiTID;
     EXPECT_NE(s.rows[1].fiTID, s.rows[2].fiTID) << "two equal transactions stay two";
 
-    const FIStatement again = FIStatementParser::processOFXData(text, kAccount);
+    const FIStatement again = FIStatementParser::processOFXData(text, kStatementAccount);
     EXPECT_EQ(again.rows[1].fiTID, s.rows[1].fiTID) << "the same file gives the same identifiers";
     EXPECT_EQ(again.rows[2].fiTID, s.rows[2].fiTID);
 }
@@ -315,22 +317,22 @@ TEST(FIStatementParser, ClosingFigures) {
         "<AVAILBAL><BALAMT>4200.50<DTASOF>20240131</AVAILBAL>"
         "<CCCLOSING><DTPMTDUE>20240215120000<MINPMTDUE>25.00<CREDITLIMIT>5000</CCCLOSING>"
         "<AVAILBAL><BALAMT>1<DTASOF>20240131</AVAILBAL>";
-    const FIStatement s = FIStatementParser::processOFXData(statement(card, closing), kAccount);
+    const FIStatement s = FIStatementParser::processOFXData(statement(card, closing), kStatementAccount);
     EXPECT_EQ(s.closing.dueDate, "2024-02-15");
     EXPECT_EQ(s.closing.minPayment, "25.00");
     EXPECT_EQ(s.closing.creditLimit, "5000");
     EXPECT_EQ(s.closing.availCredit, "4200.50") << "the first AVAILBAL";
 
-    const FIStatement unreadableDue =
-        FIStatementParser::processOFXData(statement(card, "<CCCLOSING><DTPMTDUE>2024021</CCCLOSING>"), kAccount);
+    const FIStatement unreadableDue = FIStatementParser::processOFXData(
+        statement(card, "<CCCLOSING><DTPMTDUE>2024021</CCCLOSING>"), kStatementAccount);
     EXPECT_EQ(unreadableDue.closing.dueDate, "");
     EXPECT_TRUE(unreadableDue.closing.any());
     EXPECT_FALSE(unreadableDue.closing.minPayment);
 
-    EXPECT_FALSE(FIStatementParser::processOFXData(statement(card), kAccount).closing.any());
+    EXPECT_FALSE(FIStatementParser::processOFXData(statement(card), kStatementAccount).closing.any());
 
     const FIStatement noTransactions =
-        FIStatementParser::processOFXData(statement("", "<AVAILBAL><BALAMT>7</AVAILBAL>"), kAccount);
+        FIStatementParser::processOFXData(statement("", "<AVAILBAL><BALAMT>7</AVAILBAL>"), kStatementAccount);
     EXPECT_FALSE(noTransactions.ok);
     EXPECT_EQ(noTransactions.closing.availCredit, "7") << "a download without transactions keeps its balance";
 }
@@ -353,7 +355,7 @@ void expectRows(const FIStatement& s, const std::vector<CsvRow>& rows) {
         EXPECT_EQ(s.rows[i].trnType, rows[i].type);
         EXPECT_EQ(s.rows[i].name, rows[i].name);
         EXPECT_EQ(s.rows[i].sic, "");
-        EXPECT_EQ(s.rows[i].accountKey, kAccount);
+        EXPECT_EQ(s.rows[i].accountKey, kStatementAccount);
         EXPECT_TRUE(isUUID(s.rows[i].fiTID)) << s.rows[i].fiTID;
     }
 }
@@ -448,7 +450,7 @@ TEST(FIStatementParser, CsvLines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const FIStatement s = FIStatementParser::processCSVData(c.text, kAccount);
+        const FIStatement s = FIStatementParser::processCSVData(c.text, kStatementAccount);
         EXPECT_TRUE(s.ok) << s.error;
         expectRows(s, c.rows);
         EXPECT_EQ(skips(s), c.skipped);
@@ -473,7 +475,7 @@ TEST(FIStatementParser, CsvFilesThatCannotBeRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const FIStatement s = FIStatementParser::processCSVData(c.text, kAccount);
+        const FIStatement s = FIStatementParser::processCSVData(c.text, kStatementAccount);
         EXPECT_FALSE(s.ok);
         EXPECT_EQ(s.error, c.error);
         EXPECT_EQ(s.errorLine, c.line);
@@ -483,8 +485,8 @@ TEST(FIStatementParser, CsvFilesThatCannotBeRead) {
 
 TEST(FIStatementParser, ACsvFileGivesTheSameIdentifiersEachTime) {
     const std::string text = "Date,Description,Amount\n20200131,Coffee,-3\n20200131,Coffee,-3\n20200131,Tea,-3\n";
-    const FIStatement first = FIStatementParser::processCSVData(text, kAccount);
-    const FIStatement second = FIStatementParser::processCSVData(text, kAccount);
+    const FIStatement first = FIStatementParser::processCSVData(text, kStatementAccount);
+    const FIStatement second = FIStatementParser::processCSVData(text, kStatementAccount);
     ASSERT_EQ(first.rows.size(), 3u);
     std::set<std::string> ids;
     for (size_t i = 0; i < first.rows.size(); ++i) {
@@ -493,14 +495,15 @@ TEST(FIStatementParser, ACsvFileGivesTheSameIdentifiersEachTime) {
     }
     EXPECT_EQ(ids.size(), 3u) << "two equal lines are two transactions";
     const FIStatement reordered =
-        FIStatementParser::processCSVData("Amount;Date;Description\n-3;20200131;Tea\n", kAccount);
+        FIStatementParser::processCSVData("Amount;Date;Description\n-3;20200131;Tea\n", kStatementAccount);
     EXPECT_EQ(reordered.rows.at(0).fiTID, first.rows[2].fiTID) << "the same transaction in another layout";
 }
 
 TEST(FIStatementParser, RowsAreClassifiedByTheAccountsHints) {
-    const FIHintMatcher hints({{1, kAccount, "DEBIT", "GROCERY MART #1234 OTHER CITY", 0, 3, 4, 5, 0}}, 16);
+    const FIHintMatcher hints({{1, kStatementAccount, "DEBIT", "GROCERY MART #1234 OTHER CITY", 0, 3, 4, 5, 0}}, 16);
     const FIStatement csv = FIStatementParser::processCSVData(
-        "Date,Description,Amount\n20240105,GROCERY MART #1234 CITY,-45.10\n20240105,OTHER,-1\n", kAccount, hints);
+        "Date,Description,Amount\n20240105,GROCERY MART #1234 CITY,-45.10\n20240105,OTHER,-1\n", kStatementAccount,
+        hints);
     ASSERT_EQ(csv.rows.size(), 2u);
     EXPECT_EQ(csv.rows[0].processState, 'R');
     EXPECT_EQ(csv.rows[0].catKey, 3);
@@ -509,8 +512,8 @@ TEST(FIStatementParser, RowsAreClassifiedByTheAccountsHints) {
     EXPECT_EQ(csv.rows[1].processState, 'U');
 
     const FIStatement ofx = FIStatementParser::processOFXData(
-        statement(trn("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-45.10<FITID>1<NAME>GROCERY MART #1234 X")), kAccount,
-        hints);
+        statement(trn("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-45.10<FITID>1<NAME>GROCERY MART #1234 X")),
+        kStatementAccount, hints);
     EXPECT_EQ(ofx.rows.at(0).processState, 'R');
     EXPECT_EQ(ofx.rows.at(0).catKey, 3);
 }
@@ -552,7 +555,7 @@ TEST(FIStatementParser, OFXAmountsWithDecimalCommasAndThousandsAreRead) {
         FIStatementParser::processOFXData(statement(trn("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-12,50<FITID>1") +
                                                     trn("<TRNTYPE>CREDIT<DTPOSTED>20240105<TRNAMT>1,234.56<FITID>2") +
                                                     trn("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>1e5<FITID>3")),
-                                          kAccount);
+                                          kStatementAccount);
     ASSERT_EQ(s.rows.size(), 2u);
     EXPECT_EQ(s.rows[0].processAs, 0) << "a debit of -12,50 is an expense";
     EXPECT_EQ(s.rows[1].processAs, 1);
@@ -587,7 +590,7 @@ TEST(FIStatementParser, OtherFormatsAreRefusedAsNotSupported) {
         SCOPED_TRACE(std::string(c.file) + " as " + c.name);
         const std::string text = sample(c.file);
         EXPECT_EQ(FIStatementParser::kindOf(text, c.name), c.kind);
-        const FIStatement s = FIStatementParser::processFileData(text, c.name, kAccount);
+        const FIStatement s = FIStatementParser::processFileData(text, c.name, kStatementAccount);
         EXPECT_EQ(s.ok, c.kind != Kind::Unsupported);
         if (c.kind == Kind::Unsupported) {
             EXPECT_EQ(s.error, refusal);

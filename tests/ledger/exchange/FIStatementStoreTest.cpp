@@ -10,7 +10,7 @@ namespace {
 
 class FIStatementStoreTest : public testenv::DbTest {};
 
-FIStatement sample(const std::string& file, int account) {
+FIStatement storedSample(const std::string& file, int account) {
     const std::string text = BankFileText::decode(banktest::sampleFile(file)).text;
     return file.ends_with(".csv") ? FIStatementParser::processCSVData(text, account)
                                   : FIStatementParser::processOFXData(text, account);
@@ -22,7 +22,7 @@ TEST_F(FIStatementStoreTest, AStatementStoredTwiceAddsItsTransactionsOnce) {
     for (const char* file : {"ofxparse/fixtures/checking.ofx", "brivane/statement-semicolon.csv"}) {
         SCOPED_TRACE(file);
         exec("DELETE FROM FITrans;");
-        const FIStatement statement = sample(file, account);
+        const FIStatement statement = storedSample(file, account);
         ASSERT_TRUE(statement.ok);
         const int n = static_cast<int>(statement.rows.size());
         const FIStoreResult first = FIStatementStore::store(statement, account);
@@ -37,7 +37,7 @@ TEST_F(FIStatementStoreTest, AStatementStoredTwiceAddsItsTransactionsOnce) {
 
 TEST_F(FIStatementStoreTest, ProcessedRowsKeepTheirTransactionsFromComingBack) {
     const int account = banktest::addAccount("Checking");
-    const FIStatement statement = sample("brivane/statement-comma.csv", account);
+    const FIStatement statement = storedSample("brivane/statement-comma.csv", account);
     FIStatementStore::store(statement, account);
     exec("UPDATE FITrans SET processState = 'P';");
     EXPECT_EQ(FIStatementStore::store(statement, account).written, 0);
@@ -51,7 +51,7 @@ TEST_F(FIStatementStoreTest, ARowThatCannotBeWrittenIsCountedAndTheOthersStay) {
     exec(
         "CREATE TRIGGER refuse BEFORE INSERT ON FITrans WHEN NEW.name = 'SALARY' BEGIN SELECT RAISE(ABORT, 'no'); "
         "END;");
-    const FIStatement statement = sample("brivane/statement-comma.csv", account);
+    const FIStatement statement = storedSample("brivane/statement-comma.csv", account);
     const FIStoreResult result = FIStatementStore::store(statement, account);
     EXPECT_EQ(result.failed, 1);
     EXPECT_EQ(result.written, static_cast<int>(statement.rows.size()) - 1);

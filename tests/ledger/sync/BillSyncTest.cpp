@@ -17,7 +17,7 @@ namespace {
 
 using namespace synctest;
 
-std::string home() { return BVAppSettings::getNativeCurrency(); }
+std::string billHomeCurrency() { return BVAppSettings::getNativeCurrency(); }
 
 Bill billWithKey(int key) {
     Bill bill;
@@ -69,12 +69,13 @@ TEST_F(BillSyncTest, ReceivedOperationsRepeatTheSameRows) {
              payee = PayeeSync::addPayee("Bob's Power", "", "", "", "");
              category = CategorySync::addCategory("Home", "h.png");
              subCategory = SubCategorySync::addSubCategory(category, "Power", "p.png");
-             account = AccountSync::addAccount("Checking", "Bank", "", home(), 100, "2026-11-01", true);
+             account = AccountSync::addAccount("Checking", "Bank", "", billHomeCurrency(), 100, "2026-11-01", true);
          },
          [&] {
              toPayee = BillSync::addBill(payee, 40, "EUR", "36.50", 0, "2026-12-20", 0, category, subCategory, account,
                                          "monthly", true);
-             toAccount = BillSync::addBill(account, 100, home(), "100", 0, "2026-12-28", 1, 0, 0, 0, "", true);
+             toAccount =
+                 BillSync::addBill(account, 100, billHomeCurrency(), "100", 0, "2026-12-28", 1, 0, 0, 0, "", true);
              ASSERT_GT(toPayee * toAccount, 0);
              const auto ops = outbox();
              ASSERT_GE(ops.size(), 2u);
@@ -94,21 +95,22 @@ TEST_F(BillSyncTest, ReceivedOperationsRepeatTheSameRows) {
         [] {
             const int own = PayeeSync::addPayee("B's payee", "", "", "", "");
             CategorySync::addCategory("B's category", "b.png");
-            BillSync::addBill(own, 1, home(), "1", 0, "2026-12-20", 0, 0, 0, 0, "", true);
+            BillSync::addBill(own, 1, billHomeCurrency(), "1", 0, "2026-12-20", 0, 0, 0, 0, "", true);
         });
 }
 
 TEST_F(BillSyncTest, PaidStaysWithTheBillAndWithItsPayer) {
     receive({remoteBill("AddBill", 7, 40)}, 1);
     const int received = BillSync::getBillKeyWithDeviceId(kRemote, 7);
-    const int local = BillSync::addBill(0, 10, home(), "10", 0, "2026-12-20", 0, 0, 0, 0, "", true);
+    const int local = BillSync::addBill(0, 10, billHomeCurrency(), "10", 0, "2026-12-20", 0, 0, 0, 0, "", true);
     EXPECT_EQ(row(received, "paid || '|' || expenseKey || '|' || currency || '|' || currencyAmount"),
-              "N|0|" + home() + "|40")
+              "N|0|" + billHomeCurrency() + "|40")
         << "a bill arrives unpaid, in the home currency and amount when the payload has none";
     run(fnd::format("UPDATE Bill SET paid = 'Y', expenseKey = 5 WHERE key IN (%d, %d);", received, local));
     run(fnd::format("INSERT INTO Expense(key, amount, billKey) VALUES(5, 40, %d);", local));
 
-    ASSERT_TRUE(BillSync::updateBill(billWithKey(local), 0, 12, home(), "12", "2026-12-22", 0, 0, 0, 0, "more"));
+    ASSERT_TRUE(
+        BillSync::updateBill(billWithKey(local), 0, 12, billHomeCurrency(), "12", "2026-12-22", 0, 0, 0, 0, "more"));
     receive({remoteBill("UpdateBill", 7, 45)}, 2);
     for (int key : {local, received}) EXPECT_EQ(row(key, "paid || '|' || expenseKey"), "Y|5");
     EXPECT_EQ(row(received, "amount || '|' || timeStamp"), "45.0|2026-12-12 08:00:00");
@@ -124,9 +126,9 @@ TEST_F(BillSyncTest, EveryBillWriteRebuildsTheRemindersAndTheHomeTotals) {
     auto unpaid = [] { return HomeViewCache::getUnpaidBillTotal(); };
     EXPECT_EQ(unpaid(), 0.0);
 
-    const int key = BillSync::addBill(0, 40, home(), "40", 0, "2026-12-20", 0, 0, 0, 0, "", true);
+    const int key = BillSync::addBill(0, 40, billHomeCurrency(), "40", 0, "2026-12-20", 0, 0, 0, 0, "", true);
     EXPECT_EQ(unpaid(), 40.0);
-    ASSERT_TRUE(BillSync::updateBill(billWithKey(key), 0, 60, home(), "60", "2026-12-20", 0, 0, 0, 0, ""));
+    ASSERT_TRUE(BillSync::updateBill(billWithKey(key), 0, 60, billHomeCurrency(), "60", "2026-12-20", 0, 0, 0, 0, ""));
     EXPECT_EQ(unpaid(), 60.0);
     ASSERT_TRUE(BillSync::deleteBill(billWithKey(key)));
     EXPECT_EQ(unpaid(), 0.0);
@@ -142,7 +144,7 @@ TEST_F(BillSyncTest, EveryBillWriteRebuildsTheRemindersAndTheHomeTotals) {
     // The daily generation adds bills inside its own transaction: the reminders follow at once,
     // and the generation refreshes the home screen itself.
     run("BEGIN TRANSACTION;");
-    EXPECT_GT(BillSync::addBill(0, 15, home(), "15", 0, "2026-12-20", 0, 0, 0, 0, "", false), 0);
+    EXPECT_GT(BillSync::addBill(0, 15, billHomeCurrency(), "15", 0, "2026-12-20", 0, 0, 0, 0, "", false), 0);
     EXPECT_EQ(hooks.badges.size(), 7u) << "one rebuild per bill write";
     EXPECT_EQ(unpaid(), 15.0);
     run("COMMIT TRANSACTION;");
@@ -150,10 +152,10 @@ TEST_F(BillSyncTest, EveryBillWriteRebuildsTheRemindersAndTheHomeTotals) {
 }
 
 TEST_F(BillSyncTest, AmountsThatAreNotFiniteNumbersAreRefused) {
-    EXPECT_EQ(BillSync::addBill(0, std::numeric_limits<double>::quiet_NaN(), home(), "1", 0, "2026-12-20", 0, 0, 0, 0,
-                                "", true),
+    EXPECT_EQ(BillSync::addBill(0, std::numeric_limits<double>::quiet_NaN(), billHomeCurrency(), "1", 0, "2026-12-20",
+                                0, 0, 0, 0, "", true),
               0);
-    EXPECT_EQ(BillSync::addBill(0, 1, home(), "one", 0, "2026-12-20", 0, 0, 0, 0, "", true), 0);
+    EXPECT_EQ(BillSync::addBill(0, 1, billHomeCurrency(), "one", 0, "2026-12-20", 0, 0, 0, 0, "", true), 0);
     fnd::Value nan = remoteBill("AddBill", 1, 0);
     nan["amount"] = "nan";
     fnd::Value words = remoteBill("AddBill", 2, 1);

@@ -17,7 +17,7 @@ namespace {
 
 using namespace synctest;
 
-std::string home() { return BVAppSettings::getNativeCurrency(); }
+std::string expenseHomeCurrency() { return BVAppSettings::getNativeCurrency(); }
 
 // The expense row as the screens read it.
 Expense storedExpense(int key) {
@@ -58,7 +58,7 @@ int addPlain(const std::string& date, double amount, int account = 0, const Bill
              const std::string& notes = "", int periods = 1, bool needTrans = true) {
     const int sub = seedSubCategory();
     return ExpenseSync::addUpdateExpense(nullptr, bill, false, date, categoryOf(sub), sub, amount, periods, notes,
-                                         account, 0, home(), fnd::format("%.2f", amount), 0, needTrans);
+                                         account, 0, expenseHomeCurrency(), fnd::format("%.2f", amount), 0, needTrans);
 }
 
 struct ExpenseWrites {
@@ -145,20 +145,21 @@ TEST_F(ExpenseSyncTest, ADividedExpenseHasOnePartEachMonthOnTheDayOrTheMonthsLas
     const Case cases[] = {{"2024-01-31", {"2024-01-31", "2024-02-29", "2024-03-31"}},
                           {"2027-01-31", {"2027-01-31", "2027-02-28", "2027-03-31"}},
                           {"2026-11-30", {"2026-11-30", "2026-12-30", "2027-01-30"}}};
-    const int paying = account("Bank", home());
+    const int paying = account("Bank", expenseHomeCurrency());
     joinGroup();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         run("DELETE FROM Expense; DELETE FROM AccountTrans WHERE transType = 1; DELETE FROM SyncUpdate;");
-        const int master =
-            ExpenseSync::addUpdateExpense(nullptr, nullptr, false, c.start, categoryOf(seedSubCategory()),
-                                          seedSubCategory(), 300, 3, "", paying, 0, home(), "300.00", 9, true);
+        const int master = ExpenseSync::addUpdateExpense(nullptr, nullptr, false, c.start,
+                                                         categoryOf(seedSubCategory()), seedSubCategory(), 300, 3, "",
+                                                         paying, 0, expenseHomeCurrency(), "300.00", 9, true);
         ASSERT_GT(master, 0);
         const std::string m = std::to_string(master);
-        EXPECT_EQ(rows(), (std::vector<std::string>{std::string(c.start) + "|300.0|3|N|-1|" + home() + "|300.00|0",
-                                                    c.dates[0] + "|100.0|1|Y|" + m + "|" + home() + "|100.00|0",
-                                                    c.dates[1] + "|100.0|1|Y|" + m + "|" + home() + "|100.00|0",
-                                                    c.dates[2] + "|100.0|1|Y|" + m + "|" + home() + "|100.00|0"}))
+        EXPECT_EQ(rows(), (std::vector<std::string>{
+                              std::string(c.start) + "|300.0|3|N|-1|" + expenseHomeCurrency() + "|300.00|0",
+                              c.dates[0] + "|100.0|1|Y|" + m + "|" + expenseHomeCurrency() + "|100.00|0",
+                              c.dates[1] + "|100.0|1|Y|" + m + "|" + expenseHomeCurrency() + "|100.00|0",
+                              c.dates[2] + "|100.0|1|Y|" + m + "|" + expenseHomeCurrency() + "|100.00|0"}))
             << "the recurring key is kept on a single row only";
         EXPECT_EQ(movements(), std::vector<std::string>{fnd::format("%d|%d|300.0", paying, master)});
         const auto ops = outbox();
@@ -251,7 +252,7 @@ TEST_F(ExpenseSyncTest, APartKeepsItsMovementOnTheMastersAccountInTheAccountsCur
     run("UPDATE AccountTrans SET checked = 'Y';");
     const Expense stored = storedExpense(single);
     ASSERT_EQ(ExpenseSync::addUpdateExpense(&stored, nullptr, false, "2026-12-02", stored.catKey, stored.subCatKey, 20,
-                                            1, "", other, 0, home(), "20.00", 0, true),
+                                            1, "", other, 0, expenseHomeCurrency(), "20.00", 0, true),
               single);
     EXPECT_EQ(column("SELECT accountKey || ' ' || checked FROM AccountTrans WHERE transType = 1;"),
               std::vector<std::string>{fnd::format("%d N", other)});
@@ -259,7 +260,7 @@ TEST_F(ExpenseSyncTest, APartKeepsItsMovementOnTheMastersAccountInTheAccountsCur
 
 TEST_F(ExpenseSyncTest, PayingABillMarksItUntilTheSingleRowOrMasterGoes) {
     RecordedHooks hooks;
-    const int bank = account("Bank", home());
+    const int bank = account("Bank", expenseHomeCurrency());
     hooks.sections.clear();
     auto billWith = [](int key) {
         Bill bill;
@@ -269,8 +270,8 @@ TEST_F(ExpenseSyncTest, PayingABillMarksItUntilTheSingleRowOrMasterGoes) {
     auto paid = [](int bill) {
         return value(fnd::format("SELECT paid || ' ' || expenseKey FROM Bill WHERE key = %d;", bill));
     };
-    const int first = BillSync::addBill(0, 40, home(), "40", 0, "2026-12-20", 0, 0, 0, 0, "", true);
-    const int second = BillSync::addBill(0, 90, home(), "90", 0, "2026-12-21", 0, 0, 0, 0, "", true);
+    const int first = BillSync::addBill(0, 40, expenseHomeCurrency(), "40", 0, "2026-12-20", 0, 0, 0, 0, "", true);
+    const int second = BillSync::addBill(0, 90, expenseHomeCurrency(), "90", 0, "2026-12-21", 0, 0, 0, 0, "", true);
     hooks.sections.clear();
     const std::size_t rebuilds = hooks.badges.size();
 
@@ -299,8 +300,9 @@ TEST_F(ExpenseSyncTest, TheSubcategoryIsInUseWhileItHasADetailRow) {
     const int sub = seedSubCategory(), other = seedSubCategory(1);
     auto inUse = [](int key) { return value(fnd::format("SELECT deleteOK FROM SubCategory WHERE key = %d;", key)); };
     const int first = addPlain("2026-12-01", 10);
-    const int split = ExpenseSync::addSplitExpense({line(sub, "5", home(), "5"), line(other, "6", home(), "6")},
-                                                   nullptr, false, "2026-12-02", "", 0, 0);
+    const int split = ExpenseSync::addSplitExpense(
+        {line(sub, "5", expenseHomeCurrency(), "5"), line(other, "6", expenseHomeCurrency(), "6")}, nullptr, false,
+        "2026-12-02", "", 0, 0);
     EXPECT_EQ(inUse(sub), "N");
     EXPECT_EQ(inUse(other), "N");
     ASSERT_GT(ExpenseSync::deleteExpense(storedExpense(split)), 0);
@@ -340,7 +342,7 @@ TEST_F(ExpenseBudgetTest, TheRolloverIsCarriedAgainThroughEveryLaterPeriod) {
     const int other = seedSubCategory(1);
     Expense e = storedExpense(october);
     ASSERT_GT(ExpenseSync::addUpdateExpense(&e, nullptr, false, "2026-11-05", categoryOf(other), other, 30, 1, "", 0, 0,
-                                            home(), "30.00", 0, true),
+                                            expenseHomeCurrency(), "30.00", 0, true),
               0);
     EXPECT_EQ(rollovers(), (std::vector<std::string>{"2026-10-01 0", "2026-11-01 100.0", "now 200.0"}));
     expectBudgetsAgreeWithRecomputation();
@@ -378,7 +380,7 @@ TEST_F(ExpenseSyncTest, ReceivedOperationsRepeatTheSameRowsBudgetsAndMovements) 
     };
     expectReceivedAlike(
         {[&] {
-             bank = account("Bank", home());
+             bank = account("Bank", expenseHomeCurrency());
              euros = account("Euros", "EUR");
              food = CategorySync::addCategory("Food", "Cart.png");
              groceries = SubCategorySync::addSubCategory(food, "Groceries", "Cart.png");
@@ -387,24 +389,26 @@ TEST_F(ExpenseSyncTest, ReceivedOperationsRepeatTheSameRowsBudgetsAndMovements) 
                                                      false));
              ASSERT_TRUE(
                  SubCategorySync::addBudgetHistory(food, groceries, "E", "200", "2026-11-01", "2026-11-30", "0", true));
-             bill = BillSync::addBill(0, 75, home(), "75", 0, "2026-12-20", 0, food, groceries, bank, "", true);
-             splitBill = BillSync::addBill(0, 42, home(), "42", 0, "2026-12-22", 0, food, dining, bank, "", true);
+             bill = BillSync::addBill(0, 75, expenseHomeCurrency(), "75", 0, "2026-12-20", 0, food, groceries, bank, "",
+                                      true);
+             splitBill = BillSync::addBill(0, 42, expenseHomeCurrency(), "42", 0, "2026-12-22", 0, food, dining, bank,
+                                           "", true);
          },
          [&] {
              const Bill paying = billWith(bill), payingSplit = billWith(splitBill);
              single = ExpenseSync::addUpdateExpense(nullptr, &paying, true, "2026-11-20", food, groceries, 75, 1,
-                                                    "Bob's shop", bank, 0, home(), "75.00", 0, true);
+                                                    "Bob's shop", bank, 0, expenseHomeCurrency(), "75.00", 0, true);
              divided = ExpenseSync::addUpdateExpense(nullptr, nullptr, false, "2026-11-30", food, dining, 120, 3, "",
                                                      euros, 0, "EUR", "100.00", 0, true);
-             split =
-                 ExpenseSync::addSplitExpense({line(groceries, "30", home(), "30"), line(dining, "12", "EUR", "10")},
-                                              &payingSplit, true, "2026-12-03", "split", bank, 0);
+             split = ExpenseSync::addSplitExpense(
+                 {line(groceries, "30", expenseHomeCurrency(), "30"), line(dining, "12", "EUR", "10")}, &payingSplit,
+                 true, "2026-12-03", "split", bank, 0);
              ASSERT_GT(single * divided * split, 0);
          },
          [&] {
              const Expense s = storedExpense(single);
              ASSERT_GT(ExpenseSync::addUpdateExpense(&s, nullptr, false, "2026-11-25", food, dining, 80, 1, "moved",
-                                                     euros, 0, home(), "80.00", 0, true),
+                                                     euros, 0, expenseHomeCurrency(), "80.00", 0, true),
                        0);
              const Expense part = storedExpense(divided + 2);
              ASSERT_GT(ExpenseSync::addUpdateExpense(&part, nullptr, false, part.date, food, groceries, 50, 1, "", bank,
@@ -420,7 +424,8 @@ TEST_F(ExpenseSyncTest, ReceivedOperationsRepeatTheSameRowsBudgetsAndMovements) 
                  << "the split's master unpaid its bill";
          }},
         [] {
-            const int own = AccountSync::addAccount("B's own", "Cash", "", home(), 5, "2026-12-01", true);
+            const int own =
+                AccountSync::addAccount("B's own", "Cash", "", expenseHomeCurrency(), 5, "2026-12-01", true);
             addPlain("2026-12-01", 7, own);
         });
 }
@@ -429,9 +434,11 @@ TEST_F(ExpenseSyncTest, OnlyASplitSendsItsReceiptFlag) {
     joinGroup();
     const int sub = seedSubCategory();
     ASSERT_GT(ExpenseSync::addUpdateExpense(nullptr, nullptr, true, "2026-12-01", categoryOf(sub), sub, 5, 1, "", 0, 0,
-                                            home(), "5", 0, true),
+                                            expenseHomeCurrency(), "5", 0, true),
               0);
-    ASSERT_GT(ExpenseSync::addSplitExpense({line(sub, "5", home(), "5")}, nullptr, true, "2026-12-01", "", 0, 0), 0);
+    ASSERT_GT(ExpenseSync::addSplitExpense({line(sub, "5", expenseHomeCurrency(), "5")}, nullptr, true, "2026-12-01",
+                                           "", 0, 0),
+              0);
     const auto ops = outbox();
     ASSERT_EQ(ops.size(), 2u);
     EXPECT_EQ(ops[0]["receiptImageNeedsSaving"], fnd::Value("False")) << "the photo stays on this device";
@@ -457,7 +464,7 @@ TEST_F(ExpenseSyncTest, AReceivedExpenseThatFailsAChecksIsDroppedAndItsNumberSto
         item["SubCategoryDeviceKey"] = sub;
         item["NativeAmount"] = "5";
         item["CurrencyAmount"] = "5";
-        item["Currency"] = home();
+        item["Currency"] = expenseHomeCurrency();
         op.setValue("splitItems", fnd::ValueList{item});
         op.setText("expenseDateString", "2026-12-01");
         return op.dictionary();

@@ -12,7 +12,7 @@ namespace {
 
 using namespace synctest;
 
-std::string home() { return BVAppSettings::getNativeCurrency(); }
+std::string incomeHomeCurrency() { return BVAppSettings::getNativeCurrency(); }
 
 Income incomeWithKey(int key, int account = 0) {
     Income income;
@@ -102,49 +102,51 @@ TEST_F(IncomeSyncTest, TheMovementTakesTheAmountInTheAccountsOwnCurrency) {
 
 TEST_F(IncomeSyncTest, ReceivedOperationsRepeatTheSameRowsAndMovements) {
     int first = 0, second = 0, salary = 0, gift = 0;
-    expectReceivedAlike({[&] {
-                             first = AccountSync::addAccount("First", "Bank", "", home(), 100, "2026-11-01", true);
-                             second = AccountSync::addAccount("Second", "Bank", "", home(), 100, "2026-11-01", true);
-                         },
-                         [&] {
-                             salary = IncomeSync::addIncome("Bob's salary", "2026-12-10", "1250.00", "EUR", "1000.00",
-                                                            0, "net", first, true);
-                             gift = IncomeSync::addIncome("Gift", "2026-12-11", "20", home(), "20", 0, "", 0, true);
-                             ASSERT_GT(salary * gift, 0);
-                         },
-                         [&] {
-                             ASSERT_TRUE(IncomeSync::updateIncome(incomeWithKey(salary, first), "Salary", "2026-12-12",
-                                                                  "1300.00", home(), "1300.00", "", second));
-                             ASSERT_TRUE(IncomeSync::updateIncome(incomeWithKey(gift), "Gift", "2026-12-11", "25",
-                                                                  home(), "25", "", first));
-                         },
-                         [&] { ASSERT_TRUE(IncomeSync::deleteIncome(incomeWithKey(salary, second))); }},
-                        [] {
-                            const int own =
-                                AccountSync::addAccount("B's own", "Cash", "", home(), 5, "2026-12-01", true);
-                            IncomeSync::addIncome("B's income", "2026-12-01", "7", home(), "7", 0, "", own, true);
-                        });
+    expectReceivedAlike(
+        {[&] {
+             first = AccountSync::addAccount("First", "Bank", "", incomeHomeCurrency(), 100, "2026-11-01", true);
+             second = AccountSync::addAccount("Second", "Bank", "", incomeHomeCurrency(), 100, "2026-11-01", true);
+         },
+         [&] {
+             salary = IncomeSync::addIncome("Bob's salary", "2026-12-10", "1250.00", "EUR", "1000.00", 0, "net", first,
+                                            true);
+             gift = IncomeSync::addIncome("Gift", "2026-12-11", "20", incomeHomeCurrency(), "20", 0, "", 0, true);
+             ASSERT_GT(salary * gift, 0);
+         },
+         [&] {
+             ASSERT_TRUE(IncomeSync::updateIncome(incomeWithKey(salary, first), "Salary", "2026-12-12", "1300.00",
+                                                  incomeHomeCurrency(), "1300.00", "", second));
+             ASSERT_TRUE(IncomeSync::updateIncome(incomeWithKey(gift), "Gift", "2026-12-11", "25", incomeHomeCurrency(),
+                                                  "25", "", first));
+         },
+         [&] { ASSERT_TRUE(IncomeSync::deleteIncome(incomeWithKey(salary, second))); }},
+        [] {
+            const int own = AccountSync::addAccount("B's own", "Cash", "", incomeHomeCurrency(), 5, "2026-12-01", true);
+            IncomeSync::addIncome("B's income", "2026-12-01", "7", incomeHomeCurrency(), "7", 0, "", own, true);
+        });
 }
 
 TEST_F(IncomeSyncTest, OnlyALocalAdditionRemembersItsAccount) {
     const int credited = account("Bank", "USD");
-    IncomeSync::addIncome("Pay", "2026-12-10", "5", home(), "5", 0, "", credited, true);
+    IncomeSync::addIncome("Pay", "2026-12-10", "5", incomeHomeCurrency(), "5", 0, "", credited, true);
     EXPECT_EQ(number("SELECT lastUsedAccount FROM Settings;"), credited);
-    const int key = IncomeSync::addIncome("Cash", "2026-12-10", "5", home(), "5", 0, "", 0, true);
+    const int key = IncomeSync::addIncome("Cash", "2026-12-10", "5", incomeHomeCurrency(), "5", 0, "", 0, true);
     EXPECT_EQ(number("SELECT lastUsedAccount FROM Settings;"), 0);
 
     run(fnd::format("UPDATE Settings SET lastUsedAccount = %d;", credited));
-    ASSERT_TRUE(IncomeSync::updateIncome(incomeWithKey(key), "Cash", "2026-12-10", "6", home(), "6", "", 0));
+    ASSERT_TRUE(
+        IncomeSync::updateIncome(incomeWithKey(key), "Cash", "2026-12-10", "6", incomeHomeCurrency(), "6", "", 0));
     receive({remoteIncome(9, 0)}, 1);
     EXPECT_EQ(number("SELECT lastUsedAccount FROM Settings;"), credited) << "changes and received additions leave it";
 }
 
 TEST_F(IncomeSyncTest, AChangeKeepsTheTimeStampOfTheAddition) {
     const std::string added = value("SELECT datetime('now', 'localtime');");
-    const int key = IncomeSync::addIncome("Pay", "2026-12-10", "5", home(), "5", 0, "", 0, true);
+    const int key = IncomeSync::addIncome("Pay", "2026-12-10", "5", incomeHomeCurrency(), "5", 0, "", 0, true);
     receive({remoteIncome(4, 0)}, 1);
     fnd::Clock::advance(3600);
-    ASSERT_TRUE(IncomeSync::updateIncome(incomeWithKey(key), "Pay 2", "2026-12-10", "6", home(), "6", "", 0));
+    ASSERT_TRUE(
+        IncomeSync::updateIncome(incomeWithKey(key), "Pay 2", "2026-12-10", "6", incomeHomeCurrency(), "6", "", 0));
     fnd::Value update = remoteIncome(4, 0);
     update["Operation"] = "UpdateIncome";
     update["timeStamp"] = "2026-12-11 10:00:00";
@@ -159,16 +161,18 @@ TEST_F(IncomeSyncTest, InsideTheCallersTransactionNothingIsRefreshed) {
     const int credited = account("Bank", "USD");
 
     run("BEGIN TRANSACTION;");
-    EXPECT_GT(IncomeSync::addIncome("Generated", "2026-12-10", "5", home(), "5", 0, "", credited, false), 0);
+    EXPECT_GT(IncomeSync::addIncome("Generated", "2026-12-10", "5", incomeHomeCurrency(), "5", 0, "", credited, false),
+              0);
     EXPECT_TRUE(transactionOpen()) << "the caller's transaction stays open";
     EXPECT_TRUE(hooks.sections.empty());
     EXPECT_EQ(outbox().size(), 1u) << "queued inside the caller's transaction";
     run("ROLLBACK TRANSACTION;");
     EXPECT_EQ(number("SELECT count(*) FROM Income;"), 0);
 
-    const int key = IncomeSync::addIncome("Pay", "2026-12-10", "5", home(), "5", 0, "", credited, true);
-    const int cash = IncomeSync::addIncome("Cash", "2026-12-10", "5", home(), "5", 0, "", 0, true);
-    ASSERT_TRUE(IncomeSync::updateIncome(incomeWithKey(key, credited), "Pay", "2026-12-10", "5", home(), "5", "", 0));
+    const int key = IncomeSync::addIncome("Pay", "2026-12-10", "5", incomeHomeCurrency(), "5", 0, "", credited, true);
+    const int cash = IncomeSync::addIncome("Cash", "2026-12-10", "5", incomeHomeCurrency(), "5", 0, "", 0, true);
+    ASSERT_TRUE(IncomeSync::updateIncome(incomeWithKey(key, credited), "Pay", "2026-12-10", "5", incomeHomeCurrency(),
+                                         "5", "", 0));
     ASSERT_TRUE(IncomeSync::deleteIncome(incomeWithKey(cash)));
     EXPECT_EQ(hooks.sections, (std::vector<int>{HomeSectionIncome, HomeSectionAccounts, HomeSectionIncome,
                                                 HomeSectionIncome, HomeSectionAccounts, HomeSectionIncome}));
@@ -180,8 +184,10 @@ TEST_F(IncomeSyncTest, AmountsThatAreNotFiniteNumbersAreRefused) {
     int seq = 1;
     for (const char* text : notNumbers) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(IncomeSync::addIncome("Pay", "2026-12-10", text, home(), "5", 0, "", credited, true), 0);
-        EXPECT_EQ(IncomeSync::addIncome("Pay", "2026-12-10", "5", home(), text, 0, "", credited, true), 0);
+        EXPECT_EQ(IncomeSync::addIncome("Pay", "2026-12-10", text, incomeHomeCurrency(), "5", 0, "", credited, true),
+                  0);
+        EXPECT_EQ(IncomeSync::addIncome("Pay", "2026-12-10", "5", incomeHomeCurrency(), text, 0, "", credited, true),
+                  0);
         fnd::Value op = remoteIncome(seq, credited);
         op["amount"] = text;
         fnd::Value op2 = remoteIncome(seq + 100, credited);
@@ -200,7 +206,7 @@ TEST_F(IncomeSyncTest, AmountsThatAreNotFiniteNumbersAreRefused) {
     receive({defaults}, seq);
     auto income = IncomeSync::getIncomeWithDeviceIdKey(DbSync::getDeviceIdKey(kRemote), 50);
     ASSERT_TRUE(income);
-    EXPECT_EQ(income->currency, home());
+    EXPECT_EQ(income->currency, incomeHomeCurrency());
     EXPECT_EQ(income->currencyAmount, "42.5");
     EXPECT_EQ(movements(), std::vector<std::string>{fnd::format("%d|2|%d|42.5|2026-12-10", credited, income->key)});
 }

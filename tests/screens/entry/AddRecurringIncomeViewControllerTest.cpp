@@ -18,7 +18,7 @@ using namespace entrytest;
 
 fnd::Date day(int y, int m, int dd) { return {testenv::localTime(y, m, dd, 12)}; }
 
-struct Observer : ViewControllerObserver {
+struct RecurringIncomeObserver : ViewControllerObserver {
     void viewController(ui::ViewController&, bool needsReload, const fnd::Value&) override {
         answers.push_back(needsReload);
     }
@@ -54,7 +54,7 @@ protected:
         return value("SELECT group_concat(date, ' ') FROM (SELECT date FROM Income ORDER BY date);");
     }
 
-    Observer observer;
+    RecurringIncomeObserver observer;
     std::shared_ptr<AddRecurringIncomeViewController> form;
 };
 

@@ -18,15 +18,15 @@ namespace {
 
 using namespace entrytest;
 
-constexpr int kFood = 900, kLunch = 901, kCar = 910, kFuel = 911;
+constexpr int kViewFood = 900, kViewLunch = 901, kViewCar = 910, kViewFuel = 911;
 
 class ExpenseViewControllerTest : public testenv::ScreenFixture {
 protected:
     void SetUp() override {
         ScreenFixture::SetUp();
         ExpenseViewController::listState() = {};
-        addCategory(kFood, "Food", 1, kLunch, "Lunch");
-        addCategory(kCar, "Car", 0, kFuel, "Fuel");
+        addCategory(kViewFood, "Food", 1, kViewLunch, "Lunch");
+        addCategory(kViewCar, "Car", 0, kViewFuel, "Fuel");
     }
     std::shared_ptr<ExpenseViewController> open() {
         auto screen = ScreenCatalogue::open<ExpenseViewController>("ExpenseViewController");
@@ -52,14 +52,14 @@ protected:
 using ExpenseViewControllerOnPhoneTest = testenv::OnPhone<ExpenseViewControllerTest>;
 
 TEST_P(ExpenseViewControllerTest, SectionsByCategoryAndByDateWithMonthStepping) {
-    addExpense("2026-12-02", kFood, kLunch, 10, "soup");
-    addExpense("2026-12-05", kCar, kFuel, 20, "diesel");
-    addExpense("2026-12-05", kFood, kLunch, 5, "bread");
-    addExpense("2026-11-20", kCar, kFuel, 7, "oil");
+    addExpense("2026-12-02", kViewFood, kViewLunch, 10, "soup");
+    addExpense("2026-12-05", kViewCar, kViewFuel, 20, "diesel");
+    addExpense("2026-12-05", kViewFood, kViewLunch, 5, "bread");
+    addExpense("2026-11-20", kViewCar, kViewFuel, 7, "oil");
     exec(
         "INSERT INTO Expense (date, catKey, subCatKey, amount, notes, isDetailEntry) VALUES ('2026-12-03', 900, 901, "
         "100, 'master', 'N');");
-    addExpense("2026-12-04", 999, kLunch, 3, "orphan");  // no category: counted, not listed
+    addExpense("2026-12-04", 999, kViewLunch, 3, "orphan");  // no category: counted, not listed
 
     auto screen = open();
     EXPECT_EQ(screen->displayMonth, 0);
@@ -101,10 +101,10 @@ TEST_P(ExpenseViewControllerTest, SectionsByCategoryAndByDateWithMonthStepping) 
 }
 
 TEST_F(ExpenseViewControllerOnPhoneTest, OpenSectionsStayOpenAcrossMonthsAndScreens) {
-    addExpense("2026-12-02", kFood, kLunch, 10, "soup");
-    addExpense("2026-12-05", kCar, kFuel, 20, "diesel");
-    addExpense("2026-11-05", kCar, kFuel, 1, "a");
-    addExpense("2026-11-06", kFood, kLunch, 2, "b");
+    addExpense("2026-12-02", kViewFood, kViewLunch, 10, "soup");
+    addExpense("2026-12-05", kViewCar, kViewFuel, 20, "diesel");
+    addExpense("2026-11-05", kViewCar, kViewFuel, 1, "a");
+    addExpense("2026-11-06", kViewFood, kViewLunch, 2, "b");
     auto screen = open();
     ASSERT_TRUE(d.tap(*d.find<ui::Button>("Food")));  // the section header's button
     EXPECT_EQ(screen->myTableView()->numberOfRowsInSection(1), 1);
@@ -145,10 +145,10 @@ TEST_F(ExpenseViewControllerOnPhoneTest, TheShownCycleFollowsTheCycleStart) {
         BVAppSettings::setMonthlyCycleStart(c.cycleStart);
         const std::string before = value(fnd::sql("SELECT date(%@, '-1 day');", c.first));
         const std::string after = value(fnd::sql("SELECT date(%@, '+1 day');", c.last));
-        addExpense(before, kFood, kLunch, 1, "before");
-        addExpense(c.first, kFood, kLunch, 2, "first");
-        addExpense(c.last, kFood, kLunch, 4, "last");
-        addExpense(after, kFood, kLunch, 8, "after");
+        addExpense(before, kViewFood, kViewLunch, 1, "before");
+        addExpense(c.first, kViewFood, kViewLunch, 2, "first");
+        addExpense(c.last, kViewFood, kViewLunch, 4, "last");
+        addExpense(after, kViewFood, kViewLunch, 8, "after");
         auto screen = open();
         EXPECT_EQ(screen->titleView()->label()->text(), c.caption);
         EXPECT_EQ(sections(*screen), (std::vector<std::string>{"Food: first last"}));
@@ -168,7 +168,7 @@ TEST_F(ExpenseViewControllerOnPhoneTest, StepsStopSixtyMonthsBackAndTwoYearsAhea
 
 TEST_P(ExpenseViewControllerTest, RowsAndTheAddButtonOpenTheExpenseForm) {
     ExpenseFormStandIn forms;
-    const int key = addExpense("2026-12-02", kFood, kLunch, 10, "soup");
+    const int key = addExpense("2026-12-02", kViewFood, kViewLunch, 10, "soup");
     auto screen = open();
     screen->leftButtonPressed();
     screen->rightButtonPressed();
@@ -204,10 +204,10 @@ TEST_P(ExpenseViewControllerTest, TheToolbarOpensTheRecurringListAndTheChart) {
 // list shown again has lost the row, and the account's balance and the cycle's expenses follow.
 TEST_F(ExpenseViewControllerOnPhoneTest, ADeletedExpenseLeavesTheListAndTheFiguresFollow) {
     const int account = addAccount("Checking", "Checking", 100);
-    const int key = ExpenseSync::addUpdateExpense(nullptr, nullptr, false, "2026-12-02", kFood, kLunch, 25, 1,
+    const int key = ExpenseSync::addUpdateExpense(nullptr, nullptr, false, "2026-12-02", kViewFood, kViewLunch, 25, 1,
                                                   "groceries", account, 0, "USD", "25.00", 0, true);
-    ExpenseSync::addUpdateExpense(nullptr, nullptr, false, "2026-12-03", kFood, kLunch, 5, 1, "tea", 0, 0, "USD",
-                                  "5.00", 0, true);
+    ExpenseSync::addUpdateExpense(nullptr, nullptr, false, "2026-12-03", kViewFood, kViewLunch, 5, 1, "tea", 0, 0,
+                                  "USD", "5.00", 0, true);
     auto screen = open();
     EXPECT_EQ(screen->titleView()->label2()->text(), "$30.00");
     EXPECT_DOUBLE_EQ(AccountBalanceCache::getCurrentBalance(account), 75);

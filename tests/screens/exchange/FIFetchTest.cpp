@@ -450,12 +450,12 @@ TEST_P(FIFetchTest, OfAReplyWithSeveralStatementsTheLinkedAccountsIsTaken) {
 }
 
 TEST_P(FIFetchTest, TheDirectoryArrivesInflated) {
-    const std::string json = R"([{"name":"Example Bank","subTitle":"Springfield","guid":"1234-ab"}])";
-    bank.setDirectory(json);
+    const std::string listing = R"([{"name":"Example Bank","subTitle":"Springfield","guid":"1234-ab"}])";
+    bank.setDirectory(listing);
     FIFetch::fetchFIList(recorder);
     FIFetch::waitUntilIdle();
     EXPECT_TRUE(recorder->success);
-    EXPECT_EQ(recorder->directory, json);
+    EXPECT_EQ(recorder->directory, listing);
 
     testenv::LoopbackHttpServer::Reply broken;
     broken.body = "not a zlib stream";
@@ -468,9 +468,9 @@ TEST_P(FIFetchTest, TheDirectoryArrivesInflated) {
 
 // The site data names where logins go: plain http is taken from the local relay only.
 TEST_P(FIFetchTest, TheSiteDataComesOverPlainHttpOnlyFromThisMachine) {
-    const std::string json = R"([{"name":"Local Bank","subTitle":"Here","guid":"77"}])";
+    const std::string listing = R"([{"name":"Local Bank","subTitle":"Here","guid":"77"}])";
     testenv::LoopbackHttpServer relay([&](const testenv::LoopbackHttpServer::Request&) {
-        const fnd::Data z = fnd::Compression::compress(json);
+        const fnd::Data z = fnd::Compression::compress(listing);
         testenv::LoopbackHttpServer::Reply reply;
         reply.body.assign(z.begin(), z.end());
         reply.contentType = "application/octet-stream";
@@ -481,7 +481,7 @@ TEST_P(FIFetchTest, TheSiteDataComesOverPlainHttpOnlyFromThisMachine) {
     FIFetch::fetchFIList(recorder);
     FIFetch::waitUntilIdle();
     ::setenv("BRIVANE_SITE_DATA_URL", bankSiteData.c_str(), 1);
-    EXPECT_EQ(recorder->directory, json);
+    EXPECT_EQ(recorder->directory, listing);
     ASSERT_EQ(relay.requests().size(), 1u);
     EXPECT_EQ(relay.requests()[0].target, "/siteData/fiList.jsonz");
 
