@@ -83,6 +83,9 @@ void BVAppSettings::initCurrency() {
     s.fractionDigits = s.home->maximumFractionDigits();
     s.showInNumbers = readSetting("showAmountInNumbers") == "Y";
     s.numbersMode = s.showInNumbers && (isTwoDecimalGulf(s.nativeCurrency) || isThreeDecimalGulf(s.nativeCurrency));
+    // Currencies' locales come from the ledger's own table: a formatter made for another ledger goes.
+    s.perCurrency.reset();
+    s.perCurrencyCode.clear();
     s.built = true;
 }
 
@@ -143,7 +146,8 @@ std::string BVAppSettings::getPrintStringForAmount(const std::string& amount, co
             CurrencyTable::addLocaleForCurrency(currency);
             locale = currencyLocale(currency);
         }
-        if (!locale.empty() || !s.perCurrency) s.perCurrency = fnd::NumberFormatter::currencyStyle(locale);
+        // A currency with no known locale takes the default one, never the last currency's formatter.
+        s.perCurrency = fnd::NumberFormatter::currencyStyle(locale);
         s.perCurrencyCode = currency;
     }
     return s.perCurrency->string(value);

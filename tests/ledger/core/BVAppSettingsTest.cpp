@@ -70,6 +70,17 @@ TEST_F(BVAppSettingsTest, AmountsInOtherCurrenciesUseTheirLocale) {
     EXPECT_EQ(value("SELECT count(*) FROM Currency WHERE code = 'AED';"), "1");
 }
 
+TEST_F(BVAppSettingsTest, ACurrencyWithNoKnownLocaleIsFormattedTheSameWhateverCameBefore) {
+    useHome("USD", "en_US");
+    exec("INSERT INTO Currency (code, locale) VALUES ('XTS', '');");
+    const std::string fresh = fnd::NumberFormatter::currencyStyle("").string(50);
+    EXPECT_EQ(BVAppSettings::getPrintStringForAmount("4", "EUR"), "4,00\u00a0\u20ac");
+    EXPECT_EQ(BVAppSettings::getPrintStringForAmount("50", "XTS"), fresh);
+    EXPECT_EQ(BVAppSettings::getPrintStringForAmount("12.5", "AED"),
+              fnd::NumberFormatter::currencyStyle("ar_AE").string(12.5));
+    EXPECT_EQ(BVAppSettings::getPrintStringForAmount("50", "XTS"), fresh);
+}
+
 TEST_F(BVAppSettingsTest, AccountAmountsAreRoundedToTheHomeDecimalsFirst) {
     useHome("JPY", "ja_JP");
     EXPECT_EQ(BVAppSettings::getPrintStringForAccountAmount(12.34, "EUR"), "12,00\u00a0\u20ac");
