@@ -1,8 +1,8 @@
 // The paged account register on the 100,000-expense ledger (see LedgerGenerator.h), with one
 // account holding 20,000 movements: opening the register on a tablet and paging "Older" to its last
-// page (index 99), beside the bare limit measured in the same run: the same pages of rows read
-// through plain SQL, without the screen, the balances or the rows' captions. The counter "x bare"
-// is the register's processor time over the bare one's (target: 1.5).
+// page (index 99), beside the bare limit measured in the same iterations: the same pages of rows
+// read through plain SQL, without the screen, the balances or the rows' captions. The counter
+// "x bare" is the register's processor time over the bare one's (target: 1.5).
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -66,33 +66,36 @@ Ledger& ledgerOnce() {
     return ledger;
 }
 
-// The bare pages' time of this run, for the register's ratio.
-double& bareSeconds() {
-    static double seconds = 0;
-    return seconds;
-}
-
-// The bare limit: the same 100 pages of the same rows through plain SQL.
-void BM_BareSqlSamePages(benchmark::State& state) {
-    auto& ledger = ledgerOnce();
+// The bare limit: the same 100 pages of the same rows through plain SQL, every column read out.
+// Returns this pass's processor time.
+[[gnu::noinline]] double barePagesOnce(const Ledger& ledger) {
     const int pageSize = TransactionViewController2::pageSize();
     const double start = cpuSeconds();
-    for (auto _ : state) {
-        double sum = 0;
-        for (int page = 0; page <= TransactionViewController2::kLastPageIndex; ++page) {
-            fnd::SqlStatement rows(
-                Utilities::theDateBase(),
-                fnd::sql("SELECT key, accountKey, transType, transKey, transAmount, transDate, checked FROM "
-                         "AccountTrans WHERE accountKey = %d and transDate <= date('now', 'localtime') ORDER BY %@ "
-                         "LIMIT %d OFFSET %d;",
-                         ledger.account->key, fnd::SqlFragment(AccountRegister::kNewestFirst), pageSize,
-                         page * pageSize));
-            while (rows.step()) sum += rows.columnDouble(4) + rows.columnInt(0);
+    double sum = 0;
+    std::size_t text = 0;
+    for (int page = 0; page <= TransactionViewController2::kLastPageIndex; ++page) {
+        fnd::SqlStatement rows(
+            Utilities::theDateBase(),
+            fnd::sql("SELECT key, accountKey, transType, transKey, transAmount, transDate, checked FROM "
+                     "AccountTrans WHERE accountKey = %d and transDate <= date('now', 'localtime') ORDER BY %@ "
+                     "LIMIT %d OFFSET %d;",
+                     ledger.account->key, fnd::SqlFragment(AccountRegister::kNewestFirst), pageSize, page * pageSize));
+        while (rows.step()) {
+            sum += rows.columnDouble(4) + rows.columnInt(0) + rows.columnInt(1) + rows.columnInt(2) +
+                   rows.columnInt(3) + rows.columnInt(6);
+            text += rows.columnText(5).size();
         }
-        benchmark::DoNotOptimize(sum);
     }
-    bareSeconds() = (cpuSeconds() - start) / static_cast<double>(state.iterations());
-    state.counters["cpu ms"] = bareSeconds() * 1000;
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(text);
+    return cpuSeconds() - start;
+}
+
+void BM_BareSqlSamePages(benchmark::State& state) {
+    auto& ledger = ledgerOnce();
+    double seconds = 0;
+    for (auto _ : state) seconds += barePagesOnce(ledger);
+    state.counters["cpu ms"] = seconds / static_cast<double>(state.iterations()) * 1000;
 }
 BENCHMARK(BM_BareSqlSamePages)->Unit(benchmark::kMillisecond);
 
@@ -159,37 +162,58 @@ void BM_RegisterPagesReadOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_RegisterPagesReadOnly)->Unit(benchmark::kMillisecond);
 
-// Open the register (its first page drawn) and press "Older" until the last page. The balance cache
-// is emptied between runs outside the timing: emptying it recomputes every account of the ledger at
-// once, as every write does, so the register always finds its account's balance there.
+// Open the register (its first page drawn) and press "Older" until the last page. Kept out of line,
+// as is the bare pass, so that a profiler can count either alone.
+[[gnu::noinline]] double openRegisterAndPageToTheEnd(const Ledger& ledger, int& pages) {
+    const double start = cpuSeconds();
+    auto reg = std::make_shared<TransactionViewController2>();
+    reg->account = ledger.account;
+    ui::Application::shared().window().setRootViewController(ui::NavigationController::withRoot(reg));
+    ui::Application::shared().window().makeKeyAndVisible();
+    ui::Application::shared().window().layoutIfNeeded();
+    pages = 1;
+    while (reg->pageIndex() < TransactionViewController2::kLastPageIndex) {
+        reg->rightButtonPressed();
+        ui::Application::shared().window().layoutIfNeeded();
+        ++pages;
+    }
+    benchmark::DoNotOptimize(reg->items().front().newBalance);
+    return cpuSeconds() - start;
+}
+
+// The register beside the bare pages, both in every iteration, so that the ratio compares the two at
+// the same moment of a shared machine whose speed swings. The balance cache is emptied between runs
+// outside the timing: emptying it recomputes every account of the ledger at once, as every write
+// does, so the register always finds its account's balance there. The first iteration of a process
+// is also given alone ("first"): the first open after the app starts, with its statements, formatters
+// and caches made on the way.
 void BM_PagedRegisterToLastPage(benchmark::State& state) {
     auto& ledger = ledgerOnce();
+    static double firstOpen = 0, firstBare = 0;
     int pages = 0;
-    double seconds = 0;
+    double seconds = 0, bare = 0;
     for (auto _ : state) {
         state.PauseTiming();
         AccountBalanceCache::invalidateAllAccounts();
         ui::Application::shared().reset();
         state.ResumeTiming();
-        const double start = cpuSeconds();
-        auto reg = std::make_shared<TransactionViewController2>();
-        reg->account = ledger.account;
-        ui::Application::shared().window().setRootViewController(ui::NavigationController::withRoot(reg));
-        ui::Application::shared().window().makeKeyAndVisible();
-        ui::Application::shared().window().layoutIfNeeded();
-        pages = 1;
-        while (reg->pageIndex() < TransactionViewController2::kLastPageIndex) {
-            reg->rightButtonPressed();
-            ui::Application::shared().window().layoutIfNeeded();
-            ++pages;
+        const double once = openRegisterAndPageToTheEnd(ledger, pages);
+        state.PauseTiming();
+        const double bareOnce = barePagesOnce(ledger);
+        state.ResumeTiming();
+        if (firstOpen == 0) {
+            firstOpen = once;
+            firstBare = bareOnce;
         }
-        benchmark::DoNotOptimize(reg->items().front().newBalance);
-        seconds += cpuSeconds() - start;
+        seconds += once;
+        bare += bareOnce;
     }
     state.counters["pages"] = pages;
-    seconds /= static_cast<double>(state.iterations());
-    state.counters["cpu ms"] = seconds * 1000;
-    if (bareSeconds() > 0) state.counters["x bare"] = seconds / bareSeconds();
+    state.counters["cpu ms"] = seconds / static_cast<double>(state.iterations()) * 1000;
+    state.counters["bare ms"] = bare / static_cast<double>(state.iterations()) * 1000;
+    state.counters["x bare"] = seconds / bare;
+    state.counters["first ms"] = firstOpen * 1000;
+    state.counters["first x bare"] = firstOpen / firstBare;
 }
 BENCHMARK(BM_PagedRegisterToLastPage)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,6 @@
 #include "Classes/ledger/core/BVAppSettings.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -39,17 +40,21 @@ void ensureBuilt(MoneyState& s) {
     if (!s.built) BVAppSettings::initCurrency();
 }
 
-std::string amountFormatFor(int digits) {
-    switch (digits) {
-        case 0:
-            return "%.0f";
-        case 1:
-            return "%.1f";
-        case 3:
-            return "%.3f";
-        default:
-            return "%.2f";
-    }
+// The decimals amount texts carry for a currency formatter's fraction digits.
+int shownDecimals(int digits) { return digits == 0 || digits == 1 || digits == 3 ? digits : 2; }
+
+std::string amountFormatFor(int digits) { return "%." + std::to_string(shownDecimals(digits)) + "f"; }
+
+// The amount as its printf("%.Nf") text reads back, N the decimals of amountFormatFor: rounded the way
+// every amount text is, without a text in between.
+double roundedToDecimals(double amount, int digits) {
+    char text[400];  // the largest double has 309 digits
+    const auto written =
+        std::to_chars(text, text + sizeof text, amount, std::chars_format::fixed, shownDecimals(digits));
+    if (written.ec != std::errc()) return amount;
+    double rounded = amount;
+    std::from_chars(text, written.ptr, rounded);
+    return rounded;
 }
 
 std::string gulfNumbersText(const std::string& code, double amount) {
@@ -133,11 +138,10 @@ std::string BVAppSettings::getPrintStringForAmount(double amount) {
     return s.home->string(amount);
 }
 
-std::string BVAppSettings::getPrintStringForAmount(const std::string& amount, const std::string& currency) {
-    MoneyState& s = money();
-    std::lock_guard lock(s.mutex);
-    const double value = std::strtod(amount.c_str(), nullptr);
-    // Reads the numbers mode as it stands: before the first build it is off.
+namespace {
+
+// Caller holds the lock. Reads the numbers mode as it stands: before the first build it is off.
+std::string inCurrency(MoneyState& s, double value, const std::string& currency) {
     if (s.numbersMode && (isTwoDecimalGulf(currency) || isThreeDecimalGulf(currency)))
         return gulfNumbersText(currency, value);
     if (!s.perCurrency || s.perCurrencyCode != currency) {
@@ -153,13 +157,22 @@ std::string BVAppSettings::getPrintStringForAmount(const std::string& amount, co
     return s.perCurrency->string(value);
 }
 
+}  // namespace
+
+std::string BVAppSettings::getPrintStringForAmount(const std::string& amount, const std::string& currency) {
+    MoneyState& s = money();
+    std::lock_guard lock(s.mutex);
+    return inCurrency(s, std::strtod(amount.c_str(), nullptr), currency);
+}
+
 std::string BVAppSettings::getPrintStringForAccountAmount(double amount, const std::string& currency) {
     MoneyState& s = money();
     std::lock_guard lock(s.mutex);
     // The show-in-numbers flag applies here whatever the home currency.
     if (s.showInNumbers && (isTwoDecimalGulf(currency) || isThreeDecimalGulf(currency)))
         return gulfNumbersText(currency, amount);
-    return getPrintStringForAmount(fnd::format(getcFormat(), amount), currency);
+    ensureBuilt(s);
+    return inCurrency(s, roundedToDecimals(amount, s.fractionDigits), currency);
 }
 
 std::string BVAppSettings::getEmail() { return readSetting("email"); }

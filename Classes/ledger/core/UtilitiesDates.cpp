@@ -57,6 +57,10 @@ struct DateFormatters {
     std::optional<fnd::DateFormatter> shared;     // the locale's texts; each use sets its pattern
     std::optional<fnd::DateFormatter> shortStyle;
     std::optional<fnd::DateFormatter> mediumStyle;
+    // The short text of the day formatted last: lists show their rows by date, so the next row's day
+    // is mostly the same.
+    std::optional<LedgerDate> lastShortDay;
+    std::string lastShortText;
 };
 
 DateFormatters& dateFormatters() {
@@ -69,6 +73,7 @@ DateFormatters& builtFormatters(DateFormatters& f) {
     const std::string locale = BVAppSettings::getLocale();
     if (f.built && f.locale == locale) return f;
     f.locale = locale;
+    f.lastShortDay.reset();
     f.timestamp.emplace("en_US_POSIX");
     f.timestamp->setPattern("yyyy-MM-dd HH:mm:SS");
     f.shared.emplace(locale);
@@ -153,7 +158,15 @@ std::string Utilities::getDDFromDate(const std::string& date) { return sqliteDat
 std::string Utilities::getMMMYYYYFromDate(const std::string& date) { return sqliteDateAs(date, "LLL yy"); }
 
 std::string Utilities::getLocaleDateFromDate(const std::string& date) {
-    return withFormatters([&](DateFormatters& f) { return styled(*f.shortStyle, LedgerDate::fromText(date)); });
+    return withFormatters([&](DateFormatters& f) {
+        const auto day = LedgerDate::fromText(date);
+        if (!day) return std::string();
+        if (day != f.lastShortDay) {
+            f.lastShortText = styled(*f.shortStyle, day);
+            f.lastShortDay = day;
+        }
+        return f.lastShortText;
+    });
 }
 
 std::string Utilities::getLocaleDateFromTimestamp(const std::string& timestamp) {

@@ -5,7 +5,6 @@
 #include "Classes/ledger/sync/AccountSync.h"
 #include "Classes/screens/look/ImageCache.h"
 #include "Classes/screens/look/UIColor_myadditions.h"
-#include "Platform/foundation/Format.h"
 #include "Platform/ui/Device.h"
 
 namespace {
@@ -63,7 +62,7 @@ void TransCell::showRow(const AccountTrans& row, const std::string& currency, co
     if ((type == 1 && row.transAmount < 0) || AccountRegister::isFundsIn(type))
         amountColor = UIColor_myadditions::textGreen2();
     label2_->setTextColor(amountColor);
-    label3_->setText(fnd::format("%@ %@", Utilities::getLocaleDateFromDate(row.transDate), caption.detail));
+    label3_->setText(Utilities::getLocaleDateFromDate(row.transDate) + ' ' + caption.detail);
     label4_->setText(BVAppSettings::getPrintStringForAccountAmount(row.newBalance, currency));
 }
 

@@ -86,6 +86,14 @@ TEST_F(BVAppSettingsTest, AccountAmountsAreRoundedToTheHomeDecimalsFirst) {
     EXPECT_EQ(BVAppSettings::getPrintStringForAccountAmount(12.34, "EUR"), "12,00\u00a0\u20ac");
     useHome("KWD", "en_KW");
     EXPECT_EQ(BVAppSettings::getPrintStringForAccountAmount(1.2345, "USD"), "$1.23");
+    // Rounded as the amount's decimal text is: 2.675 is stored just below itself, 0.125 exactly (a tie
+    // goes to the even digit), and a sign stays on an amount rounded to zero.
+    useHome("USD", "en_US");
+    EXPECT_EQ(BVAppSettings::getPrintStringForAccountAmount(2.675, "USD"), "$2.67");
+    EXPECT_EQ(BVAppSettings::getPrintStringForAccountAmount(0.125, "USD"), "$0.12");
+    EXPECT_EQ(BVAppSettings::getPrintStringForAccountAmount(-0.001, "USD"),
+              fnd::NumberFormatter::currencyStyle("en_US").string(-0.0));
+    EXPECT_EQ(BVAppSettings::getPrintStringForAccountAmount(1e20, "USD"), "$100,000,000,000,000,000,000.00");
 }
 
 TEST_F(BVAppSettingsTest, SettingsReadBackWhatWasWritten) {

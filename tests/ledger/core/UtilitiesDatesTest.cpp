@@ -104,6 +104,8 @@ TEST_F(UtilitiesDatesTest, MediumAndShortTextsOfTheSettingsLocaleParseBack) {
             EXPECT_EQ(Utilities::getLocaleMediumDateFromNSDate(*date), medium);
         }
     }
+    // The same day again right after a change of locale is written the new locale's way.
+    EXPECT_EQ(Utilities::getLocaleDateFromDate("2024-01-05"), "05/01/2024");
     useLocale("de_DE");
     EXPECT_EQ(Utilities::getLocaleMediumDateFromDate("2024-01-05"), "05.01.2024");
     EXPECT_EQ(Utilities::getLocaleDateFromDate("2024-01-05"), "05.01.24");
