@@ -81,9 +81,13 @@ GroupStore::GroupStore(const std::string& dataDir) {
     StoreQuery(*statements_, "PRAGMA synchronous = NORMAL;").run();
     StoreQuery(*statements_, "PRAGMA foreign_keys = ON;").run();
     createSchema();
+    checkpointer_ = std::make_unique<StoreCheckpointer>(path);
+    checkpointer_->serve(db_.get());
 }
 
-GroupStore::~GroupStore() = default;
+GroupStore::~GroupStore() {
+    if (checkpointer_) sqlite3_wal_hook(db_.get(), nullptr, nullptr);
+}
 
 void GroupStore::createSchema() {
     char* error = nullptr;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "server/PasswordHash.h"
+#include "server/StoreCheckpointer.h"
 #include "server/StoreQuery.h"
 
 struct sqlite3;
@@ -93,6 +94,7 @@ private:
 
     std::unique_ptr<sqlite3, Closer> db_;
     std::unique_ptr<StoreStatements> statements_;  // after db_: finalized before it closes
+    std::unique_ptr<StoreCheckpointer> checkpointer_;
 };
 
 }  // namespace relay

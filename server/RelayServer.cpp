@@ -1,5 +1,7 @@
 #include "server/RelayServer.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <boost/asio/post.hpp>
 #include <stdexcept>
@@ -94,9 +96,17 @@ void RelayServer::start() {
     for (unsigned i = 0; i < ioThreads(); ++i) threads_.emplace_back([this] { io_.run(); });
 }
 
-// Reading requests, parsing their JSON and writing replies spread over a few threads; the store's
-// work stays on its one strand.
-unsigned RelayServer::ioThreads() { return std::clamp(std::thread::hardware_concurrency(), 2u, 4u); }
+// Reading requests, parsing their JSON and writing replies spread over a few threads, no more than
+// the processors the service may run on (more only take turns on them); the store's work stays on
+// its one strand.
+unsigned RelayServer::ioThreads() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const unsigned processors = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                                    ? static_cast<unsigned>(CPU_COUNT(&allowed))
+                                    : std::thread::hardware_concurrency();
+    return std::clamp(processors, 2u, 4u);
+}
 
 void RelayServer::accept() {
     acceptor_.async_accept(asio::make_strand(io_), [this](boost::system::error_code ec, tcp::socket socket) {
