@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 
 DEBS=(
   build-essential cmake ninja-build pkg-config git
-  libsqlcipher-dev sqlcipher zlib1g-dev libminizip-dev libssl-dev openssl libcurl4-openssl-dev
+  libsqlcipher-dev sqlcipher zlib1g-dev libdeflate-dev libminizip-dev libssl-dev openssl libcurl4-openssl-dev
   libboost1.81-dev nlohmann-json3-dev libplist-dev libicu-dev libturbojpeg0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils

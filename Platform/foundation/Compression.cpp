@@ -1,5 +1,6 @@
 #include "Platform/foundation/Compression.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -34,48 +35,38 @@ std::optional<Data> Compression::inflate(const Data& stream, std::size_t maxOutp
     return Data(bytes->begin(), bytes->end());
 }
 
-struct Inflater::Stream {
-    z_stream z{};
-    bool open = false;
-    Stream() { open = inflateInit(&z) == Z_OK; }
-    ~Stream() {
-        if (open) inflateEnd(&z);
-    }
-    Stream(const Stream&) = delete;
-    Stream& operator=(const Stream&) = delete;
+struct Inflater::Decompressor {
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    Decompressor() = default;
+    ~Decompressor() { libdeflate_free_decompressor(decompressor); }
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
 };
 
-Inflater::Inflater() : stream_(std::make_unique<Stream>()) {}
+Inflater::Inflater() : decompressor_(std::make_unique<Decompressor>()) {}
 
 Inflater::~Inflater() = default;
 
-// Each stream is inflated in one call into room enough for all of it where possible (zlib then
-// needs no window of its own), the room growing only for a stream that does not fit.
+// Each stream is inflated in one call into the kept room. A stream that does not fit is inflated
+// again into twice the room, up to the limit; the room is kept for the streams after it.
 std::optional<std::string_view> Inflater::inflate(const Data& stream, std::size_t maxOutput) {
-    z_stream& z = stream_->z;
-    if (!stream_->open || inflateReset(&z) != Z_OK) return std::nullopt;
-    z.next_in = const_cast<Bytef*>(stream.data());
-    z.avail_in = static_cast<uInt>(stream.size());
-    // One byte beyond the limit tells a stream that is too long from one that just fits.
-    const std::size_t limit = maxOutput + 1;
-    const std::size_t wanted = std::min(limit, std::max(kFirstRoom, stream.size() * kFirstRatio));
+    if (decompressor_->decompressor == nullptr) return std::nullopt;
+    const std::size_t wanted = std::min(maxOutput, std::max(kFirstRoom, stream.size() * kFirstRatio));
     if (out_.size() < wanted) out_.resize(wanted);
-    std::size_t produced = 0;
     for (;;) {
-        z.next_out = reinterpret_cast<Bytef*>(out_.data() + produced);
-        z.avail_out = static_cast<uInt>(std::min<std::size_t>(out_.size() - produced, limit - produced));
-        const uInt room = z.avail_out;
-        const int rc = ::inflate(&z, Z_FINISH);
-        produced += room - z.avail_out;
-        if (produced > maxOutput) return std::nullopt;
-        if (rc == Z_STREAM_END) break;
-        if (rc == Z_OK && z.avail_out != 0) continue;
-        // Out of room: more of it; otherwise a damaged or truncated stream.
-        if ((rc != Z_OK && rc != Z_BUF_ERROR) || z.avail_out != 0) return std::nullopt;
-        out_.resize(std::min(limit, out_.size() * 2));
+        const std::size_t room = std::min(out_.size(), maxOutput);
+        std::size_t read = 0;
+        std::size_t produced = 0;
+        const auto result = libdeflate_zlib_decompress_ex(decompressor_->decompressor, stream.data(), stream.size(),
+                                                          out_.data(), room, &read, &produced);
+        if (result == LIBDEFLATE_SUCCESS) {
+            if (read != stream.size()) return std::nullopt;  // trailing bytes
+            return std::string_view(out_.data(), produced);
+        }
+        // Out of room below the limit: more of it; otherwise a damaged, truncated or too long stream.
+        if (result != LIBDEFLATE_INSUFFICIENT_SPACE || room >= maxOutput) return std::nullopt;
+        out_.resize(std::min(maxOutput, std::max<std::size_t>(1, out_.size()) * 2));
     }
-    if (z.avail_in != 0) return std::nullopt;  // trailing bytes
-    return std::string_view(out_.data(), produced);
 }
 
 }  // namespace fnd

@@ -33,8 +33,8 @@ public:
     std::optional<std::string_view> inflate(const Data& stream, std::size_t maxOutput = 64u << 20);
 
 private:
-    struct Stream;
-    std::unique_ptr<Stream> stream_;
+    struct Decompressor;
+    std::unique_ptr<Decompressor> decompressor_;
     std::string out_;  // only grows; the bytes of the last stream are its first ones
 };
 

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <cstdint>
 #include <optional>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "Platform/foundation/Base64.h"
 #include "Platform/foundation/Compression.h"
@@ -93,6 +98,103 @@ TEST(Compression, AnInflaterTakesStreamAfterStream) {
             EXPECT_EQ(std::string(*bytes), *c.bytes);
         }
     }
+}
+
+// zlib's own verdict on one stream: its bytes, or nullopt for a damaged or truncated stream or one
+// with bytes after its end.
+std::optional<std::string> zlibInflate(const fnd::Data& stream) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return std::nullopt;
+    std::string out(1u << 20, '\0');
+    z.next_in = const_cast<Bytef*>(stream.data());
+    z.avail_in = static_cast<uInt>(stream.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = ::inflate(&z, Z_FINISH);
+    const bool whole = rc == Z_STREAM_END && z.avail_in == 0;
+    out.resize(z.total_out);
+    inflateEnd(&z);
+    if (!whole) return std::nullopt;
+    return out;
+}
+
+fnd::Data zlibCompress(const std::string& text, int level) {
+    uLongf size = compressBound(static_cast<uLong>(text.size()));
+    fnd::Data out(size);
+    compress2(out.data(), &size, reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()), level);
+    out.resize(size);
+    return out;
+}
+
+// Streams of every block kind (stored, fixed and dynamic Huffman), each whole, cut short at every
+// length, with a byte after its end, and with one byte changed in 3,000 seeded ways: the inflater
+// answers each as zlib does, byte for byte, and refuses what zlib refuses.
+TEST(Compression, InflatesAndRefusesEveryStreamAsZlibDoes) {
+    const std::string payload =
+        "{\"Operation\":\"AddPayee\",\"deviceId\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\",\"deviceKey\":7,"
+        "\"payeeName\":\"Caf\xc3\xa9 \xe6\x9d\xb1\xe4\xba\xac \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xf0\x9f\x98\x80\","
+        "\"notesString\":\"Bob''s Shop\"}";
+    std::string longText;
+    for (int i = 0; i < 400; ++i) longText += "row " + std::to_string(i * 7919 % 1000) + " of the ledger; ";
+    const std::vector<fnd::Data> streams = {zlibCompress(payload, Z_DEFAULT_COMPRESSION), zlibCompress(payload, 0),
+                                            zlibCompress("short", Z_DEFAULT_COMPRESSION),  // fixed Huffman
+                                            zlibCompress(longText, Z_BEST_COMPRESSION),
+                                            zlibCompress("", Z_DEFAULT_COMPRESSION)};
+
+    std::vector<fnd::Data> cases;
+    for (const fnd::Data& stream : streams) {
+        cases.push_back(stream);
+        for (std::size_t size = 0; size < stream.size(); ++size)
+            cases.emplace_back(stream.begin(), stream.begin() + size);
+        fnd::Data trailing = stream;
+        trailing.push_back(0);
+        cases.push_back(trailing);
+    }
+    std::mt19937 random(43);
+    for (int i = 0; i < 3000; ++i) {
+        fnd::Data damaged = streams[static_cast<std::size_t>(i) % streams.size()];
+        const std::size_t at = random() % damaged.size();
+        damaged[at] = static_cast<std::uint8_t>(i % 2 ? damaged[at] ^ (1u << (random() % 8)) : random() % 256);
+        cases.push_back(damaged);
+    }
+
+    fnd::Inflater inflater;
+    int accepted = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto want = zlibInflate(cases[i]);
+        const auto got = inflater.inflate(cases[i]);
+        ASSERT_EQ(got.has_value(), want.has_value());
+        if (got) {
+            ++accepted;
+            EXPECT_EQ(std::string(*got), *want);
+        }
+        const auto once = fnd::Compression::inflate(cases[i]);
+        ASSERT_EQ(once.has_value(), want.has_value());
+        if (once) {
+            EXPECT_EQ(std::string(once->begin(), once->end()), *want);
+        }
+    }
+    EXPECT_GE(accepted, static_cast<int>(streams.size()));
+}
+
+// The limit is the number of bytes a stream may inflate to: exactly that many pass, one more does
+// not, whatever room the inflater kept from the streams before.
+TEST(Compression, AStreamAtTheLimitPassesAndOneBytePastItDoesNot) {
+    constexpr std::size_t kLimit = 1u << 20;
+    const fnd::Data atLimit = fnd::Compression::compress(std::string(kLimit, 'z'));
+    const fnd::Data pastLimit = fnd::Compression::compress(std::string(kLimit + 1, 'z'));
+    fnd::Inflater inflater;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const auto at = inflater.inflate(atLimit, kLimit);
+        ASSERT_TRUE(at);
+        EXPECT_EQ(at->size(), kLimit);
+        EXPECT_EQ(at->find_first_not_of('z'), std::string_view::npos);
+        EXPECT_FALSE(inflater.inflate(pastLimit, kLimit));
+    }
+    EXPECT_FALSE(fnd::Compression::inflate(atLimit, kLimit - 1));
+    EXPECT_TRUE(fnd::Compression::inflate(atLimit, kLimit));
 }
 
 }  // namespace

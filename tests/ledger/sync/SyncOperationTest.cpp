@@ -114,6 +114,23 @@ TEST(SyncOperation, APayloadOfMillionsOfValuesIsRefused) {
     EXPECT_FALSE(SyncOperation::decode(payload));
 }
 
+// A payload's JSON may inflate to 16 MiB and no further.
+TEST(SyncOperation, APayloadOfSixteenMebibytesDecodesAndOneByteMoreDoesNot) {
+    const std::string head = "{\"Operation\":\"AddPayee\",\"notesString\":\"";
+    const std::string tail = "\"}";
+    const std::size_t limit = 16u << 20;
+    std::string json = head + std::string(limit - head.size() - tail.size(), 'n') + tail;
+    ASSERT_EQ(json.size(), limit);
+    auto wrap = [](const std::string& text) {
+        return fnd::Base64::encode(fnd::Compression::compress(text), fnd::Base64::Alphabet::UrlSafe);
+    };
+    const auto atLimit = SyncOperation::decode(wrap(json));
+    ASSERT_TRUE(atLimit);
+    EXPECT_EQ((*atLimit)["notesString"].asString().size(), limit - head.size() - tail.size());
+    json.insert(head.size(), "n");
+    EXPECT_FALSE(SyncOperation::decode(wrap(json)));
+}
+
 TEST(SyncOperation, TextThatIsNotUtf8CannotBeEncoded) {
     EXPECT_FALSE(SyncOperation::encode(SyncOperation("AddPayee").setText("payeeName", "\xff\xfe").dictionary()));
 }
