@@ -1,6 +1,7 @@
 #include "Classes/ledger/sync/ExpenseSync.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "Classes/ledger/core/AccountTrans.h"
 #include "Classes/ledger/core/BVAppSettings.h"
@@ -24,15 +25,15 @@ namespace {
 constexpr const char* kInsertSingle =
     "INSERT INTO Expense (key, deviceKey, date, catKey, subCatKey, amount, periods, notes, isDetailEntry, masterKey, "
     "includesReceipt, payFrom, payeeKey, billKey, deviceIdKey, timeStamp, currency, currencyAmount, recurringKey) "
-    "VALUES (?, ?, date(?), ?, ?, ?, ?, ?, 'Y', -1, ?, ?, ?, ?, ?, datetime(?), ?, ?, ?);";
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'Y', -1, ?, ?, ?, ?, ?, ?, ?, ?, ?);";
 constexpr const char* kInsertMaster =
     "INSERT INTO Expense (key, deviceKey, date, catKey, subCatKey, amount, periods, notes, isDetailEntry, masterKey, "
     "includesReceipt, payFrom, payeeKey, billKey, deviceIdKey, timeStamp, currency, currencyAmount, "
-    "isCategorySplit) VALUES (?, ?, date(?), ?, ?, ?, ?, ?, 'N', -1, ?, ?, ?, ?, ?, datetime(?), ?, ?, ?);";
+    "isCategorySplit) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'N', -1, ?, ?, ?, ?, ?, ?, ?, ?, ?);";
 constexpr const char* kInsertPart =
     "INSERT INTO Expense (key, deviceKey, date, catKey, subCatKey, amount, periods, notes, isDetailEntry, masterKey, "
     "includesReceipt, payFrom, payeeKey, billKey, deviceIdKey, timeStamp, currency, currencyAmount) "
-    "VALUES (?, ?, date(?), ?, ?, ?, 1, ?, 'Y', ?, ?, ?, ?, ?, ?, datetime(?), ?, ?);";
+    "VALUES (?, ?, ?, ?, ?, ?, 1, ?, 'Y', ?, ?, ?, ?, ?, ?, ?, ?, ?);";
 constexpr const char* kUpdate =
     "UPDATE Expense SET catKey = ?, subCatKey = ?, amount = ?, date = date(?), notes = ?, includesReceipt = ?, "
     "payFrom = ?, payeeKey = ?, timeStamp = datetime(?), currency = ?, currencyAmount = ? WHERE key = ?";
@@ -53,12 +54,15 @@ struct Shared {
     int billKey = 0;
     int deviceIdKey = 0;
     std::string timeStamp;
+    std::optional<std::string> storedTimeStamp;  // as the rows store it
 };
 
 // No account or payee is 0.
 Shared shared(const std::string& date, const std::string& notes, bool receipt, int account, int payee, int billKey,
               int deviceIdKey, const std::string& timeStamp) {
-    return {date, notes, receipt, std::max(account, 0), std::max(payee, 0), billKey, deviceIdKey, timeStamp};
+    Shared s{date, notes, receipt, std::max(account, 0), std::max(payee, 0), billKey, deviceIdKey, timeStamp, {}};
+    s.storedTimeStamp = WriteRules::sqlDateTime(timeStamp);
+    return s;
 }
 
 // A row of an expense: its own values.
@@ -82,17 +86,18 @@ bool originKeysFit(const std::vector<int>* deviceKeys, std::size_t rows, const s
 }
 
 int insertPart(WriteTransaction& tx, const Shared& s, const Row& part, int masterKey, int deviceKey) {
-    return tx.insertRowWith(ReplicatedTable::Expense, kInsertPart, "Couldn't add expense", deviceKey, part.date,
-                            part.catKey, part.subCatKey, part.amount, s.notes, masterKey, yesNo(s.receipt), s.account,
-                            s.payee, s.billKey, s.deviceIdKey, s.timeStamp, part.currency, part.currencyAmount);
+    return tx.insertRowWith(ReplicatedTable::Expense, kInsertPart, "Couldn't add expense", deviceKey,
+                            WriteRules::sqlDate(part.date), part.catKey, part.subCatKey, part.amount, s.notes,
+                            masterKey, yesNo(s.receipt), s.account, s.payee, s.billKey, s.deviceIdKey,
+                            s.storedTimeStamp, part.currency, part.currencyAmount);
 }
 
 int insertMaster(WriteTransaction& tx, const Shared& s, const Row& master, int periods, bool categorySplit,
                  int deviceKey) {
-    return tx.insertRowWith(ReplicatedTable::Expense, kInsertMaster, "Couldn't add expense", deviceKey, master.date,
-                            master.catKey, master.subCatKey, master.amount, periods, s.notes, yesNo(s.receipt),
-                            s.account, s.payee, s.billKey, s.deviceIdKey, s.timeStamp, master.currency,
-                            master.currencyAmount, yesNo(categorySplit));
+    return tx.insertRowWith(ReplicatedTable::Expense, kInsertMaster, "Couldn't add expense", deviceKey,
+                            WriteRules::sqlDate(master.date), master.catKey, master.subCatKey, master.amount, periods,
+                            s.notes, yesNo(s.receipt), s.account, s.payee, s.billKey, s.deviceIdKey, s.storedTimeStamp,
+                            master.currency, master.currencyAmount, yesNo(categorySplit));
 }
 
 // The type-1 movement of a single row or master, and the account remembered for a local change.
@@ -461,9 +466,9 @@ std::vector<int> ExpenseSync::addExpenseInternal(int billKey, bool receiptImageN
     std::vector<int> keys;
     if (!divided) {
         keys.push_back(tx.insertRowWith(ReplicatedTable::Expense, kInsertSingle, message, originOf(deviceKeys, 0),
-                                        s.date, catKey, subCatKey, amount, periods, s.notes, yesNo(s.receipt),
-                                        s.account, s.payee, s.billKey, s.deviceIdKey, s.timeStamp, currency,
-                                        currencyAmount, recurringKey));
+                                        WriteRules::sqlDate(s.date), catKey, subCatKey, amount, periods, s.notes,
+                                        yesNo(s.receipt), s.account, s.payee, s.billKey, s.deviceIdKey,
+                                        s.storedTimeStamp, currency, currencyAmount, recurringKey));
     } else {
         const Row master{s.date, catKey, subCatKey, amount, currency, currencyAmount};
         keys.push_back(insertMaster(tx, s, master, periods, false, originOf(deviceKeys, 0)));

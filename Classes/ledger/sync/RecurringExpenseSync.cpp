@@ -150,16 +150,16 @@ int RecurringExpenseSync::addRecurringExpenseInternal(int subCatKey, const std::
     const auto amountSql = RecurringWrites::amountNumber(amount, "Couldn't add recurring expense");
     if (!amountSql) return 0;
     WriteTransaction tx;
+    const auto firstDate = WriteRules::sqlDate(nextGenDate);
     // The subcategory's category is looked up by the INSERT itself (0 when it has none).
     const int key = tx.insertRowWith(
         ReplicatedTable::RecurringExpense,
         "INSERT INTO RecurringExpense (key, deviceKey, subCatKey, catKey, amount, timesAYear, nextGenDate, endDate, "
         "generateNow, modulus, payFrom, payee, deviceIdKey, currency, currencyAmount, startDate) VALUES(?, ?, ?3, "
-        "coalesce((SELECT catKey FROM SubCategory WHERE key = ?3), 0), ?, ?, date(?), date(?), ?, 0, ?, ?, ?, ?, ?, "
-        "date(?));",
+        "coalesce((SELECT catKey FROM SubCategory WHERE key = ?3), 0), ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?);",
         "Couldn't add recurring expense", deviceKey, subCatKey, WriteStatement::Number{amountSql->str()}, timesAYear,
-        nextGenDate, endDate, RecurringWrites::flag(generateNow), payFrom, payee, deviceIdKey, currency, currencyAmount,
-        nextGenDate);
+        firstDate, WriteRules::sqlDate(endDate), RecurringWrites::flag(generateNow), payFrom, payee, deviceIdKey,
+        currency, currencyAmount, firstDate);
     tx.storeSequence(lastUpdateSeq);
     return tx.commit() ? key : 0;
 }

@@ -42,6 +42,43 @@ int keptInteger(std::string_view sql, const Values&... values) {
     return std::atoi(keptText(sql, values...).c_str());
 }
 
+bool digitsAt(std::string_view text, std::size_t from, std::size_t count, int& value) {
+    value = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+int daysInMonth(int year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// "yyyy-MM-dd" of a day that exists (year 1 to 9999): what date() gives back unchanged.
+bool isCalendarDay(std::string_view text) {
+    int year = 0, month = 0, day = 0;
+    return text.size() >= 10 && text[4] == '-' && text[7] == '-' && digitsAt(text, 0, 4, year) &&
+           digitsAt(text, 5, 2, month) && digitsAt(text, 8, 2, day) && year >= 1 && month >= 1 && month <= 12 &&
+           day >= 1 && day <= daysInMonth(year, month);
+}
+
+// "yyyy-MM-dd HH:mm:ss" of a day and a time that exist: what datetime() gives back unchanged.
+bool isCalendarTime(std::string_view text) {
+    int hour = 0, minute = 0, second = 0;
+    return text.size() == 19 && isCalendarDay(text) && text[10] == ' ' && text[13] == ':' && text[16] == ':' &&
+           digitsAt(text, 11, 2, hour) && digitsAt(text, 14, 2, minute) && digitsAt(text, 17, 2, second) && hour < 24 &&
+           minute < 60 && second < 60;
+}
+
+std::optional<std::string> sqliteAnswer(std::string_view sql, std::string_view text) {
+    WriteStatement statement(sql, text);
+    if (!statement.step() || statement->isNull(0)) return std::nullopt;
+    return statement->columnText(0);
+}
+
 fnd::SqlFragment tableFragment(ReplicatedTable table) { return fnd::SqlFragment(WriteRules::tableName(table)); }
 
 // The DeviceInfo key of the device that created the row, 0 when there is no row.
@@ -137,12 +174,23 @@ bool WriteRules::datesAreDays(const std::string& message, std::initializer_list<
     return true;
 }
 
+std::optional<std::string> WriteRules::sqlDate(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    if (text.size() == 10 && isCalendarDay(text)) return std::string(text);
+    return sqliteAnswer("SELECT date(?);", text);
+}
+
+std::optional<std::string> WriteRules::sqlDateTime(std::string_view text) {
+    if (isCalendarTime(text)) return std::string(text);
+    return sqliteAnswer("SELECT datetime(?);", text);
+}
+
 void WriteRules::addMovement(WriteTransaction& tx, TransType type, int accountKey, int transKey, double amount,
                              const std::string& date, const std::string& message) {
     tx.execWith(
         "INSERT INTO AccountTrans(accountKey, timeStamp, transType, transKey, transAmount, transDate) "
-        "VALUES(?, datetime('now', 'localtime'), ?, ?, ?, date(?));",
-        message, accountKey, type, transKey, amount, date);
+        "VALUES(?, datetime('now', 'localtime'), ?, ?, ?, ?);",
+        message, accountKey, type, transKey, amount, sqlDate(date));
 }
 
 double WriteRules::entryAmountOnAccount(WriteTransaction& tx, int accountKey, const std::string& currency,

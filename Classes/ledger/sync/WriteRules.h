@@ -16,6 +16,7 @@
 //                        refresh.
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,11 @@ public:
     static bool amountsAreFinite(const std::string& message, std::initializer_list<double> amounts);
     // A date that is not a day ("yyyy-MM-dd") never reaches a statement either.
     static bool datesAreDays(const std::string& message, std::initializer_list<std::string_view> dates);
+    // What SQLite's date() and datetime() make of a text, to bind in their place: a day of the
+    // calendar written "yyyy-MM-dd" (with "HH:mm:ss" for datetime) stands as it is; any other text
+    // is read by SQLite itself. nullopt where SQLite answers NULL.
+    static std::optional<std::string> sqlDate(std::string_view text);
+    static std::optional<std::string> sqlDateTime(std::string_view text);
 
     // ---- Account movements (AccountTrans) ----
     // One movement on an account, stamped with this device's local time now.

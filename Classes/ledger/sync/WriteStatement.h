@@ -7,8 +7,8 @@
 //
 // Values: integers and enumerations; reals as "%f" writes them into a statement (rounded to six
 // decimals, NULL when not finite); WriteStatement::Number, a number as its decimal text stands for
-// it; text; std::nullopt for NULL. A value count that does not match the text's parameters is a
-// programming error: the statement fails and says so.
+// it; text; std::nullopt for NULL; an optional text, its text or NULL. A value count that does not
+// match the text's parameters is a programming error: the statement fails and says so.
 //
 // The kept statements belong to the connection they were prepared on: a new connection prepares
 // afresh, and forgetAll() lets them go before a connection closes. Main thread only. A nested use of
@@ -71,6 +71,8 @@ private:
         static_assert(!std::is_same_v<U, bool>, "a flag has no SQL form: bind 'Y'/'N' or 1/0 explicitly");
         if constexpr (std::is_same_v<U, std::nullopt_t>)
             bindNull(index);
+        else if constexpr (std::is_same_v<U, std::optional<std::string>>)
+            value ? bindText(index, *value) : bindNull(index);
         else if constexpr (std::is_same_v<U, Number>)
             bindNumber(index, value.text);
         else if constexpr (std::is_enum_v<U>)

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "Classes/ledger/core/LedgerHooks.h"
+#include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/WriteRules.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/SqlStatement.h"
 #include "SyncTestSupport.h"
 
 namespace {
@@ -87,6 +90,61 @@ TEST_F(WriteRulesTest, HomeRefreshGoesToTheInstalledRefresher) {
     LedgerHooks::install(std::move(hooks));
     WriteRules::refreshHome({1, 5});
     EXPECT_EQ(sections, (std::vector<int>{1, 5}));
+}
+
+// The dates and time stamps a write binds are the texts SQLite's date() and datetime() make of what
+// it was handed, byte for byte, NULL included: for every day of a few years, days past a month's
+// end, and texts in the other forms SQLite reads.
+TEST_F(WriteRulesTest, DatesAndTimeStampsAreBoundAsSQLiteWritesThem) {
+    auto sqlite = [](const char* function, const std::string& text) -> std::optional<std::string> {
+        fnd::SqlStatement statement(Utilities::theDateBase(), std::string("SELECT ") + function + "(?);");
+        statement.bind(1, text);
+        if (!statement.step() || statement.isNull(0)) return std::nullopt;
+        return statement.columnText(0);
+    };
+    std::vector<std::string> days = {"",
+                                     "2026-1-05",
+                                     "2026-01-5",
+                                     "2026/01/05",
+                                     "2026-00-10",
+                                     "2026-13-01",
+                                     "2026-01-00",
+                                     "0000-01-01",
+                                     "9999-12-31",
+                                     "-0001-01-01",
+                                     " 2026-01-05",
+                                     "2026-01-05 ",
+                                     "2026-01-05T10:20:30",
+                                     "2026-01-05 10:20",
+                                     "2461000.5",
+                                     "١٢٣٤-٠١-٠٥",
+                                     "2026-01-05\xe2\x80\x8f",
+                                     "now?"};
+    for (int year : {1900, 2000, 2024, 2026, 2100})
+        for (int month = 1; month <= 12; ++month)
+            for (int day = 1; day <= 32; ++day) days.push_back(fnd::format("%04d-%02d-%02d", year, month, day));
+    for (const auto& day : days) {
+        SCOPED_TRACE(day);
+        EXPECT_EQ(WriteRules::sqlDate(day), sqlite("date", day));
+    }
+    const std::string times[] = {"2026-12-13 12:00:00",
+                                 "2026-12-13 23:59:59",
+                                 "2026-12-13 24:00:00",
+                                 "2026-12-13 12:60:00",
+                                 "2026-12-13 12:00:60",
+                                 "2026-02-29 12:00:00",
+                                 "2024-02-29 00:00:00",
+                                 "2026-12-13T12:00:00",
+                                 "2026-12-13 12:00:00.5",
+                                 "2026-12-13 12:00",
+                                 "2026-12-13",
+                                 "2026-12-13 12:00:00Z",
+                                 "",
+                                 "2026-12-13  12:00:00"};
+    for (const auto& time : times) {
+        SCOPED_TRACE(time);
+        EXPECT_EQ(WriteRules::sqlDateTime(time), sqlite("datetime", time));
+    }
 }
 
 }  // namespace
