@@ -8,20 +8,22 @@ namespace {
 const char kStandard[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 const char kUrlSafe[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
-const char* table(Base64::Alphabet alphabet) { return alphabet == Base64::Alphabet::UrlSafe ? kUrlSafe : kStandard; }
+const char* alphabetChars(Base64::Alphabet alphabet) {
+    return alphabet == Base64::Alphabet::UrlSafe ? kUrlSafe : kStandard;
+}
 
 // Value of each character, -1 for characters outside the alphabet.
 std::array<int, 256> reverseTable(Base64::Alphabet alphabet) {
     std::array<int, 256> values;
     values.fill(-1);
-    const char* chars = table(alphabet);
+    const char* chars = alphabetChars(alphabet);
     for (int i = 0; i < 64; ++i) values[static_cast<unsigned char>(chars[i])] = i;
     return values;
 }
 
 template <typename Bytes>
 std::string encodeBytes(const Bytes& data, Base64::Alphabet alphabet) {
-    const char* chars = table(alphabet);
+    const char* chars = alphabetChars(alphabet);
     std::string out;
     out.reserve((data.size() + 2) / 3 * 4);
     auto byte = [&](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(data[i])); };

@@ -9,9 +9,9 @@ using namespace ui;
 namespace {
 
 // A form loaded from a layout description, with a delegate that refuses digits.
-class Form : public ViewController, public TextFieldDelegate {
+class FieldForm : public ViewController, public TextFieldDelegate {
 public:
-    explicit Form(std::string layout = "TestForm") : ViewController(std::move(layout)) {
+    explicit FieldForm(std::string layout = "TestForm") : ViewController(std::move(layout)) {
         outlet("name", name);
         outlet("status", status);
         action("save", [this](View&) { status->setText("Saved " + name->text()); });
@@ -51,7 +51,7 @@ protected:
 };
 
 TEST_F(TextFieldTest, LayoutBindsOutletsActionsAndDelegate) {
-    auto form = std::make_shared<Form>();
+    auto form = std::make_shared<FieldForm>();
     show(form);
     ASSERT_TRUE(form->name);
     ASSERT_TRUE(form->status);
@@ -63,7 +63,7 @@ TEST_F(TextFieldTest, LayoutBindsOutletsActionsAndDelegate) {
 }
 
 TEST_F(TextFieldTest, DelegateSeesEveryKeystrokeAndMayRefuse) {
-    auto form = std::make_shared<Form>();
+    auto form = std::make_shared<FieldForm>();
     show(form);
     EXPECT_FALSE(d.type("name", "a1"));  // the digit is refused
     EXPECT_EQ(form->name->text(), "a");  // cleared on begin, then "a"
@@ -74,7 +74,7 @@ TEST_F(TextFieldTest, DelegateSeesEveryKeystrokeAndMayRefuse) {
 }
 
 TEST_F(TextFieldTest, WholeValueEditsBecomeOneReplacement) {
-    auto form = std::make_shared<Form>();
+    auto form = std::make_shared<FieldForm>();
     show(form);
     form->name->setText("Coffee");
     form->name->setClearsOnBeginEditing(false);
@@ -87,7 +87,7 @@ TEST_F(TextFieldTest, WholeValueEditsBecomeOneReplacement) {
 }
 
 TEST_F(TextFieldTest, AFieldLeavingTheScreenGivesUpTheKeyboard) {
-    auto form = std::make_shared<Form>();
+    auto form = std::make_shared<FieldForm>();
     show(form);
     ASSERT_TRUE(d.type("name", "ab"));
     window().setRootViewController(nullptr);

@@ -11,7 +11,7 @@ using namespace ui;
 namespace {
 
 // One delegate for both classes: it records the calls and refuses digits.
-struct Recorder : TextFieldDelegate, TextViewDelegate {
+struct InputRecorder : TextFieldDelegate, TextViewDelegate {
     std::vector<std::string> calls;
     bool refuseEnd = false;
     bool change(const std::string& s) {
@@ -48,7 +48,7 @@ protected:
             if (c != "changed") out.push_back(c);
         return out;
     }
-    Recorder recorder;
+    InputRecorder recorder;
     std::shared_ptr<T> input;
 };
 

@@ -12,14 +12,14 @@
 
 namespace {
 
-struct State {
+struct CacheState {
     std::map<int, AccountInfo> accounts;
     bool totalValid = false;
     double total = 0;
 };
 
-State& state() {
-    static State s;
+CacheState& cacheState() {
+    static CacheState s;
     return s;
 }
 
@@ -91,7 +91,7 @@ double rateOf(const std::string& currency) {
 }  // namespace
 
 AccountInfo AccountBalanceCache::fetchAccountData(int accountKey) {
-    auto& accounts = state().accounts;
+    auto& accounts = cacheState().accounts;
     if (const auto it = accounts.find(accountKey); it != accounts.end()) return it->second;
     return accounts[accountKey] = computeAccount(accountKey);
 }
@@ -110,7 +110,7 @@ double AccountBalanceCache::getRecoFundsIn(int key) { return fetchAccountData(ke
 double AccountBalanceCache::getRecoFundsOut(int key) { return fetchAccountData(key).recoFundsOut; }
 
 double AccountBalanceCache::getAccountTotal() {
-    auto& s = state();
+    auto& s = cacheState();
     if (s.totalValid) return s.total;
     const std::string home = BVAppSettings::getNativeCurrency();
     double total = 0;
@@ -127,13 +127,13 @@ double AccountBalanceCache::getAccountTotal() {
 }
 
 void AccountBalanceCache::invalidateAccount(int accountKey) {
-    state().accounts.erase(accountKey);
-    state().totalValid = false;
+    cacheState().accounts.erase(accountKey);
+    cacheState().totalValid = false;
     getAccountTotal();
 }
 
 void AccountBalanceCache::invalidateAllAccounts() {
-    state().accounts.clear();
-    state().totalValid = false;
+    cacheState().accounts.clear();
+    cacheState().totalValid = false;
     getAccountTotal();
 }

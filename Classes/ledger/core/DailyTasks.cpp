@@ -29,7 +29,7 @@ std::optional<LedgerDate> dayOfDateTime(const std::string& text) {
 }
 
 // The date modifier that steps back so many months ("-3 months").
-std::string monthsBack(int months) { return fnd::format("-%d months", months); }
+std::string monthsBackModifier(int months) { return fnd::format("-%d months", months); }
 
 // Key and masterKey of the rows of `table` dated before the start of the month `months` before that
 // of `referenceDay`, with `more` added to the condition.
@@ -39,7 +39,7 @@ std::vector<std::pair<int, int>> rowsBefore(const char* table, const std::string
     fnd::SqlStatement select(
         Utilities::theDateBase(),
         fnd::sql("SELECT key, masterKey from %@ where date < date(%@, 'start of month', %@, 'start of month')%@;",
-                 fnd::SqlFragment(table), referenceDay, monthsBack(months), fnd::SqlFragment(more)));
+                 fnd::SqlFragment(table), referenceDay, monthsBackModifier(months), fnd::SqlFragment(more)));
     while (select.step()) rows.emplace_back(select.columnInt(0), select.columnInt(1));
     return rows;
 }
@@ -154,7 +154,7 @@ void DailyTasks::deleteOldExpenseEntries(const std::string& referenceDay) {
             Utilities::theDateBase(),
             fnd::sql("SELECT key, masterKey, subCatKey from Expense where date < date(%@, 'start of month', %@, "
                      "'start of month');",
-                     referenceDay, monthsBack(months)));
+                     referenceDay, monthsBackModifier(months)));
         while (select.step()) rows.push_back({{select.columnInt(0), select.columnInt(1)}, select.columnInt(2)});
     }
     for (const auto& [keys, subCatKey] : rows) {

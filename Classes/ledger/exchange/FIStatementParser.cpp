@@ -97,7 +97,7 @@ private:
     std::map<std::string, int> seen_;
 };
 
-FIStatement failed(FIStatement statement, const char* error, int line = 0) {
+FIStatement parseFailed(FIStatement statement, const char* error, int line = 0) {
     statement.ok = false;
     statement.error = error;
     statement.errorLine = line;
@@ -362,7 +362,7 @@ FIStatement FIStatementParser::processOFXData(std::string_view text, int account
     const OFXStatement* chosen = own ? own : withTransactions;
     if (!chosen || !chosen->holdsTransactions(text)) {
         statement.closing = readClosing(text, (chosen ? *chosen : statements.front()).range);
-        return failed(std::move(statement), withTransactions ? kAccountStatementEmpty : kNoTransactions);
+        return parseFailed(std::move(statement), withTransactions ? kAccountStatementEmpty : kNoTransactions);
     }
 
     LineCounter lines(text);
@@ -394,7 +394,7 @@ FIStatement FIStatementParser::processOFXData(std::string_view text, int account
         statement.rows.push_back(std::move(row));
     }
     statement.closing = readClosing(text, chosen->range);
-    if (statement.rows.empty()) return failed(std::move(statement), kNoneReadable);
+    if (statement.rows.empty()) return parseFailed(std::move(statement), kNoneReadable);
     statement.ok = true;
     return statement;
 }
@@ -402,16 +402,16 @@ FIStatement FIStatementParser::processOFXData(std::string_view text, int account
 FIStatement FIStatementParser::processCSVData(std::string_view text, int accountKey, const FIHintMatcher& hints) {
     FIStatement statement;
     const std::vector<std::string_view> lines = csvLines(text);
-    if (lines.empty()) return failed(std::move(statement), kNoLineEnds);
+    if (lines.empty()) return parseFailed(std::move(statement), kNoLineEnds);
     const std::string header = withoutLineEnds(lines[0]);
     const char separator = header.find(',') != std::string::npos   ? ','
                            : header.find(';') != std::string::npos ? ';'
                                                                    : '\0';
-    if (!separator) return failed(std::move(statement), kNoSeparator, 1);
+    if (!separator) return parseFailed(std::move(statement), kNoSeparator, 1);
     const std::string_view separatorText(&separator, 1);
     const std::vector<std::string_view> headerCells = split(header, separatorText);
     const CsvColumns columns = CsvColumns::read(headerCells);
-    if (!columns.complete()) return failed(std::move(statement), kMissingColumns, 1);
+    if (!columns.complete()) return parseFailed(std::move(statement), kMissingColumns, 1);
     const std::size_t headerWidth = std::max(cellsInUse(headerCells), columns.cellsNeeded());
 
     const CsvDateReader dates(columns.datePattern);
@@ -469,7 +469,7 @@ FIStatement FIStatementParser::processFileData(std::string_view text, std::strin
         case FileKind::Unsupported:
             break;
     }
-    return failed(FIStatement{}, kUnsupported);
+    return parseFailed(FIStatement{}, kUnsupported);
 }
 
 bool FIStatementParser::isPostingDate(std::string_view text) {

@@ -34,7 +34,7 @@ constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
 struct ConnectionClose {
     void operator()(sqlite3* handle) const { sqlite3_close_v2(handle); }
 };
-using Connection = std::unique_ptr<sqlite3, ConnectionClose>;
+using SqliteHandle = std::unique_ptr<sqlite3, ConnectionClose>;
 
 bool isRegularFile(const std::string& path) {
     std::error_code ec;
@@ -68,7 +68,7 @@ int versionIn(const std::string& plistPath) {
 bool isReadableLedger(const std::string& databasePath) {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(databasePath.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    Connection handle(raw);
+    SqliteHandle handle(raw);
     if (rc != SQLITE_OK) return false;
     fnd::SqlStatement check(handle.get(), "PRAGMA quick_check;");
     if (!check.step() || check.columnText(0) != "ok") return false;

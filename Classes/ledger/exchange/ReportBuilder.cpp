@@ -150,7 +150,7 @@ std::string blockHeading(const std::string& text, int columns) {
         columns, esc(text));
 }
 
-std::string money(double amount) { return BVAppSettings::getPrintStringForAmount(amount); }
+std::string moneyText(double amount) { return BVAppSettings::getPrintStringForAmount(amount); }
 
 // Appends a CSV line: `first` as it stands, then each field in quotes.
 void appendQuotedLine(std::string& out, const std::string& first, std::initializer_list<std::string_view> fields) {
@@ -188,8 +188,8 @@ private:
 // Runs the query and hands each row to `row`; a failure is logged and yields no rows. `row` only
 // copies columns: anything that takes a lock of its own (settings, caches) waits until the
 // statement is done, so that no two threads wait for each other's lock.
-bool readRows(const std::string& sql, const std::function<void(const fnd::SqlStatement&)>& row,
-              const char* failure = "Error in select statement %@ [%@].\n") {
+bool readReportRows(const std::string& sql, const std::function<void(const fnd::SqlStatement&)>& row,
+                    const char* failure = "Error in select statement %@ [%@].\n") {
     sqlite3* handle = Utilities::theDateBase();
     ConnectionLock lock(handle);
     fnd::SqlStatement statement(handle, sql);
@@ -208,7 +208,7 @@ std::string payeeName(int key) { return single(fnd::sql("SELECT name FROM Payee 
 class Names {
 public:
     explicit Names(const std::string& sql) {
-        readRows(sql, [&](const fnd::SqlStatement& s) {
+        readReportRows(sql, [&](const fnd::SqlStatement& s) {
             if (!s.isNull(0) && !s.isNull(1)) names_.emplace(s.columnInt(0), s.columnText(1));
         });
     }
@@ -348,16 +348,17 @@ void ReportBuilder::prepareExpenseReports() {
     std::vector<Expense> rows;
     std::vector<std::string> devices;  // the name of each row's device
     const Names deviceNamed = deviceNames();
-    readRows(fnd::sql("SELECT Expense.key, date, Expense.catKey, subCatKey, C.name, S.name, Expense.amount, periods, "
-                      "notes, isDetailEntry, masterKey, S.icon, Expense.payFrom, Expense.payeeKey, "
-                      "Expense.deviceIdKey FROM Expense, SubCategory s, Category C WHERE isDetailEntry = 'Y' and date "
-                      ">= date(%@) and date <= date(%@) and Expense.catKey = C.key and subCatKey = S.key order by "
-                      "C.seqNum, date;",
-                      start_, end_),
-             [&](const fnd::SqlStatement& s) {
-                 rows.push_back(expenseFrom(s));
-                 devices.push_back(deviceNamed.of(s, 14));
-             });
+    readReportRows(
+        fnd::sql("SELECT Expense.key, date, Expense.catKey, subCatKey, C.name, S.name, Expense.amount, periods, "
+                 "notes, isDetailEntry, masterKey, S.icon, Expense.payFrom, Expense.payeeKey, "
+                 "Expense.deviceIdKey FROM Expense, SubCategory s, Category C WHERE isDetailEntry = 'Y' and date "
+                 ">= date(%@) and date <= date(%@) and Expense.catKey = C.key and subCatKey = S.key order by "
+                 "C.seqNum, date;",
+                 start_, end_),
+        [&](const fnd::SqlStatement& s) {
+            rows.push_back(expenseFrom(s));
+            devices.push_back(deviceNamed.of(s, 14));
+        });
     const Names accountNamed = accountNames();
     const Names payeeNamed(fnd::sql(
         "SELECT key, name FROM Payee WHERE key IN (SELECT payeeKey FROM Expense WHERE isDetailEntry = 'Y' and date >= "
@@ -394,7 +395,7 @@ void ReportBuilder::prepareExpenseReports() {
         tables->add(fnd::format(
             "<tr style=\"font-weight:500; font-size:1em; background-color:white; text-align:center; border:1px "
             "solid #ddd;\"><td colspan=6>%@</td></tr>\n",
-            esc(fnd::format("%@, %@, %@", L("Expenses"), rangeCaption(), money(expenseTotal_)))));
+            esc(fnd::format("%@, %@, %@", L("Expenses"), rangeCaption(), moneyText(expenseTotal_)))));
         tables->add(captionRow({"Date", "Description", "Amount", "Account", "Payee", "Notes"}));
     } else {
         csvReport_ += fnd::format("%@,%@,%@,%@,%@,%@,%@,%@\n", L("Date"), L("Category"), L("SubCategory"),
@@ -415,7 +416,7 @@ void ReportBuilder::prepareExpenseReports() {
             const std::string& account = accountNamed(e.payFrom);
             const std::string& payee = payeeNamed(e.payeeKey);
             if (html()) {
-                std::string amount = esc(money(e.amount));
+                std::string amount = esc(moneyText(e.amount));
                 if (linkOn && hasReceipt) {
                     amount = fnd::format("<a href=Receipts/%@>%@</a>", receiptName, amount);
                     publishReceipt(receipt, fnd::Files::join(published, receiptName));
@@ -444,27 +445,27 @@ void ReportBuilder::addIncomeData() {
     std::vector<Income> rows;
     std::vector<std::string> devices;
     const Names deviceNamed = deviceNames();
-    readRows(fnd::sql("SELECT date, name, amount, notes, addIncomeTo, key, deviceIdKey FROM Income WHERE date >= "
-                      "date(%@)  and date <= date(%@) ORDER BY date;",
-                      start_, end_),
-             [&](const fnd::SqlStatement& s) {
-                 devices.push_back(deviceNamed.of(s, 6));
-                 Income i;
-                 i.date = s.columnText(0);
-                 i.name = s.columnText(1);
-                 i.amount = s.columnDouble(2);
-                 i.notes = s.columnText(3);
-                 i.addIncomeTo = s.columnInt(4);
-                 i.key = s.columnInt(5);
-                 rows.push_back(std::move(i));
-             });
+    readReportRows(fnd::sql("SELECT date, name, amount, notes, addIncomeTo, key, deviceIdKey FROM Income WHERE date >= "
+                            "date(%@)  and date <= date(%@) ORDER BY date;",
+                            start_, end_),
+                   [&](const fnd::SqlStatement& s) {
+                       devices.push_back(deviceNamed.of(s, 6));
+                       Income i;
+                       i.date = s.columnText(0);
+                       i.name = s.columnText(1);
+                       i.amount = s.columnDouble(2);
+                       i.notes = s.columnText(3);
+                       i.addIncomeTo = s.columnInt(4);
+                       i.key = s.columnInt(5);
+                       rows.push_back(std::move(i));
+                   });
     for (const auto& i : rows) incomeTotal_ += i.amount;
     std::optional<SectionTables> tables;
     if (html()) {
         tables.emplace(htmlReport_, "<br>", kSectionTable, std::initializer_list<int>{12, 26, 14, 20, 28});
         tables->add(kHeadingRow +
                     fnd::format("<td colspan=5>%@</td></tr>",
-                                esc(fnd::format("%@, %@, %@", L("Income"), rangeCaption(), money(incomeTotal_)))));
+                                esc(fnd::format("%@, %@, %@", L("Income"), rangeCaption(), moneyText(incomeTotal_)))));
         tables->add(captionRow({"Date", "Description", "Amount", "Account", "Notes"}));
     } else {
         csvReport_ += fnd::format("\n%@,%@,%@,%@,%@,%@\n", L("Date"), L("Description"), L("Income Amount"),
@@ -475,7 +476,7 @@ void ReportBuilder::addIncomeData() {
         const Income& i = rows[row];
         const std::string& account = accountNamed(i.addIncomeTo);
         if (html()) {
-            tables->add(dataRow({i.date, esc(i.name), esc(money(i.amount)), esc(account), esc(i.notes)}, {2}));
+            tables->add(dataRow({i.date, esc(i.name), esc(moneyText(i.amount)), esc(account), esc(i.notes)}, {2}));
             continue;
         }
         appendQuotedLine(csvReport_, i.date, {i.name, csvAmount(i.amount), account, i.notes, devices[row]});
@@ -485,20 +486,21 @@ void ReportBuilder::addIncomeData() {
 
 void ReportBuilder::addBudgetData() {
     std::vector<SubCategory> rows;
-    readRows(fnd::sql("SELECT S.key, S.catKey, C.name, S.name, IFNULL(Exp.monthlyExp,0.0), amount/forPeriod FROM "
-                      "SubCategory S LEFT OUTER JOIN (select subCatKey, sum(amount) monthlyExp from Expense WHERE "
-                      "isDetailEntry = 'Y' and date>=date(%@) and date<=date(%@) group by 1) Exp ON S.key = "
-                      "Exp.subCatKey, Category C WHERE S.catKey = C.key ORDER BY C.seqNum, S.seqNum;",
-                      start_, end_),
-             [&](const fnd::SqlStatement& s) {
-                 SubCategory sub;
-                 sub.key = s.columnInt(0);
-                 sub.catKey = s.columnInt(1);
-                 sub.catName = s.columnText(2);
-                 sub.name = s.columnText(3);
-                 sub.curMonthExp = s.columnDouble(4);
-                 rows.push_back(std::move(sub));
-             });
+    readReportRows(
+        fnd::sql("SELECT S.key, S.catKey, C.name, S.name, IFNULL(Exp.monthlyExp,0.0), amount/forPeriod FROM "
+                 "SubCategory S LEFT OUTER JOIN (select subCatKey, sum(amount) monthlyExp from Expense WHERE "
+                 "isDetailEntry = 'Y' and date>=date(%@) and date<=date(%@) group by 1) Exp ON S.key = "
+                 "Exp.subCatKey, Category C WHERE S.catKey = C.key ORDER BY C.seqNum, S.seqNum;",
+                 start_, end_),
+        [&](const fnd::SqlStatement& s) {
+            SubCategory sub;
+            sub.key = s.columnInt(0);
+            sub.catKey = s.columnInt(1);
+            sub.catName = s.columnText(2);
+            sub.name = s.columnText(3);
+            sub.curMonthExp = s.columnDouble(4);
+            rows.push_back(std::move(sub));
+        });
     // The budgets are read after the rows: the budget calculation takes its own lock before SQL.
     for (auto& sub : rows) sub.budgetAmount = BudgetCalc::getBudget(sub.key, start_, end_);
     std::optional<SectionTables> tables;
@@ -517,9 +519,9 @@ void ReportBuilder::addBudgetData() {
         for (const SubCategory& sub : group) {
             const double balance = sub.budgetAmount - sub.curMonthExp;
             if (tables)
-                tables->add(dataRow(
-                    {esc(sub.name), esc(money(sub.budgetAmount)), esc(money(sub.curMonthExp)), esc(money(balance))},
-                    {1, 2, 3}));
+                tables->add(dataRow({esc(sub.name), esc(moneyText(sub.budgetAmount)), esc(moneyText(sub.curMonthExp)),
+                                     esc(moneyText(balance))},
+                                    {1, 2, 3}));
             else
                 csvReport_ += csvField(sub.catName) + "," + csvField(sub.name) + "," + csvAmount(sub.budgetAmount) +
                               "," + csvAmount(sub.curMonthExp) + "," + csvAmount(balance) + "\n";
@@ -532,20 +534,21 @@ void ReportBuilder::addTransferData() {
     std::vector<Transfer> rows;
     std::vector<std::string> devices;
     const Names deviceNamed = deviceNames();
-    readRows(fnd::sql("SELECT key, transferDate, fromAccount, toAccount, amount, notes, deviceIdKey FROM Transfer "
-                      "WHERE transferDate >= date(%@)  and transferDate <= date(%@) ORDER BY transferDate;",
-                      start_, end_),
-             [&](const fnd::SqlStatement& s) {
-                 devices.push_back(deviceNamed.of(s, 6));
-                 Transfer t;
-                 t.key = s.columnInt(0);
-                 t.transferDate = s.columnText(1);
-                 t.fromAccount = s.columnInt(2);
-                 t.toAccount = s.columnInt(3);
-                 t.amount = s.columnDouble(4);
-                 t.notes = s.columnText(5);
-                 rows.push_back(std::move(t));
-             });
+    readReportRows(
+        fnd::sql("SELECT key, transferDate, fromAccount, toAccount, amount, notes, deviceIdKey FROM Transfer "
+                 "WHERE transferDate >= date(%@)  and transferDate <= date(%@) ORDER BY transferDate;",
+                 start_, end_),
+        [&](const fnd::SqlStatement& s) {
+            devices.push_back(deviceNamed.of(s, 6));
+            Transfer t;
+            t.key = s.columnInt(0);
+            t.transferDate = s.columnText(1);
+            t.fromAccount = s.columnInt(2);
+            t.toAccount = s.columnInt(3);
+            t.amount = s.columnDouble(4);
+            t.notes = s.columnText(5);
+            rows.push_back(std::move(t));
+        });
     std::optional<SectionTables> tables;
     if (html()) {
         tables.emplace(htmlReport_, "<br>", kSectionTable, std::initializer_list<int>{12, 22, 22, 14, 30});
@@ -562,8 +565,8 @@ void ReportBuilder::addTransferData() {
         const std::string& from = accountNamed(t.fromAccount);
         const std::string& to = accountNamed(t.toAccount);
         if (html()) {
-            tables->add(
-                dataRow({t.transferDate, esc(from), esc(to), esc(money(t.amount)), esc(t.notes)}, {2}, kGreyDataRow));
+            tables->add(dataRow({t.transferDate, esc(from), esc(to), esc(moneyText(t.amount)), esc(t.notes)}, {2},
+                                kGreyDataRow));
             continue;
         }
         appendQuotedLine(csvReport_, t.transferDate, {from, to, csvAmount(t.amount), t.notes, devices[row]});
@@ -644,7 +647,7 @@ void ReportBuilder::prepareAcccountsReport() {
     csvReport_.clear();
     htmlReport_ = html() ? htmlHead(false) : std::string();
     std::vector<AccountRow> accounts;
-    readRows(
+    readReportRows(
         "SELECT key, name, accountType, balance, balanceDate, currency FROM Account WHERE deleteOK = 'Y' ORDER BY "
         "accountType;",
         [&](const fnd::SqlStatement& s) {
@@ -664,7 +667,7 @@ void ReportBuilder::prepareAcccountsReport() {
         if (choices_.accountKey != 0 && choices_.accountKey != a.key) continue;
         const double opening = openingBalance(a, start_);
         std::vector<AccountTrans> moves;
-        readRows(
+        readReportRows(
             fnd::sql("SELECT key, accountKey, transType, transKey, transAmount, transDate, checked FROM "
                      "AccountTrans WHERE accountKey = %d and transDate >= date(%@) and transDate <= date(%@) "
                      "ORDER BY transDate, timeStamp;",
@@ -736,24 +739,25 @@ void ReportBuilder::preparePayeesReport() {
     htmlReport_ = html() ? htmlHead(false) : std::string();
     const std::string home = BVAppSettings::getNativeCurrency();
     std::vector<std::pair<int, std::string>> payees;
-    readRows("SELECT key, name, accountNum, phoneNum, webURL, notes FROM Payee order by name;",
-             [&](const fnd::SqlStatement& s) { payees.emplace_back(s.columnInt(0), s.columnText(1)); });
+    readReportRows("SELECT key, name, accountNum, phoneNum, webURL, notes FROM Payee order by name;",
+                   [&](const fnd::SqlStatement& s) { payees.emplace_back(s.columnInt(0), s.columnText(1)); });
     for (const auto& [key, name] : payees) {
         if (choices_.payeeKey != 0 && choices_.payeeKey != key) continue;
         std::vector<Expense> rows;
-        readRows(fnd::sql("select Expense.key, date, Expense.catKey, subCatKey, C.name, S.name, Expense.amount, "
-                          "periods, notes, isDetailEntry, masterKey, S.icon, Expense.payFrom, Expense.payeeKey, "
-                          "Expense.billKey, Expense.currency, Expense.currencyAmount from Expense, SubCategory s, "
-                          "Category C WHERE isDetailEntry = 'Y' and Expense.payeeKey = %d and Expense.catKey = C.key "
-                          "and subCatKey = S.key and Expense.date >= date(%@) and Expense.date <= date(%@) ORDER BY "
-                          "Expense.date;",
-                          key, start_, end_),
-                 [&](const fnd::SqlStatement& s) {
-                     Expense e = expenseFrom(s);
-                     e.billKey = s.columnInt(14);
-                     currencyFrom(s, 15, e.amount, home, e.currency, e.currencyAmount);
-                     rows.push_back(std::move(e));
-                 });
+        readReportRows(
+            fnd::sql("select Expense.key, date, Expense.catKey, subCatKey, C.name, S.name, Expense.amount, "
+                     "periods, notes, isDetailEntry, masterKey, S.icon, Expense.payFrom, Expense.payeeKey, "
+                     "Expense.billKey, Expense.currency, Expense.currencyAmount from Expense, SubCategory s, "
+                     "Category C WHERE isDetailEntry = 'Y' and Expense.payeeKey = %d and Expense.catKey = C.key "
+                     "and subCatKey = S.key and Expense.date >= date(%@) and Expense.date <= date(%@) ORDER BY "
+                     "Expense.date;",
+                     key, start_, end_),
+            [&](const fnd::SqlStatement& s) {
+                Expense e = expenseFrom(s);
+                e.billKey = s.columnInt(14);
+                currencyFrom(s, 15, e.amount, home, e.currency, e.currencyAmount);
+                rows.push_back(std::move(e));
+            });
         if (rows.empty()) continue;
         if (html()) {
             htmlReport_ += std::string(kWrapperOpen) + kSectionTable + blockHeading(name, 5);
@@ -805,7 +809,7 @@ void ReportBuilder::prepareBillsReport() {
                   start_, end_);
     const std::string home = BVAppSettings::getNativeCurrency();
     std::vector<Bill> bills;
-    readRows(sql, [&](const fnd::SqlStatement& s) {
+    readReportRows(sql, [&](const fnd::SqlStatement& s) {
         Bill b;
         b.key = s.columnInt(0);
         b.payeeKey = s.columnInt(1);
@@ -832,7 +836,7 @@ void ReportBuilder::prepareBillsReport() {
         const std::string type = b.billType != 0 ? L("Transfer") : L("Expense");
         const std::string paid = b.paid ? L("Paid") : L("Unpaid");
         if (html())
-            htmlReport_ += dataRow({b.dueDate, esc(type), esc(b.payeeName), esc(money(b.amount)), esc(paid)}, {3});
+            htmlReport_ += dataRow({b.dueDate, esc(type), esc(b.payeeName), esc(moneyText(b.amount)), esc(paid)}, {3});
         else
             csvReport_ += b.dueDate + "," + csvQuoted(type) + "," + csvQuoted(b.payeeName) + "," +
                           csvQuoted(csvAmount(b.amount)) + "," + csvQuoted(paid) + "\n";

@@ -11,7 +11,7 @@ using fnd::sql;
 
 namespace {
 
-bool isBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+bool isAllBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 SyncOperation budgetOperation(const char* name) {
     SyncOperation op(name);
@@ -31,7 +31,7 @@ void clearBudgetFigures(int subCatKey) {
 // ---- Shared with SubCategorySync's budget writes ----
 
 std::optional<fnd::SqlFragment> BudgetSync::amountInSql(const std::string& amount, const std::string& message) {
-    if (isBlank(amount)) return fnd::SqlFragment("0.00");
+    if (isAllBlank(amount)) return fnd::SqlFragment("0.00");
     if (auto number = fnd::sqlNumber(amount)) return number;
     fnd::logf("%@: the amount %@ is not a decimal number [refused].\n", message, amount);
     return std::nullopt;

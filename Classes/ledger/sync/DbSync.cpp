@@ -57,15 +57,15 @@
 
 namespace {
 
-struct IdentityState {
+struct SyncIdentityState {
     std::mutex mutex;
     // The identify alert's choices, in the order of its buttons.
     std::vector<std::string> choiceIds;
     std::vector<std::string> choiceNames;
 };
 
-IdentityState& identity() {
-    static IdentityState state;
+SyncIdentityState& syncIdentity() {
+    static SyncIdentityState state;
     return state;
 }
 
@@ -99,7 +99,7 @@ void DbSync::updateDeviceIdIfNeeded() {
         return;
     }
 
-    auto& state = identity();
+    auto& state = syncIdentity();
     {
         std::lock_guard lock(state.mutex);
         state.choiceIds.clear();
@@ -131,7 +131,7 @@ void DbSync::updateDeviceIdIfNeeded() {
 }
 
 void DbSync::alertView(int clickedButtonAtIndex) {
-    auto& state = identity();
+    auto& state = syncIdentity();
     std::string chosenId, chosenName;
     {
         std::lock_guard lock(state.mutex);

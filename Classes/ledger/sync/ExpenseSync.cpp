@@ -42,7 +42,7 @@ constexpr const char* kSelectExpense =
     "E.masterKey, S.icon, E.payFrom, E.payeeKey, E.billKey, E.currency, E.currencyAmount, E.includesReceipt "
     "FROM Expense E JOIN SubCategory S ON E.subCatKey = S.key JOIN Category C ON E.catKey = C.key ";
 
-const char* yesNo(bool on) { return on ? "Y" : "N"; }
+const char* expenseYesNo(bool on) { return on ? "Y" : "N"; }
 
 // What every row of one expense shares.
 struct Shared {
@@ -76,7 +76,7 @@ struct Row {
 };
 
 // The origin key of the i-th row written: from the received list, or the row's own key.
-int originOf(const std::vector<int>* deviceKeys, std::size_t i) { return deviceKeys ? (*deviceKeys)[i] : -1; }
+int deviceOriginAt(const std::vector<int>* deviceKeys, std::size_t i) { return deviceKeys ? (*deviceKeys)[i] : -1; }
 
 bool originKeysFit(const std::vector<int>* deviceKeys, std::size_t rows, const std::string& message) {
     if (!deviceKeys || deviceKeys->size() == rows) return true;
@@ -88,7 +88,7 @@ bool originKeysFit(const std::vector<int>* deviceKeys, std::size_t rows, const s
 int insertPart(WriteTransaction& tx, const Shared& s, const Row& part, int masterKey, int deviceKey) {
     return tx.insertRowWith(ReplicatedTable::Expense, kInsertPart, "Couldn't add expense", deviceKey,
                             WriteRules::sqlDate(part.date), part.catKey, part.subCatKey, part.amount, s.notes,
-                            masterKey, yesNo(s.receipt), s.account, s.payee, s.billKey, s.deviceIdKey,
+                            masterKey, expenseYesNo(s.receipt), s.account, s.payee, s.billKey, s.deviceIdKey,
                             s.storedTimeStamp, part.currency, part.currencyAmount);
 }
 
@@ -96,8 +96,8 @@ int insertMaster(WriteTransaction& tx, const Shared& s, const Row& master, int p
                  int deviceKey) {
     return tx.insertRowWith(ReplicatedTable::Expense, kInsertMaster, "Couldn't add expense", deviceKey,
                             WriteRules::sqlDate(master.date), master.catKey, master.subCatKey, master.amount, periods,
-                            s.notes, yesNo(s.receipt), s.account, s.payee, s.billKey, s.deviceIdKey, s.storedTimeStamp,
-                            master.currency, master.currencyAmount, yesNo(categorySplit));
+                            s.notes, expenseYesNo(s.receipt), s.account, s.payee, s.billKey, s.deviceIdKey,
+                            s.storedTimeStamp, master.currency, master.currencyAmount, expenseYesNo(categorySplit));
 }
 
 // The type-1 movement of a single row or master, and the account remembered for a local change.
@@ -465,13 +465,13 @@ std::vector<int> ExpenseSync::addExpenseInternal(int billKey, bool receiptImageN
     WriteTransaction tx(needTrans);
     std::vector<int> keys;
     if (!divided) {
-        keys.push_back(tx.insertRowWith(ReplicatedTable::Expense, kInsertSingle, message, originOf(deviceKeys, 0),
+        keys.push_back(tx.insertRowWith(ReplicatedTable::Expense, kInsertSingle, message, deviceOriginAt(deviceKeys, 0),
                                         WriteRules::sqlDate(s.date), catKey, subCatKey, amount, periods, s.notes,
-                                        yesNo(s.receipt), s.account, s.payee, s.billKey, s.deviceIdKey,
+                                        expenseYesNo(s.receipt), s.account, s.payee, s.billKey, s.deviceIdKey,
                                         s.storedTimeStamp, currency, currencyAmount, recurringKey));
     } else {
         const Row master{s.date, catKey, subCatKey, amount, currency, currencyAmount};
-        keys.push_back(insertMaster(tx, s, master, periods, false, originOf(deviceKeys, 0)));
+        keys.push_back(insertMaster(tx, s, master, periods, false, deviceOriginAt(deviceKeys, 0)));
         // One part a month, each the day of the first or its month's last day.
         Row part{"",        catKey,
                  subCatKey, amount / periods,
@@ -479,7 +479,7 @@ std::vector<int> ExpenseSync::addExpenseInternal(int billKey, bool receiptImageN
         for (int i = 0; i < periods && !tx.failed(); ++i) {
             part.date = day->plusMonths(i).text();
             keys.push_back(
-                insertPart(tx, s, part, keys.front(), originOf(deviceKeys, static_cast<std::size_t>(i) + 1)));
+                insertPart(tx, s, part, keys.front(), deviceOriginAt(deviceKeys, static_cast<std::size_t>(i) + 1)));
         }
     }
     addExpenseMovement(tx, s, keys.front(), currency, inCurrency, amount, lastUpdateSeq);
@@ -509,8 +509,8 @@ bool ExpenseSync::updateExpenseInternal(const Expense& expense, bool receiptImag
 
     WriteTransaction tx;
     tx.execWith(kUpdate, message, catKey, subCatKey, amount, expenseDateString, notesString,
-                yesNo(receiptImageNeedsSaving), account, std::max(payeeKey, 0), timeStamp, currency, currencyAmount,
-                expense.key);
+                expenseYesNo(receiptImageNeedsSaving), account, std::max(payeeKey, 0), timeStamp, currency,
+                currencyAmount, expense.key);
     if (!isPart) {
         if (expense.payFrom >= 1) removeMovement(tx, expense.key);
         if (account >= 1)
@@ -612,10 +612,10 @@ std::vector<int> ExpenseSync::addSplitExpenseInternal(const std::vector<Category
                             billKey, deviceIdKey, timeStamp);
 
     WriteTransaction tx;
-    std::vector<int> keys = {insertMaster(tx, s, master, 1, true, originOf(deviceKeys, 0))};
+    std::vector<int> keys = {insertMaster(tx, s, master, 1, true, deviceOriginAt(deviceKeys, 0))};
     std::vector<int> subCategories;
     for (std::size_t i = 0; i < parts.size() && !tx.failed(); ++i) {
-        keys.push_back(insertPart(tx, s, parts[i], keys.front(), originOf(deviceKeys, i + 1)));
+        keys.push_back(insertPart(tx, s, parts[i], keys.front(), deviceOriginAt(deviceKeys, i + 1)));
         markSubCategoryUsed(tx, parts[i].subCatKey);
         SubCategorySync::adjustBudgetHistory(tx, parts[i].subCatKey, s.date);
         subCategories.push_back(parts[i].subCatKey);

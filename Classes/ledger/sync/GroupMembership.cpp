@@ -33,7 +33,7 @@ std::optional<fnd::Value> deleteDevice(const std::string& deviceId) {
         "/device/" + SyncServer::escape(deviceId) + "/?pwd=" + SyncServer::escape(SyncServer::getGroupPassword())));
 }
 
-GroupMembership::Outcome failed(const std::optional<fnd::Value>& reply) {
+GroupMembership::Outcome membershipFailed(const std::optional<fnd::Value>& reply) {
     return {false, GroupMembership::failureReason(reply)};
 }
 
@@ -72,7 +72,7 @@ GroupMembership::Outcome GroupMembership::joinGroup(const std::string& name, con
                                                     const std::string& deviceName) {
     const auto reply =
         SyncServer::doPostRequest(SyncServer::groupPath(name, "/device/"), entryBody(name, pwd, deviceName));
-    if (!SyncServer::succeeded(reply)) return failed(reply);
+    if (!SyncServer::succeeded(reply)) return membershipFailed(reply);
     if (!Utilities::runSql(
             fnd::sql("UPDATE SyncInfo SET inAGroup='Y', groupName=%@, password=%@, "
                      "lastSync=datetime('now', 'localtime'), lastUpdateSeq = 0, enforceRestrictions = 'N';",
@@ -85,14 +85,14 @@ GroupMembership::Outcome GroupMembership::joinGroup(const std::string& name, con
 
 GroupMembership::Outcome GroupMembership::leaveGroup() {
     const auto reply = deleteDevice(DbSync::getDeviceID());
-    if (!SyncServer::succeeded(reply)) return failed(reply);
+    if (!SyncServer::succeeded(reply)) return membershipFailed(reply);
     DbSync::deleteGroup();
     return {true, ""};
 }
 
 GroupMembership::Outcome GroupMembership::removeDevice(const std::string& deviceId) {
     const auto reply = deleteDevice(deviceId);
-    if (!SyncServer::succeeded(reply)) return failed(reply);
+    if (!SyncServer::succeeded(reply)) return membershipFailed(reply);
     refreshDeviceList();
     return {true, ""};
 }
@@ -101,7 +101,7 @@ GroupMembership::Outcome GroupMembership::changePrimary() {
     const auto reply = SyncServer::doGetRequest(SyncServer::groupPath(
         SyncServer::getGroupName(), "/primary?pwd=" + SyncServer::escape(SyncServer::getGroupPassword()) +
                                         "&deviceId=" + SyncServer::escape(DbSync::getDeviceID())));
-    if (!SyncServer::succeeded(reply)) return failed(reply);
+    if (!SyncServer::succeeded(reply)) return membershipFailed(reply);
     refreshDeviceList();
     return {true, ""};
 }

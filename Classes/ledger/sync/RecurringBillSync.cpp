@@ -29,7 +29,7 @@ struct BillFields {
     const std::string& notesText;
 };
 
-SyncOperation withBillFields(SyncOperation op, const BillFields& bill, bool withModulus) {
+SyncOperation withRecurringBillFields(SyncOperation op, const BillFields& bill, bool withModulus) {
     op.setInt("billType", bill.billType);
     RecurringWrites::putReference(op, creditorPrefix(bill.billType), creditorTable(bill.billType),
                                   bill.payeeOrAccountKey);
@@ -42,15 +42,15 @@ SyncOperation withBillFields(SyncOperation op, const BillFields& bill, bool with
 }
 
 // The fields of a received add or update, the references still as origin pairs.
-struct ReceivedBill {
+struct ReceivedRecurringBill {
     int billType = 0;
     ReferencePair creditor, category, subcategory, payAccount;
     RecurringValues values;
     std::string notesText;
 };
 
-ReceivedBill readBill(SyncPayload& p, bool withModulus) {
-    ReceivedBill b;
+ReceivedRecurringBill readReceivedBill(SyncPayload& p, bool withModulus) {
+    ReceivedRecurringBill b;
     b.billType = p.integer("billType");
     b.creditor = RecurringWrites::readReference(p, creditorPrefix(b.billType));
     b.values = RecurringWrites::readValues(p, kBill, withModulus);
@@ -122,7 +122,7 @@ int RecurringBillSync::addRecurringBill(int payeeOrAccountKey, const std::string
                 subCatKey,
                 payFromAccountKey,
                 notesText};
-            return withBillFields(WriteRules::operationOnNewRow("AddRecurringBill", key), bill, false);
+            return withRecurringBillFields(WriteRules::operationOnNewRow("AddRecurringBill", key), bill, false);
         });
 }
 
@@ -147,7 +147,7 @@ bool RecurringBillSync::updateRecurringBill(const RecurringBill& recurringBill, 
                 subCatKey,
                 payFromAccountKey,
                 notesText};
-            return withBillFields(
+            return withRecurringBillFields(
                 WriteRules::operationOnRow("UpdateRecurringBill", ReplicatedTable::RecurringBill, recurringBill.key),
                 bill, true);
         });
@@ -165,7 +165,7 @@ void RecurringBillSync::processAddRecurringBill(const fnd::Value& operation, int
     SyncPayload p(operation, lastUpdateSeq);
     std::string deviceId = p.identifier("deviceId");
     int deviceKey = p.integer("deviceKey");
-    ReceivedBill b = readBill(p, false);
+    ReceivedRecurringBill b = readReceivedBill(p, false);
     if (!p.accept()) return;
     const RecurringValues& v = b.values;
     addRecurringBillInternal(
@@ -178,7 +178,7 @@ void RecurringBillSync::processAddRecurringBill(const fnd::Value& operation, int
 void RecurringBillSync::processUpdateRecurringBill(const fnd::Value& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     std::optional<RecurringBill> bill = p.record(&getRecurringBillWithDeviceIdKey);
-    ReceivedBill b = readBill(p, true);
+    ReceivedRecurringBill b = readReceivedBill(p, true);
     if (!p.accept() || !bill) return;
     const RecurringValues& v = b.values;
     updateRecurringBillInternal(*bill, b.creditor.localKey(creditorTable(b.billType)), v.amount, v.currency,

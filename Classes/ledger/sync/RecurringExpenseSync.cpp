@@ -11,8 +11,8 @@ namespace {
 
 constexpr RecurringKind kExpense{ReplicatedTable::RecurringExpense, "timesAYear", true};
 
-SyncOperation withExpenseFields(SyncOperation op, int subCatKey, const RecurringValues& values, int payFrom, int payee,
-                                bool withModulus) {
+SyncOperation withRecurringExpenseFields(SyncOperation op, int subCatKey, const RecurringValues& values, int payFrom,
+                                         int payee, bool withModulus) {
     RecurringWrites::putReference(op, "subcategory", ReplicatedTable::SubCategory, subCatKey);
     RecurringWrites::putValues(op, kExpense, values, withModulus);
     RecurringWrites::putReference(op, "payFrom", ReplicatedTable::Account, payFrom);
@@ -21,13 +21,13 @@ SyncOperation withExpenseFields(SyncOperation op, int subCatKey, const Recurring
 }
 
 // The fields of a received add or update, the references still as origin pairs.
-struct ReceivedExpense {
+struct ReceivedRecurringExpense {
     ReferencePair subcategory, payFrom, payee;
     RecurringValues values;
 };
 
-ReceivedExpense readExpense(SyncPayload& p, bool withModulus) {
-    ReceivedExpense e;
+ReceivedRecurringExpense readReceivedExpense(SyncPayload& p, bool withModulus) {
+    ReceivedRecurringExpense e;
     e.subcategory = RecurringWrites::readReference(p, "subcategory");
     e.values = RecurringWrites::readValues(p, kExpense, withModulus);
     e.payFrom = RecurringWrites::readReference(p, "payFrom");
@@ -73,7 +73,7 @@ int RecurringExpenseSync::addRecurringExpense(int subCatKey, const std::string& 
                                                -1);
         },
         [&](int key) {
-            return withExpenseFields(
+            return withRecurringExpenseFields(
                 WriteRules::operationOnNewRow("AddRecurringExpense", key), subCatKey,
                 {amount, currency, currencyAmount, nextGenDate, endDate, generateNow, timesAYear, 0}, payFrom, payee,
                 false);
@@ -93,7 +93,7 @@ bool RecurringExpenseSync::updateRecurringExpense(const RecurringExpense& recurr
                                                   payee, -1, needTrans);
         },
         [&](bool) {
-            return withExpenseFields(
+            return withRecurringExpenseFields(
                 WriteRules::operationOnRow("UpdateRecurringExpense", ReplicatedTable::RecurringExpense,
                                            recurringExpense.key),
                 subCatKey, {amount, currency, currencyAmount, nextGenDate, endDate, generateNow, timesAYear, modulus},
@@ -113,7 +113,7 @@ void RecurringExpenseSync::processAddRecurringExpense(const fnd::Value& operatio
     SyncPayload p(operation, lastUpdateSeq);
     std::string deviceId = p.identifier("deviceId");
     int deviceKey = p.integer("deviceKey");
-    ReceivedExpense e = readExpense(p, false);
+    ReceivedRecurringExpense e = readReceivedExpense(p, false);
     if (!p.accept()) return;
     const RecurringValues& v = e.values;
     addRecurringExpenseInternal(e.subcategory.localKey(ReplicatedTable::SubCategory), v.amount, v.currency,
@@ -124,7 +124,7 @@ void RecurringExpenseSync::processAddRecurringExpense(const fnd::Value& operatio
 
 void RecurringExpenseSync::processUpdateRecurringExpense(const fnd::Value& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
-    ReceivedExpense e = readExpense(p, true);
+    ReceivedRecurringExpense e = readReceivedExpense(p, true);
     const int key = RecurringWrites::acceptedRowKey(p, kExpense);
     if (key == 0) return;
     const RecurringValues& v = e.values;

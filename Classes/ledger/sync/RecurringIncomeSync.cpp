@@ -20,8 +20,8 @@ RecurringValues valuesOf(const std::string& amount, const std::string& currency,
     return {amount, currency, currencyAmount, nextGenDate, endDate, generateNow, timesAYear, 0};
 }
 
-SyncOperation withIncomeFields(SyncOperation op, const std::string& name, const RecurringValues& values,
-                               const std::string& notes, int addIncomeToAccountKey) {
+SyncOperation withRecurringIncomeFields(SyncOperation op, const std::string& name, const RecurringValues& values,
+                                        const std::string& notes, int addIncomeToAccountKey) {
     op.setText("name", name);
     RecurringWrites::putValues(op, kIncome, values, false);
     op.setText("notes", notes);
@@ -83,7 +83,7 @@ int RecurringIncomeSync::addRecurringIncome(const std::string& name, const std::
                                               -1, -1);
         },
         [&](int key) {
-            return withIncomeFields(
+            return withRecurringIncomeFields(
                 WriteRules::operationOnNewRow("AddRecurringIncome", key), name,
                 valuesOf(amount, currency, currencyAmount, nextGenDate, endDate, generateNow, timesAYear), notes,
                 addIncomeToAccountKey);
@@ -102,7 +102,7 @@ bool RecurringIncomeSync::updateRecurringIncome(const RecurringIncome& recurring
                                                  needTrans);
         },
         [&](bool) {
-            return withIncomeFields(
+            return withRecurringIncomeFields(
                 WriteRules::operationOnRow("UpdateRecurringIncome", ReplicatedTable::RecurringIncome,
                                            recurringIncome.key),
                 name, valuesOf(amount, currency, currencyAmount, nextGenDate, endDate, generateNow, timesAYear), notes,

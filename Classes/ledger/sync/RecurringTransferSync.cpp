@@ -14,8 +14,8 @@ namespace {
 
 constexpr RecurringKind kTransfer{ReplicatedTable::RecurringTransfer, "timesAYear", true};
 
-SyncOperation withTransferFields(SyncOperation op, const std::string& name, int fromAccountKey, int toAccountKey,
-                                 const RecurringValues& values, bool withModulus) {
+SyncOperation withRecurringTransferFields(SyncOperation op, const std::string& name, int fromAccountKey,
+                                          int toAccountKey, const RecurringValues& values, bool withModulus) {
     op.setText("name", name);
     RecurringWrites::putReference(op, "fromAccount", ReplicatedTable::Account, fromAccountKey);
     RecurringWrites::putReference(op, "toAccount", ReplicatedTable::Account, toAccountKey);
@@ -70,7 +70,7 @@ int RecurringTransferSync::addRecurringTransfer(const std::string& name, int fro
                                                 WriteRules::thisDeviceIdKey(), -1, -1);
         },
         [&](int key) {
-            return withTransferFields(
+            return withRecurringTransferFields(
                 WriteRules::operationOnNewRow("AddRecurringTransfer", key), name, fromAccountKey, toAccountKey,
                 {amount, currency, currencyAmount, nextGenDate, endDate, generateNow, timesAYear, 0}, false);
         });
@@ -89,7 +89,7 @@ bool RecurringTransferSync::updateRecurringTransfer(const RecurringTransfer& rec
                                                    generateNow, modulus, -1, needTrans);
         },
         [&](bool) {
-            return withTransferFields(
+            return withRecurringTransferFields(
                 WriteRules::operationOnRow("UpdateRecurringTransfer", ReplicatedTable::RecurringTransfer,
                                            recurringTransfer.key),
                 name, fromAccountKey, toAccountKey,

@@ -47,7 +47,8 @@ int SubCategorySync::getSubCategoryKeyWithDeviceId(const std::string& deviceId, 
 
 namespace {
 
-SyncOperation withNameAndIcon(SyncOperation op, const std::string& subcategoryName, const std::string& iconName) {
+SyncOperation withSubCategoryNameAndIcon(SyncOperation op, const std::string& subcategoryName,
+                                         const std::string& iconName) {
     op.setText("subcategoryName", subcategoryName).setText("iconName", iconName);
     return op;
 }
@@ -63,7 +64,7 @@ int SubCategorySync::addSubCategory(int catKey, const std::string& subcategoryNa
             SyncOperation op = WriteRules::operationOnNewRow("AddSubCategory", key);
             op.setIdentifier("categoryDeviceId", CategorySync::getDeviceIdForCategoryWithKey(catKey));
             op.setInt("categoryDeviceKey", CategorySync::getDeviceKeyForCategoryWithKey(catKey));
-            return withNameAndIcon(std::move(op), subcategoryName, iconName);
+            return withSubCategoryNameAndIcon(std::move(op), subcategoryName, iconName);
         });
 }
 
@@ -72,7 +73,7 @@ bool SubCategorySync::updateSubCategory(const SubCategory& subCategory, const st
     return WriteRules::localChange(
         [&] { return updateSubCategoryInternal(subCategory.key, subcategoryName, iconName, -1); },
         [&](bool) {
-            return withNameAndIcon(
+            return withSubCategoryNameAndIcon(
                 WriteRules::operationOnRow("UpdateSubCategory", ReplicatedTable::SubCategory, subCategory.key),
                 subcategoryName, iconName);
         });
@@ -171,7 +172,7 @@ namespace {
 
 constexpr int kCycles = 11;  // frequency codes 0 to 10
 
-const char* yesNo(bool on) { return on ? "Y" : "N"; }
+const char* subCategoryYesNo(bool on) { return on ? "Y" : "N"; }
 
 bool cycleIsKnown(int budgetCycle, int modulus, const std::string& message) {
     if (budgetCycle >= 0 && budgetCycle < kCycles && (modulus == 0 || modulus == 1)) return true;
@@ -179,7 +180,7 @@ bool cycleIsKnown(int budgetCycle, int modulus, const std::string& message) {
     return false;
 }
 
-SyncOperation budgetOperation(const char* name, int catKey, int subCatKey) {
+SyncOperation subCategoryBudgetOperation(const char* name, int catKey, int subCatKey) {
     SyncOperation op(name);
     op.setIdentifier("deviceId", DeviceIdentity::getDeviceID());
     BudgetSync::addBudgetTarget(op, catKey, subCatKey);
@@ -214,7 +215,7 @@ bool SubCategorySync::setBudget2(int catKey, int subCatKey, int expenseType, con
                                       originKey, -1);
         },
         [&](bool) {
-            SyncOperation op = budgetOperation("SetBudget2", catKey, subCatKey);
+            SyncOperation op = subCategoryBudgetOperation("SetBudget2", catKey, subCatKey);
             op.setInt("expenseType", expenseType).setText("amount", amount).setInt("budgetCycle", budgetCycle);
             op.setText("startDate", startDate).setFlag("rolloverOnOff", rolloverOnOff);
             op.setText("rolloverBalance", rolloverBalance).setText("budgetType", budgetType);
@@ -235,7 +236,7 @@ bool SubCategorySync::addBudgetHistory(int catKey, int subCatKey, const std::str
                                             rolloverOnOff, -1);
         },
         [&](bool) {
-            SyncOperation op = budgetOperation("AddBudgetHistory", catKey, subCatKey);
+            SyncOperation op = subCategoryBudgetOperation("AddBudgetHistory", catKey, subCatKey);
             op.setText("budgetType", budgetType).setText("amount", amount).setText("startDate", startDate);
             op.setText("endDate", endDate).setText("rolloverBalance", rolloverBalance);
             op.setFlag("rolloverOnOff", rolloverOnOff);
@@ -384,8 +385,8 @@ bool SubCategorySync::setBudgetInternal2(int catKey, int subCatKey, int expenseT
         tx.exec(sql("INSERT INTO BudgetSettings (budgetType, catKey, subCatKey, cycle, startDate, endDate, amount, "
                     "rolloverOnOff, rolloverBalance, modulus, deviceIdKey, deviceKey) VALUES (%@, %d, %d, %d, "
                     "date(%@), date(%@), %@, %@, %@, %d, %d, %d);",
-                    budgetType, catKey, subCatKey, budgetCycle, start, end, *number, yesNo(rolloverOnOff), *rollover,
-                    modulus, deviceIdKey, deviceKey),
+                    budgetType, catKey, subCatKey, budgetCycle, start, end, *number, subCategoryYesNo(rolloverOnOff),
+                    *rollover, modulus, deviceIdKey, deviceKey),
                 message);
     } else {
         const long long oldCycle =
@@ -399,7 +400,7 @@ bool SubCategorySync::setBudgetInternal2(int catKey, int subCatKey, int expenseT
                     "Couldn't delete budget futures");
         tx.exec(sql("UPDATE BudgetSettings SET cycle=%d, startDate=date(%@), endDate=date(%@), amount=%@, "
                     "rolloverOnOff=%@, rolloverBalance=%@, modulus=%d WHERE key = %d;",
-                    budgetCycle, start, end, *number, yesNo(rolloverOnOff), *rollover, modulus, key),
+                    budgetCycle, start, end, *number, subCategoryYesNo(rolloverOnOff), *rollover, modulus, key),
                 message);
     }
     tx.storeSequence(lastUpdateSeq);
@@ -425,10 +426,11 @@ bool SubCategorySync::addBudgetHistoryInternal(int catKey, int subCatKey, const 
                                           budgetType, catKey, subCatKey, startDate, endDate),
                                       "Couldn't get budgetHistoryKey");
     if (key == 0)
-        tx.exec(sql("INSERT INTO BudgetHistory (budgetType, catKey, subCatKey, startDate, endDate, amount, "
-                    "rolloverBalance, rolloverOnOff) VALUES (%@, %d, %d, date(%@), date(%@), %@, %@, %@);",
-                    budgetType, catKey, subCatKey, startDate, endDate, *number, *rollover, yesNo(rolloverOnOff)),
-                message);
+        tx.exec(
+            sql("INSERT INTO BudgetHistory (budgetType, catKey, subCatKey, startDate, endDate, amount, "
+                "rolloverBalance, rolloverOnOff) VALUES (%@, %d, %d, date(%@), date(%@), %@, %@, %@);",
+                budgetType, catKey, subCatKey, startDate, endDate, *number, *rollover, subCategoryYesNo(rolloverOnOff)),
+            message);
     tx.storeSequence(lastUpdateSeq);
     if (!tx.commit()) return false;
     clearBudgetPeriods();

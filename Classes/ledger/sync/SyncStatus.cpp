@@ -14,13 +14,13 @@ namespace {
 
 constexpr std::size_t kReasonCharacters = 200;
 
-struct State {
+struct StatusState {
     std::optional<SyncStatus::Failure> failure;
     unsigned streak = 0;  // counts the failures begun, so that a timer of an earlier one does nothing
 };
 
-State& state() {
-    static State s;
+StatusState& statusState() {
+    static StatusState s;
     return s;
 }
 
@@ -34,7 +34,7 @@ bool sameFailure(const SyncStatus::Failure& a, SyncStatus::Trouble trouble, cons
 
 void SyncStatus::noteSuccess() {
     const bool wasShown = shownFailure().has_value();
-    state().failure.reset();
+    statusState().failure.reset();
     if (wasShown) tellScreens();
 }
 
@@ -48,7 +48,7 @@ void SyncStatus::noteReply(const fnd::Value& reply, long status) {
 }
 
 void SyncStatus::noteFailure(Trouble trouble, const std::string& reason) {
-    State& s = state();
+    StatusState& s = statusState();
     if (s.failure) {
         if (sameFailure(*s.failure, trouble, reason)) return;
         const bool shown = shownFailure().has_value();
@@ -60,12 +60,12 @@ void SyncStatus::noteFailure(Trouble trouble, const std::string& reason) {
     s.failure = Failure{trouble, reason, fnd::Clock::now()};
     const unsigned streak = ++s.streak;
     fnd::RunLoop::main().after(kShownAfterSeconds, [streak] {
-        if (state().streak == streak && state().failure) tellScreens();
+        if (statusState().streak == streak && statusState().failure) tellScreens();
     });
 }
 
 std::optional<SyncStatus::Failure> SyncStatus::shownFailure() {
-    const auto& failure = state().failure;
+    const auto& failure = statusState().failure;
     if (!failure || fnd::Clock::now() - failure->since < kShownAfterSeconds) return std::nullopt;
     return failure;
 }
@@ -109,6 +109,6 @@ std::string SyncStatus::shortLine(const Failure& failure) {
 }
 
 void SyncStatus::reset() {
-    state().failure.reset();
-    ++state().streak;
+    statusState().failure.reset();
+    ++statusState().streak;
 }

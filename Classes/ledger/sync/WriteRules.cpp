@@ -264,7 +264,7 @@ bool transactionOpen() {
     return handle && sqlite3_get_autocommit(handle) == 0;
 }
 
-bool runKept(std::string_view sql, const char* message) {
+bool runRuleSql(std::string_view sql, const char* message) {
     WriteStatement statement(sql);
     if (statement.run()) return true;
     fnd::logf("%@: %@ [%@].\n", message, statement.sql(), statement.errorText());
@@ -287,7 +287,7 @@ WriteRules::QueuedChange::QueuedChange() {
     inGroup_ = inAGroup();
     if (!inGroup_) return;
     if (transactionOpen()) {
-        inSavepoint_ = runKept("SAVEPOINT queued;", "Couldn't begin savepoint");
+        inSavepoint_ = runRuleSql("SAVEPOINT queued;", "Couldn't begin savepoint");
         return;
     }
     // A batch of its own, so that the change's writes are savepoints of it and what they make stale
@@ -304,7 +304,7 @@ bool WriteRules::QueuedChange::queueAndCommit(const SyncOperation& operation) {
     bool committed = false;
     if (queued == SyncOutbox::Result::Queued) {
         if (inSavepoint_)
-            committed = runKept("RELEASE queued;", "Couldn't release savepoint");
+            committed = runRuleSql("RELEASE queued;", "Couldn't release savepoint");
         else
             committed = !batch_ || !batch_->ok() || batch_->commit();
         if (committed) {
@@ -324,8 +324,8 @@ bool WriteRules::QueuedChange::queueAndCommit(const SyncOperation& operation) {
 
 void WriteRules::QueuedChange::endUncommitted() {
     if (inSavepoint_) {
-        runKept("ROLLBACK TO queued;", "Couldn't roll back savepoint");
-        runKept("RELEASE queued;", "Couldn't roll back savepoint");
+        runRuleSql("ROLLBACK TO queued;", "Couldn't roll back savepoint");
+        runRuleSql("RELEASE queued;", "Couldn't roll back savepoint");
         inSavepoint_ = false;
     }
     batch_.reset();  // rolls its transaction back

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr const char* kAccountsQuery =
+constexpr const char* kAccountListQuery =
     "SELECT key, name, accountType, balance, deleteOK, balanceDate, includeAccount, currency, icon FROM Account "
     "WHERE deleteOK = 'Y' ORDER BY accountType, seqNum;";
 
@@ -67,7 +67,7 @@ void AccountViewController2::setupItems() {
     items_.clear();
     process().total = 0;
     const std::string home = BVAppSettings::getNativeCurrency();
-    fnd::SqlStatement rows(Utilities::theDateBase(), kAccountsQuery);
+    fnd::SqlStatement rows(Utilities::theDateBase(), kAccountListQuery);
     while (rows.step()) {
         auto account = std::make_shared<BVAccount>();
         account->key = rows.columnInt(0);
@@ -88,7 +88,7 @@ void AccountViewController2::setupItems() {
             items_.push_back({std::move(account)});
     }
     if (rows.failed() || !rows.ok())
-        fnd::logf("Error in Account select statement %@ [%@].\n", kAccountsQuery, rows.errorText());
+        fnd::logf("Error in Account select statement %@ [%@].\n", kAccountListQuery, rows.errorText());
     if (!process().builtOnce) {
         process().builtOnce = true;
         process().expanded.push_back(0);

@@ -25,7 +25,7 @@ namespace {
 // Cycles listed by cycle code: two years of months, half a year of weeks, 60 days, ...
 constexpr std::array<int, 11> kOverrideCycleCounts{24, 12, 8, 6, 6, 5, 26, 26, 26, 60, 24};
 
-std::string setting(const char* column, int key) {
+std::string overrideSetting(const char* column, int key) {
     return Utilities::getSingleValueFromSql(
         fnd::sql("SELECT %@ FROM BudgetSettings WHERE key=%d;", fnd::SqlFragment(column), key),
         "Couldn't get budget setting");
@@ -77,9 +77,9 @@ void BudgetOverrideController::viewDidLoad() {
                  subCategory.catKey, subCategory.key),
         "Couldn't get budgetSettingsKey"));
     if (key != 0) {
-        budgetCycle_ = fnd::intFromText(setting("cycle", key));
-        for (const Cycle& c :
-             cyclesFrom(setting("startDate", key), budgetCycle_, fnd::intFromText(setting("modulus", key)))) {
+        budgetCycle_ = fnd::intFromText(overrideSetting("cycle", key));
+        for (const Cycle& c : cyclesFrom(overrideSetting("startDate", key), budgetCycle_,
+                                         fnd::intFromText(overrideSetting("modulus", key)))) {
             startDates_.push_back(c.startDate);
             endDates_.push_back(c.endDate);
         }

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kAccountsQuery =
+constexpr const char* kAccountPickerQuery =
     "SELECT key, name, accountType, balance, deleteOK, currency FROM Account WHERE deleteOK = 'Y' "
     "ORDER BY accountType, seqNum;";
 
@@ -35,7 +35,7 @@ double AccountViewController::storedBalanceTotal() { return storedTotal; }
 void AccountViewController::setupItems() {
     items_.clear();
     storedTotal = 0;
-    fnd::SqlStatement rows(Utilities::theDateBase(), kAccountsQuery);
+    fnd::SqlStatement rows(Utilities::theDateBase(), kAccountPickerQuery);
     const std::string home = BVAppSettings::getNativeCurrency();
     while (rows.step()) {
         BVAccount account;
@@ -49,7 +49,7 @@ void AccountViewController::setupItems() {
         items_.push_back(std::move(account));
     }
     if (rows.failed() || !rows.ok()) {
-        fnd::logf("Error in Account select statement %@ [%@].\n", kAccountsQuery, rows.errorText());
+        fnd::logf("Error in Account select statement %@ [%@].\n", kAccountPickerQuery, rows.errorText());
         items_.clear();
     }
 }

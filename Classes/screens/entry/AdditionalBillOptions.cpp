@@ -17,7 +17,7 @@ namespace {
 
 constexpr double kPayFromShift = 75;
 
-std::string single(const std::string& sql) { return Utilities::getSingleValueFromSql(sql, ""); }
+std::string billOptionValue(const std::string& sql) { return Utilities::getSingleValueFromSql(sql, ""); }
 
 }  // namespace
 
@@ -45,10 +45,10 @@ void AdditionalBillOptions::viewDidLoad() {
     notesCaption_->setText(L("Notes"));
     for (const auto& caption : {categoryCaption_, payFromCaption_, notesCaption_}) EntryFormLook::caption(*caption, 14);
     for (const auto& field : {category_, subCategory_, payFrom_}) field->setFont(ui::Font::system(14));
-    if (catKey != 0) category_->setText(single(fnd::sql("SELECT name from Category where key = %d;", catKey)));
+    if (catKey != 0) category_->setText(billOptionValue(fnd::sql("SELECT name from Category where key = %d;", catKey)));
     if (subCatKey != 0)
-        subCategory_->setText(
-            single(fnd::sql("SELECT name from Subcategory where key = %d and catKey = %d;", subCatKey, catKey)));
+        subCategory_->setText(billOptionValue(
+            fnd::sql("SELECT name from Subcategory where key = %d and catKey = %d;", subCatKey, catKey)));
     if (payFromAccountKey != 0) {
         payFrom_->setText(TransferSides::accountName(payFromAccountKey));
         if (payFrom_->text().empty()) payFromAccountKey = 0;

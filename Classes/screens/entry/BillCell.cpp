@@ -11,8 +11,8 @@
 
 namespace {
 
-std::shared_ptr<ui::Label> rowLabel(ui::Rect frame, double size, ui::TextAlignment alignment,
-                                    std::optional<ui::Color> color, const std::string& name) {
+std::shared_ptr<ui::Label> billRowLabel(ui::Rect frame, double size, ui::TextAlignment alignment,
+                                        std::optional<ui::Color> color, const std::string& name) {
     auto label = std::make_shared<ui::Label>(frame);
     label->setOutletName(name);
     label->setBackgroundColor(ui::Color::clear());
@@ -22,7 +22,7 @@ std::shared_ptr<ui::Label> rowLabel(ui::Rect frame, double size, ui::TextAlignme
     return label;
 }
 
-std::string amountText(const Bill& bill) {
+std::string billAmountText(const Bill& bill) {
     if (bill.amount <= 0) return L("Not set");
     if (bill.currency == BVAppSettings::getNativeCurrency()) return BVAppSettings::getPrintStringForAmount(bill.amount);
     return BVAppSettings::getPrintStringForAmountInCurrency(bill.currencyAmount, bill.currency);
@@ -32,17 +32,18 @@ std::string amountText(const Bill& bill) {
 
 BillCell::BillCell(const std::string& reuseIdentifier)
     : TableViewCell(ui::CellStyle::Default, reuseIdentifier),
-      label1_(rowLabel({25, 0, 200, 25}, 14, ui::TextAlignment::Left, std::nullopt, "label1")),
-      label2_(rowLabel({70, 0, 205, 25}, 14, ui::TextAlignment::Right, std::nullopt, "label2")),
-      label3_(rowLabel({25, 22, 280, 15}, 12, ui::TextAlignment::Left, UIColor_myadditions::appTextColor2(), "label3")),
-      label4_(
-          rowLabel({70, 22, 205, 15}, 12, ui::TextAlignment::Right, UIColor_myadditions::appTextColor2(), "label4")) {
+      label1_(billRowLabel({25, 0, 200, 25}, 14, ui::TextAlignment::Left, std::nullopt, "label1")),
+      label2_(billRowLabel({70, 0, 205, 25}, 14, ui::TextAlignment::Right, std::nullopt, "label2")),
+      label3_(
+          billRowLabel({25, 22, 280, 15}, 12, ui::TextAlignment::Left, UIColor_myadditions::appTextColor2(), "label3")),
+      label4_(billRowLabel({70, 22, 205, 15}, 12, ui::TextAlignment::Right, UIColor_myadditions::appTextColor2(),
+                           "label4")) {
     for (const auto& label : {label1_, label2_, label3_, label4_}) contentView()->addSubview(label);
 }
 
 void BillCell::showBill(const Bill& bill) {
     label1_->setText(bill.payeeName);
-    label2_->setText(amountText(bill));
+    label2_->setText(billAmountText(bill));
     label3_->setText(fnd::format("%@: %@", L("Due on"), Utilities::getLocaleDateFromDate(bill.dueDate)));
 }
 

@@ -39,7 +39,7 @@ std::optional<Field> fieldTagged(const std::string& tag) {
     return std::nullopt;
 }
 
-std::string monthDay(int offset, const char* modifier) {
+std::string demoMonthDay(int offset, const char* modifier) {
     return Utilities::getSingleValueFromSql(
         fnd::sql("select date('now', 'localtime', 'start of month', '%d months'%@);", offset,
                  fnd::SqlFragment(modifier)),
@@ -80,7 +80,7 @@ void ChildScreenDemo::stepMonth(int by) {
 void ChildScreenDemo::showMonth() {
     monthView_->label()->setText(Utilities::getMonthAsMMMYYYY(monthOffset_));
     monthView_->label2()->setText(Utilities::getStartEndStringForStart2(
-        monthDay(monthOffset_, ""), monthDay(monthOffset_, ", '+1 months', '-1 days'")));
+        demoMonthDay(monthOffset_, ""), demoMonthDay(monthOffset_, ", '+1 months', '-1 days'")));
 }
 
 void ChildScreenDemo::showTotal() {
@@ -139,7 +139,7 @@ void ChildScreenDemo::open(Field field, ui::View& anchor) {
             picker->labelString = L("Expense Date");
             picker->date = date_;
             // Not before the first day of the month the title view shows.
-            picker->minimumDate = Utilities::getNSDateFromSQLiteDate(monthDay(monthOffset_, ""));
+            picker->minimumDate = Utilities::getNSDateFromSQLiteDate(demoMonthDay(monthOffset_, ""));
             picker->delegate = this;
             picker->delegateContext = tag;
             child = picker;

@@ -24,7 +24,7 @@ void setTemplateImage(ui::Button& button, const std::string& name) {
     }
 }
 
-void styleCaption(ui::Label& label) {
+void styleRateCaption(ui::Label& label) {
     label.setFont(ui::Font::system(14));
     label.setTextColor(ui::Color::rgb(76, 86, 108));
     label.setShadowColor(ui::Color::whiteColor());
@@ -53,7 +53,7 @@ ExchangeRateViewController::ExchangeRateViewController() : ViewController("Excha
 void ExchangeRateViewController::viewDidLoad() {
     ScreenLook::tintNavigationBar(*this);
     setTitle(L("Currency"));
-    for (auto* label : {label1_.get(), label2_.get(), label3_.get(), status_.get()}) styleCaption(*label);
+    for (auto* label : {label1_.get(), label2_.get(), label3_.get(), status_.get()}) styleRateCaption(*label);
     for (auto* field : {paidCurrencyField_.get(), defaultCurrencyField_.get(), exchangeRateField_.get()})
         field->setFont(ui::Font::system(14));
     paidCurrencyField_->setText(paidCurrency);

@@ -67,7 +67,7 @@ void setButtonImage(ui::Button& button, const std::string& name) {
 
 std::string nameOf(const std::string& query) { return Utilities::getSingleValueFromSql(query, ""); }
 
-bool isPhone() { return !ui::Device::isTablet(); }
+bool isPhoneLayout() { return !ui::Device::isTablet(); }
 
 // Where the receipt picture sits: in the inner panel on tablets, else in the form's view.
 ui::Rect receiptFrame() {
@@ -335,7 +335,7 @@ void ExpenseAddViewController::fillNewExpense() {
 }
 
 void ExpenseAddViewController::viewWillAppear(bool) {
-    if (isPhone()) setTitle(screenTitle());
+    if (isPhoneLayout()) setTitle(screenTitle());
 }
 
 // ---- Parking the form's state on a memory warning ----
@@ -448,7 +448,7 @@ void ExpenseAddViewController::selectPayee() {
 }
 
 void ExpenseAddViewController::enterAmount() {
-    if (isPhone()) setTitle("");
+    if (isPhoneLayout()) setTitle("");
     EntryChildScreens::openAmountPad(children_, this, nativeCurrency, nativeAmount, currency_->text(),
                                      *currencyAmount_);
 }
@@ -459,7 +459,7 @@ void ExpenseAddViewController::showAdditionalOptions() {
     options->selectedOption = periods_;
     options->delegate = this;
     options->delegateContext = "AdditionalOption";
-    if (isPhone()) setTitle("");
+    if (isPhoneLayout()) setTitle("");
     children_.open(options, *additionalOptionsCaption_);
 }
 
@@ -469,7 +469,7 @@ void ExpenseAddViewController::splitCategories() {
     split->items = splitItems_.value_or(std::vector<CategorySplit>{});
     split->delegate = this;
     split->delegateContext = "SplitCategories";
-    if (isPhone()) setTitle("");
+    if (isPhoneLayout()) setTitle("");
     children_.open(split, *splitCategoriesCaption_);
 }
 
@@ -685,7 +685,7 @@ void ExpenseAddViewController::openImagePicker(ui::ImagePickerSourceType source)
     auto picker = std::make_shared<ui::ImagePickerController>();
     picker->setSourceType(source);
     picker->setDelegate(this);
-    if (isPhone()) return presentViewController(picker, true);
+    if (isPhoneLayout()) return presentViewController(picker, true);
     if (pickerPopover_) {
         pickerPopover_->setDelegate(nullptr);
         pickerPopover_->dismissPopover(false);
@@ -778,7 +778,7 @@ void ExpenseAddViewController::waitForReceiptFiles() {
 
 bool ExpenseAddViewController::textViewShouldBeginEditing(ui::TextView&) {
     if (view()->frame().y < 0) return true;
-    if (isPhone())
+    if (isPhoneLayout())
         setViewMovedUp(true, 170);
     else if (ui::isLandscape(ui::Device::orientation()))
         setViewMovedUp(true, 45);
@@ -787,7 +787,7 @@ bool ExpenseAddViewController::textViewShouldBeginEditing(ui::TextView&) {
 
 bool ExpenseAddViewController::textViewShouldEndEditing(ui::TextView&) {
     if (view()->frame().y >= 0) return true;
-    if (isPhone())
+    if (isPhoneLayout())
         setViewMovedUp(false, 170);
     else if (ui::isLandscape(ui::Device::orientation()))
         setViewMovedUp(false, 45);

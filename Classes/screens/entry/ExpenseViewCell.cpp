@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::size_t kDescriptionLength = 25;
 
-std::shared_ptr<ui::Label> rowLabel(const ui::Font& font, ui::Color color, const std::string& name) {
+std::shared_ptr<ui::Label> expenseRowLabel(const ui::Font& font, ui::Color color, const std::string& name) {
     auto label = std::make_shared<ui::Label>();
     label->setOutletName(name);
     label->setFont(font);
@@ -30,9 +30,9 @@ std::shared_ptr<ui::Label> rowLabel(const ui::Font& font, ui::Color color, const
 
 ExpenseViewCell::ExpenseViewCell(const std::string& reuseIdentifier)
     : TableViewCell(ui::CellStyle::Default, reuseIdentifier),
-      label1_(rowLabel(iOS7Theme::getLineItem2Font(), UIColor_myadditions::appTextColor(), "label1")),
-      label2_(rowLabel(iOS7Theme::getLineItem2Font(), UIColor_myadditions::appTextColor(), "label2")),
-      label3_(rowLabel(iOS7Theme::getLineItem3Font(), UIColor_myadditions::appTextColor2(), "label3")),
+      label1_(expenseRowLabel(iOS7Theme::getLineItem2Font(), UIColor_myadditions::appTextColor(), "label1")),
+      label2_(expenseRowLabel(iOS7Theme::getLineItem2Font(), UIColor_myadditions::appTextColor(), "label2")),
+      label3_(expenseRowLabel(iOS7Theme::getLineItem3Font(), UIColor_myadditions::appTextColor2(), "label3")),
       imageView_(std::make_shared<ui::ImageView>()),
       receiptView_(std::make_shared<ui::ImageView>(ui::Image::named("SymbolPaperclip.png").asTemplate())) {
     label2_->setTextAlignment(ui::TextAlignment::Right);

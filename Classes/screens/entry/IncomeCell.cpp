@@ -6,8 +6,8 @@
 
 namespace {
 
-std::shared_ptr<ui::Label> rowLabel(ui::Rect frame, double size, ui::Color color, ui::TextAlignment alignment,
-                                    const std::string& name) {
+std::shared_ptr<ui::Label> incomeRowLabel(ui::Rect frame, double size, ui::Color color, ui::TextAlignment alignment,
+                                          const std::string& name) {
     auto label = std::make_shared<ui::Label>(frame);
     label->setOutletName(name);
     label->setFont(ui::Font::named(AppPalette::systemFontNameRegular(), size));
@@ -21,12 +21,15 @@ std::shared_ptr<ui::Label> rowLabel(ui::Rect frame, double size, ui::Color color
 
 IncomeCell::IncomeCell(const std::string& reuseIdentifier)
     : TableViewCell(ui::CellStyle::Default, reuseIdentifier),
-      label1_(rowLabel({15, 3, 200, 25}, 14, UIColor_myadditions::appTextColor(), ui::TextAlignment::Left, "label1")),
-      label2_(rowLabel({70, 3, 205, 25}, 14, UIColor_myadditions::appTextColor(), ui::TextAlignment::Right, "label2")),
-      label3_(rowLabel({15, 22, 280, 15}, 12, UIColor_myadditions::appTextColor2(), ui::TextAlignment::Left, "label3")),
-      label4_(
-          rowLabel({70, 22, 205, 15}, 12, UIColor_myadditions::appTextColor2(), ui::TextAlignment::Right, "label4")),
-      mark_(rowLabel({3, 12, 8, 15}, 12, UIColor_myadditions::appTextColor2(), ui::TextAlignment::Left, "mark")) {
+      label1_(
+          incomeRowLabel({15, 3, 200, 25}, 14, UIColor_myadditions::appTextColor(), ui::TextAlignment::Left, "label1")),
+      label2_(incomeRowLabel({70, 3, 205, 25}, 14, UIColor_myadditions::appTextColor(), ui::TextAlignment::Right,
+                             "label2")),
+      label3_(incomeRowLabel({15, 22, 280, 15}, 12, UIColor_myadditions::appTextColor2(), ui::TextAlignment::Left,
+                             "label3")),
+      label4_(incomeRowLabel({70, 22, 205, 15}, 12, UIColor_myadditions::appTextColor2(), ui::TextAlignment::Right,
+                             "label4")),
+      mark_(incomeRowLabel({3, 12, 8, 15}, 12, UIColor_myadditions::appTextColor2(), ui::TextAlignment::Left, "mark")) {
     for (const auto& label : {label1_, label2_, label3_, label4_, mark_}) contentView()->addSubview(label);
 }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr ui::Size kPopoverSize{320, 416};
+constexpr ui::Size kCategoriesPopoverSize{320, 416};
 
 double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
@@ -219,7 +219,7 @@ void MultiCategoriesVC::selectCategory() {
     picker->currentSelectedSubcategory = subCatTextField_->text();
     picker->browseOnly = false;
     picker->delegate = this;
-    if (ui::Device::isTablet()) picker->setContentSizeForViewInPopover(kPopoverSize);
+    if (ui::Device::isTablet()) picker->setContentSizeForViewInPopover(kCategoriesPopoverSize);
     navigationController()->pushViewController(picker, true);
 }
 
@@ -234,7 +234,7 @@ void MultiCategoriesVC::enterAmount() {
     pad->currencyAmount = newSplit_.currencyAmount;
     pad->forTransfer = false;
     pad->delegate = this;
-    if (ui::Device::isTablet()) pad->setContentSizeForViewInPopover(kPopoverSize);
+    if (ui::Device::isTablet()) pad->setContentSizeForViewInPopover(kCategoriesPopoverSize);
     navigationItem().setTitleView(nullptr);
     setTitle("");
     navigationController()->pushViewController(pad, true);

@@ -49,7 +49,7 @@ std::string schemeOf(const std::string& text) {
     return lower;
 }
 
-void setTemplateImage(ui::Button& button, const std::string& name) {
+void setButtonTemplateImage(ui::Button& button, const std::string& name) {
     if (auto image = ImageCache::getTemplateImage(name)) {
         button.setImage(*image, ui::ControlState::Normal);
         button.setImage(*image, ui::ControlState::Highlighted);
@@ -107,9 +107,9 @@ void PayeeAddViewController::viewDidLoad() {
     setCaption(*accountNumberInfo_, L("Optional field. Do not enter sensitive information."));
     accountNumberInfo_->setFont(ui::Font::system(9));
     accountNumberInfo_->setTextColor(UIColor_myadditions::appTextColor2());
-    setTemplateImage(*trashCan_, "Garbage.png");
-    setTemplateImage(*phoneButton_, "Phone.png");
-    setTemplateImage(*webButton_, "Internet.png");
+    setButtonTemplateImage(*trashCan_, "Garbage.png");
+    setButtonTemplateImage(*phoneButton_, "Phone.png");
+    setButtonTemplateImage(*webButton_, "Internet.png");
     for (auto* field : {name_.get(), accountNumber_.get(), phoneNumber_.get(), webURL_.get()}) {
         field->setFont(ui::Font::system(14));
         field->setBackgroundColor(ui::Color::rgb(250, 250, 250));

@@ -19,7 +19,7 @@ int segmentFor(int months) {
     return it == kMonths.end() ? 0 : static_cast<int>(it - kMonths.begin());
 }
 
-void captionLook(ui::Label& label, double size) {
+void splitCaptionLook(ui::Label& label, double size) {
     label.setFont(ui::Font::system(size));
     label.setTextColor(UIColor_myadditions::bwTextColor());
     label.setShadowColor(UIColor_myadditions::shadowColor());
@@ -44,9 +44,9 @@ void SplitOptions::viewDidLoad() {
                                                                         [this](ui::BarButtonItem&) { savePeriods(); }));
     periodSegementedControl_->setSelectedSegmentIndex(segmentFor(selectedOption));
     caption_->setText(L("Split (Divide) expense across next"));
-    captionLook(*caption_, 14);
+    splitCaptionLook(*caption_, 14);
     monthsCaption_->setText(L("months"));
-    captionLook(*monthsCaption_, 12);
+    splitCaptionLook(*monthsCaption_, 12);
     view()->setBackgroundColor(ui::Color::white(ui::Device::isTablet() ? 0.97 : 0.94));
 }
 

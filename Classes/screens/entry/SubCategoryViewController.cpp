@@ -13,7 +13,7 @@
 
 namespace {
 
-SubCategory recordOf(const CategoryTreeList::Row& row) {
+SubCategory subCategoryOf(const CategoryTreeList::Row& row) {
     SubCategory subCategory;
     subCategory.key = row.key;
     subCategory.catKey = row.catKey;
@@ -59,7 +59,7 @@ void SubCategoryViewController::rowChosen(const Row& row) {
 }
 
 void SubCategoryViewController::editRow(CategoryAddViewController& form, const Row& row) {
-    form.subCat = recordOf(row);
+    form.subCat = subCategoryOf(row);
 }
 
 bool SubCategoryViewController::nameTaken(const std::string& name, int exceptKey) const {
@@ -71,7 +71,7 @@ int SubCategoryViewController::addRecord(const std::string& name, const std::str
 }
 
 bool SubCategoryViewController::renameRecord(const Row& row, const std::string& name, const std::string& icon) {
-    return SubCategorySync::updateSubCategory(recordOf(row), name, icon);
+    return SubCategorySync::updateSubCategory(subCategoryOf(row), name, icon);
 }
 
 std::string SubCategoryViewController::deleteRefusal(const Row& row) const { return deleteRefusalFor(row.key); }
@@ -115,5 +115,5 @@ std::string SubCategoryViewController::usedByRefusal(const Uses& uses) {
 }
 
 bool SubCategoryViewController::deleteRecord(const Row& row) {
-    return SubCategorySync::deleteSubCategory(recordOf(row));
+    return SubCategorySync::deleteSubCategory(subCategoryOf(row));
 }

@@ -22,7 +22,7 @@ namespace {
 
 constexpr double kNotesLift = 135;
 
-std::string single(const std::string& sql) { return Utilities::getSingleValueFromSql(sql, ""); }
+std::string singleValue(const std::string& sql) { return Utilities::getSingleValueFromSql(sql, ""); }
 
 }  // namespace
 
@@ -124,13 +124,13 @@ void TransferViewController::fillForBill() {
 void TransferViewController::fillFromAccountLog() {
     const int key = bill->expenseKey;
     transDateTextField_->setText(Utilities::getLocaleMediumDateFromDate(
-        single(fnd::sql("SELECT transDate FROM AccountLog WHERE key = %d", key))));
-    fromAccountKey_ = fnd::intFromText(single(fnd::sql("SELECT transKey FROM AccountLog WHERE key = %d", key)));
-    toAccountKey_ = fnd::intFromText(single(fnd::sql("SELECT accountKey FROM AccountLog WHERE key = %d", key)));
+        singleValue(fnd::sql("SELECT transDate FROM AccountLog WHERE key = %d", key))));
+    fromAccountKey_ = fnd::intFromText(singleValue(fnd::sql("SELECT transKey FROM AccountLog WHERE key = %d", key)));
+    toAccountKey_ = fnd::intFromText(singleValue(fnd::sql("SELECT accountKey FROM AccountLog WHERE key = %d", key)));
     fromAccountTextField_->setText(TransferSides::accountName(fromAccountKey_));
     toAccountTextField_->setText(TransferSides::accountName(toAccountKey_));
     const double amount =
-        fnd::numberFromText(single(fnd::sql("SELECT transAmount FROM AccountLog WHERE key = %d", key)));
+        fnd::numberFromText(singleValue(fnd::sql("SELECT transAmount FROM AccountLog WHERE key = %d", key)));
     sides_.show(sides_.nativeCurrency, TransferSides::amountText(amount), sides_.nativeCurrency, amount);
     for (const auto& button : {selectTransDateButton_, selectFromDateButton_, selectToDateButton_, doTransferButton_})
         button->setHidden(true);
@@ -255,12 +255,12 @@ bool TransferViewController::mayChange() const {
     if (transfer) {
         if (!SyncServer::isInAGroup()) return true;
         return SyncServer::opOkayForSync(
-            fnd::intFromText(single(fnd::sql("SELECT deviceIdKey FROM Transfer WHERE key = %d;", transfer->key))));
+            fnd::intFromText(singleValue(fnd::sql("SELECT deviceIdKey FROM Transfer WHERE key = %d;", transfer->key))));
     }
     if (bill) {
         if (!SyncServer::isInAGroup()) return true;
         return SyncServer::opOkayForSync(
-            fnd::intFromText(single(fnd::sql("SELECT deviceIdKey FROM Bill WHERE key = %d;", bill->key))));
+            fnd::intFromText(singleValue(fnd::sql("SELECT deviceIdKey FROM Bill WHERE key = %d;", bill->key))));
     }
     return SyncServer::primaryOpOkayForSync();
 }

@@ -11,7 +11,7 @@ int weekdayFromSunday(LedgerDate day) { return ((day.daysSince1970() % 7) + 7 + 
 
 LedgerDate firstOfMonth(LedgerDate day) { return day.plusDays(1 - day.day()); }
 
-LedgerDate todayOrEpoch() { return LedgerDate::today().value_or(LedgerDate::fromDaysSince1970(0)); }
+LedgerDate calendarToday() { return LedgerDate::today().value_or(LedgerDate::fromDaysSince1970(0)); }
 
 }  // namespace
 
@@ -40,7 +40,7 @@ void ZelLogic::advanceToFollowingMonth() {
     recalculate();
 }
 
-void ZelLogic::moveToTodaysMonth() { moveToMonthForDate(ZelDate::fromLedgerDate(todayOrEpoch())); }
+void ZelLogic::moveToTodaysMonth() { moveToMonthForDate(ZelDate::fromLedgerDate(calendarToday())); }
 
 void ZelLogic::recalculate() {
     const LedgerDate first = baseDate_.ledgerDate();

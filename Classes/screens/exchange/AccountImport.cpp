@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kAccountRow = 0;
 
-int countOf(const std::string& sql) {
+int importCountOf(const std::string& sql) {
     return std::atoi(Utilities::getSingleValueFromSql(sql, "Couldn't get unprocessed count").c_str());
 }
 
@@ -146,10 +146,10 @@ ui::TableViewCellPtr AccountImport::tableViewCellForRow(ui::TableView& t, ui::In
         cell->textLabel()->setFont(ui::Font::system(14));
         cell->textLabel()->setTextAlignment(ui::TextAlignment::Center);
     }
-    const int waiting =
-        countOf(fnd::sql("SELECT count(*) FROM FITrans WHERE accountKey = %d and processState != 'P';", accountKey_));
-    const int ready =
-        countOf(fnd::sql("SELECT count(*) FROM FITrans WHERE accountKey = %d and processState == 'R';", accountKey_));
+    const int waiting = importCountOf(
+        fnd::sql("SELECT count(*) FROM FITrans WHERE accountKey = %d and processState != 'P';", accountKey_));
+    const int ready = importCountOf(
+        fnd::sql("SELECT count(*) FROM FITrans WHERE accountKey = %d and processState == 'R';", accountKey_));
     static const char* const kRows[] = {"%d Transactions available", "%d Needs review", "%d Ready to process"};
     const int values[] = {waiting, waiting - ready, ready};
     cell->textLabel()->setText(fnd::format(L(kRows[ip.row]), values[ip.row]));

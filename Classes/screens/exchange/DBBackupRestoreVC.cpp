@@ -45,7 +45,7 @@ bool& backupUnderWay() {
 
 std::string configPath() { return fnd::Files::documentsPath(DBBackupRestoreVC::kConfigFile); }
 
-std::string today() { return LedgerDate::today().value_or(LedgerDate::fromDaysSince1970(0)).text(); }
+std::string todayText() { return LedgerDate::today().value_or(LedgerDate::fromDaysSince1970(0)).text(); }
 
 // The next backup day after one taken today: a week, a day or a month on (a month step lands on the
 // last day of the next month when the day does not exist there).
@@ -63,7 +63,7 @@ std::string nextDateAfterBackup(int frequency) {
 
 bool isDue() {
     const auto& next = schedule().nextDate;
-    return !next || next->empty() || *next <= today();
+    return !next || next->empty() || *next <= todayText();
 }
 
 std::string displayName(const std::string& fileName) {
@@ -115,7 +115,7 @@ void DBBackupRestoreVC::takeBackupIfNeeded(fnd::Timer*) {
         fnd::Log::write("Close failed");
         return;
     }
-    const std::string path = fnd::format("%@/%@.bv", backupFolder(), today());
+    const std::string path = fnd::format("%@/%@.bv", backupFolder(), todayText());
     backupUnderWay() = true;
     svc::CloudStorage::upload(path, *container,
                               [path](const std::optional<std::string>& metadata, const svc::CloudError& error) {
@@ -226,7 +226,7 @@ void DBBackupRestoreVC::toggleLink() {
             showAlert(L("Dropbox"), L("Dropbox backups are not set up on this installation."));
             return;
         }
-        schedule() = {0, today()};
+        schedule() = {0, todayText()};
         writeConfigFile();
         svc::CloudStorage::startAuthorization([](const std::string& url) {
             return svc::MailHandler::launchProgram({"xdg-open", url});

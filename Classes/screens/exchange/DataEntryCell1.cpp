@@ -8,7 +8,7 @@
 
 namespace {
 
-std::shared_ptr<ui::Label> makeLabel(ui::View& content, const char* outlet, double size, ui::Color color) {
+std::shared_ptr<ui::Label> makeOutletLabel(ui::View& content, const char* outlet, double size, ui::Color color) {
     auto label = std::make_shared<ui::Label>();
     label->setOutletName(outlet);
     label->setBackgroundColor(ui::Color::clear());
@@ -31,12 +31,12 @@ std::shared_ptr<ui::ImageView> makeArrow(ui::View& content) {
 DataEntryCell1::DataEntryCell1(const std::string& reuseIdentifier)
     : TableViewCell(ui::CellStyle::Default, reuseIdentifier) {
     ui::View& content = *contentView();
-    label1 = makeLabel(content, "label1", 13, ui::Color::gray());
-    label11 = makeLabel(content, "label11", 13, ui::Color::gray());
-    label2 = makeLabel(content, "label2", 15, ui::Color::black());
-    label22 = makeLabel(content, "label22", 15, ui::Color::black());
-    label4 = makeLabel(content, "label4", 8, ui::Color::lightGray());
-    label44 = makeLabel(content, "label44", 8, ui::Color::lightGray());
+    label1 = makeOutletLabel(content, "label1", 13, ui::Color::gray());
+    label11 = makeOutletLabel(content, "label11", 13, ui::Color::gray());
+    label2 = makeOutletLabel(content, "label2", 15, ui::Color::black());
+    label22 = makeOutletLabel(content, "label22", 15, ui::Color::black());
+    label4 = makeOutletLabel(content, "label4", 8, ui::Color::lightGray());
+    label44 = makeOutletLabel(content, "label44", 8, ui::Color::lightGray());
     leftArrow = makeArrow(content);
     rightArrow = makeArrow(content);
     setSelectionStyle(ui::SelectionStyle::None);

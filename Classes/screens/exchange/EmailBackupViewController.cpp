@@ -33,7 +33,7 @@ std::string nowText() {
 // A mail account of the app's own: the installation's relay.
 bool canSendMail() { return !fnd::Config::get("MAIL_RELAY_HOST", "").empty(); }
 
-void styleCaption(ui::Label& label) {
+void styleBackupCaption(ui::Label& label) {
     label.setFont(ui::Font::named(AppPalette::systemFontNameMedium(), 14));
     label.setTextColor(UIColor_myadditions::bwTextColor());
     label.setShadowColor(UIColor_myadditions::shadowColor());
@@ -70,7 +70,7 @@ void EmailBackupViewController::viewDidLoad() {
         L("To get a backup of the application data sent to you by email, enter the email address and press "
           "submit.\n\nTo restore the data, please follow the instructions in the email."));
     for (auto* label : {includeReceiptsCaption_.get(), emailAddressCaption_.get(), message_.get()})
-        styleCaption(*label);
+        styleBackupCaption(*label);
     emailAddress_->setFont(ui::Font::named(AppPalette::systemFontNameRegular(), 14));
     message_->setFont(ui::Font::named(AppPalette::systemFontNameRegular(), 11));
     emailAddress_->setText(BVAppSettings::getEmail());

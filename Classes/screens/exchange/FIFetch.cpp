@@ -40,15 +40,15 @@ fnd::SerialQueue& queue() {
 
 // One transfer as the queue performs it: everything it needs is copied in, so the worker touches
 // no record the main thread owns.
-struct Transfer {
+struct SiteTransfer {
     enum class Kind { Get, GetZ, Post } kind = Kind::Get;
     std::string url;
     std::string body;
     std::string caFile;
 };
 
-Reply perform(const Transfer& t) {
-    if (t.kind != Transfer::Kind::Post && !FIFetch::isSiteDataAddress(t.url)) {
+Reply perform(const SiteTransfer& t) {
+    if (t.kind != SiteTransfer::Kind::Post && !FIFetch::isSiteDataAddress(t.url)) {
         fnd::logf("The bank site data is asked only over https, or over http on this machine: not %@", t.url);
         return std::nullopt;
     }
@@ -56,8 +56,8 @@ Reply perform(const Transfer& t) {
     request.url = t.url;
     request.timeoutSeconds = FIFetch::kRequestTimeoutSeconds;
     request.caFile = t.caFile;
-    request.maxResponseBytes = t.kind == Transfer::Kind::GetZ ? kMaxDirectoryBytes : kMaxReplyBytes;
-    if (t.kind == Transfer::Kind::Post) {
+    request.maxResponseBytes = t.kind == SiteTransfer::Kind::GetZ ? kMaxDirectoryBytes : kMaxReplyBytes;
+    if (t.kind == SiteTransfer::Kind::Post) {
         request.method = "POST";
         request.protocols = "https";
         request.body = t.body;
@@ -66,23 +66,23 @@ Reply perform(const Transfer& t) {
     std::string error;
     auto response = fnd::URLLoader::load(request, &error);
     if (!response) {
-        if (t.kind == Transfer::Kind::Post)
+        if (t.kind == SiteTransfer::Kind::Post)
             fnd::logf("doPostRequest Error: [%@]", error);
         else
             fnd::logf("%@", error);
         return std::nullopt;
     }
     switch (t.kind) {
-        case Transfer::Kind::Get:
+        case SiteTransfer::Kind::Get:
             return std::move(response->body);
-        case Transfer::Kind::GetZ: {
+        case SiteTransfer::Kind::GetZ: {
             if (response->body.empty()) return std::string();
             const auto inflated =
                 fnd::Compression::inflate(fnd::Data(response->body.begin(), response->body.end()), kMaxDirectoryBytes);
             if (!inflated) return std::nullopt;
             return std::string(inflated->begin(), inflated->end());
         }
-        case Transfer::Kind::Post:
+        case SiteTransfer::Kind::Post:
             // Banks write UTF-8 or Windows-1252 whatever their header says.
             return BankFileText::decode(response->body).text;
     }
@@ -90,7 +90,7 @@ Reply perform(const Transfer& t) {
 }
 
 // Queues the transfer; its reply is handed to `done` on the main thread.
-void enqueue(Transfer transfer, std::function<void(Reply)> done) {
+void enqueue(SiteTransfer transfer, std::function<void(Reply)> done) {
     queue().add([transfer = std::move(transfer), done = std::move(done)] {
         Reply reply = perform(transfer);
         fnd::RunLoop::main().post([reply = std::move(reply), done] { done(reply); });
@@ -184,7 +184,7 @@ bool storeAccessInfo(FIInfo& info, const Reply& reply) {
 
 // The access data, then `next` on the main thread with whether it came.
 void getFIAccessInfo(const std::shared_ptr<FIInfo>& info, std::function<void(bool)> next) {
-    enqueue({Transfer::Kind::Get, FIFetch::accessInfoURL(info->guid), {}, FIFetch::trustedCAFile()},
+    enqueue({SiteTransfer::Kind::Get, FIFetch::accessInfoURL(info->guid), {}, FIFetch::trustedCAFile()},
             [info, next = std::move(next)](const Reply& reply) { next(storeAccessInfo(*info, reply)); });
 }
 
@@ -204,7 +204,7 @@ bool readyToSend(const FIInfo& info, bool accessInfoArrived) {
 }
 
 void postRequest(const FIInfo& info, const std::string& text, std::function<void(Reply)> done) {
-    enqueue({Transfer::Kind::Post, info.url, withCRLF(text), FIFetch::trustedCAFile()}, std::move(done));
+    enqueue({SiteTransfer::Kind::Post, info.url, withCRLF(text), FIFetch::trustedCAFile()}, std::move(done));
 }
 
 void answer(const std::weak_ptr<FetchAccountDataDelegate>& delegate, const std::shared_ptr<FIInfo>& info, bool ok) {
@@ -427,7 +427,7 @@ void FIFetch::processOFXAsync(const std::shared_ptr<FIInfo>& info, std::weak_ptr
 }
 
 void FIFetch::fetchFIList(std::weak_ptr<FetchFIListDelegate> delegate) {
-    enqueue({Transfer::Kind::GetZ, directoryURL(), {}, trustedCAFile()}, [delegate](const Reply& reply) {
+    enqueue({SiteTransfer::Kind::GetZ, directoryURL(), {}, trustedCAFile()}, [delegate](const Reply& reply) {
         if (auto d = delegate.lock()) d->fiListFetchComplete(reply, reply.has_value());
     });
 }

@@ -30,7 +30,7 @@ int rowInt(const char* column, int key) {
             .c_str());
 }
 
-std::string nameOf(const char* table, const char* column, int key) {
+std::string nameFromTable(const char* table, const char* column, int key) {
     return Utilities::getSingleValueFromSql(
         fnd::sql("SELECT %@ FROM %@ WHERE key = %d;", fnd::SqlFragment(column), fnd::SqlFragment(table), key),
         "Couldn't get name");
@@ -90,10 +90,10 @@ void FITranReview::viewDidLoad() {
     payeeKey = rowInt("payeeKey", fit.key);
     account2Key = rowInt("account2Key", fit.key);
     updateProcessAs();
-    if (categoryKey > 0) catTF->setText(nameOf("Category", "name", categoryKey));
-    if (subCategoryKey > 0) subCatTF->setText(nameOf("SubCategory", "name", subCategoryKey));
-    if (payeeKey > 0) payeeTF->setText(nameOf("Payee", "name", payeeKey));
-    if (account2Key > 0) accountTF->setText(nameOf("Account", "Name", account2Key));
+    if (categoryKey > 0) catTF->setText(nameFromTable("Category", "name", categoryKey));
+    if (subCategoryKey > 0) subCatTF->setText(nameFromTable("SubCategory", "name", subCategoryKey));
+    if (payeeKey > 0) payeeTF->setText(nameFromTable("Payee", "name", payeeKey));
+    if (account2Key > 0) accountTF->setText(nameFromTable("Account", "Name", account2Key));
     Theme::customizeFormView(*this, innerView.get());
 }
 

@@ -35,16 +35,18 @@ std::string rowValue(const char* column, int key) {
 
 int listRowInt(const char* column, int key) { return std::atoi(rowValue(column, key).c_str()); }
 
-int countOf(const std::string& sql) {
+int transactionCountOf(const std::string& sql) {
     return std::atoi(Utilities::getSingleValueFromSql(sql, "Couldn't get count").c_str());
 }
 
 int pendingCount(int accountKey) {
-    return countOf(fnd::sql("SELECT count(*) FROM FITrans WHERE accountKey = %d and processState != 'P';", accountKey));
+    return transactionCountOf(
+        fnd::sql("SELECT count(*) FROM FITrans WHERE accountKey = %d and processState != 'P';", accountKey));
 }
 
 int readyCount(int accountKey) {
-    return countOf(fnd::sql("SELECT count(*) FROM FITrans WHERE accountKey = %d and processState == 'R';", accountKey));
+    return transactionCountOf(
+        fnd::sql("SELECT count(*) FROM FITrans WHERE accountKey = %d and processState == 'R';", accountKey));
 }
 
 }  // namespace

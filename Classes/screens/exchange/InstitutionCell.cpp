@@ -12,7 +12,7 @@
 
 namespace {
 
-std::shared_ptr<ui::Label> makeLabel(ui::Rect frame, const std::string& font, double size, ui::Color color) {
+std::shared_ptr<ui::Label> makeInstitutionLabel(ui::Rect frame, const std::string& font, double size, ui::Color color) {
     auto label = std::make_shared<ui::Label>(frame);
     label->setFont(ui::Font::named(font, size));
     label->setTextColor(color);
@@ -21,7 +21,7 @@ std::shared_ptr<ui::Label> makeLabel(ui::Rect frame, const std::string& font, do
     return label;
 }
 
-int countOf(const std::string& sql) {
+int institutionCountOf(const std::string& sql) {
     return std::atoi(Utilities::getSingleValueFromSql(sql, "Couldn't get unprocessed count").c_str());
 }
 
@@ -29,12 +29,18 @@ int countOf(const std::string& sql) {
 
 InstitutionCell::InstitutionCell()
     : TableViewCell(ui::CellStyle::Default, kReuseIdentifier),
-      accountName_(makeLabel({5, 3, 240, 18}, AppPalette::systemFontNameMedium(), 14, ui::Color::darkGray())),
-      institutionName_(makeLabel({5, 21, 240, 18}, AppPalette::systemFontNameMedium(), 14, ui::Color::black())),
-      lastFetchDate_(makeLabel({5, 81, 240, 18}, AppPalette::systemFontNameMedium(), 10, ui::Color::darkGray())),
-      fetchedInfo_(makeLabel({50, 38, 200, 14}, AppPalette::systemFontNameRegular(), 12, ui::Color::darkGray())),
-      readyToAddInfo_(makeLabel({50, 66, 200, 14}, AppPalette::systemFontNameRegular(), 12, ui::Color::darkGray())),
-      needsReviewInfo_(makeLabel({50, 52, 200, 14}, AppPalette::systemFontNameRegular(), 12, ui::Color::darkGray())),
+      accountName_(
+          makeInstitutionLabel({5, 3, 240, 18}, AppPalette::systemFontNameMedium(), 14, ui::Color::darkGray())),
+      institutionName_(
+          makeInstitutionLabel({5, 21, 240, 18}, AppPalette::systemFontNameMedium(), 14, ui::Color::black())),
+      lastFetchDate_(
+          makeInstitutionLabel({5, 81, 240, 18}, AppPalette::systemFontNameMedium(), 10, ui::Color::darkGray())),
+      fetchedInfo_(
+          makeInstitutionLabel({50, 38, 200, 14}, AppPalette::systemFontNameRegular(), 12, ui::Color::darkGray())),
+      readyToAddInfo_(
+          makeInstitutionLabel({50, 66, 200, 14}, AppPalette::systemFontNameRegular(), 12, ui::Color::darkGray())),
+      needsReviewInfo_(
+          makeInstitutionLabel({50, 52, 200, 14}, AppPalette::systemFontNameRegular(), 12, ui::Color::darkGray())),
       fetchTransButton_(ui::Button::withType(ui::ButtonType::Custom)),
       activityIndicator_(
           std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::Gray, ui::Rect{230, 48, 24, 24})) {
@@ -62,9 +68,9 @@ void InstitutionCell::updateCell() {
 }
 
 void InstitutionCell::showCounts(const FIInfo& info) {
-    const int pending = countOf(
+    const int pending = institutionCountOf(
         fnd::sql("SELECT count(*) FROM FITrans WHERE accountKey = %d and processState != 'P';", info.accountKey));
-    const int ready = countOf(
+    const int ready = institutionCountOf(
         fnd::sql("SELECT count(*) FROM FITrans WHERE accountKey = %d and processState == 'R';", info.accountKey));
     const std::string last = SecureDB::getSingleValueFromSql(
         fnd::sql("SELECT lastFetchDate FROM SecureAccount WHERE accountKey = %d;", info.accountKey),

@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* kCellId = "InstitutionRow";
 
-icu::UnicodeString folded(const std::string& text) { return icu::UnicodeString::fromUTF8(text).foldCase(); }
+icu::UnicodeString foldedCase(const std::string& text) { return icu::UnicodeString::fromUTF8(text).foldCase(); }
 
 std::string cachePath() { return fnd::Files::documentsPath(SecureDB::kDirectoryCacheFile); }
 
@@ -85,9 +85,9 @@ void InstitutionSelectVC::setAllItems(const std::string& json) {
 
 void InstitutionSelectVC::filterItems() {
     items_.clear();
-    const icu::UnicodeString wanted = folded(savedSearchText.value_or(""));
+    const icu::UnicodeString wanted = foldedCase(savedSearchText.value_or(""));
     for (const auto& institution : allItems_)
-        if (wanted.isEmpty() || folded(institution.name).indexOf(wanted) >= 0) items_.push_back(institution);
+        if (wanted.isEmpty() || foldedCase(institution.name).indexOf(wanted) >= 0) items_.push_back(institution);
     std::stable_sort(items_.begin(), items_.end(),
                      [](const Institution& a, const Institution& b) { return a.compare(b); });
     configureSections();

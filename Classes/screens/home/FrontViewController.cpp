@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int kCycles = 12;
+constexpr int kChartCycles = 12;
 
 // One monthly cycle's figures as both pages show them.
 struct Cycle {
@@ -206,7 +206,7 @@ void FrontViewController::showMonthlyTrend() {
     const int last = lastCycle(s, fnd::intFromText(Utilities::getCurDateAsDD()));
     std::string rows;
     double budget = 0, expense = 0;
-    for (int h = last - (kCycles - 1); h <= last; ++h) {
+    for (int h = last - (kChartCycles - 1); h <= last; ++h) {
         const Cycle cycle = cycleFigures(h, s);
         budget = cycleBudget(h, s);
         expense = cycle.expense;
@@ -238,7 +238,7 @@ void FrontViewController::showIncomeSummary() {
         "<tr style=\"font-family: '-apple-system'\"><th style=\"width:%@\">%@</th><th style=\"width:%@\">%@</th><th "
         "style=\"width:%@\">%@</th><th style=\"width:%@\">%@</th><tr>",
         width, L("Month"), width, L("Income"), width, L("Expenses"), width, L("Balance"));
-    for (int i = last; i > last - kCycles; --i) {
+    for (int i = last; i > last - kChartCycles; --i) {
         const Cycle cycle = cycleFigures(i, s);
         const std::string caption = fnd::HtmlEscape::text(cycle.caption);
         if (cycle.income > 0)

@@ -17,11 +17,11 @@ struct HelpRow {
     const char* guide;  // nullptr: the overview slides
 };
 
-constexpr HelpRow kRows[5] = {{"Brivane - Overview", nullptr},
-                              {"Brivane User Guide", Guides::kUserGuide},
-                              {"Brivane FAQ", Guides::kFAQ},
-                              {"Family Sync User Guide", Guides::kFamilySyncGuide},
-                              {"OFX/QFX Data Import Guide", Guides::kDataImportGuide}};
+constexpr HelpRow kHelpRows[5] = {{"Brivane - Overview", nullptr},
+                                  {"Brivane User Guide", Guides::kUserGuide},
+                                  {"Brivane FAQ", Guides::kFAQ},
+                                  {"Family Sync User Guide", Guides::kFamilySyncGuide},
+                                  {"OFX/QFX Data Import Guide", Guides::kDataImportGuide}};
 
 }  // namespace
 
@@ -38,15 +38,15 @@ ui::TableViewCellPtr Help2VC::tableViewCellForRow(ui::TableView& table, ui::Inde
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::CellStyle::Default, "Cell");
     cell->textLabel()->setTextAlignment(ui::TextAlignment::Center);
     cell->textLabel()->setFont(ui::Font::named(AppPalette::systemFontNameRegular(), 17));
-    cell->textLabel()->setText(L(kRows[ip.section].text));
+    cell->textLabel()->setText(L(kHelpRows[ip.section].text));
     cell->setAccessoryType(ip.section == 0 ? ui::AccessoryType::DisclosureIndicator : ui::AccessoryType::None);
     return cell;
 }
 
 void Help2VC::tableViewDidSelectRow(ui::TableView& table, ui::IndexPath ip) {
     table.deselectRow(ip, false);
-    if (kRows[ip.section].guide) {
-        Guides::open(kRows[ip.section].guide);
+    if (kHelpRows[ip.section].guide) {
+        Guides::open(kHelpRows[ip.section].guide);
         return;
     }
     auto overview = ScreenCatalogue::open("HelpViewController");

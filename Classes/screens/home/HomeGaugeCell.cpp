@@ -8,7 +8,7 @@
 
 namespace {
 
-std::shared_ptr<ui::Label> makeLabel(std::string text) {
+std::shared_ptr<ui::Label> makeGaugeLabel(std::string text) {
     auto label = std::make_shared<ui::Label>(ui::Rect{}, std::move(text));
     label->setTextAlignment(ui::TextAlignment::Center);
     label->setBackgroundColor(ui::Color::clear());
@@ -19,10 +19,10 @@ std::shared_ptr<ui::Label> makeLabel(std::string text) {
 
 HomeGaugeCell::HomeGaugeCell(std::string reuseIdentifier, std::string startingAmount)
     : TableViewCell(ui::CellStyle::Default, std::move(reuseIdentifier)),
-      title(makeLabel("Expense as % of Budget")),
-      availableCaption(makeLabel("Available")),
-      availableAmount(makeLabel(std::move(startingAmount))),
-      percentLabel(makeLabel("0%")),
+      title(makeGaugeLabel("Expense as % of Budget")),
+      availableCaption(makeGaugeLabel("Available")),
+      availableAmount(makeGaugeLabel(std::move(startingAmount))),
+      percentLabel(makeGaugeLabel("0%")),
       roundGauge(std::make_shared<ui::WebView>()) {
     setBackgroundColor(ui::Color::whiteColor());
     roundGauge->setOutletName("gauge");

@@ -6,7 +6,7 @@
 
 namespace {
 
-std::shared_ptr<ui::Label> makeLabel(ui::Font font, ui::Color color) {
+std::shared_ptr<ui::Label> makeHomeRowLabel(ui::Font font, ui::Color color) {
     auto label = std::make_shared<ui::Label>();
     label->setFont(std::move(font));
     label->setTextColor(color);
@@ -20,7 +20,7 @@ std::shared_ptr<ui::ImageView> makeIcon() {
     return icon;
 }
 
-std::shared_ptr<ui::ImageView> makeArrow() {
+std::shared_ptr<ui::ImageView> makeDisclosureArrow() {
     auto arrow = makeIcon();
     if (auto image = ImageCache::getTemplateImage("HalfArrow.png")) arrow->setImage(*image);
     arrow->setTintColor(AppPalette::themeColor());
@@ -79,16 +79,16 @@ HomeViewCell9::HomeViewCell9(std::string reuseIdentifier)
     const ui::Font caption = ui::Font::named(AppPalette::systemFontNameMedium(), 14);
     const ui::Font figure = ui::Font::named("GoogleSansText-Bold", 16);
     const ui::Font second = ui::Font::named(AppPalette::systemFontNameRegular(), 9);
-    label1 = makeLabel(caption, ui::Color::darkGray());
-    label2 = makeLabel(figure, ui::Color::black());
-    label4 = makeLabel(second, ui::Color::lightGray());
+    label1 = makeHomeRowLabel(caption, ui::Color::darkGray());
+    label2 = makeHomeRowLabel(figure, ui::Color::black());
+    label4 = makeHomeRowLabel(second, ui::Color::lightGray());
     imageView2 = makeIcon();
-    leftArrow_ = makeArrow();
-    label11 = makeLabel(caption, ui::Color::darkGray());
-    label22 = makeLabel(figure, ui::Color::black());
-    label44 = makeLabel(second, ui::Color::lightGray());
+    leftArrow_ = makeDisclosureArrow();
+    label11 = makeHomeRowLabel(caption, ui::Color::darkGray());
+    label22 = makeHomeRowLabel(figure, ui::Color::black());
+    label44 = makeHomeRowLabel(second, ui::Color::lightGray());
     imageView22 = makeIcon();
-    rightArrow_ = makeArrow();
+    rightArrow_ = makeDisclosureArrow();
     for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{
              label1, label2, label4, imageView2, leftArrow_, label11, label22, label44, imageView22, rightArrow_})
         contentView()->addSubview(v);

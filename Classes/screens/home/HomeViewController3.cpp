@@ -44,7 +44,7 @@ constexpr MenuRow kMenuRows[8] = {
 int cycleStartDay() { return BVAppSettings::getMonthlyCycleStart(); }
 int todayOfMonth() { return fnd::intFromText(Utilities::getCurDateAsDD()); }
 
-std::string amountText(double amount) { return BVAppSettings::getPrintStringForAmount(amount); }
+std::string homeAmountText(double amount) { return BVAppSettings::getPrintStringForAmount(amount); }
 
 std::shared_ptr<ui::Label> syncLabel(ui::Rect frame, std::string text, ui::TextAlignment alignment, double size) {
     auto label = std::make_shared<ui::Label>(frame, std::move(text));
@@ -346,23 +346,23 @@ void HomeViewController3::fillMenuRow(HomeViewCell& cell, int row) {
     std::string figure, second;
     switch (row) {
         case 0:
-            figure = amountText(HomeViewCache::getExpenseTotal());
+            figure = homeAmountText(HomeViewCache::getExpenseTotal());
             break;
         case 1:
-            figure = amountText(HomeFigures::billsTotal());
+            figure = homeAmountText(HomeFigures::billsTotal());
             second = HomeFigures::unpaidLine();
             break;
         case 2:
-            figure = amountText(HomeViewCache::getIncomeTotal());
+            figure = homeAmountText(HomeViewCache::getIncomeTotal());
             break;
         case 3: {
             const HomeFigures::BudgetFigure budget = HomeFigures::budget();
-            figure = amountText(budget.amount);
+            figure = homeAmountText(budget.amount);
             second = budget.secondLine;
             break;
         }
         case 4:
-            figure = amountText(AccountBalanceCache::getAccountTotal());
+            figure = homeAmountText(AccountBalanceCache::getAccountTotal());
             break;
         default:
             break;

@@ -76,7 +76,7 @@ std::shared_ptr<ui::Label> makeSyncLabel(ui::Rect frame, std::string text, ui::T
     return label;
 }
 
-std::shared_ptr<ui::View> line(ui::Rect frame) {
+std::shared_ptr<ui::View> separatorLine(ui::Rect frame) {
     auto view = std::make_shared<ui::View>(frame);
     view->setBackgroundColor(kLineColor);
     return view;
@@ -153,7 +153,7 @@ void HomeViewController9::viewDidLoad() {
     Utilities::showLoadingIndicatorLabel("Loading", *webView_);
     webView_->setDelegate(this);
 
-    vertical_ = line({static_cast<double>(static_cast<int>(s.width) / 2), 24, 0.5, 3 * s.tileRowHeight});
+    vertical_ = separatorLine({static_cast<double>(static_cast<int>(s.width) / 2), 24, 0.5, 3 * s.tileRowHeight});
     view()->addSubview(vertical_);
     buildTileButtons();
     chartsFresh_ = false;
@@ -439,10 +439,10 @@ std::shared_ptr<ui::View> HomeViewController9::tableViewViewForHeaderInSection(u
         title->setTextAlignment(ui::TextAlignment::Center);
         title->setFont(ui::Font::named(AppPalette::systemFontNameMedium(), 15));
         header->addSubview(title);
-        header->addSubview(line({15, 24.5, width - 30, 0.5}));
+        header->addSubview(separatorLine({15, 24.5, width - 30, 0.5}));
         header->setBackgroundColor(ui::Color::whiteColor());
     } else if (section == 2) {
-        header->addSubview(line({15, 0, table.frame().width - 30, 0.5}));
+        header->addSubview(separatorLine({15, 0, table.frame().width - 30, 0.5}));
         if (!chartButtonCF_) {
             chartButtonCF_ = std::make_shared<ui::Button>(ui::ButtonType::Custom);
             chartButtonCF_->setTitle(L("Cash Flow"));

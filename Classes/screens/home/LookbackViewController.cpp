@@ -35,7 +35,9 @@ double expenseOfType(int type, const std::string& start, const std::string& end)
                             "Couldn't get expenses of the expense type");
 }
 
-std::string amount(double value) { return fnd::HtmlEscape::text(BVAppSettings::getPrintStringForAmount(value)); }
+std::string lookbackAmount(double value) {
+    return fnd::HtmlEscape::text(BVAppSettings::getPrintStringForAmount(value));
+}
 const char* balanceColor(double balance) { return balance >= 0 ? "#42CD00" : "#FF2D55"; }
 std::int64_t truncated(double value) { return static_cast<std::int64_t>(std::trunc(value)); }
 
@@ -43,7 +45,8 @@ std::string typeRow(const std::string& name, double budget, double expense) {
     return fnd::format(
         "<tr><td align=\"center\">%@</td><td align=\"right\">%@</td><td align=\"right\">%@</td><td align=\"right\" "
         "style=\"color: %@\">%@</td></tr>",
-        name, amount(budget), amount(expense), balanceColor(budget - expense), amount(budget - expense));
+        name, lookbackAmount(budget), lookbackAmount(expense), balanceColor(budget - expense),
+        lookbackAmount(budget - expense));
 }
 
 std::string balanceTable(const std::string& first, const std::string& second, const std::string& third, double income,
@@ -52,7 +55,8 @@ std::string balanceTable(const std::string& first, const std::string& second, co
         "<table class=\"prettytable\"><tr><th style=\"width:70px\">%@</th><th style=\"width:70px\">%@</th><th "
         "style=\"width:70px\">%@</th><tr><tr><td align=\"center\">%@</td><td align=\"center\">%@</td><td "
         "align=\"center\" style=\"color: %@\">%@</td></tr></table>",
-        first, second, third, amount(income), amount(spent), balanceColor(income - spent), amount(income - spent));
+        first, second, third, lookbackAmount(income), lookbackAmount(spent), balanceColor(income - spent),
+        lookbackAmount(income - spent));
 }
 
 }  // namespace

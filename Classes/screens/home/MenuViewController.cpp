@@ -9,7 +9,7 @@ namespace {
 // The width to which the reveal container opens the menu.
 constexpr double kMenuWidth = 275;
 
-double longerScreenSide() {
+double menuLongerScreenSide() {
     const ui::Size s = ui::Device::screenSize();
     return std::max(s.width, s.height);
 }
@@ -61,7 +61,7 @@ ui::TableViewCellPtr MenuViewController::tableViewCellForRow(ui::TableView& tabl
     }
     auto label = cell->textLabel();
     label->setText(kTitles[ip.row]);
-    label->setFont(ui::Font::named(AppPalette::systemFontNameRegular(), longerScreenSide() == 736 ? 17 : 16));
+    label->setFont(ui::Font::named(AppPalette::systemFontNameRegular(), menuLongerScreenSide() == 736 ? 17 : 16));
     label->setTextColor(ui::Color::black());
     if (auto image = ImageCache::getTemplateImage(kIcons[ip.row])) cell->imageView()->setImage(*image);
     cell->imageView()->setTintColor(cell == selectedCell_.lock() ? AppPalette::themeColor()
@@ -71,7 +71,7 @@ ui::TableViewCellPtr MenuViewController::tableViewCellForRow(ui::TableView& tabl
 }
 
 double MenuViewController::tableViewHeightForRow(ui::TableView&, ui::IndexPath) {
-    const double side = longerScreenSide();
+    const double side = menuLongerScreenSide();
     return side == 667 || side == 736 || side == 812 ? 44 : 36;
 }
 

@@ -75,7 +75,7 @@ struct RowCaption {
     bool disclosure;
 };
 
-const RowCaption kRows[5][5] = {
+const RowCaption kSettingsRows[5][5] = {
     {{"Email", true},
      {"Password Protection", true},
      {"Start Screen", true},
@@ -97,7 +97,7 @@ std::string settingsValue(const char* query) {
 }
 
 // The option named by a stored index, or "" when the index is outside the list.
-std::string optionAt(const std::vector<std::string>& options, const std::string& stored) {
+std::string storedOptionAt(const std::vector<std::string>& options, const std::string& stored) {
     const int index = std::atoi(stored.c_str());
     return index >= 0 && index < static_cast<int>(options.size()) ? L(options[index]) : std::string();
 }
@@ -160,7 +160,8 @@ std::string SettingsViewController2::valueForRow(ui::IndexPath ip) const {
             case 1:
                 return BVAppSettings::getPasswordOnOff() ? L("ON") : L("OFF");
             case 2:
-                return optionAt(Utilities::getStartPageOptions(), settingsValue("SELECT startPage from Settings;"));
+                return storedOptionAt(Utilities::getStartPageOptions(),
+                                      settingsValue("SELECT startPage from Settings;"));
             case 3:
                 return fnd::format("%d", BVAppSettings::getMonthlyCycleStart());
             case 4:
@@ -173,16 +174,16 @@ std::string SettingsViewController2::valueForRow(ui::IndexPath ip) const {
         return Utilities::getSingleValueFromSql("SELECT groupName FROM SyncInfo;", "Couldn't get groupName");
     }
     if (ip.section == Misc && ip.row == 2)
-        return optionAt(Utilities::getForecastOptions(), settingsValue("SELECT future2 from Settings;"));
+        return storedOptionAt(Utilities::getForecastOptions(), settingsValue("SELECT future2 from Settings;"));
     if (ip.section == Misc && ip.row == 3)
-        return optionAt(Utilities::getAccountForecastOptions(), settingsValue("SELECT future3 from Settings;"));
+        return storedOptionAt(Utilities::getAccountForecastOptions(), settingsValue("SELECT future3 from Settings;"));
     return {};
 }
 
 ui::TableViewCellPtr SettingsViewController2::tableViewCellForRow(ui::TableView& table, ui::IndexPath ip) {
     auto reused = std::dynamic_pointer_cast<SettingsCell>(table.dequeueReusableCell(kCellIdentifier));
     auto cell = reused ? reused : std::make_shared<SettingsCell>();
-    const RowCaption& row = kRows[ip.section][ip.row];
+    const RowCaption& row = kSettingsRows[ip.section][ip.row];
     auto& field = cell->field();
     cell->caption().setTextColor(ui::Color::black());
     field.setTextColor(AppPalette::themeColor());

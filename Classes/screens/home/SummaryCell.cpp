@@ -5,7 +5,7 @@
 
 namespace {
 
-std::shared_ptr<ui::Label> makeLabel(const std::string& font, ui::TextAlignment alignment) {
+std::shared_ptr<ui::Label> makeSummaryLabel(const std::string& font, ui::TextAlignment alignment) {
     auto label = std::make_shared<ui::Label>();
     label->setFont(ui::Font::named(font, 16));
     label->setTextAlignment(alignment);
@@ -17,10 +17,10 @@ std::shared_ptr<ui::Label> makeLabel(const std::string& font, ui::TextAlignment 
 
 SummaryCell::SummaryCell(std::string reuseIdentifier)
     : TableViewCell(ui::CellStyle::Default, std::move(reuseIdentifier)),
-      label1_(makeLabel(AppPalette::systemFontNameRegular(), ui::TextAlignment::Left)),
-      label2_(makeLabel(AppPalette::systemFontNameMedium(), ui::TextAlignment::Right)),
-      label3_(makeLabel(AppPalette::systemFontNameRegular(), ui::TextAlignment::Left)),
-      label4_(makeLabel(AppPalette::systemFontNameMedium(), ui::TextAlignment::Right)) {
+      label1_(makeSummaryLabel(AppPalette::systemFontNameRegular(), ui::TextAlignment::Left)),
+      label2_(makeSummaryLabel(AppPalette::systemFontNameMedium(), ui::TextAlignment::Right)),
+      label3_(makeSummaryLabel(AppPalette::systemFontNameRegular(), ui::TextAlignment::Left)),
+      label4_(makeSummaryLabel(AppPalette::systemFontNameMedium(), ui::TextAlignment::Right)) {
     label2_->setTextColor(paletteColors[2]);
     label4_->setTextColor(paletteColors[3]);
     contentView()->setBackgroundColor(ui::Color::clear());

@@ -39,7 +39,7 @@ std::pair<std::string, std::string> lastSyncTexts() {
 // The height of the line that says why sync fails, above the group's rows.
 constexpr double kFailureHeight = 40;
 
-std::shared_ptr<ui::Label> rowLabel(ui::Rect frame) {
+std::shared_ptr<ui::Label> memberRowLabel(ui::Rect frame) {
     auto label = std::make_shared<ui::Label>(frame);
     label->setBackgroundColor(ui::Color::clear());
     return label;
@@ -118,7 +118,7 @@ std::shared_ptr<ui::View> LeaveGroupViewController::tableViewViewForHeaderInSect
     const auto failure = SyncStatus::shownFailure();
     if (&t != topTable_.get() || !failure) return nullptr;
     auto header = std::make_shared<ui::View>(ui::Rect{0, 0, t.frame().width, kFailureHeight});
-    auto line = rowLabel({20, 2, t.frame().width - 40, kFailureHeight - 4});
+    auto line = memberRowLabel({20, 2, t.frame().width - 40, kFailureHeight - 4});
     line->setText(SyncStatus::failureLine(*failure));
     line->setFont(ui::Font::system(13));
     line->setNumberOfLines(2);
@@ -136,7 +136,7 @@ int LeaveGroupViewController::tableViewNumberOfRowsInSection(ui::TableView& t, i
 
 ui::TableViewCellPtr LeaveGroupViewController::tableViewCellForRow(ui::TableView& t, ui::IndexPath ip) {
     auto cell = std::make_shared<ui::TableViewCell>(ui::CellStyle::Default, "FamilySyncCell");
-    auto left = rowLabel({20, 8, 200, 25});
+    auto left = memberRowLabel({20, 8, 200, 25});
     left->setTextColor(ui::Color::black());
     cell->contentView()->addSubview(left);
     if (&t == bottomTable_.get()) {
@@ -145,7 +145,7 @@ ui::TableViewCellPtr LeaveGroupViewController::tableViewCellForRow(ui::TableView
         if (send != isPrimary_) left->setTextColor(ui::Color::lightGray());
         return cell;
     }
-    auto right = rowLabel({GroupScreenLook::byScreen(254, 215, 160), 8, 120, 25});
+    auto right = memberRowLabel({GroupScreenLook::byScreen(254, 215, 160), 8, 120, 25});
     right->setTextAlignment(ui::TextAlignment::Right);
     right->setTextColor(UIColor_myadditions::getColorScheme() == 1 ? UIColor_myadditions::tangoSkyBlueDark()
                                                                    : UIColor_myadditions::tangoScarletRedDark());

@@ -10,10 +10,10 @@
 
 namespace {
 
-LedgerDate day(const std::string& text) { return LedgerDate::fromText(text).value(); }
+LedgerDate dayOf(const std::string& text) { return LedgerDate::fromText(text).value(); }
 
 RecurringSchedule schedule(const std::string& start, int frequency) {
-    return RecurringSchedule::from(day(start), frequency).value();
+    return RecurringSchedule::from(dayOf(start), frequency).value();
 }
 
 std::vector<std::string> texts(const std::vector<LedgerDate>& dates) {
@@ -78,17 +78,18 @@ TEST(RecurringSchedule, EveryCodeKeepsItsDayFromTheStart) {
     for (const auto& c : sequenceCases()) {
         SCOPED_TRACE(c.name);
         const auto s = schedule(c.start, c.frequency);
-        const auto last = day(c.dates.back());
+        const auto last = dayOf(c.dates.back());
         EXPECT_EQ(texts(s.datesBetween(s.start(), last)), c.dates);
         EXPECT_EQ(texts(s.generateNowDates(last)), c.dates) << "the end day itself is included";
         for (std::size_t i = 0; i < c.dates.size(); ++i) {
             SCOPED_TRACE(c.dates[i]);
             EXPECT_EQ(s.occurrence(static_cast<int>(i)).text(), c.dates[i]);
-            EXPECT_TRUE(s.contains(day(c.dates[i])));
-            EXPECT_EQ(s.modulusOf(day(c.dates[i])), c.frequency == 10 ? static_cast<int>(i % 2) : 0);
+            EXPECT_TRUE(s.contains(dayOf(c.dates[i])));
+            EXPECT_EQ(s.modulusOf(dayOf(c.dates[i])), c.frequency == 10 ? static_cast<int>(i % 2) : 0);
             if (i + 1 < c.dates.size()) {
-                EXPECT_EQ(s.nextAfter(day(c.dates[i])).text(), c.dates[i + 1]) << "stepped from a date of the schedule";
-                EXPECT_EQ(s.nextAfter(day(c.dates[i + 1]).plusDays(-1)).text(), c.dates[i + 1]);
+                EXPECT_EQ(s.nextAfter(dayOf(c.dates[i])).text(), c.dates[i + 1])
+                    << "stepped from a date of the schedule";
+                EXPECT_EQ(s.nextAfter(dayOf(c.dates[i + 1]).plusDays(-1)).text(), c.dates[i + 1]);
             }
         }
     }
@@ -115,13 +116,13 @@ TEST(RecurringSchedule, NextAfterIsTheFirstLaterDateForEveryDayOfTwoYears) {
 
 TEST(RecurringSchedule, DatesBetweenTwoDaysAndAgainstAnEndDate) {
     const auto monthly = schedule("2024-01-31", 0);
-    EXPECT_EQ(texts(monthly.datesBetween(day("2024-02-10"), day("2024-04-29"))),
+    EXPECT_EQ(texts(monthly.datesBetween(dayOf("2024-02-10"), dayOf("2024-04-29"))),
               (std::vector<std::string>{"2024-02-29", "2024-03-31"}));
-    EXPECT_EQ(texts(monthly.generateNowDates(day("2024-04-30"))),
+    EXPECT_EQ(texts(monthly.generateNowDates(dayOf("2024-04-30"))),
               (std::vector<std::string>{"2024-01-31", "2024-02-29", "2024-03-31", "2024-04-30"}));
-    EXPECT_TRUE(monthly.generateNowDates(day("2024-01-30")).empty()) << "a start after the end generates nothing";
-    EXPECT_EQ(texts(monthly.generateNowDates(day("2024-01-31"))), std::vector<std::string>{"2024-01-31"});
-    EXPECT_EQ(schedule("2024-01-01", 9).generateNowDates(day("2024-04-02")).size(), 93u);
+    EXPECT_TRUE(monthly.generateNowDates(dayOf("2024-01-30")).empty()) << "a start after the end generates nothing";
+    EXPECT_EQ(texts(monthly.generateNowDates(dayOf("2024-01-31"))), std::vector<std::string>{"2024-01-31"});
+    EXPECT_EQ(schedule("2024-01-01", 9).generateNowDates(dayOf("2024-04-02")).size(), 93u);
 }
 
 class RecurringScheduleDbTest : public testenv::DbTest {};
@@ -173,7 +174,7 @@ TEST(RecurringSchedule, TheScheduleOfAStoredRow) {
         ASSERT_EQ(s.has_value(), c.start != nullptr);
         if (!s) continue;
         EXPECT_EQ(s->start().text(), c.start);
-        EXPECT_EQ(s->nextAfter(day(c.nextGenDate)).text(), c.next);
+        EXPECT_EQ(s->nextAfter(dayOf(c.nextGenDate)).text(), c.next);
     }
 }
 
@@ -201,10 +202,10 @@ TEST(RecurringSchedule, GenerateNowSpanCheck) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto end = c.end ? std::optional<LedgerDate>(day(c.end)) : std::nullopt;
-        EXPECT_EQ(RecurringSchedule::spanIsAllowed(c.frequency, day(c.start), end, day("2024-01-01")), c.allowed);
+        const auto end = c.end ? std::optional<LedgerDate>(dayOf(c.end)) : std::nullopt;
+        EXPECT_EQ(RecurringSchedule::spanIsAllowed(c.frequency, dayOf(c.start), end, dayOf("2024-01-01")), c.allowed);
     }
-    EXPECT_FALSE(RecurringSchedule::spanIsAllowed(11, day("2024-01-01"), std::nullopt, day("2024-01-01")));
+    EXPECT_FALSE(RecurringSchedule::spanIsAllowed(11, dayOf("2024-01-01"), std::nullopt, dayOf("2024-01-01")));
     EXPECT_EQ(RecurringSchedule::spanAlertTitle(), "Attempt to generate too many future entries");
 }
 

@@ -24,7 +24,7 @@ namespace {
 
 using namespace synctest;
 
-std::string home() { return BVAppSettings::getNativeCurrency(); }
+std::string homeCurrency() { return BVAppSettings::getNativeCurrency(); }
 
 class RecurringEntryGenerationTest : public SyncTest {
 protected:
@@ -43,7 +43,7 @@ protected:
         return number(fnd::format("SELECT catKey FROM SubCategory WHERE key = %d;", subCatKey));
     }
     static int account(const std::string& name) {
-        return AccountSync::addAccount(name, "Bank", "", home(), 0, "2026-01-01", true);
+        return AccountSync::addAccount(name, "Bank", "", homeCurrency(), 0, "2026-01-01", true);
     }
 };
 
@@ -92,14 +92,14 @@ TEST_F(RecurringEntryGenerationTest, OneRunCatchesUpEveryFrequencyOfEveryKindAnd
             const bool now = series == 400;
             const int sub = subCategory("s" + amount);
             const int keys[] = {
-                RecurringIncomeSync::addRecurringIncome("pay " + amount, amount, home(), amount, "2026-01-31", end, now,
-                                                        c.code, "n", 0),
-                RecurringTransferSync::addRecurringTransfer("move " + amount, from, to, amount, home(), amount, c.code,
-                                                            "2026-01-31", end, now),
-                RecurringExpenseSync::addRecurringExpense(sub, amount, home(), amount, c.code, "2026-01-31", end, now,
-                                                          from, 0),
-                RecurringBillSync::addRecurringBill(0, amount, home(), amount, "2026-01-31", end, now, 0, c.code,
-                                                    catOf(sub), sub, from, "bill's note"),
+                RecurringIncomeSync::addRecurringIncome("pay " + amount, amount, homeCurrency(), amount, "2026-01-31",
+                                                        end, now, c.code, "n", 0),
+                RecurringTransferSync::addRecurringTransfer("move " + amount, from, to, amount, homeCurrency(), amount,
+                                                            c.code, "2026-01-31", end, now),
+                RecurringExpenseSync::addRecurringExpense(sub, amount, homeCurrency(), amount, c.code, "2026-01-31",
+                                                          end, now, from, 0),
+                RecurringBillSync::addRecurringBill(0, amount, homeCurrency(), amount, "2026-01-31", end, now, 0,
+                                                    c.code, catOf(sub), sub, from, "bill's note"),
             };
             for (int key : keys) ASSERT_GT(key, 0);
             if (series == 500)
@@ -202,11 +202,11 @@ TEST_F(RecurringEntryGenerationTest, ABillComesOnePeriodAheadOnceAndNeverAfterIt
         openFreshDatabase();
         ASSERT_TRUE(DbSync::setDeviceID(DbSync::getDeviceID()));
         setToday(2026, 3, 1);
-        const int key = RecurringBillSync::addRecurringBill(0, "45", home(), "45", "2026-03-01", c.endDate, false, 0, 0,
-                                                            0, 0, 0, "");
+        const int key = RecurringBillSync::addRecurringBill(0, "45", homeCurrency(), "45", "2026-03-01", c.endDate,
+                                                            false, 0, 0, 0, 0, 0, "");
         ASSERT_GT(key, 0);
         if (c.formAddedTheBill) {
-            ASSERT_GT(BillSync::addBill(0, 45, home(), "45", key, "2026-04-01", 0, 0, 0, 0, "", true), 0);
+            ASSERT_GT(BillSync::addBill(0, 45, homeCurrency(), "45", key, "2026-04-01", 0, 0, 0, 0, "", true), 0);
         }
         EXPECT_EQ(DailyTasks::autoGenerateEntries(), DailyTasks::Generation::Generated);
         EXPECT_EQ(
@@ -219,10 +219,15 @@ TEST_F(RecurringEntryGenerationTest, ABillComesOnePeriodAheadOnceAndNeverAfterIt
 TEST_F(RecurringEntryGenerationTest, AFailingWriteStopsItsDefinitionWithoutLoopingOrHalfAnOccurrence) {
     const int sub = subCategory("Gym");
     setToday(2026, 1, 10);
-    ASSERT_GT(RecurringExpenseSync::addRecurringExpense(sub, "30", home(), "30", 9, "2026-01-01", "", false, 0, 0), 0);
-    ASSERT_GT(RecurringIncomeSync::addRecurringIncome("Pay", "10", home(), "10", "2026-01-01", "", false, 9, "", 0), 0);
+    ASSERT_GT(
+        RecurringExpenseSync::addRecurringExpense(sub, "30", homeCurrency(), "30", 9, "2026-01-01", "", false, 0, 0),
+        0);
+    ASSERT_GT(
+        RecurringIncomeSync::addRecurringIncome("Pay", "10", homeCurrency(), "10", "2026-01-01", "", false, 9, "", 0),
+        0);
     // A definition with a code no form stores has no schedule: it is left alone.
-    ASSERT_GT(RecurringExpenseSync::addRecurringExpense(sub, "7", home(), "7", 0, "2026-01-01", "", false, 0, 0), 0);
+    ASSERT_GT(
+        RecurringExpenseSync::addRecurringExpense(sub, "7", homeCurrency(), "7", 0, "2026-01-01", "", false, 0, 0), 0);
     run("UPDATE RecurringExpense SET timesAYear = 11 WHERE amount = 7;");
     // The fifth expense cannot be written.
     run("CREATE TRIGGER refuse BEFORE INSERT ON Expense WHEN (SELECT count(*) FROM Expense) >= 4 BEGIN SELECT "
@@ -240,42 +245,42 @@ TEST_F(RecurringEntryGenerationTest, AFailingWriteStopsItsDefinitionWithoutLoopi
 TEST_F(RecurringEntryGenerationTest, GeneratedEntriesTravelAsOrdinaryAddsAndAreNotGeneratedAgainElsewhere) {
     int bank = 0, savings = 0, sub = 0;
     setToday(2026, 3, 1);
-    expectReceivedAlike({[&] {
-                             bank = account("Bank");
-                             savings = account("Savings");
-                             sub = subCategory("Rent");
-                             ASSERT_GT(RecurringExpenseSync::addRecurringExpense(sub, "700", home(), "700", 0,
-                                                                                 "2026-02-01", "", false, bank, 0),
-                                       0);
-                             ASSERT_GT(RecurringIncomeSync::addRecurringIncome("Pay", "1500", home(), "1500",
-                                                                               "2026-02-14", "", false, 10, "", bank),
-                                       0);
-                             ASSERT_GT(RecurringTransferSync::addRecurringTransfer("Save", bank, savings, "50", home(),
-                                                                                   "50", 6, "2026-02-20", "", false),
-                                       0);
-                             ASSERT_GT(RecurringBillSync::addRecurringBill(0, "45", home(), "45", "2026-03-01", "",
-                                                                           false, 0, 0, catOf(sub), sub, bank, ""),
-                                       0);
-                         },
-                         [&] {
-                             const std::size_t before = outbox().size();
-                             EXPECT_EQ(DailyTasks::autoGenerateEntries(), DailyTasks::Generation::Generated);
-                             auto ops = outbox();
-                             ops.erase(ops.begin(), ops.begin() + static_cast<long>(before));
-                             std::vector<std::string> names;
-                             for (const auto& op : ops) names.push_back(op["Operation"].asString());
-                             EXPECT_EQ(names,
-                                       (std::vector<std::string>{
-                                           "AddIncome", "UpdateRecurringIncome", "AddIncome", "UpdateRecurringIncome",
-                                           "AddTransfer", "UpdateRecurringTransfer", "AddTransfer",
-                                           "UpdateRecurringTransfer", "AddExpense", "UpdateRecurringExpense",
-                                           "AddExpense", "UpdateRecurringExpense", "AddBill", "UpdateRecurringBill"}));
-                             ASSERT_EQ(ops.size(), 14u);
-                             EXPECT_EQ(ops[8]["expenseDateString"], fnd::Value("2026-02-01"));
-                             EXPECT_EQ(ops[9]["nextGenDate"], fnd::Value("2026-03-01"));
-                             EXPECT_EQ(ops[12]["dueDate"], fnd::Value("2026-04-01"));
-                         }},
-                        [] {});
+    expectReceivedAlike(
+        {[&] {
+             bank = account("Bank");
+             savings = account("Savings");
+             sub = subCategory("Rent");
+             ASSERT_GT(RecurringExpenseSync::addRecurringExpense(sub, "700", homeCurrency(), "700", 0, "2026-02-01", "",
+                                                                 false, bank, 0),
+                       0);
+             ASSERT_GT(RecurringIncomeSync::addRecurringIncome("Pay", "1500", homeCurrency(), "1500", "2026-02-14", "",
+                                                               false, 10, "", bank),
+                       0);
+             ASSERT_GT(RecurringTransferSync::addRecurringTransfer("Save", bank, savings, "50", homeCurrency(), "50", 6,
+                                                                   "2026-02-20", "", false),
+                       0);
+             ASSERT_GT(RecurringBillSync::addRecurringBill(0, "45", homeCurrency(), "45", "2026-03-01", "", false, 0, 0,
+                                                           catOf(sub), sub, bank, ""),
+                       0);
+         },
+         [&] {
+             const std::size_t before = outbox().size();
+             EXPECT_EQ(DailyTasks::autoGenerateEntries(), DailyTasks::Generation::Generated);
+             auto ops = outbox();
+             ops.erase(ops.begin(), ops.begin() + static_cast<long>(before));
+             std::vector<std::string> names;
+             for (const auto& op : ops) names.push_back(op["Operation"].asString());
+             EXPECT_EQ(names, (std::vector<std::string>{
+                                  "AddIncome", "UpdateRecurringIncome", "AddIncome", "UpdateRecurringIncome",
+                                  "AddTransfer", "UpdateRecurringTransfer", "AddTransfer", "UpdateRecurringTransfer",
+                                  "AddExpense", "UpdateRecurringExpense", "AddExpense", "UpdateRecurringExpense",
+                                  "AddBill", "UpdateRecurringBill"}));
+             ASSERT_EQ(ops.size(), 14u);
+             EXPECT_EQ(ops[8]["expenseDateString"], fnd::Value("2026-02-01"));
+             EXPECT_EQ(ops[9]["nextGenDate"], fnd::Value("2026-03-01"));
+             EXPECT_EQ(ops[12]["dueDate"], fnd::Value("2026-04-01"));
+         }},
+        [] {});
     // Device B holds A's definitions and entries; its own generation owes none of them.
     const std::string before = value(
         "SELECT (SELECT count(*) FROM Income) || (SELECT count(*) FROM Transfer) || (SELECT count(*) FROM Expense) || "

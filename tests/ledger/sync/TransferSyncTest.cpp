@@ -16,7 +16,7 @@ namespace {
 
 using namespace synctest;
 
-std::string home() { return BVAppSettings::getNativeCurrency(); }
+std::string nativeCurrency() { return BVAppSettings::getNativeCurrency(); }
 
 Transfer transferWithKey(int key, int from = 0, int to = 0, int billKey = 0) {
     Transfer transfer;
@@ -103,20 +103,21 @@ TEST_F(TransferSyncTest, ATransferThatPaysABillMarksItOnEveryDevice) {
     int checking = 0, savings = 0, bill = 0, transfer = 0;
     expectReceivedAlike(
         {[&] {
-             checking = AccountSync::addAccount("Checking", "Bank", "", home(), 1000, "2026-11-01", true);
-             savings = AccountSync::addAccount("Savings", "Bank", "", home(), 10, "2026-11-01", true);
-             bill = BillSync::addBill(savings, 250, home(), "250", 0, "2026-12-15", 1, 0, 0, checking, "", true);
+             checking = AccountSync::addAccount("Checking", "Bank", "", nativeCurrency(), 1000, "2026-11-01", true);
+             savings = AccountSync::addAccount("Savings", "Bank", "", nativeCurrency(), 10, "2026-11-01", true);
+             bill =
+                 BillSync::addBill(savings, 250, nativeCurrency(), "250", 0, "2026-12-15", 1, 0, 0, checking, "", true);
              ASSERT_GT(bill, 0);
          },
          [&] {
              Bill paying = *BillSync::getBillWithDeviceIdKey(WriteRules::thisDeviceIdKey(), bill);
-             transfer = TransferSync::addTransfer("2026-12-14", checking, savings, "250", home(), "250", 0, "Bob's",
-                                                  &paying, true);
+             transfer = TransferSync::addTransfer("2026-12-14", checking, savings, "250", nativeCurrency(), "250", 0,
+                                                  "Bob's", &paying, true);
              EXPECT_EQ(billState(bill), "Y|" + std::to_string(transfer));
          },
          [&] {
              ASSERT_TRUE(TransferSync::updateTransfer(transferWithKey(transfer, checking, savings), "2026-12-13",
-                                                      savings, checking, "20", home(), "20", "back"));
+                                                      savings, checking, "20", nativeCurrency(), "20", "back"));
              EXPECT_EQ(billState(bill), "Y|" + std::to_string(transfer)) << "a change keeps the bill paid";
          },
          [&] {
@@ -124,8 +125,8 @@ TEST_F(TransferSyncTest, ATransferThatPaysABillMarksItOnEveryDevice) {
              EXPECT_EQ(billState(bill), "N|0");
          }},
         [] {
-            AccountSync::addAccount("B's own", "Cash", "", home(), 5, "2026-12-01", true);
-            BillSync::addBill(0, 1, home(), "1", 0, "2026-12-20", 0, 0, 0, 0, "B's own bill", true);
+            AccountSync::addAccount("B's own", "Cash", "", nativeCurrency(), 5, "2026-12-01", true);
+            BillSync::addBill(0, 1, nativeCurrency(), "1", 0, "2026-12-20", 0, 0, 0, 0, "B's own bill", true);
         });
     // On device B now: A's bill is there again, unpaid.
     const int billOnB = BillSync::getBillKeyWithDeviceId("DEVICE-A", bill);
@@ -138,13 +139,15 @@ TEST_F(TransferSyncTest, PayingAndUnpayingABillRebuildsTheReminders) {
     run("UPDATE Settings SET showBillBadge = 'Y';");
     const int from = account("USD");
     const int to = account("USD");
-    const int bill = BillSync::addBill(to, 30, home(), "30", 0, "2026-12-13", 1, 0, 0, from, "", true);
+    const int bill = BillSync::addBill(to, 30, nativeCurrency(), "30", 0, "2026-12-13", 1, 0, 0, from, "", true);
     EXPECT_EQ(hooks.badges, std::vector<int>{1});
 
     Bill paying;
     paying.key = bill;
-    const int paid = TransferSync::addTransfer("2026-12-13", from, to, "30", home(), "30", 0, "", &paying, true);
-    const int plain = TransferSync::addTransfer("2026-12-13", from, to, "5", home(), "5", 0, "", nullptr, true);
+    const int paid =
+        TransferSync::addTransfer("2026-12-13", from, to, "30", nativeCurrency(), "30", 0, "", &paying, true);
+    const int plain =
+        TransferSync::addTransfer("2026-12-13", from, to, "5", nativeCurrency(), "5", 0, "", nullptr, true);
     EXPECT_EQ(hooks.badges, (std::vector<int>{1, 0})) << "a transfer without a bill leaves the reminders alone";
     ASSERT_TRUE(TransferSync::deleteTransfer(transferWithKey(plain, from, to)));
     ASSERT_TRUE(TransferSync::deleteTransfer(transferWithKey(paid, from, to, bill)));
@@ -155,10 +158,10 @@ TEST_F(TransferSyncTest, OnlyAnAddedTransferRefreshesTheHomeScreen) {
     RecordedHooks hooks;
     const int from = account("USD");
     const int to = account("USD");
-    const int key = TransferSync::addTransfer("2026-12-13", from, to, "5", home(), "5", 0, "", nullptr, true);
-    EXPECT_GT(TransferSync::addTransfer("2026-12-13", from, to, "5", home(), "5", 0, "", nullptr, false), 0);
-    ASSERT_TRUE(
-        TransferSync::updateTransfer(transferWithKey(key, from, to), "2026-12-13", to, from, "6", home(), "6", ""));
+    const int key = TransferSync::addTransfer("2026-12-13", from, to, "5", nativeCurrency(), "5", 0, "", nullptr, true);
+    EXPECT_GT(TransferSync::addTransfer("2026-12-13", from, to, "5", nativeCurrency(), "5", 0, "", nullptr, false), 0);
+    ASSERT_TRUE(TransferSync::updateTransfer(transferWithKey(key, from, to), "2026-12-13", to, from, "6",
+                                             nativeCurrency(), "6", ""));
     ASSERT_TRUE(TransferSync::deleteTransfer(transferWithKey(key, to, from)));
     EXPECT_EQ(hooks.sections, std::vector<int>{HomeSectionAccounts});
 }
@@ -168,7 +171,7 @@ TEST_F(TransferSyncTest, AReceivedOldTransferMovesTheStoredBalances) {
     run("UPDATE Settings SET showBillBadge = 'Y';");
     const int from = account("USD", 200);
     const int to = account("USD", 10);
-    const int bill = BillSync::addBill(to, 50, home(), "50", 0, "2026-12-13", 1, 0, 0, from, "", true);
+    const int bill = BillSync::addBill(to, 50, nativeCurrency(), "50", 0, "2026-12-13", 1, 0, 0, from, "", true);
     expectBalancesAgreeWithRecomputation();
 
     SyncOperation op("PerformTransfer");
@@ -201,8 +204,10 @@ TEST_F(TransferSyncTest, AmountsThatAreNotFiniteNumbersAreRefused) {
     int seq = 1;
     for (const char* text : {"abc", "nan", "-inf", "1e999", ""}) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(TransferSync::addTransfer("2026-12-13", from, to, text, home(), "5", 0, "", nullptr, true), 0);
-        EXPECT_EQ(TransferSync::addTransfer("2026-12-13", from, to, "5", home(), text, 0, "", nullptr, true), 0);
+        EXPECT_EQ(TransferSync::addTransfer("2026-12-13", from, to, text, nativeCurrency(), "5", 0, "", nullptr, true),
+                  0);
+        EXPECT_EQ(TransferSync::addTransfer("2026-12-13", from, to, "5", nativeCurrency(), text, 0, "", nullptr, true),
+                  0);
         SyncOperation op("AddTransfer", kRemote, seq);
         op.setText("transferDate", "2026-12-13").setText("amount", text).setText("currencyAmount", "5");
         SyncOperation old("PerformTransfer");

@@ -15,7 +15,7 @@ namespace budgettest {
 
 namespace {
 
-void run(const std::string& sql) { ASSERT_TRUE(Utilities::runSql(sql, "test")) << sql; }
+void runBudgetSql(const std::string& sql) { ASSERT_TRUE(Utilities::runSql(sql, "test")) << sql; }
 
 void forgetFigures() {
     BudgetAmountCache::invalidateAll();
@@ -29,21 +29,22 @@ std::string value(const std::string& sql) { return Utilities::getSingleValueFrom
 void emptyBudgets() {
     for (const char* table : {"SubCategory", "Category", "BudgetSettings", "BudgetHistory", "BudgetFuture", "Budget",
                               "Expense", "RecurringExpense", "Bill", "RecurringBill"})
-        run(fnd::sql("DELETE FROM %@;", fnd::SqlFragment(table)));
-    run("UPDATE Settings SET currency = 'USD', locale = 'en_US', showAmountInNumbers = 'N', initialBudget = 0, "
+        runBudgetSql(fnd::sql("DELETE FROM %@;", fnd::SqlFragment(table)));
+    runBudgetSql(
+        "UPDATE Settings SET currency = 'USD', locale = 'en_US', showAmountInNumbers = 'N', initialBudget = 0, "
         "monthlyCycleStart = 1;");
     BVAppSettings::initCurrency();
     forgetFigures();
 }
 
 int category(const std::string& name, int seqNum) {
-    run(fnd::sql("INSERT INTO Category (name, icon, deleteOK, seqNum) VALUES (%@, 'Lunch.png', 'Y', %d);", name,
-                 seqNum));
+    runBudgetSql(fnd::sql("INSERT INTO Category (name, icon, deleteOK, seqNum) VALUES (%@, 'Lunch.png', 'Y', %d);",
+                          name, seqNum));
     return std::stoi(value("SELECT max(key) FROM Category;"));
 }
 
 int subCategory(int catKey, const std::string& name, int seqNum, const std::string& icon) {
-    run(
+    runBudgetSql(
         fnd::sql("INSERT INTO SubCategory (catKey, name, icon, deleteOK, seqNum, expenseType) "
                  "VALUES (%d, %@, %@, 'Y', %d, 1);",
                  catKey, name, icon, seqNum));
@@ -63,7 +64,7 @@ void override(int catKey, int subCatKey, int cycle, const std::string& start, co
 
 void closedPeriod(int catKey, int subCatKey, const std::string& start, const std::string& end,
                   const std::string& amount, const std::string& rolloverBalance) {
-    run(
+    runBudgetSql(
         fnd::sql("INSERT INTO BudgetHistory (catKey, subCatKey, startDate, endDate, amount, rolloverBalance) "
                  "VALUES (%d, %d, %@, %@, %@, %@);",
                  catKey, subCatKey, start, end, amount, rolloverBalance));
@@ -71,7 +72,8 @@ void closedPeriod(int catKey, int subCatKey, const std::string& start, const std
 }
 
 void expense(int catKey, int subCatKey, double amount, const std::string& date) {
-    run(fnd::sql("INSERT INTO Expense (date, catKey, subCatKey, amount, isDetailEntry) VALUES (%@, %d, %d, %.2f, 'Y');",
+    runBudgetSql(
+        fnd::sql("INSERT INTO Expense (date, catKey, subCatKey, amount, isDetailEntry) VALUES (%@, %d, %d, %.2f, 'Y');",
                  date, catKey, subCatKey, amount));
     forgetFigures();
 }

@@ -12,14 +12,14 @@ namespace {
 
 using namespace entrytest;
 
-constexpr int kFood = 900, kLunch = 901, kCar = 910, kFuel = 911;
+constexpr int kFoodKey = 900, kLunchKey = 901, kCarKey = 910, kFuelKey = 911;
 
 class ExpenseListViewControllerTest : public testenv::ScreenFixture {
 protected:
     void SetUp() override {
         ScreenFixture::SetUp();
-        addCategory(kFood, "Food", 0, kLunch, "Lunch");
-        addCategory(kCar, "Car", 1, kFuel, "Fuel");
+        addCategory(kFoodKey, "Food", 0, kLunchKey, "Lunch");
+        addCategory(kCarKey, "Car", 1, kFuelKey, "Fuel");
     }
     std::shared_ptr<ExpenseListViewController> open(int expenseKey, int subCatKey = 0, std::string start = "",
                                                     std::string end = "") {
@@ -44,7 +44,7 @@ protected:
             "INSERT INTO Expense (date, catKey, subCatKey, amount, isDetailEntry) VALUES ('2026-10-01', 900, 901, 0, "
             "'N');");
         const int master = std::stoi(value("SELECT max(key) FROM Expense;"));
-        for (const auto& day : days) addExpense(day, kFood, kLunch, amount, "part " + day, master);
+        for (const auto& day : days) addExpense(day, kFoodKey, kLunchKey, amount, "part " + day, master);
         return master;
     }
     std::shared_ptr<ui::NavigationController> nav;
@@ -54,7 +54,7 @@ TEST_P(ExpenseListViewControllerTest, ThePartsOfASplitInDateOrderWithTheirTotal)
     const int master = split({"2026-12-01", "2026-10-01", "2026-11-01"}, 10);
     split({"2026-10-05"}, 99);  // another expense's part
     exec(fnd::sql("UPDATE Expense SET catKey = 910, subCatKey = 911 WHERE date = '2026-11-01';"));
-    auto screen = open(master, kLunch, "2026-01-01", "2026-12-31");  // the key wins over the range
+    auto screen = open(master, kLunchKey, "2026-01-01", "2026-12-31");  // the key wins over the range
     EXPECT_EQ(notes(*screen), (std::vector<std::string>{"part 2026-10-01", "part 2026-11-01", "part 2026-12-01"}));
     EXPECT_EQ(screen->titleView()->label()->text(), "Split Expense");
     EXPECT_EQ(screen->titleView()->label2()->text(), "$30.00");
@@ -67,13 +67,13 @@ TEST_P(ExpenseListViewControllerTest, ThePartsOfASplitInDateOrderWithTheirTotal)
 }
 
 TEST_P(ExpenseListViewControllerTest, ASubcategoryBetweenTwoDaysBothIncluded) {
-    addExpense("2026-11-30", kFood, kLunch, 1, "before");
-    addExpense("2026-12-01", kFood, kLunch, 2, "first");
-    addExpense("2026-12-01", kCar, kFuel, 4, "other subcategory");
-    addExpense("2026-12-01", 999, kLunch, 8, "no category");
-    addExpense("2026-12-02", kFood, kLunch, 16, "after");
+    addExpense("2026-11-30", kFoodKey, kLunchKey, 1, "before");
+    addExpense("2026-12-01", kFoodKey, kLunchKey, 2, "first");
+    addExpense("2026-12-01", kCarKey, kFuelKey, 4, "other subcategory");
+    addExpense("2026-12-01", 999, kLunchKey, 8, "no category");
+    addExpense("2026-12-02", kFoodKey, kLunchKey, 16, "after");
     split({"2026-12-01"}, 32);
-    auto screen = open(0, kLunch, "2026-12-01", "2026-12-01");
+    auto screen = open(0, kLunchKey, "2026-12-01", "2026-12-01");
     EXPECT_EQ(notes(*screen), (std::vector<std::string>{"first", "part 2026-12-01"}))
         << "detail rows only, whose category exists";
     EXPECT_EQ(screen->titleView()->label2()->text(), "$34.00");

@@ -9,7 +9,7 @@
 
 namespace {
 
-class Opener : public ui::ViewController {
+class NameOpener : public ui::ViewController {
 public:
     ChildScreenHost children{*this};
 };
@@ -30,11 +30,11 @@ protected:
     }
     void SetUp() override {
         ScreenFixture::SetUp();
-        opener = std::make_shared<Opener>();
+        opener = std::make_shared<NameOpener>();
         nav = ui::NavigationController::withRoot(opener);
         show(nav);
     }
-    std::shared_ptr<Opener> opener;
+    std::shared_ptr<NameOpener> opener;
     std::shared_ptr<ui::NavigationController> nav;
     entrytest::Answers answers;
 };

@@ -24,7 +24,7 @@ using namespace entrytest;
 
 constexpr int kKids = 900, kLunch = 901;
 
-fnd::Date day(int y, int m, int dd) { return {testenv::localTime(y, m, dd, 12)}; }
+fnd::Date noonOf(int y, int m, int dd) { return {testenv::localTime(y, m, dd, 12)}; }
 
 class RecurringExpenseViewControllerTest : public testenv::ScreenFixture {
 protected:
@@ -87,7 +87,7 @@ TEST_P(RecurringExpenseViewControllerTest, EachCheckStopsTheSaveWithItsMessageIn
         {[&] { pickCategory(); }, "Amount needs to be > 0"},
         {[&] { enterAmount("-5.00"); }, "Next expense date required"},
         {[&] {
-             pickDates(day(2026, 12, 14), day(2027, 1, 14), true);
+             pickDates(noonOf(2026, 12, 14), noonOf(2027, 1, 14), true);
              form->childControllerDone(*form, false, "PayFrom", euroAccount, "Euro");
          },
          "Currency does not match account"},
@@ -117,7 +117,7 @@ TEST_P(RecurringExpenseViewControllerTest, ANewDefinitionGeneratingNowWritesItsE
     open();
     pickCategory();
     enterAmount("25.00");
-    pickDates(day(2026, 12, 14), day(2027, 3, 14), true);
+    pickDates(noonOf(2026, 12, 14), noonOf(2027, 3, 14), true);
     ASSERT_TRUE(d.tap("Save"));
     EXPECT_FALSE(formShown());
     const RecurringExpense r = stored();
@@ -141,7 +141,7 @@ TEST_P(RecurringExpenseViewControllerTest, AGenerateNowSeriesIsWrittenWholeOrNot
     pickCategory();
     enterAmount("25.00");
     form->childControllerDone(*form, false, "PayFrom", account, "Bank");
-    pickDates(day(2026, 12, 14), day(2027, 3, 14), true);
+    pickDates(noonOf(2026, 12, 14), noonOf(2027, 3, 14), true);
     ASSERT_TRUE(d.tap("Save"));
     EXPECT_TRUE(formShown());
     EXPECT_EQ(d.text("messageLabel"), "Couldn't save the recurring expense: nothing was saved");
@@ -176,13 +176,13 @@ TEST_P(RecurringExpenseViewControllerTest, SwitchingGenerateNowOffLeavesNoDuplic
     pickCategory();
     enterAmount("10.00");
     pickFrequency(6);
-    pickDates(day(2026, 12, 1), day(2027, 1, 26), true);
+    pickDates(noonOf(2026, 12, 1), noonOf(2027, 1, 26), true);
     ASSERT_TRUE(d.tap("Save"));
     ASSERT_EQ(generated().size(), 9u);
 
     open(stored());
     EXPECT_EQ(d.text("nextExpenseDateField"), "Dec 1, 2026");
-    pickDates(day(2026, 12, 1), day(2027, 1, 26), false);
+    pickDates(noonOf(2026, 12, 1), noonOf(2027, 1, 26), false);
     ASSERT_TRUE(d.tap("Save"));
     EXPECT_EQ(stored().nextGenDate, "2026-12-15");
     EXPECT_FALSE(stored().generateNow);
@@ -203,7 +203,7 @@ TEST_P(RecurringExpenseViewControllerTest, EditingRegeneratesOnlyLaterDatesAndDe
     open();
     pickCategory();
     enterAmount("10.00");
-    pickDates(day(2026, 11, 20), day(2027, 2, 20), true);
+    pickDates(noonOf(2026, 11, 20), noonOf(2027, 2, 20), true);
     ASSERT_TRUE(d.tap("Save"));
     open(stored());
     EXPECT_EQ(d.text("recurringTextField"), "Every month");
@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(EveryDevice, RecurringExpenseViewControllerTest, testen
 class RecurringExpenseSpanTest : public RecurringExpenseViewControllerTest {};
 
 TEST_P(RecurringExpenseSpanTest, EachFrequencyStopsAtItsDayLimit) {
-    const fnd::Date start = day(2026, 12, 14);
+    const fnd::Date start = noonOf(2026, 12, 14);
     for (int code = 0; code < RecurringSchedule::kFrequencyCount; ++code) {
         const int limit = RecurringSchedule::recurringDayLimits[static_cast<std::size_t>(code)];
         SCOPED_TRACE(code);

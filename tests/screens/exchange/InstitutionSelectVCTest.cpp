@@ -14,9 +14,9 @@ namespace {
 
 using banktest::LoopbackBank;
 
-constexpr const char* kDirectory = R"([{"name":"Zephyr Credit Union","subTitle":"Denver","guid":"z-1"},)"
-                                   R"({"name":"ACME BANK","subTitle":"Springfield","guid":"a-1"},)"
-                                   R"({"name":"Émile Savings","subTitle":"Lyon","guid":"e-1"}])";
+constexpr const char* kSelectDirectory = R"([{"name":"Zephyr Credit Union","subTitle":"Denver","guid":"z-1"},)"
+                                         R"({"name":"ACME BANK","subTitle":"Springfield","guid":"a-1"},)"
+                                         R"({"name":"Émile Savings","subTitle":"Lyon","guid":"e-1"}])";
 
 struct Answer : ChildViewControllerDelegate {
     std::string name, guid;
@@ -31,7 +31,7 @@ class InstitutionSelectVCTest : public testenv::ScreenFixture {
 protected:
     void SetUp() override {
         ScreenFixture::SetUp();
-        bank.setDirectory(kDirectory);
+        bank.setDirectory(kSelectDirectory);
     }
     void TearDown() override {
         FIFetch::waitUntilIdle();
