@@ -10,7 +10,8 @@ import assert from 'node:assert/strict';
 
 import { everyDevice, requireApp, sqlcipher } from './lib/app.mjs';
 import {
-  barButton, byLabel, byOutlet, byText, goHome, launchBrowser, requireBrowser, screenshot,
+  barButton, byLabel, byOutlet, byText, goHome, gone, launchBrowser, navbarWith, requireBrowser, rowWith, screenshot,
+  settled,
 } from './lib/browser.mjs';
 
 const playwright = requireBrowser();
@@ -34,8 +35,6 @@ const LEDGER = `
   INSERT INTO Currency (code, name, locale, exchangeRate) VALUES ('USD', 'United States Dollar (USD)', 'en_US', '1.0');
   INSERT INTO Currency (code, name, locale) VALUES ('EUR', 'Euro (EUR)', 'fr_FR');`;
 
-const navbarWith = (page, title) => page.locator('[data-kind="navbar"]', { hasText: title }).first();
-const row = (page, text) => page.locator('[data-kind="cell"]').filter({ hasText: text }).last();
 const expectText = (page, outlet, text) =>
   page.waitForFunction(({ o, x }) => {
     const el = [...document.querySelectorAll(`[data-outlet="${o}"]`)].pop();
@@ -55,19 +54,19 @@ async function fillInEuros(page, device, name, type) {
   await byLabel(page, 'Pick currency').click();
   await navbarWith(page, 'Select Currency').waitFor();
   await screenshot(page, `account-currency-${device}-list`);
-  await row(page, 'Euro (EUR)').click();
+  await rowWith(page, 'Euro (EUR)').click();
   await expectText(page, 'currency', 'EUR');
   await expectText(page, 'currencyTextField', 'EUR');
   await byLabel(page, 'Enter amount').click();
   await byOutlet(page, 'displayField').waitFor();
   await byOutlet(page, 'ac').click();
   for (const key of ['one', 'zero', 'zero']) await byOutlet(page, key).click();
-  await barButton(page, 'Save').last().click();
-  await byOutlet(page, 'displayField').waitFor({ state: 'detached' });
+  await barButton(page, 'Save').click();
+  await gone(byOutlet(page, 'displayField'));
   await expectText(page, 'balance', '100');
   await screenshot(page, `account-currency-${device}-${type.toLowerCase()}`);
-  await barButton(page, 'Save').last().click();
-  await navbarWith(page, 'Add Account').waitFor({ state: 'detached' });
+  await barButton(page, 'Save').click();
+  await gone(navbarWith(page, 'Add Account'));
 }
 
 function storedCurrency(documents, name) {
@@ -85,13 +84,14 @@ async function openFromHome(page, device, label) {
 async function fromTheAccountsScreen(page, device, documents) {
   await openFromHome(page, device, 'Accounts');
   await navbarWith(page, 'Accounts').waitFor();
-  await barButton(page, '+').last().click();
+  await barButton(page, '+').click();
   await fillInEuros(page, device, "Livret d'épargne", 'Épargne');
   await navbarWith(page, 'Accounts').waitFor();
-  const shown = row(page, "Livret d'épargne");
-  if (!(await shown.isVisible())) await byLabel(page, 'Épargne').click();  // a closed section opens
-  await shown.waitFor();
-  const text = await shown.textContent();
+  const account = rowWith(page, "Livret d'épargne");
+  await settled(page);
+  if (!(await account.isVisible())) await byLabel(page, 'Épargne').click();  // a closed section opens
+  await account.waitFor();
+  const text = await account.textContent();
   assert.match(text, /100,00\s€/, `the balance in euros: ${text}`);
   assert.match(text, /\$125\.00/, `the value in dollars: ${text}`);
   assert.equal(storedCurrency(documents, "Livret d'épargne"), 'EUR|1.250000');
@@ -100,14 +100,14 @@ async function fromTheAccountsScreen(page, device, documents) {
 
 async function fromTheAccountPicker(page, device, documents) {
   await openFromHome(page, device, 'Expenses');
-  await barButton(page, '+').last().click();
+  await barButton(page, '+').click();
   await navbarWith(page, 'Add Expense').waitFor();
   await byLabel(page, 'Pick account').click();
   await navbarWith(page, 'Select Account').waitFor();
-  await barButton(page, '+').last().click();
+  await barButton(page, '+').click();
   await fillInEuros(page, device, 'Compte joint Zoë', 'Courant');
   await navbarWith(page, 'Select Account').waitFor();
-  const shown = row(page, 'Compte joint Zoë');
+  const shown = rowWith(page, 'Compte joint Zoë');
   await shown.waitFor();
   assert.match(await shown.textContent(), /100,00\s€/);
   assert.equal(storedCurrency(documents, 'Compte joint Zoë'), 'EUR|1.250000');

@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 
 import { everyDevice, requireApp, sqlcipher } from './lib/app.mjs';
 import {
-  artifacts, barButton, byLabel, byOutlet, byText, launchBrowser, requireBrowser, screenshot,
+  artifacts, barButton, byLabel, byOutlet, byText, gone, launchBrowser, requireBrowser, rowWith, screenshot,
 } from './lib/browser.mjs';
 import { navbar, openFromHome } from './lib/person.mjs';
 
@@ -30,7 +30,6 @@ const monthCaption = (() => {
   const d = new Date();
   return `${d.toLocaleString('en-US', { month: 'short' })} ${d.getFullYear()}`;
 })();
-const row = (page, text) => page.locator('[data-kind="cell"]', { hasText: text }).last();
 const amountField = (page) => byOutlet(page, 'currencyAmount');
 const expectAmount = (page, text) =>
   page.waitForFunction((x) => [...document.querySelectorAll('[data-outlet="currencyAmount"]')].pop()?.value === x, text);
@@ -90,79 +89,79 @@ async function padAmount(page, keys, expected) {
   assert.doesNotMatch(await byOutlet(page, 'displayField').textContent(), /999/, 'the pad opened on a typed amount');
   await byOutlet(page, 'ac').click();
   for (const k of keys) await byOutlet(page, k).click();
-  await barButton(page, 'Save').last().click();
-  await byOutlet(page, 'displayField').waitFor({ state: 'detached' });
+  await barButton(page, 'Save').click();
+  await gone(byOutlet(page, 'displayField'));
   await expectAmount(page, expected);
 }
 
 async function keepProposedDates(page, label) {
   await byLabel(page, label).click();
   await byText(page, 'Start').waitFor();
-  await barButton(page, 'Save').last().click();
-  await byText(page, 'Start').waitFor({ state: 'detached' });
+  await barButton(page, 'Save').click();
+  await gone(byText(page, 'Start'));
 }
 
 async function pickCategory(page) {
   await byLabel(page, 'Pick category').click();
-  await row(page, 'Household').click();
-  await row(page, 'Groceries').click();
+  await rowWith(page, 'Household').click();
+  await rowWith(page, 'Groceries').click();
 }
 
 const FORMS = [
   ['expense', async (page) => {
     await openTile(page, 'Expenses', monthCaption);
-    await barButton(page, '+').last().click();
+    await barButton(page, '+').click();
     await navbar(page, 'Add Expense').waitFor();
     await pickCategory(page);
     await attackAmount(page, 'expense');
     await padAmount(page, ['two', 'five'], '25');
-    await barButton(page, 'Save').last().click();
+    await barButton(page, 'Save').click();
     await navbar(page, monthCaption).filter({ hasText: '$25.00' }).waitFor();
   }],
   ['income', async (page) => {
     await openTile(page, 'Income', monthCaption);
-    await barButton(page, '+').last().click();
+    await barButton(page, '+').click();
     await navbar(page, 'Add Income').waitFor();
     await byOutlet(page, 'name').fill('Salary');
     await attackAmount(page, 'income');
     await padAmount(page, ['one', 'two', 'zero', 'zero'], '1200');
-    await barButton(page, 'Save').last().click();
+    await barButton(page, 'Save').click();
     await navbar(page, monthCaption).filter({ hasText: '$1,200.00' }).waitFor();
   }],
   ['recurring income', async (page) => {
     await openTile(page, 'Income', monthCaption);
     await byLabel(page, 'Recurring').click();
     await navbar(page, 'Recurring Income').waitFor();
-    await barButton(page, '+').last().click();
+    await barButton(page, '+').click();
     await navbar(page, 'Add Recurring Income').waitFor();
     await byOutlet(page, 'name').fill('Rent in');
     await attackAmount(page, 'recurring income');
     await padAmount(page, ['three', 'zero', 'zero'], '300');
     await keepProposedDates(page, 'Pick dates');
-    await barButton(page, 'Save').last().click();
-    await row(page, 'Rent in').waitFor();
+    await barButton(page, 'Save').click();
+    await rowWith(page, 'Rent in').waitFor();
   }],
   ['recurring expense', async (page) => {
     await openTile(page, 'Expenses', monthCaption);
     await byLabel(page, 'Recurring').click();
     await navbar(page, 'Recurring Expenses').waitFor();
-    await barButton(page, '+').last().click();
+    await barButton(page, '+').click();
     await navbar(page, 'Recurring Expense').waitFor();
     await pickCategory(page);
     await attackAmount(page, 'recurring expense');
     await padAmount(page, ['four', 'zero'], '40');
     await keepProposedDates(page, 'Pick dates');
-    await barButton(page, 'Save').last().click();
-    await row(page, 'Household - Groceries').filter({ hasText: '$40.00' }).waitFor();
+    await barButton(page, 'Save').click();
+    await rowWith(page, 'Household - Groceries').filter({ hasText: '$40.00' }).waitFor();
   }],
   ['transfer', async (page) => {
     await openTile(page, 'Accounts', 'Accounts');
     await byLabel(page, 'Transfer').click();
     await byOutlet(page, 'doTransferButton').waitFor();
     await byLabel(page, 'Pick from account').click();
-    await row(page, 'Checking').click();
+    await rowWith(page, 'Checking').click();
     await byLabel(page, 'Pick to account').click();
-    await row(page, 'Savings').click();
+    await rowWith(page, 'Savings').click();
     await attackAmount(page, 'transfer');
     await padAmount(page, ['one', 'zero', 'zero'], '100');
     await byOutlet(page, 'doTransferButton').click();
@@ -173,32 +172,32 @@ const FORMS = [
     await openTile(page, 'Accounts', 'Accounts');
     await byLabel(page, 'Recurring Transfers').click();
     await navbar(page, 'Recurring Transfer').waitFor();
-    await barButton(page, '+').last().click();
+    await barButton(page, '+').click();
     await byLabel(page, 'Pick from account').waitFor();
     await byOutlet(page, 'name').fill('Savings plan');
     await byLabel(page, 'Pick from account').click();
-    await row(page, 'Checking').click();
+    await rowWith(page, 'Checking').click();
     await byLabel(page, 'Pick to account').click();
-    await row(page, 'Savings').click();
+    await rowWith(page, 'Savings').click();
     await attackAmount(page, 'recurring transfer');
     await padAmount(page, ['five', 'zero'], '50');
     await keepProposedDates(page, 'Pick dates');
-    await barButton(page, 'Save').last().click();
-    await row(page, 'Savings plan').waitFor();
+    await barButton(page, 'Save').click();
+    await rowWith(page, 'Savings plan').waitFor();
   }],
   ['bill', async (page) => {
     await openTile(page, 'Bills', monthCaption);
-    await barButton(page, '+').last().click();
+    await barButton(page, '+').click();
     await navbar(page, 'Add Bill').waitFor();
     await byLabel(page, 'Pick payee or account').click();
-    await row(page, 'Power').click();
+    await rowWith(page, 'Power').click();
     await attackAmount(page, 'bill');
     await padAmount(page, ['six', 'zero'], '60');
     await byLabel(page, 'Pick due date').click();
     await navbar(page, 'Pick Date').waitFor();
-    await barButton(page, 'Select').last().click();
+    await barButton(page, 'Select').click();
     await navbar(page, 'Add Bill').waitFor();
-    await barButton(page, 'Save').last().click();
+    await barButton(page, 'Save').click();
     await navbar(page, monthCaption).waitFor();
   }],
 ];

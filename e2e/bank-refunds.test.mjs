@@ -10,8 +10,8 @@ import path from 'node:path';
 
 import { brivane, requireApp, sqlcipher } from './lib/app.mjs';
 import {
-  byLabel, byOutlet, byText, eachDevice, launchBrowser, panelButton, requireBrowser, screenshot, startServing,
-  stopServing, waitForNewLedger,
+  answered, backButton, byLabel, byOutlet, byText, eachDevice, gone, launchBrowser, navbarWith, panelButton,
+  requireBrowser, rowWith, screenshot, settled, startServing, stopServing, waitForNewLedger,
 } from './lib/browser.mjs';
 
 const playwright = requireBrowser();
@@ -47,9 +47,7 @@ VERSION:102
 
 const sql = (documents, statement) =>
   execFileSync(sqlcipher, [path.join(documents, 'brivane.db'), statement], { encoding: 'utf8' }).trim();
-const navbarWith = (page, text) => page.locator('[data-kind="navbar"]', { hasText: text }).last();
 // A table row by a text it shows; the row is tapped, not its text, which other labels may cover.
-const row = (page, text) => page.locator('[data-kind="cell"]').filter({ hasText: text }).last();
 
 async function openAccounts(page, device) {
   if (device === 'tablet') await byText(page, 'Accounts').click();
@@ -72,27 +70,27 @@ async function uploadStatement(page, browser, device) {
   await computer.close();
   await panelButton(page, 'OK').click();
   // The alert is gone from the page before the click beside the popover, which would else land on it.
-  await panelButton(page, 'OK').waitFor({ state: 'detached' });
+  await gone(panelButton(page, 'OK'));
   if (device === 'tablet') {
     await page.mouse.click(300, 700);
     await page.locator('[data-kind="popover"]').waitFor({ state: 'detached' });
   } else {
-    await page.locator('.back').last().click();
+    await backButton(page).click();
   }
 }
 
 async function review(page, name, action, category) {
-  await row(page, name).click();
+  await rowWith(page, name).click();
   await byOutlet(page, 'processAsTF').waitFor();
   await byLabel(page, 'Choose Action').click();
-  await row(page, action).click();
+  await rowWith(page, action).click();
   if (category) {
     await byLabel(page, 'Choose Category').click();
-    await row(page, category[0]).click();
-    await row(page, category[1]).click();
+    await rowWith(page, category[0]).click();
+    await rowWith(page, category[1]).click();
   }
   await byOutlet(page, 'processAsTF').waitFor();
-  await page.locator('[data-kind="baritem"]', { hasText: 'Save' }).click();
+  await answered(page).locator('[data-kind="baritem"]', { hasText: 'Save' }).click();
   await byText(page, 'Process').waitFor();
 }
 
@@ -111,7 +109,7 @@ const passed = await eachDevice(browser, ['phone', 'tablet'], 'bank-refunds', as
   app = started(await start(documents, device));
   await page.goto(app.url);
   await openAccounts(page, device);
-  await row(page, 'Checking').filter({ hasText: '$500.00' }).waitFor();
+  await rowWith(page, 'Checking').filter({ hasText: '$500.00' }).waitFor();
 
   // The accounts screen's import, and the statement brought in over Wi-Fi.
   await byLabel(page, 'Import').click();
@@ -132,16 +130,18 @@ const passed = await eachDevice(browser, ['phone', 'tablet'], 'bank-refunds', as
   await byText(page, 'Ready to process: 2').waitFor();
   await byText(page, 'Process').click();
   await panelButton(page, 'OK').waitFor();
-  assert.ok(await page.getByText('2 transactions processed').count() > 0, 'the closing alert counts both');
+  await settled(page);
+  assert.ok(await answered(page).getByText('2 transactions processed').count() > 0, 'the closing alert counts both');
   await screenshot(page, `bank-refunds-${device}-processed`);
   await panelButton(page, 'OK').click();
 
   // Back on the accounts screen: the account stands where the bank says.
-  for (let i = 0; i < 3 && !(await navbarWith(page, 'Accounts').isVisible()); ++i) {
-    await page.locator('.back').last().click();
-    await page.waitForTimeout(300);
+  for (let i = 0; i < 3; ++i) {
+    await settled(page);
+    if (await navbarWith(page, 'Accounts').isVisible()) break;
+    await backButton(page).click();
   }
-  await row(page, 'Checking').filter({ hasText: '$510.00' }).waitFor();
+  await rowWith(page, 'Checking').filter({ hasText: '$510.00' }).waitFor();
   await screenshot(page, `bank-refunds-${device}-balance`);
 
   assert.equal(await stopServing(app.child), 0);

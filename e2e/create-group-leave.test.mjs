@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 
 import { preparedLedger, requireApp } from './lib/app.mjs';
 import {
-  byOutlet, byText, launchBrowser, newDevicePage, panelButton, requireBrowser, screenshot, startServing,
+  backButton, byOutlet, byText, launchBrowser, newDevicePage, panelButton, requireBrowser, screenshot, startServing,
   stopServing,
 } from './lib/browser.mjs';
 import { exactText, openFromMenu } from './lib/person.mjs';
@@ -81,7 +81,7 @@ async function flow(browser, device) {
 
     for (const next of [byOutlet(page, 'joinGroupButton'), byText(page, 'Password Protection')]) {
       const left = Date.now();
-      await page.locator('.back').last().click();
+      await backButton(page).click();
       await next.waitFor({ timeout: ANSWERED_WITHIN });
       const took = Date.now() - left;
       assert.ok(took < ANSWERED_WITHIN, `the step back took ${took} ms`);

@@ -8,7 +8,9 @@ import path from 'node:path';
 import assert from 'node:assert/strict';
 
 import { everyDevice, requireApp } from './lib/app.mjs';
-import { byLabel, byOutlet, byText, launchBrowser, panelButton, requireBrowser, screenshot } from './lib/browser.mjs';
+import {
+  byLabel, byOutlet, byText, launchBrowser, navbarWith, panelButton, requireBrowser, screenshot, settled,
+} from './lib/browser.mjs';
 
 const playwright = requireBrowser();
 requireApp();
@@ -29,7 +31,6 @@ VERSION:102
 </BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>
 `;
 
-const navbarWith = (page, title) => page.locator('[data-kind="navbar"]', { hasText: title }).first();
 
 // Drops one file of that name and text on the screen, as a person drags it from their desktop.
 async function drop(page, name, text) {
@@ -48,6 +49,7 @@ async function handedToTheApp(page, device, documents) {
   // A file of a kind the app does not open changes nothing.
   await drop(page, 'notes.txt', 'hello');
   await page.waitForTimeout(500);
+  await settled(page);
   assert.equal(await panelButton(page, 'OK').count(), 0, 'no alert for a text file');
 
   await drop(page, 'november.ofx', STATEMENT);

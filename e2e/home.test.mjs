@@ -8,7 +8,8 @@ import assert from 'node:assert/strict';
 
 import { everyDevice, requireApp } from './lib/app.mjs';
 import {
-  artifacts, byLabel, byText, colouredPixelsShown, inkedPixels, launchBrowser, requireBrowser, screenshot,
+  answered, artifacts, backButton, byLabel, byText, colouredPixelsShown, inkedPixels, launchBrowser, navbarWith,
+  requireBrowser, screenshot, settled,
 } from './lib/browser.mjs';
 
 const playwright = requireBrowser();
@@ -22,7 +23,6 @@ const LEDGER = `
   INSERT INTO Income (name, date, amount) VALUES ('Salary', date('now', 'localtime', 'start of month'), 1200);
   UPDATE Settings SET initialBudget = 500;`;
 
-const navbarWith = (page, title) => page.locator('[data-kind="navbar"]', { hasText: title }).first();
 // The expense list's title: this month's caption.
 const thisMonth = (() => {
   const d = new Date();
@@ -31,7 +31,7 @@ const thisMonth = (() => {
 
 // A web view's chart: the first element drawn for `outlet`.
 const inkedChart = (page, outlet, chart, canvasId) =>
-  inkedPixels(page.locator(`[data-outlet="${outlet}"]`).first(), chart, canvasId);
+  inkedPixels(answered(page).locator(`[data-outlet="${outlet}"]`).first(), chart, canvasId);
 
 async function homeDraws(page, device) {
   await navbarWith(page, 'Brivane').waitFor();
@@ -57,7 +57,7 @@ async function opens(page, opener, title, back) {
 
 async function phoneFlows(page, device) {
   const backHome = async () => {
-    await page.locator('.back').last().click();
+    await backButton(page).click();
     await page.locator('.back').waitFor({ state: 'detached' });
     await navbarWith(page, 'Brivane').waitFor();
   };
@@ -75,7 +75,7 @@ async function phoneFlows(page, device) {
   await menuShown();
   await page.waitForTimeout(400);
   await screenshot(page, `home-${device}-menu`);
-  const bar = await page.locator('[data-kind="toolbar"]').first().boundingBox();
+  const bar = await answered(page).locator('[data-kind="toolbar"]').first().boundingBox();
   await page.mouse.click((await x()) + 20, bar.y + bar.height / 2);
   for (let i = 0; i < 20 && (await x()) > closedX + 1; ++i) await page.waitForTimeout(100);
   assert.ok((await x()) <= closedX + 1, 'a tap on the home screen closes the menu');
@@ -90,12 +90,13 @@ async function phoneFlows(page, device) {
     await byText(page, row).click();
     await navbarWith(page, title).waitFor();
     if (row === 'Quick Summary') {
-      await page.getByText(/^Week: /).waitFor();
+      await answered(page).getByText(/^Week: /).waitFor();
       await page.waitForTimeout(400);
       await screenshot(page, `home-${device}-summary`);
     }
   }
-  assert.equal(await page.locator('.back').count(), 0, 'Dashboard leaves the home screen on top');
+  await settled(page);
+  assert.equal(await answered(page).locator('.back').count(), 0, 'Dashboard leaves the home screen on top');
 }
 
 async function tabletFlows(page, device) {
@@ -109,13 +110,13 @@ async function tabletFlows(page, device) {
   // person sees it, after each turn to portrait.
   for (const turn of ['first', 'second']) {
     await page.getByText(/Rotate/).click();
-    await page.locator('[data-outlet="gauge"]').first().waitFor();
+    await answered(page).locator('[data-outlet="gauge"]').first().waitFor();
     const gauge = await inkedChart(page, 'gauge', 'gaugeChart', 'gauge');
     assert.ok(gauge.n > 500, `the gauge drew ${gauge.n} pixels`);
     let shown = 0;
     for (let i = 0; i < 30 && shown < 500; ++i) {
       await page.waitForTimeout(100);
-      shown = await colouredPixelsShown(page, page.locator('[data-outlet="gauge"]').first());
+      shown = await colouredPixelsShown(page, answered(page).locator('[data-outlet="gauge"]').first());
     }
     assert.ok(shown >= 500, `the page shows ${shown} coloured pixels of the gauge after the ${turn} turn`);
     await screenshot(page, `home-${device}-portrait-${turn}`);
@@ -125,9 +126,10 @@ async function tabletFlows(page, device) {
 
   // The bar buttons open their screens in popovers, one at a time: a button on the bar that opened
   // the shown popover replaces it, a tap elsewhere closes it.
-  const popover = page.locator('[data-kind="popover"]');
+  const popover = answered(page).locator('[data-kind="popover"]');
   const popoverShows = async (screen) => {
     await popover.locator('[data-kind="navbar"]', { hasText: screen }).waitFor();
+    await settled(page);
     assert.equal(await popover.count(), 1, 'one popover at a time');
   };
   await byLabel(page, 'Quick Summary').click();

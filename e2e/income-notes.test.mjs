@@ -8,7 +8,8 @@ import assert from 'node:assert/strict';
 
 import { everyDevice, requireApp } from './lib/app.mjs';
 import {
-  artifacts, barButton, byLabel, byOutlet, launchBrowser, requireBrowser, screenshot,
+  answered, artifacts, barButton, byLabel, byOutlet, gone, launchBrowser, requireBrowser, rowWith, screenshot,
+  settled,
 } from './lib/browser.mjs';
 import { navbar, openFromHome } from './lib/person.mjs';
 
@@ -19,7 +20,6 @@ const monthCaption = (() => {
   const d = new Date();
   return `${d.toLocaleString('en-US', { month: 'short' })} ${d.getFullYear()}`;
 })();
-const row = (page, text) => page.locator('[data-kind="cell"]', { hasText: text }).last();
 
 // Each note as typed and as the list shows it, all under one description (one section of the list).
 const NAME = 'Remboursements';
@@ -32,23 +32,26 @@ const NOTES = [
 const openIncome = (page, device) => openFromHome(page, device, 'Income', monthCaption);
 
 async function addIncome(page, notes, shown) {
-  await barButton(page, '+').last().click();
+  await barButton(page, '+').click();
   await navbar(page, 'Add Income').waitFor();
   await byOutlet(page, 'name').fill(NAME);
   await byLabel(page, 'Enter amount').click();
   await byOutlet(page, 'displayField').waitFor();
   for (const k of ['one', 'zero']) await byOutlet(page, k).click();
-  await barButton(page, 'Save').last().click();
-  await byOutlet(page, 'displayField').waitFor({ state: 'detached' });
+  await barButton(page, 'Save').click();
+  await gone(byOutlet(page, 'displayField'));
   const field = byOutlet(page, 'notes');
   await field.click();
   await field.pressSequentially(notes);
-  await barButton(page, 'Save').last().click();
-  await row(page, shown).waitFor();
+  await barButton(page, 'Save').click();
+  await rowWith(page, shown).waitFor();
 }
 
 // The texts of the list's rows as the page draws them.
-const rowTexts = (page) => page.locator('[data-kind="cell"]').allTextContents();
+const rowTexts = async (page) => {
+  await settled(page);
+  return answered(page).locator('[data-kind="cell"]').allTextContents();
+};
 
 for (const old of readdirSync(artifacts).filter((f) => f.startsWith('income-notes-'))) rmSync(path.join(artifacts, old));
 const browser = await launchBrowser(playwright);
@@ -57,7 +60,7 @@ const passed = await everyDevice(browser, 'income-notes', 'SELECT 1;', async (pa
   for (const [notes, shown] of NOTES) await addIncome(page, notes, shown);
   // Opened again from the home screen, as when the process used to end here.
   await openIncome(page, device);
-  await row(page, NOTES[0][1]).waitFor();
+  await rowWith(page, NOTES[0][1]).waitFor();
   const texts = (await rowTexts(page)).join('\n');
   for (const [typed, shown] of NOTES) {
     assert.ok(texts.includes(shown), `the list shows "${shown}":\n${texts}`);

@@ -17,7 +17,7 @@ import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
 
 import { requireApp } from './lib/app.mjs';
-import { SKIP, requireBrowser, screenshot } from './lib/browser.mjs';
+import { SKIP, answered, requireBrowser, screenshot, settled } from './lib/browser.mjs';
 import {
   alertButton, back, bar, choose, exactText, field, fieldShows, isTablet, journey, labelled, openFromHome, row, rowShows,
   tapOutside,
@@ -131,7 +131,8 @@ async function processAll(page, shot, count, what) {
   await shot(`ready-${what}`);
   await exactText(page, 'Process').click();
   await alertButton(page, 'OK').waitFor();
-  assert.ok(await page.getByText(`${count} transactions processed`).count() > 0, 'the closing alert counts them');
+  await settled(page);
+  assert.ok(await answered(page).getByText(`${count} transactions processed`).count() > 0, 'the closing alert counts them');
   await alertButton(page, 'OK').click();
 }
 
@@ -223,7 +224,7 @@ async function download(page, device, shot, bank, documents) {
   await enterMaster(page);
   await exactText(page, 'Institutions').waitFor();
   await shot('institutions-empty');
-  await page.locator('[data-kind="baritem"]').filter({ has: page.locator('.sym') }).last().click();
+  await answered(page).locator('[data-kind="baritem"]').filter({ has: page.locator('.sym') }).last().click();
   await exactText(page, 'Direct Connect').waitFor();
   await labelled(page, 'Choose Account').click();
   await choose(page, 'Compte chèque');

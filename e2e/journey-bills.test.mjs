@@ -9,7 +9,7 @@
 import assert from 'node:assert/strict';
 
 import { requireApp } from './lib/app.mjs';
-import { requireBrowser } from './lib/browser.mjs';
+import { answered, gone, requireBrowser, settled } from './lib/browser.mjs';
 import {
   back, bar, choose, exactText, field, fieldShows, goHome, isTablet, journey, labelled, navbar, openFromHome,
   padEnters, pickCategory, row, rowShows, typeInto,
@@ -36,7 +36,7 @@ const LEDGER = `
 // A calendar tile is labelled with its date as month/day/year. While a month slides in, the month
 // before is drawn beside it: the tile is the one left once the slide is over.
 const tile = (page, m, d) => labelled(page, `${m}/${d}/2026`);
-async function settled(page, m, d) {
+async function tileSettled(page, m, d) {
   await page.waitForFunction((label) => document.querySelectorAll(`[aria-label="${label}"]`).length === 1, `${m}/${d}/2026`);
   // ... and has stopped moving.
   let last = null;
@@ -50,7 +50,7 @@ async function settled(page, m, d) {
 
 // Whether the canvas of a tile has pixels of the ring's hue drawn.
 async function ringPixels(page, m, d, [r, g, b]) {
-  return page.locator(`[aria-label="${m}/${d}/2026"] canvas`).last().evaluate((canvas, rgb) => {
+  return answered(page).locator(`[aria-label="${m}/${d}/2026"] canvas`).last().evaluate((canvas, rgb) => {
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     let n = 0;
     for (let i = 0; i < data.length; i += 4) {
@@ -69,7 +69,8 @@ async function ringed(page, m, d, hue, what) {
 
 // Back, or on a tablet's bill form its Cancel, which stands where Back would.
 async function leave(page) {
-  if (await page.locator('.back').count()) await back(page);
+  await settled(page);
+  if (await answered(page).locator('.back').count()) await back(page);
   else await bar(page, 'Cancel').click();
 }
 
@@ -77,15 +78,16 @@ async function calendar(page, device, shot) {
   await openFromHome(page, device, 'Bills');
   await navbar(page, 'Mar 2026').filter({ hasText: '$65.00' }).waitFor();
   await tile(page, 3, 30).waitFor();
-  assert.ok(await page.locator('[data-kind="label"]', { hasText: /^(Sun|Mon)$/ }).count() >= 1, 'the weekdays');
+  await settled(page);
+  assert.ok(await answered(page).locator('[data-kind="label"]', { hasText: /^(Sun|Mon)$/ }).count() >= 1, 'the weekdays');
   await ringed(page, 3, 30, RED, "today's unpaid bill rings it red");
   await shot('calendar');
-  await settled(page, 3, 30);
+  await tileSettled(page, 3, 30);
   await tile(page, 3, 30).click();
   await rowShows(page, ['Stadtwerke', 'Overdue']);
   await field(page, 'nextButton').click();
   await navbar(page, 'Apr 2026').filter({ hasText: '$42.50' }).waitFor();
-  await settled(page, 4, 10);
+  await tileSettled(page, 4, 10);
   await ringed(page, 4, 10, BLUE, 'unpaid bills ahead ring their day blue');
   await tile(page, 4, 10).click();
   await row(page, 'Wasserwerk').waitFor();
@@ -167,7 +169,7 @@ async function balances(page, device, shot) {
 // on its way out lands on its own Save.
 async function saveDatesThenForm(page) {
   await bar(page, 'Save').click();
-  await exactText(page, 'Start').waitFor({ state: 'detached' });
+  await gone(exactText(page, 'Start'));
   await bar(page, 'Save').click();
 }
 
@@ -202,7 +204,7 @@ async function recurring(page, device, shot) {
   // Due from the 1st of April, without end: the entries come as they fall due.
   await labelled(page, 'Pick dates').click();
   await row(page, 'Start').click();
-  await page.locator('[data-kind="datepicker"]').fill('2026-04-01');
+  await answered(page).locator('[data-kind="datepicker"]').fill('2026-04-01');
   await rowShows(page, ['Start', 'Apr 1, 2026']);
   // Clearing the end date (the row then shows the start) leaves the entries to their due dates.
   await row(page, 'End').click();
@@ -227,7 +229,7 @@ async function aMonthOn(page, device, shot, app) {
   await openFromHome(page, device, 'Bills', 'Apr 2026');
   await navbar(page, 'Apr 2026').filter({ hasText: '$142.50' }).waitFor();  // 12.50, 30 and 80 euros at 1.25
   await field(page, 'sortOrder').getByText('Calendar').click();
-  await settled(page, 4, 30);
+  await tileSettled(page, 4, 30);
   await ringed(page, 4, 30, BLUE, "the card's April bill rings its day blue");
   await shot('april-calendar');
   await goHome(page, device);

@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 
 import { requireApp } from './lib/app.mjs';
-import { requireBrowser } from './lib/browser.mjs';
+import { gone, requireBrowser } from './lib/browser.mjs';
 import {
   alertButton, back, bar, exactText, field, goHome, isTablet, journey, labelled, navbar, openFromHome, padEnters,
   pickCategory, row, rowShows, tapOutside, typeInto,
@@ -69,7 +69,7 @@ async function spend(page, device, amount, notes) {
   await padEnters(page, amount);
   await typeInto(page, 'notes', notes);
   await bar(page, 'Save').click();
-  await navbar(page, 'Add Expense').waitFor({ state: 'detached' });
+  await gone(navbar(page, 'Add Expense'));
 }
 
 // The figures of a cycle: the category's row and the subcategory's, its bar, and its history.

@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 
 import { launchApp, ledgerReady, offline, ranAgain, removeDocuments, requireApp, runsOf, sqlOn } from './lib/app.mjs';
-import { artifacts, launchBrowser, newDevicePage, requireBrowser, screenshot } from './lib/browser.mjs';
+import { answered, artifacts, gone, launchBrowser, newDevicePage, requireBrowser, screenshot } from './lib/browser.mjs';
 import {
   alertButton, back, bar, exactText, field, goHome, journeyTimeout, navbar, openFromHome, openFromMenu, padEnters,
   pickCategory, row, rowShows, typeInto,
@@ -59,7 +59,7 @@ async function createGroup(page, shot) {
   await field(page, 'createGroupButton').click();
   await exactText(page, 'Group created successfully').waitFor();
   await alertButton(page, 'OK').click();
-  await field(page, 'joinGroupButton').waitFor({ state: 'detached' });
+  await gone(field(page, 'joinGroupButton'));
 }
 
 async function joinGroup(page, shot) {
@@ -77,7 +77,7 @@ async function joinGroup(page, shot) {
   await exactText(page, 'Group join successful').waitFor();
   await shot('phone-joined');
   await alertButton(page, 'OK').click();
-  await field(page, 'joinGroupButton').waitFor({ state: 'detached' });
+  await gone(field(page, 'joinGroupButton'));
 }
 
 async function devicesListed(page, device, shot) {
@@ -99,7 +99,7 @@ async function expense(page, device, amount, notes) {
   await padEnters(page, amount);
   await typeInto(page, 'notes', notes);
   await bar(page, 'Save').click();
-  await navbar(page, 'Add Expense').waitFor({ state: 'detached' });
+  await gone(navbar(page, 'Add Expense'));
 }
 
 // Sends or receives the initial data on a device, confirms, and answers the restart prompt: the
@@ -176,7 +176,7 @@ try {
 
   // A deletion: the tablet deletes the phone's expense; the phone loses it too.
   await row(tablet.page, 'Cantine').waitFor();
-  await tablet.page.locator('[data-kind="cell"]', { hasText: '$7.00' }).last().click();
+  await answered(tablet.page).locator('[data-kind="cell"]', { hasText: '$7.00' }).last().click();
   await field(tablet.page, 'trashButton').click();
   await alertButton(tablet.page, 'OK').click();
   await arrives(phone.documents, "SELECT count(*) FROM Expense WHERE notes = 'おやつ';", '0', 'the deletion');

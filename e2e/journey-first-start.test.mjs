@@ -12,7 +12,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { requireApp } from './lib/app.mjs';
-import { requireBrowser } from './lib/browser.mjs';
+import { answered, gone, requireBrowser, settled } from './lib/browser.mjs';
 import {
   alertButton, back, bar, choose, exactText, field, fieldShows, goHome, isTablet, journey, labelled, navbar, openFromHome,
   padEnters, pickCategory, row, rowShows, tapOutside, typeInto,
@@ -113,13 +113,13 @@ async function expenseWithReceipt(page, device, shot, { sql, documents }) {
   await typeInto(page, 'notes', 'パンとクロワッサン 🥐');
   await labelled(page, 'Receipt').click();
   await alertButton(page, 'Photo Library').click();
-  await page.locator('[data-kind="filepicker"] input[type=file]').setInputFiles({
+  await answered(page).locator('[data-kind="filepicker"] input[type=file]').setInputFiles({
     name: 'reçu.jpg', mimeType: 'image/jpeg', buffer: RECEIPT,
   });
   await page.locator('[data-kind="filepicker"]').waitFor({ state: 'detached' });
   await shot('expense-receipt');
   await bar(page, 'Save').click();
-  await navbar(page, 'Add Expense').waitFor({ state: 'detached' });
+  await gone(navbar(page, 'Add Expense'));
   const key = sql("SELECT key FROM Expense WHERE notes = 'パンとクロワッサン 🥐';");
   for (let i = 0; i < 50 && !existsSync(path.join(documents, 'Receipts', `${key}.jpg`)); ++i) await page.waitForTimeout(100);
   assert.ok(existsSync(path.join(documents, 'Receipts', `${key}.jpg`)), 'the photo is named after the expense');
@@ -133,7 +133,7 @@ async function euroExpense(page, device, shot) {
   await pickCategory(page, 'Épicerie 🥖', 'Bäckerei');
   const day = await field(page, 'expDate').inputValue();
   await labelled(page, 'Pick date').click();
-  await page.locator('[data-kind="datepicker"]').waitFor();
+  await answered(page).locator('[data-kind="datepicker"]').waitFor();
   await leavePicker(page, device);
   await fieldShows(page, 'expDate', day);
   await labelled(page, 'Pick account').click();
@@ -159,16 +159,20 @@ async function euroExpense(page, device, shot) {
   await fieldShows(page, 'nativeAmountField', 'USD 27.50');
   await typeInto(page, 'notes', 'Café crème et croissant ☕', { tab: false });
   await bar(page, 'Save').click();
-  await navbar(page, 'Add Expense').waitFor({ state: 'detached' });
+  await gone(navbar(page, 'Add Expense'));
 }
 
 // A picker left as a person leaves it: on phones its Cancel, or Back where it has none; on tablets
 // a tap outside its popover.
 async function leavePicker(page, device) {
-  const cancel = page.locator('[data-kind="navbar"]', { hasText: /^(?!.*Add Expense)/ }).locator('[data-kind="baritem"]', { hasText: 'Cancel' });
-  if (isTablet(device)) await tapOutside(page);
-  else if (await cancel.count()) await cancel.last().click();
-  else await back(page);
+  const cancel = answered(page).locator('[data-kind="navbar"]', { hasText: /^(?!.*Add Expense)/ }).locator('[data-kind="baritem"]', { hasText: 'Cancel' });
+  if (isTablet(device)) {
+    await tapOutside(page);
+  } else {
+    await settled(page);
+    if (await cancel.count()) await cancel.last().click();
+    else await back(page);
+  }
   await navbar(page, 'Add Expense').waitFor();
 }
 
@@ -189,7 +193,7 @@ async function splitExpense(page, device, shot) {
   await fieldShows(page, 'catTextField', 'Multiple');
   await typeInto(page, 'notes', 'Wocheneinkauf für die Familie');
   await bar(page, 'Save').click();
-  await navbar(page, 'Add Expense').waitFor({ state: 'detached' });
+  await gone(navbar(page, 'Add Expense'));
 }
 
 async function income(page, device, shot) {

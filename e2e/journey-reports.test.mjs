@@ -15,7 +15,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { requireApp } from './lib/app.mjs';
-import { SKIP, requireBrowser, screenshot } from './lib/browser.mjs';
+import { SKIP, answered, requireBrowser, screenshot, settled } from './lib/browser.mjs';
 import {
   back, bar, exactText, field, goHome, isTablet, journey, labelled, navbar, openFromHome, openFromMenu, row,
   rowShows, tapOutside, typeInto,
@@ -159,7 +159,7 @@ async function trend(page, device, shot) {
   await labelled(page, 'Line Chart').click();
   await labelled(page, 'Table').waitFor();
 
-  await page.locator('[data-kind="segmented"] > div', { hasText: 'Lookback' }).last().click();
+  await answered(page).locator('[data-kind="segmented"] > div', { hasText: 'Lookback' }).last().click();
   await navbar(page, 'Lookback').waitFor();
   const lookback = await drawn(page, 'webView', 'lookbackChart', 'lookback');
   assert.equal(lookback.labels.length, 3);
@@ -182,12 +182,13 @@ async function trend(page, device, shot) {
 // The forecast of three cycles: the chart, a row per cycle, January's entries; and an account's.
 async function forecast(page, device, shot) {
   await openFromMenu(page, device, 'Forecast');
-  const scope = isTablet(device) ? page.locator('[data-kind="popover"]') : page;
+  const scope = isTablet(device) ? answered(page).locator('[data-kind="popover"]') : page;
   await navbar(scope, 'Forecast').waitFor();
   const chart = await drawn(page, 'forecastChart', 'forecastChart', 'forecast');
   assert.equal(chart.labels.length, 3, 'three cycles on the chart');
   assert.ok(chart.n > 1500, `the forecast chart drew ${chart.n} pixels`);
   const cycles = scope.locator('[data-kind="cell"]').filter({ hasText: 'Expenses' });
+  await settled(page);
   assert.equal(await cycles.count(), 3, 'a row per cycle');
   await shot('forecast');
   await cycles.nth(1).click();
@@ -201,7 +202,8 @@ async function forecast(page, device, shot) {
   await field(page, 'forecastButton').click();
   await row(page, 'Current Balance').waitFor();
   await row(page, 'Transfer out').waitFor();
-  assert.ok(await page.locator('[data-kind="cell"]').filter({ hasText: 'Month-end Balance' }).count() > 0);
+  await settled(page);
+  assert.ok(await answered(page).locator('[data-kind="cell"]').filter({ hasText: 'Month-end Balance' }).count() > 0);
   await shot('account-forecast');
 }
 

@@ -8,7 +8,7 @@
 import assert from 'node:assert/strict';
 
 import { requireApp } from './lib/app.mjs';
-import { inkedPixels, requireBrowser } from './lib/browser.mjs';
+import { answered, gone, inkedPixels, requireBrowser, settled } from './lib/browser.mjs';
 import {
   alertButton, back, bar, choose, exactText, field, fieldShows, goHome, isTablet, journey, labelled, navbar,
   openFromHome, openFromMenu, padEnters, row, rowShows, tapOutside, typeInto,
@@ -44,7 +44,10 @@ const LEDGER = `
   INSERT INTO AccountTrans (accountKey, timeStamp, transType, transKey, transDate, transAmount)
     SELECT 1, '2026-03-13 09:00:00', 1, key, date, amount FROM Expense WHERE key >= 1000;`;
 
-const rowCount = (page, text) => page.locator('[data-kind="cell"]', { hasText: text }).count();
+const rowCount = async (page, text) => {
+  await settled(page);
+  return answered(page).locator('[data-kind="cell"]', { hasText: text }).count();
+};
 
 async function home(page, device, shot) {
   await navbar(page, 'Brivane').waitFor();
@@ -76,7 +79,7 @@ async function everyPlace(page, device, shot) {
     await openFromMenu(page, device, entry);
     await navbar(page, title).waitFor();
     if (entry === 'Quick Summary') {
-      await page.getByText(/^Week: /).first().waitFor();
+      await answered(page).getByText(/^Week: /).first().waitFor();
       await shot('summary');
     }
   }
@@ -85,16 +88,18 @@ async function everyPlace(page, device, shot) {
     // The bar buttons open their screens in popovers, one at a time: a button on the bar that
     // opened the shown popover replaces it (the click lands on the popover's backdrop, which
     // passes it on), a tap elsewhere closes it.
-    const popovers = page.locator('[data-kind="popover"]');
+    const popovers = answered(page).locator('[data-kind="popover"]');
     await labelled(page, 'Quick Summary').click();
     await popovers.getByText(/^Week: /).first().waitFor();
     await labelled(page, 'Forecast').click({ force: true });
     await popovers.locator('[data-kind="navbar"]', { hasText: 'Forecast' }).waitFor();
+    await settled(page);
     assert.equal(await popovers.count(), 1, 'one popover at a time');
     await tapOutside(page);
     await labelled(page, 'Help').click();
     await labelled(page, 'Settings').click({ force: true });
     await popovers.locator('[data-kind="navbar"]', { hasText: 'Settings' }).waitFor();
+    await settled(page);
     assert.equal(await popovers.count(), 1, 'one popover at a time');
     await tapOutside(page);
   } else {
@@ -105,7 +110,7 @@ async function everyPlace(page, device, shot) {
     await exactText(page, 'Trend & Lookback').waitFor();
     await page.waitForTimeout(400);
     await shot('menu');
-    const toolbar = await page.locator('[data-kind="toolbar"]').first().boundingBox();
+    const toolbar = await answered(page).locator('[data-kind="toolbar"]').first().boundingBox();
     await page.mouse.click((await x()) + 20, toolbar.y + toolbar.height / 2);
     for (let i = 0; i < 20 && (await x()) > closed + 1; ++i) await page.waitForTimeout(100);
     assert.ok((await x()) <= closed + 1, 'a tap on the home screen closes the menu');
@@ -139,7 +144,7 @@ async function monthlyList(page, device, shot) {
 // "%" and "_" are plain characters in a search; the expense found opens in its form.
 async function search(page, device, shot) {
   await openFromHome(page, device, 'Search');
-  const box = page.locator('[data-kind="searchbar"] input').last();
+  const box = answered(page).locator('[data-kind="searchbar"] input').last();
   await box.click();
   await page.keyboard.type('100%');
   await row(page, 'Kraftstoff').waitFor();
@@ -181,7 +186,7 @@ async function fromPayments(page, device, shot) {
   await typeInto(page, 'notes', 'Pain, fromage et vin 🍷');
   await shot('payment-edit');
   await bar(page, 'Save').click();
-  await navbar(page, 'Update Expense').waitFor({ state: 'detached' });
+  await gone(navbar(page, 'Update Expense'));
   await goHome(page, device);
   await exactText(page, '$75.00').waitFor();  // 45 + 30
 }
@@ -193,7 +198,7 @@ async function registers(page, device, shot) {
   await row(page, 'Compte joint').click();
   await field(page, 'viewTransactionsButton').click();
   await exactText(page, 'Closing balance').waitFor();
-  await page.locator('[data-outlet="checkedButton"]').first().click();
+  await answered(page).locator('[data-outlet="checkedButton"]').first().click();
   await shot('reconciled');
   await back(page);
   await fieldShows(page, 'label6', '$1.00');  // the reconciled funds out: Dépense 1, of 13 March
@@ -208,7 +213,7 @@ async function registers(page, device, shot) {
     await field(page, 'nextButton').click();
     await row(page, day(i * pageSize)).waitFor();
   }
-  const table = page.locator('[data-kind="table"]').last();
+  const table = answered(page).locator('[data-kind="table"]').last();
   await table.evaluate((el) => { el.scrollTop = el.scrollHeight; el.dispatchEvent(new Event('scroll')); });
   await row(page, day(249)).waitFor();
   await shot('paged-last');

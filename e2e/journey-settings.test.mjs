@@ -11,7 +11,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 
 import { ranAgain, requireApp, runsOf } from './lib/app.mjs';
-import { requireBrowser, screenshot, setPageVisible } from './lib/browser.mjs';
+import { answered, requireBrowser, screenshot, setPageVisible, settled } from './lib/browser.mjs';
 import {
   alertButton, bar, exactText, field, goHome, isTablet, journey, labelled, navbar, openFromHome, openFromMenu,
   padEnters, row, typeInto,
@@ -27,15 +27,16 @@ const LEDGER = `
   INSERT INTO Expense (date, catKey, subCatKey, amount, notes, isDetailEntry)
     VALUES ('2026-03-05', 1, 1, 100, 'Einkauf', 'Y'), ('2026-03-18', 1, 1, 40, 'Café', 'Y');`;
 
-const lockField = (page) => page.locator('input[type="password"]');
+const lockField = (page) => answered(page).locator('input[type="password"]');
 
 // A settings row is tapped at its caption's start: its value field lies over the rest of it. A row
 // below the visible part of the list is scrolled to first, with the wheel over the list.
 async function settingsRow(page, caption) {
   const row_ = exactText(page, caption);
-  const list = page.locator('[data-kind="table"]', { hasText: /Email|Group/ }).last();
+  const list = answered(page).locator('[data-kind="table"]', { hasText: /Email|Group/ }).last();
   await list.waitFor();
   for (let i = 0; i < 20; ++i) {
+    await settled(page);
     const box = (await row_.count()) ? await row_.boundingBox() : null;
     const shown = await list.boundingBox();
     const below = !box || box.y + box.height > shown.y + shown.height;
@@ -70,7 +71,7 @@ async function emailAndMonthStart(page, device, shot) {
   await rowValueShown(page, "o'brien.müller@example.org");
 
   // The month starts on the 15th: from the 15th of March to the 14th of April.
-  const start = page.locator('[aria-label="Month Start Date (1-28)"]').last();
+  const start = answered(page).locator('[aria-label="Month Start Date (1-28)"]').last();
   await start.click();
   await page.keyboard.press('Control+A');
   await page.keyboard.type('15');
@@ -96,7 +97,8 @@ async function homeCurrency(page, device, shot) {
   await shot('currency');
   await goHome(page, device);
   await exactText(page, '£500.00').waitFor();
-  assert.equal(await page.getByText('$500.00').count(), 0, 'no figure is left in dollars');
+  await settled(page);
+  assert.equal(await answered(page).getByText('$500.00').count(), 0, 'no figure is left in dollars');
   await shot('home-pounds');
 }
 
@@ -134,6 +136,7 @@ async function lock(page, device, shot) {
   // A wrong start keeps the lock; the password typed over it opens the frame on its last key.
   await page.keyboard.type('24');
   await page.waitForTimeout(200);
+  await settled(page);
   assert.equal(await lockField(page).count(), 1);
   await page.keyboard.press('Control+A');
   await page.keyboard.type(PASSWORD);
@@ -152,6 +155,7 @@ async function lock(page, device, shot) {
   await setLock(page, device, shot, false);
   await awayAndBack(page);
   await page.waitForTimeout(500);
+  await settled(page);
   assert.equal(await lockField(page).count(), 0, 'the lock came back after it was turned off');
 }
 
@@ -160,7 +164,7 @@ const CODED = /http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]{12}\//;
 async function backupScreen(page, device) {
   await openSettings(page, device);
   await settingsRow(page, 'Backup/Restore');
-  await page.locator('[data-kind="segmented"] > div', { hasText: 'WiFi' }).last().click();
+  await answered(page).locator('[data-kind="segmented"] > div', { hasText: 'WiFi' }).last().click();
   await exactText(page, 'Backup App Data').waitFor();
 }
 

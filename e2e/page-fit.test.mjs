@@ -11,8 +11,10 @@ import assert from 'node:assert/strict';
 
 import { everyDevice, requireApp } from './lib/app.mjs';
 import {
-  artifacts, barButton, byLabel, byOutlet, byText, launchBrowser, panelButton, requireBrowser, screenshot,
+  artifacts, backButton, barButton, byLabel, byOutlet, byText, gone, launchBrowser, navbarWith, panelButton,
+  requireBrowser, rowWith, screenshot, settled, answered,
 } from './lib/browser.mjs';
+import { goHome, tapOutside } from './lib/person.mjs';
 
 const playwright = requireBrowser();
 requireApp();
@@ -33,42 +35,7 @@ const LEDGER = `
   INSERT INTO Account (name, accountType, balance, balanceDate, includeAccount, deleteOK, seqNum)
     VALUES ('Wallet', 'Cash', 100, '2026-12-01', 'Y', 'Y', 0);`;
 
-const navbarWith = (page, title) => page.locator('[data-kind="navbar"]', { hasText: title }).last();
-const row = (page, text) => page.locator('[data-kind="cell"]', { hasText: text }).last();
-const rowNamed = (page, text) => page.locator('[data-kind="cell"]').filter({ has: page.getByText(text, { exact: true }) }).last();
-
-// A tap on the popover's backdrop, away from its panel, closes it.
-async function closePopover(page) {
-  const popover = page.locator('[data-kind="popover"]');
-  if (!(await popover.count())) return;
-  const at = await popover.evaluate((el) => {
-    const panel = el.querySelector(':scope > .v').getBoundingClientRect();
-    const all = el.getBoundingClientRect();
-    // Halfway down, on the side away from the panel: clear of the bars a popover lets taps through to.
-    return { x: panel.left - all.left > all.right - panel.right ? all.left + 30 : all.right - 30, y: all.top + all.height / 2 };
-  });
-  await page.mouse.click(at.x, at.y);
-  await popover.waitFor({ state: 'detached' });
-}
-
-async function goHome(page, device) {
-  if (device === 'tablet') {
-    await closePopover(page);
-    return;
-  }
-  // Back as far as the screens go, then the menu's Dashboard for a screen the menu opened.
-  for (let i = 0; i < 10 && !(await navbarWith(page, 'Brivane').isVisible()); ++i) {
-    const back = page.locator('.back').filter({ visible: true }).last();
-    if (await back.count()) {
-      await back.click().catch(() => {});
-    } else {
-      await byLabel(page, 'Menu').click();
-      await byText(page, 'Dashboard').click();
-    }
-    await page.waitForTimeout(300);
-  }
-  await navbarWith(page, 'Brivane').waitFor();
-}
+const rowNamed = (page, text) => answered(page).locator('[data-kind="cell"]').filter({ has: page.getByText(text, { exact: true }) }).last();
 
 async function openFromHome(page, device, label) {
   await goHome(page, device);
@@ -118,7 +85,7 @@ async function fontsLoaded(page) {
 // of what Chromium draws, and shows it whole. The receipt's paper clip is an icon after the name.
 async function measuredNames(page, device) {
   await openFromHome(page, device, 'Expenses');
-  for (const name of Object.values(NAMES)) await row(page, name).waitFor();
+  for (const name of Object.values(NAMES)) await rowWith(page, name).waitFor();
   await fontsLoaded(page);
   await page.waitForTimeout(200);
   const labels = await page.evaluate(() => [...document.querySelectorAll('[data-outlet="label1"]')]
@@ -139,7 +106,8 @@ async function measuredNames(page, device) {
     assert.ok(!label.cut, `the ${script} name is cut`);
   }
   assert.ok(!labels.some((l) => l.text.includes('\u{1F4CE}')), 'no paper clip glyph in a name');
-  const clip = page.locator('[data-outlet="receipt"]').filter({ visible: true });
+  const clip = answered(page).locator('[data-outlet="receipt"]').filter({ visible: true });
+  await settled(page);
   assert.equal(await clip.count(), 1, 'one expense shows its receipt');
   assert.match(await clip.evaluate((el) => getComputedStyle(el).maskImage || getComputedStyle(el).webkitMaskImage),
     /SymbolPaperclip/);
@@ -149,7 +117,7 @@ async function measuredNames(page, device) {
 
 async function billsCalendar(page, device) {
   await openFromHome(page, device, 'Bills');
-  await page.locator('[data-outlet="nextButton"]').last().waitFor();
+  await answered(page).locator('[data-outlet="nextButton"]').last().waitFor();
   await page.waitForTimeout(500);
   await drawnWhole(page, 'the bills calendar');
   await screenshot(page, `fit-${device}-bills-calendar`);
@@ -159,8 +127,8 @@ async function billsCalendar(page, device) {
 // width it is given.
 async function amountPad(page, device) {
   await openFromHome(page, device, 'Accounts');
-  await row(page, 'Wallet').click();
-  await page.locator('[data-outlet="addExpenseButton"]').last().click();
+  await rowWith(page, 'Wallet').click();
+  await answered(page).locator('[data-outlet="addExpenseButton"]').last().click();
   await navbarWith(page, 'Add Expense').waitFor();
   await byLabel(page, 'Enter amount').click();
   await byOutlet(page, 'displayField').waitFor();
@@ -179,14 +147,15 @@ async function amountPad(page, device) {
   assert.equal(await byOutlet(page, 'clear').locator('img').count(), 1, 'the delete key is an icon');
   await drawnWhole(page, 'the amount pad');
   await screenshot(page, `fit-${device}-amount-pad`);
-  if (device === 'tablet') await closePopover(page);
-  else await page.locator('.back').last().click();
-  await barButton(page, 'Cancel').last().click();
-  await navbarWith(page, 'Add Expense').waitFor({ state: 'detached' });
+  if (device === 'tablet') await tapOutside(page);
+  else await backButton(page).click();
+  await barButton(page, 'Cancel').click();
+  await gone(navbarWith(page, 'Add Expense'));
 }
 
 async function openSettings(page, device) {
-  const list = page.locator('[data-kind="table"]').filter({ hasText: /General|Misc/i }).last();
+  const list = answered(page).locator('[data-kind="table"]').filter({ hasText: /General|Misc/i }).last();
+  await settled(page);
   if (await navbarWith(page, 'Settings').isVisible() && await list.count()) {
     await list.evaluate((el) => { el.scrollTop = 0; });
     await byText(page, 'Password Protection').waitFor();
@@ -202,7 +171,7 @@ async function openSettings(page, device) {
 async function settingsSwitches(page, device) {
   await openSettings(page, device);
   // The switches are in the last rows: their cells are made once the list scrolls to them.
-  const table = page.locator('[data-kind="table"]').filter({ hasText: 'Password Protection' }).last();
+  const table = answered(page).locator('[data-kind="table"]').filter({ hasText: 'Password Protection' }).last();
   assert.ok(await table.evaluate((el) => el.scrollHeight > el.clientHeight), 'the settings are a long list');
   await table.evaluate((el) => { el.scrollTop = el.scrollHeight; });
   for (const name of ['Keyboard Clicks', 'Amount in Numbers', 'Rollover in Forecast']) {
@@ -244,12 +213,12 @@ async function longAlert(page, device) {
     await ok.waitFor();
     const [screen, button] = await Promise.all([page.locator('#screen').boundingBox(), ok.boundingBox()]);
     assert.ok(button.y >= screen.y && button.y + button.height <= screen.y + screen.height, 'the OK button is on the screen');
-    const body = page.locator('[data-kind="alertpanel"] [data-kind="scroll"]');
+    const body = answered(page).locator('[data-kind="alertpanel"] [data-kind="scroll"]');
     const scrolls = await body.evaluate((el) => el.scrollHeight > el.clientHeight + 1);
     assert.equal(scrolls, sideways, sideways ? 'the long text scrolls inside the alert' : 'the text fits');
     if (scrolls) {
       await body.evaluate((el) => { el.scrollTop = el.scrollHeight; });
-      await page.getByText(/accept its terms/).waitFor();
+      await answered(page).getByText(/accept its terms/).waitFor();
     }
     await drawnWhole(page, 'the long alert');
     await screenshot(page, `fit-${device}-family-sync-info${sideways ? '-sideways' : ''}`);
@@ -263,16 +232,16 @@ async function longAlert(page, device) {
 async function wifiAddress(page, device) {
   await openSettings(page, device);
   await rowNamed(page, 'Backup/Restore').click();
-  await page.locator('[data-kind="segmented"]').getByText('WiFi', { exact: true }).last().click();
+  await answered(page).locator('[data-kind="segmented"]').getByText('WiFi', { exact: true }).last().click();
   await byText(page, 'Backup App Data').click();
-  const message = page.locator('[data-outlet="backupRestoreMessage"]').last();
+  const message = answered(page).locator('[data-outlet="backupRestoreMessage"]').last();
   await message.getByText(/http:\/\//).waitFor();
   await message.click({ clickCount: 3 });
   const selected = await page.evaluate(() => document.getSelection().toString());
   assert.match(selected, /http:\/\/[^/]+:\d+\//, 'the address is selected');
   // With the address still selected, a tap on a button is a tap.
   await byText(page, 'Backup Receipt Images').click();
-  await page.locator('[data-outlet="backupRestoreMessage"]').last().getByText(/download files/).waitFor();
+  await answered(page).locator('[data-outlet="backupRestoreMessage"]').last().getByText(/download files/).waitFor();
 }
 
 async function exportScreen(page, device) {

@@ -7,13 +7,13 @@ import assert from 'node:assert/strict';
 
 import { requireApp, startApp } from './lib/app.mjs';
 import {
-  byLabel, byText, eachDevice, launchBrowser, newDevicePage, panelButton, requireBrowser, screenshot, waitForNewLedger,
+  backButton, byLabel, byText, eachDevice, launchBrowser, navbarWith, newDevicePage, panelButton, requireBrowser,
+  rowWith, screenshot, settled, answered, waitForNewLedger,
 } from './lib/browser.mjs';
 
 const playwright = requireBrowser();
 requireApp();
 
-const navbarWith = (page, title) => page.locator('[data-kind="navbar"]', { hasText: title }).first();
 
 // The app answers the page: a tap opens the expense list and Back (phones) or the home screen's
 // row (tablets) shows the home screen again.
@@ -26,7 +26,7 @@ async function answers(page, device) {
   } else {
     await byLabel(page, 'Accounts').click();
     await navbarWith(page, 'Accounts').waitFor();
-    await page.locator('.back').last().click();
+    await backButton(page).click();
     await page.locator('.back').waitFor({ state: 'detached' });
   }
   await navbarWith(page, 'Brivane').waitFor();
@@ -36,15 +36,17 @@ async function answers(page, device) {
 // A new ledger may greet first, a moment after its home screen shows.
 async function welcomed(page) {
   await navbarWith(page, 'Brivane').waitFor();
-  const welcome = page.locator('[data-kind="alert"]', { hasText: 'Welcome to Brivane!' });
+  const welcome = answered(page).locator('[data-kind="alert"]', { hasText: 'Welcome to Brivane!' });
   await welcome.waitFor({ timeout: 5000 }).then(() => panelButton(page, 'OK').click(), () => {});
 }
 
 // Scrolls the list on top until the row showing `text` is drawn, and taps it.
 async function tapRow(page, text) {
-  const row = page.locator('[data-kind="cell"]', { hasText: text }).last();
-  for (let i = 0; i < 20 && !(await row.count()); ++i) {
-    await page.locator('[data-kind="table"]').last().evaluate((t) => { t.scrollTop += 250; });
+  const row = rowWith(page, text);
+  for (let i = 0; i < 20; ++i) {
+    await settled(page);
+    if (await row.count()) break;
+    await answered(page).locator('[data-kind="table"]').last().evaluate((t) => { t.scrollTop += 250; });
     await page.waitForTimeout(150);
   }
   await row.click();

@@ -11,7 +11,8 @@ import zlib from 'node:zlib';
 
 import { preparedLedger, requireApp } from './lib/app.mjs';
 import {
-  byLabel, byOutlet, byText, eachDevice, launchBrowser, panelButton, requireBrowser, screenshot, startServing,
+  answered, byLabel, byOutlet, byText, eachDevice, launchBrowser, navbarWith, panelButton, requireBrowser, rowWith,
+  screenshot, startServing,
 } from './lib/browser.mjs';
 
 const playwright = requireBrowser();
@@ -56,9 +57,7 @@ const relay = await startRelay();
 const env = { BRIVANE_SYNC_URL: relay.url, BRIVANE_CONFIG: path.join(work, 'none.conf') };
 for (const name of ['SIGNAL_URL', 'EXCHANGE_RATE_URL', 'SITE_DATA_URL']) delete process.env[`BRIVANE_${name}`];
 
-const navbarWith = (page, title) => page.locator('[data-kind="navbar"]', { hasText: title }).first();
-const row = (page, text) => page.locator('[data-kind="cell"]').filter({ hasText: text }).last();
-const addButton = (page) => page.locator('[data-kind="baritem"]').filter({ has: page.locator('.sym') }).last();
+const addButton = (page) => answered(page).locator('[data-kind="baritem"]').filter({ has: page.locator('.sym') }).last();
 
 async function servedByTheRelay({ page, device, documents, started }) {
   const prepared = await preparedLedger(page, 'brivane-relay', device, LEDGER);
@@ -84,7 +83,7 @@ async function servedByTheRelay({ page, device, documents, started }) {
     await byText(page, 'Institutions').waitFor();
     await addButton(page).click();
     await byLabel(page, 'Choose Institution').click();
-    await row(page, 'Example Bank').waitFor();
+    await rowWith(page, 'Example Bank').waitFor();
     await screenshot(page, `relay-${device}-directory`);
   } finally {
     rmSync(prepared, { recursive: true, force: true });

@@ -8,7 +8,9 @@ import path from 'node:path';
 import assert from 'node:assert/strict';
 
 import { everyDevice, requireApp } from './lib/app.mjs';
-import { artifacts, byLabel, byText, launchBrowser, panelButton, requireBrowser, screenshot } from './lib/browser.mjs';
+import {
+  answered, artifacts, byLabel, byText, launchBrowser, navbarWith, panelButton, requireBrowser, screenshot, settled,
+} from './lib/browser.mjs';
 
 const playwright = requireBrowser();
 requireApp();
@@ -20,11 +22,10 @@ const LEDGER = `
     VALUES (date('now', 'localtime', 'start of month', '+2 days'), 1, 1, 100, 'Y'),
            (date('now', 'localtime', 'start of month', '+24 days'), 1, 1, 300, 'Y');`;
 
-const navbarWith = (page, title) => page.locator('[data-kind="navbar"]', { hasText: title }).first();
 
 // The expenses the trend chart draws, one a cycle, once the chart has drawn them.
 async function chartedExpenses(page) {
-  const element = page.locator('[data-outlet="trendChart"]').first();
+  const element = answered(page).locator('[data-outlet="trendChart"]').first();
   await element.waitFor();
   const frame = await (await element.elementHandle()).contentFrame();
   await frame.waitForFunction(() => window.trendChart !== undefined, null, { timeout: 15000 });
@@ -32,7 +33,7 @@ async function chartedExpenses(page) {
 }
 
 // The home screen's expenses figure shows one of the two.
-const splitShown = (page) => page.locator('[data-id]', { hasText: /^\$(100|300)\.00$/ }).first().waitFor();
+const splitShown = (page) => answered(page).locator('[data-id]', { hasText: /^\$(100|300)\.00$/ }).first().waitFor();
 
 async function monthStartMoves(page, device) {
   await navbarWith(page, 'Brivane').waitFor();
@@ -46,7 +47,7 @@ async function monthStartMoves(page, device) {
     await byLabel(page, 'Menu').click();
     await byText(page, 'Settings').click();
   }
-  const field = page.locator('[data-kind="cell"]', { hasText: 'Month Start Date' }).last().locator('input');
+  const field = answered(page).locator('[data-kind="cell"]', { hasText: 'Month Start Date' }).last().locator('input');
   await field.click();
   await page.keyboard.press('End');
   await page.keyboard.press('Backspace');
@@ -54,7 +55,7 @@ async function monthStartMoves(page, device) {
   await page.keyboard.type('10');
   await page.keyboard.press('Enter');
   await byText(page, 'Monthly cycle start date changed').waitFor();
-  await page.getByText(/from January 10 to February 9 will appear under January/).waitFor();
+  await answered(page).getByText(/from January 10 to February 9 will appear under January/).waitFor();
   await panelButton(page, 'OK').click();
   if (device !== 'tablet') {
     await byLabel(page, 'Menu').click();
@@ -66,7 +67,8 @@ async function monthStartMoves(page, device) {
   }
   // The settings are still open beside the home screen, which shows the new cycles already.
   await splitShown(page);
-  assert.equal(await page.locator('[data-kind="popover"]').count(), 1, 'the settings are still open');
+  await settled(page);
+  assert.equal(await answered(page).locator('[data-kind="popover"]').count(), 1, 'the settings are still open');
   await screenshot(page, `settings-refresh-${device}-month-start`);
   let after = before;
   for (let i = 0; i < 50 && after.includes(400); ++i) {

@@ -12,8 +12,8 @@ import assert from 'node:assert/strict';
 import { requireApp, sqlcipher } from './lib/app.mjs';
 
 import {
-  barButton, byLabel, byOutlet, byText, eachDevice, launchBrowser, panelButton, requireBrowser, screenshot, setPageVisible,
-  startServing, stopServing, waitForNewLedger,
+  answered, barButton, byLabel, byOutlet, byText, eachDevice, gone, launchBrowser, navbarWith, panelButton,
+  requireBrowser, rowWith, screenshot, setPageVisible, settled, startServing, stopServing, waitForNewLedger,
 } from './lib/browser.mjs';
 
 const brivane = process.env.BRIVANE_PROGRAM;
@@ -22,9 +22,7 @@ const PASSWORD = "o'k-2468";
 const playwright = requireBrowser();
 requireApp();
 
-const navbarWith = (page, title) => page.locator('[data-kind="navbar"]', { hasText: title }).first();
-const lockField = (page) => page.locator('input[type="password"]');
-const row = (page, text) => page.locator('[data-kind="cell"]').filter({ hasText: text }).last();
+const lockField = (page) => answered(page).locator('input[type="password"]');
 
 // A row's value is drawn in its (read-only) text field.
 async function rowValueShown(page, value) {
@@ -33,6 +31,7 @@ async function rowValueShown(page, value) {
 }
 
 async function openSettings(page, device) {
+  await settled(page);
   if (await byText(page, 'Password Protection').isVisible()) return;
   if (device === 'tablet') {
     await byLabel(page, 'Settings').click();
@@ -78,12 +77,12 @@ async function awayAndBack(page) {
 
 async function settingsFlow(page, url, device, documents) {
   await page.goto(url);
-  await page.locator('[data-kind="navbar"]').first().waitFor();
+  await answered(page).locator('[data-kind="navbar"]').first().waitFor();
   await waitForNewLedger(page, documents);
   // Tablets greet a new ledger with an alert first.
   if (device === 'tablet') {
     await panelButton(page, 'OK').click();
-    await panelButton(page, 'OK').waitFor({ state: 'detached' });
+    await gone(panelButton(page, 'OK'));
   }
 
   await openSettings(page, device);
@@ -112,6 +111,7 @@ async function settingsFlow(page, url, device, documents) {
   await setLock(page, device, false);
   await awayAndBack(page);
   await page.waitForTimeout(500);
+  await settled(page);
   assert.equal(await lockField(page).count(), 0, 'the lock came back after it was turned off');
   await screenshot(page, `settings-${device}-unlocked`);
 }
@@ -126,7 +126,7 @@ async function homeCurrencyFlow(page, url, device) {
   await byText(page, 'Home Currency').click({ position: { x: 8, y: 8 } });
   await navbarWith(page, 'Select Currency').waitFor();
   await byText(page, 'Default Currency on this Device').waitFor();
-  await row(page, 'British Pound (GBP)').click();
+  await rowWith(page, 'British Pound (GBP)').click();
   await screenshot(page, `settings-${device}-currency-picker`);
   await barButton(page, 'Select').click();
   await byText(page, 'Password Protection').waitFor();
@@ -141,7 +141,8 @@ async function homeCurrencyFlow(page, url, device) {
     await navbarWith(page, 'Brivane').waitFor();
   }
   for (const figure of ['£1,200.00', '£75.00', '£95.50']) await byText(page, figure).waitFor();
-  assert.equal(await page.getByText('$').count(), 0, 'no figure is left in dollars');
+  await settled(page);
+  assert.equal(await answered(page).getByText('$').count(), 0, 'no figure is left in dollars');
   await screenshot(page, `settings-${device}-dashboard-pounds`);
 }
 

@@ -8,7 +8,10 @@ import path from 'node:path';
 import assert from 'node:assert/strict';
 
 import { everyDevice, requireApp, sqlcipher } from './lib/app.mjs';
-import { barButton, byLabel, byOutlet, byText, launchBrowser, requireBrowser, screenshot } from './lib/browser.mjs';
+import {
+  answered, barButton, byLabel, byOutlet, byText, gone, launchBrowser, navbarWith, requireBrowser, rowWith,
+  screenshot,
+} from './lib/browser.mjs';
 
 const playwright = requireBrowser();
 requireApp();
@@ -20,8 +23,6 @@ const LEDGER = `
   INSERT INTO Account (name, accountType, balance, balanceDate, includeAccount, deleteOK, seqNum)
     VALUES ('Wallet', 'Cash', 100, '2026-12-01', 'Y', 'Y', 0);`;
 
-const navbarWith = (page, title) => page.locator('[data-kind="navbar"]', { hasText: title }).first();
-const row = (page, text) => page.locator('[data-kind="cell"]').filter({ hasText: text }).last();
 const shows = (page, outlet, text) => page.waitForFunction(({ o, x }) => {
   const el = [...document.querySelectorAll(`[data-outlet="${o}"]`)].pop();
   return el && (el.value !== undefined ? el.value : el.textContent).trim() === x;
@@ -31,12 +32,12 @@ async function openExpenseForm(page, device) {
   await navbarWith(page, 'Brivane').waitFor();
   if (device === 'tablet') await byText(page, 'Accounts').click();
   else await byLabel(page, 'Accounts').click();
-  await row(page, 'Wallet').click();
-  await page.locator('[data-outlet="addExpenseButton"]').last().click();
+  await rowWith(page, 'Wallet').click();
+  await answered(page).locator('[data-outlet="addExpenseButton"]').last().click();
   await navbarWith(page, 'Add Expense').waitFor();
   await byLabel(page, 'Pick category').click();
-  await row(page, 'Pets').click();
-  await row(page, 'Vet').click();
+  await rowWith(page, 'Pets').click();
+  await rowWith(page, 'Vet').click();
   await shows(page, 'subCatTextField', 'Vet');
 }
 
@@ -56,14 +57,14 @@ async function typeAmount(page, device) {
   await page.keyboard.press('Enter');
   await display('42.75');
   await screenshot(page, `typing-${device}-amount-pad`);
-  await barButton(page, 'Save').last().click();
+  await barButton(page, 'Save').click();
   await shows(page, 'currencyAmount', '42.75');
 }
 
 // Types into the date field as a person does: the month, the day and the year, digit by digit.
 async function typeDate(page, device) {
   await byLabel(page, 'Pick date').click();
-  const field = page.locator('[data-kind="datepicker"]').last();
+  const field = answered(page).locator('[data-kind="datepicker"]').last();
   await field.waitFor();
   const box = await field.boundingBox();
   await page.mouse.click(box.x + 12, box.y + box.height / 2);  // the month, the field's first part
@@ -71,7 +72,7 @@ async function typeDate(page, device) {
   await page.keyboard.press('Enter');
   await byText(page, 'Thursday, December 10, 2026').waitFor();
   await screenshot(page, `typing-${device}-date-typed`);
-  await barButton(page, 'Select').last().click();
+  await barButton(page, 'Select').click();
   await shows(page, 'expDate', 'Dec 10, 2026');
 
   // One part typed over: the day, reached with the arrow key; Select taken straight from the field.
@@ -80,7 +81,7 @@ async function typeDate(page, device) {
   await page.mouse.click(box.x + 12, box.y + box.height / 2);
   await page.keyboard.press('ArrowRight');
   await page.keyboard.type('24', { delay: 30 });
-  await barButton(page, 'Select').last().click();
+  await barButton(page, 'Select').click();
   await shows(page, 'expDate', 'Dec 24, 2026');
 }
 
@@ -89,8 +90,8 @@ async function typing(page, device, documents) {
   await typeAmount(page, device);
   await typeDate(page, device);
   await screenshot(page, `typing-${device}-form`);
-  await barButton(page, 'Save').last().click();
-  await navbarWith(page, 'Add Expense').waitFor({ state: 'detached' });
+  await barButton(page, 'Save').click();
+  await gone(navbarWith(page, 'Add Expense'));
   const stored = execFileSync(sqlcipher, [path.join(documents, 'brivane.db'), 'SELECT date || "|" || amount FROM Expense;'],
     { encoding: 'utf8' }).trim();
   assert.equal(stored, '2026-12-24|42.75');

@@ -48,6 +48,19 @@ FontFace::~FontFace() {
 
 bool FontFace::hasGlyph(char32_t c) const { return FT_Get_Char_Index(face_, c) != 0; }
 
+std::vector<std::pair<char32_t, char32_t>> FontFace::characterRuns() const {
+    std::vector<std::pair<char32_t, char32_t>> runs;
+    FT_UInt glyph = 0;
+    for (FT_ULong c = FT_Get_First_Char(face_, &glyph); glyph != 0; c = FT_Get_Next_Char(face_, c, &glyph)) {
+        const auto code = static_cast<char32_t>(c);
+        if (!runs.empty() && runs.back().second + 1 == code)
+            runs.back().second = code;
+        else
+            runs.emplace_back(code, code);
+    }
+    return runs;
+}
+
 double FontFace::advance(const icu::UnicodeString& text, int start, int length, double size) const {
     hb_buffer_t* buffer = hb_buffer_create();
     hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.getBuffer()), text.length(),

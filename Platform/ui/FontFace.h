@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
@@ -33,6 +35,8 @@ public:
     FontFace& operator=(const FontFace&) = delete;
 
     bool hasGlyph(char32_t c) const;
+    // The characters the face has, as runs of consecutive code points (first, last), in order.
+    std::vector<std::pair<char32_t, char32_t>> characterRuns() const;
     // The advance of text[start, start + length) shaped in its context, for a font `size` high.
     double advance(const icu::UnicodeString& text, int start, int length, double size) const;
 

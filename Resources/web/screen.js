@@ -30,9 +30,20 @@
   }).then((r) => (r.status === 503 && tries > 1
     ? new Promise((later) => setTimeout(later, 1000)).then(() => post(body, tries - 1))
     : r));
+  // Until a drawing has seen the page's last event, the screen shown is the one before it: the
+  // screen element carries data-answering meanwhile (nothing a person sees; the browser tests wait
+  // on it as a person waits for the answer to a tap). An event the app turned away, or that never
+  // reached it, will not be answered.
+  const answering = (on) => {
+    if (on) screenEl.dataset.answering = '';
+    else delete screenEl.dataset.answering;
+  };
   const send = (ev) => {
-    const body = JSON.stringify({ ...ev, page: pageId, seq: ++sentSeq });
-    sending = sending.then(() => post(body, 10)).catch(() => {});
+    const seq = ++sentSeq;
+    const body = JSON.stringify({ ...ev, page: pageId, seq });
+    answering(true);
+    const unanswered = () => { if (seq === sentSeq) answering(false); };
+    sending = sending.then(() => post(body, 10)).then((r) => { if (!r.ok) unanswered(); }, unanswered);
     return sending;
   };
   // A drawing made before the app saw this page's last event shows fields, focus and scrolling as
@@ -730,6 +741,7 @@
   // A drawing: the whole screen ("full") or the nodes that changed and the views no longer shown.
   function apply(msg) {
     settled = hasSeenAll(msg);
+    if (settled) answering(false);
     showTexts(msg.texts);
     if (msg.full) {
       const shown = new Set(msg.nodes.map((n) => n.id));

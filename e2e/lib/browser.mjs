@@ -76,18 +76,40 @@ export async function newDevicePage(browser, device) {
   return page;
 }
 
+// What a person sees now. After a tap or a key the page keeps showing the screen before it until
+// the app's answer is drawn (the screen element carries data-answering meanwhile); a person waits
+// for that answer before the next tap, and so does every locator below: none matches meanwhile.
+// `scope` is the page, or a locator already built from this.
+const isPage = (scope) => typeof scope.goto === 'function';
+export const answered = (scope) => (isPage(scope) ? scope.locator('#screen:not([data-answering])') : scope);
+// Waits until the page has drawn the app's answer to everything sent so far.
+export const settled = (page) => answered(page).waitFor({ state: 'attached' });
+// Waits until what `locator` finds has left the screen as drawn once the app has answered (a
+// locator of the screen finds nothing while an answer is on its way, which proves no leaving).
+export async function gone(locator, options = {}) {
+  await settled(locator.page());
+  await locator.waitFor({ state: 'detached', ...options });
+}
+
+// Where several views match, the one drawn last is the topmost: a popover, sheet or alert over the
+// screen, the detail beside a tablet's home screen.
 // The drawn view showing exactly `text` (the innermost, topmost one).
-export const byText = (page, text) =>
-  page.locator('[data-id]', { hasText: new RegExp(`^${text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`) }).last();
+export const byText = (scope, text) =>
+  answered(scope).locator('[data-id]', { hasText: new RegExp(`^${text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`) }).last();
 // A drawn view by its outlet name or accessibility label.
-export const byOutlet = (page, name) => page.locator(`[data-outlet="${name}"]`).last();
-export const byLabel = (page, label) => page.locator(`[aria-label="${label}"]`).last();
+export const byOutlet = (scope, name) => answered(scope).locator(`[data-outlet="${name}"]`).last();
+export const byLabel = (scope, label) => answered(scope).locator(`[aria-label="${label}"]`).last();
+// A navigation bar showing `title`; a row (table cell) showing `text`.
+export const navbarWith = (scope, title) => answered(scope).locator('[data-kind="navbar"]', { hasText: title }).last();
+export const rowWith = (scope, text) => answered(scope).locator('[data-kind="cell"]').filter({ hasText: text }).last();
 // A button of the open alert or action sheet.
-export const panelButton = (page, title) => page.locator('[data-kind="panelbutton"]', { hasText: title });
+export const panelButton = (scope, title) => answered(scope).locator('[data-kind="panelbutton"]', { hasText: title }).last();
 // "+" stands for the system Add item, drawn as the app's plus icon.
-export const barButton = (page, title) => (title === '+'
-  ? page.locator('[data-kind="baritem"]').filter({ has: page.locator('.sym[style*="SymbolAdd"]') })
-  : page.locator('[data-kind="baritem"]', { hasText: title }));
+export const barButton = (scope, title) => (title === '+'
+  ? answered(scope).locator('[data-kind="baritem"]').filter({ has: (isPage(scope) ? scope : scope.page()).locator('.sym[style*="SymbolAdd"]') })
+  : answered(scope).locator('[data-kind="baritem"]', { hasText: title })).last();
+// The Back button of the topmost navigation bar.
+export const backButton = (scope) => answered(scope).locator('.back').last();
 
 // The canvas `canvasId` in the web view `element` once its chart `chart` exists: how many pixels it
 // inked, and the chart's labels.
@@ -144,12 +166,12 @@ export async function setPageVisible(page, visible) {
 
 // Goes back screen by screen until the home screen shows (a tablet shows it beside every screen).
 export async function goHome(page, device) {
-  const home = page.locator('[data-kind="navbar"]', { hasText: 'Brivane' }).first();
+  const home = navbarWith(page, 'Brivane');
   if (device === 'tablet') return;
-  for (let i = 0; i < 10 && !(await home.isVisible()); ++i) {
-    const back = page.locator('.back').last();
-    if (await back.count()) await back.click().catch(() => {});
-    await page.waitForTimeout(300);
+  for (let i = 0; i < 10; ++i) {
+    await settled(page);
+    if (await home.isVisible()) return;
+    if (await backButton(page).count()) await backButton(page).click();
   }
   await home.waitFor();
 }

@@ -7,80 +7,72 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 
 import { launchApp, ledgerReady, offline, removeDocuments, sqlOn } from './app.mjs';
-import { artifacts, launchBrowser, newDevicePage, screenshot } from './browser.mjs';
+import {
+  answered, artifacts, backButton, barButton, byLabel, byOutlet, byText, gone, launchBrowser, navbarWith,
+  newDevicePage, panelButton, rowWith, screenshot, settled,
+} from './browser.mjs';
 
 export const isTablet = (device) => device === 'tablet';
 
-// Locators by what a person sees.
-export const navbar = (page, title) => page.locator('[data-kind="navbar"]', { hasText: title }).last();
-export const row = (scope, text) => scope.locator('[data-kind="cell"]').filter({ hasText: text }).last();
-export const button = (scope, text) => scope.locator('[data-kind="button"], [data-kind="baritem"]', { hasText: text }).last();
-// "+" stands for the system Add item, drawn as the app's plus icon.
-export const bar = (scope, text) => (text === '+'
-  ? scope.locator('[data-kind="baritem"]').filter({ has: scope.locator('.sym[style*="SymbolAdd"]') })
-  : scope.locator('[data-kind="baritem"]', { hasText: text })).last();
-export const alertButton = (page, text) => page.locator('[data-kind="panelbutton"]', { hasText: text }).last();
-export const field = (scope, outlet) => scope.locator(`[data-outlet="${outlet}"]`).last();
-export const labelled = (scope, label) => scope.locator(`[aria-label="${label}"]`).last();
-export const exactText = (scope, text) =>
-  scope.locator('[data-id]', { hasText: new RegExp(`^${text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`) }).last();
-export const popover = (page) => page.locator('[data-kind="popover"]').last();
+// Locators by what a person sees now (browser.mjs: none matches while the app's answer to the last
+// tap or key is on its way; of several, the topmost).
+export const navbar = navbarWith;
+export const row = rowWith;
+export const button = (scope, text) => answered(scope).locator('[data-kind="button"], [data-kind="baritem"]', { hasText: text }).last();
+export const bar = barButton;
+export const alertButton = panelButton;
+export const field = byOutlet;
+export const labelled = byLabel;
+export const exactText = byText;
+export const popover = (page) => answered(page).locator('[data-kind="popover"]').last();
 
-// The row showing `text` in what is on top: an open popover, else the screen.
 // Where a chooser's rows are: the popover shown last, or the page when none is.
 async function chooserScope(page) {
-  const pop = page.locator('[data-kind="popover"]');
-  return (await pop.count()) ? pop.last() : page;
+  await settled(page);
+  return (await popover(page).count()) ? popover(page) : page;
 }
 
 export async function choose(page, text) {
-  // The chooser may still be on its way: until it shows, the row found may be the field that opened
-  // it, under the chooser; look again as a person would.
-  for (let attempt = 1; ; ++attempt) {
-    try {
-      await row(await chooserScope(page), text).click({ timeout: 3000 });
-      return;
-    } catch (err) {
-      if (attempt === 5) throw err;
-    }
-  }
+  await row(await chooserScope(page), text).click();
 }
 
 // Waits until the field drawn for `outlet` shows `text` (its value, or its text).
 export const fieldShows = (page, outlet, text) => page.waitForFunction(({ o, x }) => {
+  if (document.getElementById('screen').hasAttribute('data-answering')) return false;
   const el = [...document.querySelectorAll(`[data-outlet="${o}"]`)].pop();
   return el && (el.value !== undefined ? el.value : el.textContent).trim() === x;
 }, { o: outlet, x: text });
 
 // Waits until some row shows every one of `texts`.
-export const rowShows = (page, texts) => page.waitForFunction((t) => [...document.querySelectorAll('[data-kind="cell"]')]
-  .some((c) => t.every((x) => c.textContent.includes(x))), texts);
+export const rowShows = (page, texts) => page.waitForFunction((t) => !document.getElementById('screen').hasAttribute('data-answering')
+  && [...document.querySelectorAll('[data-kind="cell"]')].some((c) => t.every((x) => c.textContent.includes(x))), texts);
 
 // Back on the navigation bar.
 export async function back(page) {
-  await page.locator('.back').last().click();
+  await backButton(page).click();
 }
 
 // The home screen, as a person gets back to it: Back until it shows (phones); on tablets the home
 // screen stays beside the detail, and an open popover is closed by a tap outside it.
 export async function goHome(page, device) {
   if (isTablet(device)) {
-    if (await page.locator('[data-kind="popover"]').count()) await tapOutside(page);
+    await settled(page);
+    if (await popover(page).count()) await tapOutside(page);
     return;
   }
   const home = navbar(page, 'Brivane');
-  for (let i = 0; i < 12 && !(await home.isVisible()); ++i) {
-    const backButton = page.locator('.back').last();
-    if (await backButton.count()) {
-      await backButton.click().catch(() => {});
+  for (let i = 0; i < 12; ++i) {
+    await settled(page);
+    if (await home.isVisible()) return;
+    if (await backButton(page).count()) {
+      await backButton(page).click();
     } else if (await bar(page, 'Cancel').count()) {
-      await bar(page, 'Cancel').click().catch(() => {});
+      await bar(page, 'Cancel').click();
     } else if (await labelled(page, 'Menu').isVisible()) {
       // A screen the menu opened: the menu's Dashboard.
       await labelled(page, 'Menu').click();
       await exactText(page, 'Dashboard').click();
     }
-    await page.waitForTimeout(300);
   }
   await home.waitFor();
 }
@@ -89,12 +81,11 @@ export async function goHome(page, device) {
 // opened from, which takes the tap itself): the popover closes.
 export async function tapOutside(page) {
   // An alert answered a moment ago may still be drawn; the tap is for the screen under it.
-  await page.locator('[data-kind="alertpanel"]').waitFor({ state: 'detached' });
+  await gone(answered(page).locator('[data-kind="alertpanel"]'));
   const screen = await page.locator('#screen').boundingBox();
   // The popover may have gone meanwhile (a screen drawn anew after the app ran again): nothing to close.
-  const popover = page.locator('[data-kind="popover"] > [data-id]').last();
-  const panel = await popover.boundingBox({ timeout: 2000 }).catch(() => null);
-  if (!panel) return;
+  if (!(await popover(page).count())) return;
+  const panel = await popover(page).locator(':scope > [data-id]').last().boundingBox();
   const spots = [[0.85, 0.45], [0.15, 0.45], [0.5, 0.12], [0.85, 0.25], [0.15, 0.25]];
   for (const [fx, fy] of spots) {
     const x = screen.x + screen.width * fx;
@@ -103,7 +94,7 @@ export async function tapOutside(page) {
     await page.mouse.click(x, y);
     break;
   }
-  await page.locator('[data-kind="popover"]').waitFor({ state: 'detached' });
+  await gone(popover(page));
 }
 
 // A screen of the home screen: a tile on phones, a row on tablets (Expenses, Bills, Income,
@@ -128,7 +119,7 @@ export async function openFromHome(page, device, name, title) {
 }
 
 // A row of the tablet's home screen by its caption.
-const homeRow = (page, name) => page.locator('[data-kind="cell"]')
+const homeRow = (page, name) => answered(page).locator('[data-kind="cell"]')
   .filter({ has: page.locator('[data-kind="label"]', { hasText: new RegExp(`^${name}$`) }) }).first();
 
 // A screen of the side menu (phones) or of the home screen's bar buttons and rows (tablets):
@@ -177,7 +168,7 @@ export async function padEnters(page, amount, { opener = 'Enter amount' } = {}) 
     else await field(page, DIGITS[Number(ch)]).click();
   }
   await bar(page, 'Save').click();
-  await field(page, 'displayField').waitFor({ state: 'detached' });
+  await gone(field(page, 'displayField'));
 }
 
 // The category picker: a category, then its subcategory.

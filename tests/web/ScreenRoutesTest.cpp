@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <sstream>
 
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/ImageCatalog.h"
@@ -12,6 +14,25 @@ using web::ScreenRoutes;
 namespace http = boost::beast::http;
 
 namespace {
+
+// Whether the unicode-range of the @font-face rule naming `file` in `sheet` takes `c`; nullopt when
+// no rule names the file or the rule has no range.
+std::optional<bool> rangeTakes(const std::string& sheet, const std::string& file, char32_t c) {
+    const auto at = sheet.find("url(\"fonts/" + file + "\")");
+    if (at == std::string::npos) return std::nullopt;
+    const auto end = sheet.find('}', at);
+    const auto from = sheet.find("unicode-range:", at);
+    if (from == std::string::npos || from > end) return std::nullopt;
+    std::istringstream runs(sheet.substr(from + 14, sheet.find(';', from) - from - 14));
+    for (std::string run; std::getline(runs, run, ',');) {
+        const auto u = run.find("U+");
+        const auto dash = run.find('-', u);
+        const unsigned long first = std::stoul(run.substr(u + 2), nullptr, 16);
+        const unsigned long last = dash == std::string::npos ? first : std::stoul(run.substr(dash + 1), nullptr, 16);
+        if (c >= first && c <= last) return true;
+    }
+    return false;
+}
 
 const std::string kToken = "0123456789abcdef0123456789abcdef";
 constexpr unsigned short kPort = 8123;
@@ -159,6 +180,39 @@ TEST_F(ScreenRoutesTest, TheFontsComeFromTheAppWithTheirStyleSheet) {
     for (const char* other : {"fonts/fonts.json", "fonts/LiberationSans-copyright", "fonts/../web/screen.js",
                               "fonts/%2e%2e/web/screen.js", "fonts/"})
         EXPECT_EQ(get(path(other)).result_int(), 404u) << other;
+}
+
+// Each face says which characters it has, so the page fetches a file only for text it draws with
+// it: a character no face has (an emoji) sends the page to none of them, the CJK collections
+// included, and each character goes to the first family that has it, as the app measures it.
+TEST_F(ScreenRoutesTest, EachFontFaceNamesTheCharactersItHas) {
+    const auto sheet = get(path("fonts.css")).body();
+    const auto chain = ui::FontChain::of(fnd::Files::resourcesDir());
+    ASSERT_FALSE(chain->families().empty());
+    const auto& families = chain->families();
+    struct Case {
+        const char* name;
+        char32_t c;
+        std::string firstFamily;  // the first family whose faces take it; empty for none
+    } cases[] = {
+        {"a Latin letter", U'A', families.front().family},
+        {"an accented letter", U'\u00E9', families.front().family},
+        {"an Arabic letter", U'\u0628', "Noto Sans Arabic"},
+        {"a kanji", U'\u65E5', "Noto Sans CJK"},
+        {"an emoji", U'\U0001F697', ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string first;
+        for (const auto& f : families) {
+            const auto regular = rangeTakes(sheet, f.regular, c.c);
+            const auto bold = rangeTakes(sheet, f.bold, c.c);
+            ASSERT_TRUE(regular && bold) << f.family << " has a face without a range";
+            EXPECT_EQ(*regular, *bold) << f.family;
+            if (*regular && first.empty()) first = f.family;
+        }
+        EXPECT_EQ(first, c.firstFamily);
+    }
 }
 
 TEST_F(ScreenRoutesTest, InputBeyondTheJsonLimitsOrOfAnotherShapeNeverReachesTheScreen) {
