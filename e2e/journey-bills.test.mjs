@@ -103,6 +103,9 @@ async function calendar(page, device, shot) {
   await exactText(page, '$42.50').waitFor();
   await shot('list');
   await field(page, 'sortOrder').getByText('Calendar').click();
+  // Back from the bill form the calendar slid to its month again; a month move while it slides is
+  // ignored, so wait for it to stop, as a person would.
+  await tileSettled(page, 4, 10);
   await field(page, 'prevButton').click();
   await navbar(page, 'Mar 2026').waitFor();
 }
