@@ -10,9 +10,9 @@ import assert from 'node:assert/strict';
 
 import { everyDevice, requireApp, sqlcipher } from './lib/app.mjs';
 import {
-  barButton, byLabel, byOutlet, byText, goHome, gone, launchBrowser, navbarWith, requireBrowser, rowWith, screenshot,
-  settled,
+  barButton, byLabel, byOutlet, byText, gone, launchBrowser, navbarWith, requireBrowser, rowWith, screenshot, settled,
 } from './lib/browser.mjs';
+import { goHome } from './lib/person.mjs';
 
 const playwright = requireBrowser();
 requireApp();

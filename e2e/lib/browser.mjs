@@ -164,18 +164,6 @@ export async function setPageVisible(page, visible) {
   }, visible);
 }
 
-// Goes back screen by screen until the home screen shows (a tablet shows it beside every screen).
-export async function goHome(page, device) {
-  const home = navbarWith(page, 'Brivane');
-  if (device === 'tablet') return;
-  for (let i = 0; i < 10; ++i) {
-    await settled(page);
-    if (await home.isVisible()) return;
-    if (await backButton(page).count()) await backButton(page).click();
-  }
-  await home.waitFor();
-}
-
 // Waits until the app has made its new ledger complete: version.plist names the current version,
 // a second after the open.
 export async function waitForNewLedger(page, documents) {

@@ -51,26 +51,15 @@ bool digitsAt(std::string_view text, std::size_t from, std::size_t count, int& v
     return true;
 }
 
-int daysInMonth(int year, int month) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
-// "yyyy-MM-dd" of a day that exists (year 1 to 9999): what date() gives back unchanged.
-bool isCalendarDay(std::string_view text) {
-    int year = 0, month = 0, day = 0;
-    return text.size() >= 10 && text[4] == '-' && text[7] == '-' && digitsAt(text, 0, 4, year) &&
-           digitsAt(text, 5, 2, month) && digitsAt(text, 8, 2, day) && year >= 1 && month >= 1 && month <= 12 &&
-           day >= 1 && day <= daysInMonth(year, month);
-}
+// "yyyy-MM-dd" of a day that exists: what date() gives back unchanged.
+bool isCalendarDay(std::string_view text) { return LedgerDate::fromText(text).has_value(); }
 
 // "yyyy-MM-dd HH:mm:ss" of a day and a time that exist: what datetime() gives back unchanged.
 bool isCalendarTime(std::string_view text) {
     int hour = 0, minute = 0, second = 0;
-    return text.size() == 19 && isCalendarDay(text) && text[10] == ' ' && text[13] == ':' && text[16] == ':' &&
-           digitsAt(text, 11, 2, hour) && digitsAt(text, 14, 2, minute) && digitsAt(text, 17, 2, second) && hour < 24 &&
-           minute < 60 && second < 60;
+    return text.size() == 19 && isCalendarDay(text.substr(0, 10)) && text[10] == ' ' && text[13] == ':' &&
+           text[16] == ':' && digitsAt(text, 11, 2, hour) && digitsAt(text, 14, 2, minute) &&
+           digitsAt(text, 17, 2, second) && hour < 24 && minute < 60 && second < 60;
 }
 
 std::optional<std::string> sqliteAnswer(std::string_view sql, std::string_view text) {
@@ -176,7 +165,7 @@ bool WriteRules::datesAreDays(const std::string& message, std::initializer_list<
 
 std::optional<std::string> WriteRules::sqlDate(std::string_view text) {
     if (text.empty()) return std::nullopt;
-    if (text.size() == 10 && isCalendarDay(text)) return std::string(text);
+    if (isCalendarDay(text)) return std::string(text);
     return sqliteAnswer("SELECT date(?);", text);
 }
 
