@@ -234,14 +234,21 @@ void GroupStore::setStateFilter(std::int64_t groupId, std::string_view deviceId,
 std::optional<std::int64_t> GroupStore::appendOperation(std::int64_t groupId, const OperationRecord& operation,
                                                         std::string_view uuid, std::string_view updateType,
                                                         double receivedAt) {
-    StoreTransaction transaction(*statements_);
+    // The service calls this inside a savepoint of its own request, which undoes a half-done
+    // append; a caller outside a transaction gets one.
+    std::optional<StoreTransaction> own;
+    if (sqlite3_get_autocommit(db_.get()) != 0) own.emplace(*statements_);
+    std::int64_t seq = 0;
     {
-        StoreQuery known(*statements_, "SELECT 1 FROM Operation WHERE groupId = ?1 AND uuid = ?2;");
-        known.bind(1, groupId).bind(2, uuid);
-        if (known.step()) return std::nullopt;
+        StoreQuery current(*statements_,
+                           "SELECT lastSeq, EXISTS (SELECT 1 FROM Operation WHERE groupId = ?1 AND uuid = ?2) "
+                           "FROM GroupInfo WHERE id = ?1;");
+        current.bind(1, groupId).bind(2, uuid);
+        if (!current.step()) throw StoreError("no group " + std::to_string(groupId) + " to append to");
+        if (current.int64(1) != 0) return std::nullopt;
+        seq = current.int64(0) + 1;
     }
-    StoreQuery(*statements_, "UPDATE GroupInfo SET lastSeq = lastSeq + 1 WHERE id = ?1;").bind(1, groupId).run();
-    const std::int64_t seq = lastSeq(groupId);
+    StoreQuery(*statements_, "UPDATE GroupInfo SET lastSeq = ?2 WHERE id = ?1;").bind(1, groupId).bind(2, seq).run();
     StoreQuery insert(*statements_,
                       "INSERT INTO Operation (groupId, seq, deviceId, uuid, updateType, payload, receivedAt) "
                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7);");
@@ -253,7 +260,7 @@ std::optional<std::int64_t> GroupStore::appendOperation(std::int64_t groupId, co
         .bind(6, operation.payload)
         .bindReal(7, receivedAt)
         .run();
-    transaction.commit();
+    if (own) own->commit();
     return seq;
 }
 

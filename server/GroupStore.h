@@ -73,7 +73,9 @@ public:
     void setStateFilter(std::int64_t groupId, std::string_view deviceId, std::string_view from, std::int64_t seq);
 
     // Stores an operation under the group's next number and answers it; nullopt, storing nothing,
-    // when the group already holds an operation with this uuid.
+    // when the group already holds an operation with this uuid. Inside an open transaction it writes
+    // in that transaction, whose savepoint undoes it should it fail half-way; otherwise it is a
+    // transaction of its own.
     std::optional<std::int64_t> appendOperation(std::int64_t groupId, const OperationRecord& operation,
                                                 std::string_view uuid, std::string_view updateType, double receivedAt);
     // The operations after afterSeq that the device should receive, oldest first, at most limit

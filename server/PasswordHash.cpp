@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <memory>
 #include <stdexcept>
 
 namespace relay {
@@ -19,6 +20,13 @@ std::string derive(std::string_view password, const std::string& salt, int round
                           EVP_sha256(), kHashBytes, reinterpret_cast<unsigned char*>(out.data())) != 1)
         throw std::runtime_error("password hashing failed");
     return out;
+}
+
+// Looked up once: looking the digest up by name on every use costs more than the digest itself.
+const EVP_MD* sha256() {
+    static const std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> digest(EVP_MD_fetch(nullptr, "SHA256", nullptr),
+                                                                        &EVP_MD_free);
+    return digest.get();
 }
 
 }  // namespace
@@ -43,7 +51,7 @@ std::string PasswordHash::fingerprint(std::string_view password) const {
     input.append(password);
     std::string out(EVP_MAX_MD_SIZE, '\0');
     unsigned int length = 0;
-    if (EVP_Digest(input.data(), input.size(), reinterpret_cast<unsigned char*>(out.data()), &length, EVP_sha256(),
+    if (EVP_Digest(input.data(), input.size(), reinterpret_cast<unsigned char*>(out.data()), &length, sha256(),
                    nullptr) != 1)
         throw std::runtime_error("password fingerprint failed");
     out.resize(length);

@@ -9,7 +9,11 @@ RelayReply RelayReply::json(const fnd::Value& value, unsigned status) {
     return reply;
 }
 
-RelayReply RelayReply::success() { return json(fnd::ValueDict{{"result", "success"}}); }
+// The most frequent reply: its text is written once.
+RelayReply RelayReply::success() {
+    static const RelayReply reply = json(fnd::ValueDict{{"result", "success"}});
+    return reply;
+}
 
 RelayReply RelayReply::refusal(unsigned status, const std::string& reason) {
     return json(fnd::ValueDict{{"result", "failure"}, {"reason", reason}}, status);

@@ -1,6 +1,7 @@
 #pragma once
 // One request as the handlers see it: the method, the decoded target, the whole body, and where it
 // came from.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,8 +24,11 @@ struct RelayRequest {
     // The body as a JSON object once parseBody() ran (off the store's thread), else why it is none.
     std::optional<fnd::Value> json;
     std::string jsonError;
+    // The size of the body as it came, kept once parseBody() lets go of its text.
+    std::size_t bodyBytes = 0;
 
     void parseBody() {
+        bodyBytes = body.size();
         json = JsonBody::parseObject(body, &jsonError);
         if (json) body.clear();
     }

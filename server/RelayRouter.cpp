@@ -66,7 +66,7 @@ void RelayRouter::dispatch(RelayRequest request, Done done) {
 void RelayRouter::runStored(std::shared_ptr<RelayRequest> request, Done done) {
     const std::string what = request->method + " " + request->target.path();
     parts_.batch.run(
-        what, [this, request] { return routeStored(*request); },
+        what, request->bodyBytes, [this, request] { return routeStored(*request); },
         [this, request, done = std::move(done)](RelayReply reply) mutable {
             if (reply.passwordWork) return checkPassword(std::move(request), reply, std::move(done));
             done(std::move(reply));

@@ -12,13 +12,13 @@ RelayReply storeFailure() { return RelayReply::refusal(500, "Store failure"); }
 
 }  // namespace
 
-void StoreBatch::run(const std::string& what, const std::function<RelayReply()>& work, Done done) {
+void StoreBatch::run(const std::string& what, std::size_t bodyBytes, const std::function<RelayReply()>& work,
+                     Done done) {
     RelayReply reply;
     try {
-        if (!open_) {
-            open_.emplace(store_.statements());
-            boost::asio::post(strand_, [this] { commit(); });
-        }
+        if (open_ && full(bodyBytes)) commit();
+        if (!open_) open();
+        openBytes_ += bodyBytes;
         StoreTransaction part(store_.statements());
         reply = work();
         part.commit();
@@ -33,7 +33,22 @@ void StoreBatch::run(const std::string& what, const std::function<RelayReply()>&
     waiting_.emplace_back(std::move(reply), std::move(done));
 }
 
+// A request that alone passes the bounds still gets a transaction: it is the first of its own.
+bool StoreBatch::full(std::size_t bodyBytes) const {
+    if (waiting_.empty()) return false;
+    return waiting_.size() >= bounds_.requests || openBytes_ + bodyBytes > bounds_.bodyBytes;
+}
+
+// The commit waits behind the store work that is ready now. A transaction committed early, when it
+// was full, leaves its commit behind: that one then commits whatever is open by its turn.
+void StoreBatch::open() {
+    open_.emplace(store_.statements());
+    openBytes_ = 0;
+    boost::asio::post(strand_, [this] { commit(); });
+}
+
 void StoreBatch::commit() {
+    if (!open_) return;
     auto waiting = std::move(waiting_);
     waiting_.clear();
     bool committed = true;

@@ -1,10 +1,16 @@
 // The group requests of the sync service, sent over HTTP as the app sends them.
+#include <sqlcipher/sqlite3.h>
+
+#include <algorithm>
 #include <functional>
+#include <memory>
+#include <thread>
 
 #include "Platform/foundation/Base64.h"
 #include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Files.h"
 #include "server/GroupApi.h"
+#include "server/GroupStore.h"
 #include "server/RelayFixture.h"
 #include "wire/GroupDigest.h"
 #include "wire/SyncLimits.h"
@@ -153,6 +159,102 @@ TEST_F(GroupApiTest, UploadWithAKnownUuidIsAnsweredButStoredOnce) {
     EXPECT_EQ(result(upload("Family", "secret", "dev-A", "UUID-2", "payload-2")), "success");
     EXPECT_EQ(entries(download("Family", "secret", "dev-B", 0)),
               (std::vector<std::pair<long long, std::string>>{{1, "payload-1"}, {2, "payload-2"}}));
+}
+
+// A connection of the test's own to the service's store file, beside the service's.
+class StoreFile {
+public:
+    explicit StoreFile(const std::string& dataDir) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(fnd::Files::join(dataDir, relay::GroupStore::kFileName).c_str(), &db, SQLITE_OPEN_READWRITE,
+                        nullptr);
+        db_.reset(db);
+        sqlite3_busy_timeout(db, 5000);
+    }
+
+    bool exec(const char* sql) const { return sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+    bool holds(const std::string& uuid) const {
+        return !column("SELECT seq FROM Operation WHERE uuid = ?1;", uuid).empty();
+    }
+
+    // The numbers of the operations, in the order of their uuids as given.
+    std::vector<long long> numbers(const std::vector<std::string>& uuids) const {
+        std::vector<long long> out;
+        for (const std::string& uuid : uuids) {
+            const auto found = column("SELECT seq FROM Operation WHERE uuid = ?1;", uuid);
+            out.push_back(found.empty() ? 0 : found.front());
+        }
+        return out;
+    }
+
+    std::vector<long long> column(const char* sql, const std::string& parameter = "") const {
+        sqlite3_stmt* q = nullptr;
+        sqlite3_prepare_v2(db_.get(), sql, -1, &q, nullptr);
+        if (!parameter.empty()) sqlite3_bind_text(q, 1, parameter.c_str(), -1, SQLITE_TRANSIENT);
+        std::vector<long long> values;
+        while (sqlite3_step(q) == SQLITE_ROW) values.push_back(sqlite3_column_int64(q, 0));
+        sqlite3_finalize(q);
+        return values;
+    }
+
+private:
+    struct Closer {
+        void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+    };
+    std::unique_ptr<sqlite3, Closer> db_;
+};
+
+// Uploads that the devices send at once share the store's commits: each is answered on its own and
+// only once its operation is there for any reader; one that the store fails takes no number, and
+// the group's numbers stay gap-free, each device's in the order it sent them.
+TEST_F(GroupApiTest, UploadsSentTogetherAreAnsweredOnceStoredAndNumberedWithoutGaps) {
+    makeFamily();
+    // The store fails some inserts, as a full disk would, after the group's next number was taken.
+    ASSERT_TRUE(StoreFile(dataDir.path())
+                    .exec("CREATE TRIGGER FailSome BEFORE INSERT ON Operation WHEN NEW.uuid LIKE 'failing-%' "
+                          "BEGIN SELECT RAISE(ABORT, 'no room'); END;"));
+    constexpr int kEach = 30;
+    const std::vector<std::string> devices = {"dev-A", "dev-B", "dev-C"};
+    struct Sent {
+        std::string uuid;
+        long status = 0;
+        bool storedWhenAnswered = false;
+    };
+    std::vector<std::vector<Sent>> sent(devices.size());
+    std::vector<std::thread> senders;
+    for (std::size_t d = 0; d < devices.size(); ++d) {
+        senders.emplace_back([&, d] {
+            const StoreFile reader(dataDir.path());
+            for (int i = 0; i < kEach; ++i) {
+                const bool failing = d == 2 && i % 3 == 0;
+                const std::string uuid = (failing ? "failing-" : "op-") + devices[d] + "-" + std::to_string(i);
+                const HttpResult r = upload("Family", "secret", devices[d], uuid, "payload " + uuid);
+                sent[d].push_back({uuid, r.status, reader.holds(uuid)});
+            }
+        });
+    }
+    for (std::thread& t : senders) t.join();
+
+    const StoreFile reader(dataDir.path());
+    long long stored = 0;
+    for (const auto& device : sent) {
+        std::vector<std::string> storedUuids;
+        for (const Sent& s : device) {
+            SCOPED_TRACE(s.uuid);
+            const bool failing = s.uuid.starts_with("failing-");
+            EXPECT_EQ(s.status, failing ? 500 : 200);
+            EXPECT_EQ(s.storedWhenAnswered, !failing);
+            if (!failing) storedUuids.push_back(s.uuid);
+        }
+        const auto numbers = reader.numbers(storedUuids);
+        EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+        stored += static_cast<long long>(storedUuids.size());
+    }
+    std::vector<long long> gapFree(static_cast<std::size_t>(stored));
+    for (std::size_t i = 0; i < gapFree.size(); ++i) gapFree[i] = static_cast<long long>(i) + 1;
+    EXPECT_EQ(reader.column("SELECT seq FROM Operation ORDER BY seq;"), gapFree);
+    EXPECT_EQ(reader.column("SELECT lastSeq FROM GroupInfo;"), std::vector<long long>{stored});
 }
 
 TEST_F(GroupApiTest, DownloadAnswersOtherDevicesOperationsAfterTheNumberAtMostAHundred) {
