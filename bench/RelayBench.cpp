@@ -3,10 +3,16 @@
 // it: the same 100,000 rows inserted into the same table through plain SQLite, one commit a row
 // and all in one transaction.
 //
+// The devices share the processors with the relay unless BRIVANE_BENCH_DEVICE_CPUS names others for
+// them (e.g. "6,7", with the process itself started on two others by taskset): real devices are other
+// machines, and 500 client threads otherwise take about 40 % of the relay's processors.
+//
 // And a family's requests while 200 senders, each from an address of its own, guess the
 // passwords of other groups, beside the same requests with nobody guessing.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sqlcipher/sqlite3.h>
 #include <stdlib.h>
 
@@ -187,12 +193,39 @@ double percentile(std::vector<double> all, double fraction) {
 
 double percentile99(std::vector<double> all) { return percentile(std::move(all), 0.99); }
 
+// The processors BRIVANE_BENCH_DEVICE_CPUS lists ("6,7"), or none when it is not set.
+std::vector<int> deviceProcessors() {
+    std::vector<int> cpus;
+    const char* text = std::getenv("BRIVANE_BENCH_DEVICE_CPUS");
+    for (const char* p = text ? text : ""; *p;) {
+        char* end = nullptr;
+        const long cpu = std::strtol(p, &end, 10);
+        if (end == p || cpu < 0 || cpu >= CPU_SETSIZE) std::abort();
+        cpus.push_back(static_cast<int>(cpu));
+        p = *end == ',' ? end + 1 : end;
+    }
+    return cpus;
+}
+
+void keepCallerOnDeviceProcessors() {
+    static const std::vector<int> cpus = deviceProcessors();
+    if (cpus.empty()) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu : cpus) CPU_SET(cpu, &set);
+    if (pthread_setaffinity_np(pthread_self(), sizeof set, &set) != 0) std::abort();
+}
+
 // Runs `work` for every device on a thread of its own; answers the seconds it took.
 template <class Work>
 double onEveryDevice(std::vector<std::unique_ptr<Device>>& devices, Work work) {
     const auto start = Clock::now();
     std::vector<std::thread> threads;
-    for (auto& d : devices) threads.emplace_back([&, device = d.get()] { work(*device); });
+    for (auto& d : devices)
+        threads.emplace_back([&, device = d.get()] {
+            keepCallerOnDeviceProcessors();
+            work(*device);
+        });
     for (auto& t : threads) t.join();
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
