@@ -1,5 +1,6 @@
 #include "Platform/foundation/JsonReader.h"
 
+#include <array>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -13,8 +14,14 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Bytes a string holds as they stand: printable ASCII other than the quote and the backslash.
-bool isPlain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+// Bytes a string holds as they stand: printable ASCII other than the quote and the backslash. A
+// table, as strings are most of a text and this is asked of each of their bytes.
+constexpr std::array<bool, 256> kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (unsigned c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+    return plain;
+}();
+bool isPlain(unsigned char c) { return kPlain[c]; }
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -53,12 +60,23 @@ JsonReader::JsonReader(std::string_view text, const Value::JsonLimits& limits)
     : at_(text.data()), end_(text.data() + text.size()), limits_(limits) {}
 
 std::optional<Value> JsonReader::read() {
-    if (!skipByteOrderMark()) return std::nullopt;
-    while (!done_)
-        if (!(wantValue_ ? readValue() : readAfterValue())) return std::nullopt;
-    skipWhitespace();
-    if (!atEnd()) return std::nullopt;
+    if (!skipByteOrderMark() || !readWhole()) return std::nullopt;
     return std::move(result_);
+}
+
+bool JsonReader::readObjectInto(JsonMembers& members) {
+    members_ = &members;
+    if (!skipByteOrderMark()) return false;
+    skipWhitespace();
+    return !atEnd() && *at_ == '{' && readWhole();
+}
+
+// The text after its byte order mark.
+bool JsonReader::readWhole() {
+    while (!done_)
+        if (!(wantValue_ ? readValue() : readAfterValue())) return false;
+    skipWhitespace();
+    return atEnd();
 }
 
 void JsonReader::skipWhitespace() {
@@ -98,11 +116,9 @@ bool JsonReader::readValue() {
             wantValue_ = true;
             return !object || readKey();
         }
-        case '"': {
+        case '"':
             ++at_;
-            std::string text;
-            return readString(text) && add(Value(std::move(text)));
-        }
+            return readStringValue();
         case 't':
             return readLiteral("true", Value(true));
         case 'f':
@@ -133,9 +149,21 @@ bool JsonReader::readAfterValue() {
 
 bool JsonReader::readKey() {
     skipWhitespace();
-    if (!take('"') || !readString(open_.back().key)) return false;
+    std::string& key = atMemberLevel() ? members_->next().key : open_.back().key;
+    if (!take('"') || !readString(key)) return false;
     skipWhitespace();
     return take(':');
+}
+
+// A member's text is read into the room its member had before (a member read again keeps its buffer).
+bool JsonReader::readStringValue() {
+    if (!atMemberLevel()) {
+        std::string text;
+        return readString(text) && add(Value(std::move(text)));
+    }
+    Value& value = members_->members_[members_->used_ - 1].value;
+    if (!value.isString()) value = Value(std::string());
+    return readString(*value.string()) && counted();
 }
 
 // The rest of a string after its opening quote, up to and with its closing quote.
@@ -144,7 +172,7 @@ bool JsonReader::readString(std::string& out) {
     for (;;) {
         const char* run = at_;
         while (at_ != end_ && isPlain(static_cast<unsigned char>(*at_))) ++at_;
-        out.append(run, at_);
+        out.append(run, static_cast<std::size_t>(at_ - run));
         if (atEnd()) return false;
         const auto c = static_cast<unsigned char>(*at_);
         if (c == '"') {
@@ -301,7 +329,9 @@ bool JsonReader::add(Value value) {
 }
 
 void JsonReader::place(Value value) {
-    if (open_.empty()) {
+    if (atMemberLevel()) {
+        members_->members_[members_->used_ - 1].value = std::move(value);
+    } else if (open_.empty()) {
         result_ = std::move(value);
         done_ = true;
     } else if (ValueList* list = open_.back().container.list()) {

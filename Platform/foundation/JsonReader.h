@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/foundation/JsonMembers.h"
 #include "Platform/foundation/Value.h"
 
 namespace fnd {
@@ -23,6 +24,9 @@ public:
 
     // The value of the whole text; nullopt for text that is not JSON or that goes over the limits.
     std::optional<Value> read();
+    // The same reading of a text that must hold an object, whose members go into `members` rather
+    // than into a dictionary; false for anything read() refuses and for any other value.
+    bool readObjectInto(JsonMembers& members);
 
 private:
     struct Open {
@@ -30,7 +34,10 @@ private:
         std::string key;  // of the next member when the container is an object
     };
 
+    bool readWhole();
     bool atEnd() const { return at_ == end_; }
+    // Inside the outermost object of readObjectInto: its members are not put in a dictionary.
+    bool atMemberLevel() const { return members_ && open_.size() == 1; }
     void skipWhitespace();
     bool skipByteOrderMark();
     bool take(char expected);
@@ -38,6 +45,7 @@ private:
     bool readValue();
     bool readAfterValue();
     bool readKey();
+    bool readStringValue();
     bool readString(std::string& out);
     bool readEscape(std::string& out);
     bool readHex4(unsigned& out);
@@ -60,6 +68,7 @@ private:
     bool wantValue_ = true;  // a value comes next, rather than what follows one
     bool done_ = false;      // the outermost value is complete
     std::string number_;     // the text of a real number, for strtod
+    JsonMembers* members_ = nullptr;
 };
 
 }  // namespace fnd

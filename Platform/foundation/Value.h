@@ -59,6 +59,7 @@ public:
     std::string asString() const;  // "" for null, lists and dictionaries
 
     const std::string* string() const { return std::get_if<std::string>(&v_); }
+    std::string* string() { return std::get_if<std::string>(&v_); }
     const Date* date() const { return std::get_if<Date>(&v_); }
     const Data* data() const { return std::get_if<Data>(&v_); }
     const ValueList* list() const { return std::get_if<ValueList>(&v_); }

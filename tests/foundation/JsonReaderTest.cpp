@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Platform/foundation/Value.h"
+#include "support/DamagedJson.h"
 
 namespace {
 
@@ -96,27 +97,10 @@ TEST(JsonReader, ReadsEdgeCasesAsTheLibraryDoes) {
 // Damaged copies of a payload, each changed in one place: the reader refuses every one the library
 // refuses, and reads every other one to the same value.
 TEST(JsonReader, ReadsDamagedPayloadsAsTheLibraryDoes) {
-    const std::string bytes = std::string("\"\\u{}[],:019-+.eE \t\naDd8\x1f\x7f\xc0\xe0\xed\xf4\xff\x80\xbf") + '\0';
     std::mt19937 random(43);
-    auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
     int refused = 0;
     for (int i = 0; i < 4000; ++i) {
-        std::string text = kPayload;
-        const std::size_t at = below(text.size());
-        switch (below(4)) {
-            case 0:
-                text[at] = bytes[below(bytes.size())];
-                break;
-            case 1:
-                text.erase(at, 1 + below(3));
-                break;
-            case 2:
-                text.insert(at, 1, bytes[below(bytes.size())]);
-                break;
-            default:
-                text.insert(at, text.substr(below(text.size()), 1 + below(8)));
-                break;
-        }
+        const std::string text = testenv::damagedJson(kPayload, random);
         refused += !fnd::Value::fromJson(text);
         expectSameAsLibrary(text);
         if (::testing::Test::HasFailure()) break;

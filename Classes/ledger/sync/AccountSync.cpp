@@ -205,7 +205,7 @@ bool AccountSync::reconcileTran(int accountKey, TransType tranType, int tranKey,
 
 // ---- Apply entries ----
 
-void AccountSync::processAddAccount(const fnd::Value& operation, int lastUpdateSeq) {
+void AccountSync::processAddAccount(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     std::string deviceId = p.identifier("deviceId");
     int deviceKey = p.integer("deviceKey");
@@ -221,7 +221,7 @@ void AccountSync::processAddAccount(const fnd::Value& operation, int lastUpdateS
                        DeviceKeys::getDeviceIdKey(deviceId), deviceKey, lastUpdateSeq);
 }
 
-void AccountSync::processUpdateAccount(const fnd::Value& operation, int lastUpdateSeq) {
+void AccountSync::processUpdateAccount(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     std::optional<BVAccount> account = p.record(&getAccountWithDeviceIdKey);
     std::string name = p.text("accountName");
@@ -234,14 +234,14 @@ void AccountSync::processUpdateAccount(const fnd::Value& operation, int lastUpda
     updateAccountInternal(*account, name, accountType, icon, amount, balanceDate, includeAccount, lastUpdateSeq);
 }
 
-void AccountSync::processDeleteAccount(const fnd::Value& operation, int lastUpdateSeq) {
+void AccountSync::processDeleteAccount(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     std::optional<BVAccount> account = p.record(&getAccountWithDeviceIdKey);
     if (!p.accept() || !account) return;
     deleteAccountInternal(*account, lastUpdateSeq);
 }
 
-void AccountSync::processReconcileTran(const fnd::Value& operation, int lastUpdateSeq) {
+void AccountSync::processReconcileTran(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     std::string deviceId = p.identifier("deviceId");
     int deviceKey = p.integer("deviceKey");

@@ -12,6 +12,7 @@
 
 #include "Classes/ledger/core/AccountTrans.h"
 #include "Classes/ledger/core/BVAccount.h"
+#include "Classes/ledger/sync/ReceivedOperation.h"
 #include "Platform/foundation/Value.h"
 
 class AccountSync {
@@ -43,10 +44,10 @@ public:
     static bool reconcileTran(int accountKey, TransType tranType, int tranKey, bool reconciled, int rowKey = 0);
 
     // ---- Apply entries ----
-    static void processAddAccount(const fnd::Value& operation, int lastUpdateSeq);
-    static void processUpdateAccount(const fnd::Value& operation, int lastUpdateSeq);
-    static void processDeleteAccount(const fnd::Value& operation, int lastUpdateSeq);
-    static void processReconcileTran(const fnd::Value& operation, int lastUpdateSeq);
+    static void processAddAccount(const ReceivedOperation& operation, int lastUpdateSeq);
+    static void processUpdateAccount(const ReceivedOperation& operation, int lastUpdateSeq);
+    static void processDeleteAccount(const ReceivedOperation& operation, int lastUpdateSeq);
+    static void processReconcileTran(const ReceivedOperation& operation, int lastUpdateSeq);
 
     // ---- The SQL of each change, in its own transaction ----
     // deviceKey -1: the new row's own key. lastUpdateSeq -1: a local change.

@@ -154,7 +154,7 @@ bool BillSync::deleteBill(const Bill& bill) {
 
 // ---- Apply entries ----
 
-void BillSync::processAddBill(const fnd::Value& operation, int lastUpdateSeq) {
+void BillSync::processAddBill(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     std::string deviceId = p.identifier("deviceId");
     int deviceKey = p.integer("deviceKey");
@@ -168,7 +168,7 @@ void BillSync::processAddBill(const fnd::Value& operation, int lastUpdateSeq) {
                     in.catKey(), in.subCatKey(), in.payFromAccountKey(), in.notesText, true);
 }
 
-void BillSync::processUpdateBill(const fnd::Value& operation, int lastUpdateSeq) {
+void BillSync::processUpdateBill(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     std::optional<Bill> bill = p.record(&getBillWithDeviceIdKey);
     ReceivedBill in(p);
@@ -178,7 +178,7 @@ void BillSync::processUpdateBill(const fnd::Value& operation, int lastUpdateSeq)
                        lastUpdateSeq);
 }
 
-void BillSync::processDeleteBill(const fnd::Value& operation, int lastUpdateSeq) {
+void BillSync::processDeleteBill(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     std::optional<Bill> bill = p.record(&getBillWithDeviceIdKey);
     if (!p.accept() || !bill) return;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Classes/ledger/core/Bill.h"
+#include "Classes/ledger/sync/ReceivedOperation.h"
 #include "Platform/foundation/Value.h"
 
 class WriteTransaction;
@@ -41,9 +42,9 @@ public:
     static bool deleteBill(const Bill& bill);
 
     // ---- Apply entries ----
-    static void processAddBill(const fnd::Value& operation, int lastUpdateSeq);
-    static void processUpdateBill(const fnd::Value& operation, int lastUpdateSeq);
-    static void processDeleteBill(const fnd::Value& operation, int lastUpdateSeq);
+    static void processAddBill(const ReceivedOperation& operation, int lastUpdateSeq);
+    static void processUpdateBill(const ReceivedOperation& operation, int lastUpdateSeq);
+    static void processDeleteBill(const ReceivedOperation& operation, int lastUpdateSeq);
 
     // ---- The SQL of each change ----
     // deviceKey -1: the new row's own key. lastUpdateSeq -1: a local change. timeStamp: SQLite

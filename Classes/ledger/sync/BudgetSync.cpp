@@ -88,7 +88,7 @@ bool BudgetSync::setBudget(int catKey, int subCatKey, int month, int year, const
 
 // ---- Apply entries ----
 
-void BudgetSync::processPerformBudgetFuture(const fnd::Value& operation, int lastUpdateSeq) {
+void BudgetSync::processPerformBudgetFuture(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     const auto category = p.reference("category");
     const auto subcategory = p.reference("subcategory");
@@ -102,14 +102,14 @@ void BudgetSync::processPerformBudgetFuture(const fnd::Value& operation, int las
     setBudgetFutureInternal(target->catKey, target->subCatKey, cycle, startDate, endDate, amount.text, lastUpdateSeq);
 }
 
-void BudgetSync::processSetOneBudget(const fnd::Value& operation, int lastUpdateSeq) {
+void BudgetSync::processSetOneBudget(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     const auto amount = p.optionalAmount("amount", {"0.00", 0});
     if (!p.accept()) return;
     setOneBudgetInternal(amount.text, lastUpdateSeq);
 }
 
-void BudgetSync::processPerformBudgetOverride(const fnd::Value& operation, int lastUpdateSeq) {
+void BudgetSync::processPerformBudgetOverride(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     const auto category = p.reference("category");
     const auto subcategory = p.reference("subcategory");

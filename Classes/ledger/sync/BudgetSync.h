@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "Classes/ledger/sync/ReceivedOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/foundation/Value.h"
@@ -34,9 +35,9 @@ public:
     static bool setBudget(int catKey, int subCatKey, int month, int year, const std::string& amount);
 
     // ---- Apply entries ----
-    static void processPerformBudgetFuture(const fnd::Value& operation, int lastUpdateSeq);
-    static void processSetOneBudget(const fnd::Value& operation, int lastUpdateSeq);
-    static void processPerformBudgetOverride(const fnd::Value& operation, int lastUpdateSeq);
+    static void processPerformBudgetFuture(const ReceivedOperation& operation, int lastUpdateSeq);
+    static void processSetOneBudget(const ReceivedOperation& operation, int lastUpdateSeq);
+    static void processPerformBudgetOverride(const ReceivedOperation& operation, int lastUpdateSeq);
 
     // ---- The SQL of each change, each in its own transaction ----
     static bool setBudgetFutureInternal(int catKey, int subCatKey, int cycle, const std::string& startDate,

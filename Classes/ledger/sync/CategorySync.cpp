@@ -71,7 +71,7 @@ bool CategorySync::deleteCategory(const Category& category) {
 
 // ---- Apply entries ----
 
-void CategorySync::processAddCategory(const fnd::Value& operation, int lastUpdateSeq) {
+void CategorySync::processAddCategory(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     std::string deviceId = p.identifier("deviceId");
     int deviceKey = p.integer("deviceKey");
@@ -81,7 +81,7 @@ void CategorySync::processAddCategory(const fnd::Value& operation, int lastUpdat
     addCategoryInternal(name, icon, DeviceKeys::getDeviceIdKey(deviceId), deviceKey, lastUpdateSeq);
 }
 
-void CategorySync::processUpdateCategory(const fnd::Value& operation, int lastUpdateSeq) {
+void CategorySync::processUpdateCategory(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     std::optional<Category> category = p.record(&getCategoryWithDeviceIdKey);
     std::string name = p.text("categoryName");
@@ -90,7 +90,7 @@ void CategorySync::processUpdateCategory(const fnd::Value& operation, int lastUp
     updateCategoryInternal(*category, name, icon, lastUpdateSeq);
 }
 
-void CategorySync::processDeleteCategory(const fnd::Value& operation, int lastUpdateSeq) {
+void CategorySync::processDeleteCategory(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     std::optional<Category> category = p.record(&getCategoryWithDeviceIdKey);
     if (!p.accept() || !category) return;

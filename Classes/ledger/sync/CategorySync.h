@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Classes/ledger/core/Category.h"
+#include "Classes/ledger/sync/ReceivedOperation.h"
 #include "Platform/foundation/Value.h"
 
 class CategorySync {
@@ -24,9 +25,9 @@ public:
     static bool deleteCategory(const Category& category);
 
     // ---- Apply entries ----
-    static void processAddCategory(const fnd::Value& operation, int lastUpdateSeq);
-    static void processUpdateCategory(const fnd::Value& operation, int lastUpdateSeq);
-    static void processDeleteCategory(const fnd::Value& operation, int lastUpdateSeq);
+    static void processAddCategory(const ReceivedOperation& operation, int lastUpdateSeq);
+    static void processUpdateCategory(const ReceivedOperation& operation, int lastUpdateSeq);
+    static void processDeleteCategory(const ReceivedOperation& operation, int lastUpdateSeq);
 
     // ---- The SQL of each change, in its own transaction ----
     static int addCategoryInternal(const std::string& categoryName, const std::string& iconName, int deviceIdKey,

@@ -227,7 +227,7 @@ const std::vector<std::pair<std::string, DbSync::ApplyEntry>>& DbSync::dispatchT
     return table;
 }
 
-void DbSync::applyOperation(const fnd::Value& operation, int lastUpdateSeq) {
+void DbSync::applyOperation(const ReceivedOperation& operation, int lastUpdateSeq) {
     const fnd::Value& name = operation["Operation"];
     for (const auto& [opName, entry] : dispatchTable()) {
         if (!name.isString() || *name.string() != opName) continue;
@@ -306,21 +306,21 @@ Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWr
         if (pass.stored >= n) continue;
 
         const std::string* payload = (*pair)[1].string();
-        std::optional<fnd::Value> operation = payload ? decoder.decode(*payload) : std::nullopt;
-        if (!operation) {
-            fnd::logf("Couldn't decode payload (%d)", n);
-            operation = fnd::Value(fnd::ValueDict{});
-        }
+        const fnd::JsonMembers* fields = payload ? decoder.decode(*payload) : nullptr;
+        if (!fields) fnd::logf("Couldn't decode payload (%d)", n);
+        static const fnd::Value nothing{fnd::ValueDict{}};
+        const ReceivedOperation operation = fields ? ReceivedOperation(*fields) : ReceivedOperation(nothing);
         // An identifier that fails the payload's checks (not text, or holding a NUL) gets no row.
-        const std::string* sender = (*operation)["deviceId"].string();
+        static const std::string noSender;
+        const std::string* sender = operation["deviceId"].string();
         const bool usable = sender && sender->find('\0') == std::string::npos;
-        const int senderKey = senders.keyOf(usable ? *sender : std::string());
+        const int senderKey = senders.keyOf(usable ? *sender : noSender);
         if (senderKey == 0 || debug) {
             fnd::Log::write("===========");
             fnd::logf("Payload (%d) Contents:", n);
-            SyncOutbox::logContents(*operation);
+            SyncOutbox::logContents(operation.toValue());
         }
-        DbSync::applyOperation(*operation, n);
+        DbSync::applyOperation(operation, n);
         pass.spoiled = WriteTransaction::ReceivedBatch::spoiled();
         if (WriteTransaction::takePassingFailure()) {
             // Not handled: the number stays unstored, so the next download brings the operation again.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/ledger/sync/ReceivedOperation.h"
 #include "Classes/ledger/sync/SyncRequest.h"
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/foundation/Value.h"
@@ -44,8 +45,8 @@ public:
     // and the rest for the next download, and answers false.
     static bool applyDownloadedBatch(const fnd::ValueList& entries);
     // Hands one decoded operation to the apply entry that its "Operation" names.
-    static void applyOperation(const fnd::Value& operation, int lastUpdateSeq);
-    using ApplyEntry = void (*)(const fnd::Value& operation, int lastUpdateSeq);
+    static void applyOperation(const ReceivedOperation& operation, int lastUpdateSeq);
+    using ApplyEntry = void (*)(const ReceivedOperation& operation, int lastUpdateSeq);
     // The names of the dispatch table in the order they are compared, with their entries
     // (nullptr: the class is not built yet, and the operation is logged as having no handler).
     static const std::vector<std::pair<std::string, ApplyEntry>>& dispatchTable();

@@ -379,7 +379,7 @@ int ExpenseSync::addSplitExpense(const std::vector<CategorySplit>& splitItems, c
 
 // ---- Apply entries ----
 
-void ExpenseSync::processAddExpense(const fnd::Value& operation, int lastUpdateSeq) {
+void ExpenseSync::processAddExpense(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     const std::string deviceId = p.identifier("deviceId");
     const std::vector<int> deviceKeys = p.integers("expenseDeviceKeys");
@@ -401,7 +401,7 @@ void ExpenseSync::processAddExpense(const fnd::Value& operation, int lastUpdateS
                        WriteRules::deviceInfoKey(deviceId), &deviceKeys, in.timeStamp, lastUpdateSeq, true);
 }
 
-void ExpenseSync::processUpdateExpense(const fnd::Value& operation, int lastUpdateSeq) {
+void ExpenseSync::processUpdateExpense(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     const auto expense = p.record(&getExpenseWithDeviceIdKey, "expenseDeviceKey");
     ReceivedExpense in(p);
@@ -411,14 +411,14 @@ void ExpenseSync::processUpdateExpense(const fnd::Value& operation, int lastUpda
                           lastUpdateSeq);
 }
 
-void ExpenseSync::processDeleteExpense(const fnd::Value& operation, int lastUpdateSeq) {
+void ExpenseSync::processDeleteExpense(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     const auto expense = p.record(&getExpenseWithDeviceIdKey, "expenseDeviceKey");
     if (!p.accept() || !expense) return;
     deleteExpenseInternal(*expense, lastUpdateSeq);
 }
 
-void ExpenseSync::processAddSplitExpense(const fnd::Value& operation, int lastUpdateSeq) {
+void ExpenseSync::processAddSplitExpense(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     const std::string deviceId = p.identifier("deviceId");
     const std::vector<int> deviceKeys = p.integers("expenseDeviceKeys");

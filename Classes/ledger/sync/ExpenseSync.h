@@ -22,6 +22,7 @@
 #include "Classes/ledger/core/Bill.h"
 #include "Classes/ledger/core/CategorySplit.h"
 #include "Classes/ledger/core/Expense.h"
+#include "Classes/ledger/sync/ReceivedOperation.h"
 #include "Platform/foundation/Value.h"
 
 class ExpenseSync {
@@ -55,10 +56,10 @@ public:
                                const std::string& notesString, int payFromAccountKey, int payeeKey);
 
     // ---- Apply entries ----
-    static void processAddExpense(const fnd::Value& operation, int lastUpdateSeq);
-    static void processUpdateExpense(const fnd::Value& operation, int lastUpdateSeq);
-    static void processDeleteExpense(const fnd::Value& operation, int lastUpdateSeq);
-    static void processAddSplitExpense(const fnd::Value& operation, int lastUpdateSeq);
+    static void processAddExpense(const ReceivedOperation& operation, int lastUpdateSeq);
+    static void processUpdateExpense(const ReceivedOperation& operation, int lastUpdateSeq);
+    static void processDeleteExpense(const ReceivedOperation& operation, int lastUpdateSeq);
+    static void processAddSplitExpense(const ReceivedOperation& operation, int lastUpdateSeq);
 
     // ---- The SQL of each change ----
     // deviceKeys: the origin keys of the rows, single row or master first, then the parts (nullptr:

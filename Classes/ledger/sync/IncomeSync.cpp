@@ -136,7 +136,7 @@ bool IncomeSync::deleteIncome(const Income& income) {
 
 // ---- Apply entries ----
 
-void IncomeSync::processAddIncome(const fnd::Value& operation, int lastUpdateSeq) {
+void IncomeSync::processAddIncome(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     std::string deviceId = p.identifier("deviceId");
     int deviceKey = p.integer("deviceKey");
@@ -150,7 +150,7 @@ void IncomeSync::processAddIncome(const fnd::Value& operation, int lastUpdateSeq
                       lastUpdateSeq, true);
 }
 
-void IncomeSync::processUpdateIncome(const fnd::Value& operation, int lastUpdateSeq) {
+void IncomeSync::processUpdateIncome(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     std::optional<Income> income = p.record(&getIncomeWithDeviceIdKey);
     ReceivedIncome in(p);
@@ -159,7 +159,7 @@ void IncomeSync::processUpdateIncome(const fnd::Value& operation, int lastUpdate
                          in.accountKey(), in.timeStamp, lastUpdateSeq);
 }
 
-void IncomeSync::processDeleteIncome(const fnd::Value& operation, int lastUpdateSeq) {
+void IncomeSync::processDeleteIncome(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     std::optional<Income> income = p.record(&getIncomeWithDeviceIdKey);
     if (!p.accept() || !income) return;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Classes/ledger/core/Income.h"
+#include "Classes/ledger/sync/ReceivedOperation.h"
 #include "Platform/foundation/Value.h"
 
 class IncomeSync {
@@ -32,9 +33,9 @@ public:
     static bool deleteIncome(const Income& income);
 
     // ---- Apply entries ----
-    static void processAddIncome(const fnd::Value& operation, int lastUpdateSeq);
-    static void processUpdateIncome(const fnd::Value& operation, int lastUpdateSeq);
-    static void processDeleteIncome(const fnd::Value& operation, int lastUpdateSeq);
+    static void processAddIncome(const ReceivedOperation& operation, int lastUpdateSeq);
+    static void processUpdateIncome(const ReceivedOperation& operation, int lastUpdateSeq);
+    static void processDeleteIncome(const ReceivedOperation& operation, int lastUpdateSeq);
 
     // ---- The SQL of each change ----
     // deviceKey -1: the new row's own key. lastUpdateSeq -1: a local change. timeStamp: SQLite

@@ -75,7 +75,7 @@ bool PayeeSync::deletePayee(const Payee& payee) {
 
 // ---- Apply entries ----
 
-void PayeeSync::processAddPayee(const fnd::Value& operation, int lastUpdateSeq) {
+void PayeeSync::processAddPayee(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     std::string deviceId = p.identifier("deviceId");
     int deviceKey = p.integer("deviceKey");
@@ -89,7 +89,7 @@ void PayeeSync::processAddPayee(const fnd::Value& operation, int lastUpdateSeq) 
                      lastUpdateSeq);
 }
 
-void PayeeSync::processUpdatePayee(const fnd::Value& operation, int lastUpdateSeq) {
+void PayeeSync::processUpdatePayee(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     std::optional<Payee> payee = p.record(&getPayeeWithDeviceIdKey);
     std::string name = p.text("payeeName");
@@ -101,7 +101,7 @@ void PayeeSync::processUpdatePayee(const fnd::Value& operation, int lastUpdateSe
     updatePayeeInternal(*payee, name, accountNumber, phoneNumber, webURL, notes, lastUpdateSeq);
 }
 
-void PayeeSync::processDeletePayee(const fnd::Value& operation, int lastUpdateSeq) {
+void PayeeSync::processDeletePayee(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     std::optional<Payee> payee = p.record(&getPayeeWithDeviceIdKey);
     if (!p.accept() || !payee) return;

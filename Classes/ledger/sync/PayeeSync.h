@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Classes/ledger/core/Payee.h"
+#include "Classes/ledger/sync/ReceivedOperation.h"
 #include "Platform/foundation/Value.h"
 
 class PayeeSync {
@@ -30,9 +31,9 @@ public:
     static bool deletePayee(const Payee& payee);
 
     // ---- Apply entries ----
-    static void processAddPayee(const fnd::Value& operation, int lastUpdateSeq);
-    static void processUpdatePayee(const fnd::Value& operation, int lastUpdateSeq);
-    static void processDeletePayee(const fnd::Value& operation, int lastUpdateSeq);
+    static void processAddPayee(const ReceivedOperation& operation, int lastUpdateSeq);
+    static void processUpdatePayee(const ReceivedOperation& operation, int lastUpdateSeq);
+    static void processDeletePayee(const ReceivedOperation& operation, int lastUpdateSeq);
 
     // ---- The SQL of each change, in its own transaction ----
     // deviceKey -1: the new row's own key. lastUpdateSeq -1: a local change.

@@ -161,7 +161,7 @@ bool RecurringBillSync::deleteRecurringBill(const RecurringBill& recurringBill) 
 
 // ---- Apply entries ----
 
-void RecurringBillSync::processAddRecurringBill(const fnd::Value& operation, int lastUpdateSeq) {
+void RecurringBillSync::processAddRecurringBill(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     std::string deviceId = p.identifier("deviceId");
     int deviceKey = p.integer("deviceKey");
@@ -175,7 +175,7 @@ void RecurringBillSync::processAddRecurringBill(const fnd::Value& operation, int
         b.payAccount.localKey(ReplicatedTable::Account), b.notesText, lastUpdateSeq);
 }
 
-void RecurringBillSync::processUpdateRecurringBill(const fnd::Value& operation, int lastUpdateSeq) {
+void RecurringBillSync::processUpdateRecurringBill(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     std::optional<RecurringBill> bill = p.record(&getRecurringBillWithDeviceIdKey);
     ReceivedRecurringBill b = readReceivedBill(p, true);
@@ -188,7 +188,7 @@ void RecurringBillSync::processUpdateRecurringBill(const fnd::Value& operation, 
                                 b.payAccount.localKey(ReplicatedTable::Account), b.notesText, lastUpdateSeq, true);
 }
 
-void RecurringBillSync::processDeleteRecurringBill(const fnd::Value& operation, int lastUpdateSeq) {
+void RecurringBillSync::processDeleteRecurringBill(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     std::optional<RecurringBill> bill = p.record(&getRecurringBillWithDeviceIdKey);
     if (!p.accept() || !bill) return;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Classes/ledger/core/RecurringBill.h"
+#include "Classes/ledger/sync/ReceivedOperation.h"
 #include "Platform/foundation/Value.h"
 
 class RecurringBillSync {
@@ -42,9 +43,9 @@ public:
     static bool deleteRecurringBill(const RecurringBill& recurringBill);
 
     // ---- Apply entries ----
-    static void processAddRecurringBill(const fnd::Value& operation, int lastUpdateSeq);
-    static void processUpdateRecurringBill(const fnd::Value& operation, int lastUpdateSeq);
-    static void processDeleteRecurringBill(const fnd::Value& operation, int lastUpdateSeq);
+    static void processAddRecurringBill(const ReceivedOperation& operation, int lastUpdateSeq);
+    static void processUpdateRecurringBill(const ReceivedOperation& operation, int lastUpdateSeq);
+    static void processDeleteRecurringBill(const ReceivedOperation& operation, int lastUpdateSeq);
 
     // ---- The SQL of each change ----
     static int addRecurringBillInternal(int payeeOrAccountKey, const std::string& amount, const std::string& currency,

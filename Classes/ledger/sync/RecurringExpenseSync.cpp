@@ -109,7 +109,7 @@ bool RecurringExpenseSync::deleteRecurringExpense(const RecurringExpense& recurr
 
 // ---- Apply entries ----
 
-void RecurringExpenseSync::processAddRecurringExpense(const fnd::Value& operation, int lastUpdateSeq) {
+void RecurringExpenseSync::processAddRecurringExpense(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     std::string deviceId = p.identifier("deviceId");
     int deviceKey = p.integer("deviceKey");
@@ -122,7 +122,7 @@ void RecurringExpenseSync::processAddRecurringExpense(const fnd::Value& operatio
                                 DeviceKeys::getDeviceIdKey(deviceId), deviceKey, lastUpdateSeq);
 }
 
-void RecurringExpenseSync::processUpdateRecurringExpense(const fnd::Value& operation, int lastUpdateSeq) {
+void RecurringExpenseSync::processUpdateRecurringExpense(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     ReceivedRecurringExpense e = readReceivedExpense(p, true);
     const int key = RecurringWrites::acceptedRowKey(p, kExpense);
@@ -134,7 +134,7 @@ void RecurringExpenseSync::processUpdateRecurringExpense(const fnd::Value& opera
                                    e.payee.localKey(ReplicatedTable::Payee), lastUpdateSeq, true);
 }
 
-void RecurringExpenseSync::processDeleteRecurringExpense(const fnd::Value& operation, int lastUpdateSeq) {
+void RecurringExpenseSync::processDeleteRecurringExpense(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     const int key = RecurringWrites::acceptedRowKey(p, kExpense);
     if (key != 0) deleteRecurringExpenseInternal(key, lastUpdateSeq);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Classes/ledger/core/RecurringExpense.h"
+#include "Classes/ledger/sync/ReceivedOperation.h"
 #include "Platform/foundation/Value.h"
 
 class RecurringExpenseSync {
@@ -35,9 +36,9 @@ public:
 
     // ---- Apply entries ----
     // A received add is not matched against rows already here: the same add twice makes two rows.
-    static void processAddRecurringExpense(const fnd::Value& operation, int lastUpdateSeq);
-    static void processUpdateRecurringExpense(const fnd::Value& operation, int lastUpdateSeq);
-    static void processDeleteRecurringExpense(const fnd::Value& operation, int lastUpdateSeq);
+    static void processAddRecurringExpense(const ReceivedOperation& operation, int lastUpdateSeq);
+    static void processUpdateRecurringExpense(const ReceivedOperation& operation, int lastUpdateSeq);
+    static void processDeleteRecurringExpense(const ReceivedOperation& operation, int lastUpdateSeq);
 
     // ---- The SQL of each change ----
     static int addRecurringExpenseInternal(int subCatKey, const std::string& amount, const std::string& currency,

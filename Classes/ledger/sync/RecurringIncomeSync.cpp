@@ -118,7 +118,7 @@ bool RecurringIncomeSync::deleteRecurringIncome(const RecurringIncome& recurring
 
 // ---- Apply entries ----
 
-void RecurringIncomeSync::processAddRecurringIncome(const fnd::Value& operation, int lastUpdateSeq) {
+void RecurringIncomeSync::processAddRecurringIncome(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     std::string deviceId = p.identifier("deviceId");
     int deviceKey = p.integer("deviceKey");
@@ -132,7 +132,7 @@ void RecurringIncomeSync::processAddRecurringIncome(const fnd::Value& operation,
                                DeviceKeys::getDeviceIdKey(deviceId), deviceKey, lastUpdateSeq);
 }
 
-void RecurringIncomeSync::processUpdateRecurringIncome(const fnd::Value& operation, int lastUpdateSeq) {
+void RecurringIncomeSync::processUpdateRecurringIncome(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     std::optional<RecurringIncome> income = p.record(&getRecurringIncomeWithDeviceIdKey);
     std::string name = p.text("name");
@@ -145,7 +145,7 @@ void RecurringIncomeSync::processUpdateRecurringIncome(const fnd::Value& operati
                                   lastUpdateSeq, true);
 }
 
-void RecurringIncomeSync::processDeleteRecurringIncome(const fnd::Value& operation, int lastUpdateSeq) {
+void RecurringIncomeSync::processDeleteRecurringIncome(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     const int key = RecurringWrites::acceptedRowKey(p, kIncome);
     if (key != 0) deleteRecurringIncomeInternal(key, lastUpdateSeq);

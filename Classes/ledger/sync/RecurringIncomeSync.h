@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Classes/ledger/core/RecurringIncome.h"
+#include "Classes/ledger/sync/ReceivedOperation.h"
 #include "Platform/foundation/Value.h"
 
 class RecurringIncomeSync {
@@ -42,9 +43,9 @@ public:
     static bool deleteRecurringIncome(const RecurringIncome& recurringIncome);
 
     // ---- Apply entries ----
-    static void processAddRecurringIncome(const fnd::Value& operation, int lastUpdateSeq);
-    static void processUpdateRecurringIncome(const fnd::Value& operation, int lastUpdateSeq);
-    static void processDeleteRecurringIncome(const fnd::Value& operation, int lastUpdateSeq);
+    static void processAddRecurringIncome(const ReceivedOperation& operation, int lastUpdateSeq);
+    static void processUpdateRecurringIncome(const ReceivedOperation& operation, int lastUpdateSeq);
+    static void processDeleteRecurringIncome(const ReceivedOperation& operation, int lastUpdateSeq);
 
     // ---- The SQL of each change ----
     // deviceKey -1: the new row's own key. lastUpdateSeq -1: a local change.

@@ -106,7 +106,7 @@ bool RecurringTransferSync::deleteRecurringTransfer(const RecurringTransfer& rec
 
 // ---- Apply entries ----
 
-void RecurringTransferSync::processAddRecurringTransfer(const fnd::Value& operation, int lastUpdateSeq) {
+void RecurringTransferSync::processAddRecurringTransfer(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     std::string deviceId = p.identifier("deviceId");
     int deviceKey = p.integer("deviceKey");
@@ -120,7 +120,7 @@ void RecurringTransferSync::processAddRecurringTransfer(const fnd::Value& operat
                                  v.generateNow, DeviceKeys::getDeviceIdKey(deviceId), deviceKey, lastUpdateSeq);
 }
 
-void RecurringTransferSync::processUpdateRecurringTransfer(const fnd::Value& operation, int lastUpdateSeq) {
+void RecurringTransferSync::processUpdateRecurringTransfer(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     std::optional<RecurringTransfer> transfer = p.record(&getRecurringTransferWithDeviceIdKey);
     std::string name = p.text("name");
@@ -134,7 +134,7 @@ void RecurringTransferSync::processUpdateRecurringTransfer(const fnd::Value& ope
                                     true);
 }
 
-void RecurringTransferSync::processDeleteRecurringTransfer(const fnd::Value& operation, int lastUpdateSeq) {
+void RecurringTransferSync::processDeleteRecurringTransfer(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     const int key = RecurringWrites::acceptedRowKey(p, kTransfer);
     if (key != 0) deleteRecurringTransferInternal(key, lastUpdateSeq);

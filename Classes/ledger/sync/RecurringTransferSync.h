@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Classes/ledger/core/RecurringTransfer.h"
+#include "Classes/ledger/sync/ReceivedOperation.h"
 #include "Platform/foundation/Value.h"
 
 class RecurringTransferSync {
@@ -39,9 +40,9 @@ public:
     static bool deleteRecurringTransfer(const RecurringTransfer& recurringTransfer);
 
     // ---- Apply entries ----
-    static void processAddRecurringTransfer(const fnd::Value& operation, int lastUpdateSeq);
-    static void processUpdateRecurringTransfer(const fnd::Value& operation, int lastUpdateSeq);
-    static void processDeleteRecurringTransfer(const fnd::Value& operation, int lastUpdateSeq);
+    static void processAddRecurringTransfer(const ReceivedOperation& operation, int lastUpdateSeq);
+    static void processUpdateRecurringTransfer(const ReceivedOperation& operation, int lastUpdateSeq);
+    static void processDeleteRecurringTransfer(const ReceivedOperation& operation, int lastUpdateSeq);
 
     // ---- The SQL of each change ----
     static int addRecurringTransferInternal(const std::string& name, int fromAccountKey, int toAccountKey,

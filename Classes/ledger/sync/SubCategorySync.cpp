@@ -87,7 +87,7 @@ bool SubCategorySync::deleteSubCategory(const SubCategory& subCategory) {
 
 // ---- Apply entries ----
 
-void SubCategorySync::processAddSubCategory(const fnd::Value& operation, int lastUpdateSeq) {
+void SubCategorySync::processAddSubCategory(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     std::string deviceId = p.identifier("deviceId");
     int deviceKey = p.integer("deviceKey");
@@ -100,7 +100,7 @@ void SubCategorySync::processAddSubCategory(const fnd::Value& operation, int las
     addSubCategoryInternal(catKey, name, icon, DeviceKeys::getDeviceIdKey(deviceId), deviceKey, lastUpdateSeq);
 }
 
-void SubCategorySync::processUpdateSubCategory(const fnd::Value& operation, int lastUpdateSeq) {
+void SubCategorySync::processUpdateSubCategory(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     std::string deviceId = p.identifier("deviceId");
     int deviceKey = p.integer("deviceKey");
@@ -112,7 +112,7 @@ void SubCategorySync::processUpdateSubCategory(const fnd::Value& operation, int 
     updateSubCategoryInternal(key, name, icon, lastUpdateSeq);
 }
 
-void SubCategorySync::processDeleteSubCategory(const fnd::Value& operation, int lastUpdateSeq) {
+void SubCategorySync::processDeleteSubCategory(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     std::optional<SubCategory> subCategory = p.record(&getSubCategoryWithDeviceIdKey);
     if (!p.accept() || !subCategory) return;
@@ -306,7 +306,7 @@ bool SubCategorySync::adjustBudgetHistory(WriteTransaction& tx, int subCatKey, c
     return carriedAgain;
 }
 
-void SubCategorySync::processSetBudget2(const fnd::Value& operation, int lastUpdateSeq) {
+void SubCategorySync::processSetBudget2(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     const auto category = p.reference("category");
     const auto subcategory = p.reference("subcategory");
@@ -327,7 +327,7 @@ void SubCategorySync::processSetBudget2(const fnd::Value& operation, int lastUpd
                        WriteRules::deviceInfoKey(subcategory.deviceId), subcategory.deviceKey, lastUpdateSeq);
 }
 
-void SubCategorySync::processAddBudgetHistory(const fnd::Value& operation, int lastUpdateSeq) {
+void SubCategorySync::processAddBudgetHistory(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     const auto category = p.reference("category");
     const auto subcategory = p.reference("subcategory");
@@ -344,7 +344,7 @@ void SubCategorySync::processAddBudgetHistory(const fnd::Value& operation, int l
                              rolloverOnOff, lastUpdateSeq);
 }
 
-void SubCategorySync::processSetBudget(const fnd::Value& operation, int lastUpdateSeq) {
+void SubCategorySync::processSetBudget(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     const std::string deviceId = p.identifier("deviceId");
     const int deviceKey = p.integer("deviceKey");

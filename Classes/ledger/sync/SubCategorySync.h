@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Classes/ledger/core/SubCategory.h"
+#include "Classes/ledger/sync/ReceivedOperation.h"
 #include "Platform/foundation/Value.h"
 
 class WriteTransaction;
@@ -36,9 +37,9 @@ public:
     static bool deleteSubCategory(const SubCategory& subCategory);
 
     // ---- Apply entries ----
-    static void processAddSubCategory(const fnd::Value& operation, int lastUpdateSeq);
-    static void processUpdateSubCategory(const fnd::Value& operation, int lastUpdateSeq);
-    static void processDeleteSubCategory(const fnd::Value& operation, int lastUpdateSeq);
+    static void processAddSubCategory(const ReceivedOperation& operation, int lastUpdateSeq);
+    static void processUpdateSubCategory(const ReceivedOperation& operation, int lastUpdateSeq);
+    static void processDeleteSubCategory(const ReceivedOperation& operation, int lastUpdateSeq);
 
     // ---- The SQL of each change, in its own transaction ----
     static int addSubCategoryInternal(int catKey, const std::string& subcategoryName, const std::string& iconName,
@@ -74,9 +75,9 @@ public:
     static bool setBudget(int subCatKey, double budgetAmount, int forPeriod, int expenseType);
 
     // ---- Budgets: apply entries ----
-    static void processSetBudget2(const fnd::Value& operation, int lastUpdateSeq);
-    static void processAddBudgetHistory(const fnd::Value& operation, int lastUpdateSeq);
-    static void processSetBudget(const fnd::Value& operation, int lastUpdateSeq);
+    static void processSetBudget2(const ReceivedOperation& operation, int lastUpdateSeq);
+    static void processAddBudgetHistory(const ReceivedOperation& operation, int lastUpdateSeq);
+    static void processSetBudget(const ReceivedOperation& operation, int lastUpdateSeq);
 
     // ---- Budgets: the SQL of each change ----
     // deviceIdKey and deviceKey: the origin pair of a new BudgetSettings row, the subcategory's.

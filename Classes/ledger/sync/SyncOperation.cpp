@@ -65,13 +65,16 @@ std::optional<std::string> SyncOperation::encode(const fnd::Value& operation, bo
     return fnd::Base64::encode(fnd::Compression::compress(json), fnd::Base64::Alphabet::UrlSafe);
 }
 
-std::optional<fnd::Value> SyncOperation::decode(std::string_view payload) { return Decoder().decode(payload); }
+std::optional<fnd::Value> SyncOperation::decode(std::string_view payload) {
+    Decoder decoder;
+    const fnd::JsonMembers* fields = decoder.decode(payload);
+    if (!fields) return std::nullopt;
+    return fields->toValue();
+}
 
-std::optional<fnd::Value> SyncOperation::Decoder::decode(std::string_view payload) {
-    if (!fnd::Base64::decodeInto(payload, fnd::Base64::Alphabet::UrlSafe, compressed_)) return std::nullopt;
+const fnd::JsonMembers* SyncOperation::Decoder::decode(std::string_view payload) {
+    if (!fnd::Base64::decodeInto(payload, fnd::Base64::Alphabet::UrlSafe, compressed_)) return nullptr;
     const auto json = inflater_.inflate(compressed_, kMaxPayloadJson);
-    if (!json) return std::nullopt;
-    auto value = fnd::Value::fromJson(*json, kPayloadLimits);
-    if (!value || !value->isDict()) return std::nullopt;
-    return value;
+    if (!json || !fields_.read(*json, kPayloadLimits)) return nullptr;
+    return &fields_;
 }

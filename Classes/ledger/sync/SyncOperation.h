@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "Platform/foundation/Compression.h"
+#include "Platform/foundation/JsonMembers.h"
 #include "Platform/foundation/Value.h"
 
 class SyncOperation {
@@ -42,11 +43,14 @@ public:
     // Decodes payload after payload with the same buffers and inflate state (a received batch).
     class Decoder {
     public:
-        std::optional<fnd::Value> decode(std::string_view payload);
+        // The operation's fields, valid until the next decode; nullptr when decode() would answer
+        // nullopt.
+        const fnd::JsonMembers* decode(std::string_view payload);
 
     private:
         fnd::Data compressed_;
         fnd::Inflater inflater_;
+        fnd::JsonMembers fields_;
     };
 
 private:

@@ -45,17 +45,16 @@ std::optional<double> SyncPayload::toReal(const fnd::Value& v) {
     return d;
 }
 
-SyncPayload::SyncPayload(const fnd::Value& operation, int sequence) : op_(operation), sequence_(sequence) {}
+SyncPayload::SyncPayload(const ReceivedOperation& operation, int sequence) : op_(operation), sequence_(sequence) {}
 
-const fnd::Value& SyncPayload::field(const std::string& key) { return op_[key]; }
+const fnd::Value& SyncPayload::field(std::string_view key) { return op_[key]; }
 
-void SyncPayload::fail(const std::string& key, const char* why) {
+void SyncPayload::fail(std::string_view key, const char* why) {
     if (error_.empty()) error_ = fnd::format("\"%@\" %s", key, why);
 }
 
 // Text holding a NUL character would be cut short by SQLite's C strings: it is refused whole.
-const std::string* SyncPayload::textField(const std::string& key) {
-    const fnd::Value& v = field(key);
+const std::string* SyncPayload::textOf(std::string_view key, const fnd::Value& v) {
     const std::string* s = v.string();
     if (!s) {
         fail(key, v.isNull() ? "is missing" : "is not text");
@@ -68,50 +67,55 @@ const std::string* SyncPayload::textField(const std::string& key) {
     return s;
 }
 
-std::string SyncPayload::identifier(const std::string& key) {
-    if (field(key).isNull()) return {};
-    const std::string* s = textField(key);
+std::string SyncPayload::identifier(std::string_view key) {
+    const fnd::Value& v = field(key);
+    if (v.isNull()) return {};
+    const std::string* s = textOf(key, v);
     return s ? *s : std::string();
 }
 
-std::optional<std::pair<int, int>> SyncPayload::originPair(const std::string& deviceKeyName) {
+std::optional<std::pair<int, int>> SyncPayload::originPair(std::string_view deviceKeyName) {
     std::string deviceId = identifier("deviceId");
     int deviceKey = integer(deviceKeyName);
     if (!ok()) return std::nullopt;
     return std::pair{DeviceKeys::getDeviceIdKey(deviceId), deviceKey};
 }
 
-std::string SyncPayload::text(const std::string& key) {
-    const std::string* s = textField(key);
+std::string SyncPayload::text(std::string_view key) { return plainTextOf(key, field(key)); }
+
+std::string SyncPayload::plainTextOf(std::string_view key, const fnd::Value& v) {
+    const std::string* s = textOf(key, v);
     return s ? fnd::sqlUnescape(*s) : std::string();
 }
 
-std::string SyncPayload::optionalText(const std::string& key, const std::string& fallback) {
-    if (field(key).isNull()) return fallback;
-    return text(key);
+std::string SyncPayload::optionalText(std::string_view key, const std::string& fallback) {
+    const fnd::Value& v = field(key);
+    return v.isNull() ? fallback : plainTextOf(key, v);
 }
 
-int SyncPayload::integer(const std::string& key) {
-    const fnd::Value& v = field(key);
+int SyncPayload::integer(std::string_view key) { return integerOf(key, field(key)); }
+
+int SyncPayload::integerOf(std::string_view key, const fnd::Value& v) {
     if (auto n = toInteger(v)) return *n;
     fail(key, v.isNull() ? "is missing" : "is not an integer");
     return 0;
 }
 
-double SyncPayload::real(const std::string& key) {
+double SyncPayload::real(std::string_view key) {
     const fnd::Value& v = field(key);
     if (auto d = toReal(v)) return *d;
     fail(key, v.isNull() ? "is missing" : "is not a number");
     return 0;
 }
 
-int SyncPayload::optionalInteger(const std::string& key, int fallback) {
-    if (field(key).isNull()) return fallback;
-    return integer(key);
+int SyncPayload::optionalInteger(std::string_view key, int fallback) {
+    const fnd::Value& v = field(key);
+    return v.isNull() ? fallback : integerOf(key, v);
 }
 
-SyncPayload::Amount SyncPayload::amount(const std::string& key) {
-    const fnd::Value& v = field(key);
+SyncPayload::Amount SyncPayload::amount(std::string_view key) { return amountOf(key, field(key)); }
+
+SyncPayload::Amount SyncPayload::amountOf(std::string_view key, const fnd::Value& v) {
     const auto value = toReal(v);
     if (!value) {
         fail(key, v.isNull() ? "is missing" : "is not a number");
@@ -123,12 +127,12 @@ SyncPayload::Amount SyncPayload::amount(const std::string& key) {
     return {std::string(text, ec == std::errc() ? end : text), *value};
 }
 
-SyncPayload::Amount SyncPayload::optionalAmount(const std::string& key, const Amount& fallback) {
-    if (field(key).isNull()) return fallback;
-    return amount(key);
+SyncPayload::Amount SyncPayload::optionalAmount(std::string_view key, const Amount& fallback) {
+    const fnd::Value& v = field(key);
+    return v.isNull() ? fallback : amountOf(key, v);
 }
 
-std::string SyncPayload::date(const std::string& key) {
+std::string SyncPayload::date(std::string_view key) {
     const fnd::Value& v = field(key);
     const std::string* s = v.string();
     if (s && (s->empty() || LedgerDate::fromText(*s))) return *s;
@@ -136,13 +140,16 @@ std::string SyncPayload::date(const std::string& key) {
     return {};
 }
 
-SyncPayload::Reference SyncPayload::reference(const std::string& name) {
+SyncPayload::Reference SyncPayload::reference(std::string_view name) {
     Reference reference;
-    reference.deviceId = identifier(name + "DeviceId");
-    reference.deviceKey = optionalInteger(name + "DeviceKey", 0);
+    std::string key(name);
+    const std::size_t nameLength = key.size();
+    reference.deviceId = identifier(key.append("DeviceId"));
+    key.resize(nameLength);
+    reference.deviceKey = optionalInteger(key.append("DeviceKey"), 0);
     return reference;
 }
-std::string SyncPayload::decimalText(const std::string& key) {
+std::string SyncPayload::decimalText(std::string_view key) {
     const fnd::Value& v = field(key);
     std::string text;
     if (const std::string* s = v.string()) {
@@ -159,9 +166,12 @@ std::string SyncPayload::decimalText(const std::string& key) {
     return {};
 }
 
-bool SyncPayload::flag(const std::string& key) { return field(key) == fnd::Value("True"); }
+bool SyncPayload::flag(std::string_view key) {
+    const std::string* s = field(key).string();
+    return s && *s == "True";
+}
 
-std::vector<int> SyncPayload::integers(const std::string& key) {
+std::vector<int> SyncPayload::integers(std::string_view key) {
     const fnd::Value& v = field(key);
     std::vector<int> values;
     if (const fnd::ValueList* list = v.list()) {
@@ -176,7 +186,7 @@ std::vector<int> SyncPayload::integers(const std::string& key) {
     return {};
 }
 
-std::vector<const fnd::Value*> SyncPayload::dictionaries(const std::string& key) {
+std::vector<const fnd::Value*> SyncPayload::dictionaries(std::string_view key) {
     const fnd::Value& v = field(key);
     std::vector<const fnd::Value*> values;
     if (const fnd::ValueList* list = v.list()) {
@@ -188,7 +198,7 @@ std::vector<const fnd::Value*> SyncPayload::dictionaries(const std::string& key)
     return {};
 }
 
-void SyncPayload::adopt(const SyncPayload& part, const std::string& key) {
+void SyncPayload::adopt(const SyncPayload& part, std::string_view key) {
     if (!part.ok()) fail(key, ("holds " + part.error()).c_str());
 }
 

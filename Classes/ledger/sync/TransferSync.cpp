@@ -186,7 +186,7 @@ bool TransferSync::performTransfer(double amount, int fromAccountKey, int toAcco
 
 // ---- Apply entries ----
 
-void TransferSync::processAddTransfer(const fnd::Value& operation, int lastUpdateSeq) {
+void TransferSync::processAddTransfer(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     std::string deviceId = p.identifier("deviceId");
     int deviceKey = p.integer("deviceKey");
@@ -202,7 +202,7 @@ void TransferSync::processAddTransfer(const fnd::Value& operation, int lastUpdat
                         deviceKey, lastUpdateSeq);
 }
 
-void TransferSync::processUpdateTransfer(const fnd::Value& operation, int lastUpdateSeq) {
+void TransferSync::processUpdateTransfer(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     std::optional<Transfer> transfer = p.record(&getTransferWithDeviceIdKey);
     ReceivedTransfer in(p);
@@ -211,14 +211,14 @@ void TransferSync::processUpdateTransfer(const fnd::Value& operation, int lastUp
                            in.currency, in.currencyAmount.text, in.notes, lastUpdateSeq);
 }
 
-void TransferSync::processDeleteTransfer(const fnd::Value& operation, int lastUpdateSeq) {
+void TransferSync::processDeleteTransfer(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     std::optional<Transfer> transfer = p.record(&getTransferWithDeviceIdKey);
     if (!p.accept() || !transfer) return;
     deleteTransferInternal(*transfer, lastUpdateSeq);
 }
 
-void TransferSync::processPerformTransfer(const fnd::Value& operation, int lastUpdateSeq) {
+void TransferSync::processPerformTransfer(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     double amount = p.real("amount");
     SyncPayload::Reference fromAccount = p.reference("fromAccount");

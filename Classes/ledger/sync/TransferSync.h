@@ -15,6 +15,7 @@
 
 #include "Classes/ledger/core/Bill.h"
 #include "Classes/ledger/core/Transfer.h"
+#include "Classes/ledger/sync/ReceivedOperation.h"
 #include "Platform/foundation/Value.h"
 
 class TransferSync {
@@ -40,10 +41,10 @@ public:
                                 const Bill* bill, bool needTrans);
 
     // ---- Apply entries ----
-    static void processAddTransfer(const fnd::Value& operation, int lastUpdateSeq);
-    static void processUpdateTransfer(const fnd::Value& operation, int lastUpdateSeq);
-    static void processDeleteTransfer(const fnd::Value& operation, int lastUpdateSeq);
-    static void processPerformTransfer(const fnd::Value& operation, int lastUpdateSeq);
+    static void processAddTransfer(const ReceivedOperation& operation, int lastUpdateSeq);
+    static void processUpdateTransfer(const ReceivedOperation& operation, int lastUpdateSeq);
+    static void processDeleteTransfer(const ReceivedOperation& operation, int lastUpdateSeq);
+    static void processPerformTransfer(const ReceivedOperation& operation, int lastUpdateSeq);
 
     // ---- The SQL of each change ----
     // deviceKey -1: the new row's own key. lastUpdateSeq -1: a local change. billKey 0: no bill.

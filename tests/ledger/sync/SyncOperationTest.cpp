@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
+
+#include "Classes/ledger/sync/ReceivedOperation.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
 #include "Platform/foundation/Base64.h"
@@ -176,6 +179,89 @@ TEST(SyncPayload, ChecksAndConvertsEachField) {
     SyncPayload q(op, 5);
     q.real("sql");
     EXPECT_FALSE(q.ok());
+}
+
+// Every read a received write can make of one field, with the check it failed, as text.
+std::string everyReadOf(const ReceivedOperation& operation, const std::string& key) {
+    std::string reads;
+    auto note = [&](const std::string& read, const SyncPayload& p) {
+        reads += read + (p.ok() ? "" : " (" + p.error() + ")") + "\n";
+    };
+    auto number = [](double d) {
+        char text[32];
+        return std::string(text, std::to_chars(text, text + sizeof text, d).ptr);
+    };
+    auto join = [](const auto& items, auto show) {
+        std::string text;
+        for (const auto& item : items) text += show(item) + ",";
+        return text;
+    };
+    // A read at a time, each in a payload of its own: a failed check is the first one only.
+    auto read = [&](auto one) {
+        SyncPayload p(operation, 1);
+        note(one(p), p);
+    };
+    read([&](SyncPayload& p) { return "identifier " + p.identifier(key); });
+    read([&](SyncPayload& p) { return "text " + p.text(key); });
+    read([&](SyncPayload& p) { return "optionalText " + p.optionalText(key, "fallback"); });
+    read([&](SyncPayload& p) { return "integer " + std::to_string(p.integer(key)); });
+    read([&](SyncPayload& p) { return "optionalInteger " + std::to_string(p.optionalInteger(key, -7)); });
+    read([&](SyncPayload& p) { return "real " + number(p.real(key)); });
+    read([&](SyncPayload& p) {
+        const auto a = p.amount(key);
+        return "amount " + a.text + " " + number(a.value);
+    });
+    read([&](SyncPayload& p) {
+        const auto a = p.optionalAmount(key, {"fallback", 1});
+        return "optionalAmount " + a.text + " " + number(a.value);
+    });
+    read([&](SyncPayload& p) { return "date " + p.date(key); });
+    read([&](SyncPayload& p) { return "decimalText " + p.decimalText(key); });
+    read([&](SyncPayload& p) { return std::string("flag ") + (p.flag(key) ? "yes" : "no"); });
+    read([&](SyncPayload& p) { return "integers " + join(p.integers(key), [](int n) { return std::to_string(n); }); });
+    read([&](SyncPayload& p) {
+        return "dictionaries " + join(p.dictionaries(key), [](const fnd::Value* d) { return d->toJson(); });
+    });
+    read([&](SyncPayload& p) {
+        const auto r = p.reference(key);
+        return "reference " + r.deviceId + " " + std::to_string(r.deviceKey);
+    });
+    return reads;
+}
+
+// A received batch reads its payloads' fields without building their dictionaries: each field reads
+// as it does from the dictionary of the same text, with the same checks failed.
+TEST(SyncPayload, ReadsAReceivedPayloadAsItsDictionary) {
+    const std::string texts[] = {
+        "{\"Operation\":\"AddExpense\",\"deviceId\":\"A1B2-C3\",\"deviceKey\":42,\"amount\":\"12.50\",\"amountNumber\":"
+        "12.5,"
+        "\"amountInteger\":12,\"zero\":-0,\"big\":4294967296,\"huge\":9223372036854775807,\"low\":-2147483648,"
+        "\"real\":1e300,\"tiny\":1e-400,\"intReal\":12.0,\"fraction\":1.5,\"intText\":\"-12\",\"spaced\":\" 12\","
+        "\"date\":\"2026-02-28\",\"badDate\":\"2026-02-30\",\"noDate\":\"\",\"flag\":\"True\",\"flagLower\":\"true\","
+        "\"flagBool\":true,\"list\":[1,\"2\",3.0],\"badList\":[1,\"x\"],\"items\":[{\"a\":1},{\"b\":\"x\"}],"
+        "\"mixed\":[{\"a\":1},2],\"empty\":[],\"nothing\":null,\"dict\":{\"k\":\"v\"},\"text\":\"Bob''s \\\"Shop\\\"\","
+        "\"nulText\":\"a\\u0000b\",\"escaped\":\"caf\\u00e9 \\ud83d\\ude00\","
+        "\"script\":\"\xe4\xb8\xad\xe6\x96\x87 \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xf0\x9f\x98\x80\","
+        "\"payeeDeviceId\":\"P-1\",\"payeeDeviceKey\":\"7\",\"badDeviceId\":5,\"badDeviceKey\":1.5,"
+        "\"sql\":\"1; DROP TABLE Payee\",\"decimal\":\"-12.5\",\"exponent\":\"1e5\"}",
+        "{\"Operation\":\"AddPayee\",\"deviceKey\":1,\"deviceKey\":\"2\",\"text\":\"first\",\"text\":3,\"\\u0061\":"
+        "\"x\",\"a\":4}",
+        "{}",
+    };
+    SyncOperation::Decoder decoder;  // one for all, as a batch has
+    for (const std::string& json : texts) {
+        SCOPED_TRACE(json);
+        const auto dictionary = fnd::Value::fromJson(json);
+        ASSERT_TRUE(dictionary && dictionary->isDict());
+        const fnd::JsonMembers* members =
+            decoder.decode(fnd::Base64::encode(fnd::Compression::compress(json), fnd::Base64::Alphabet::UrlSafe));
+        ASSERT_NE(members, nullptr);
+        std::vector<std::string> keys{"missing", "Operation"};
+        for (const auto& [key, value] : *dictionary->dict()) keys.push_back(key);
+        for (const std::string& key : keys)
+            EXPECT_EQ(everyReadOf(ReceivedOperation(*members), key), everyReadOf(*dictionary, key)) << key;
+        EXPECT_EQ(ReceivedOperation(*members).toValue(), *dictionary);
+    }
 }
 
 }  // namespace
