@@ -146,13 +146,16 @@ std::string sqlEscape(std::string_view text) {
 
 std::string sqlQuote(std::string_view text) { return "'" + sqlEscape(text) + "'"; }
 
+// Copied a run at a time: most texts hold no quote at all.
 std::string sqlUnescape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        out += text[i];
-        if (text[i] == '\'' && i + 1 < text.size() && text[i + 1] == '\'') ++i;
+    for (std::size_t quote = text.find('\''); quote != std::string_view::npos; quote = text.find('\'')) {
+        out.append(text.substr(0, quote + 1));
+        const bool doubled = quote + 1 < text.size() && text[quote + 1] == '\'';
+        text.remove_prefix(quote + (doubled ? 2 : 1));
     }
+    out.append(text);
     return out;
 }
 

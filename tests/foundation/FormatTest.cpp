@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "Platform/foundation/Format.h"
 
 namespace {
@@ -33,6 +36,21 @@ TEST(Format, SqlTextHasItsQuotesDoubled) {
     EXPECT_EQ(fnd::sqlEscape("O'Brien's"), "O''Brien''s");
     EXPECT_EQ(fnd::sqlQuote("x'); DROP TABLE Expense;--"), "'x''); DROP TABLE Expense;--'");
     EXPECT_EQ(fnd::sqlUnescape(fnd::sqlEscape("a''b'")), "a''b'");
+    // Each doubled quote becomes one; a quote alone stays.
+    const std::pair<std::string, std::string> unescaped[] = {
+        {"", ""},
+        {"plain", "plain"},
+        {"'", "'"},
+        {"''", "'"},
+        {"'''", "''"},
+        {"''''", "''"},
+        {"a'b", "a'b"},
+        {"O''Brien''s", "O'Brien's"},
+        {"end''", "end'"},
+        {"''start", "'start"},
+        {"caf\xc3\xa9 ''\xf0\x9f\x98\x80''", "caf\xc3\xa9 '\xf0\x9f\x98\x80'"},
+    };
+    for (const auto& [text, plain] : unescaped) EXPECT_EQ(fnd::sqlUnescape(text), plain) << text;
 }
 
 }  // namespace
