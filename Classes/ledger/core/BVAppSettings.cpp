@@ -165,14 +165,30 @@ std::string BVAppSettings::getPrintStringForAmount(const std::string& amount, co
     return inCurrency(s, std::strtod(amount.c_str(), nullptr), currency);
 }
 
-std::string BVAppSettings::getPrintStringForAccountAmount(double amount, const std::string& currency) {
-    MoneyState& s = money();
-    std::lock_guard lock(s.mutex);
-    // The show-in-numbers flag applies here whatever the home currency.
+namespace {
+
+// Caller holds the lock. The show-in-numbers flag applies here whatever the home currency.
+std::string accountAmountText(MoneyState& s, double amount, const std::string& currency) {
     if (s.showInNumbers && (isTwoDecimalGulf(currency) || isThreeDecimalGulf(currency)))
         return gulfNumbersText(currency, amount);
     ensureBuilt(s);
     return inCurrency(s, roundedToDecimals(amount, s.fractionDigits), currency);
+}
+
+}  // namespace
+
+std::string BVAppSettings::getPrintStringForAccountAmount(double amount, const std::string& currency) {
+    MoneyState& s = money();
+    std::lock_guard lock(s.mutex);
+    return accountAmountText(s, amount, currency);
+}
+
+std::pair<std::string, std::string> BVAppSettings::getPrintStringsForAccountAmounts(double first, double second,
+                                                                                    const std::string& currency) {
+    MoneyState& s = money();
+    std::lock_guard lock(s.mutex);
+    std::string firstText = accountAmountText(s, first, currency);
+    return {std::move(firstText), accountAmountText(s, second, currency)};
 }
 
 std::string BVAppSettings::getEmail() { return readSetting("email"); }

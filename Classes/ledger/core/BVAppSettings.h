@@ -3,6 +3,7 @@
 // the home currency, its formatter, the printf formats of amounts and the "numbers" display of the
 // Gulf currencies. Text handed to a setter is plain text; it is quoted here.
 #include <string>
+#include <utility>
 
 #include "Platform/foundation/NumberFormatter.h"
 
@@ -36,6 +37,10 @@ public:
     static std::string getPrintStringForAccountAmountInCurrency(double amount, const std::string& currency) {
         return getPrintStringForAccountAmount(amount, currency);
     }
+    // Two account amounts in one currency, formatted one after the other (a register row's amount and
+    // balance): each as getPrintStringForAccountAmount writes it.
+    static std::pair<std::string, std::string> getPrintStringsForAccountAmounts(double first, double second,
+                                                                                const std::string& currency);
 
     // ---- Settings columns (setters answer whether the write was stored) ----
     static std::string getEmail();

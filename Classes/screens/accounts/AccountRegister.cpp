@@ -3,6 +3,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -82,12 +83,14 @@ std::string withName(const char* direction, const std::string& name) {
 template <class SubcategoryName, class PayeeName>
 AccountRegister::Caption expenseCaptionFrom(const fnd::SqlStatement& expense, int first,
                                             const SubcategoryName& subcategory, const PayeeName& payee) {
-    AccountRegister::Caption caption{L("Missing Category"), ""};
+    AccountRegister::Caption caption;
     const int subcatKey = expense.columnInt(first + 1);
     if (expense.columnText(first) == "Y")
         caption.title = L("Split Categories");
     else if (subcatKey > 0)
         caption.title = subcategory(subcatKey);
+    else
+        caption.title = L("Missing Category");
     caption.detail = expense.columnText(first + 2);
     const int payeeKey = expense.columnInt(first + 3);
     if (payeeKey > 0) {
@@ -111,7 +114,8 @@ AccountRegister::Caption expenseCaption(int key) {
 
 // The names of subcategories, payees and accounts that a page's rows show. The pages of one account
 // show the same few names again and again, so each is looked up once and kept for as long as the
-// ledger's change count holds on the same connection; any write forgets them all.
+// ledger's change count holds on the same connection; any write forgets them all. A page is read
+// whole before anything writes, so the count is looked at once a page.
 class KeptNames {
 public:
     std::string subcategory(int key) {
@@ -119,16 +123,6 @@ public:
     }
     std::string payee(int key) { return name(payees_, "SELECT name FROM Payee WHERE key = ?;", key); }
     std::string account(int key) { return name(accounts_, "SELECT name FROM Account WHERE key = ?;", key); }
-
-private:
-    using Names = std::unordered_map<int, std::string>;
-
-    std::string name(Names& names, const char* sql, int key) {
-        forgetAfterAChange();
-        auto found = names.find(key);
-        if (found == names.end()) found = names.emplace(key, single(sql, key)).first;
-        return found->second;
-    }
 
     void forgetAfterAChange() {
         sqlite3* handle = Utilities::theDateBase();
@@ -141,13 +135,23 @@ private:
         accounts_.clear();
     }
 
+private:
+    using Names = std::unordered_map<int, std::string>;
+
+    std::string name(Names& names, const char* sql, int key) {
+        auto found = names.find(key);
+        if (found == names.end()) found = names.emplace(key, single(sql, key)).first;
+        return found->second;
+    }
+
     sqlite3* handle_ = nullptr;
     long long changes_ = -1;
     Names subcategories_, payees_, accounts_;
 };
 
-KeptNames& keptNames() {
+KeptNames& keptNamesAsTheLedgerStands() {
     static KeptNames names;
+    names.forgetAfterAChange();
     return names;
 }
 
@@ -169,16 +173,57 @@ AccountRegister::Caption balanceCaption(int transType) {
     }
 }
 
-AccountTrans rowFrom(const fnd::SqlStatement& rows) {
+// Whether SQLite's text of a REAL, written with 15 significant digits, reads back as the value itself:
+// so for the double nearest to a whole number of thousandths below 10^15, which has at most 15 digits.
+bool readsBackAsItself(double value) {
+    const double thousandths = std::nearbyint(value * 1000);
+    return std::fabs(thousandths) < 1e15 && thousandths / 1000 == value;
+}
+
+// An amount column as its text reads back, the value the register has always shown. A REAL is taken
+// as it is unless its text would round it; SQLite writes a zero without its sign.
+double amountFrom(const fnd::SqlStatement& rows, int column) {
+    sqlite3_stmt* stmt = rows.get();
+    switch (sqlite3_column_type(stmt, column)) {
+        case SQLITE_NULL:
+            return 0;
+        case SQLITE_INTEGER:
+            return static_cast<double>(sqlite3_column_int64(stmt, column));
+        case SQLITE_FLOAT: {
+            const double value = sqlite3_column_double(stmt, column);
+            if (value == 0) return 0;
+            if (readsBackAsItself(value)) return value;
+            break;
+        }
+        default:
+            break;
+    }
+    return fnd::numberFromText(rows.columnText(column));
+}
+
+// A register row (columns 0-6) with what else the page needs of the columns read once.
+struct RowRead {
     AccountTrans row;
-    row.key = rows.columnInt(0);
+    std::int64_t key = 0;        // the row's key in full
+    int dateType = SQLITE_NULL;  // the storage class of transDate
+    bool checkedIsYes = false;   // checked is exactly "Y"
+};
+
+RowRead rowReadFrom(const fnd::SqlStatement& rows) {
+    RowRead read;
+    AccountTrans& row = read.row;
+    read.key = rows.columnInt64(0);
+    row.key = static_cast<int>(read.key);
     row.accountKey = rows.columnInt(1);
     row.transType = static_cast<TransType>(rows.columnInt(2));
     row.transKey = rows.columnInt(3);
-    row.transAmount = fnd::numberFromText(rows.columnText(4));
+    row.transAmount = amountFrom(rows, 4);
+    read.dateType = sqlite3_column_type(rows.get(), 5);
     row.transDate = rows.columnText(5);
-    row.checked = rows.columnText(6).starts_with('Y');
-    return row;
+    const std::string checked = rows.columnText(6);
+    row.checked = checked.starts_with('Y');
+    read.checkedIsYes = checked == "Y";
+    return read;
 }
 
 // A page of the register with what its rows show, in one query: the page's rows (`pageRows`, the
@@ -220,8 +265,11 @@ public:
         std::int64_t key = 0;
     };
 
-    static Place of(const fnd::SqlStatement& page, int dateColumn, int stampColumn) {
-        return {valueOf(page, dateColumn), valueOf(page, stampColumn), page.columnInt64(0)};
+    // The row's place from what was read of it, and its time stamp from `stampColumn`.
+    static Place of(const RowRead& read, const fnd::SqlStatement& page, int dateColumn, int stampColumn) {
+        Value date = read.dateType == SQLITE_TEXT ? Value{Value::Text, 0, 0, read.row.transDate}
+                                                  : valueOf(page, dateColumn, read.dateType);
+        return {std::move(date), valueOf(page, stampColumn, sqlite3_column_type(page.get(), stampColumn)), read.key};
     }
     // Whether `a` comes before `b`, newest first.
     static bool before(const Place& a, const Place& b) {
@@ -231,10 +279,11 @@ public:
     }
 
 private:
-    static Value valueOf(const fnd::SqlStatement& page, int column) {
+    // The column's value; `type` is its storage class, asked before any other read of the column.
+    static Value valueOf(const fnd::SqlStatement& page, int column, int type) {
         sqlite3_stmt* stmt = page.get();
         Value value;
-        switch (sqlite3_column_type(stmt, column)) {
+        switch (type) {
             case SQLITE_NULL:
                 return value;
             case SQLITE_INTEGER:
@@ -244,7 +293,7 @@ private:
                 value.integer = sqlite3_column_int64(stmt, column);
                 return value;
             default:
-                value.kind = sqlite3_column_type(stmt, column) == SQLITE_TEXT ? Value::Text : Value::Other;
+                value.kind = type == SQLITE_TEXT ? Value::Text : Value::Other;
                 value.text = page.columnText(column);
                 return value;
         }
@@ -305,9 +354,8 @@ const std::string& pageAfterRowSql(bool listFuture) {
     return listFuture ? all : upToToday;
 }
 
-AccountRegister::Caption pageRowCaption(const AccountTrans& row, const fnd::SqlStatement& page) {
+AccountRegister::Caption pageRowCaption(const AccountTrans& row, const fnd::SqlStatement& page, KeptNames& names) {
     const int type = static_cast<int>(row.transType);
-    KeptNames& names = keptNames();
     switch (type) {
         case 1:
             if (!page.columnInt(7)) return {L("Missing Category"), ""};
@@ -356,7 +404,7 @@ double AccountRegister::closingBalance(const BVAccount& account, const std::stri
 bool AccountRegister::readRows(const std::string& sql, double& running, std::vector<AccountTrans>& out) {
     fnd::SqlStatement rows(Utilities::theDateBase(), sql);
     while (rows.step()) {
-        AccountTrans row = rowFrom(rows);
+        AccountTrans row = rowReadFrom(rows).row;
         walk(row, running);
         out.push_back(std::move(row));
     }
@@ -375,7 +423,7 @@ double AccountRegister::pageStartBalance(int accountKey, bool listFuture, double
     while (rows.step()) {
         AccountTrans row;
         row.transType = static_cast<TransType>(rows.columnInt(0));
-        row.transAmount = fnd::numberFromText(rows.columnText(1));
+        row.transAmount = amountFrom(rows, 1);
         walk(row, running);
     }
     if (rows.failed() || !rows.ok()) fnd::logf("Couldn't walk the newer pages [%@]", rows.errorText());
@@ -407,13 +455,15 @@ bool AccountRegister::readPageRows(WriteStatement& page, double& running, std::v
         Labels labels;
     };
     std::vector<Read> read;
+    KeptNames& names = keptNamesAsTheLedgerStands();
     while (page.step()) {
         const fnd::SqlStatement& columns = *page.operator->();
-        AccountTrans row = rowFrom(columns);
-        const int type = static_cast<int>(row.transType);
+        RowRead row = rowReadFrom(columns);
+        const int type = static_cast<int>(row.row.transType);
         const bool movement = isFundsIn(type) || isFundsOut(type);
-        Labels shown{pageRowCaption(row, columns), movement && columns.columnText(6) == "Y"};
-        read.push_back({PageOrder::of(columns, 5, 15), std::move(row), std::move(shown)});
+        Labels shown{pageRowCaption(row.row, columns, names), movement && row.checkedIsYes};
+        PageOrder::Place place = PageOrder::of(row, columns, 5, 15);
+        read.push_back({std::move(place), std::move(row.row), std::move(shown)});
     }
     const auto newestFirst = [](const Read& a, const Read& b) { return PageOrder::before(a.place, b.place); };
     if (!std::is_sorted(read.begin(), read.end(), newestFirst)) std::sort(read.begin(), read.end(), newestFirst);

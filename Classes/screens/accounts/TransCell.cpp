@@ -56,14 +56,16 @@ void TransCell::showRow(const AccountTrans& row, const std::string& currency, co
     setCheckedVal(isStoredMovement(type) && labels.checked);
 
     const bool out = AccountRegister::isFundsOut(type);
-    label2_->setText(BVAppSettings::getPrintStringForAccountAmount(out ? -row.transAmount : row.transAmount, currency));
+    auto [amountText, balanceText] = BVAppSettings::getPrintStringsForAccountAmounts(
+        out ? -row.transAmount : row.transAmount, row.newBalance, currency);
+    label2_->setText(std::move(amountText));
     ui::Color amountColor = ui::Color::black();
     if (out) amountColor = UIColor_myadditions::tangoScarletRedMedium();
     if ((type == 1 && row.transAmount < 0) || AccountRegister::isFundsIn(type))
         amountColor = UIColor_myadditions::textGreen2();
     label2_->setTextColor(amountColor);
     label3_->setText(Utilities::getLocaleDateFromDate(row.transDate) + ' ' + caption.detail);
-    label4_->setText(BVAppSettings::getPrintStringForAccountAmount(row.newBalance, currency));
+    label4_->setText(std::move(balanceText));
 }
 
 void TransCell::hideCheckedButton(bool hide) { checkedButton_->setHidden(hide); }

@@ -94,6 +94,10 @@ TEST_F(BVAppSettingsTest, AccountAmountsAreRoundedToTheHomeDecimalsFirst) {
     EXPECT_EQ(BVAppSettings::getPrintStringForAccountAmount(-0.001, "USD"),
               fnd::NumberFormatter::currencyStyle("en_US").string(-0.0));
     EXPECT_EQ(BVAppSettings::getPrintStringForAccountAmount(1e20, "USD"), "$100,000,000,000,000,000,000.00");
+    // A register row's amount and balance, formatted together, read as each does alone.
+    const auto [amount, balance] = BVAppSettings::getPrintStringsForAccountAmounts(2.675, -1e20, "EUR");
+    EXPECT_EQ(amount, BVAppSettings::getPrintStringForAccountAmount(2.675, "EUR"));
+    EXPECT_EQ(balance, BVAppSettings::getPrintStringForAccountAmount(-1e20, "EUR"));
 }
 
 TEST_F(BVAppSettingsTest, SettingsReadBackWhatWasWritten) {

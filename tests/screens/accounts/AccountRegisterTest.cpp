@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cfloat>
+#include <cstdint>
+
 #include "AccountsTestSupport.h"
 #include "Classes/ledger/core/AccountBalanceCache.h"
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/accounts/AccountRegister.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Sql.h"
+#include "Platform/foundation/SqlStatement.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -134,6 +141,70 @@ TEST_F(AccountRegisterTest, APageShowsWhatEachRowsOwnLookUpShows) {
     EXPECT_EQ(labels[14].caption.title, "Café Ünïcode 店");
     EXPECT_EQ(labels[14].caption.detail, "weekly shop");
     EXPECT_TRUE(labels[6].checked);  // the checked transfer out, newest first among 12-09's rows
+}
+
+// A stored amount shows as SQLite's text of it reads back, also where that text (15 significant digits
+// for a REAL) rounds it: the rows are read as numbers, and must come out the same to the last bit.
+TEST_F(AccountRegisterTest, AmountsAreWhatTheirStoredTextReadsBack) {
+    struct Case {
+        const char* name;
+        const char* stored;  // SQL for the stored value; nullptr: `amount`, bound
+        double amount;
+    };
+    const Case cases[] = {
+        {"0.1 + 0.2", nullptr, 0.1 + 0.2},
+        {"a third", nullptr, 1.0 / 3},
+        {"1e15 + 0.5, a tie at the 16th digit", nullptr, 1e15 + 0.5},
+        {"negative zero", nullptr, -0.0},
+        {"2.675, stored just below", nullptr, 2.675},
+        {"cents, negative", nullptr, -1234.56},
+        {"thousandths with 15 digits", nullptr, 999999999999.999},
+        {"10^12 + 0.0005", nullptr, 1e12 + 0.0005},
+        {"17 digits", nullptr, 123456.78901234567},
+        {"very large", nullptr, 1e300},
+        {"the largest", nullptr, DBL_MAX},
+        {"very small", nullptr, -1e-300},
+        {"denormal", nullptr, 5e-324},
+        {"a whole number", nullptr, 100},
+        {"a whole number beyond 2^53", nullptr, 9007199254740993.0},
+        {"numeric text", "' 12.50'", 0},
+        {"text", "'abc'", 0},
+        {"null", "NULL", 0},
+    };
+    auto a = account("Checking", 0, "2026-01-01");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const int key = row(a->key, 2, static_cast<int>(i), 0, fnd::format("2026-11-%02d", static_cast<int>(i) + 1));
+        const Case& c = cases[i];
+        if (c.stored) {
+            exec(fnd::sql("UPDATE AccountTrans SET transAmount = %@ WHERE key = %d;", fnd::SqlFragment(c.stored), key));
+            continue;
+        }
+        fnd::SqlStatement update(Utilities::theDateBase(), "UPDATE AccountTrans SET transAmount = ? WHERE key = ?;");
+        ASSERT_TRUE(update.bind(1, c.amount) && update.bind(2, key) && update.step() == false && !update.failed());
+    }
+
+    double running = 0;
+    std::vector<AccountTrans> page, month;
+    std::vector<AccountRegister::Labels> labels;
+    ASSERT_TRUE(AccountRegister::readPage(a->key, true, 100, 0, running, page, labels));
+    ASSERT_TRUE(AccountRegister::readRows(
+        fnd::sql("SELECT key, accountKey, transType, transKey, transAmount, transDate, checked FROM AccountTrans "
+                 "WHERE accountKey = %d ORDER BY transDate DESC;",
+                 a->key),
+        running, month));
+    ASSERT_EQ(page.size(), std::size(cases));
+    ASSERT_EQ(month.size(), std::size(cases));
+    for (const std::vector<AccountTrans>* rows : {&page, &month}) {
+        for (const AccountTrans& r : *rows) {
+            SCOPED_TRACE(cases[static_cast<std::size_t>(r.transKey)].name);
+            const double readBack =
+                fnd::numberFromText(text(fnd::sql("SELECT transAmount FROM AccountTrans WHERE key = %d;", r.key)));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(r.transAmount), std::bit_cast<std::uint64_t>(readBack))
+                << r.transAmount << " read, " << readBack << " from the text";
+            EXPECT_EQ(BVAppSettings::getPrintStringForAccountAmount(-r.transAmount, "USD"),
+                      BVAppSettings::getPrintStringForAccountAmount(-readBack, "USD"));
+        }
+    }
 }
 
 }  // namespace
