@@ -5,12 +5,36 @@
 #include <unicode/numfmt.h>
 #include <unicode/unistr.h>
 
+#include <map>
+#include <mutex>
+
+#include "Platform/foundation/QuickCurrencyFormat.h"
+
 namespace fnd {
 
 struct NumberFormatter::Impl {
     std::string locale;
     std::unique_ptr<icu::NumberFormat> format;
+    std::shared_ptr<const QuickCurrencyFormat> quick;  // null: every text comes from ICU
 };
+
+namespace {
+
+// Learning a locale's layout formats a few dozen probes, so each locale's is learnt once a run: a
+// screen that shows amounts in several currencies builds formatters over and over.
+std::shared_ptr<const QuickCurrencyFormat> quickFormatFor(const icu::Locale& locale, const icu::NumberFormat& format) {
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const QuickCurrencyFormat>, std::less<>> learnt;
+    std::lock_guard lock(mutex);
+    const auto known = learnt.find(locale.getName());
+    if (known != learnt.end()) return known->second;
+    auto quick = QuickCurrencyFormat::learnFrom(format);
+    auto shared = quick ? std::make_shared<const QuickCurrencyFormat>(std::move(*quick)) : nullptr;
+    learnt.emplace(locale.getName(), shared);
+    return shared;
+}
+
+}  // namespace
 
 NumberFormatter NumberFormatter::currencyStyle(const std::string& locale) {
     auto impl = std::make_shared<Impl>();
@@ -22,14 +46,16 @@ NumberFormatter NumberFormatter::currencyStyle(const std::string& locale) {
         status = U_ZERO_ERROR;
         impl->format.reset(icu::NumberFormat::createCurrencyInstance(icu::Locale::getRoot(), status));
     }
+    if (impl->format) impl->quick = quickFormatFor(icuLocale, *impl->format);
     return NumberFormatter(std::move(impl));
 }
 
 std::string NumberFormatter::string(double value) const {
     if (!impl_->format) return {};
+    std::string out;
+    if (impl_->quick && impl_->quick->write(value, out)) return out;
     icu::UnicodeString text;
     impl_->format->format(value, text);
-    std::string out;
     return text.toUTF8String(out);
 }
 
