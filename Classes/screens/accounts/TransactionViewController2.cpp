@@ -20,6 +20,12 @@ bool settingIsYes(const char* sql) {
     return setting.step() && setting->columnText(0) == "Y";
 }
 
+// The ledger's today, read as LedgerDate::today() reads it, through a statement kept for every page.
+std::optional<LedgerDate> today() {
+    WriteStatement now("SELECT date('now', 'localtime');");
+    return now.step() ? LedgerDate::fromText(now->columnText(0)) : std::nullopt;
+}
+
 }  // namespace
 
 int TransactionViewController2::pageSize() { return ui::Device::isTablet() ? 100 : 50; }
@@ -36,7 +42,7 @@ void TransactionViewController2::setupItems() {
     items_.clear();
     labels_.clear();
     if (!account) return;
-    greyAfter_ = settingIsYes("SELECT includeFutureTrans FROM Settings;") ? std::nullopt : LedgerDate::today();
+    greyAfter_ = settingIsYes("SELECT includeFutureTrans FROM Settings;") ? std::nullopt : today();
     const bool future = listsFuture();
     if (AccountRegister::ledgerChanges() != pageStartsChanges_) pageStarts_.clear();
     pageStartsChanges_ = AccountRegister::ledgerChanges();
