@@ -21,7 +21,7 @@ bool settingIsYes(const char* sql) {
 }
 
 // The ledger's today, read as LedgerDate::today() reads it, through a statement kept for every page.
-std::optional<LedgerDate> today() {
+std::optional<LedgerDate> ledgerTodayForThePage() {
     WriteStatement now("SELECT date('now', 'localtime');");
     return now.step() ? LedgerDate::fromText(now->columnText(0)) : std::nullopt;
 }
@@ -42,7 +42,7 @@ void TransactionViewController2::setupItems() {
     items_.clear();
     labels_.clear();
     if (!account) return;
-    greyAfter_ = settingIsYes("SELECT includeFutureTrans FROM Settings;") ? std::nullopt : today();
+    greyAfter_ = settingIsYes("SELECT includeFutureTrans FROM Settings;") ? std::nullopt : ledgerTodayForThePage();
     const bool future = listsFuture();
     if (AccountRegister::ledgerChanges() != pageStartsChanges_) pageStarts_.clear();
     pageStartsChanges_ = AccountRegister::ledgerChanges();
