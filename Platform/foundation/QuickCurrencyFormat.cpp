@@ -17,7 +17,7 @@ constexpr std::array<std::uint64_t, 4> kPowersOfTen{1, 10, 100, 1000};
 // Whole thousandths up to 10^15 keep every digit within the 15 that a double holds exactly.
 constexpr double kLargestQuickAmount = 1e12;
 
-std::string utf8(const icu::UnicodeString& text) {
+std::string utf8Of(const icu::UnicodeString& text) {
     std::string out;
     return text.toUTF8String(out);
 }
@@ -25,7 +25,7 @@ std::string utf8(const icu::UnicodeString& text) {
 std::string icuText(const icu::NumberFormat& format, double amount) {
     icu::UnicodeString text;
     format.format(amount, text);
-    return utf8(text);
+    return utf8Of(text);
 }
 
 // The amount as a whole number of thousandths when it is the double nearest that number. ICU reads
@@ -110,9 +110,9 @@ std::optional<QuickCurrencyFormat> QuickCurrencyFormat::learnFrom(const icu::Num
     if (!decimal || !followsPlainLayout(*decimal) || !decimal->getDecimalFormatSymbols()) return std::nullopt;
     QuickCurrencyFormat quick;
     const icu::DecimalFormatSymbols& symbols = *decimal->getDecimalFormatSymbols();
-    quick.decimalSeparator_ = utf8(symbols.getSymbol(icu::DecimalFormatSymbols::kMonetarySeparatorSymbol));
-    quick.groupingSeparator_ = utf8(symbols.getSymbol(icu::DecimalFormatSymbols::kMonetaryGroupingSeparatorSymbol));
-    for (int digit = 0; digit < 10; ++digit) quick.digits_[digit] = utf8(symbols.getConstDigitSymbol(digit));
+    quick.decimalSeparator_ = utf8Of(symbols.getSymbol(icu::DecimalFormatSymbols::kMonetarySeparatorSymbol));
+    quick.groupingSeparator_ = utf8Of(symbols.getSymbol(icu::DecimalFormatSymbols::kMonetaryGroupingSeparatorSymbol));
+    for (int digit = 0; digit < 10; ++digit) quick.digits_[digit] = utf8Of(symbols.getConstDigitSymbol(digit));
     if (decimal->isGroupingUsed()) {
         int primary = decimal->getGroupingSize();
         const int secondary = decimal->getSecondaryGroupingSize();

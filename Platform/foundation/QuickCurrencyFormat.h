@@ -4,16 +4,12 @@
 // The layout (signs and symbol around the digits, separators, the locale's digits, grouping and
 // decimals) is read once from an ICU currency formatter, and kept only if it then writes ICU's own
 // text for a set of probe amounts. Amounts it cannot vouch for are left to the caller's ICU path.
-#include <unicode/utypes.h>
+#include <unicode/numfmt.h>
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
-
-U_NAMESPACE_BEGIN
-class NumberFormat;
-U_NAMESPACE_END
 
 namespace fnd {
 
