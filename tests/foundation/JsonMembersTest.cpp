@@ -90,8 +90,8 @@ const char* const kObjects[] = {
     "{\"a\":1,\"a\":\"two\"}", "{\"a\":\"one\",\"b\":2,\"a\":3}", "{\"a\":[1],\"a\":{\"b\":1}}",
     "{\"a\":1,\"\\u0061\":2}", "{\"b\":1,\"a\":2,\"b\":null}", "{\"\":1,\"\":2}", "{\"\\ud83d\":1}",
     // Members as a payload holds them
-    "{\"Operation\":\"AddSplitExpense\",\"deviceId\":\"A1B2C3D4-0000-4000-8000-0000000SENDER\",\"deviceKey\":42,"
-    "\"splitItems\":[{\"NativeAmount\":\"1.50\"},{\"NativeAmount\":2}],\"notesString\":\"it''s\"}",
+    ("{\"Operation\":\"AddSplitExpense\",\"deviceId\":\"A1B2C3D4-0000-4000-8000-0000000SENDER\",\"deviceKey\":42,"
+     "\"splitItems\":[{\"NativeAmount\":\"1.50\"},{\"NativeAmount\":2}],\"notesString\":\"it''s\"}"),
     // The small limits: six values and three levels pass, one more does not
     "{\"a\":1,\"b\":2,\"c\":3,\"d\":4,\"e\":5}", "{\"a\":1,\"b\":2,\"c\":3,\"d\":4,\"e\":5,\"f\":6}",
     "{\"a\":{\"b\":{}}}", "{\"a\":{\"b\":{\"c\":[]}}}"};
