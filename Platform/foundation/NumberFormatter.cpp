@@ -20,8 +20,11 @@ struct NumberFormatter::Impl {
 
 namespace {
 
+constexpr std::size_t kMostLocalesKept = 1024;
+
 // Learning a locale's layout formats a few dozen probes, so each locale's is learnt once a run: a
-// screen that shows amounts in several currencies builds formatters over and over.
+// screen that shows amounts in several currencies builds formatters over and over. Locale names come
+// from ledgers, so only so many are kept.
 std::shared_ptr<const QuickCurrencyFormat> quickFormatFor(const icu::Locale& locale, const icu::NumberFormat& format) {
     static std::mutex mutex;
     static std::map<std::string, std::shared_ptr<const QuickCurrencyFormat>, std::less<>> learnt;
@@ -30,7 +33,7 @@ std::shared_ptr<const QuickCurrencyFormat> quickFormatFor(const icu::Locale& loc
     if (known != learnt.end()) return known->second;
     auto quick = QuickCurrencyFormat::learnFrom(format);
     auto shared = quick ? std::make_shared<const QuickCurrencyFormat>(std::move(*quick)) : nullptr;
-    learnt.emplace(locale.getName(), shared);
+    if (learnt.size() < kMostLocalesKept) learnt.emplace(locale.getName(), shared);
     return shared;
 }
 
