@@ -1,6 +1,7 @@
 #include "Platform/foundation/Format.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -169,5 +170,12 @@ double numberFromText(std::string_view text) {
 }
 
 int intFromText(std::string_view text) { return static_cast<int>(numberFromText(text)); }
+
+std::optional<std::int64_t> wholeThousandths(double amount) {
+    if (!(std::fabs(amount) < 1e12)) return std::nullopt;
+    const std::int64_t thousandths = std::llround(amount * 1000);
+    if (static_cast<double>(thousandths) / 1000 != amount) return std::nullopt;
+    return thousandths;
+}
 
 }  // namespace fnd

@@ -2,6 +2,7 @@
 // printf-style formatting of the app's format strings ("%@", "%d", "%.2f", "%.4d", "%s", "%%"),
 // numbers always in the C locale, whatever the user's locale.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -45,6 +46,11 @@ std::string format(std::string_view fmt, Args&&... args) {
 // the C locale; 0 when the text does not start with a number.
 double numberFromText(std::string_view text);
 int intFromText(std::string_view text);
+
+// The amount as a whole number of thousandths when it is the double nearest that number, under 10^15
+// thousandths. Such a double's shortest decimal, and the 15-digit text SQLite writes of it, are
+// exactly those thousandths. nullopt for every other value (0.1 + 0.2, 10^12, NaN).
+std::optional<std::int64_t> wholeThousandths(double amount);
 
 // Text to be placed between single quotes in SQL: every single quote doubled.
 std::string sqlEscape(std::string_view text);

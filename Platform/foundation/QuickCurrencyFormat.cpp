@@ -6,16 +6,14 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <cmath>
+
+#include "Platform/foundation/Format.h"
 
 namespace fnd {
 
 namespace {
 
 constexpr std::array<std::uint64_t, 4> kPowersOfTen{1, 10, 100, 1000};
-
-// Whole thousandths up to 10^15 keep every digit within the 15 that a double holds exactly.
-constexpr double kLargestQuickAmount = 1e12;
 
 std::string utf8Of(const icu::UnicodeString& text) {
     std::string out;
@@ -26,15 +24,6 @@ std::string icuText(const icu::NumberFormat& format, double amount) {
     icu::UnicodeString text;
     format.format(amount, text);
     return utf8Of(text);
-}
-
-// The amount as a whole number of thousandths when it is the double nearest that number. ICU reads
-// such a double as its shortest decimal, which is then exactly those thousandths.
-std::optional<std::int64_t> wholeThousandths(double amount) {
-    if (!(std::fabs(amount) < kLargestQuickAmount)) return std::nullopt;
-    const std::int64_t thousandths = std::llround(amount * 1000);
-    if (static_cast<double>(thousandths) / 1000 != amount) return std::nullopt;
-    return thousandths;
 }
 
 // A formatter whose texts are only prefix, grouped digits, decimals and suffix, rounded half to even.
@@ -110,6 +99,7 @@ bool QuickCurrencyFormat::matchesIcuOnProbes(const icu::NumberFormat& format) co
 }
 
 bool QuickCurrencyFormat::write(double amount, std::string& text) const {
+    // ICU reads such a double as its shortest decimal: exactly these thousandths.
     const auto thousandths = wholeThousandths(amount);
     if (!thousandths) return false;
     const bool negative = *thousandths < 0;

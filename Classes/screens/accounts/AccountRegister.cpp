@@ -3,7 +3,6 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -173,13 +172,6 @@ AccountRegister::Caption balanceCaption(int transType) {
     }
 }
 
-// Whether SQLite's text of a REAL, written with 15 significant digits, reads back as the value itself:
-// so for the double nearest to a whole number of thousandths below 10^15, which has at most 15 digits.
-bool readsBackAsItself(double value) {
-    const double thousandths = std::nearbyint(value * 1000);
-    return std::fabs(thousandths) < 1e15 && thousandths / 1000 == value;
-}
-
 // An amount column as its text reads back, the value the register has always shown. A REAL is taken
 // as it is unless its text would round it; SQLite writes a zero without its sign.
 double amountFrom(const fnd::SqlStatement& rows, int column) {
@@ -192,7 +184,7 @@ double amountFrom(const fnd::SqlStatement& rows, int column) {
         case SQLITE_FLOAT: {
             const double value = sqlite3_column_double(stmt, column);
             if (value == 0) return 0;
-            if (readsBackAsItself(value)) return value;
+            if (fnd::wholeThousandths(value)) return value;
             break;
         }
         default:
