@@ -1,7 +1,7 @@
 // Browser test of the home screens: starts the real brivane on a small ledger for each device kind
 // and checks in headless Chromium that the home screen shows its figures, that the trend chart and
-// the budget gauge really draw, and that every tile, row, menu entry and bar button opens its screen
-// (the catalogue's placeholder where the screen is still to come). Screenshots go to the artefacts.
+// the budget gauge really draw, and that every tile, row, menu entry and bar button opens its screen.
+// Screenshots go to the artefacts.
 import { readdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import assert from 'node:assert/strict';

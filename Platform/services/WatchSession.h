@@ -1,6 +1,6 @@
 #pragma once
 // The companion-watch session. There is no watch on this platform: the session records what
-// would have been sent, and tests (or a future bridge) set whether a watch is paired and reachable.
+// would have been sent, and tests set whether a watch is paired and reachable.
 #include <functional>
 #include <mutex>
 #include <string>
@@ -40,7 +40,7 @@ public:
     // message is recorded and no reply comes.
     void sendMessage(const fnd::Value& message, ReplyHandler reply, ErrorHandler error);
 
-    // The stand-in's controls and records.
+    // Whether a watch is paired and reachable, and what was sent to it (set and read by tests).
     void setPaired(bool paired);
     void setReachable(bool reachable);
     std::vector<fnd::Value> sentContexts() const;

@@ -1,5 +1,5 @@
 #pragma once
-// The catalogue name of a screen in tests: a placeholder's own name, or a built screen's class.
+// The catalogue name of a screen in tests: a stand-in's own name, or the screen's class.
 #include <cxxabi.h>
 
 #include <cstdlib>
@@ -7,14 +7,14 @@
 #include <string>
 #include <typeinfo>
 
-#include "Classes/screens/home/PlaceholderViewController.h"
 #include "Platform/ui/ViewController.h"
+#include "support/CatalogueStandIn.h"
 
 namespace testenv {
 
 inline std::string screenName(const ui::ViewController* screen) {
     if (!screen) return "";
-    if (auto* placeholder = dynamic_cast<const PlaceholderViewController*>(screen)) return placeholder->screenName();
+    if (auto* standIn = dynamic_cast<const StandInScreen*>(screen)) return standIn->screenName();
     int status = 0;
     std::unique_ptr<char, decltype(&std::free)> name(
         abi::__cxa_demangle(typeid(*screen).name(), nullptr, nullptr, &status), &std::free);

@@ -231,7 +231,6 @@ void DbSync::applyOperation(const ReceivedOperation& operation, int lastUpdateSe
     const fnd::Value& name = operation["Operation"];
     for (const auto& [opName, entry] : dispatchTable()) {
         if (!name.isString() || *name.string() != opName) continue;
-        if (!entry) break;
         entry(operation, lastUpdateSeq);
         return;
     }

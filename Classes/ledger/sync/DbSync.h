@@ -47,8 +47,8 @@ public:
     // Hands one decoded operation to the apply entry that its "Operation" names.
     static void applyOperation(const ReceivedOperation& operation, int lastUpdateSeq);
     using ApplyEntry = void (*)(const ReceivedOperation& operation, int lastUpdateSeq);
-    // The names of the dispatch table in the order they are compared, with their entries
-    // (nullptr: the class is not built yet, and the operation is logged as having no handler).
+    // The names of the dispatch table in the order they are compared, with their entries (an
+    // operation named outside it, one of a peer running a newer version, is logged and skipped).
     static const std::vector<std::pair<std::string, ApplyEntry>>& dispatchTable();
 
     // ---- Sync cycle (main thread) ----

@@ -5,8 +5,8 @@
 // name), the no-account row (self, YES, the tag, 0, ""). The list is read again each time the picker
 // appears, so an account added through its Add button is there on the way back.
 //
-// Only the picker is built (selectOnly YES, as every opener sets it); no screen opens the small
-// accounts screen the class is without it.
+// Every opener sets selectOnly YES; without it a tap on an account answers nothing, as no screen
+// opens the class as a list of accounts of its own.
 #include <memory>
 #include <vector>
 

@@ -12,7 +12,6 @@
 #include "Classes/screens/home/HomeViewCell9.h"
 #include "Classes/screens/home/HomeViewCellRPV9.h"
 #include "Classes/screens/home/HtmlTemplate.h"
-#include "Classes/screens/home/PlaceholderViewController.h"
 #include "Classes/screens/home/ReturnsToMenu.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Classes/screens/home/SideMenuControls.h"
@@ -394,9 +393,6 @@ void HomeViewController9::userDidSwitchToControllerAtIndexPath(const std::string
             menuScreen && (title == "PDF/CSV Reports" || title == "Trend & Lookback"))
             menuScreen->setReturnToMenu(true);
         nav->pushViewController(screen, true);
-        // A screen still to come carries the menu's controls until its own class does.
-        if (auto* placeholder = dynamic_cast<PlaceholderViewController*>(screen.get()))
-            SideMenuControls::install(*placeholder);
         if (title == "Trend & Lookback") curViewController_ = screen;
     }
     if (auto* reveal = revealViewController()) reveal->setFrontViewPosition(ui::FrontViewPosition::Left, true);

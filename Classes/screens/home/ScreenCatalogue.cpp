@@ -30,7 +30,6 @@
 #include "Classes/screens/entry/BillsViewController.h"
 #include "Classes/screens/entry/CategoryAddViewController.h"
 #include "Classes/screens/entry/CategoryViewController.h"
-#include "Classes/screens/entry/ChildScreenDemo.h"
 #include "Classes/screens/entry/CurrencyCodePickerViewController.h"
 #include "Classes/screens/entry/CurrencyCodePickerViewControllerMaster.h"
 #include "Classes/screens/entry/DatePickerViewController.h"
@@ -85,7 +84,6 @@
 #include "Classes/screens/home/LookbackViewController.h"
 #include "Classes/screens/home/MenuViewController.h"
 #include "Classes/screens/home/PasswordViewController.h"
-#include "Classes/screens/home/PlaceholderViewController.h"
 #include "Classes/screens/home/PwVC.h"
 #include "Classes/screens/home/SettingsViewController2.h"
 #include "Classes/screens/home/SummaryViewController.h"
@@ -105,7 +103,7 @@ ScreenCatalogue::Factory make() {
 
 using Entries = std::vector<std::pair<std::string, ScreenCatalogue::Factory>>;
 
-// A new screen goes here: its name and its factory (none yet: a placeholder stands in).
+// A new screen goes here: its name and its factory.
 Entries& entries() {
     static Entries all{
         // The frames.
@@ -138,7 +136,7 @@ Entries& entries() {
         {"SummaryViewController", make<SummaryViewController>()},
         {"ForecastVC", make<ForecastVC>()},
         {"ExportViewController2", make<ExportViewController2>()},
-        // The shared child screens of the entry screens, and a screen that tries them.
+        // The shared child screens of the entry screens.
         {"SelectViewController", make<SelectViewController>()},
         {"GetName", make<GetName>()},
         {"SplitOptions", make<SplitOptions>()},
@@ -147,7 +145,6 @@ Entries& entries() {
         {"RecurringDateViewController", make<RecurringDateViewController>()},
         {"AccountViewController", make<AccountViewController>()},
         {"AccountAddViewController", make<AccountAddViewController>()},
-        {"ChildScreenDemo", make<ChildScreenDemo>()},
         // Settings, help and support, and the screens they open.
         {"SettingsViewController2", make<SettingsViewController2>()},
         {"PasswordViewController", make<PasswordViewController>()},
@@ -231,22 +228,20 @@ std::vector<std::string> ScreenCatalogue::names() {
 
 bool ScreenCatalogue::contains(const std::string& name) { return find(name) != entries().end(); }
 
-bool ScreenCatalogue::isBuilt(const std::string& name) {
-    auto it = find(name);
-    return it != entries().end() && it->second;
-}
-
 std::shared_ptr<ui::ViewController> ScreenCatalogue::open(const std::string& name) {
     auto it = find(name);
     if (it == entries().end()) {
         fnd::logf("No screen named %@ in the catalogue", name);
         return nullptr;
     }
-    if (!it->second) return std::make_shared<PlaceholderViewController>(name);
     return it->second();
 }
 
 void ScreenCatalogue::add(const std::string& name, Factory factory) {
+    if (!factory) {
+        fnd::logf("No factory given for the screen %@", name);
+        return;
+    }
     if (auto it = find(name); it != entries().end())
         it->second = std::move(factory);
     else

@@ -1,7 +1,6 @@
 #pragma once
-// Every screen the app opens by name, and how each is made. The frames and the home screens open
-// screens through it (never by their classes), so a screen not built yet is one entry: it opens as
-// a placeholder carrying its name until its class lands and the entry names its factory.
+// Every screen the app opens by name, and how each is made. Screens open each other through it,
+// never by their classes.
 //
 //   auto detail = ScreenCatalogue::open("BillsViewController");
 //   auto home = ScreenCatalogue::open<HomeViewController9>("HomeViewController9");
@@ -19,10 +18,8 @@ public:
     // The catalogued names, in the catalogue's order.
     static std::vector<std::string> names();
     static bool contains(const std::string& name);
-    // Whether the entry has its own class yet (else it opens as a placeholder).
-    static bool isBuilt(const std::string& name);
-    // A new screen of that name: its class, or a PlaceholderViewController carrying the name. A name
-    // the catalogue does not know is a programmer's mistake: logged, and answered with nullptr.
+    // A new screen of that name. A name the catalogue does not know is a programmer's mistake:
+    // logged, and answered with nullptr.
     static std::shared_ptr<ui::ViewController> open(const std::string& name);
     template <typename T>
     static std::shared_ptr<T> open(const std::string& name) {
@@ -36,7 +33,8 @@ public:
         return screen;
     }
 
-    // Adds an entry, or replaces the factory of one (an empty factory: a placeholder stands in).
+    // Adds an entry, or replaces the factory of one (a test puts a screen of its own in place). An
+    // empty factory is a programmer's mistake: logged, and the catalogue stays as it was.
     static void add(const std::string& name, Factory factory);
     static void remove(const std::string& name);
 };

@@ -11,7 +11,6 @@
 #include "Classes/screens/entry/BillsViewController.h"
 #include "Classes/screens/home/HomeViewController3.h"
 #include "Classes/screens/home/HomeViewController9.h"
-#include "Classes/screens/home/PlaceholderViewController.h"
 #include "Classes/screens/home/PwVC.h"
 #include "Classes/screens/home/RootViewHandler_iPad.h"
 #include "Classes/screens/home/RootViewHandler_iPhone.h"
@@ -28,8 +27,8 @@
 #include "Platform/ui/Label.h"
 #include "Platform/ui/Window.h"
 #include "support/AppDelegateTestSupport.h"
+#include "support/CatalogueStandIn.h"
 #include "support/LoopbackHttpServer.h"
-#include "support/PlaceholderStandIn.h"
 
 namespace {
 
@@ -320,12 +319,12 @@ TEST_F(AppDelegateTest, UpdateSectionReachesTheHomeScreenUnchanged) {
     SetUp();
 
     // The tablet home screen passes a full refresh on to the detail screen its last row opened.
-    // A placeholder in place of the bills screen counts the refreshes it is sent.
-    testenv::PlaceholderStandIn bills("BillsViewController", [] { return std::make_shared<BillsViewController>(); });
+    // A stand-in in place of the bills screen counts the refreshes it is sent.
+    testenv::CatalogueStandIn bills("BillsViewController", [] { return std::make_shared<BillsViewController>(); });
     launch(ui::DeviceKind::Tablet);
     auto& tabletHome = *static_cast<RootViewHandler_iPad*>(delegate->rootViewHandler())->hVC3();
     ASSERT_TRUE(d.tap("Bills"));
-    auto* detail = dynamic_cast<PlaceholderViewController*>(tabletHome.curViewController().get());
+    auto* detail = dynamic_cast<testenv::StandInScreen*>(tabletHome.curViewController().get());
     ASSERT_NE(detail, nullptr);
     WriteRules::refreshHome({HomeSectionAccounts});
     delegate->updateSection(HomeSectionGroup);

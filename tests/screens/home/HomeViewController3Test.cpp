@@ -6,14 +6,13 @@
 #include "Classes/screens/home/HomeViewCell.h"
 #include "Classes/screens/home/HomeViewCellRPV2.h"
 #include "Classes/screens/home/HomeViewController3.h"
-#include "Classes/screens/home/PlaceholderViewController.h"
 #include "Classes/screens/home/RootViewHandler_iPad.h"
 #include "Classes/screens/home/SummaryViewController.h"
 #include "Classes/screens/look/PaletteColors.h"
 #include "Classes/screens/look/UIColor_myadditions.h"
 #include "HomeLedger.h"
 #include "Platform/ui/NavigationController.h"
-#include "support/PlaceholderStandIn.h"
+#include "support/CatalogueStandIn.h"
 #include "support/ScreenFixture.h"
 #include "support/ScreenName.h"
 
@@ -157,11 +156,11 @@ TEST_P(HomeViewController3Test, MenuRowsShowTheLedgersFigures) {
 }
 
 TEST_P(HomeViewController3Test, RefreshCodesReloadWhatChanged) {
-    // A placeholder in place of the bills screen counts the refreshes it is sent.
-    testenv::PlaceholderStandIn bills("BillsViewController", [] { return std::make_shared<BillsViewController>(); });
+    // A stand-in in place of the bills screen counts the refreshes it is sent.
+    testenv::CatalogueStandIn bills("BillsViewController", [] { return std::make_shared<BillsViewController>(); });
     open();
     ASSERT_TRUE(d.tap("Bills"));
-    auto* detail = dynamic_cast<PlaceholderViewController*>(home().curViewController().get());
+    auto* detail = dynamic_cast<testenv::StandInScreen*>(home().curViewController().get());
     ASSERT_NE(detail, nullptr);
     struct Case {
         int code;
@@ -201,10 +200,10 @@ TEST_P(HomeViewController3Test, RefreshCodesReloadWhatChanged) {
 // The expense list the frame shows from the start is refreshed with the home screen (a change of
 // a setting, such as the home currency, reaches it too).
 TEST_P(HomeViewController3Test, TheStartDetailIsRefreshedWithTheHomeScreen) {
-    testenv::PlaceholderStandIn expenses("ExpenseViewController",
-                                         [] { return std::make_shared<ExpenseViewController>(); });
+    testenv::CatalogueStandIn expenses("ExpenseViewController",
+                                       [] { return std::make_shared<ExpenseViewController>(); });
     open();
-    auto* detail = dynamic_cast<PlaceholderViewController*>(frame->detailController().get());
+    auto* detail = dynamic_cast<testenv::StandInScreen*>(frame->detailController().get());
     ASSERT_NE(detail, nullptr);
     home().updateSection(0);
     EXPECT_EQ(detail->updateViewCalls(), 1);

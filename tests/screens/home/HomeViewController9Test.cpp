@@ -5,12 +5,12 @@
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/core/WatchDataProvider.h"
 #include "Classes/ledger/sync/SyncStatus.h"
+#include "Classes/screens/exchange/ExportViewController2.h"
 #include "Classes/screens/home/FrontViewController.h"
 #include "Classes/screens/home/HomeViewCell9.h"
 #include "Classes/screens/home/HomeViewCellRPV9.h"
 #include "Classes/screens/home/HomeViewController9.h"
 #include "Classes/screens/home/MenuViewController.h"
-#include "Classes/screens/home/PlaceholderViewController.h"
 #include "Classes/screens/home/RootViewHandler_iPhone.h"
 #include "Classes/screens/home/SummaryViewController.h"
 #include "Classes/screens/look/AppPalette.h"
@@ -67,6 +67,13 @@ protected:
     ui::NavigationController& nav() { return *frame->navigationController(); }
     ui::RevealViewController& reveal() { return *frame->revealController(); }
     std::string topScreen() { return screenName(nav().topViewController().get()); }
+    // Whether the screen on top was told that the side menu opened it (no for one never told so).
+    bool toldItReturnsToMenu() {
+        const auto top = nav().topViewController();
+        if (auto* trend = dynamic_cast<FrontViewController*>(top.get())) return trend->returnToMenu();
+        if (auto* reports = dynamic_cast<ExportViewController2*>(top.get())) return reports->returnToMenu();
+        return false;
+    }
     HomeViewCell9& tiles(int row) {
         d.layout();
         auto cell = std::dynamic_pointer_cast<HomeViewCell9>(home().myTableView()->cellForRow({0, row}));
@@ -180,11 +187,7 @@ TEST_P(HomeViewController9Test, StartPageOpensOnTheFirstAppearanceOnly) {
         if (c.page != 0) {
             EXPECT_EQ(nav().lastTransitionAnimated(), c.animated);
             EXPECT_EQ(home().title(), "");
-            auto started = nav().topViewController();
-            home().updateSection(0);
-            if (auto* placeholder = dynamic_cast<PlaceholderViewController*>(started.get())) {
-                EXPECT_EQ(placeholder->updateViewCalls(), 1);
-            }
+            home().updateSection(0);  // a full refresh reaches the start page too
             ASSERT_TRUE(nav().popViewController(true));
             d.layout();
         }
@@ -262,9 +265,7 @@ TEST_P(HomeViewController9Test, MenuRowsOpenTheirScreensAndCloseTheMenu) {
         ASSERT_TRUE(d.selectRow(c.title));
         EXPECT_EQ(reveal().frontViewPosition(), ui::FrontViewPosition::Left);
         EXPECT_EQ(topScreen(), c.screen);
-        if (auto* placeholder = dynamic_cast<PlaceholderViewController*>(nav().topViewController().get())) {
-            EXPECT_EQ(placeholder->returnToMenu(), c.returnToMenu);
-        }
+        EXPECT_EQ(toldItReturnsToMenu(), c.returnToMenu);
         // Straight from the home screen: a choice always replaces the screen shown before.
         EXPECT_LE(nav().viewControllers().size(), 2u);
         // The screen carries the menu button, and a pan on the front screen slides the menu open.

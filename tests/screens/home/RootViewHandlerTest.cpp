@@ -5,12 +5,12 @@
 #include "Classes/screens/home/HomeViewController3.h"
 #include "Classes/screens/home/HomeViewController9.h"
 #include "Classes/screens/home/MenuViewController.h"
-#include "Classes/screens/home/PlaceholderViewController.h"
 #include "Classes/screens/home/PwVC.h"
 #include "Classes/screens/home/RootViewHandler_iPad.h"
 #include "Classes/screens/home/RootViewHandler_iPhone.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/Device.h"
+#include "support/CatalogueStandIn.h"
 #include "support/ScreenName.h"
 #include "support/TestEnv.h"
 
@@ -27,7 +27,7 @@ protected:
         ui::Device::reset();
         DbTest::TearDown();
     }
-    // The catalogue name of the detail screen: a placeholder's name, or a built screen's class.
+    // The catalogue name of the detail screen.
     static std::string detailName(RootViewHandler_iPad& frame) {
         return testenv::screenName(frame.detailController().get());
     }
@@ -79,8 +79,7 @@ TEST_F(FrameTest, PhonePopOutOfTheSecureAreaReturnsToTheHomeScreen) {
     ui::Device::setKind(ui::DeviceKind::Phone);
     RootViewHandler_iPhone frame;
     frame.view();
-    frame.navigationController()->pushViewController(std::make_shared<PlaceholderViewController>("Institutions"),
-                                                     false);
+    frame.navigationController()->pushViewController(std::make_shared<testenv::StandInScreen>("Institutions"), false);
     frame.popOutofSecureArea();
     EXPECT_EQ(frame.navigationController()->topViewController(), frame.hVC());
 }
@@ -129,7 +128,7 @@ TEST_F(FrameTest, TabletPopOutOfTheSecureAreaReturnsToTheDetailRoot) {
     RootViewHandler_iPad frame;
     frame.view();
     auto detail = frame.setSecondVCinSVC(4);
-    frame.rightNavigationController()->pushViewController(std::make_shared<PlaceholderViewController>("Institutions"),
+    frame.rightNavigationController()->pushViewController(std::make_shared<testenv::StandInScreen>("Institutions"),
                                                           false);
     frame.popOutofSecureArea();
     EXPECT_EQ(frame.rightNavigationController()->topViewController(), detail);

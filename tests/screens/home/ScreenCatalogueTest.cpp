@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "Classes/screens/home/HomeViewController9.h"
-#include "Classes/screens/home/PlaceholderViewController.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/Layout.h"
@@ -9,6 +8,7 @@
 #include "Platform/ui/Window.h"
 #include "Platform/web/ScreenSnapshot.h"
 #include "support/ScreenFixture.h"
+#include "support/ScreenName.h"
 
 namespace {
 
@@ -65,17 +65,16 @@ TEST_P(ScreenCatalogueTest, ALayoutWithAMisspeltOutletFailsTheCatalogueCheck) {
     EXPECT_EQ(failures[0].rfind("CatalogueProbe: Layout CatalogueProbe: Label \"amuont\"", 0), 0u) << failures[0];
 }
 
-TEST_P(ScreenCatalogueTest, ScreensNotBuiltYetOpenAsPlaceholdersCarryingTheirName) {
-    EXPECT_TRUE(ScreenCatalogue::isBuilt("HomeViewController9"));
-    EXPECT_TRUE(ScreenCatalogue::open<HomeViewController9>("HomeViewController9"));
-    ScreenCatalogue::add("CataloguePlaceholderProbe", nullptr);
-    EXPECT_FALSE(ScreenCatalogue::isBuilt("CataloguePlaceholderProbe"));
-    auto placeholder = ScreenCatalogue::open<PlaceholderViewController>("CataloguePlaceholderProbe");
-    ScreenCatalogue::remove("CataloguePlaceholderProbe");
-    ASSERT_TRUE(placeholder);
-    EXPECT_EQ(placeholder->screenName(), "CataloguePlaceholderProbe");
+TEST_P(ScreenCatalogueTest, EachNameOpensTheScreenOfItsClassAndNoOtherNameOpensAnything) {
+    for (const auto& name : ScreenCatalogue::names())
+        EXPECT_EQ(testenv::screenName(ScreenCatalogue::open(name).get()), name);
     EXPECT_FALSE(ScreenCatalogue::contains("NoSuchScreen"));
     EXPECT_EQ(ScreenCatalogue::open("NoSuchScreen"), nullptr);
+    // An empty factory neither replaces an entry nor adds one.
+    ScreenCatalogue::add("HomeViewController9", nullptr);
+    EXPECT_TRUE(ScreenCatalogue::open<HomeViewController9>("HomeViewController9"));
+    ScreenCatalogue::add("CatalogueProbe", nullptr);
+    EXPECT_FALSE(ScreenCatalogue::contains("CatalogueProbe"));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, ScreenCatalogueTest, testenv::everyDeviceKind(), testenv::deviceKindName);

@@ -13,7 +13,6 @@
 #include "Classes/screens/entry/CurrencyCodePickerViewControllerMaster.h"
 #include "Classes/screens/entry/GetName.h"
 #include "Classes/screens/entry/SelectViewController.h"
-#include "Classes/screens/home/PlaceholderViewController.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Classes/screens/home/SettingsViewController2.h"
 #include "Platform/foundation/Files.h"
@@ -76,10 +75,9 @@ protected:
         return field.text();
     }
     std::string topScreenName() { return testenv::screenName(nav->topViewController().get()); }
-    // Whether the screen on top is the catalogue's `name`: its placeholder, or a screen of its class.
+    // Whether the screen on top is of the class the catalogue opens as `name`.
     bool topIsScreen(const std::string& name) {
         const auto top = nav->topViewController();
-        if (!ScreenCatalogue::isBuilt(name)) return topScreenName() == name;
         const auto made = ScreenCatalogue::open(name);
         return top && made && typeid(*top) == typeid(*made);
     }
@@ -374,12 +372,12 @@ TEST_P(SettingsViewController2Test, ChildScreensOpenOnTheStackWithThePopoverSize
     struct Case {
         IndexPath ip;
         const char* screen;
-        const char* title;  // nullptr: a screen still to come
+        const char* title;  // nullptr: not checked (a title view in its place, or a title the screen changes)
     } const cases[] = {
         {{0, 1}, "PasswordViewController", "Password Lock"},
         {{2, 0}, "EmailBackupViewController", nullptr},
         {{2, 1}, "DBBackupRestoreVC", nullptr},
-        {{2, 2}, "IconUploadViewController", nullptr},
+        {{2, 2}, "IconUploadViewController", "Upload/Update Icons"},
         {{3, 2}, "SupportViewController", "Support"},
         {{3, 3}, "AboutViewController", "About"},
     };

@@ -1,10 +1,10 @@
 #include "GroupScreenFixture.h"
 
 #include "Classes/ledger/sync/GroupMembership.h"
-#include "Classes/screens/home/PlaceholderViewController.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/PropertyList.h"
+#include "support/CatalogueStandIn.h"
 
 namespace synctest {
 
@@ -33,7 +33,7 @@ void GroupScreenFixture::TearDown() {
 }
 
 std::shared_ptr<ui::NavigationController> GroupScreenFixture::open(const std::string& name) {
-    nav_ = ui::NavigationController::withRoot(std::make_shared<PlaceholderViewController>("Settings"));
+    nav_ = ui::NavigationController::withRoot(std::make_shared<testenv::StandInScreen>("Settings"));
     show(nav_);
     nav_->pushViewController(ScreenCatalogue::open(name), false);
     d.drain();

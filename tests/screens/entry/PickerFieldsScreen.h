@@ -1,8 +1,8 @@
 #pragma once
-// A small screen that opens each shared picker from a field the way every entry screen does
+// A test screen that opens each shared picker from a field the way every entry screen does
 // (ChildScreenHost) and shows what it answered: a choice, an e-mail address, split months, a date,
 // an account and a transfer account. Its title view steps through the months, and above the fields
-// it shows the accounts' total. It is a catalogue screen for trying the pickers (and for the tests).
+// it shows the accounts' total.
 #include <array>
 #include <optional>
 #include <string>
@@ -13,9 +13,9 @@
 #include "Classes/screens/look/BudgetNavBarView.h"
 #include "Platform/ui/TableViewController.h"
 
-class ChildScreenDemo : public ui::TableViewController, public ChildViewControllerDelegate {
+class PickerFieldsScreen : public ui::TableViewController, public ChildViewControllerDelegate {
 public:
-    ChildScreenDemo();
+    PickerFieldsScreen();
 
     // The fields, one row each, in order.
     enum class Field { Choice, Email, Split, Date, Account, TransferAccount };

@@ -1,24 +1,23 @@
 #include <gtest/gtest.h>
 
 #include "Classes/ledger/core/AccountBalanceCache.h"
-#include "Classes/screens/entry/ChildScreenDemo.h"
-#include "Classes/screens/home/ScreenCatalogue.h"
 #include "EntryTestSupport.h"
+#include "PickerFieldsScreen.h"
 #include "Platform/ui/NavigationController.h"
 
 namespace {
 
-using Field = ChildScreenDemo::Field;
+using Field = PickerFieldsScreen::Field;
 
-class ChildScreenDemoTest : public testenv::ScreenFixture {
+class PickerFieldsScreenTest : public testenv::ScreenFixture {
 protected:
     void SetUp() override {
         ScreenFixture::SetUp();
         entrytest::useHome("USD", "en_US");
     }
-    void openDemo() {
-        demo = ScreenCatalogue::open<ChildScreenDemo>("ChildScreenDemo");
-        nav = ui::NavigationController::withRoot(demo);
+    void openFields() {
+        fields = std::make_shared<PickerFieldsScreen>();
+        nav = ui::NavigationController::withRoot(fields);
         show(nav);
         d.layout();
     }
@@ -29,7 +28,7 @@ protected:
         if (kind() == ui::DeviceKind::Tablet) {
             ASSERT_TRUE(d.popoverVisible());
         } else {
-            ASSERT_NE(nav->topViewController(), demo);
+            ASSERT_NE(nav->topViewController(), fields);
         }
     }
     // A tap outside the popover on tablets; on phones Back, or Cancel where the picker has one in its place.
@@ -40,21 +39,21 @@ protected:
             ASSERT_TRUE(d.tap("Cancel"));
         }
     }
-    // The picker is gone and the demo shows again.
+    // The picker is gone and the fields show again.
     void pickerClosed() {
         d.layout();
         EXPECT_FALSE(d.popoverVisible());
-        EXPECT_EQ(nav->topViewController(), demo);
-        EXPECT_TRUE(demo->isVisible());
+        EXPECT_EQ(nav->topViewController(), fields);
+        EXPECT_TRUE(fields->isVisible());
     }
-    std::shared_ptr<ChildScreenDemo> demo;
+    std::shared_ptr<PickerFieldsScreen> fields;
     std::shared_ptr<ui::NavigationController> nav;
 };
 
-TEST_P(ChildScreenDemoTest, EachPickerAnswersItsFieldAndTheOpenerClosesIt) {
+TEST_P(PickerFieldsScreenTest, EachPickerAnswersItsFieldAndTheOpenerClosesIt) {
     entrytest::addAccount("Visa", "CREDIT", 10);
     entrytest::addAccount("Savings", "SAVINGS", 10);
-    openDemo();
+    openFields();
     const struct {
         const char* caption;
         Field field;
@@ -90,23 +89,23 @@ TEST_P(ChildScreenDemoTest, EachPickerAnswersItsFieldAndTheOpenerClosesIt) {
         openField(c.caption);
         c.answer(d);
         pickerClosed();
-        EXPECT_EQ(demo->answerText(c.field), c.shown);
+        EXPECT_EQ(fields->answerText(c.field), c.shown);
     }
     // The split picker opens on the months chosen last; the account picker's blank row empties its field.
     openField("Split");
     ASSERT_TRUE(d.tap("Save"));
-    EXPECT_EQ(demo->answerText(Field::Split), "6");
+    EXPECT_EQ(fields->answerText(Field::Split), "6");
     openField("Account");
     ASSERT_TRUE(d.selectRow("Select no account"));
     pickerClosed();
-    EXPECT_EQ(demo->answerText(Field::Account), "");
+    EXPECT_EQ(fields->answerText(Field::Account), "");
 }
 
 // On phones the e-mail and date pickers have Cancel in place of Back: the e-mail screen leaves without
 // an answer, the date picker answers no date; either way the field keeps what it had.
-TEST_P(ChildScreenDemoTest, LeavingAPickerWithoutAnAnswerKeepsItsField) {
+TEST_P(PickerFieldsScreenTest, LeavingAPickerWithoutAnAnswerKeepsItsField) {
     entrytest::addAccount("Visa", "CREDIT", 10);
-    openDemo();
+    openFields();
     openField("Email");
     ASSERT_TRUE(d.type("textField", "first@example.com"));
     ASSERT_TRUE(d.tap("Save"));
@@ -119,13 +118,13 @@ TEST_P(ChildScreenDemoTest, LeavingAPickerWithoutAnAnswerKeepsItsField) {
         leave();
         pickerClosed();
     }
-    EXPECT_EQ(demo->answerText(Field::Email), "first@example.com");
+    EXPECT_EQ(fields->answerText(Field::Email), "first@example.com");
     for (Field f : {Field::Choice, Field::Split, Field::Date, Field::Account, Field::TransferAccount})
-        EXPECT_EQ(demo->answerText(f), "");
+        EXPECT_EQ(fields->answerText(f), "");
 }
 
-TEST_P(ChildScreenDemoTest, TheTitleViewStepsThroughTheMonths) {
-    openDemo();
+TEST_P(PickerFieldsScreenTest, TheTitleViewStepsThroughTheMonths) {
+    openFields();
     const struct {
         const char* button;
         const char *month, *range;
@@ -142,10 +141,10 @@ TEST_P(ChildScreenDemoTest, TheTitleViewStepsThroughTheMonths) {
         EXPECT_EQ(d.text("label"), s.month);
         EXPECT_EQ(d.text("label2"), s.range);
     }
-    EXPECT_EQ(demo->monthOffset(), 2);
+    EXPECT_EQ(fields->monthOffset(), 2);
 }
 
-TEST_P(ChildScreenDemoTest, AboveTheFieldsTheAccountsTotal) {
+TEST_P(PickerFieldsScreenTest, AboveTheFieldsTheAccountsTotal) {
     const struct {
         std::vector<double> balances;
         const char* total;
@@ -155,12 +154,12 @@ TEST_P(ChildScreenDemoTest, AboveTheFieldsTheAccountsTotal) {
         exec("DELETE FROM Account;");
         for (double balance : c.balances) entrytest::addAccount("Account", "CHECKING", balance);
         AccountBalanceCache::invalidateAllAccounts();
-        openDemo();
+        openFields();
         EXPECT_EQ(d.text("Accounts"), "Accounts");
         EXPECT_TRUE(d.exists(c.total));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryDevice, ChildScreenDemoTest, testenv::everyDeviceKind(), testenv::deviceKindName);
+INSTANTIATE_TEST_SUITE_P(EveryDevice, PickerFieldsScreenTest, testenv::everyDeviceKind(), testenv::deviceKindName);
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "Classes/screens/entry/ChildScreenDemo.h"
+#include "PickerFieldsScreen.h"
 
 #include "Classes/ledger/core/AccountBalanceCache.h"
 #include "Classes/ledger/core/BVAppSettings.h"
@@ -15,14 +15,14 @@
 
 namespace {
 
-using Field = ChildScreenDemo::Field;
+using Field = PickerFieldsScreen::Field;
 
 // Each field's caption and the context tag its picker hands back.
 struct FieldInfo {
     const char* caption;
     const char* tag;
 };
-constexpr std::array<FieldInfo, ChildScreenDemo::kFields> kFieldInfo{{
+constexpr std::array<FieldInfo, PickerFieldsScreen::kFields> kFieldInfo{{
     {"Repeat", "RecurringPeriod"},
     {"Email", "Email"},
     {"Split", "AdditionalOption"},
@@ -39,7 +39,7 @@ std::optional<Field> fieldTagged(const std::string& tag) {
     return std::nullopt;
 }
 
-std::string demoMonthDay(int offset, const char* modifier) {
+std::string pickerMonthDay(int offset, const char* modifier) {
     return Utilities::getSingleValueFromSql(
         fnd::sql("select date('now', 'localtime', 'start of month', '%d months'%@);", offset,
                  fnd::SqlFragment(modifier)),
@@ -48,11 +48,11 @@ std::string demoMonthDay(int offset, const char* modifier) {
 
 }  // namespace
 
-ChildScreenDemo::ChildScreenDemo() : TableViewController(ui::TableViewStyle::Grouped) { setTitle(L("Pickers")); }
+PickerFieldsScreen::PickerFieldsScreen() : TableViewController(ui::TableViewStyle::Grouped) { setTitle(L("Pickers")); }
 
-std::string ChildScreenDemo::answerText(Field field) const { return answers_[indexOf(field)]; }
+std::string PickerFieldsScreen::answerText(Field field) const { return answers_[indexOf(field)]; }
 
-void ChildScreenDemo::viewDidLoad() {
+void PickerFieldsScreen::viewDidLoad() {
     ScreenLook::tintNavigationBar(*this);
     monthView_ = std::make_shared<BudgetNavBarView>(ui::Rect{69, 0, 182, 44});
     monthView_->prevButton()->addTarget([this](ui::Control&) { stepMonth(-1); });
@@ -67,27 +67,27 @@ void ChildScreenDemo::viewDidLoad() {
     tableView()->setTableHeaderView(header);
 }
 
-void ChildScreenDemo::viewWillAppear(bool animated) {
+void PickerFieldsScreen::viewWillAppear(bool animated) {
     TableViewController::viewWillAppear(animated);
     showTotal();
 }
 
-void ChildScreenDemo::stepMonth(int by) {
+void PickerFieldsScreen::stepMonth(int by) {
     monthOffset_ += by;
     showMonth();
 }
 
-void ChildScreenDemo::showMonth() {
+void PickerFieldsScreen::showMonth() {
     monthView_->label()->setText(Utilities::getMonthAsMMMYYYY(monthOffset_));
     monthView_->label2()->setText(Utilities::getStartEndStringForStart2(
-        demoMonthDay(monthOffset_, ""), demoMonthDay(monthOffset_, ", '+1 months', '-1 days'")));
+        pickerMonthDay(monthOffset_, ""), pickerMonthDay(monthOffset_, ", '+1 months', '-1 days'")));
 }
 
-void ChildScreenDemo::showTotal() {
+void PickerFieldsScreen::showTotal() {
     totalView_->label2()->setText(BVAppSettings::getPrintStringForAmount(AccountBalanceCache::getAccountTotal()));
 }
 
-ui::TableViewCellPtr ChildScreenDemo::tableViewCellForRow(ui::TableView& t, ui::IndexPath ip) {
+ui::TableViewCellPtr PickerFieldsScreen::tableViewCellForRow(ui::TableView& t, ui::IndexPath ip) {
     auto cell = t.dequeueReusableCell("Field");
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::CellStyle::Value1, "Field");
     const auto i = static_cast<std::size_t>(ip.row);
@@ -98,12 +98,12 @@ ui::TableViewCellPtr ChildScreenDemo::tableViewCellForRow(ui::TableView& t, ui::
     return cell;
 }
 
-void ChildScreenDemo::tableViewDidSelectRow(ui::TableView& t, ui::IndexPath ip) {
+void PickerFieldsScreen::tableViewDidSelectRow(ui::TableView& t, ui::IndexPath ip) {
     t.deselectRow(ip);
     if (auto cell = t.cellForRow(ip)) open(static_cast<Field>(ip.row), *cell->detailTextLabel());
 }
 
-void ChildScreenDemo::open(Field field, ui::View& anchor) {
+void PickerFieldsScreen::open(Field field, ui::View& anchor) {
     const fnd::Value tag = kFieldInfo[indexOf(field)].tag;
     std::shared_ptr<ui::ViewController> child;
     switch (field) {
@@ -139,7 +139,7 @@ void ChildScreenDemo::open(Field field, ui::View& anchor) {
             picker->labelString = L("Expense Date");
             picker->date = date_;
             // Not before the first day of the month the title view shows.
-            picker->minimumDate = Utilities::getNSDateFromSQLiteDate(demoMonthDay(monthOffset_, ""));
+            picker->minimumDate = Utilities::getNSDateFromSQLiteDate(pickerMonthDay(monthOffset_, ""));
             picker->delegate = this;
             picker->delegateContext = tag;
             child = picker;
@@ -159,8 +159,8 @@ void ChildScreenDemo::open(Field field, ui::View& anchor) {
     children_.open(child, anchor);
 }
 
-void ChildScreenDemo::childControllerDone(ui::ViewController&, bool, const fnd::Value& extraParam,
-                                          const fnd::Value& extraParam2, const fnd::Value& extraParam3) {
+void PickerFieldsScreen::childControllerDone(ui::ViewController&, bool, const fnd::Value& extraParam,
+                                             const fnd::Value& extraParam2, const fnd::Value& extraParam3) {
     const auto field = fieldTagged(extraParam.asString());
     if (!field) return;
     std::string& answer = answers_[indexOf(*field)];
