@@ -109,8 +109,12 @@ bool catchUp(const char* kind, int key, const Schedule& due, LedgerDate today, O
                   due.nextGenDate);
         return false;
     }
+    // Every date due up to today, and none after the end date, also when that passed while the
+    // app was closed.
+    LedgerDate last = today;
+    if (const auto end = LedgerDate::fromText(due.endDate); end && *end < last) last = *end;
     bool generated = false;
-    while (*date <= today) {
+    while (*date <= last) {
         const LedgerDate next = schedule->nextAfter(*date);
         WriteTransaction step(false);
         if (!occurrence(*date, next, schedule->modulusOf(next)) || !step.commit()) break;
@@ -315,8 +319,8 @@ bool RecurringEntryGeneration::generateRecurringIncomes() {
         "recurring income",
         sql("SELECT key, name, amount, timesAYear, notes, nextGenDate, modulus, addIncomeTo, currency, "
             "currencyAmount, endDate, generateNow, startDate FROM RecurringIncome WHERE deviceIdKey=%d and "
-            "generateNow != 'Y' and nextGenDate <= date('now', 'localtime') and (endDate isNull or date('now', "
-            "'localtime') <= endDate);",
+            "generateNow != 'Y' and nextGenDate <= date('now', 'localtime') and (endDate isNull or endDate = '' or "
+            "nextGenDate <= endDate);",
             WriteRules::thisDeviceIdKey()),
         readIncome, [](RecurringIncome& income, LedgerDate date, LedgerDate next, int) {
             const std::string amount = amountText(homeAmount(income.amount, income.currency, income.currencyAmount));
@@ -336,8 +340,8 @@ bool RecurringEntryGeneration::generateRecurringTransfers() {
         "recurring transfer",
         sql("SELECT key, name, fromAccount, toAccount, amount, timesAYear, nextGenDate, modulus, currency, "
             "currencyAmount, endDate, generateNow, startDate FROM RecurringTransfer WHERE deviceIdKey=%d and "
-            "generateNow != 'Y' and nextGenDate <= date('now', 'localtime') and (endDate isNull or date('now', "
-            "'localtime') <= endDate);",
+            "generateNow != 'Y' and nextGenDate <= date('now', 'localtime') and (endDate isNull or endDate = '' or "
+            "nextGenDate <= endDate);",
             WriteRules::thisDeviceIdKey()),
         readTransfer, [](RecurringTransfer& transfer, LedgerDate date, LedgerDate next, int nextModulus) {
             const std::string amount = amountText(transfer.amount);
@@ -360,8 +364,8 @@ bool RecurringEntryGeneration::generateRecurringExpenses() {
         "recurring expense",
         sql("SELECT key, catKey, subCatKey, amount, timesAYear, nextGenDate, payFrom, payee, modulus, currency, "
             "currencyAmount, endDate, generateNow, startDate FROM RecurringExpense WHERE deviceIdKey=%d and "
-            "generateNow != 'Y' and nextGenDate <= date('now', 'localtime') and (endDate isNull or date('now', "
-            "'localtime') <= endDate);",
+            "generateNow != 'Y' and nextGenDate <= date('now', 'localtime') and (endDate isNull or endDate = '' or "
+            "nextGenDate <= endDate);",
             WriteRules::thisDeviceIdKey()),
         readExpense, [&](RecurringExpense& expense, LedgerDate date, LedgerDate next, int nextModulus) {
             const double amount =
@@ -382,7 +386,7 @@ bool RecurringEntryGeneration::generateRecurringBills() {
         sql("SELECT key, billType, payeeOrAccountKey, amount, nextGenDate, recurringIndex, modulus, currency, "
             "currencyAmount, endDate, generateNow, catKey, subCatKey, fromAccountKey, notes, startDate FROM "
             "RecurringBill WHERE deviceIdKey=%d and generateNow != 'Y' and nextGenDate <= date('now', 'localtime') "
-            "and (endDate isNull or date('now', 'localtime') <= endDate);",
+            "and (endDate isNull or endDate = '' or nextGenDate <= endDate);",
             WriteRules::thisDeviceIdKey()),
         readBill, [](RecurringBill& bill, LedgerDate, LedgerDate next, int nextModulus) {
             // The bill of the following occurrence falls due on the definition's new next date.

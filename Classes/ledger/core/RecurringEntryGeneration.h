@@ -3,8 +3,9 @@
 // transaction (the daily generation's). Each answers whether it generated or closed anything.
 //
 // The four recurring generators take the definitions this device created whose generate-now flag
-// is off, whose next date has come and whose end date (if any) has not passed. A definition owes
-// one entry for each date of its schedule from its next date up to today; each occurrence is
+// is off and whose next date has come and lies on or before their end date (if any). A definition
+// owes one entry for each date of its schedule from its next date up to today or its end date,
+// whichever comes first, also when the end date passed while the app was closed; each occurrence is
 // written as the entry's ordinary add and the definition's ordinary update (so that, in a group,
 // both reach the other devices), together or not at all, and a definition stops at the first
 // occurrence that fails, so that no failing write can loop or add entries without end. Dates come

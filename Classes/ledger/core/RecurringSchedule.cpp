@@ -31,8 +31,12 @@ std::optional<RecurringSchedule> RecurringSchedule::from(LedgerDate start, int f
 
 std::optional<RecurringSchedule> RecurringSchedule::ofRow(std::string_view startDate, int frequency,
                                                           std::string_view nextGenDate, int modulus) {
-    if (const auto start = LedgerDate::fromText(startDate)) return from(*start, frequency);
     const auto next = LedgerDate::fromText(nextGenDate);
+    if (const auto start = LedgerDate::fromText(startDate)) {
+        // A next date off the start's schedule was set by a person (or a peer): it sets the day.
+        const auto fromStart = from(*start, frequency);
+        if (!fromStart || !next || *next < *start || fromStart->contains(*next)) return fromStart;
+    }
     if (!next) return std::nullopt;
     return from(startFor(*next, frequency, modulus), frequency);
 }

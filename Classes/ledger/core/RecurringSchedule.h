@@ -52,8 +52,9 @@ public:
     // ---- A schedule ----
     // The schedule starting on `start`; nothing for an unknown code.
     static std::optional<RecurringSchedule> from(LedgerDate start, int frequency);
-    // The schedule of a stored recurring row: from its start date, or - for a row without a valid
-    // one - from its next date, which twice a month in the second half lies 15 days after the start.
+    // The schedule of a stored recurring row: from its start date while its next date is one of
+    // that schedule's dates, else - for a next date set off it, or a row without a valid start
+    // date - from its next date, which twice a month in the second half lies 15 days after the start.
     // Nothing for an unknown code or when neither date is a date.
     static std::optional<RecurringSchedule> ofRow(std::string_view startDate, int frequency,
                                                   std::string_view nextGenDate, int modulus);

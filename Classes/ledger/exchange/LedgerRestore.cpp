@@ -2,6 +2,7 @@
 
 #include "Classes/ledger/exchange/BackupContainer.h"
 #include "Classes/ledger/exchange/LedgerReplacement.h"
+#include "Classes/ledger/exchange/RecurringTakeover.h"
 #include "Classes/ledger/exchange/SecureDB.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Log.h"
@@ -38,6 +39,7 @@ LedgerRestore::Result LedgerRestore::restore(const fnd::Data& container, Receipt
         return restoreFailed(replaced, "Restore failed while copying the database. Please try restoring again.");
     }
     SecureDB::deleteSecureDb();  // a store that is not there is no failure here
+    RecurringTakeover::takeOverAfterRestore();
     if (photos == ReceiptPhotos::Keep) return {replaced, {}};
     const RestoreOutcome receipts = LedgerReplacement::restoreReceipts(staging);
     if (!receipts.ok()) return restoreFailed(receipts, receipts.reason);

@@ -372,7 +372,9 @@ void ReportBuilder::prepareExpenseReports() {
 
     const bool zipOn = choices_.includeReceipts && choices_.wifi;
     const bool mailOn = choices_.includeReceipts && !choices_.wifi;
-    const bool linkOn = zipOn && html();
+    // Over Wi-Fi the HTML links every photo there is; the receipts choice decides only the zip and
+    // the mail parts.
+    const bool linkOn = choices_.wifi && html();
     const std::string webRoot = Utilities::getWWWRoot();
     const std::string published = fnd::Files::join(webRoot, kReceiptsFolder);
     std::unique_ptr<ZipWriter> zip;
@@ -412,7 +414,7 @@ void ReportBuilder::prepareExpenseReports() {
             const std::string& device = devices[row++];
             const std::string receipt = receiptPath(e.key);
             const std::string receiptName = fnd::format("%d.jpg", e.key);
-            const bool hasReceipt = (zipOn || mailOn) && fnd::Files::exists(receipt);
+            const bool hasReceipt = (zipOn || mailOn || linkOn) && fnd::Files::exists(receipt);
             const std::string& account = accountNamed(e.payFrom);
             const std::string& payee = payeeNamed(e.payeeKey);
             if (html()) {

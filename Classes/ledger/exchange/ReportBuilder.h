@@ -12,9 +12,10 @@
 // double quote or a line break stand between double quotes with inner quotes doubled, so that any
 // CSV reader gets the fields back as they are in the ledger.
 //
-// Wi-Fi exports with receipts chosen write "Receipts.zip" into the web root and, for HTML, link
-// each expense with a photo to its copy in the web root's "Receipts" folder; e-mail exports with
-// receipts chosen hand the photos back as mail parts. Without receipts chosen no photo leaves.
+// Wi-Fi exports with receipts chosen write "Receipts.zip" into the web root; a Wi-Fi HTML report
+// links each expense with a photo to its copy in the web root's "Receipts" folder whatever the
+// receipts choice; e-mail exports with receipts chosen hand the photos back as mail parts, and
+// without receipts chosen a mail carries no photo.
 #include <string>
 #include <vector>
 

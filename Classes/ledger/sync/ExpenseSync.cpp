@@ -9,6 +9,7 @@
 #include "Classes/ledger/core/HomeSection.h"
 #include "Classes/ledger/core/LedgerDate.h"
 #include "Classes/ledger/sync/BillSync.h"
+#include "Classes/ledger/sync/ReconciledMarks.h"
 #include "Classes/ledger/sync/SubCategorySync.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
@@ -508,6 +509,7 @@ bool ExpenseSync::updateExpenseInternal(const Expense& expense, bool receiptImag
     int moved = account;  // the account whose movement changes
 
     WriteTransaction tx;
+    const ReconciledMarks marks(tx, {TransType::Expense}, isPart ? expense.masterKey : expense.key);
     tx.execWith(kUpdate, message, catKey, subCatKey, amount, expenseDateString, notesString,
                 expenseYesNo(receiptImageNeedsSaving), account, std::max(payeeKey, 0), timeStamp, currency,
                 currencyAmount, expense.key);
@@ -520,6 +522,7 @@ bool ExpenseSync::updateExpenseInternal(const Expense& expense, bool receiptImag
     } else {
         moved = updateMasterMovement(tx, expense.masterKey);
     }
+    marks.reapply(tx);
     if (expense.date != expenseDateString || expense.subCatKey != subCatKey)
         SubCategorySync::adjustBudgetHistory(tx, expense.subCatKey, expense.date);
     SubCategorySync::adjustBudgetHistory(tx, subCatKey, expenseDateString);

@@ -4,6 +4,7 @@
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/DeviceKeys.h"
 #include "Classes/ledger/core/HomeSection.h"
+#include "Classes/ledger/sync/ReconciledMarks.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
 #include "Classes/ledger/sync/WriteRules.h"
@@ -207,6 +208,7 @@ bool IncomeSync::updateIncomeInternal(const Income& income, const std::string& n
     if (!WriteRules::amountsAreFinite("Can't update OneTime income record", {value, inCurrency})) return false;
     if (account < 1) account = 0;
     WriteTransaction tx;
+    const ReconciledMarks marks(tx, {TransType::Income}, income.key);
     tx.exec(sql("UPDATE Income SET name = %@, amount = %f, date = date(%@), notes =%@, addIncomeTo = %d, currency = "
                 "%@, currencyAmount = %@ WHERE key = %d",
                 name, value, incomeDate, notes, account, currency, currencyAmount, income.key),
@@ -214,6 +216,7 @@ bool IncomeSync::updateIncomeInternal(const Income& income, const std::string& n
     tx.exec(sql("DELETE FROM AccountTrans WHERE transType = %d and transKey = %d;", TransType::Income, income.key),
             "Could delete AccountTrans income record");
     if (account != 0) addIncomeMovement(tx, income.key, account, incomeDate, currency, inCurrency, value);
+    marks.reapply(tx);
     tx.storeSequence(lastUpdateSeq);
     if (!tx.commit()) return false;
     StaleData stale;

@@ -72,9 +72,11 @@ ScheduleStart RecurringWrites::scheduleStart(WriteTransaction& tx, const Recurri
 
     const auto next = LedgerDate::fromText(nextGenDate);
     ScheduleStart start;
-    if (next && storedStart && storedNext && storedFrequency == frequency) {
+    // A row without a start date starts at its stored next date; its first step keeps that date as
+    // its start, so that the day survives a shorter month.
+    if (next && storedNext && storedFrequency == frequency) {
         const auto stored =
-            RecurringSchedule::ofRow(*storedStart, frequency, *storedNext, static_cast<int>(storedModulus));
+            RecurringSchedule::ofRow(storedStart.value_or(""), frequency, *storedNext, static_cast<int>(storedModulus));
         if (stored && stored->contains(*next)) {
             start.startDate = stored->start().text();
             start.continues = true;

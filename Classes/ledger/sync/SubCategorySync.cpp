@@ -195,9 +195,16 @@ struct ClosedPeriod {
     std::string startDate, endDate, amount, rolloverBalance, rolloverOnOff;
 };
 
-// A carried rollover as a statement takes it (a stored amount that is no number carries nothing).
-fnd::SqlFragment carriedInSql(const std::string& carried) {
-    return fnd::sqlNumber(carried).value_or(fnd::SqlFragment("0.00"));
+// A carried rollover as a statement takes it: the number's text as formatted ("250.00"), quoted,
+// because the column keeps text that other devices read (a stored amount that is no number carries
+// nothing).
+std::string carriedInSql(const std::string& carried) { return fnd::sqlNumber(carried) ? carried : "0.00"; }
+
+// A rollover given to a write, checked as an amount and then kept as its text.
+std::optional<std::string> rolloverText(const std::string& rollover, const std::string& message) {
+    const auto number = BudgetSync::amountInSql(rollover, message);
+    if (!number) return std::nullopt;
+    return number->str();
 }
 
 }  // namespace
@@ -364,7 +371,7 @@ bool SubCategorySync::setBudgetInternal2(int catKey, int subCatKey, int expenseT
                                          int lastUpdateSeq) {
     const std::string message = "Couldn't set budget";
     const auto number = BudgetSync::amountInSql(amount, message);
-    const auto rollover = BudgetSync::amountInSql(rolloverBalance, message);
+    const auto rollover = rolloverText(rolloverBalance, message);
     if (!number || !rollover || !cycleIsKnown(budgetCycle, modulus, message)) return false;
     WriteTransaction tx(needTrans);
     std::string start = startDate;
@@ -418,7 +425,7 @@ bool SubCategorySync::addBudgetHistoryInternal(int catKey, int subCatKey, const 
                                                bool rolloverOnOff, int lastUpdateSeq) {
     const std::string message = "Couldn't set budget";
     const auto number = BudgetSync::amountInSql(amount, message);
-    const auto rollover = BudgetSync::amountInSql(rolloverBalance, message);
+    const auto rollover = rolloverText(rolloverBalance, message);
     if (!number || !rollover || !WriteRules::datesAreDays(message, {startDate, endDate})) return false;
     WriteTransaction tx(false);  // no transaction of its own inside the roll-over's
     const long long key = tx.queryInt(sql("SELECT key from BudgetHistory WHERE budgetType = %@ and catKey = %d and "

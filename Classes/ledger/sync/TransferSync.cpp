@@ -6,6 +6,7 @@
 #include "Classes/ledger/core/DeviceKeys.h"
 #include "Classes/ledger/core/HomeSection.h"
 #include "Classes/ledger/sync/BillSync.h"
+#include "Classes/ledger/sync/ReconciledMarks.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
 #include "Classes/ledger/sync/WriteRules.h"
@@ -268,12 +269,14 @@ bool TransferSync::updateTransferInternal(const Transfer& transfer, const std::s
     const double leaving = WriteRules::amountFromText(currencyAmount);
     if (!WriteRules::amountsAreFinite("Can't update  transfer record", {arriving, leaving})) return false;
     WriteTransaction tx;
+    const ReconciledMarks marks(tx, {TransType::TransferOut, TransType::TransferIn}, transfer.key);
     tx.exec(sql("UPDATE Transfer SET transferDate = date(%@), amount = %f, fromAccount = %d, toAccount = %d, notes = "
                 "%@, currency = %@, currencyAmount = %@ WHERE key = %d",
                 transferDate, arriving, fromAccountKey, toAccountKey, notes, currency, currencyAmount, transfer.key),
             "Can't update  transfer record");
     deleteTransferMovements(tx, transfer.key, "Could delete AccountTrans transfer record");
     addTransferMovements(tx, transfer.key, fromAccountKey, toAccountKey, arriving, leaving, transferDate);
+    marks.reapply(tx);
     tx.storeSequence(lastUpdateSeq);
     if (!tx.commit()) return false;
     StaleData stale;

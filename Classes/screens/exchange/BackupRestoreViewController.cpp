@@ -6,6 +6,7 @@
 #include "Classes/ledger/exchange/BackupContainer.h"
 #include "Classes/ledger/exchange/LedgerReplacement.h"
 #include "Classes/ledger/exchange/MyHTTPConnection.h"
+#include "Classes/ledger/exchange/RecurringTakeover.h"
 #include "Classes/ledger/exchange/SecureDB.h"
 #include "Classes/ledger/exchange/ZipWriter.h"
 #include "Classes/screens/app/Suicide.h"
@@ -205,6 +206,7 @@ void BackupRestoreViewController::applyRestore() {
     RestoreOutcome replaced = LedgerReplacement::replaceLedger(staging);
     if (replaced.ok()) {
         SecureDB::deleteSecureDb();
+        RecurringTakeover::takeOverAfterRestore();
         replaced = LedgerReplacement::restoreReceipts(staging);
     }
     fnd::Files::remove(staging);

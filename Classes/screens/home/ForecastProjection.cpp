@@ -5,6 +5,7 @@
 #include <functional>
 #include <utility>
 
+#include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/RecurringSchedule.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Platform/foundation/Format.h"
@@ -81,6 +82,22 @@ Projected projected(std::string type, std::string description, double amount, st
     p.pattern.notes = std::move(notes);
     p.definition = std::move(definition);
     return p;
+}
+
+// The currency of an account; none stored reads as the home currency.
+std::string accountCurrency(int accountKey) {
+    const std::string currency = Utilities::getSingleValueFromSql(
+        sql("SELECT currency FROM Account WHERE key = %d;", accountKey), "Couldn't get account currency");
+    return currency.empty() ? BVAppSettings::getNativeCurrency() : currency;
+}
+
+// The amount of an entry (columns prefixed by `alias`) as the register books it on an account in
+// `currency`: its currency amount when the entry is in that currency, else its home amount.
+fnd::SqlFragment bookedAmount(const char* alias, const std::string& currency) {
+    const fnd::SqlFragment t(alias);
+    return fnd::sqlFragment(
+        "(CASE WHEN ifnull(nullif(%@currency, ''), %@) = %@ THEN ifnull(%@currencyAmount, %@amount) ELSE %@amount END)",
+        t, BVAppSettings::getNativeCurrency(), currency, t, t, t);
 }
 
 void sortByDate(Lines& lines) {
@@ -195,56 +212,57 @@ std::vector<Forecast> ForecastProjection::accountMovements(int k, LedgerDate tod
     const std::string now = today.text();
     const LedgerDate horizon = cycles.back().end;
     const std::string to = horizon.text();
+    const std::string currency = accountCurrency(k);
     readRecorded(lines, "E",
-                 sql("select E.date, S.name, E.currencyAmount, E.notes from Expense E, SubCategory S WHERE E.payFrom = "
+                 sql("select E.date, S.name, %@, E.notes from Expense E, SubCategory S WHERE E.payFrom = "
                      "%d and E.isDetailEntry = 'Y' and E.date>date(%@) and E.date <= date(%@) and E.subCatKey = S.key "
                      "order by E.date;",
-                     k, now, to));
+                     bookedAmount("E.", currency), k, now, to));
     readRecorded(lines, "BI",
-                 sql("select B.dueDate, 'Unpaid Bill', B.currencyAmount, 'Paid as transfer' from Bill B WHERE B.amount "
-                     "!= 0 and billType = 1 and B.dueDate>=date(%@) and B.dueDate <= date(%@) and B.paid != 'Y' and "
+                 sql("select B.dueDate, 'Unpaid Bill', %@, 'Paid as transfer' from Bill B WHERE B.amount != 0 and "
+                     "billType = 1 and B.dueDate>=date(%@) and B.dueDate <= date(%@) and B.paid != 'Y' and "
                      "B.payeeKey = %d;",
-                     now, to, k));
+                     bookedAmount("B.", currency), now, to, k));
     readRecorded(lines, "BO",
-                 sql("select B.dueDate, 'Bill Payment', B.currencyAmount, B.notes from Bill B WHERE B.amount != 0 and "
+                 sql("select B.dueDate, 'Bill Payment', %@, B.notes from Bill B WHERE B.amount != 0 and "
                      "B.dueDate>=date(%@) and B.dueDate <= date(%@) and B.paid != 'Y' and B.fromAccountKey = %d;",
-                     now, to, k));
+                     bookedAmount("B.", currency), now, to, k));
     readRecorded(lines, "I",
-                 sql("SELECT date, name, currencyAmount, notes from Income WHERE addIncomeTo = %d and date>date(%@) "
+                 sql("SELECT date, name, %@, notes from Income WHERE addIncomeTo = %d and date>date(%@) "
                      "and date <= date(%@);",
-                     k, now, to));
+                     bookedAmount("", currency), k, now, to));
 
     readRecurring(lines,
-                  sql("SELECT S.name, R.currencyAmount, R.timesAYear, R.nextGenDate, R.modulus, R.endDate, R.startDate "
+                  sql("SELECT S.name, %@, R.timesAYear, R.nextGenDate, R.modulus, R.endDate, R.startDate "
                       "FROM RecurringExpense R, SubCategory S WHERE R.generateNow != 'Y' and R.payFrom = %d and "
                       "R.subCatKey = S.key;",
-                      k),
+                      bookedAmount("R.", currency), k),
                   today, horizon, [](const fnd::SqlStatement& row) {
                       return projected("RE", row.columnText(0), row.columnDouble(1), L("Recurring Expense"),
                                        scheduleAt(row, 2, false));
                   });
     readRecurring(lines,
-                  sql("SELECT name, currencyAmount, timesAYear, nextGenDate, modulus, endDate, startDate FROM "
+                  sql("SELECT name, %@, timesAYear, nextGenDate, modulus, endDate, startDate FROM "
                       "RecurringIncome WHERE generateNow != 'Y' and addIncomeTo = %d;",
-                      k),
+                      bookedAmount("", currency), k),
                   today, horizon, [](const fnd::SqlStatement& row) {
                       return projected("RI", row.columnText(0), row.columnDouble(1), L("Recurring Income"),
                                        scheduleAt(row, 2, false));
                   });
     readRecurring(lines,
-                  sql("SELECT B.currencyAmount, B.recurringIndex, B.nextGenDate, B.modulus, B.endDate, B.startDate "
+                  sql("SELECT %@, B.recurringIndex, B.nextGenDate, B.modulus, B.endDate, B.startDate "
                       "FROM RecurringBill B WHERE B.generateNow != 'Y' and B.amount != 0 and B.billType = 1 and "
                       "B.payeeOrAccountKey = %d;",
-                      k),
+                      bookedAmount("B.", currency), k),
                   today, horizon, [](const fnd::SqlStatement& row) {
                       return projected("RBI", L("Recuring Bill"), row.columnDouble(0), L("Paid as transfer-in"),
                                        scheduleAt(row, 1, true));
                   });
     readRecurring(lines,
-                  sql("SELECT B.currencyAmount, B.recurringIndex, B.nextGenDate, B.modulus, B.endDate, B.startDate, "
+                  sql("SELECT %@, B.recurringIndex, B.nextGenDate, B.modulus, B.endDate, B.startDate, "
                       "B.notes FROM RecurringBill B WHERE B.generateNow != 'Y' and B.currencyAmount != 0 and "
                       "B.fromAccountKey = %d;",
-                      k),
+                      bookedAmount("B.", currency), k),
                   today, horizon, [](const fnd::SqlStatement& row) {
                       const std::string notes = row.columnText(6);
                       return projected("RBO", L("Recuring Bill"), row.columnDouble(0),

@@ -712,8 +712,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "2026-05-20..2026-06-19:N:0.0:100:0"},
                     BudgetCase{"RolloverFromMarch", 1, "2026-03",
                                "2026-01-01..2026-01-31:N:0.0 2026-02-01..2026-02-28:N:0.0 2026-03-01..2026-03-31:Y:0.0 "
-                               "2026-04-01..2026-04-30:Y:70.0",
-                               "2026-05-01..2026-05-31:Y:110.0:100:0"}),
+                               "2026-04-01..2026-04-30:Y:70.00",
+                               "2026-05-01..2026-05-31:Y:110.00:100:0"}),
     [](const testing::TestParamInfo<BudgetCase>& param) { return std::string(param.param.name); });
 
 TEST_F(DataStepTest, NoBudgetIsCreatedOnADeviceOfAGroupThatIsNotItsPrimary) {

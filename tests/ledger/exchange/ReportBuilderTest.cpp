@@ -130,9 +130,9 @@ TEST_F(ReportBuilderTest, ARangeWithoutDataKeepsTheHeadersAndEveryBudgetLine) {
               "\nDate,From,To,Amount,Notes,Device\n");
 }
 
-// Wi-Fi with receipts: the zip holds every listed expense's photo, the HTML links each to its copy
-// in the web root's "Receipts" folder; without receipts chosen, no photo is linked or published.
-TEST_F(ReportBuilderTest, WifiReceiptsArePublishedOnlyWhenChosen) {
+// Wi-Fi: the HTML links each listed expense's photo to its copy in the web root's "Receipts" folder
+// whatever the receipts choice; the zip of the photos is written only when receipts are chosen.
+TEST_F(ReportBuilderTest, WifiReportLinksEveryPhotoAndZipsThemOnlyWhenChosen) {
     ReportChoices choices = december();
     choices.wifi = true;
     choices.includeReceipts = true;
@@ -153,9 +153,12 @@ TEST_F(ReportBuilderTest, WifiReceiptsArePublishedOnlyWhenChosen) {
     Utilities::stopHTTPServer();  // what Submit does first: the web root is emptied
     choices.includeReceipts = false;
     html = built(choices)->htmlReport();
-    EXPECT_EQ(html.find("<a href="), std::string::npos);
+    for (int key : testenv::ReportLedger::receiptKeys()) {
+        const std::string name = fnd::format("%d.jpg", key);
+        EXPECT_NE(html.find("<a href=Receipts/" + name + ">"), std::string::npos) << name;
+        EXPECT_EQ(testenv::fileText(inWebRoot("Receipts/" + name)), testenv::ReportLedger::receiptBytes(key));
+    }
     EXPECT_FALSE(fnd::Files::exists(inWebRoot("Receipts.zip")));
-    EXPECT_FALSE(fnd::Files::exists(inWebRoot("Receipts")));
 }
 
 TEST_F(ReportBuilderTest, MailReceiptsGoAsPartsInTheOrderOfTheExpenses) {

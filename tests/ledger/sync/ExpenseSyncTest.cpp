@@ -335,7 +335,7 @@ protected:
 TEST_F(ExpenseBudgetTest, TheRolloverIsCarriedAgainThroughEveryLaterPeriod) {
     expectBudgetsAgreeWithRecomputation();
     const int october = addPlain("2026-10-10", 30);
-    EXPECT_EQ(rollovers(), (std::vector<std::string>{"2026-10-01 0", "2026-11-01 70.0", "now 170.0"}));
+    EXPECT_EQ(rollovers(), (std::vector<std::string>{"2026-10-01 0", "2026-11-01 70.00", "now 170.00"}));
     expectBudgetsAgreeWithRecomputation();
 
     // A move to another subcategory and month carries both chains again.
@@ -344,15 +344,15 @@ TEST_F(ExpenseBudgetTest, TheRolloverIsCarriedAgainThroughEveryLaterPeriod) {
     ASSERT_GT(ExpenseSync::addUpdateExpense(&e, nullptr, false, "2026-11-05", categoryOf(other), other, 30, 1, "", 0, 0,
                                             expenseHomeCurrency(), "30.00", 0, true),
               0);
-    EXPECT_EQ(rollovers(), (std::vector<std::string>{"2026-10-01 0", "2026-11-01 100.0", "now 200.0"}));
+    EXPECT_EQ(rollovers(), (std::vector<std::string>{"2026-10-01 0", "2026-11-01 100.00", "now 200.00"}));
     expectBudgetsAgreeWithRecomputation();
 
     // A period without rollover stops the chain.
     run("UPDATE BudgetHistory SET rolloverOnOff = 'N' WHERE startDate = '2026-10-01';");
     addPlain("2026-10-20", 50);
-    EXPECT_EQ(rollovers(), (std::vector<std::string>{"2026-10-01 0", "2026-11-01 100.0", "now 200.0"}));
+    EXPECT_EQ(rollovers(), (std::vector<std::string>{"2026-10-01 0", "2026-11-01 100.00", "now 200.00"}));
     addPlain("2026-11-20", 50);
-    EXPECT_EQ(rollovers(), (std::vector<std::string>{"2026-10-01 0", "2026-11-01 100.0", "now 150.0"}));
+    EXPECT_EQ(rollovers(), (std::vector<std::string>{"2026-10-01 0", "2026-11-01 100.00", "now 150.00"}));
     expectBudgetsAgreeWithRecomputation();
 }
 
@@ -362,7 +362,7 @@ TEST_F(ExpenseBudgetTest, InsideTheCallersTransactionTheAdjustmentJoinsIt) {
     run("BEGIN TRANSACTION;");
     EXPECT_GT(addPlain("2026-10-10", 30, 0, nullptr, "generated", 1, false), 0);
     EXPECT_TRUE(transactionOpen()) << "the caller's transaction stays open";
-    EXPECT_EQ(rollovers(), (std::vector<std::string>{"2026-10-01 0", "2026-11-01 70.0", "now 170.0"}));
+    EXPECT_EQ(rollovers(), (std::vector<std::string>{"2026-10-01 0", "2026-11-01 70.00", "now 170.00"}));
     EXPECT_EQ(outbox().size(), 1u);
     EXPECT_TRUE(hooks.sections.empty()) << "the caller refreshes the home screen";
     run("ROLLBACK TRANSACTION;");

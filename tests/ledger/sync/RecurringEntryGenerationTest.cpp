@@ -50,37 +50,41 @@ protected:
 // ---- Catch-up of every frequency ----
 
 // 400 days after the last run, from a next date on the 31st: what each code owes, counted and
-// dated by hand.
+// dated by hand; and what it owes when it ended on 2026-06-30, long before that run.
 struct FrequencyCase {
     int code;
     int count;             // occurrences from 2026-01-31 through 2027-03-07
     const char* lastDate;  // the last of them
     const char* nextDate;  // the first still to come
     int modulus;           // stored with it
+    int endedCount;        // occurrences from 2026-01-31 through 2026-06-30
+    const char* endedLast;
+    const char* endedNext;
+    int endedModulus;
 };
 
 const FrequencyCase kFrequencies[] = {
-    {0, 14, "2027-02-28", "2027-03-31", 0},
-    {1, 7, "2027-01-31", "2027-03-31", 0},
-    {2, 5, "2027-01-31", "2027-04-30", 0},
-    {3, 4, "2027-01-31", "2027-05-31", 0},
-    {4, 3, "2027-01-31", "2027-07-31", 0},
-    {5, 2, "2027-01-31", "2028-01-31", 0},
-    {6, 58, "2027-03-06", "2027-03-13", 0},
-    {7, 29, "2027-02-27", "2027-03-13", 0},
-    {8, 15, "2027-02-27", "2027-03-27", 0},
-    {9, 401, "2027-03-07", "2027-03-08", 0},
+    {0, 14, "2027-02-28", "2027-03-31", 0, 6, "2026-06-30", "2026-07-31", 0},
+    {1, 7, "2027-01-31", "2027-03-31", 0, 3, "2026-05-31", "2026-07-31", 0},
+    {2, 5, "2027-01-31", "2027-04-30", 0, 2, "2026-04-30", "2026-07-31", 0},
+    {3, 4, "2027-01-31", "2027-05-31", 0, 2, "2026-05-31", "2026-09-30", 0},
+    {4, 3, "2027-01-31", "2027-07-31", 0, 1, "2026-01-31", "2026-07-31", 0},
+    {5, 2, "2027-01-31", "2028-01-31", 0, 1, "2026-01-31", "2027-01-31", 0},
+    {6, 58, "2027-03-06", "2027-03-13", 0, 22, "2026-06-27", "2026-07-04", 0},
+    {7, 29, "2027-02-27", "2027-03-13", 0, 11, "2026-06-20", "2026-07-04", 0},
+    {8, 15, "2027-02-27", "2027-03-27", 0, 6, "2026-06-20", "2026-07-18", 0},
+    {9, 401, "2027-03-07", "2027-03-08", 0, 151, "2026-06-30", "2026-07-01", 0},
     // Twice a month from the 31st: the month's last day up to the 31st, and 15 days later.
-    {10, 27, "2027-02-28", "2027-03-15", 1},
+    {10, 27, "2027-02-28", "2027-03-15", 1, 11, "2026-06-30", "2026-07-15", 1},
 };
 
 TEST_F(RecurringEntryGenerationTest, OneRunCatchesUpEveryFrequencyOfEveryKindAndASecondRunAddsNothing) {
     setToday(2026, 1, 30);
     run("UPDATE Settings SET lastRun = '2026-01-30 09:00:00';");
     const int from = account("From"), to = account("To");
-    // Amounts name the definitions: 100 + code without end, 200 + code ending after today; those
-    // ending before today (300 + code), generating at once (400 + code) or made by another device
-    // (500 + code) owe nothing here.
+    // Amounts name the definitions: 100 + code without end, 200 + code ending after today, 300 +
+    // code ending on 2026-06-30 (owing up to that day); those generating at once (400 + code) or
+    // made by another device (500 + code) owe nothing here.
     const int other = DbSync::getDeviceIdKey("ANOTHER-DEVICE");
     for (const auto& c : kFrequencies) {
         for (int series : {100, 200, 300, 400, 500}) {
@@ -137,7 +141,13 @@ TEST_F(RecurringEntryGenerationTest, OneRunCatchesUpEveryFrequencyOfEveryKindAnd
                 EXPECT_EQ(value(fnd::format(kind.entries, series + c.code)), fnd::format("%d %@", c.count, bill));
                 EXPECT_EQ(value(fnd::format(kind.next, series + c.code)), fnd::format("%@ %d", c.nextDate, c.modulus));
             }
-            for (int series : {300, 400, 500}) {
+            // A bill of each later occurrence up to the end.
+            const bool bills = kind.name == std::string("bill");
+            const int endedEntries = bills ? c.endedCount - 1 : c.endedCount;
+            EXPECT_EQ(value(fnd::format(kind.entries, 300 + c.code)),
+                      endedEntries == 0 ? "" : fnd::format("%d %@", endedEntries, c.endedLast));
+            EXPECT_EQ(value(fnd::format(kind.next, 300 + c.code)), fnd::format("%@ %d", c.endedNext, c.endedModulus));
+            for (int series : {400, 500}) {
                 EXPECT_EQ(value(fnd::format(kind.entries, series + c.code)), "");
                 EXPECT_EQ(value(fnd::format(kind.next, series + c.code)), "2026-01-31 0");
             }
@@ -166,6 +176,140 @@ TEST_F(RecurringEntryGenerationTest, OneRunCatchesUpEveryFrequencyOfEveryKindAnd
     EXPECT_EQ(value("SELECT (SELECT count(*) FROM Income) || (SELECT count(*) FROM Transfer) || (SELECT count(*) FROM "
                     "Expense) || (SELECT count(*) FROM Bill);"),
               counts);
+}
+
+// ---- Definitions that end ----
+
+// A weekly 30.00 of each kind, next due on 5 October 2027, opened again on 29 February 2028: it
+// owes every week up to its end, also when that passed while the app was closed, and none after.
+struct EndCase {
+    const char* name;
+    const char* endDate;
+    int entries;       // weeks from 2027-10-05 through the end or today
+    const char* last;  // the last of them
+    const char* next;  // where the definition stands afterwards
+};
+
+const EndCase kEnds[] = {
+    {"ended while the app was closed", "2028-01-11", 15, "2028-01-11", "2028-01-18"},
+    {"ending today", "2028-02-29", 22, "2028-02-29", "2028-03-07"},
+    {"ending tomorrow", "2028-03-01", 22, "2028-02-29", "2028-03-07"},
+};
+
+TEST_F(RecurringEntryGenerationTest, ADefinitionOwesEveryEntryUpToItsEndAndNoneAfter) {
+    for (const auto& c : kEnds) {
+        SCOPED_TRACE(c.name);
+        openFreshDatabase();
+        ASSERT_TRUE(DbSync::setDeviceID(DbSync::getDeviceID()));
+        setToday(2027, 9, 30);
+        run("UPDATE Settings SET lastRun = '2027-09-30 09:00:00';");
+        const int from = account("From"), to = account("To");
+        const int sub = subCategory("Groceries");
+        ASSERT_GT(RecurringIncomeSync::addRecurringIncome("Pay", "30", homeCurrency(), "30", "2027-10-05", c.endDate,
+                                                          false, 6, "", from),
+                  0);
+        ASSERT_GT(RecurringTransferSync::addRecurringTransfer("Save", from, to, "30", homeCurrency(), "30", 6,
+                                                              "2027-10-05", c.endDate, false),
+                  0);
+        ASSERT_GT(RecurringExpenseSync::addRecurringExpense(sub, "30", homeCurrency(), "30", 6, "2027-10-05", c.endDate,
+                                                            false, from, 0),
+                  0);
+        ASSERT_GT(RecurringBillSync::addRecurringBill(0, "30", homeCurrency(), "30", "2027-10-05", c.endDate, false, 0,
+                                                      6, catOf(sub), sub, from, ""),
+                  0);
+
+        setToday(2028, 2, 29);
+        EXPECT_EQ(DailyTasks::autoGenerateEntries(), DailyTasks::Generation::Generated);
+        const std::string owed = fnd::format("%d %@", c.entries, c.last);
+        EXPECT_EQ(value("SELECT count(*) || ' ' || max(date) FROM Income;"), owed);
+        EXPECT_EQ(value("SELECT count(*) || ' ' || max(transferDate) FROM Transfer;"), owed);
+        EXPECT_EQ(value("SELECT count(*) || ' ' || max(date) || ' ' || sum(amount) FROM Expense;"),
+                  fnd::format("%@ %d.0", owed, 30 * c.entries));
+        // A bill comes one week ahead of each occurrence (the first one's the bill form adds).
+        EXPECT_EQ(value("SELECT count(*) || ' ' || max(dueDate) FROM Bill;"),
+                  fnd::format("%d %@", c.entries - 1, c.last));
+        for (const char* table : {"RecurringIncome", "RecurringTransfer", "RecurringExpense", "RecurringBill"})
+            EXPECT_EQ(value(fnd::format("SELECT nextGenDate FROM %@;", table)), c.next) << table;
+
+        setToday(2028, 3, 8);
+        EXPECT_EQ(DailyTasks::autoGenerateEntries(), DailyTasks::Generation::Nothing) << "nothing after the end";
+        EXPECT_EQ(value("SELECT count(*) FROM Expense;"), std::to_string(c.entries));
+    }
+}
+
+// ---- The day of a schedule ----
+
+// A monthly expense started on 15 October whose next date was set on a day from 28 to 31 of
+// January - through its form, or as a ledger from elsewhere stores it, beside the old start - through
+// February of a leap year and of a common year: every later step falls on that day, or on the last
+// day of a month without it.
+struct DayCase {
+    int year;
+    int day;
+    const char* dates;  // the entries of January to April
+};
+
+const DayCase kDays[] = {
+    {2028, 28, "01-28 02-28 03-28 04-28"}, {2028, 29, "01-29 02-29 03-29 04-29"}, {2028, 30, "01-30 02-29 03-30 04-30"},
+    {2028, 31, "01-31 02-29 03-31 04-30"}, {2027, 28, "01-28 02-28 03-28 04-28"}, {2027, 29, "01-29 02-28 03-29 04-29"},
+    {2027, 30, "01-30 02-28 03-30 04-30"}, {2027, 31, "01-31 02-28 03-31 04-30"},
+};
+
+TEST_F(RecurringEntryGenerationTest, ANextDateAPersonSetGivesTheScheduleItsDay) {
+    for (const auto& c : kDays)
+        for (bool throughTheForm : {true, false}) {
+            SCOPED_TRACE(fnd::format("%d-01-%d%@", c.year, c.day, throughTheForm ? "" : ", stored"));
+            openFreshDatabase();
+            ASSERT_TRUE(DbSync::setDeviceID(DbSync::getDeviceID()));
+            setToday(c.year - 1, 10, 1);
+            const int sub = subCategory("Rent");
+            const std::string start = fnd::format("%d-10-15", c.year - 1);
+            const int key =
+                RecurringExpenseSync::addRecurringExpense(sub, "700", homeCurrency(), "700", 0, start, "", false, 0, 0);
+            ASSERT_GT(key, 0);
+            RecurringExpense expense;
+            expense.key = key;
+            const std::string next = fnd::format("%d-01-%d", c.year, c.day);
+            if (throughTheForm)
+                ASSERT_TRUE(RecurringExpenseSync::updateRecurringExpense(expense, sub, "700", homeCurrency(), "700", 0,
+                                                                         next, "", false, 0, 0, 0, true));
+            else
+                run(fnd::format("UPDATE RecurringExpense SET nextGenDate = '%@' WHERE key = %d;", next, key));
+            // One run a month, as a person opening the app now and then.
+            for (int month = 1; month <= 4; ++month) {
+                setToday(c.year, month, 28);
+                DailyTasks::autoGenerateEntries();
+                setToday(c.year, month + 1, 1);
+                DailyTasks::autoGenerateEntries();
+            }
+            EXPECT_EQ(value("SELECT group_concat(substr(date, 6), ' ') FROM (SELECT date FROM Expense ORDER BY date);"),
+                      c.dates);
+        }
+}
+
+// A next date off the start's schedule that came from elsewhere (a peer, an older ledger), and a
+// row without a start date: both keep the day of their next date.
+TEST_F(RecurringEntryGenerationTest, AStoredNextDateOffTheStartsScheduleKeepsItsDay) {
+    const int sub = subCategory("Rent");
+    setToday(2027, 8, 1);
+    const int off =
+        RecurringExpenseSync::addRecurringExpense(sub, "10", homeCurrency(), "10", 0, "2027-04-30", "", false, 0, 0);
+    const int startless =
+        RecurringExpenseSync::addRecurringExpense(sub, "20", homeCurrency(), "20", 0, "2027-08-31", "", false, 0, 0);
+    ASSERT_GT(off, 0);
+    ASSERT_GT(startless, 0);
+    run(fnd::format("UPDATE RecurringExpense SET nextGenDate = '2027-08-31' WHERE key = %d;", off));
+    run(fnd::format("UPDATE RecurringExpense SET startDate = NULL WHERE key = %d;", startless));
+    for (int month = 8; month <= 12; ++month) {
+        setToday(2027, month, month == 11 ? 30 : 31);  // the last day of each month
+        DailyTasks::autoGenerateEntries();
+    }
+    for (int amount : {10, 20})
+        EXPECT_EQ(value(fnd::format("SELECT group_concat(substr(date, 6), ' ') FROM (SELECT date FROM Expense WHERE "
+                                    "amount = %d ORDER BY date);",
+                                    amount)),
+                  "08-31 09-30 10-31 11-30 12-31")
+            << amount;
 }
 
 // ---- Single behaviours ----
@@ -307,20 +451,22 @@ struct RolloverCase {
     const char* override;  // the budget of exactly the first period, "" for none
     const char* history;   // start:amount:rollover of each closed period
     const char* setting;   // start..end:modulus:amount:rollover of the current period
+    const char* stored;    // the current period's rollover as stored, in the home currency's form
 };
 
 const RolloverCase kRollovers[] = {
     // 450 spent in January, 100 in February; today is 10 March.
     {"monthly with rollover", 0, "2026-01-01", "2026-01-31", 0, "500", true, "20", "",
-     "2026-01-01:500.0:20.0 2026-02-01:500.0:70.0", "2026-03-01..2026-03-31:0:500.0:470.0"},
+     "2026-01-01:500.0:20.0 2026-02-01:500.0:70.0", "2026-03-01..2026-03-31:0:500.0:470.0", "470.00"},
     {"monthly without rollover", 0, "2026-01-01", "2026-01-31", 0, "500", false, "20", "",
-     "2026-01-01:500.0:20.0 2026-02-01:500.0:0.0", "2026-03-01..2026-03-31:0:500.0:0.0"},
+     "2026-01-01:500.0:20.0 2026-02-01:500.0:0.0", "2026-03-01..2026-03-31:0:500.0:0.0", "0.00"},
     {"override of the first period", 0, "2026-01-01", "2026-01-31", 0, "500", true, "20", "600",
-     "2026-01-01:600.0:20.0 2026-02-01:500.0:170.0", "2026-03-01..2026-03-31:0:500.0:570.0"},
+     "2026-01-01:600.0:20.0 2026-02-01:500.0:170.0", "2026-03-01..2026-03-31:0:500.0:570.0", "570.00"},
     {"twice a month from the 16th", 10, "2026-01-16", "2026-01-31", 1, "200", true, "0", "",
-     "2026-01-16:200.0:0.0 2026-02-01:200.0:-250.0 2026-02-16:200.0:-150.0", "2026-03-01..2026-03-15:0:200.0:50.0"},
+     "2026-01-16:200.0:0.0 2026-02-01:200.0:-250.0 2026-02-16:200.0:-150.0", "2026-03-01..2026-03-15:0:200.0:50.0",
+     "50.00"},
     {"nothing budgeted, spent or carried", 0, "2025-12-01", "2025-12-31", 0, "0", true, "0", "",
-     "2026-01-01:0.0:0.0 2026-02-01:0.0:-450.0", "2026-03-01..2026-03-31:0:0.0:-550.0"},
+     "2026-01-01:0.0:0.0 2026-02-01:0.0:-450.0", "2026-03-01..2026-03-31:0:0.0:-550.0", "-550.00"},
 };
 
 TEST_F(RecurringEntryGenerationTest, EndedBudgetPeriodsAreClosedOneByOneWithTheirRollover) {
@@ -352,6 +498,8 @@ TEST_F(RecurringEntryGenerationTest, EndedBudgetPeriodsAreClosedOneByOneWithThei
         EXPECT_EQ(value("SELECT startDate || '..' || endDate || ':' || modulus || ':' || round(amount, 2) || ':' || "
                         "round(rolloverBalance, 2) FROM BudgetSettings;"),
                   c.setting);
+        EXPECT_EQ(value("SELECT typeof(rolloverBalance) || ' ' || rolloverBalance FROM BudgetSettings;"),
+                  std::string("text ") + c.stored);
     }
 }
 

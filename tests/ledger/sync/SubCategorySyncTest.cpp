@@ -115,7 +115,7 @@ TEST_F(SubCategoryBudgetTest, APeriodEndsByTheMonthStepRuleTheCachesReadItWith) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(setMonthly("100", c.start, c.cycle, c.modulus));
-        EXPECT_EQ(setting(), fnd::format("%d %@ %@ 100 0.0 %d", c.cycle, c.start, c.end, c.modulus));
+        EXPECT_EQ(setting(), fnd::format("%d %@ %@ 100 0.00 %d", c.cycle, c.start, c.end, c.modulus));
     }
 
     // An override of exactly the stored period is the one the budget figures find again.
@@ -127,7 +127,7 @@ TEST_F(SubCategoryBudgetTest, APeriodEndsByTheMonthStepRuleTheCachesReadItWith) 
 
 TEST_F(SubCategoryBudgetTest, NormalisesWhatTheCallerLeftOpenAndRefusesWhatIsNoBudget) {
     ASSERT_TRUE(SubCategorySync::setBudget2(cat, sub, 2, "", 0, "-1", true, "  ", "E", 0, true, true));
-    EXPECT_EQ(setting(), fnd::format("0 %@ %@ 0.0 0.0 0", value("SELECT date('now', 'localtime');"),
+    EXPECT_EQ(setting(), fnd::format("0 %@ %@ 0.0 0.00 0", value("SELECT date('now', 'localtime');"),
                                      BudgetCalc::periodEnd(value("SELECT date('now', 'localtime');"), 0, 0)))
         << "no amount is 0.00; a start beginning with '-' is today";
     EXPECT_EQ(value(fnd::format("SELECT amount || ' ' || forPeriod || ' ' || expenseType FROM SubCategory WHERE key "

@@ -149,7 +149,7 @@ TEST_P(BudgetAddViewControllerTest, AcceptsTheEarliestStartAndSavesAnEmptyRollov
     ASSERT_TRUE(d.tap("Save"));
     EXPECT_EQ(stored("startDate"), "2026-11-21");
     EXPECT_EQ(d.text("rolloverBalance"), "0");
-    EXPECT_EQ(stored("rolloverBalance"), "0.0");
+    EXPECT_EQ(stored("rolloverBalance"), "0.00");
 }
 
 TEST_F(BudgetAddViewControllerOnPhoneTest, AChangedStartDropsTheOverridesAnAmountAloneKeepsThem) {

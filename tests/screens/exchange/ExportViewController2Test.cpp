@@ -186,8 +186,8 @@ TEST_F(ExportViewController2OnPhoneTest, MailWithoutAnAddressBuildsNothing) {
     EXPECT_EQ(d.text("statusOut"), "Email address required");
 }
 
-// Over Wi-Fi the report lies in the web root behind the address shown; receipts go along only when
-// chosen, and a new export replaces everything the last one published.
+// Over Wi-Fi the report lies in the web root behind the address shown; the receipts' zip goes along
+// only when chosen, and a new export replaces everything the last one published.
 TEST_F(ExportViewController2OnPhoneTest, WifiPublishesTheReportWithAndWithoutReceipts) {
     open();
     ASSERT_TRUE(d.selectSegment("modeSelector", 1));
@@ -209,10 +209,10 @@ TEST_F(ExportViewController2OnPhoneTest, WifiPublishesTheReportWithAndWithoutRec
     const auto html = testenv::wifiGet("/Report.html");
     EXPECT_EQ(html.status, 200);
     EXPECT_NE(html.body.find("&lt;script&gt;"), std::string::npos);
-    EXPECT_EQ(html.body.find("<a href=Receipts/"), std::string::npos);
+    // Without receipts the HTML still links the photos there are; only the zip is left out.
+    EXPECT_NE(html.body.find("<a href=Receipts/"), std::string::npos);
     EXPECT_FALSE(fnd::Files::exists(inWebRoot("Report.csv")));
     EXPECT_FALSE(fnd::Files::exists(inWebRoot("Receipts.zip")));
-    EXPECT_FALSE(fnd::Files::exists(inWebRoot("Receipts")));
 
     // Back to e-mail: the server stops and the report is gone.
     ASSERT_TRUE(d.selectSegment("modeSelector", 0));

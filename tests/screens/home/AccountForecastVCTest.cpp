@@ -6,6 +6,7 @@
 #include "Classes/screens/entry/AccountNavBarView.h"
 #include "Classes/screens/home/AccountForecastVC.h"
 #include "Classes/screens/home/FCCell.h"
+#include "Classes/screens/home/ForecastProjection.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Classes/screens/look/PaletteColors.h"
 #include "Classes/screens/look/UIColor_myadditions.h"
@@ -236,6 +237,38 @@ TEST_F(AccountForecastVCOnPhoneTest, TheOtherSideOfATransferAndAnAccountWithoutM
     screen->tableView()->scrollToRow({0, 12}, ui::ScrollPosition::Bottom);
     d.layout();
     EXPECT_EQ(row(*screen, 12)->label4()->text(), "$12.00");  // no currency reads as the home currency
+}
+
+// A euro account in a euro ledger: each movement counts in euros as the register books it, an
+// entry in euros at its currency amount and one in dollars at its home amount.
+TEST_F(AccountForecastVCOnPhoneTest, MovementsCountInTheAccountsCurrency) {
+    setSettings("currency = 'EUR'");
+    exec(
+        "INSERT INTO Account (name, balance, balanceDate, deleteOK, currency) VALUES ('Euro', 1000, '2027-01-01', "
+        "'Y', 'EUR');");
+    const int euro = std::stoi(value("SELECT max(key) FROM Account;"));
+    exec(
+        fnd::sql("INSERT INTO Bill (payeeKey, amount, currency, currencyAmount, dueDate, paid, billType, "
+                 "fromAccountKey, notes) VALUES (%d, 276, 'USD', '300', '2027-05-20', 'N', 1, %d, '');",
+                 euro, savings));
+    exec(
+        fnd::sql("INSERT INTO Expense (date, catKey, subCatKey, amount, currency, currencyAmount, notes, "
+                 "isDetailEntry, payFrom, masterKey) VALUES ('2027-05-10', 1, %d, 50, 'EUR', '50', '', 'Y', %d, "
+                 "-1), ('2027-05-11', 1, %d, 92, 'USD', '100', '', 'Y', %d, -1);",
+                 food, euro, food, euro));
+    exec(
+        fnd::sql("INSERT INTO RecurringExpense (subCatKey, catKey, amount, currency, currencyAmount, timesAYear, "
+                 "nextGenDate, modulus, payFrom, generateNow, startDate) VALUES (%d, 1, '46', 'USD', '50', 0, "
+                 "'2027-05-25', 0, %d, 'N', '2027-05-25');",
+                 food, euro));
+    clearCaches();
+    const LedgerDate today = *LedgerDate::fromText("2027-05-03");
+    const auto lines = ForecastProjection::accountMovements(euro, today, ForecastProjection::cycles(today, 1, 1), 1000);
+    std::vector<std::string> got;
+    for (const Forecast& f : lines) got.push_back(fnd::format("%@ %@ %.2f %.2f", f.date, f.type, f.amount, f.balance));
+    EXPECT_EQ(got, (std::vector<std::string>{"2027-05-10 E 50.00 950.00", "2027-05-11 E 92.00 858.00",
+                                             "2027-05-20 BI 276.00 1134.00", "2027-05-25 RE 46.00 1088.00",
+                                             "2027-05-31 M 0.00 1088.00"}));
 }
 
 TEST_P(AccountForecastVCTest, TheRegisterOpensTheForecastOfItsAccount) {
