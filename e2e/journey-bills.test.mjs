@@ -134,7 +134,7 @@ async function cardBill(page, device, shot, sql) {
     'a year of monthly bills written at once');
   await leave(page);
   await field(page, 'sortOrder').getByText('List').click();
-  await rowShows(page, ['Carte Visa', '80,00', 'Due on: 3/31/26']);
+  await rowShowsExactly(page, ['Carte Visa', '80,00 €', 'Due on: 3/31/26']);
   await exactText(page, '$140.00').waitFor();  // unpaid: 40 dollars and 80 euros at 1.25
   await shot('card-bills');
   await row(page, 'Carte Visa').click();
@@ -156,7 +156,7 @@ async function cardBill(page, device, shot, sql) {
   await exactText(page, 'View Bill').waitFor();
   await leave(page);
   await exactText(page, '$40.00').waitFor();  // left unpaid
-  await rowShows(page, ['Carte Visa', '80,00']);
+  await rowShowsExactly(page, ['Carte Visa', '80,00 €']);
 }
 
 // The payment moved 100 dollars out of the checking account and 80 euros into the card.
