@@ -74,17 +74,20 @@ async function home(page, device, shot) {
       Income: MONTHS.map((d) => sumOfMonth(INCOME, d)),
     },
   });
-  if (!isTablet(device)) {  // the tablet's gauge is below the fold in landscape
-    const gauge = await inkedPixels(field(page, 'gauge'), 'gaugeChart', 'gauge');
-    assert.ok(gauge.n > 500, `the gauge drew ${gauge.n} pixels`);
-    // Its pointer stands at the whole percentage of the budget spent in March.
-    const spent = Math.trunc((sumOfMonth(EXPENSES, MONTHS[5]) / BUDGET) * 100);
-    const frame = await (await field(page, 'gauge').elementHandle()).contentFrame();
-    await frame.waitForFunction((n) => window.needle?.percent === n, spent, { timeout: 5000 }).catch(() => {});
-    assert.equal(await frame.evaluate(() => window.needle.percent), spent, 'the gauge points at the share spent');
-    await exactText(page, `${spent}%`).waitFor();
-  }
+  // The tablet's gauge is below the fold in landscape: upright, it shows under the chart.
+  const rotate = isTablet(device) ? () => page.getByText(/Rotate/).click() : async () => {};
+  await rotate();
+  const gauge = await inkedPixels(field(page, 'gauge'), 'gaugeChart', 'gauge');
+  assert.ok(gauge.n > 500, `the gauge drew ${gauge.n} pixels`);
+  // Its pointer stands at the whole percentage of the budget spent in March.
+  const spent = Math.trunc((sumOfMonth(EXPENSES, MONTHS[5]) / BUDGET) * 100);
+  const frame = await (await field(page, 'gauge').elementHandle()).contentFrame();
+  await frame.waitForFunction((n) => window.needle?.percent === n, spent, { timeout: 5000 }).catch(() => {});
+  assert.equal(await frame.evaluate(() => window.needle.percent), spent, 'the gauge points at the share spent');
+  await exactText(page, `${spent}%`).waitFor();
   await shot('home');
+  await rotate();
+  await navbar(page, 'Brivane').waitFor();
 }
 
 // Every tile or row opens its screen; every menu entry or bar button too.
