@@ -26,7 +26,7 @@ const rates = http.createServer((req, res) => {
   res.end('{}');
 });
 await new Promise((resolve) => rates.listen(0, '127.0.0.1', resolve));
-process.env.BRIVANE_EXCHANGE_RATE_URL = `http://127.0.0.1:${rates.address().port}`;
+const ratesEnv = { BRIVANE_EXCHANGE_RATE_URL: `http://127.0.0.1:${rates.address().port}` };
 
 // Dollars at home whatever the host's locale; no euro rate yet.
 const LEDGER = `
@@ -118,7 +118,7 @@ const browser = await launchBrowser(playwright);
 const passed = await everyDevice(browser, 'account-currency', LEDGER, async (page, device, documents) => {
   await fromTheAccountsScreen(page, device, documents);
   await fromTheAccountPicker(page, device, documents);
-});
+}, undefined, { env: ratesEnv });
 await browser.close();
 rates.close();
 process.exit(passed ? 0 : 1);

@@ -82,16 +82,17 @@ async function attackAmount(page, name) {
   assert.equal(await amountField(page).inputValue(), shown, `${name}: the amount took typing`);
 }
 
-// The amount through the pad, after the attack: the pad opens on the amount as it was.
-async function padAmount(page, keys, expected) {
+// The amount through the pad's digit keys, after the attack: the pad opens on the amount as it was.
+const DIGITS = ['zero', 'one', 'two', 'three', 'four', 'five', 'six', 'seven', 'eight', 'nine'];
+async function padAmount(page, amount) {
   await byLabel(page, 'Enter amount').click();
   await byOutlet(page, 'displayField').waitFor();
   assert.doesNotMatch(await byOutlet(page, 'displayField').textContent(), /999/, 'the pad opened on a typed amount');
   await byOutlet(page, 'ac').click();
-  for (const k of keys) await byOutlet(page, k).click();
+  for (const digit of String(amount)) await byOutlet(page, DIGITS[Number(digit)]).click();
   await barButton(page, 'Save').click();
   await gone(byOutlet(page, 'displayField'));
-  await expectAmount(page, expected);
+  await expectAmount(page, String(amount));
 }
 
 async function keepProposedDates(page, label) {
@@ -107,6 +108,20 @@ async function pickCategory(page) {
   await rowWith(page, 'Groceries').click();
 }
 
+// What each form's pad entered, and the amounts each table may hold from the forms: its own entry,
+// and the entries its recurring form generated (an income or expense due today, a transfer).
+const ENTERED = { expense: 25, income: 1200, recurringIncome: 300, recurringExpense: 40, transfer: 100,
+  recurringTransfer: 50, bill: 60 };
+const FROM_THE_FORMS = {
+  Expense: [ENTERED.expense, ENTERED.recurringExpense],
+  Income: [ENTERED.income, ENTERED.recurringIncome],
+  RecurringIncome: [ENTERED.recurringIncome],
+  RecurringExpense: [ENTERED.recurringExpense],
+  Transfer: [ENTERED.transfer, ENTERED.recurringTransfer],
+  RecurringTransfer: [ENTERED.recurringTransfer],
+  Bill: [ENTERED.bill],
+};
+
 const FORMS = [
   ['expense', async (page) => {
     await openTile(page, 'Expenses', monthCaption);
@@ -114,7 +129,7 @@ const FORMS = [
     await navbar(page, 'Add Expense').waitFor();
     await pickCategory(page);
     await attackAmount(page, 'expense');
-    await padAmount(page, ['two', 'five'], '25');
+    await padAmount(page, ENTERED.expense);
     await barButton(page, 'Save').click();
     await navbar(page, monthCaption).filter({ hasText: '$25.00' }).waitFor();
   }],
@@ -124,7 +139,7 @@ const FORMS = [
     await navbar(page, 'Add Income').waitFor();
     await byOutlet(page, 'name').fill('Salary');
     await attackAmount(page, 'income');
-    await padAmount(page, ['one', 'two', 'zero', 'zero'], '1200');
+    await padAmount(page, ENTERED.income);
     await barButton(page, 'Save').click();
     await navbar(page, monthCaption).filter({ hasText: '$1,200.00' }).waitFor();
   }],
@@ -136,7 +151,7 @@ const FORMS = [
     await navbar(page, 'Add Recurring Income').waitFor();
     await byOutlet(page, 'name').fill('Rent in');
     await attackAmount(page, 'recurring income');
-    await padAmount(page, ['three', 'zero', 'zero'], '300');
+    await padAmount(page, ENTERED.recurringIncome);
     await keepProposedDates(page, 'Pick dates');
     await barButton(page, 'Save').click();
     await rowWith(page, 'Rent in').waitFor();
@@ -149,7 +164,7 @@ const FORMS = [
     await navbar(page, 'Recurring Expense').waitFor();
     await pickCategory(page);
     await attackAmount(page, 'recurring expense');
-    await padAmount(page, ['four', 'zero'], '40');
+    await padAmount(page, ENTERED.recurringExpense);
     await keepProposedDates(page, 'Pick dates');
     await barButton(page, 'Save').click();
     await rowWith(page, 'Household - Groceries').filter({ hasText: '$40.00' }).waitFor();
@@ -163,7 +178,7 @@ const FORMS = [
     await byLabel(page, 'Pick to account').click();
     await rowWith(page, 'Savings').click();
     await attackAmount(page, 'transfer');
-    await padAmount(page, ['one', 'zero', 'zero'], '100');
+    await padAmount(page, ENTERED.transfer);
     await byOutlet(page, 'doTransferButton').click();
     await page.waitForFunction(() => [...document.querySelectorAll('[data-outlet="statusMessage"]')].pop()
       ?.textContent.includes('Transfer Complete'));
@@ -180,7 +195,7 @@ const FORMS = [
     await byLabel(page, 'Pick to account').click();
     await rowWith(page, 'Savings').click();
     await attackAmount(page, 'recurring transfer');
-    await padAmount(page, ['five', 'zero'], '50');
+    await padAmount(page, ENTERED.recurringTransfer);
     await keepProposedDates(page, 'Pick dates');
     await barButton(page, 'Save').click();
     await rowWith(page, 'Savings plan').waitFor();
@@ -192,7 +207,7 @@ const FORMS = [
     await byLabel(page, 'Pick payee or account').click();
     await rowWith(page, 'Power').click();
     await attackAmount(page, 'bill');
-    await padAmount(page, ['six', 'zero'], '60');
+    await padAmount(page, ENTERED.bill);
     await byLabel(page, 'Pick due date').click();
     await navbar(page, 'Pick Date').waitFor();
     await barButton(page, 'Select').click();
@@ -202,19 +217,12 @@ const FORMS = [
   }],
 ];
 
-// Each table's amounts as stored: the home amount and the amount as entered, which the pad keeps
-// equal in the home currency.
+// Each table's rows as stored: the home amount and the amount as entered (the pad keeps them equal
+// in the home currency), as "amount|currencyAmount" lines, oldest first.
 function storedAmounts(documents) {
   const query = (sql) => execFileSync(sqlcipher, [path.join(documents, 'brivane.db'), sql]).toString().trim();
-  return {
-    Expense: query("SELECT amount || '|' || currencyAmount FROM Expense;"),
-    Income: query("SELECT amount || '|' || currencyAmount FROM Income;"),
-    RecurringIncome: query("SELECT amount || '|' || currencyAmount FROM RecurringIncome;"),
-    RecurringExpense: query("SELECT amount || '|' || currencyAmount FROM RecurringExpense;"),
-    Transfer: query("SELECT amount || '|' || currencyAmount FROM Transfer;"),
-    RecurringTransfer: query("SELECT amount || '|' || currencyAmount FROM RecurringTransfer;"),
-    Bill: query("SELECT amount || '|' || currencyAmount FROM Bill WHERE payeeKey = 801;"),
-  };
+  return Object.fromEntries(Object.keys(FROM_THE_FORMS).map((table) => [table,
+    query(`SELECT amount || '|' || currencyAmount FROM ${table}${table === 'Bill' ? ' WHERE payeeKey = 801' : ''} ORDER BY rowid;`)]));
 }
 
 for (const old of readdirSync(artifacts).filter((f) => f.startsWith('amount-fields-'))) rmSync(path.join(artifacts, old));
@@ -224,14 +232,20 @@ const passed = await everyDevice(browser, 'amount-fields', LEDGER, async (page, 
     await form(page);
     await screenshot(page, `amount-fields-${device}-${name.replace(' ', '-')}`);
   }
-  // Every row, generated ones included: the home amount is the amount entered.
+  // Every row, generated ones included, holds an amount a form entered, as its home amount and as
+  // entered; the first is the form's own entry.
   for (const [table, rows] of Object.entries(storedAmounts(documents))) {
-    assert.ok(rows, `${table} has a row`);
-    for (const value of rows.split('\n')) {
-      const [home, entered] = value.split('|').map(Number);
-      assert.ok(home > 0 && home === entered, `${table} stored ${value}`);
+    const stored = (rows ? rows.split('\n') : []).map((line) => line.split('|').map(Number));
+    assert.deepEqual(stored[0], [FROM_THE_FORMS[table][0], FROM_THE_FORMS[table][0]], `${table}'s own entry: ${rows}`);
+    for (const [home, entered] of stored) {
+      assert.ok(FROM_THE_FORMS[table].includes(home) && home === entered, `${table} stored ${home}|${entered}`);
     }
   }
+  // The transfer's 100 left the checking account and reached the savings account.
+  const movements = execFileSync(sqlcipher, [path.join(documents, 'brivane.db'), `SELECT A.name || ' ' || T.transType || ' '
+    || T.transAmount FROM AccountTrans T JOIN Account A ON A.key = T.accountKey JOIN Transfer R ON R.key = T.transKey
+    WHERE T.transType IN (3, 4) AND R.amount = ${ENTERED.transfer} ORDER BY T.transType;`]).toString().trim();
+  assert.equal(movements, 'Checking 3 100.0\nSavings 4 100.0');
 }, ['phone']);
 await browser.close();
 process.exit(passed ? 0 : 1);

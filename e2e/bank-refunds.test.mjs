@@ -8,10 +8,10 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 
-import { brivane, requireApp, sqlcipher } from './lib/app.mjs';
+import { requireApp, sqlcipher, startApp } from './lib/app.mjs';
 import {
   answered, backButton, byLabel, byOutlet, byText, eachDevice, gone, launchBrowser, navbarWith, panelButton,
-  requireBrowser, rowWith, screenshot, settled, startServing, stopServing, waitForNewLedger,
+  requireBrowser, rowWith, screenshot, settled, stopServing, waitForNewLedger,
 } from './lib/browser.mjs';
 
 const playwright = requireBrowser();
@@ -95,8 +95,7 @@ async function review(page, name, action, category) {
 }
 
 const browser = await launchBrowser(playwright);
-const start = (documents, device) => startServing(brivane, ['--documents', documents, '--device', device],
-  { env: { BRIVANE_WIFI_ADDRESS: '127.0.0.1' }, timeoutMs: 20000 });
+const start = (documents, device) => startApp(documents, device);
 
 const passed = await eachDevice(browser, ['phone', 'tablet'], 'bank-refunds', async ({ page, device, documents, started }) => {
   // The ledger is made by a first start; then it gets the account and a category.

@@ -7,10 +7,9 @@ import { rmSync } from 'node:fs';
 import net from 'node:net';
 import assert from 'node:assert/strict';
 
-import { preparedLedger, requireApp } from './lib/app.mjs';
+import { preparedLedger, requireApp, startApp } from './lib/app.mjs';
 import {
-  backButton, byOutlet, byText, launchBrowser, newDevicePage, panelButton, requireBrowser, screenshot, startServing,
-  stopServing,
+  backButton, byOutlet, byText, launchBrowser, newDevicePage, panelButton, requireBrowser, screenshot, settled, stopServing,
 } from './lib/browser.mjs';
 import { exactText, openFromMenu } from './lib/person.mjs';
 
@@ -21,8 +20,8 @@ requireApp();
 // the click included.
 const ANSWERED_WITHIN = 1000;
 
-// A service that takes connections and never answers; it tells when one came and when the app
-// closed it.
+// A service that takes connections and never answers; it tells when one came (with its request's
+// first line) and when the app closed it.
 function silentService() {
   const sockets = [];
   let came;
@@ -31,9 +30,13 @@ function silentService() {
   const ended = new Promise((resolve) => { closed = resolve; });
   const server = net.createServer((socket) => {
     sockets.push(socket);
-    socket.on('data', () => {});
+    let head = '';
+    socket.setEncoding('latin1');
+    socket.on('data', (chunk) => {
+      head += chunk;
+      if (head.includes('\r\n')) came(head.slice(0, head.indexOf('\r\n')));
+    });
     socket.on('close', () => closed());
-    came();
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
     url: `http://127.0.0.1:${server.address().port}`,
@@ -42,6 +45,11 @@ function silentService() {
     close: () => { for (const s of sockets) s.destroy(); server.close(); },
   })));
 }
+
+// Typed key by key, the name keeps only the characters a group name takes: letters without
+// accents, digits, space and "_-'.".
+const TYPED = 'Famille Müller 東京';
+const KEPT = 'Famille Mller ';
 
 const within = (promise, ms, what) => Promise.race([
   promise,
@@ -66,17 +74,22 @@ async function flow(browser, device) {
   let app;
   try {
     documents = await preparedLedger(page, 'brivane-create-group', device, 'SELECT 1;');
-    app = await startServing(process.env.BRIVANE_PROGRAM, ['--documents', documents, '--device', device], {
-      timeoutMs: 20000, env: { BRIVANE_SYNC_URL: service.url, BRIVANE_SIGNAL_URL: `${service.url}/signal/v1` },
-    });
+    app = await startApp(documents, device, { BRIVANE_SYNC_URL: service.url, BRIVANE_SIGNAL_URL: `${service.url}/signal/v1` });
     await page.goto(app.url);
     await openCreateGroup(page, device);
     const name = byOutlet(page, 'groupName');
     await name.click();
-    await name.pressSequentially('Famille Müller 東京');
+    // Key by key, each once the app has answered the one before, as a person sees each letter land.
+    for (const key of TYPED) {
+      await page.keyboard.type(key);
+      await settled(page);
+    }
+    assert.equal(await name.inputValue(), KEPT, 'the accents and CJK were refused as typed');
     await byOutlet(page, 'password').click();  // leaving the name checks it
     await byText(page, 'Checking..').waitFor();
-    await within(service.arrived, 10000, 'the name check');
+    const request = await within(service.arrived, 10000, 'the name check');
+    const [method, target] = request.split(' ');
+    assert.equal(`${method} ${decodeURIComponent(target)}`, `GET /sync/v1/group/${KEPT}`, `the check asked ${request}`);
     await screenshot(page, `create-group-leave-${device}-checking`);
 
     for (const next of [byOutlet(page, 'joinGroupButton'), byText(page, 'Password Protection')]) {

@@ -20,7 +20,7 @@ import { requireApp } from './lib/app.mjs';
 import { SKIP, answered, requireBrowser, screenshot, settled } from './lib/browser.mjs';
 import {
   alertButton, back, bar, choose, exactText, field, fieldShows, isTablet, journey, labelled, openFromHome, row, rowShows,
-  tapOutside,
+  rowShowsExactly, tapOutside,
 } from './lib/person.mjs';
 import { requireRelay, startRelay } from './lib/relay.mjs';
 
@@ -164,6 +164,16 @@ async function statements(page, device, shot, browser, sql) {
   await rowShows(page, ['3/6/26', '$200.00']);
   await rowShows(page, ['$2,279.00']);
   await shot('register');
+
+  // The transfer's other side: the savings book, empty before, received the 200 on the 6th.
+  assert.equal(sql(`SELECT group_concat(transType || ' ' || transDate || ' ' || transAmount, '|')
+    FROM AccountTrans WHERE accountKey = 2 AND transType != 0;`), '4 2026-03-06 200.0');
+  await openFromHome(page, device, 'Accounts');
+  await rowShowsExactly(page, ['Sparbuch', '$200.00']);
+  await row(page, 'Sparbuch').click();
+  await field(page, 'viewTransactionsButton2').click();
+  await rowShowsExactly(page, ['Transfer in', '3/6/26 From Compte chèque', '$200.00']);
+  await shot('register-savings');
 }
 
 // The bank's side: an OFX server on loopback over HTTPS, with a certificate made for this run.

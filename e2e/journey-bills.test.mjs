@@ -12,7 +12,7 @@ import { requireApp } from './lib/app.mjs';
 import { answered, gone, requireBrowser, settled } from './lib/browser.mjs';
 import {
   back, bar, choose, exactText, field, fieldShows, goHome, isTablet, journey, labelled, navbar, openFromHome,
-  padEnters, pickCategory, row, rowShows, typeInto,
+  padEnters, pickCategory, row, rowShows, rowShowsExactly, typeInto,
 } from './lib/person.mjs';
 
 const playwright = requireBrowser();
@@ -134,7 +134,7 @@ async function cardBill(page, device, shot, sql) {
     'a year of monthly bills written at once');
   await leave(page);
   await field(page, 'sortOrder').getByText('List').click();
-  await rowShows(page, ['Carte Visa', '80,00', 'Due on: 3/31/26']);
+  await rowShowsExactly(page, ['Carte Visa', '80,00 €', 'Due on: 3/31/26']);
   await exactText(page, '$140.00').waitFor();  // unpaid: 40 dollars and 80 euros at 1.25
   await shot('card-bills');
   await row(page, 'Carte Visa').click();
@@ -156,15 +156,16 @@ async function cardBill(page, device, shot, sql) {
   await exactText(page, 'View Bill').waitFor();
   await leave(page);
   await exactText(page, '$40.00').waitFor();  // left unpaid
-  await rowShows(page, ['Carte Visa', '80,00']);
+  await rowShowsExactly(page, ['Carte Visa', '80,00 €']);
 }
 
+// The payment moved 100 dollars out of the checking account and 80 euros into the card.
 async function balances(page, device, shot) {
   await openFromHome(page, device, 'Accounts');
   await row(page, 'Girokonto').waitFor();
   if (await row(page, 'Carte Visa').count() === 0) await labelled(page, 'Credit Card').click();
-  await rowShows(page, ['Girokonto', '$900.00']);
-  await rowShows(page, ['Carte Visa', '80']);
+  await rowShowsExactly(page, ['Girokonto', '$900.00']);
+  await rowShowsExactly(page, ['Carte Visa', '80,00 €']);
   await shot('balances');
 }
 

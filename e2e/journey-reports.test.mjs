@@ -15,7 +15,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { requireApp } from './lib/app.mjs';
-import { SKIP, answered, requireBrowser, screenshot, settled } from './lib/browser.mjs';
+import { SKIP, answered, chartFigures, requireBrowser, screenshot, settled } from './lib/browser.mjs';
 import {
   back, bar, exactText, field, goHome, isTablet, journey, labelled, navbar, openFromHome, openFromMenu, row,
   rowShows, tapOutside, typeInto,
@@ -36,6 +36,20 @@ const RECEIPT = readFileSync(path.join(here, 'fixtures', 'receipt.jpg'));
 const HOSTILE = 'Tom\'s "Diner" </script>';
 const q = (s) => `'${s.replaceAll("'", "''")}'`;
 
+// The subcategories: key, category, name, expense type (0 fixed, 1 variable, 2 discretionary) and
+// monthly budget.
+const SUBS = [[1, 'Housing', 'Rent', 0, 900], [2, 'Food', 'Groceries', 1, 400], [3, 'Food', 'Dining out', 2, 150],
+  [4, HOSTILE, 'Late bites', 2, 60], [5, 'Food', '<script>alert(1)</script>', 1, 0]];
+// Month m back from December 2026 (0 to 11): the expenses of the 5th by subcategory, the income of
+// the 2nd by name.
+const monthlyExpenses = (m) => [[1, 900], [2, 250 + 15 * m], [3, 40 + 20 * (m % 4)], [4, 35]];
+const monthlyIncome = (m) => [['Salary', 2100], ...(m % 3 === 0 ? [['Bonus', 300]] : [])];
+// December's own: the weekly shop (Groceries) and the script-named subcategory's 12.
+const DECEMBER_OWN = [[2, 45.5], [5, 12]];
+// Ahead: the recurring income of 1,500 twice a month from the 3rd of January, the recurring rent of
+// 400 each month from the 5th of January, the bill of 90 due on the 2nd of January.
+const AHEAD = { twiceMonthly: 1500, rent: 400, bill: 90 };
+
 // A year of months back from December 2026: expenses on the 5th, income on the 2nd; recurring
 // entries, a bill and a transfer in January; December's own awkward entries.
 function ledger() {
@@ -47,8 +61,7 @@ function ledger() {
       VALUES (1, 'Girokonto', 'Checking', 2500, '2026-11-15', 'Y', 'Y', 0, 'Bank.png', 'USD'),
              (2, 'Épargne', 'Checking', 100, '2026-11-15', 'Y', 'Y', 1, 'Bank.png', 'USD');
     INSERT INTO Payee (key, name) VALUES (1, 'Joe''s "Diner", Main St'), (2, 'Stadtwerke');`];
-  const subs = [[1, 'Housing', 'Rent', 0, 900], [2, 'Food', 'Groceries', 1, 400], [3, 'Food', 'Dining out', 2, 150],
-    [4, HOSTILE, 'Late bites', 2, 60], [5, 'Food', '<script>alert(1)</script>', 1, 0]];
+  const subs = SUBS;
   const cats = [...new Set(subs.map((s) => s[1]))];
   cats.forEach((c, i) => lines.push(`INSERT INTO Category (key, name, icon, deleteOK, seqNum) VALUES (${i + 1}, ${q(c)}, '', 'Y', ${i});`));
   for (const [key, cat, name, type, budget] of subs) {
@@ -62,28 +75,29 @@ function ledger() {
   }
   for (let m = 0; m < 12; ++m) {
     const month = `date('2026-12-01', '-${m} months')`;
-    for (const [sub, amount] of [[1, 900], [2, 250 + 15 * m], [3, 40 + 20 * (m % 4)], [4, 35]]) {
+    for (const [sub, amount] of monthlyExpenses(m)) {
       lines.push(`INSERT INTO Expense (date, catKey, subCatKey, amount, periods, notes, isDetailEntry, masterKey)
         VALUES (date(${month}, '+4 days'), (SELECT catKey FROM SubCategory WHERE key = ${sub}), ${sub}, ${amount}, 1, '', 'Y', -1);`);
     }
-    lines.push(`INSERT INTO Income (name, date, amount, notes, masterKey) VALUES ('Salary', date(${month}, '+1 day'), 2100, '', -1);`);
-    if (m % 3 === 0) lines.push(`INSERT INTO Income (name, date, amount, notes, masterKey) VALUES ('Bonus', date(${month}, '+1 day'), 300, '', -1);`);
+    for (const [name, amount] of monthlyIncome(m)) {
+      lines.push(`INSERT INTO Income (name, date, amount, notes, masterKey) VALUES ('${name}', date(${month}, '+1 day'), ${amount}, '', -1);`);
+    }
   }
   lines.push(`
     INSERT INTO Expense (key, date, catKey, subCatKey, amount, periods, notes, isDetailEntry, masterKey, payFrom,
-      payeeKey, includesReceipt) VALUES (500, '2026-12-03', 2, 2, 45.5, 1, 'weekly shop, "big"', 'Y', -1, 1, 1, 'Y');
+      payeeKey, includesReceipt) VALUES (500, '2026-12-03', 2, ${DECEMBER_OWN[0][0]}, ${DECEMBER_OWN[0][1]}, 1, 'weekly shop, "big"', 'Y', -1, 1, 1, 'Y');
     INSERT INTO Expense (key, date, catKey, subCatKey, amount, periods, notes, isDetailEntry, masterKey, payFrom)
-      VALUES (501, '2026-12-07', 2, 5, 12, 1, 'two
+      VALUES (501, '2026-12-07', 2, ${DECEMBER_OWN[1][0]}, ${DECEMBER_OWN[1][1]}, 1, 'two
 lines', 'Y', -1, 1);
     INSERT INTO AccountTrans (accountKey, timeStamp, transType, transKey, transDate, transAmount)
       VALUES (1, '2026-11-15 08:00:00', 0, 1, '2026-11-15', 2500), (2, '2026-11-15 08:00:00', 0, 2, '2026-11-15', 100),
              (1, '2026-12-03 08:00:00', 1, 500, '2026-12-03', 45.5), (1, '2026-12-07 08:00:00', 1, 501, '2026-12-07', 12);
     INSERT INTO RecurringIncome (name, amount, currencyAmount, timesAYear, nextGenDate, startDate, modulus, addIncomeTo,
-      generateNow, notes) VALUES ('Gehalt', 1500, '1500', 10, '2027-01-03', '2027-01-03', 0, 1, 'N', '');
+      generateNow, notes) VALUES ('Gehalt', ${AHEAD.twiceMonthly}, '${AHEAD.twiceMonthly}', 10, '2027-01-03', '2027-01-03', 0, 1, 'N', '');
     INSERT INTO RecurringExpense (subCatKey, catKey, amount, currencyAmount, timesAYear, nextGenDate, startDate, modulus,
-      payFrom, generateNow, notes) VALUES (1, 1, '400', '400', 0, '2027-01-05', '2027-01-05', 0, 1, 'N', '');
+      payFrom, generateNow, notes) VALUES (1, 1, '${AHEAD.rent}', '${AHEAD.rent}', 0, '2027-01-05', '2027-01-05', 0, 1, 'N', '');
     INSERT INTO Bill (payeeKey, amount, currencyAmount, dueDate, paid, billType, fromAccountKey, notes)
-      VALUES (2, 90, '90', '2027-01-02', 'N', 0, 1, 'Strom');
+      VALUES (2, ${AHEAD.bill}, '${AHEAD.bill}', '2027-01-02', 'N', 0, 1, 'Strom');
     INSERT INTO Transfer (transferDate, fromAccount, toAccount, amount, currencyAmount, notes)
       VALUES ('2027-01-10', 1, 2, 200, '200', 'Notgroschen');
     INSERT INTO AccountTrans (accountKey, timeStamp, transType, transKey, transDate, transAmount)
@@ -91,8 +105,22 @@ lines', 'Y', -1, 1);
   return lines.join('\n');
 }
 
+// What the ledger was given, summed as a person would: month m's expenses (by subcategory when
+// `keep` says which) and income; a year's by expense type; a year's budget by expense type.
+const sum = (pairs) => pairs.reduce((total, [, amount]) => total + amount, 0);
+const expensesOf = (m, keep = () => true) => sum([...monthlyExpenses(m), ...(m === 0 ? DECEMBER_OWN : [])].filter(([s]) => keep(s)));
+const incomeOf = (m) => sum(monthlyIncome(m));
+const ofType = (type) => (sub) => SUBS.find((s) => s[0] === sub)[3] === type;
+const YEAR = [...Array(12).keys()];  // months back from December, all of 2026
+const TYPES = [0, 1, 2];
+const yearsExpense = (type) => YEAR.reduce((total, m) => total + expensesOf(m, ofType(type)), 0);
+const yearsBudget = (type) => 12 * SUBS.filter((s) => s[3] === type).reduce((total, s) => total + s[4], 0);
+const MONTHLY_BUDGET = SUBS.reduce((total, s) => total + s[4], 0);
+// Months as the charts name them: "Jan 26".
+const monthName = (year, month) => `${new Date(Date.UTC(year, month, 1)).toLocaleString('en-US', { month: 'short', timeZone: 'UTC' })} ${String(year).slice(2)}`;
+
 // December in the ledger, as the reports must show it.
-const DECEMBER = { expenses: 900 + 250 + 40 + 35 + 45.5 + 12, rent: 900 };
+const DECEMBER = { expenses: expensesOf(0), rent: 900 };
 const money = (x) => `$${x.toLocaleString('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`;
 
 // The chart `chart` (a global of the web view's page) once it exists, of the kind `type` when one is
@@ -149,8 +177,13 @@ async function listCharts(page, device, shot) {
 async function trend(page, device, shot) {
   await openFromMenu(page, device, 'Trend & Lookback');
   const t = await drawn(page, 'trend', 'trendChart', 'trend');
-  assert.equal(t.labels.length, 12);
   assert.ok(t.n > 2000, `the trend drew ${t.n} pixels`);
+  // January to December 2026, each month's budget, expenses and income as the ledger was given them.
+  const months = [...YEAR].reverse();
+  assert.deepEqual(await chartFigures(field(page, 'trend'), 'trendChart'), {
+    labels: months.map((m) => monthName(2026, 11 - m)),
+    sets: { Budget: months.map(() => MONTHLY_BUDGET), Expenses: months.map((m) => expensesOf(m)), Income: months.map(incomeOf) },
+  });
   await shot('trend');
   await labelled(page, 'Table').click();
   await labelled(page, 'Line Chart').waitFor();
@@ -162,8 +195,13 @@ async function trend(page, device, shot) {
   await answered(page).locator('[data-kind="segmented"] > div', { hasText: 'Lookback' }).last().click();
   await navbar(page, 'Lookback').waitFor();
   const lookback = await drawn(page, 'webView', 'lookbackChart', 'lookback');
-  assert.equal(lookback.labels.length, 3);
   assert.ok(lookback.n > 1500, `the look-back drew ${lookback.n} pixels`);
+  // From January (the oldest expense's month) to December: the year's budget and expenses of each
+  // expense type, in whole dollars.
+  assert.deepEqual(await chartFigures(field(page, 'webView'), 'lookbackChart'), {
+    labels: ['Fixed', 'Variable', 'Discretionary'],
+    sets: { Budget: TYPES.map(yearsBudget), Expenses: TYPES.map((type) => Math.trunc(yearsExpense(type))) },
+  });
   await labelled(page, 'Table').click();
   await (await frameOf(page, 'webView')).waitForFunction(() => document.querySelectorAll('table.prettytable').length === 3);
   await shot('lookback-tables');
@@ -185,8 +223,16 @@ async function forecast(page, device, shot) {
   const scope = isTablet(device) ? answered(page).locator('[data-kind="popover"]') : page;
   await navbar(scope, 'Forecast').waitFor();
   const chart = await drawn(page, 'forecastChart', 'forecastChart', 'forecast');
-  assert.equal(chart.labels.length, 3, 'three cycles on the chart');
   assert.ok(chart.n > 1500, `the forecast chart drew ${chart.n} pixels`);
+  // December as recorded; January and February from what is due: the bill on the 2nd of January,
+  // the rent on each 5th, the income on each 3rd and 18th.
+  assert.deepEqual(await chartFigures(field(page, 'forecastChart'), 'forecastChart'), {
+    labels: [monthName(2026, 11), monthName(2027, 0), monthName(2027, 1)],
+    sets: {
+      Expenses: [expensesOf(0), AHEAD.bill + AHEAD.rent, AHEAD.rent],
+      Income: [incomeOf(0), 2 * AHEAD.twiceMonthly, 2 * AHEAD.twiceMonthly],
+    },
+  });
   const cycles = scope.locator('[data-kind="cell"]').filter({ hasText: 'Expenses' });
   await settled(page);
   assert.equal(await cycles.count(), 3, 'a row per cycle');

@@ -8,7 +8,7 @@
 import assert from 'node:assert/strict';
 
 import { requireApp } from './lib/app.mjs';
-import { answered, gone, inkedPixels, requireBrowser, settled } from './lib/browser.mjs';
+import { answered, chartFigures, gone, inkedPixels, requireBrowser, settled } from './lib/browser.mjs';
 import {
   alertButton, back, bar, choose, exactText, field, fieldShows, goHome, isTablet, journey, labelled, navbar,
   openFromHome, openFromMenu, padEnters, row, rowShows, tapOutside, typeInto,
@@ -19,23 +19,26 @@ requireApp();
 
 // Two categories (Car first), expenses on the 14th (today), the 1st, and in February, notes that a
 // "%" or "_" taken as a wildcard would find too; a payee; an account with 250 expenses, one a day
-// back from today; an income; an initial budget of 500.
+// back from today (no detail rows: no expense of a month's figures); an income; an initial budget
+// of 500 and no budget by category.
+const EXPENSES = [
+  { date: '2026-03-14', cat: 900, sub: 901, amount: 42.5, notes: 'Pain et fromage', payee: 700 },
+  { date: '2026-03-14', cat: 910, sub: 911, amount: 30, notes: '100% diesel' },
+  { date: '2026-03-01', cat: 900, sub: 901, amount: 7.25, notes: 'Pain_et_lait' },
+  { date: '2026-02-10', cat: 900, sub: 901, amount: 12, notes: '1000 calories' },
+];
+const INCOME = [{ date: '2026-03-01', amount: 1200 }];
+const BUDGET = 500;
 const LEDGER = `
   INSERT INTO Category (key, name, icon, deleteOK, seqNum) VALUES (900, 'Ménage', '', 'Y', 1);
   INSERT INTO Category (key, name, icon, deleteOK, seqNum) VALUES (910, 'Auto 🚗', '', 'Y', 0);
   INSERT INTO SubCategory (key, catKey, name, icon, deleteOK, seqNum) VALUES (901, 900, 'Épicerie', 'Cart.png', 'Y', 0);
   INSERT INTO SubCategory (key, catKey, name, icon, deleteOK, seqNum) VALUES (911, 910, 'Kraftstoff', 'Car.png', 'Y', 0);
   INSERT INTO Payee (key, name) VALUES (700, 'Épicerie du coin');
-  INSERT INTO Expense (date, catKey, subCatKey, amount, notes, isDetailEntry, payeeKey)
-    VALUES ('2026-03-14', 900, 901, 42.5, 'Pain et fromage', 'Y', 700);
-  INSERT INTO Expense (date, catKey, subCatKey, amount, notes, isDetailEntry)
-    VALUES ('2026-03-14', 910, 911, 30, '100% diesel', 'Y');
-  INSERT INTO Expense (date, catKey, subCatKey, amount, notes, isDetailEntry)
-    VALUES ('2026-03-01', 900, 901, 7.25, 'Pain_et_lait', 'Y');
-  INSERT INTO Expense (date, catKey, subCatKey, amount, notes, isDetailEntry)
-    VALUES ('2026-02-10', 900, 901, 12, '1000 calories', 'Y');
-  INSERT INTO Income (name, date, amount) VALUES ('Gehalt', '2026-03-01', 1200);
-  UPDATE Settings SET initialBudget = 500;
+  ${EXPENSES.map((e) => `INSERT INTO Expense (date, catKey, subCatKey, amount, notes, isDetailEntry, payeeKey)
+    VALUES ('${e.date}', ${e.cat}, ${e.sub}, ${e.amount}, '${e.notes}', 'Y', ${e.payee ?? 'NULL'});`).join('\n')}
+  ${INCOME.map((i) => `INSERT INTO Income (name, date, amount) VALUES ('Gehalt', '${i.date}', ${i.amount});`).join('\n')}
+  UPDATE Settings SET initialBudget = ${BUDGET};
   INSERT INTO Account (key, name, accountType, balance, balanceDate, includeAccount, deleteOK, seqNum, icon)
     VALUES (1, 'Compte joint', 'Checking', 5000, '2025-05-01', 'Y', 'Y', 0, 'Bank.png');
   WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 249)
@@ -49,17 +52,42 @@ const rowCount = async (page, text) => {
   return answered(page).locator('[data-kind="cell"]', { hasText: text }).count();
 };
 
+// The six months up to March 2026 as the home chart names them ("Oct 25"), each with the sum of
+// what the ledger was given for it.
+const MONTHS = [-5, -4, -3, -2, -1, 0].map((n) => new Date(Date.UTC(2026, 2 + n, 1)));
+const monthName = (d) => `${d.toLocaleString('en-US', { month: 'short', timeZone: 'UTC' })} ${String(d.getUTCFullYear()).slice(2)}`;
+const sumOfMonth = (entries, d) => entries.filter((e) => e.date.startsWith(d.toISOString().slice(0, 7)))
+  .reduce((sum, e) => sum + e.amount, 0);
+
 async function home(page, device, shot) {
   await navbar(page, 'Brivane').waitFor();
   for (const figure of ['$79.75', '$1,200.00', '$500.00']) await exactText(page, figure).waitFor();
   const trend = await inkedPixels(field(page, 'trendChart'), 'trendChart', 'trend');
-  assert.equal(trend.labels.length, 6, 'six chart periods');
   assert.ok(trend.n > 1500, `the trend chart drew ${trend.n} pixels`);
-  if (!isTablet(device)) {  // the tablet's gauge is below the fold in landscape
-    const gauge = await inkedPixels(field(page, 'gauge'), 'gaugeChart', 'gauge');
-    assert.ok(gauge.n > 500, `the gauge drew ${gauge.n} pixels`);
-  }
+  // The chart is given the budget, the expenses and the income of each month, as entered. The
+  // budget is the categories' (none); the tablet's chart takes the single total budget in its place.
+  assert.deepEqual(await chartFigures(field(page, 'trendChart'), 'trendChart'), {
+    labels: MONTHS.map(monthName),
+    sets: {
+      Budget: MONTHS.map(() => (isTablet(device) ? BUDGET : 0)),
+      Expenses: MONTHS.map((d) => sumOfMonth(EXPENSES, d)),
+      Income: MONTHS.map((d) => sumOfMonth(INCOME, d)),
+    },
+  });
+  // The tablet's gauge is below the fold in landscape: upright, it shows under the chart.
+  const rotate = isTablet(device) ? () => page.getByText(/Rotate/).click() : async () => {};
+  await rotate();
+  const gauge = await inkedPixels(field(page, 'gauge'), 'gaugeChart', 'gauge');
+  assert.ok(gauge.n > 500, `the gauge drew ${gauge.n} pixels`);
+  // Its pointer stands at the whole percentage of the budget spent in March.
+  const spent = Math.trunc((sumOfMonth(EXPENSES, MONTHS[5]) / BUDGET) * 100);
+  const frame = await (await field(page, 'gauge').elementHandle()).contentFrame();
+  await frame.waitForFunction((n) => window.needle?.percent === n, spent, { timeout: 5000 }).catch(() => {});
+  assert.equal(await frame.evaluate(() => window.needle.percent), spent, 'the gauge points at the share spent');
+  await exactText(page, `${spent}%`).waitFor();
   await shot('home');
+  await rotate();
+  await navbar(page, 'Brivane').waitFor();
 }
 
 // Every tile or row opens its screen; every menu entry or bar button too.

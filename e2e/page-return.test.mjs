@@ -7,28 +7,37 @@ import assert from 'node:assert/strict';
 
 import { requireApp, startApp } from './lib/app.mjs';
 import {
-  backButton, byLabel, byText, eachDevice, launchBrowser, navbarWith, newDevicePage, panelButton, requireBrowser,
+  backButton, byLabel, byText, eachDevice, gone, launchBrowser, navbarWith, newDevicePage, panelButton, requireBrowser,
   rowWith, screenshot, settled, answered, waitForNewLedger,
 } from './lib/browser.mjs';
 
 const playwright = requireBrowser();
 requireApp();
 
+// The expense list's bar names its month ("Dec 2026"); the tablet's home bar never does.
+const EXPENSE_LIST = /\b[A-Z][a-z]{2} \d{4}\b/;
 
-// The app answers the page: a tap opens the expense list and Back (phones) or the home screen's
-// row (tablets) shows the home screen again.
-async function answers(page, device) {
+// The app answers the page: on phones a tap opens the accounts and Back shows the home screen
+// again; on tablets the home screen's rows put the accounts and then the month's expenses beside
+// it, each in place of the other. `again`: the page shows a screen the app showed before, so on a
+// tablet the expenses left there by the last answer must be drawn before any tap (the home screen
+// beside them is always there, so it proves nothing).
+async function answers(page, device, { again = false } = {}) {
   await navbarWith(page, 'Brivane').waitFor();
   if (device === 'tablet') {
+    if (again) await navbarWith(page, EXPENSE_LIST).waitFor();
     await byText(page, 'Accounts').click();
     await navbarWith(page, 'Accounts').waitFor();
+    await gone(navbarWith(page, EXPENSE_LIST));
     await byText(page, 'Expenses').click();
-  } else {
-    await byLabel(page, 'Accounts').click();
-    await navbarWith(page, 'Accounts').waitFor();
-    await backButton(page).click();
-    await page.locator('.back').waitFor({ state: 'detached' });
+    await navbarWith(page, EXPENSE_LIST).waitFor();
+    await gone(navbarWith(page, 'Accounts'));
+    return;
   }
+  await byLabel(page, 'Accounts').click();
+  await navbarWith(page, 'Accounts').waitFor();
+  await backButton(page).click();
+  await page.locator('.back').waitFor({ state: 'detached' });
   await navbarWith(page, 'Brivane').waitFor();
 }
 
@@ -71,22 +80,22 @@ async function comesBack({ page, device, documents, started }) {
   await answers(page, device);
 
   await page.reload();
-  await answers(page, device);
+  await answers(page, device, { again: true });
   await screenshot(page, `page-return-${device}-reloaded`);
 
   // A second tab shows the screen too; closing it leaves the first one showing and answering.
   const second = await newDevicePage({ context: tabs }, device);
   await second.goto(app.url);
-  await answers(second, device);
+  await answers(second, device, { again: true });
   await second.close();
   await page.bringToFront();
-  await answers(page, device);
+  await answers(page, device, { again: true });
 
   // The last tab closed and a new one opened on the address.
   await page.close();
   const again = await newDevicePage({ context: tabs }, device);
   await again.goto(app.url);
-  await answers(again, device);
+  await answers(again, device, { again: true });
   await screenshot(again, `page-return-${device}-reopened`);
 
   // The full reset's restart prompt: the app runs again in the same process, at the same address,

@@ -9,14 +9,13 @@ import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import assert from 'node:assert/strict';
 
-import { requireApp, sqlcipher } from './lib/app.mjs';
+import { requireApp, sqlcipher, startApp } from './lib/app.mjs';
 
 import {
   answered, barButton, byLabel, byOutlet, byText, eachDevice, gone, launchBrowser, navbarWith, panelButton,
-  requireBrowser, rowWith, screenshot, setPageVisible, settled, startServing, stopServing, waitForNewLedger,
+  requireBrowser, rowWith, screenshot, setPageVisible, settled, stopServing, waitForNewLedger,
 } from './lib/browser.mjs';
 
-const brivane = process.env.BRIVANE_PROGRAM;
 const PASSWORD = "o'k-2468";
 
 const playwright = requireBrowser();
@@ -147,10 +146,7 @@ async function homeCurrencyFlow(page, url, device) {
 }
 
 // No exchange-rate service is asked: a home-currency change leaves the other rates as they are.
-const start = (documents, device) => startServing(brivane, ['--documents', documents, '--device', device], {
-  timeoutMs: 20000,
-  env: { BRIVANE_EXCHANGE_RATE_URL: 'http://127.0.0.1:9', BRIVANE_EXCHANGE_RATE_TIMEOUT: '0.5' },
-});
+const start = (documents, device) => startApp(documents, device, { BRIVANE_EXCHANGE_RATE_TIMEOUT: '0.5' });
 
 const browser = await launchBrowser(playwright);
 const passed = await eachDevice(browser, ['phone', 'tablet'], 'settings', async ({ page, device, documents, started }) => {

@@ -155,7 +155,12 @@
   // cannot be edited stays out of the Tab order, and focusing it tells the app nothing.
   const editable = (node) => !node.disabled && !node.readonly;
   function textInput(el, node) {
-    el.addEventListener('input', () => send({ type: 'edit', id: el._id, value: el.value }));
+    // Once the app has answered, the field shows the app's text again: a change it refused (a
+    // character a field does not take) leaves the page too, though no drawing of the field follows.
+    el.addEventListener('input', () => {
+      deferred.add(el._id);
+      send({ type: 'edit', id: el._id, value: el.value });
+    });
     el.addEventListener('focus', () => {
       if (!el._programmatic && !el._focused && editable(nodes.get(el._id) || {})) send({ type: 'tap', id: el._id });
     });

@@ -2,6 +2,7 @@
 // prepare a fresh ledger with SQL run through sqlcipher before the test starts it again.
 import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import net from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import assert from 'node:assert/strict';
@@ -23,36 +24,51 @@ export function requireApp() {
   }
 }
 
-export const startApp = (documents, device) =>
-  startServing(brivane, ['--documents', documents, '--device', device], { timeoutMs: 20000 });
-
 // The desktop's URL opener, which the app starts for mail links: a stand-in that opens nothing,
 // first on the PATH of the apps the tests start.
 const standIns = mkdtempSync(path.join(tmpdir(), 'brivane-desktop-'));
 writeFileSync(path.join(standIns, 'xdg-open'), '#!/bin/sh\nexit 0\n', { mode: 0o755 });
 process.on('exit', () => rmSync(standIns, { recursive: true, force: true }));
 
-// Services the app would reach on the network, pointed at a closed port on loopback: a look-up
-// fails at once instead of leaving the machine; and the desktop's opener stands in.
+// An address on loopback that this test holds and that takes no request: every connection is
+// reset as it comes, so a look-up fails at once. No other program answers there (a fixed port such
+// as the relay's default may be another program's), and no other test shares it.
+const nowhere = net.createServer({ pauseOnConnect: true }, (socket) => socket.resetAndDestroy());
+await new Promise((resolve, reject) => {
+  nowhere.once('error', reject);
+  nowhere.listen(0, '127.0.0.1', resolve);
+});
+nowhere.unref();
+const nowhereUrl = `http://127.0.0.1:${nowhere.address().port}`;
+
+// Services the app would reach on the network, pointed at that address: nothing leaves the machine
+// and nothing of another program is asked; no settings file of the machine applies; and the
+// desktop's opener stands in.
 export const offline = {
   PATH: `${standIns}:${process.env.PATH}`,
-  BRIVANE_EXCHANGE_RATE_URL: 'http://127.0.0.1:9',
-  BRIVANE_SYNC_URL: 'http://127.0.0.1:9',
-  BRIVANE_SIGNAL_URL: 'http://127.0.0.1:9/signal/v1',
-  BRIVANE_SITE_DATA_URL: 'http://127.0.0.1:9',
-  BRIVANE_SUPPORT_SERVICE_URL: 'http://127.0.0.1:9',
+  BRIVANE_CONFIG: path.join(standIns, 'none.conf'),
+  BRIVANE_EXCHANGE_RATE_URL: nowhereUrl,
+  BRIVANE_SYNC_URL: nowhereUrl,
+  BRIVANE_SIGNAL_URL: `${nowhereUrl}/signal/v1`,
+  BRIVANE_SITE_DATA_URL: `${nowhereUrl}/siteData`,
+  BRIVANE_SUPPORT_SERVICE_URL: nowhereUrl,
   BRIVANE_WIFI_ADDRESS: '127.0.0.1',
 };
 
+// Starts brivane on `documents` as `device`, offline, with `env` added, and resolves once it
+// prints its address (startServing's answer).
+export const startApp = (documents, device, env = {}) =>
+  startServing(brivane, ['--documents', documents, '--device', device], { timeoutMs: 20000, env: { ...offline, ...env } });
+
 // Starts brivane on `documents` as `device` and resolves once it prints its address. Options:
-// `clock` the local time it starts at ("yyyy-MM-dd HH:mm:ss"), `env` added to the environment,
+// `clock` the local time it starts at ("yyyy-MM-dd HH:mm:ss"), `env` added to the offline settings,
 // `args` added to its command line. The answer: `url`, the process (`child`), `log()` (what it
 // wrote to standard error and output), `exited` (a promise of its exit code), `driver(command)`
 // (a command of its test driver, answered as an object), `setClock(time)` and `stop()`.
 export function launchApp(documents, device, { clock, env = {}, args = [], timeoutMs = 20000 } = {}) {
   const argv = ['--documents', documents, '--device', device, '--driver', ...args];
   if (clock) argv.push('--clock', clock);
-  const child = spawn(brivane, argv, { stdio: ['pipe', 'pipe', 'pipe'], env: { ...process.env, ...env } });
+  const child = spawn(brivane, argv, { stdio: ['pipe', 'pipe', 'pipe'], env: { ...process.env, ...offline, ...env } });
   let log = '';
   let out = '';
   const replies = [];
@@ -138,9 +154,9 @@ export const sqlOn = (documents, statement) =>
 
 // A new Documents folder (named after `prefix`) whose ledger the app created on a first start shown
 // in `page`, with `sql` run on it afterwards; the app is stopped again.
-export async function preparedLedger(page, prefix, device, sql) {
+export async function preparedLedger(page, prefix, device, sql, env = {}) {
   const documents = mkdtempSync(path.join(tmpdir(), `${prefix}-${device}-`));
-  const app = await startApp(documents, device);
+  const app = await startApp(documents, device, env);
   await page.goto(app.url);
   await page.locator('[data-kind="navbar"]').first().waitFor();
   await waitForNewLedger(page, documents);
@@ -151,18 +167,18 @@ export async function preparedLedger(page, prefix, device, sql) {
 
 // Runs `flow(page, device, documents)` for the phone, the larger phone and the tablet (or the
 // `devices` named), each in a new tab of `browser` on a new ledger prepared with `sql` in the
-// Documents folder `documents`, with the app started on it and the page opened; reports "ok"/"not
-// ok" per device (with a screenshot `${name}-${device}-failed`), cleans up, and resolves with
-// whether every device passed.
-export async function everyDevice(browser, name, sql, flow, devices = ['phone', 'large-phone', 'tablet']) {
+// Documents folder `documents`, with the app started on it (offline, with `env` added) and the page
+// opened; reports "ok"/"not ok" per device (with a screenshot `${name}-${device}-failed`), cleans
+// up, and resolves with whether every device passed.
+export async function everyDevice(browser, name, sql, flow, devices = ['phone', 'large-phone', 'tablet'], { env = {} } = {}) {
   let passed = true;
   for (const device of devices) {
     const page = await newDevicePage(browser, device);
     let documents;
     let app;
     try {
-      documents = await preparedLedger(page, `brivane-${name}`, device, sql);
-      app = await startApp(documents, device);
+      documents = await preparedLedger(page, `brivane-${name}`, device, sql, env);
+      app = await startApp(documents, device, env);
       await page.goto(app.url);
       await flow(page, device, documents);
       console.log(`ok ${device}`);

@@ -126,6 +126,18 @@ export async function inkedPixels(element, chart, canvasId) {
   }, { name: chart, id: canvasId });
 }
 
+// The figures the page gave the chart `chart` of the web view `element` once it exists: its labels
+// and the data of each data set by the set's label ({ labels, sets: { Budget: [...], ... } }).
+export async function chartFigures(element, chart) {
+  await element.waitFor();
+  const frame = await (await element.elementHandle()).contentFrame();
+  await frame.waitForFunction((name) => window[name], chart, { timeout: 15000 });
+  return frame.evaluate((name) => {
+    const { labels = [], datasets } = window[name].data;
+    return { labels, sets: Object.fromEntries(datasets.map((d) => [d.label, d.data])) };
+  }, chart);
+}
+
 // How many pixels of strong colour the page shows within `locator`'s box, read from a screenshot of
 // the page as it is drawn (not from a canvas's own buffer, which keeps its pixels whatever size or
 // place its frame has): what a person sees there.

@@ -47,6 +47,18 @@ export const fieldShows = (page, outlet, text) => page.waitForFunction(({ o, x }
 export const rowShows = (page, texts) => page.waitForFunction((t) => !document.getElementById('screen').hasAttribute('data-answering')
   && [...document.querySelectorAll('[data-kind="cell"]')].some((c) => t.every((x) => c.textContent.includes(x))), texts);
 
+// Waits until some row shows every one of `texts` as the whole text of one of its views: "80,00 €"
+// does not show as "80", nor "$1,280.00" as "$280.00". Spaces match any space ("80,00 €" is written
+// with a no-break space).
+export const rowShowsExactly = (page, texts) => page.waitForFunction((t) => {
+  const plain = (text) => text.replace(/\s+/g, ' ').trim();
+  return !document.getElementById('screen').hasAttribute('data-answering')
+    && [...document.querySelectorAll('[data-kind="cell"]')].some((c) => {
+      const shown = new Set([...c.querySelectorAll('[data-id]')].map((v) => plain(v.textContent)));
+      return t.every((x) => shown.has(plain(x)));
+    });
+}, texts);
+
 // Back on the navigation bar.
 export async function back(page) {
   await backButton(page).click();

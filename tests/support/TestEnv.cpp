@@ -1,5 +1,8 @@
 #include "support/TestEnv.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unicode/locid.h>
 
@@ -16,6 +19,7 @@
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/SyncStatus.h"
 #include "Platform/foundation/Clock.h"
+#include "Platform/foundation/Config.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/RunLoop.h"
 
@@ -57,6 +61,50 @@ std::vector<std::string> openToOthers(const std::string& path) {
     return open;
 }
 
+namespace {
+
+std::string& settingsFile() {
+    static std::string file;
+    return file;
+}
+
+// "127.0.0.1:PORT" of a loopback port bound for the rest of the program without listening: the
+// system refuses every connection to it and gives the port to no one else meanwhile.
+std::string refusingAddress() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        std::perror("no loopback port for the tests' services");
+        std::abort();
+    }
+    return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}
+
+}  // namespace
+
+void useOwnServiceAddresses(const std::string& folder) {
+    const std::string address = refusingAddress();
+    const std::string http = "http://" + address;
+    fnd::Files::createDirectory(folder);
+    settingsFile() = fnd::Files::join(folder, "brivane.conf");
+    const std::string settings = "SYNC_URL=" + http + "\nSIGNAL_URL=" + http + "/signal/v1\nEXCHANGE_RATE_URL=" + http +
+                                 "\nSITE_DATA_URL=https://" + address + "/siteData\nSUPPORT_SERVICE_URL=" + http + "\n";
+    if (!fnd::Files::writeAtomically(settingsFile(), settings)) {
+        std::perror("cannot write the tests' settings file");
+        std::abort();
+    }
+    ::setenv("BRIVANE_CONFIG", settingsFile().c_str(), 1);
+    // Read by tests that put their own bank site back afterwards.
+    ::setenv("BRIVANE_SITE_DATA_URL", ("https://" + address + "/siteData").c_str(), 1);
+    fnd::Config::setFile(settingsFile());
+}
+
+const std::string& serviceSettingsFile() { return settingsFile(); }
+
 ScopedEnv::ScopedEnv(std::string name, const std::string& value) : name_(std::move(name)) {
     if (const char* was = std::getenv(name_.c_str())) previous_ = was;
     ::setenv(name_.c_str(), value.c_str(), 1);
@@ -84,6 +132,7 @@ void AppTest::SetUp() {
     fnd::RunLoop::main().reset();
     fnd::RunLoop::main().adoptCurrentThread();
     SyncStatus::reset();
+    fnd::Config::setFile(settingsFile());  // an earlier test may have read a file of its own
     clearDocuments();
 }
 

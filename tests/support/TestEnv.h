@@ -18,6 +18,14 @@ void setTimeZone(const std::string& tz);
 // ("path 0644"); symbolic links are not followed.
 std::vector<std::string> openToOthers(const std::string& path);
 
+// Points every service the app asks (sync, change signal, exchange rates, bank site data, support)
+// at a loopback port that this program holds and that refuses every connection, through a settings
+// file in `folder` that the programs the tests start read too (BRIVANE_CONFIG): no test reaches a
+// service of the machine, such as a relay on its default port. Called once, before the tests.
+void useOwnServiceAddresses(const std::string& folder);
+// That settings file; AppTest reads it again at the start of every test.
+const std::string& serviceSettingsFile();
+
 // Sets an environment variable for the life of the object and puts back what it was (or unsets it).
 class ScopedEnv {
 public:

@@ -6,6 +6,7 @@
 #include "Classes/ledger/core/LedgerWiring.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/SqliteClock.h"
+#include "support/TestEnv.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -17,8 +18,8 @@ int main(int argc, char** argv) {
     fnd::Files::setResourcesDir(BRIVANE_BUILD_DIR "/Resources");
     // The Wi-Fi transfer server of the tests listens on loopback only.
     ::setenv("BRIVANE_WIFI_ADDRESS", "127.0.0.1", 1);
-    // No test reaches the institution directory's real service: a port that refuses at once.
-    ::setenv("BRIVANE_SITE_DATA_URL", "https://127.0.0.1:1/siteData", 0);
+    // No test reaches a real service: every address is a port of this program's that refuses at once.
+    testenv::useOwnServiceAddresses(base + "/settings");
     fnd::SqliteClock::install();  // every connection of the tests reads the manual clock
     LedgerWiring::connect();
     int rc = RUN_ALL_TESTS();

@@ -6,13 +6,18 @@
 #include <vector>
 
 #include "Classes/ledger/core/ServiceAddresses.h"
+#include "Platform/foundation/Config.h"
+#include "Platform/foundation/Files.h"
 
 namespace {
 
-// The environment's service settings, put back as they were when the test ends.
+// The built-in addresses: no settings file and none of the environment's service settings, which
+// are put back as they were when the test ends.
 class ServiceAddressesTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        savedFile_ = fnd::Config::file();
+        fnd::Config::setFile(fnd::Files::join(fnd::Files::tempDir(), "no-such.conf"));
         for (const char* name : kNames) {
             const char* value = std::getenv(name);
             saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
@@ -26,11 +31,13 @@ protected:
             else
                 ::unsetenv(name.c_str());
         }
+        fnd::Config::setFile(savedFile_);
     }
     static constexpr const char* kNames[] = {"BRIVANE_SYNC_URL", "BRIVANE_SIGNAL_URL", "BRIVANE_EXCHANGE_RATE_URL",
                                              "BRIVANE_SITE_DATA_URL"};
 
 private:
+    std::string savedFile_;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 

@@ -160,7 +160,7 @@ TEST(UtilitiesOptions, ListsAndTheirValueTables) {
     EXPECT_EQ(Utilities::getAccountTypesValues()[4], "CREDITLINE");
     EXPECT_EQ(Utilities::getBillReminderAt().size(), 15u);
     EXPECT_EQ(Utilities::getBillReminderAt()[6], "12:00 Noon");
-    EXPECT_EQ(&Utilities::getReportTypes(), &Utilities::getReportTypes());
+    EXPECT_EQ(Utilities::getReportTypes(), (std::vector<std::string>{"Default", "Accounts", "Payee", "Bills"}));
     EXPECT_EQ(Utilities::getColorSchemeList(), (std::vector<std::string>{"Orange", "Black", "Blue"}));  // a tablet
     ASSERT_EQ(Utilities::getBudgetOffsets().size(), 12u);
     EXPECT_EQ(Utilities::getBudgetOffsets()[9], "+1 day");
