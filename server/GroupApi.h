@@ -10,8 +10,11 @@
 // A password is checked against its group's slow hash once; the group then remembers it, and its
 // members are admitted at once. Any other password needs the slow check, which handle() asks for
 // in its reply (RelayReply::passwordWork) and which runs off the I/O thread; the request is then
-// handled again with the verdict. Such checks are limited per group and per address: past the
-// limit the request is refused at once with a back-off.
+// handled again with the verdict. Such checks are limited per address and per group: past the
+// limit the request is refused at once with a back-off. A request of an active device of the group
+// (a member: it proved the password when it created or joined the group) is limited by its own
+// allowance in place of the group's, so that strangers' wrong passwords never hold a member back,
+// also right after a restart, while a member's own address may still be held back.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -48,7 +51,8 @@ public:
 
     static constexpr std::size_t kBodyLimit = wire::SyncLimits::kUploadBodyBytes;
     // Wrong passwords: each address may try 10 at once, then one every 6 seconds; each group 20 at
-    // once, then one every 3 seconds.
+    // once, then one every 3 seconds, and each active device of a group as much again for the
+    // requests that name it.
     static constexpr double kAddressTries = 10;
     static constexpr double kAddressRefillSeconds = 6;
     static constexpr double kGroupTries = 20;
@@ -111,9 +115,14 @@ private:
     // The member that the request's "pwd" and "deviceId" name, once its other fields were read.
     std::optional<RelayReply> admitMember(Fields& fields, const std::string& name, Member& member);
     // nullopt when the password is the group's; else the refusal, the back-off or the slow check.
-    std::optional<RelayReply> checkPassword(const GroupRecord& group, const std::string& password);
-    // 0 when the asking address and the group may try a password now; else the seconds to wait.
-    double takeTry(std::int64_t groupId);
+    // `memberId` names the active device of the group that asks, or is empty.
+    std::optional<RelayReply> checkPassword(const GroupRecord& group, const std::string& password,
+                                            const std::string& memberId);
+    // The group allowance a try is taken from: the group's, or a member's own.
+    static std::string groupTryKey(std::int64_t groupId, const std::string& memberId);
+    // 0 when the asking address and the group (or member) may try a password now; else the seconds
+    // to wait.
+    double takeTry(std::int64_t groupId, const std::string& memberId);
     void noteRemovedDevice(std::int64_t groupId);
     bool removedDeviceAsked(std::int64_t groupId);
     std::size_t stateTextLimit() const;

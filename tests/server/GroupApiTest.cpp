@@ -9,6 +9,7 @@
 #include "Platform/foundation/Base64.h"
 #include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Files.h"
+#include "server/ChangeSignal.h"
 #include "server/GroupApi.h"
 #include "server/GroupStore.h"
 #include "server/RelayFixture.h"
@@ -353,6 +354,67 @@ TEST_F(GroupApiTest, WrongPasswordsBackOffPerAddressThenPerGroup) {
     EXPECT_EQ(reason(deviceList("Neighbours", "guess")), GroupApi::kWrongPassword) << "other groups are not";
     fnd::Clock::advance(GroupApi::kGroupRefillSeconds);
     EXPECT_EQ(tries(1), std::vector<long>{403});
+}
+
+// Right after a restart the service has checked no password yet. Strangers on other addresses send
+// wrong passwords for the family's group until it is held back; then one request. A member whose
+// password is right is answered; wrong passwords stay limited per address and per group.
+TEST_F(GroupApiTest, StrangersNeverHoldAMemberBackAlsoRightAfterARestart) {
+    fnd::Clock::setManual(1'800'000'000);
+    makeFamily();
+    constexpr int kStrangers = 40;
+    auto strangersGuess = [&](const std::string& deviceId) {
+        std::vector<long> statuses;
+        for (int i = 1; i <= kStrangers; ++i) {
+            localAddress = "127.0.3." + std::to_string(i);
+            statuses.push_back(deviceId.empty() ? deviceList("Family", "guess").status
+                                                : checkVersion("Family", "guess", deviceId).status);
+        }
+        localAddress = "";
+        return statuses;
+    };
+    std::vector<long> heldBack(GroupApi::kGroupTries, 403);
+    heldBack.resize(kStrangers, 429);
+
+    struct Case {
+        const char* name;
+        std::function<HttpResult()> send;
+        long status;
+    };
+    const Case cases[] = {
+        {"a member's version check", [&] { return checkVersion("Family", "secret", "dev-B"); }, 200},
+        {"a member's upload", [&] { return upload("Family", "secret", "dev-A", "U-1", "p"); }, 200},
+        {"a member's download", [&] { return download("Family", "secret", "dev-C", 0); }, 200},
+        {"a member's acknowledgement", [&] { return acknowledge("Family", "secret", "dev-B", 1); }, 200},
+        {"the change signal of a member",
+         [&] {
+             return client().patch(
+                 "/signal/v1/" + escape(relay::ChangeSignal::nodeName("Family")) + "?pwd=secret&deviceId=dev-C",
+                 fnd::ValueDict{{"dev", "dev-C"}});
+         },
+         200},
+        {"a wrong password naming a member", [&] { return checkVersion("Family", "guess", "dev-B"); }, 403},
+        {"a request that names no member", [&] { return deviceList("Family", "secret"); }, 429},
+        {"a device that never joined", [&] { return checkVersion("Family", "secret", "dev-X"); }, 429},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restartService();
+        EXPECT_EQ(strangersGuess(""), heldBack);
+        EXPECT_EQ(c.send().status, c.status);
+    }
+
+    // A member's own allowance is limited as the group's is: strangers who know its identifier
+    // use it up, and it alone.
+    restartService();
+    EXPECT_EQ(strangersGuess("dev-B"), heldBack);
+    EXPECT_EQ(checkVersion("Family", "secret", "dev-B").status, 429);
+    EXPECT_EQ(checkVersion("Family", "secret", "dev-C").status, 200);
+
+    // The member's own address is held back by its own wrong passwords.
+    restartService();
+    for (int i = 0; i < GroupApi::kAddressTries; ++i) EXPECT_EQ(checkVersion("Family", "guess", "dev-B").status, 403);
+    EXPECT_EQ(checkVersion("Family", "secret", "dev-B").status, 429);
 }
 
 TEST_F(GroupApiTest, AddressOfARemovedDeviceCannotDeleteTheGroupForAWhile) {
