@@ -1,8 +1,9 @@
 // Journey: bank files and bank downloads. The real brivane on a ledger with two accounts (seeded with
 // SQL before the start). The person opens the accounts' file import, uploads an OFX statement and
 // then a CSV statement from a computer's browser over Wi-Fi (the OFX file also holds a card
-// statement, which the import names as passed over), imports each into the checking account, reviews the transactions (as income, as a transfer out, as expenses) and processes them;
-// the account's register then shows them with the balance they add up to. Then the bank download:
+// statement, which the import names as passed over), imports each into the checking account,
+// reviews the transactions (as income, as a transfer out, as expenses) and processes them; the
+// account's register then shows them with the balance they add up to. Then the bank download:
 // behind the master password, an institution from brivane-sync's directory is linked to the
 // account, its statement fetched over HTTPS from a bank on loopback, downloaded again and left
 // for review; leaving the area locks it again. On a phone and a tablet, with screenshots of each
