@@ -170,7 +170,10 @@ std::optional<RelayReply> GroupApi::checkPassword(const GroupRecord& group, cons
                                                   const std::string& memberId) {
     const std::string fingerprint = group.password.fingerprint(password);
     const auto known = checkedPasswords_.find(group.id);
-    if (known != checkedPasswords_.end() && known->second == fingerprint) return std::nullopt;
+    if (known != checkedPasswords_.end() && known->second == fingerprint) {
+        noteProvenAddress(group);
+        return std::nullopt;
+    }
 
     const auto& verdict = asking_->verdict;
     if (verdict && !verdict->made && verdict->groupId == group.id && verdict->salt == group.password.salt &&
@@ -179,22 +182,35 @@ std::optional<RelayReply> GroupApi::checkPassword(const GroupRecord& group, cons
         checkedPasswords_[group.id] = fingerprint;
         // A right password costs no try.
         triesByAddress_.giveBack(asking_->peer);
-        triesByGroup_.giveBack(groupTryKey(group.id, memberId));
+        triesByGroup_.giveBack(groupTryKey(group, memberId));
+        noteProvenAddress(group);
         return std::nullopt;
     }
     // Checked once already, against a group that has changed since: one check a request.
     if (verdict) return RelayReply::backOff(503, kBusy, 1);
-    if (const double wait = takeTry(group.id, memberId); wait > 0) return RelayReply::backOff(429, kTooManyTries, wait);
+    if (const double wait = takeTry(group, memberId); wait > 0) return RelayReply::backOff(429, kTooManyTries, wait);
     return RelayReply::checkPasswordFirst({group.id, group.password, password});
 }
 
-std::string GroupApi::groupTryKey(std::int64_t groupId, const std::string& memberId) {
-    return memberId.empty() ? std::to_string(groupId) : std::to_string(groupId) + "/" + memberId;
+// Salted with the group's own salt: the store holds no address, nor a key that tells one address
+// apart across groups.
+std::string GroupApi::addressKey(const GroupRecord& group) const { return group.password.fingerprint(asking_->peer); }
+
+void GroupApi::noteProvenAddress(const GroupRecord& group) {
+    if (!provenAddresses_.emplace(group.id, asking_->peer).second) return;
+    store_.noteProvenAddress(group.id, addressKey(group), fnd::Clock::now());
 }
 
-double GroupApi::takeTry(std::int64_t groupId, const std::string& memberId) {
+std::string GroupApi::groupTryKey(const GroupRecord& group, const std::string& memberId) {
+    const std::string id = std::to_string(group.id);
+    if (!memberId.empty()) return id + "/" + memberId;
+    if (store_.provenAddress(group.id, addressKey(group))) return id + "@" + asking_->peer;
+    return id;
+}
+
+double GroupApi::takeTry(const GroupRecord& group, const std::string& memberId) {
     if (const double wait = triesByAddress_.take(asking_->peer); wait > 0) return wait;
-    if (const double wait = triesByGroup_.take(groupTryKey(groupId, memberId)); wait > 0) {
+    if (const double wait = triesByGroup_.take(groupTryKey(group, memberId)); wait > 0) {
         triesByAddress_.giveBack(asking_->peer);
         return wait;
     }

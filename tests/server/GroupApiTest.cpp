@@ -394,14 +394,26 @@ TEST_F(GroupApiTest, StrangersNeverHoldAMemberBackAlsoRightAfterARestart) {
          },
          200},
         {"a wrong password naming a member", [&] { return checkVersion("Family", "guess", "dev-B"); }, 403},
-        {"a request that names no member", [&] { return deviceList("Family", "secret"); }, 429},
-        {"a device that never joined", [&] { return checkVersion("Family", "secret", "dev-X"); }, 429},
+        {"a device list from a member's address", [&] { return deviceList("Family", "secret"); }, 200},
+        {"a device list from an address no member used",
+         [&] {
+             localAddress = "127.0.4.1";
+             return deviceList("Family", "secret");
+         },
+         429},
+        {"a device that never joined, from an address no member used",
+         [&] {
+             localAddress = "127.0.4.2";
+             return checkVersion("Family", "secret", "dev-X");
+         },
+         429},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         restartService();
         EXPECT_EQ(strangersGuess(""), heldBack);
         EXPECT_EQ(c.send().status, c.status);
+        localAddress = "";
     }
 
     // A member's own allowance is limited as the group's is: strangers who know its identifier
@@ -669,14 +681,17 @@ TEST_F(GroupApiTest, RestartKeepsGroupsDevicesAndTheLog) {
               (std::vector<std::pair<long long, std::string>>{{1, "before"}, {2, "after"}}));
 }
 
-TEST_F(GroupApiTest, StoreHoldsNoPassword) {
+TEST_F(GroupApiTest, StoreHoldsNoPasswordAndNoAddress) {
     ASSERT_EQ(result(createGroup("Family", "unguessable-Pa55word", "dev-A")), "success");
+    localAddress = "127.0.9.87";
+    ASSERT_EQ(result(join("Family", "unguessable-Pa55word", "dev-B")), "success");
     server->stop();
     std::string everything;
     for (const std::string& name : fnd::Files::list(dataDir.path()))
         everything += fnd::Files::read(fnd::Files::join(dataDir.path(), name)).value_or("");
     EXPECT_NE(everything.find("family@example.org"), std::string::npos) << "the store was read";
     EXPECT_EQ(everything.find("unguessable-Pa55word"), std::string::npos);
+    EXPECT_EQ(everything.find("127.0.9.87"), std::string::npos) << "a member's address is kept as a key";
 }
 
 }  // namespace
