@@ -192,9 +192,11 @@ std::optional<RelayReply> GroupApi::checkPassword(const GroupRecord& group, cons
     return RelayReply::checkPasswordFirst({group.id, group.password, password});
 }
 
-// Salted with the group's own salt: the store holds no address, nor a key that tells one address
-// apart across groups.
-std::string GroupApi::addressKey(const GroupRecord& group) const { return group.password.fingerprint(asking_->peer); }
+// A hash salted with the group's own salt, so the store holds no address as text and no key that
+// matches one address across groups; the prefix keeps it apart from any password's fingerprint.
+std::string GroupApi::addressKey(const GroupRecord& group) const {
+    return group.password.fingerprint("proven address " + asking_->peer);
+}
 
 void GroupApi::noteProvenAddress(const GroupRecord& group) {
     if (!provenAddresses_.emplace(group.id, asking_->peer).second) return;
