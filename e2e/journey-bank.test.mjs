@@ -1,8 +1,9 @@
 // Journey: bank files and bank downloads. The real brivane on a ledger with two accounts (seeded with
 // SQL before the start). The person opens the accounts' file import, uploads an OFX statement and
-// then a CSV statement from a computer's browser over Wi-Fi, imports each into the checking
-// account, reviews the transactions (as income, as a transfer out, as expenses) and processes them;
-// the account's register then shows them with the balance they add up to. Then the bank download:
+// then a CSV statement from a computer's browser over Wi-Fi (the OFX file also holds a card
+// statement, which the import names as passed over), imports each into the checking account,
+// reviews the transactions (as income, as a transfer out, as expenses) and processes them; the
+// account's register then shows them with the balance they add up to. Then the bank download:
 // behind the master password, an institution from brivane-sync's directory is linked to the
 // account, its statement fetched over HTTPS from a bank on loopback, downloaded again and left
 // for review; leaving the area locks it again. On a phone and a tablet, with screenshots of each
@@ -50,10 +51,17 @@ VERSION:102
 
 <OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>USD
 <BANKTRANLIST><DTSTART>20260301<DTEND>20260313
-<STMTTRN><TRNTYPE>CREDIT<DTPOSTED>20260305<TRNAMT>1500.00<FITID>A1<NAME>SALAIRE MARS</STMTTRN>
-<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20260306<TRNAMT>-200.00<FITID>A2<NAME>VERS EPARGNE</STMTTRN>
-</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>
+<STMTTRN><TRNTYPE>CREDIT<DTPOSTED>20260305<TRNAMT>1500.00<FITID>A1<NAME>SALAIRE\u0000 MARS</STMTTRN>
+<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20260306<TRNAMT>-200.00<FITID>A2<NAME>VERS\u001b EPARGNE</STMTTRN>
+</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1>
+<CREDITCARDMSGSRSV1><CCSTMTTRNRS><CCSTMTRS><CURDEF>USD<CCACCTFROM><ACCTID>4000 1234</CCACCTFROM>
+<BANKTRANLIST><DTSTART>20260301<DTEND>20260313
+<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20260307<TRNAMT>-30.00<FITID>C1<NAME>LIBRAIRIE</STMTTRN>
+</BANKTRANLIST></CCSTMTRS></CCSTMTTRNRS></CREDITCARDMSGSRSV1></OFX>
 `;
+// The statement's names hold a NUL and an escape sequence, which the import drops; the card
+// statement of the same file is not imported, and the person is told so.
+const OTHER_STATEMENTS = 'The file also holds these statements, which were not imported:\ncredit card 4000 1234: 1 transactions';
 // Amounts of the CSV as a spreadsheet writes them: plain, negative for money going out; the date
 // column names its format.
 const CSV = `Date(yyyy-mm-dd),Description,Amount
@@ -90,7 +98,7 @@ async function upload(page, device, browser, shot, name, text, type) {
 }
 
 // The file chosen from the Import folder, imported into the checking account; the review list.
-async function importFile(page, device, shot, name, count, { pickAccount = true } = {}) {
+async function importFile(page, device, shot, name, count, { pickAccount = true, told } = {}) {
   await exactText(page, 'File Name').click();
   await choose(page, name);
   await exactText(page, name).waitFor();
@@ -100,6 +108,14 @@ async function importFile(page, device, shot, name, count, { pickAccount = true 
   }
   await exactText(page, 'Compte chèque').waitFor();
   await field(page, 'importButton').click();
+  if (told) {
+    await alertButton(page, 'OK').waitFor();
+    await settled(page);
+    const says = (await answered(page).innerText()).replace(/\s+/g, ' ');
+    assert.ok(says.includes(told.replace(/\s+/g, ' ')), `the import tells the person: ${says}`);
+    await shot(`told-${name}`);
+    await alertButton(page, 'OK').click();
+  }
   await exactText(page, `${count} Transactions available`).waitFor();
   await shot(`imported-${name}`);
   await field(page, 'reviewButton').click();
@@ -138,7 +154,7 @@ async function processAll(page, shot, count, what) {
 
 async function statements(page, device, shot, browser, sql) {
   await upload(page, device, browser, shot, 'mars.ofx', OFX, 'application/x-ofx');
-  await importFile(page, device, shot, 'mars.ofx', 2);
+  await importFile(page, device, shot, 'mars.ofx', 2, { told: OTHER_STATEMENTS });
   await review(page, 'SALAIRE MARS', 'Process as Income');
   await review(page, 'VERS EPARGNE', 'Process as Transfer Out', { account: 'Sparbuch' });
   await processAll(page, shot, 2, 'ofx');

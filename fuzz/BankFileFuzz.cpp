@@ -30,6 +30,13 @@ void require(bool promise, const char* what) {
     std::abort();
 }
 
+bool keepsNoControlCharacter(const FITrans& row) {
+    for (const std::string* text : {&row.fiTID, &row.trnType, &row.datePosted, &row.trnAmount, &row.sic, &row.name})
+        for (const char c : *text)
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') return false;
+    return true;
+}
+
 void check(const FIStatement& statement) {
     require(statement.ok == statement.error.empty(), "an error exactly when the parse failed");
     require(statement.ok || statement.rows.empty(), "no rows from a failed parse");
@@ -38,6 +45,7 @@ void check(const FIStatement& statement) {
         require(BankAmount::read(row.trnAmount).has_value(), "every row has a readable amount");
         require(!row.fiTID.empty(), "every row has a transaction identifier");
         require(row.processState == 'U' || row.processState == 'R', "a new row needs review or is ready");
+        require(keepsNoControlCharacter(row), "no row text keeps a control character but tab and line feed");
     }
 }
 

@@ -166,10 +166,14 @@ RelayReply GroupApi::handle(const RelayRequest& request, std::span<const std::st
     return RelayReply::refusal(404, "No such request");
 }
 
-std::optional<RelayReply> GroupApi::checkPassword(const GroupRecord& group, const std::string& password) {
+std::optional<RelayReply> GroupApi::checkPassword(const GroupRecord& group, const std::string& password,
+                                                  const std::string& memberId) {
     const std::string fingerprint = group.password.fingerprint(password);
     const auto known = checkedPasswords_.find(group.id);
-    if (known != checkedPasswords_.end() && known->second == fingerprint) return std::nullopt;
+    if (known != checkedPasswords_.end() && known->second == fingerprint) {
+        noteProvenAddress(group);
+        return std::nullopt;
+    }
 
     const auto& verdict = asking_->verdict;
     if (verdict && !verdict->made && verdict->groupId == group.id && verdict->salt == group.password.salt &&
@@ -178,18 +182,37 @@ std::optional<RelayReply> GroupApi::checkPassword(const GroupRecord& group, cons
         checkedPasswords_[group.id] = fingerprint;
         // A right password costs no try.
         triesByAddress_.giveBack(asking_->peer);
-        triesByGroup_.giveBack(std::to_string(group.id));
+        triesByGroup_.giveBack(groupTryKey(group, memberId));
+        noteProvenAddress(group);
         return std::nullopt;
     }
     // Checked once already, against a group that has changed since: one check a request.
     if (verdict) return RelayReply::backOff(503, kBusy, 1);
-    if (const double wait = takeTry(group.id); wait > 0) return RelayReply::backOff(429, kTooManyTries, wait);
+    if (const double wait = takeTry(group, memberId); wait > 0) return RelayReply::backOff(429, kTooManyTries, wait);
     return RelayReply::checkPasswordFirst({group.id, group.password, password});
 }
 
-double GroupApi::takeTry(std::int64_t groupId) {
+// A hash salted with the group's own salt, so the store holds no address as text and no key that
+// matches one address across groups; the prefix keeps it apart from any password's fingerprint.
+std::string GroupApi::addressKey(const GroupRecord& group) const {
+    return group.password.fingerprint("proven address " + asking_->peer);
+}
+
+void GroupApi::noteProvenAddress(const GroupRecord& group) {
+    if (!provenAddresses_.emplace(group.id, asking_->peer).second) return;
+    store_.noteProvenAddress(group.id, addressKey(group), fnd::Clock::now());
+}
+
+std::string GroupApi::groupTryKey(const GroupRecord& group, const std::string& memberId) {
+    const std::string id = std::to_string(group.id);
+    if (!memberId.empty()) return id + "/" + memberId;
+    if (store_.provenAddress(group.id, addressKey(group))) return id + "@" + asking_->peer;
+    return id;
+}
+
+double GroupApi::takeTry(const GroupRecord& group, const std::string& memberId) {
     if (const double wait = triesByAddress_.take(asking_->peer); wait > 0) return wait;
-    if (const double wait = triesByGroup_.take(std::to_string(groupId)); wait > 0) {
+    if (const double wait = triesByGroup_.take(groupTryKey(group, memberId)); wait > 0) {
         triesByAddress_.giveBack(asking_->peer);
         return wait;
     }
@@ -219,7 +242,7 @@ std::optional<RelayReply> GroupApi::admitGroup(const std::string& name, const st
     if (!validGroupName(name)) return RelayReply::refusal(400, "Invalid group name");
     auto found = store_.group(name);
     if (!found) return RelayReply::refusal(404, kGroupNotFound);
-    if (auto refused = checkPassword(*found, password)) return refused;
+    if (auto refused = checkPassword(*found, password, "")) return refused;
     group = std::move(*found);
     return std::nullopt;
 }
@@ -230,8 +253,11 @@ std::optional<RelayReply> GroupApi::admitMember(const std::string& name, const s
     auto group = store_.group(name);
     // A device of a group that is gone is in no group: it leaves on this reason.
     if (!group) return RelayReply::refusal(403, kNotInGroup);
-    if (auto refused = checkPassword(*group, password)) return refused;
     auto device = store_.device(group->id, deviceId);
+    // The store keeps the devices that proved the group password (creating or joining the group
+    // checks it), also across a restart: an active one tries on an allowance of its own, which
+    // strangers' wrong passwords for the group do not use up.
+    if (auto refused = checkPassword(*group, password, device && device->active ? deviceId : "")) return refused;
     if (device && !device->active) noteRemovedDevice(group->id);
     if (!device || !device->active) return RelayReply::refusal(403, kNotInGroup);
     member.group = std::move(*group);
@@ -284,7 +310,7 @@ RelayReply GroupApi::createGroup(const RelayRequest& request) {
         // The same creation sent again (its reply was lost) succeeds; anyone else finds the name taken.
         const auto device = store_.device(existing->id, deviceId);
         if (!device || !device->primary || !device->active) return RelayReply::refusal(409, kNameTaken);
-        if (auto refused = checkPassword(*existing, password))
+        if (auto refused = checkPassword(*existing, password, deviceId))
             return refused->passwordWork || refused->pauseSeconds > 0 ? *refused : RelayReply::refusal(409, kNameTaken);
         return RelayReply::success();
     }

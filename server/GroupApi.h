@@ -10,14 +10,20 @@
 // A password is checked against its group's slow hash once; the group then remembers it, and its
 // members are admitted at once. Any other password needs the slow check, which handle() asks for
 // in its reply (RelayReply::passwordWork) and which runs off the I/O thread; the request is then
-// handled again with the verdict. Such checks are limited per group and per address: past the
-// limit the request is refused at once with a back-off.
+// handled again with the verdict. Such checks are limited per address and per group: past the
+// limit the request is refused at once with a back-off. A request of an active device of the group
+// (a member: it proved the password when it created or joined the group) is limited by its own
+// allowance in place of the group's, and so is a request that names no device from an address
+// where the store knows the password was proven right, so that strangers' wrong passwords never
+// hold a member back, also right after a restart; a member's own address may still be held back.
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "server/AttemptLimiter.h"
 #include "server/ChangeSignal.h"
@@ -48,7 +54,8 @@ public:
 
     static constexpr std::size_t kBodyLimit = wire::SyncLimits::kUploadBodyBytes;
     // Wrong passwords: each address may try 10 at once, then one every 6 seconds; each group 20 at
-    // once, then one every 3 seconds.
+    // once, then one every 3 seconds, and each active device of a group as much again for the
+    // requests that name it.
     static constexpr double kAddressTries = 10;
     static constexpr double kAddressRefillSeconds = 6;
     static constexpr double kGroupTries = 20;
@@ -111,9 +118,19 @@ private:
     // The member that the request's "pwd" and "deviceId" name, once its other fields were read.
     std::optional<RelayReply> admitMember(Fields& fields, const std::string& name, Member& member);
     // nullopt when the password is the group's; else the refusal, the back-off or the slow check.
-    std::optional<RelayReply> checkPassword(const GroupRecord& group, const std::string& password);
-    // 0 when the asking address and the group may try a password now; else the seconds to wait.
-    double takeTry(std::int64_t groupId);
+    // `memberId` names the active device of the group that asks, or is empty.
+    std::optional<RelayReply> checkPassword(const GroupRecord& group, const std::string& password,
+                                            const std::string& memberId);
+    // The group allowance a try is taken from: a member's own, that of an address a member was
+    // proven from, or the group's.
+    std::string groupTryKey(const GroupRecord& group, const std::string& memberId);
+    // 0 when the asking address and the group (or member) may try a password now; else the seconds
+    // to wait.
+    double takeTry(const GroupRecord& group, const std::string& memberId);
+    // The key the store keeps for the asking address in the group.
+    std::string addressKey(const GroupRecord& group) const;
+    // The store remembers that the group's password was proven right from the asking address.
+    void noteProvenAddress(const GroupRecord& group);
     void noteRemovedDevice(std::int64_t groupId);
     bool removedDeviceAsked(std::int64_t groupId);
     std::size_t stateTextLimit() const;
@@ -125,6 +142,8 @@ private:
     StateHold states_;
     // Fingerprints of passwords already checked against their group's slow hash.
     std::map<std::int64_t, std::string> checkedPasswords_;
+    // Groups and addresses whose proof the store has been told of since the start.
+    std::set<std::pair<std::int64_t, std::string>> provenAddresses_;
     AttemptLimiter triesByAddress_{kAddressTries, kAddressRefillSeconds};
     AttemptLimiter triesByGroup_{kGroupTries, kGroupRefillSeconds};
     // "<group>@<address>" and "<group>#<connection>" of removed devices' refusals, with their end.

@@ -43,6 +43,12 @@ CREATE TABLE IF NOT EXISTS Operation (
     PRIMARY KEY (groupId, seq),
     UNIQUE (groupId, uuid)
 );
+CREATE TABLE IF NOT EXISTS ProvenAddress (
+    groupId INTEGER NOT NULL REFERENCES GroupInfo(id),
+    addressKey BLOB NOT NULL,
+    provenAt REAL NOT NULL,
+    PRIMARY KEY (groupId, addressKey)
+);
 )sql";
 
 constexpr const char* kDeviceColumns =
@@ -139,9 +145,32 @@ bool GroupStore::createGroup(const GroupRecord& group, const DeviceRecord& prima
 void GroupStore::deleteGroup(std::int64_t groupId) {
     StoreTransaction transaction(*statements_);
     for (const char* sql : {"DELETE FROM Operation WHERE groupId = ?1;", "DELETE FROM Device WHERE groupId = ?1;",
-                            "DELETE FROM GroupInfo WHERE id = ?1;"}) {
+                            "DELETE FROM ProvenAddress WHERE groupId = ?1;", "DELETE FROM GroupInfo WHERE id = ?1;"}) {
         StoreQuery(*statements_, sql).bind(1, groupId).run();
     }
+    transaction.commit();
+}
+
+bool GroupStore::provenAddress(std::int64_t groupId, std::string_view addressKey) {
+    StoreQuery q(*statements_, "SELECT 1 FROM ProvenAddress WHERE groupId = ?1 AND addressKey = ?2;");
+    q.bind(1, groupId).bindBlob(2, addressKey);
+    return q.step();
+}
+
+void GroupStore::noteProvenAddress(std::int64_t groupId, std::string_view addressKey, double at) {
+    StoreTransaction transaction(*statements_);
+    StoreQuery(*statements_,
+               "INSERT OR REPLACE INTO ProvenAddress (groupId, addressKey, provenAt) VALUES (?1, ?2, ?3);")
+        .bind(1, groupId)
+        .bindBlob(2, addressKey)
+        .bindReal(3, at)
+        .run();
+    StoreQuery(*statements_,
+               "DELETE FROM ProvenAddress WHERE groupId = ?1 AND addressKey NOT IN (SELECT addressKey FROM "
+               "ProvenAddress WHERE groupId = ?1 ORDER BY provenAt DESC LIMIT ?2);")
+        .bind(1, groupId)
+        .bind(2, static_cast<std::int64_t>(kProvenAddresses))
+        .run();
     transaction.commit();
 }
 

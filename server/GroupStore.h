@@ -1,7 +1,9 @@
 #pragma once
-// The service's store: groups, their devices and one operation log per group, in one SQLite file
-// (relay.db in the data folder). Every value reaches SQL as a bound parameter, through statements
-// kept prepared. Failures raise StoreError. Not thread-safe: the service calls it on its store's strand.
+// The service's store: groups, their devices, the addresses their members were proven from and one
+// operation log per group, in one SQLite file (relay.db in the data folder). Every value reaches SQL
+// as a bound parameter, through statements kept prepared. Failures raise StoreError. Not thread-safe: the service calls
+// it on its store's strand.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -57,6 +59,12 @@ public:
     // The group with its first device as the active primary; false (nothing written) when the name is taken.
     bool createGroup(const GroupRecord& group, const DeviceRecord& primary);
     void deleteGroup(std::int64_t groupId);
+
+    // Addresses from which the group's password was proven right, each kept as a key made from
+    // the address (never the address itself), the latest kProvenAddresses of a group.
+    static constexpr std::size_t kProvenAddresses = 32;
+    bool provenAddress(std::int64_t groupId, std::string_view addressKey);
+    void noteProvenAddress(std::int64_t groupId, std::string_view addressKey, double at);
 
     std::optional<DeviceRecord> device(std::int64_t groupId, std::string_view deviceId);
     // In the order the devices first joined.

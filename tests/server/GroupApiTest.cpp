@@ -9,6 +9,7 @@
 #include "Platform/foundation/Base64.h"
 #include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Files.h"
+#include "server/ChangeSignal.h"
 #include "server/GroupApi.h"
 #include "server/GroupStore.h"
 #include "server/RelayFixture.h"
@@ -355,6 +356,79 @@ TEST_F(GroupApiTest, WrongPasswordsBackOffPerAddressThenPerGroup) {
     EXPECT_EQ(tries(1), std::vector<long>{403});
 }
 
+// Right after a restart the service has checked no password yet. Strangers on other addresses send
+// wrong passwords for the family's group until it is held back; then one request. A member whose
+// password is right is answered; wrong passwords stay limited per address and per group.
+TEST_F(GroupApiTest, StrangersNeverHoldAMemberBackAlsoRightAfterARestart) {
+    fnd::Clock::setManual(1'800'000'000);
+    makeFamily();
+    constexpr int kStrangers = 40;
+    auto strangersGuess = [&](const std::string& deviceId) {
+        std::vector<long> statuses;
+        for (int i = 1; i <= kStrangers; ++i) {
+            localAddress = "127.0.3." + std::to_string(i);
+            statuses.push_back(deviceId.empty() ? deviceList("Family", "guess").status
+                                                : checkVersion("Family", "guess", deviceId).status);
+        }
+        localAddress = "";
+        return statuses;
+    };
+    std::vector<long> heldBack(GroupApi::kGroupTries, 403);
+    heldBack.resize(kStrangers, 429);
+
+    struct Case {
+        const char* name;
+        std::function<HttpResult()> send;
+        long status;
+    };
+    const Case cases[] = {
+        {"a member's version check", [&] { return checkVersion("Family", "secret", "dev-B"); }, 200},
+        {"a member's upload", [&] { return upload("Family", "secret", "dev-A", "U-1", "p"); }, 200},
+        {"a member's download", [&] { return download("Family", "secret", "dev-C", 0); }, 200},
+        {"a member's acknowledgement", [&] { return acknowledge("Family", "secret", "dev-B", 1); }, 200},
+        {"the change signal of a member",
+         [&] {
+             return client().patch(
+                 "/signal/v1/" + escape(relay::ChangeSignal::nodeName("Family")) + "?pwd=secret&deviceId=dev-C",
+                 fnd::ValueDict{{"dev", "dev-C"}});
+         },
+         200},
+        {"a wrong password naming a member", [&] { return checkVersion("Family", "guess", "dev-B"); }, 403},
+        {"a device list from a member's address", [&] { return deviceList("Family", "secret"); }, 200},
+        {"a device list from an address no member used",
+         [&] {
+             localAddress = "127.0.4.1";
+             return deviceList("Family", "secret");
+         },
+         429},
+        {"a device that never joined, from an address no member used",
+         [&] {
+             localAddress = "127.0.4.2";
+             return checkVersion("Family", "secret", "dev-X");
+         },
+         429},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restartService();
+        EXPECT_EQ(strangersGuess(""), heldBack);
+        EXPECT_EQ(c.send().status, c.status);
+        localAddress = "";
+    }
+
+    // A member's own allowance is limited as the group's is: strangers who know its identifier
+    // use it up, and it alone.
+    restartService();
+    EXPECT_EQ(strangersGuess("dev-B"), heldBack);
+    EXPECT_EQ(checkVersion("Family", "secret", "dev-B").status, 429);
+    EXPECT_EQ(checkVersion("Family", "secret", "dev-C").status, 200);
+
+    // The member's own address is held back by its own wrong passwords.
+    restartService();
+    for (int i = 0; i < GroupApi::kAddressTries; ++i) EXPECT_EQ(checkVersion("Family", "guess", "dev-B").status, 403);
+    EXPECT_EQ(checkVersion("Family", "secret", "dev-B").status, 429);
+}
+
 TEST_F(GroupApiTest, AddressOfARemovedDeviceCannotDeleteTheGroupForAWhile) {
     fnd::Clock::setManual(1'800'000'000);
     makeFamily();
@@ -607,14 +681,17 @@ TEST_F(GroupApiTest, RestartKeepsGroupsDevicesAndTheLog) {
               (std::vector<std::pair<long long, std::string>>{{1, "before"}, {2, "after"}}));
 }
 
-TEST_F(GroupApiTest, StoreHoldsNoPassword) {
+TEST_F(GroupApiTest, StoreHoldsNoPasswordAndNoAddress) {
     ASSERT_EQ(result(createGroup("Family", "unguessable-Pa55word", "dev-A")), "success");
+    localAddress = "127.0.9.87";
+    ASSERT_EQ(result(join("Family", "unguessable-Pa55word", "dev-B")), "success");
     server->stop();
     std::string everything;
     for (const std::string& name : fnd::Files::list(dataDir.path()))
         everything += fnd::Files::read(fnd::Files::join(dataDir.path(), name)).value_or("");
     EXPECT_NE(everything.find("family@example.org"), std::string::npos) << "the store was read";
     EXPECT_EQ(everything.find("unguessable-Pa55word"), std::string::npos);
+    EXPECT_EQ(everything.find("127.0.9.87"), std::string::npos) << "a member's address is kept as a key";
 }
 
 }  // namespace

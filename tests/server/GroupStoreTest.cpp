@@ -62,5 +62,21 @@ TEST_F(GroupStoreTest, TheFirstOperationGoesOutWhateverItsSize) {
     EXPECT_EQ(store.operationsFor(id, reader, 0, 2, 1000).size(), 2u) << "the count still limits";
 }
 
+TEST_F(GroupStoreTest, KeepsTheLatestProvenAddressesOfAGroupUntilItIsDeleted) {
+    const std::int64_t family = makeGroup("Family");
+    const std::int64_t other = makeGroup("Other");
+    const auto key = [](std::size_t i) { return "key-" + std::to_string(i); };
+    for (std::size_t i = 0; i <= GroupStore::kProvenAddresses; ++i) store.noteProvenAddress(family, key(i), 100.0 + i);
+    store.noteProvenAddress(other, key(0), 1);
+
+    EXPECT_FALSE(store.provenAddress(family, key(0))) << "the oldest made room";
+    EXPECT_TRUE(store.provenAddress(family, key(1)));
+    EXPECT_TRUE(store.provenAddress(family, key(GroupStore::kProvenAddresses)));
+    EXPECT_TRUE(store.provenAddress(other, key(0))) << "each group keeps its own";
+    store.deleteGroup(family);
+    EXPECT_FALSE(store.provenAddress(family, key(1)));
+    EXPECT_TRUE(store.provenAddress(other, key(0)));
+}
+
 }  // namespace
 }  // namespace relaytest

@@ -43,3 +43,11 @@ BankFileText::File BankFileText::read(const std::string& path) {
     if (!in.eof() || in.bad()) return {false, "The file could not be read", {}};
     return {true, "", decode(bytes)};
 }
+
+std::string BankFileText::withoutControlCharacters(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n') out += c;
+    return out;
+}

@@ -28,4 +28,9 @@ public:
     // A file's text; fails with "The file could not be read" or, above kMaxFileSize bytes, "The
     // file is too large".
     static File read(const std::string& path);
+
+    // A text taken from a bank file, as the app may show and keep it: without NUL and the other C0
+    // control characters but tab and line feed. UTF-8 stays whole: no byte of a multi-byte
+    // character is below 0x80.
+    static std::string withoutControlCharacters(std::string_view text);
 };

@@ -30,6 +30,14 @@ struct FISkippedLine {
     FISkipReason reason = FISkipReason::TooFewCells;
 };
 
+// A statement of the file other than the one imported, which was passed over whole.
+struct FIOtherStatement {
+    enum class Kind { Bank, Card };
+    Kind kind = Kind::Bank;
+    std::string accountId;  // its ACCTID, empty when it names none
+    int transactions = 0;   // the transactions it holds, readable or not
+};
+
 struct FIStatement {
     bool ok = false;
     // Why the file cannot be imported, in English (shown through L()); empty when ok.
@@ -38,6 +46,9 @@ struct FIStatement {
     std::vector<FITrans> rows;
     std::vector<FISkippedLine> skipped;
     int duplicates = 0;  // transactions the statement holds more than once under one FITID, kept once
+    // OFX: the file's other statements that hold transactions, in the file's order; also when the
+    // parse fails.
+    std::vector<FIOtherStatement> otherStatements;
     // OFX: read whenever the file holds a transaction list, also one without transactions, so that a
     // download keeps its closing figures up to date.
     FIClosingInfo closing;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Classes/ledger/exchange/BankAmount.h"
+#include "Classes/ledger/exchange/BankFileText.h"
 #include "Classes/ledger/exchange/OFXTagSearch.h"
 #include "Platform/foundation/DateFormatter.h"
 #include "Platform/foundation/Log.h"
@@ -171,20 +172,39 @@ struct OFXStatement {
     OFXRange range;
     std::string accountId;
     std::optional<OFXRange> list;
+    FIOtherStatement::Kind kind = FIOtherStatement::Kind::Bank;
 
     bool holdsTransactions(std::string_view text) const {
         return list && OFXTagSearch::getAggregate(text, *list, "STMTTRN").has_value();
     }
+
+    int transactions(std::string_view text) const {
+        if (!list) return 0;
+        int count = 0;
+        OFXRange rest = *list;
+        while (const auto trn = OFXTagSearch::getAggregate(text, rest, "STMTTRN")) {
+            rest.begin = trn->end;
+            ++count;
+        }
+        return count;
+    }
 };
 
 std::vector<OFXStatement> statementsIn(std::string_view text) {
+    using Kind = FIOtherStatement::Kind;
+    struct Aggregate {
+        const char* statement;
+        const char* account;
+        Kind kind;
+    };
     std::vector<OFXStatement> statements;
-    for (const auto& [aggregate, from] : {std::pair{"STMTRS", "BANKACCTFROM"}, std::pair{"CCSTMTRS", "CCACCTFROM"}}) {
+    for (const Aggregate& a :
+         {Aggregate{"STMTRS", "BANKACCTFROM", Kind::Bank}, Aggregate{"CCSTMTRS", "CCACCTFROM", Kind::Card}}) {
         OFXRange rest = OFXTagSearch::all(text);
-        while (const auto range = OFXTagSearch::getAggregate(text, rest, aggregate)) {
+        while (const auto range = OFXTagSearch::getAggregate(text, rest, a.statement)) {
             rest.begin = range->end;
-            OFXStatement statement{*range, "", OFXTagSearch::getAggregate(text, *range, "BANKTRANLIST")};
-            if (const auto account = OFXTagSearch::getAggregate(text, *range, from))
+            OFXStatement statement{*range, "", OFXTagSearch::getAggregate(text, *range, "BANKTRANLIST"), a.kind};
+            if (const auto account = OFXTagSearch::getAggregate(text, *range, a.account))
                 statement.accountId = OFXTagSearch::getElementValue(text, *account, "ACCTID").value_or("");
             statements.push_back(std::move(statement));
         }
@@ -213,6 +233,18 @@ const OFXStatement* firstHoldingTransactions(std::string_view text, const std::v
     return nullptr;
 }
 
+// The statements passed over for `chosen` that hold transactions: none goes unmentioned.
+std::vector<FIOtherStatement> othersThan(const OFXStatement* chosen, std::string_view text,
+                                         const std::vector<OFXStatement>& statements) {
+    std::vector<FIOtherStatement> others;
+    for (const OFXStatement& statement : statements) {
+        if (&statement == chosen) continue;
+        if (const int count = statement.transactions(text); count > 0)
+            others.push_back({statement.kind, statement.accountId, count});
+    }
+    return others;
+}
+
 bool looksLikeOFX(std::string_view text) {
     return OFXTagSearch::getElementValue(text, OFXTagSearch::all(text), "OFX").has_value();
 }
@@ -237,10 +269,10 @@ std::vector<std::string_view> csvLines(std::string_view text) {
     return {};
 }
 
-std::string withoutLineEnds(std::string_view line) {
-    std::string out;
-    for (char c : line)
-        if (c != '\r' && c != '\n') out += c;
+// A line's text without its line end and the control characters a bank text loses.
+std::string cleanLine(std::string_view line) {
+    std::string out = BankFileText::withoutControlCharacters(line);
+    std::erase(out, '\n');
     return out;
 }
 
@@ -360,6 +392,7 @@ FIStatement FIStatementParser::processOFXData(std::string_view text, int account
     const OFXStatement* own = ownStatement(statements, accountId);
     const OFXStatement* withTransactions = firstHoldingTransactions(text, statements);
     const OFXStatement* chosen = own ? own : withTransactions;
+    statement.otherStatements = othersThan(chosen, text, statements);
     if (!chosen || !chosen->holdsTransactions(text)) {
         statement.closing = readClosing(text, (chosen ? *chosen : statements.front()).range);
         return parseFailed(std::move(statement), withTransactions ? kAccountStatementEmpty : kNoTransactions);
@@ -403,7 +436,7 @@ FIStatement FIStatementParser::processCSVData(std::string_view text, int account
     FIStatement statement;
     const std::vector<std::string_view> lines = csvLines(text);
     if (lines.empty()) return parseFailed(std::move(statement), kNoLineEnds);
-    const std::string header = withoutLineEnds(lines[0]);
+    const std::string header = cleanLine(lines[0]);
     const char separator = header.find(',') != std::string::npos   ? ','
                            : header.find(';') != std::string::npos ? ';'
                                                                    : '\0';
@@ -418,7 +451,7 @@ FIStatement FIStatementParser::processCSVData(std::string_view text, int account
     TransactionIDs ids;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const int lineNumber = static_cast<int>(i + 1);
-        const std::string line = withoutLineEnds(lines[i]);
+        const std::string line = cleanLine(lines[i]);
         const std::vector<std::string_view> cells = split(line, separatorText);
         if (cells.size() < columns.cellsNeeded()) {
             if (!isBlankLine(line, separator)) statement.skipped.push_back({lineNumber, FISkipReason::TooFewCells});

@@ -29,7 +29,8 @@ public:
 
     // The transactions of one bank or card statement (STMTRS, CCSTMTRS) of an OFX/QFX text: the one
     // whose ACCTID is `accountId` when the text has it, else the first that holds transactions; a
-    // text without statement aggregates gives its first transaction list (BANKTRANLIST).
+    // text without statement aggregates gives its first transaction list (BANKTRANLIST). The other
+    // statements that hold transactions are listed in `otherStatements`, also when the parse fails.
     // Transactions without TRNTYPE or with an unreadable DTPOSTED or TRNAMT are passed over and
     // listed in `skipped`; a FITID the statement repeats is kept once and counted in `duplicates`;
     // a transaction without FITID gets an identifier made from its fields, the same each time the

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Classes/ledger/exchange/BankFileText.h"
+
 namespace {
 
 constexpr std::string_view kCDataOpen = "<![CDATA[";
@@ -46,11 +48,13 @@ std::optional<std::string> OFXTagSearch::getElementValue(std::string_view text, 
     std::size_t from = open + tag.size() + 2;
     while (from < range.end && isBlank(text[from])) ++from;
     const std::string_view rest = text.substr(from, range.end - from);
+    std::string_view value = rest.substr(0, rest.find('<'));
     if (rest.starts_with(kCDataOpen)) {
         const std::string_view contents = rest.substr(kCDataOpen.size());
-        return std::string(trimmedTagText(contents.substr(0, contents.find(kCDataClose))));
+        value = contents.substr(0, contents.find(kCDataClose));
     }
-    return std::string(trimmedTagText(rest.substr(0, rest.find('<'))));
+    const std::string cleaned = BankFileText::withoutControlCharacters(value);
+    return std::string(trimmedTagText(cleaned));
 }
 
 std::optional<OFXRange> OFXTagSearch::getAggregate(std::string_view text, OFXRange range, std::string_view tag) {

@@ -18,8 +18,9 @@ public:
 
     // The value of the first element <tag> in the range, the tag's name compared ignoring case:
     // the text from there to the next "<" or the range's end, without leading and trailing white
-    // space and line ends. A CDATA section in that place gives its contents. nullopt when the tag
-    // is not in the range; the value may be empty.
+    // space and line ends, and without the control characters a bank text loses
+    // (BankFileText::withoutControlCharacters). A CDATA section in that place gives its contents.
+    // nullopt when the tag is not in the range; the value may be empty.
     static std::optional<std::string> getElementValue(std::string_view text, OFXRange range, std::string_view tag);
 
     // The contents of the first aggregate <tag> in the range: the opening tag is found ignoring

@@ -20,6 +20,23 @@ void addLine(std::string& message, const std::string& line) {
     message += line;
 }
 
+std::string describe(const FIOtherStatement& other) {
+    const bool card = other.kind == FIOtherStatement::Kind::Card;
+    const std::string account = other.accountId.empty() ? L("without an account number") : other.accountId;
+    return fnd::format(card ? L("credit card %@: %d transactions") : L("bank account %@: %d transactions"), account,
+                       other.transactions);
+}
+
+void addOtherStatements(std::string& message, const std::vector<FIOtherStatement>& others) {
+    if (others.empty()) return;
+    addLine(message, L("The file also holds these statements, which were not imported:"));
+    for (std::size_t i = 0; i < others.size() && i < BankImportReport::kLinesNamed; ++i)
+        addLine(message, describe(others[i]));
+    if (others.size() > BankImportReport::kLinesNamed)
+        addLine(message,
+                fnd::format(L("and %d more"), static_cast<int>(others.size() - BankImportReport::kLinesNamed)));
+}
+
 }  // namespace
 
 std::string BankImportReport::message(const FIStatement& statement, const FIStoreResult& stored, bool fromFile) {
@@ -34,5 +51,6 @@ std::string BankImportReport::message(const FIStatement& statement, const FIStor
     if (fromFile && stored.alreadyImported > 0)
         addLine(message,
                 fnd::format(L("%d transactions were imported before and were passed over."), stored.alreadyImported));
+    addOtherStatements(message, statement.otherStatements);
     return message;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What a file import or a bank download passed over, in words for the person: transactions that
-// could not be read (with their lines), transactions the statement repeats under one identifier, and
-// - for a file - transactions imported before. Empty when nothing was passed over.
+// could not be read (with their lines), transactions the statement repeats under one identifier,
+// - for a file - transactions imported before, and the file's other statements that hold
+// transactions (account, kind, count). Empty when nothing was passed over.
 #include <string>
 
 #include "Classes/ledger/exchange/FIStatement.h"
@@ -9,7 +10,8 @@
 
 class BankImportReport {
 public:
-    // At most this many line numbers are named; the count says how many there were.
+    // At most this many line numbers, and other statements, are named; the count says how many
+    // there were.
     static constexpr std::size_t kLinesNamed = 10;
 
     static std::string message(const FIStatement& statement, const FIStoreResult& stored, bool fromFile);

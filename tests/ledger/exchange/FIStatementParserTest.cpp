@@ -176,6 +176,15 @@ TEST(FIStatementParser, FilesWithoutAReadableTransactionFailWithAMessageAndNoRow
 
 // Files of several statements: the chosen account's own by its ACCTID, else the first that holds
 // transactions; "No transactions found" only when none does.
+// Each statement passed over is named: "bank <ACCTID> <count>" or "card <ACCTID> <count>".
+std::vector<std::string> othersOf(const FIStatement& statement) {
+    std::vector<std::string> out;
+    for (const FIOtherStatement& other : statement.otherStatements)
+        out.push_back(std::string(other.kind == FIOtherStatement::Kind::Card ? "card " : "bank ") + other.accountId +
+                      " " + std::to_string(other.transactions));
+    return out;
+}
+
 TEST(FIStatementParser, OfSeveralStatementsTheAccountsOwnOrTheFirstWithTransactionsIsImported) {
     struct Case {
         const char* name;
@@ -184,40 +193,52 @@ TEST(FIStatementParser, OfSeveralStatementsTheAccountsOwnOrTheFirstWithTransacti
         std::vector<const char*> fitids;  // empty: the parse fails with `error`
         const char* error;
         const char* balance;
+        std::vector<std::string> others;
     };
     const Case cases[] = {
-        {"first statement empty", "asgrim/fixtures/ofxdata-bb-two-stmtrs.ofx", "", {}, nullptr, nullptr},
+        {"first statement empty", "asgrim/fixtures/ofxdata-bb-two-stmtrs.ofx", "", {}, nullptr, nullptr, {}},
         {"bank statements of three accounts, the first empty",
          "asgrim/fixtures/ofx-multiple-accounts-xml.ofx",
          "",
          {"+201407170000001", "+201407160000004"},
          nullptr,
-         nullptr},
+         nullptr,
+         {"bank 21252344525548 1"}},
         {"the account's own, the last",
          "asgrim/fixtures/ofx-multiple-accounts-xml.ofx",
          "21252344525548",
          {"+201405010000001"},
          nullptr,
-         nullptr},
+         nullptr,
+         {"bank 546582659855 2"}},
         {"an account the file does not name",
          "asgrim/fixtures/ofx-multiple-accounts-xml.ofx",
          "999",
          {"+201407170000001", "+201407160000004"},
          nullptr,
-         nullptr},
+         nullptr,
+         {"bank 21252344525548 1"}},
         {"the account's own is empty",
          "asgrim/fixtures/ofx-multiple-accounts-xml.ofx",
          "54658222458596",
          {},
          "The file's statement for this account holds no transactions.",
-         nullptr},
-        {"mixed bank and card", "brivane/two-accounts.ofx", "", {"B1", "B2"}, nullptr, "412.50"},
-        {"mixed bank and card, the card's", "brivane/two-accounts.ofx", "4111 1111", {"C1"}, nullptr, "-80.25"},
+         nullptr,
+         {"bank 546582659855 2", "bank 21252344525548 1"}},
+        {"mixed bank and card", "brivane/two-accounts.ofx", "", {"B1", "B2"}, nullptr, "412.50", {"card 4111 1111 1"}},
+        {"mixed bank and card, the card's",
+         "brivane/two-accounts.ofx",
+         "4111 1111",
+         {"C1"},
+         nullptr,
+         "-80.25",
+         {"bank FR76 3000 4000 2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const FIStatement s =
             FIStatementParser::processOFXData(sample(c.file), kStatementAccount, FIHintMatcher{}, c.accountId);
+        EXPECT_EQ(othersOf(s), c.others) << "every statement passed over is named";
         if (c.error) {
             EXPECT_FALSE(s.ok);
             EXPECT_EQ(s.error, c.error);
@@ -525,6 +546,22 @@ TEST(FIStatementParser, NamesComeOutRightFromUTF8AndWindows1252Files) {
     EXPECT_EQ(parseSample("brivane/statement-1252.ofx").rows.at(0).name, "CAFÉ CRÈMECafé € 2");
     const FIStatement csv = parseSample("brivane/statement-1252.csv");
     expectRows(csv, {{"20240105", "-4.20", "DEBIT", "Café crème"}, {"20240106", "-2.10", "DEBIT", "Bäckerei Müller"}});
+}
+
+// The app keeps no NUL, escape or other C0 control character of a bank file; tab and line feed stay.
+TEST(FIStatementParser, BankTextsLoseControlCharacters) {
+    const FIStatement ofx = parseSample("brivane/control-characters.ofx");
+    ASSERT_EQ(ofx.rows.size(), 2u);
+    EXPECT_EQ(ofx.rows[0].name, "CORNERSHOP[31mRED[0m");
+    EXPECT_EQ(ofx.rows[0].fiTID, "N1");
+    EXPECT_EQ(ofx.rows[1].name, "BELLTAB\tKEPT");
+
+    const FIStatement csv = parseSample("brivane/control-characters.csv");
+    expectRows(csv,
+               {{"20261105", "-10.00", "DEBIT", "CORNERSHOP [1mBOLD"}, {"20261106", "-2.50", "DEBIT", "BACK\tTAB"}});
+
+    using namespace std::string_literals;
+    EXPECT_EQ(BankFileText::withoutControlCharacters("A\0B\x1b\x01\x1f\t\n\r\x7f C\xC3\xA9"s), "AB\t\n\x7f C\xC3\xA9");
 }
 
 // ---- Amounts and dates ----

@@ -139,23 +139,51 @@ TEST_F(AccountImportOnPhoneTest, AFileThatCannotBeImportedStaysAndThePersonIsTol
     }
 }
 
-TEST_F(AccountImportOnPhoneTest, AFileOfSeveralStatementsGivesTheAccountsOwn) {
-    // Not linked: the first statement that holds transactions.
+TEST_F(AccountImportOnPhoneTest, AFileOfSeveralStatementsGivesTheAccountsOwnAndNamesTheOthers) {
+    // Not linked: the first statement that holds transactions; an empty one is not worth a word.
     banktest::putInImportFolder("asgrim/fixtures/ofxdata-bb-two-stmtrs.ofx", "two.ofx");
     open();
     EXPECT_TRUE(d.tap("importButton"));
     EXPECT_FALSE(d.alert());
     EXPECT_EQ(rows(), 36);
 
-    // Linked to the card of a file of a bank and a card statement.
-    ASSERT_TRUE(SecureDB::openDB("Strong-Pass-2026"));
-    ASSERT_TRUE(SecureDB::runBoundSql("INSERT INTO SecureAccount(accountKey, accountType, fiAccount) VALUES (?, 2, ?);",
-                                      {std::int64_t{account_}, std::string("4111 1111")}, "test"));
-    banktest::putInImportFolder("brivane/two-accounts.ofx", "mixed.ofx");
-    screen_->childControllerDone(*screen_, false, "FileName", 0, nullptr);
-    EXPECT_TRUE(d.tap("importButton"));
-    SecureDB::closeDataBase();
-    EXPECT_EQ(value("SELECT group_concat(fiTID) FROM FITrans WHERE fiTID IN ('B1', 'B2', 'C1');"), "C1");
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* linkedTo;  // the account's number at its bank, or nullptr
+        const char* imported;  // fiTIDs of the rows stored, in order
+        const char* message;
+    };
+    const Case cases[] = {
+        {"two bank statements", "asgrim/fixtures/ofx-multiple-accounts-xml.ofx", nullptr,
+         "+201407160000004,+201407170000001",
+         "The file also holds these statements, which were not imported:\n"
+         "bank account 21252344525548: 1 transactions"},
+        {"a bank and a card statement", "brivane/two-accounts.ofx", nullptr, "B1,B2",
+         "The file also holds these statements, which were not imported:\ncredit card 4111 1111: 1 transactions"},
+        {"linked to the card", "brivane/two-accounts.ofx", "4111 1111", "C1",
+         "The file also holds these statements, which were not imported:\n"
+         "bank account FR76 3000 4000: 2 transactions"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM FITrans;");
+        if (c.linkedTo) {
+            ASSERT_TRUE(SecureDB::openDB("Strong-Pass-2026"));
+            ASSERT_TRUE(
+                SecureDB::runBoundSql("INSERT INTO SecureAccount(accountKey, accountType, fiAccount) VALUES (?, 2, ?);",
+                                      {std::int64_t{account_}, std::string(c.linkedTo)}, "test"));
+        }
+        banktest::putInImportFolder(c.file, "several.ofx");
+        screen_->childControllerDone(*screen_, false, "FileName", 0, nullptr);
+        EXPECT_TRUE(d.tap("importButton"));
+        SecureDB::closeDataBase();
+        EXPECT_EQ(value("SELECT group_concat(fiTID) FROM (SELECT fiTID FROM FITrans ORDER BY fiTID);"), c.imported);
+        ASSERT_TRUE(d.alert());
+        EXPECT_EQ(d.alert()->title(), "OFX import");
+        EXPECT_EQ(d.alert()->message(), c.message);
+        EXPECT_TRUE(d.pressAlertButton("OK"));
+    }
 }
 
 TEST_F(AccountImportOnPhoneTest, RepeatedTransactionsAreCountedInTheClosingAlert) {
@@ -184,6 +212,24 @@ TEST_F(AccountImportOnPhoneTest, WindowsAndUtf8NamesComeOutRight) {
     EXPECT_TRUE(d.tap("importButton"));
     EXPECT_EQ(value("SELECT name FROM FITrans ORDER BY datePosted LIMIT 1;"), "Café crème");
     EXPECT_FALSE(fnd::Files::exists(importFile("latin.csv")));
+}
+
+TEST_F(AccountImportOnPhoneTest, NoControlCharacterOfAFileReachesTheReviewRows) {
+    open();
+    for (const char* file : {"control-characters.ofx", "control-characters.csv"}) {
+        SCOPED_TRACE(file);
+        exec("DELETE FROM FITrans;");
+        banktest::putInImportFolder(std::string("brivane/") + file, file);
+        screen_->childControllerDone(*screen_, false, "FileName", 0, nullptr);
+        EXPECT_TRUE(d.tap("importButton"));
+        EXPECT_EQ(value("SELECT count(*) FROM FITrans;"), "2");
+        // length() of a text stops at a NUL, that of its bytes does not.
+        EXPECT_EQ(
+            value("SELECT count(*) FROM FITrans WHERE length(CAST(name AS BLOB)) != length(name) OR "
+                  "length(CAST(fiTID AS BLOB)) != length(fiTID) OR instr(name, char(27)) OR instr(name, char(8));"),
+            "0");
+        EXPECT_EQ(value("SELECT count(*) FROM FITrans WHERE instr(name, char(9));"), "1") << "a tab stays";
+    }
 }
 
 TEST_F(AccountImportOnPhoneTest, CountsTheAccountsWaitingRowsAndOpensTheirReview) {
