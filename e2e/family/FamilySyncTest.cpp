@@ -642,30 +642,36 @@ protected:
             << kind << " " << fields.toJson() << ": " << reply.toJson();
         ++refused;
     }
-    // What a peer of another version, or a hostile one, sends: an addition again under the same
-    // origin, one with a NUL or an absurd amount, a delete of a record no device has.
-    void sendAsAnotherPeer(int i) {
-        fnd::Value op;
+    // What a peer of another version, or a hostile one, sends, queued as it stands.
+    void sendAsAnotherPeer(int i, const fnd::Value& op) {
+        const fnd::Value reply = device(i).command(fnd::ValueDict{{"do", "queueRaw"}, {"operation", op}});
+        ASSERT_EQ(reply["ok"], fnd::Value(true)) << reply.toJson();
+        ++raw;
+    }
+    // An addition again, under the origin it already gave a record.
+    void sendAgain(int i) {
         Written* w = ownRecord(i, true);
-        const int choice = pick(3);
-        if (choice == 0 && w && w->addition.isDict()) {
-            op = w->addition;
-        } else if (choice == 1 && w && w->addition.isDict() && w->addition["Operation"] == fnd::Value("AddExpense")) {
-            op = w->addition;
+        if (!w || !w->addition.isDict()) return add(i, "expense");
+        sendAsAnotherPeer(i, w->addition);
+        ++repeated;
+    }
+    // An expense with a NUL or an absurd amount under a new origin, or a delete of a record no device has.
+    void sendBroken(int i) {
+        Written* w = ownRecord(i, false);
+        if (pick(2) && w && w->addition["Operation"] == fnd::Value("AddExpense")) {
+            fnd::Value op = w->addition;
             op["expenseDeviceKeys"] = fnd::ValueList{fnd::Value(freshKey++)};
             if (pick(2))
                 op["notesString"] = std::string("nul\0inside", 10);
             else
                 op["amount"] = pick(2) ? 1e308 : -5e300;
             ++hostile[i];
-        } else {
-            op = fnd::ValueDict{{"Operation", "DeleteExpense"},
-                                {"deviceId", device(i).command(fnd::ValueDict{{"do", "status"}})["deviceId"]},
-                                {"expenseDeviceKey", freshKey++}};
+            return sendAsAnotherPeer(i, op);
         }
-        const fnd::Value reply = device(i).command(fnd::ValueDict{{"do", "queueRaw"}, {"operation", op}});
-        ASSERT_EQ(reply["ok"], fnd::Value(true)) << reply.toJson();
-        ++raw;
+        sendAsAnotherPeer(i,
+                          fnd::ValueDict{{"Operation", "DeleteExpense"},
+                                         {"deviceId", device(i).command(fnd::ValueDict{{"do", "status"}})["deviceId"]},
+                                         {"expenseDeviceKey", freshKey++}});
     }
 
     void step(int i) {
@@ -674,10 +680,11 @@ protected:
         if (roll < 34) return add(i, "income");
         if (roll < 46) return add(i, "transfer");
         if (roll < 54) return add(i, "splitExpense");
-        if (roll < 68) return update(i);
-        if (roll < 78) return remove(i);
-        if (roll < 90) return refusedWrite(i);
-        sendAsAnotherPeer(i);
+        if (roll < 66) return update(i);
+        if (roll < 76) return remove(i);
+        if (roll < 86) return refusedWrite(i);
+        if (roll < 93) return sendAgain(i);
+        sendBroken(i);
     }
 
     // Each account's balance as the test computes it from its own record of the writes.
@@ -718,6 +725,7 @@ protected:
     std::vector<Written> live;
     int refused = 0;          // writes of the current seed refused up front
     int raw = 0;              // operations of the current seed sent as another peer would
+    int repeated = 0;         // of them, additions sent again under their origin
     int hostile[2] = {0, 0};  // operations each device sent that break the rules
     int freshKey = 900000;
 };
@@ -755,7 +763,7 @@ TEST_F(FamilyOfTwoTest, SeededWritesLeaveBothDevicesWithTheSameBooks) {
         SCOPED_TRACE("seed " + std::to_string(seed) + " (BRIVANE_FAMILY_SEEDS=" + std::to_string(seed) + ")");
         const auto began = std::chrono::steady_clock::now();
         rng.seed(seed);
-        refused = raw = 0;
+        refused = raw = repeated = 0;
         for (int n = 0; n < steps && !HasFatalFailure(); ++n) step(pick(2));
         // A last expense from each: once the other holds it, it has applied all that came before.
         for (int i : {0, 1}) add(i, "expense");
@@ -766,7 +774,8 @@ TEST_F(FamilyOfTwoTest, SeededWritesLeaveBothDevicesWithTheSameBooks) {
             EXPECT_EQ(integrity(i), "ok") << device(i).name();
         }
         std::cout << "seed " << seed << ": " << steps << " writes (" << refused << " refused up front, " << raw
-                  << " sent as another peer), " << live.size() << " records live, converged after "
+                  << " sent as another peer, " << repeated << " of them additions again), " << live.size()
+                  << " records live, converged after "
                   << std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() << " s\n";
     }
     // What one device sent that broke the rules, the other refused and tells on its Family Sync screen.
