@@ -24,6 +24,11 @@ public:
     // The object as a dictionary.
     Value toValue() const;
     std::size_t size() const { return used_; }
+    // Each member in the order it came, a repeated key each time: f(key, value).
+    template <class F>
+    void forEach(F f) const {
+        for (std::size_t i = 0; i < used_; ++i) f(std::string_view(members_[i].key), members_[i].value);
+    }
 
 private:
     friend class JsonReader;

@@ -5,6 +5,7 @@
 
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Log.h"
+#include "Platform/foundation/TextWithoutNul.h"
 #include "Platform/foundation/Utf8.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/DatePicker.h"
@@ -53,7 +54,8 @@ bool applyTo(const std::shared_ptr<ui::View>& view, const std::string& type, con
              const ScreenSnapshot& snapshot) {
     ui::Driver driver;
     if (type == "tap") return driver.tap(*view);
-    if (type == "edit") return driver.editText(*view, event["value"].asString());
+    // The page is the door of typed text: a NUL character never gets past it.
+    if (type == "edit") return driver.editText(*view, fnd::textWithoutNul(event["value"].asString()));
     if (type == "return") {
         if (auto* s = dynamic_cast<ui::SearchBar*>(view.get())) return s->pressSearch(), true;
         if (auto* f = dynamic_cast<ui::TextField*>(view.get())) return f->pressReturn(), true;

@@ -10,8 +10,11 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
+#include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -268,6 +271,9 @@ Rows readRows(const std::string& database, const char* sql) {
 
 class FamilySyncTest : public ::testing::Test {
 protected:
+    // The family's devices; the first creates the group.
+    virtual std::vector<const char*> deviceNames() const { return {"A", "B", "C"}; }
+
     void SetUp() override {
         ::signal(SIGPIPE, SIG_IGN);
         std::string pattern = (std::filesystem::temp_directory_path() / "brivane-family-XXXXXX").string();
@@ -279,7 +285,7 @@ protected:
         const std::string url = relay->waitUntilListening();
         ASSERT_FALSE(url.empty());
         const std::map<std::string, std::string> settings{{"SYNC_URL", url}, {"SIGNAL_URL", url + "/signal/v1"}};
-        for (const char* name : {"A", "B", "C"})
+        for (const char* name : deviceNames())
             devices.push_back(std::make_unique<DeviceProcess>(name, folder + "/" + name, settings));
         for (auto& device : devices) start(*device);
     }
@@ -388,7 +394,8 @@ protected:
                                                   {"email", "family@example.org"},
                                                   {"device", "Kitchen"}}),
                  "create");
-        for (int i : {1, 2})
+        const int members = static_cast<int>(devices.size());
+        for (int i = 1; i < members; ++i)
             expectOk(device(i).command(fnd::ValueDict{{"do", "joinGroup"},
                                                       {"group", "Family"},
                                                       {"password", "s3cret&more"},
@@ -402,13 +409,13 @@ protected:
         add(0, kind("account"), kFamilyAccount);
         add(0, kind("account"), kFamilySavings);
         expectOk(device(0).command(fnd::ValueDict{{"do", "sendState"}}), "send");
-        for (int i : {1, 2}) {
+        for (int i = 1; i < members; ++i) {
             expectOk(device(i).command(fnd::ValueDict{{"do", "receiveState"}}), "receive");
             device(i).stop();  // the restart the prompt asks for
             start(device(i));
         }
         ASSERT_TRUE(converged()) << "after the initial data";
-        for (int i : {0, 1, 2})
+        for (int i = 0; i < members; ++i)
             EXPECT_EQ(count(i, kind("payee"), std::string(kFamilyPayee) + "|"), 1) << device(i).name();
     }
 
@@ -493,6 +500,291 @@ TEST_F(FamilySyncTest, LargeChangesReachADeviceThatWasAwayAndOneTooLargeIsRefuse
         << "C holds " << readRows(device(2).databasePath(), largeNotes.c_str()).size() << " of them";
     EXPECT_TRUE(waitFor([&] { return readRows(device(1).databasePath(), largeNotes.c_str()) == onA; }, 60))
         << "B holds " << readRows(device(1).databasePath(), largeNotes.c_str()).size() << " of them";
+}
+
+// ---- A family of two under seeded random writes ----
+
+// Two devices and the relay; each device writes a seeded random series through the write classes,
+// hostile writes among them, and sends what a peer of another version (or a hostile one) would.
+class FamilyOfTwoTest : public FamilySyncTest {
+protected:
+    std::vector<const char*> deviceNames() const override { return {"A", "B"}; }
+
+    static constexpr const char* kChecking = "Property checking";
+    static constexpr const char* kSavings = "Property savings";
+    static constexpr long long kOpeningCents = 100000;
+
+    // A record the test made and still expects: its kind, the device that made it, its origin, its
+    // addition as it was queued, and what it moves on each account (cents, by account name).
+    struct Written {
+        int device = 0;
+        std::string kind;
+        fnd::Value origin;
+        fnd::Value addition;
+        std::map<std::string, long long> moves;
+    };
+
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+    static std::string amountText(long long cents) {
+        return std::to_string(cents / 100) + "." + (cents % 100 < 10 ? "0" : "") + std::to_string(cents % 100);
+    }
+    long long randomCents() { return 1 + pick(250000); }
+    std::string randomDate() { return "2025-0" + std::to_string(2 + pick(8)) + "-" + std::to_string(10 + pick(18)); }
+    std::string randomText() {
+        static const char* const texts[] = {"Café crème", "東京の昼食",      "שלום עולם",         "🎉 party's",
+                                            "tab\there",  "esc\x1b[31m red", "bell\x07 and \x01", "plain"};
+        return texts[pick(static_cast<int>(std::size(texts)))];
+    }
+    const char* randomAccount() { return pick(2) ? kChecking : kSavings; }
+
+    fnd::Value write(int i, const std::string& kind, const std::string& op, fnd::Value fields,
+                     const fnd::Value& origin = {}) {
+        fnd::Value command = fnd::ValueDict{{"do", "write"}, {"kind", kind}, {"op", op}, {"fields", std::move(fields)}};
+        if (!origin.isNull()) command["origin"] = origin;
+        return device(i).command(command);
+    }
+
+    // The fields and the moves of a new entry of that kind, with amounts of this test's choosing.
+    std::pair<fnd::Value, std::map<std::string, long long>> entry(const std::string& kind) {
+        const long long cents = randomCents();
+        const std::string amount = amountText(cents);
+        if (kind == "income") {
+            const char* account = randomAccount();
+            return {fnd::ValueDict{{"name", randomText()},
+                                   {"date", randomDate()},
+                                   {"amount", amount},
+                                   {"notes", randomText()},
+                                   {"account", account}},
+                    {{account, cents}}};
+        }
+        if (kind == "transfer") {
+            const char* from = randomAccount();
+            const char* to = from == kChecking ? kSavings : kChecking;
+            return {
+                fnd::ValueDict{
+                    {"notes", randomText()}, {"date", randomDate()}, {"from", from}, {"to", to}, {"amount", amount}},
+                {{from, -cents}, {to, cents}}};
+        }
+        const char* from = randomAccount();
+        if (kind == "splitExpense") {
+            fnd::ValueList lines;
+            long long total = 0;
+            for (int n = 1 + pick(3); n > 0; --n) {
+                const long long line = randomCents();
+                total += line;
+                lines.push_back(fnd::ValueDict{{"subcategory", kFamilySubCategory}, {"amount", amountText(line)}});
+            }
+            return {fnd::ValueDict{{"date", randomDate()},
+                                   {"notes", randomText()},
+                                   {"from", from},
+                                   {"payee", kFamilyPayee},
+                                   {"lines", std::move(lines)}},
+                    {{from, -total}}};
+        }
+        return {fnd::ValueDict{{"date", randomDate()},
+                               {"subcategory", kFamilySubCategory},
+                               {"amount", amount},
+                               {"periods", "1"},
+                               {"notes", randomText()},
+                               {"from", from},
+                               {"payee", kFamilyPayee}},
+                {{from, -cents}}};
+    }
+
+    // A record device i made and still has, or nullptr.
+    Written* ownRecord(int i, bool splitsToo) {
+        std::vector<Written*> own;
+        for (Written& w : live)
+            if (w.device == i && (splitsToo || w.kind != "splitExpense")) own.push_back(&w);
+        return own.empty() ? nullptr : own[static_cast<std::size_t>(pick(static_cast<int>(own.size())))];
+    }
+
+    void add(int i, const std::string& kind) {
+        auto [fields, moves] = entry(kind);
+        const fnd::Value reply = write(i, kind, "add", fields);
+        ASSERT_EQ(reply["ok"], fnd::Value(true)) << reply.toJson();
+        live.push_back({i, kind, reply["origin"], reply["operation"], moves});
+    }
+    void update(int i) {
+        Written* w = ownRecord(i, false);
+        if (!w) return add(i, "expense");
+        auto [fields, moves] = entry(w->kind);
+        const fnd::Value reply = write(i, w->kind, "update", fields, w->origin);
+        ASSERT_EQ(reply["ok"], fnd::Value(true)) << reply.toJson();
+        w->moves = moves;
+    }
+    void remove(int i) {
+        Written* w = ownRecord(i, true);
+        if (!w) return add(i, "income");
+        const fnd::Value reply = write(i, w->kind, "delete", fnd::ValueDict{}, w->origin);
+        ASSERT_EQ(reply["ok"], fnd::Value(true)) << reply.toJson();
+        live.erase(live.begin() + (w - live.data()));
+    }
+    // A write the family would refuse is refused on the device, with words for the person.
+    void refusedWrite(int i) {
+        static const char* const absurd[] = {"1e308", "-1e300", "1000000000000", "nan", "inf", "1e400"};
+        const std::string kinds[] = {"expense", "income", "transfer", "splitExpense"};
+        const std::string kind = kinds[pick(4)];
+        fnd::Value fields = entry(kind).first;
+        std::string expected = "too large";
+        if (kind == "splitExpense") {
+            (*fields["lines"].list())
+                .push_back(fnd::ValueDict{{"subcategory", kFamilySubCategory}, {"amount", absurd[pick(6)]}});
+        } else if (pick(2)) {
+            fields["amount"] = absurd[pick(6)];
+        } else {
+            fields["notes"] = std::string("before\0after", 12);
+            expected = "NUL character";
+        }
+        const fnd::Value reply = write(i, kind, "add", fields);
+        EXPECT_EQ(reply["ok"], fnd::Value(false)) << kind << " " << fields.toJson();
+        EXPECT_NE(reply["error"].asString().find(expected), std::string::npos)
+            << kind << " " << fields.toJson() << ": " << reply.toJson();
+        ++refused;
+    }
+    // What a peer of another version, or a hostile one, sends, queued as it stands.
+    void sendAsAnotherPeer(int i, const fnd::Value& op) {
+        const fnd::Value reply = device(i).command(fnd::ValueDict{{"do", "queueRaw"}, {"operation", op}});
+        ASSERT_EQ(reply["ok"], fnd::Value(true)) << reply.toJson();
+        ++raw;
+    }
+    // An addition again, under the origin it already gave a record.
+    void sendAgain(int i) {
+        Written* w = ownRecord(i, true);
+        if (!w || !w->addition.isDict()) return add(i, "expense");
+        sendAsAnotherPeer(i, w->addition);
+        ++repeated;
+    }
+    // An expense with a NUL or an absurd amount under a new origin, or a delete of a record no device has.
+    void sendBroken(int i) {
+        Written* w = ownRecord(i, false);
+        if (pick(2) && w && w->addition["Operation"] == fnd::Value("AddExpense")) {
+            fnd::Value op = w->addition;
+            op["expenseDeviceKeys"] = fnd::ValueList{fnd::Value(freshKey++)};
+            if (pick(2))
+                op["notesString"] = std::string("nul\0inside", 10);
+            else
+                op["amount"] = pick(2) ? 1e308 : -5e300;
+            ++hostile[i];
+            return sendAsAnotherPeer(i, op);
+        }
+        sendAsAnotherPeer(i,
+                          fnd::ValueDict{{"Operation", "DeleteExpense"},
+                                         {"deviceId", device(i).command(fnd::ValueDict{{"do", "status"}})["deviceId"]},
+                                         {"expenseDeviceKey", freshKey++}});
+    }
+
+    void step(int i) {
+        const int roll = pick(100);
+        if (roll < 22) return add(i, "expense");
+        if (roll < 34) return add(i, "income");
+        if (roll < 46) return add(i, "transfer");
+        if (roll < 54) return add(i, "splitExpense");
+        if (roll < 66) return update(i);
+        if (roll < 76) return remove(i);
+        if (roll < 86) return refusedWrite(i);
+        if (roll < 93) return sendAgain(i);
+        sendBroken(i);
+    }
+
+    // Each account's balance as the test computes it from its own record of the writes.
+    std::map<std::string, std::string> expectedBalances() {
+        std::map<std::string, long long> cents{{kChecking, kOpeningCents}, {kSavings, kOpeningCents}};
+        for (const Written& w : live)
+            for (const auto& [account, moved] : w.moves) cents[account] += moved;
+        std::map<std::string, std::string> texts;
+        for (const auto& [account, total] : cents)
+            texts[account] = (total < 0 ? "-" : "") + amountText(total < 0 ? -total : total);
+        return texts;
+    }
+    std::map<std::string, std::string> shownBalances(int i) {
+        const fnd::Value all = balances(i);
+        std::map<std::string, std::string> shown;
+        for (const char* account : {kChecking, kSavings}) {
+            const std::string origin = made[account]["device"].asString() + "/" + made[account]["key"].asString();
+            shown[account] = all[origin].asString();
+        }
+        return shown;
+    }
+    std::string integrity(int i) {
+        sqlite3* db = nullptr;
+        std::string answer = "not opened";
+        if (sqlite3_open_v2(device(i).databasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 2000);
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare_v2(db, "PRAGMA integrity_check;", -1, &statement, nullptr) == SQLITE_OK &&
+                sqlite3_step(statement) == SQLITE_ROW)
+                answer = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+        return answer;
+    }
+
+    std::mt19937 rng;
+    std::vector<Written> live;
+    int refused = 0;          // writes of the current seed refused up front
+    int raw = 0;              // operations of the current seed sent as another peer would
+    int repeated = 0;         // of them, additions sent again under their origin
+    int hostile[2] = {0, 0};  // operations each device sent that break the rules
+    int freshKey = 900000;
+};
+
+// Seeds from BRIVANE_FAMILY_SEEDS ("7,8,9"), else the ones CI runs; steps per seed from
+// BRIVANE_FAMILY_STEPS.
+std::vector<unsigned> familySeeds() {
+    std::vector<unsigned> seeds;
+    if (const char* given = std::getenv("BRIVANE_FAMILY_SEEDS")) {
+        std::stringstream list(given);
+        for (std::string seed; std::getline(list, seed, ',');) seeds.push_back(std::stoul(seed));
+        return seeds;
+    }
+    return {20261215u, 52u, 7u};
+}
+
+TEST_F(FamilyOfTwoTest, SeededWritesLeaveBothDevicesWithTheSameBooks) {
+    formFamily();
+    if (HasFatalFailure()) return;
+    for (const char* account : {kChecking, kSavings}) {
+        const fnd::Value reply = write(0, "account", "add",
+                                       fnd::ValueDict{{"name", account},
+                                                      {"type", "Bank"},
+                                                      {"icon", "Bank.png"},
+                                                      {"amount", amountText(kOpeningCents)},
+                                                      {"date", "2025-01-01"}});
+        ASSERT_EQ(reply["ok"], fnd::Value(true)) << reply.toJson();
+        made[account] = reply["origin"];
+    }
+    ASSERT_TRUE(converged()) << "the accounts reached B";
+
+    const char* stepsGiven = std::getenv("BRIVANE_FAMILY_STEPS");
+    const int steps = stepsGiven ? std::atoi(stepsGiven) : 100;
+    for (const unsigned seed : familySeeds()) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " (BRIVANE_FAMILY_SEEDS=" + std::to_string(seed) + ")");
+        const auto began = std::chrono::steady_clock::now();
+        rng.seed(seed);
+        refused = raw = repeated = 0;
+        for (int n = 0; n < steps && !HasFatalFailure(); ++n) step(pick(2));
+        // A last expense from each: once the other holds it, it has applied all that came before.
+        for (int i : {0, 1}) add(i, "expense");
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(converged(90)) << "both devices hold the same rows, movements and balances";
+        for (int i : {0, 1}) {
+            EXPECT_EQ(shownBalances(i), expectedBalances()) << device(i).name();
+            EXPECT_EQ(integrity(i), "ok") << device(i).name();
+        }
+        std::cout << "seed " << seed << ": " << steps << " writes (" << refused << " refused up front, " << raw
+                  << " sent as another peer, " << repeated << " of them additions again), " << live.size()
+                  << " records live, converged after "
+                  << std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() << " s\n";
+    }
+    // What one device sent that broke the rules, the other refused and tells on its Family Sync screen.
+    for (int i : {0, 1}) {
+        if (hostile[i] == 0) continue;
+        EXPECT_FALSE(device(1 - i).command(fnd::ValueDict{{"do", "status"}})["refused"].asString().empty())
+            << device(1 - i).name() << " was sent " << hostile[i] << " changes that break the rules by "
+            << device(i).name();
+    }
 }
 
 }  // namespace

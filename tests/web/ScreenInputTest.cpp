@@ -106,6 +106,12 @@ TEST_F(ScreenInputTest, EventsForControlsNobodyCouldUseAreRefusedAndLogged) {
     EXPECT_EQ(f.plainTaps, 1);
 }
 
+// A NUL character never gets past the page: typed text loses it, the rest stays as typed.
+TEST_F(ScreenInputTest, TypedTextLosesItsNulCharacters) {
+    EXPECT_TRUE(post("edit", *form->name, std::string("Caf\0é 東京\0", 14)));
+    EXPECT_EQ(form->name->text(), "Café 東京");
+}
+
 // A control of a screen that lies under a modal screen or an alert, that the person has left for the
 // next one, or that is no longer in the window, is off the current screen.
 TEST_F(ScreenInputTest, EventsForControlsOffTheCurrentScreenAreRefused) {

@@ -14,12 +14,15 @@
 #include "Classes/ledger/core/BudgetAmountCache.h"
 #include "Classes/ledger/core/BudgetCalc.h"
 #include "Classes/ledger/core/HomeViewCache.h"
+#include "Classes/ledger/core/KeyFloors.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/core/db.h"
+#include "Classes/ledger/sync/ReplicatedTable.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/PropertyList.h"
 #include "Platform/foundation/SqlStatement.h"
+#include "Platform/foundation/TextWithoutNul.h"
 
 namespace fs = std::filesystem;
 using Problem = RestoreOutcome::Problem;
@@ -162,6 +165,59 @@ struct Incoming {
 
 bool copyDurably(const std::string& from, const std::string& to) { return fnd::Files::copy(from, to) && sync(to); }
 
+// A name from the file as SQL takes it: between double quotes, a double quote doubled.
+std::string quotedName(const std::string& name) {
+    std::string quoted = "\"";
+    for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+std::vector<std::string> columnNames(sqlite3* handle, const std::string& table) {
+    std::vector<std::string> names;
+    fnd::SqlStatement columns(handle, "SELECT name FROM pragma_table_info(?);");
+    columns.bind(1, table);
+    while (columns.step()) names.push_back(columns.columnText(0));
+    return names;
+}
+
+// Removes the NUL characters of one column's texts; false when a statement failed.
+bool removeNulsOf(sqlite3* handle, const std::string& table, const std::string& column) {
+    const std::string t = quotedName(table), c = quotedName(column);
+    fnd::SqlStatement rows(handle, "SELECT rowid, " + c + " FROM " + t + " WHERE typeof(" + c +
+                                       ") = 'text' AND instr(CAST(" + c + " AS BLOB), x'00') > 0;");
+    std::vector<std::pair<std::int64_t, std::string>> found;
+    while (rows.step()) found.emplace_back(rows.columnInt64(0), fnd::textWithoutNul(rows.columnText(1)));
+    if (!rows.ok() || rows.failed()) return false;
+    fnd::SqlStatement update(handle, "UPDATE " + t + " SET " + c + " = ? WHERE rowid = ?;");
+    for (const auto& [rowid, text] : found) {
+        update.reset();
+        if (!update.bind(1, std::string_view(text)) || !update.bind(2, rowid) || !update.execute()) return false;
+    }
+    return true;
+}
+
+// The texts of a ledger that comes from outside (a backup, a group's state) lose their NUL
+// characters before it is put in place: no text of the ledger holds one, as no device takes one.
+bool removeNulCharacters(const std::string& databasePath) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(databasePath.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    SqliteHandle handle(raw);
+    if (rc != SQLITE_OK) return false;
+    std::vector<std::string> tables;
+    fnd::SqlStatement list(handle.get(),
+                           "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                           "ESCAPE '\\';");
+    while (list.step()) tables.push_back(list.columnText(0));
+    if (list.failed() || sqlite3_exec(handle.get(), "BEGIN;", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    for (const std::string& table : tables)
+        for (const std::string& column : columnNames(handle.get(), table))
+            if (!removeNulsOf(handle.get(), table, column)) {
+                sqlite3_exec(handle.get(), "ROLLBACK;", nullptr, nullptr, nullptr);
+                return false;
+            }
+    return sqlite3_exec(handle.get(), "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 }  // namespace
 
 RestoreOutcome LedgerReplacement::checkLedgerFiles(const std::string& folder) {
@@ -178,6 +234,10 @@ RestoreOutcome LedgerReplacement::checkLedgerFiles(const std::string& folder) {
 RestoreOutcome LedgerReplacement::replaceLedger(const std::string& folder) {
     RestoreOutcome checked = checkLedgerFiles(folder);
     if (!checked.ok()) return checked;
+    if (!removeNulCharacters(fnd::Files::join(folder, kDatabaseFile))) {
+        fnd::Log::write("Ledger replacement: the incoming texts could not be cleaned");
+        return RestoreOutcome::failure(Problem::BadDatabase);
+    }
 
     const std::string database = db::databasePath();
     const std::string version = fnd::Files::documentsPath(kVersionFile);
@@ -189,6 +249,11 @@ RestoreOutcome LedgerReplacement::replaceLedger(const std::string& folder) {
         return RestoreOutcome::failure(Problem::WriteFailed);
     }
 
+    // The keys the device gave in this ledger are never given again.
+    std::vector<std::string> tables;
+    for (int t = 0; t <= static_cast<int>(ReplicatedTable::BudgetSettings); ++t)
+        tables.emplace_back(replicatedTableName(static_cast<ReplicatedTable>(t)));
+    const auto keysGiven = KeyFloors::keysHeld(tables);
     Utilities::detachDataBase();
     {
         LedgerSwap swap;
@@ -199,6 +264,8 @@ RestoreOutcome LedgerReplacement::replaceLedger(const std::string& folder) {
         }
         swap.commit();
     }
+    if (!KeyFloors::raiseTo(keysGiven))
+        fnd::Log::write("Ledger replacement: the keys given so far could not be kept; new keys may repeat them");
     sync(fnd::Files::documentsDir());
     fnd::logf("Ledger replaced (database version %d)", checked.version);
     clearCaches();

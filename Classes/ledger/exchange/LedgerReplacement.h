@@ -16,9 +16,11 @@ public:
     // and the brivane.db opens, passes SQLite's quick check and holds the Settings table.
     static RestoreOutcome checkLedgerFiles(const std::string& folder);
 
-    // After the same checks, closes the database connection and puts the folder's two files in
-    // place of the ledger's; the folder keeps its copies. Then clears every cache (budget ranges,
-    // home totals, budget cycle, balances, money formats), so the next figure comes from the new
+    // After the same checks, removes every NUL character from the texts of the folder's database,
+    // closes the database connection and puts the folder's two files in place of the ledger's; the
+    // folder keeps its copies (cleaned). Once they are in place, the largest keys of the replaced
+    // ledger become KeyFloors, so that no new row takes a key the device has already given. Then clears every cache
+    // (budget ranges, home totals, budget cycle, balances, money formats), so the next figure comes from the new
     // ledger, which the next SQL call opens (and upgrades when its version is older).
     static RestoreOutcome replaceLedger(const std::string& folder);
 

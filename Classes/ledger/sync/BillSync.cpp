@@ -191,7 +191,7 @@ int BillSync::addBillInternal(int payee, double amount, const std::string& curre
                               int recurringKey, const std::string& dueDate, int billType, int deviceIdKey,
                               int deviceKey, const std::string& timeStamp, int lastUpdateSeq, int catKey, int subCatKey,
                               int payFromAccountKey, const std::string& notesText, bool needTrans) {
-    if (!WriteRules::amountsAreFinite("Couldn't create bill", {amount, WriteRules::amountFromText(currencyAmount)}))
+    if (!WriteRules::amountsWithinReach("Couldn't create bill", {amount, WriteRules::amountFromText(currencyAmount)}))
         return 0;
     WriteTransaction tx(needTrans);
     const WriteTransaction::NewRow row = tx.newRow(ReplicatedTable::Bill, deviceKey);
@@ -213,7 +213,7 @@ bool BillSync::updateBillInternal(const Bill& bill, int payee, double amount, co
                                   const std::string& currencyAmount, const std::string& dueDate, int billType,
                                   int catKey, int subCatKey, int payFromAccountKey, const std::string& notesText,
                                   const std::string& timeStamp, int lastUpdateSeq) {
-    if (!WriteRules::amountsAreFinite("Couldn't update bill", {amount, WriteRules::amountFromText(currencyAmount)}))
+    if (!WriteRules::amountsWithinReach("Couldn't update bill", {amount, WriteRules::amountFromText(currencyAmount)}))
         return false;
     WriteTransaction tx;
     tx.exec(sql("UPDATE Bill SET payeeKey = %d, amount = %f, dueDate = date(%@), timeStamp = datetime(%@), billType = "

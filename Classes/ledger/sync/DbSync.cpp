@@ -25,6 +25,7 @@
 #include "Classes/ledger/sync/ExpenseSync.h"
 #include "Classes/ledger/sync/GroupRelay.h"
 #include "Classes/ledger/sync/IncomeSync.h"
+#include "Classes/ledger/sync/OperationCheck.h"
 #include "Classes/ledger/sync/PayeeSync.h"
 #include "Classes/ledger/sync/RecurringBillSync.h"
 #include "Classes/ledger/sync/RecurringExpenseSync.h"
@@ -227,8 +228,70 @@ const std::vector<std::pair<std::string, DbSync::ApplyEntry>>& DbSync::dispatchT
     return table;
 }
 
+namespace {
+
+// The operations that add records, with the table and the field of the origin keys they give them.
+struct Addition {
+    std::string_view name;
+    ReplicatedTable table;
+    std::string_view keyField;
+};
+constexpr std::array<Addition, 13> kAdditions = {{
+    {"AddExpense", ReplicatedTable::Expense, "expenseDeviceKeys"},
+    {"AddSplitExpense", ReplicatedTable::Expense, "expenseDeviceKeys"},
+    {"AddIncome", ReplicatedTable::Income, "deviceKey"},
+    {"AddBill", ReplicatedTable::Bill, "deviceKey"},
+    {"AddPayee", ReplicatedTable::Payee, "deviceKey"},
+    {"AddAccount", ReplicatedTable::Account, "deviceKey"},
+    {"AddCategory", ReplicatedTable::Category, "deviceKey"},
+    {"AddSubCategory", ReplicatedTable::SubCategory, "deviceKey"},
+    {"AddRecurringExpense", ReplicatedTable::RecurringExpense, "deviceKey"},
+    {"AddRecurringIncome", ReplicatedTable::RecurringIncome, "deviceKey"},
+    {"AddRecurringTransfer", ReplicatedTable::RecurringTransfer, "deviceKey"},
+    {"AddRecurringBill", ReplicatedTable::RecurringBill, "deviceKey"},
+    {"AddTransfer", ReplicatedTable::Transfer, "deviceKey"},
+}};
+
+// Whether the operation adds a record under an origin (sender, key) that this device already
+// holds: a record is stored once, however often its addition arrives.
+bool addsAStoredOrigin(const ReceivedOperation& operation, std::string_view name) {
+    const auto addition =
+        std::find_if(kAdditions.begin(), kAdditions.end(), [&](const Addition& a) { return a.name == name; });
+    if (addition == kAdditions.end()) return false;
+    const fnd::Value& keyField = operation[addition->keyField];
+    std::vector<int> keys;
+    if (const fnd::ValueList* list = keyField.list()) {
+        for (const fnd::Value& key : *list)
+            if (const auto n = SyncPayload::toInteger(key)) keys.push_back(*n);
+    } else if (const auto n = SyncPayload::toInteger(keyField)) {
+        keys.push_back(*n);
+    }
+    const std::string* sender = operation["deviceId"].string();
+    const int senderKey = DeviceKeys::getDeviceIdKey(sender ? *sender : std::string());
+    const std::string sql = fnd::sql("SELECT 1 FROM %@ WHERE deviceIdKey = ? and deviceKey = ? LIMIT 1;",
+                                     fnd::SqlFragment(WriteRules::tableName(addition->table)));
+    return std::any_of(keys.begin(), keys.end(), [&](int key) { return WriteStatement(sql, senderKey, key).step(); });
+}
+
+}  // namespace
+
 void DbSync::applyOperation(const ReceivedOperation& operation, int lastUpdateSeq) {
     const fnd::Value& name = operation["Operation"];
+    // Unknown operations are ignored, as before: a newer peer may send ones this device lacks.
+    const auto& table = dispatchTable();
+    const bool known = name.isString() && std::any_of(table.begin(), table.end(),
+                                                      [&](const auto& entry) { return entry.first == *name.string(); });
+    if (known) {
+        if (const auto problem = OperationCheck::problem(operation)) {
+            fnd::logf("Rejected payload (%d) of %@: %@", lastUpdateSeq, name.asString(), *problem);
+            SyncStatus::noteRefusedChange(operation["deviceId"].asString());
+            return;
+        }
+        if (addsAStoredOrigin(operation, *name.string())) {
+            fnd::logf("Skipped payload (%d) of %@: its record is already stored", lastUpdateSeq, name.asString());
+            return;
+        }
+    }
     for (const auto& [opName, entry] : dispatchTable()) {
         if (!name.isString() || *name.string() != opName) continue;
         entry(operation, lastUpdateSeq);
@@ -280,11 +343,35 @@ private:
     bool open_ = false;
 };
 
+// One received operation's own savepoint, in a pass with savepoints: undo() rolls everything the
+// operation wrote back, as if it had not come. Released when it goes out of scope.
+class OperationSavepoint {
+public:
+    explicit OperationSavepoint(bool open) {
+        open_ = open && runKept("SAVEPOINT operation;", "Couldn't begin savepoint");
+    }
+    ~OperationSavepoint() {
+        if (open_) runKept("RELEASE operation;", "Couldn't release savepoint");
+    }
+    OperationSavepoint(const OperationSavepoint&) = delete;
+    OperationSavepoint& operator=(const OperationSavepoint&) = delete;
+    void undo() {
+        if (!open_) return;
+        runKept("ROLLBACK TO operation;", "Couldn't roll back savepoint");
+        // Its writes may have cleared and refilled figures from what they wrote.
+        StaleData::everything().clear();
+        HomeViewCache::clearAll();
+    }
+
+private:
+    bool open_ = false;
+};
+
 // What a pass over a batch's entries did.
 struct Pass {
     int stored = 0;        // the number of the last operation handled
     bool whole = true;     // not stopped at a write that failed for a passing reason
-    bool spoiled = false;  // a write left changes it could not undo (a pass without savepoints)
+    bool spoiled = false;  // an operation broke after it changed rows (a pass without savepoints)
 };
 
 Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWrite) {
@@ -319,8 +406,17 @@ Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWr
             fnd::logf("Payload (%d) Contents:", n);
             SyncOutbox::logContents(operation.toValue());
         }
+        OperationSavepoint whole(savepointPerWrite);
+        received.beginOperation();
         DbSync::applyOperation(operation, n);
-        pass.spoiled = WriteTransaction::ReceivedBatch::spoiled();
+        if (received.operationBroken()) {
+            if (!savepointPerWrite) {
+                pass.spoiled = true;
+            } else {
+                fnd::logf("Payload (%d) was undone whole: one of its writes failed", n);
+                whole.undo();
+            }
+        }
         if (WriteTransaction::takePassingFailure()) {
             // Not handled: the number stays unstored, so the next download brings the operation again.
             fnd::logf("Stopped the batch at payload (%d): its write failed for a passing reason", n);

@@ -456,7 +456,7 @@ std::vector<int> ExpenseSync::addExpenseInternal(int billKey, bool receiptImageN
     const double inCurrency = WriteRules::amountFromText(currencyAmount);
     const auto day = LedgerDate::fromText(expenseDateString);
     const bool divided = periods >= 2;
-    if (!WriteRules::amountsAreFinite(message, {amount, inCurrency}) ||
+    if (!WriteRules::amountsWithinReach(message, {amount, inCurrency}) ||
         !WriteRules::datesAreDays(message, {expenseDateString}) ||
         !originKeysFit(deviceKeys, divided ? periods + 1 : 1, message))
         return {};
@@ -501,7 +501,7 @@ bool ExpenseSync::updateExpenseInternal(const Expense& expense, bool receiptImag
                                         int lastUpdateSeq) {
     const std::string message = "Can't update expense record";
     const double inCurrency = WriteRules::amountFromText(currencyAmount);
-    if (!WriteRules::amountsAreFinite(message, {amount, inCurrency}) ||
+    if (!WriteRules::amountsWithinReach(message, {amount, inCurrency}) ||
         !WriteRules::datesAreDays(message, {expenseDateString}))
         return false;
     const bool isPart = expense.masterKey != -1;
@@ -595,7 +595,7 @@ std::vector<int> ExpenseSync::addSplitExpenseInternal(const std::vector<Category
                  item.currency.empty() ? home : item.currency,
                  item.currencyAmount};
         const double inCurrency = WriteRules::amountFromText(item.currencyAmount);
-        if (!WriteRules::amountsAreFinite(message, {part.amount, inCurrency})) return {};
+        if (!WriteRules::amountsWithinReach(message, {part.amount, inCurrency})) return {};
         homeTotal += part.amount;
         currencyTotal += inCurrency;
         oneCurrency = oneCurrency && part.currency == (parts.empty() ? part.currency : parts.front().currency);

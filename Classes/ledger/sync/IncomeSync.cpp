@@ -175,7 +175,7 @@ int IncomeSync::addIncomeInternal(const std::string& name, const std::string& in
                                   const std::string& timeStamp, int lastUpdateSeq, bool needTrans) {
     const double value = WriteRules::amountFromText(amount);
     const double inCurrency = WriteRules::amountFromText(currencyAmount);
-    if (!WriteRules::amountsAreFinite("Couldn't add one time income", {value, inCurrency})) return 0;
+    if (!WriteRules::amountsWithinReach("Couldn't add one time income", {value, inCurrency})) return 0;
     if (account < 1) account = 0;
     WriteTransaction tx(needTrans);
     const WriteTransaction::NewRow row = tx.newRow(ReplicatedTable::Income, deviceKey);
@@ -205,7 +205,7 @@ bool IncomeSync::updateIncomeInternal(const Income& income, const std::string& n
                                       int lastUpdateSeq) {
     const double value = WriteRules::amountFromText(amount);
     const double inCurrency = WriteRules::amountFromText(currencyAmount);
-    if (!WriteRules::amountsAreFinite("Can't update OneTime income record", {value, inCurrency})) return false;
+    if (!WriteRules::amountsWithinReach("Can't update OneTime income record", {value, inCurrency})) return false;
     if (account < 1) account = 0;
     WriteTransaction tx;
     const ReconciledMarks marks(tx, {TransType::Income}, income.key);

@@ -15,6 +15,13 @@ public:
     const fnd::Value& operator[](std::string_view key) const;
     // The operation as a dictionary, for its log.
     fnd::Value toValue() const;
+    // Each field: f(key, value).
+    template <class F>
+    void forEach(F f) const {
+        if (members_) return members_->forEach(f);
+        if (const fnd::ValueDict* fields = dictionary_->dict())
+            for (const auto& [key, value] : *fields) f(std::string_view(key), value);
+    }
 
 private:
     const fnd::Value* dictionary_ = nullptr;

@@ -446,7 +446,7 @@ bool SubCategorySync::addBudgetHistoryInternal(int catKey, int subCatKey, const 
 
 bool SubCategorySync::setBudgetInternal(int subCatKey, double budgetAmount, int forPeriod, int expenseType,
                                         int lastUpdateSeq) {
-    if (!WriteRules::amountsAreFinite("Couldn't update budget", {budgetAmount})) return false;
+    if (!WriteRules::amountsWithinReach("Couldn't update budget", {budgetAmount})) return false;
     WriteTransaction tx;
     tx.exec(sql("UPDATE SubCategory SET amount = %f, forPeriod = %d, expenseType = %d WHERE key=%d;", budgetAmount,
                 forPeriod, expenseType, subCatKey),

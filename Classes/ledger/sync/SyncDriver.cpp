@@ -22,7 +22,10 @@
 #include "Classes/ledger/sync/RecurringIncomeSync.h"
 #include "Classes/ledger/sync/RecurringTransferSync.h"
 #include "Classes/ledger/sync/SubCategorySync.h"
+#include "Classes/ledger/sync/SyncOperation.h"
+#include "Classes/ledger/sync/SyncOutbox.h"
 #include "Classes/ledger/sync/SyncServer.h"
+#include "Classes/ledger/sync/SyncStatus.h"
 #include "Classes/ledger/sync/TransferSync.h"
 #include "Classes/ledger/sync/WriteRules.h"
 #include "Platform/foundation/Clock.h"
@@ -406,10 +409,14 @@ fnd::Value write(const fnd::Value& command) {
             done = op == "update" ? k.update(key, fields) : op == "delete" && k.remove(key);
         }
         if (!done) return answer(false, WriteRules::failureText("the " + op + " failed"));
-        DbSync::fireUpdates();
         fnd::Value reply = answer(true);
         reply["key"] = key;
         if (op == "add") reply["origin"] = fnd::ValueDict{{"device", DbSync::getDeviceID()}, {"key", key}};
+        // The operation just queued, before an upload can take it from the outbox.
+        if (const auto queued = SyncOperation::decode(Utilities::getSingleValueFromSql(
+                "SELECT payload FROM SyncUpdate ORDER BY key DESC LIMIT 1;", "Couldn't read the outbox")))
+            reply["operation"] = *queued;
+        DbSync::fireUpdates();
         return reply;
     }
     return answer(false, "no such kind: " + kind);
@@ -445,12 +452,22 @@ fnd::Value clock(const fnd::Value& command) {
 
 fnd::Value outcome(const GroupMembership::Outcome& o) { return answer(o.success, o.status); }
 
+// Queues "operation" as it stands, unchecked, as a peer of another version or a hostile one would
+// send it, and starts an upload.
+fnd::Value queueRaw(const fnd::Value& command) {
+    if (!command["operation"].isDict()) return answer(false, "no operation");
+    if (!SyncOutbox::queueUpdate(command["operation"], "Any")) return answer(false, "Couldn't queue the operation");
+    DbSync::fireUpdates();
+    return answer(true);
+}
+
 fnd::Value status() {
     fnd::Value reply = answer(true);
     reply["inAGroup"] = SyncServer::isInAGroup();
     reply["running"] = DbSync::isRunning();
     reply["deviceId"] = DbSync::getDeviceID();
     reply["outbox"] = std::atoi(Utilities::getSingleValueFromSql("SELECT count(*) FROM SyncUpdate;", "").c_str());
+    reply["refused"] = SyncStatus::refusedLine().value_or("");
     reply["lastUpdateSeq"] =
         std::atoi(Utilities::getSingleValueFromSql("SELECT lastUpdateSeq FROM SyncInfo;", "").c_str());
     // A new ledger says its version a second after it is made (once its data steps have run).
@@ -482,6 +499,7 @@ fnd::Value SyncDriver::perform(const fnd::Value& command) {
         return answer(true);
     }
     if (what == "status") return status();
+    if (what == "queueRaw") return queueRaw(command);
     if (what == "write") return write(command);
     if (what == "balances") return balances();
     if (what == "clock") return clock(command);

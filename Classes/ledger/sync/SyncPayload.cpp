@@ -7,29 +7,13 @@
 
 #include "Classes/ledger/core/DeviceKeys.h"
 #include "Classes/ledger/core/LedgerDate.h"
+#include "Classes/ledger/sync/OperationCheck.h"
+#include "Classes/ledger/sync/SyncStatus.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/Sql.h"
 
-std::optional<int> SyncPayload::toInteger(const fnd::Value& v) {
-    constexpr long long lo = std::numeric_limits<int>::min();
-    constexpr long long hi = std::numeric_limits<int>::max();
-    long long n = 0;
-    if (v.isInt()) {
-        n = v.asInt();
-    } else if (v.isReal()) {
-        double d = v.asReal();
-        if (!std::isfinite(d) || d != std::floor(d) || d < lo || d > hi) return std::nullopt;
-        n = static_cast<long long>(d);
-    } else if (const std::string* s = v.string()) {
-        auto [end, ec] = std::from_chars(s->data(), s->data() + s->size(), n);
-        if (s->empty() || ec != std::errc() || end != s->data() + s->size()) return std::nullopt;
-    } else {
-        return std::nullopt;
-    }
-    if (n < lo || n > hi) return std::nullopt;
-    return static_cast<int>(n);
-}
+std::optional<int> SyncPayload::toInteger(const fnd::Value& v) { return OperationCheck::keyOf(v); }
 
 std::optional<double> SyncPayload::toReal(const fnd::Value& v) {
     double d = 0;
@@ -60,7 +44,7 @@ const std::string* SyncPayload::textOf(std::string_view key, const fnd::Value& v
         fail(key, v.isNull() ? "is missing" : "is not text");
         return nullptr;
     }
-    if (s->find('\0') != std::string::npos) {
+    if (!OperationCheck::textAllowed(*s)) {
         fail(key, "holds a NUL character");
         return nullptr;
     }
@@ -119,6 +103,10 @@ SyncPayload::Amount SyncPayload::amountOf(std::string_view key, const fnd::Value
     const auto value = toReal(v);
     if (!value) {
         fail(key, v.isNull() ? "is missing" : "is not a number");
+        return {};
+    }
+    if (!OperationCheck::amountAllowed(*value)) {
+        fail(key, OperationCheck::kAmountProblem);
         return {};
     }
     if (const std::string* s = v.string()) return {*s, *value};
@@ -205,5 +193,6 @@ void SyncPayload::adopt(const SyncPayload& part, std::string_view key) {
 bool SyncPayload::accept() const {
     if (ok()) return true;
     fnd::logf("Rejected payload (%d) of %@: %@", sequence_, op_["Operation"].asString(), error_);
+    SyncStatus::noteRefusedChange(op_["deviceId"].asString());
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/sync/GroupRelay.h"
+#include "Classes/ledger/sync/WriteStatement.h"
 #include "Platform/foundation/Clock.h"
 #include "Platform/foundation/DateFormatter.h"
 #include "Platform/foundation/Format.h"
@@ -17,6 +18,8 @@ constexpr std::size_t kReasonCharacters = 200;
 struct StatusState {
     std::optional<SyncStatus::Failure> failure;
     unsigned streak = 0;  // counts the failures begun, so that a timer of an earlier one does nothing
+    int refused = 0;      // received changes refused
+    std::string lastRefusedSender;
 };
 
 StatusState& statusState() {
@@ -108,7 +111,28 @@ std::string SyncStatus::shortLine(const Failure& failure) {
     return L("Sync failing: the service refused it");
 }
 
+void SyncStatus::noteRefusedChange(const std::string& senderId) {
+    WriteStatement name("SELECT deviceName FROM DeviceInfo WHERE deviceId = ?;", senderId);
+    ++statusState().refused;
+    statusState().lastRefusedSender = name.step() && !name->isNull(0) ? name->columnText(0) : std::string();
+    tellScreens();
+}
+
+std::optional<std::string> SyncStatus::refusedLine() {
+    const StatusState& s = statusState();
+    if (s.refused == 0) return std::nullopt;
+    const std::string count = s.refused == 1 ? L("1 change from your family could not be applied on this device")
+                                             : fnd::format(L("%d changes from your family could not be applied on "
+                                                             "this device"),
+                                                           s.refused);
+    if (s.lastRefusedSender.empty()) return count + ". " + L("Update Brivane on every device of the family.");
+    return fnd::format(L("%@; the last came from %@. Update Brivane on every device of the family."), count,
+                       s.lastRefusedSender);
+}
+
 void SyncStatus::reset() {
+    statusState().refused = 0;
+    statusState().lastRefusedSender.clear();
     statusState().failure.reset();
     ++statusState().streak;
 }

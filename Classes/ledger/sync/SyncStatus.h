@@ -46,6 +46,14 @@ public:
     // The short form for the home screen's "Last sync" line: "Sync failing: no network", ...
     static std::string shortLine(const Failure& failure);
 
-    // Back to no failure, without telling anyone (leaving the group, a new test).
+    // A received change that this device refused (it broke the rules every device keeps, so its
+    // sender is likely an older version): counted since the process started and shown on the Family
+    // Sync screen, with the name of the device that sent the last one (its identifier here).
+    static void noteRefusedChange(const std::string& senderId);
+    // "2 changes from your family could not be applied on this device; the last came from Kitchen.",
+    // nullopt when none was refused.
+    static std::optional<std::string> refusedLine();
+
+    // Back to no failure and no refused change, without telling anyone (leaving the group, a new test).
     static void reset();
 };

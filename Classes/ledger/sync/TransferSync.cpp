@@ -240,7 +240,7 @@ int TransferSync::addTransferInternal(const std::string& transferDate, int fromA
                                       int billKey, bool needTrans, int deviceIdKey, int deviceKey, int lastUpdateSeq) {
     const double arriving = WriteRules::amountFromText(amount);
     const double leaving = WriteRules::amountFromText(currencyAmount);
-    if (!WriteRules::amountsAreFinite("Couldn't add  transfer", {arriving, leaving})) return 0;
+    if (!WriteRules::amountsWithinReach("Couldn't add  transfer", {arriving, leaving})) return 0;
     WriteTransaction tx(needTrans);
     const WriteTransaction::NewRow row = tx.newRow(ReplicatedTable::Transfer, deviceKey);
     const int key =
@@ -267,7 +267,7 @@ bool TransferSync::updateTransferInternal(const Transfer& transfer, const std::s
                                           int lastUpdateSeq) {
     const double arriving = WriteRules::amountFromText(amount);
     const double leaving = WriteRules::amountFromText(currencyAmount);
-    if (!WriteRules::amountsAreFinite("Can't update  transfer record", {arriving, leaving})) return false;
+    if (!WriteRules::amountsWithinReach("Can't update  transfer record", {arriving, leaving})) return false;
     WriteTransaction tx;
     const ReconciledMarks marks(tx, {TransType::TransferOut, TransType::TransferIn}, transfer.key);
     tx.exec(sql("UPDATE Transfer SET transferDate = date(%@), amount = %f, fromAccount = %d, toAccount = %d, notes = "
@@ -302,7 +302,7 @@ bool TransferSync::deleteTransferInternal(const Transfer& transfer, int lastUpda
 bool TransferSync::performTransferInternal(double amount, int fromAccountKey, int toAccountKey,
                                            const std::string& transferDate, int billKey, int lastUpdateSeq,
                                            bool needTrans) {
-    if (!WriteRules::amountsAreFinite("Couldn't update from Account record", {amount})) return false;
+    if (!WriteRules::amountsWithinReach("Couldn't update from Account record", {amount})) return false;
     WriteTransaction tx(needTrans);
     moveStoredBalance(tx, fromAccountKey, toAccountKey, -amount, TransType::OldTransferOut, amount, transferDate,
                       "Couldn't update from Account record");

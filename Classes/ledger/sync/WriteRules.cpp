@@ -14,6 +14,7 @@
 #include "Classes/ledger/core/LedgerDate.h"
 #include "Classes/ledger/core/LedgerHooks.h"
 #include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/sync/OperationCheck.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncOutbox.h"
 #include "Classes/ledger/sync/SyncPayload.h"
@@ -26,6 +27,11 @@
 #include "Platform/foundation/SqlStatement.h"
 
 namespace {
+
+std::string& lastRefusal() {
+    static std::string reason;
+    return reason;
+}
 
 // The first non-NULL value of column 0 of a kept statement, "" when there is none; its integer
 // value, 0 when there is none. The look-ups log nothing, as Utilities' queries do.
@@ -145,10 +151,11 @@ double WriteRules::amountFromText(std::string_view text) {
     return SyncPayload::toReal(fnd::Value(std::string(text))).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
-bool WriteRules::amountsAreFinite(const std::string& message, std::initializer_list<double> amounts) {
+bool WriteRules::amountsWithinReach(const std::string& message, std::initializer_list<double> amounts) {
     for (double amount : amounts) {
-        if (std::isfinite(amount)) continue;
-        fnd::logf("%@: an amount is not a number [refused].\n", message);
+        if (OperationCheck::amountAllowed(amount)) continue;
+        fnd::logf("%@: an amount is not a number within reach [refused].\n", message);
+        lastRefusal() = OperationCheck::refusalText(OperationCheck::kAmountProblem);
         return false;
     }
     return true;
@@ -158,6 +165,7 @@ bool WriteRules::datesAreDays(const std::string& message, std::initializer_list<
     for (std::string_view date : dates) {
         if (LedgerDate::fromText(date)) continue;
         fnd::logf("%@: the date %@ is not a day [refused].\n", message, std::string(date));
+        lastRefusal() = OperationCheck::refusalText(OperationCheck::kDateProblem);
         return false;
     }
     return true;
@@ -212,11 +220,6 @@ bool WriteRules::queue(const SyncOperation& operation) { return !inAGroup() || q
 
 namespace {
 
-std::string& lastRefusal() {
-    static std::string reason;
-    return reason;
-}
-
 // The payload key of the longest text of an operation, looking into its lists (a split's parts).
 void longestText(const fnd::Value& value, const std::string& key, std::size_t& longest, std::string& longestKey) {
     if (const std::string* text = value.string()) {
@@ -264,6 +267,10 @@ bool runRuleSql(std::string_view sql, const char* message) {
 
 const std::string& WriteRules::refusalOfLastChange() { return lastRefusal(); }
 
+void WriteRules::noteFailedChange() {
+    if (WriteTransaction::takeNulInText()) lastRefusal() = OperationCheck::refusalText(OperationCheck::kNulProblem);
+}
+
 std::string WriteRules::failureText(const std::string& formMessage) {
     if (lastRefusal().empty()) return formMessage;
     std::string text = formMessage;
@@ -273,6 +280,7 @@ std::string WriteRules::failureText(const std::string& formMessage) {
 
 WriteRules::QueuedChange::QueuedChange() {
     lastRefusal().clear();
+    WriteTransaction::takeNulInText();
     inGroup_ = inAGroup();
     if (!inGroup_) return;
     if (transactionOpen()) {
@@ -288,7 +296,14 @@ WriteRules::QueuedChange::QueuedChange() {
 WriteRules::QueuedChange::~QueuedChange() { endUncommitted(); }
 
 bool WriteRules::QueuedChange::queueAndCommit(const SyncOperation& operation) {
-    const SyncOutbox::Result queued = SyncOutbox::queue(operation.dictionary(), "Any");
+    // What the family's devices would refuse is not stored here either.
+    const auto problem = OperationCheck::problem(operation.dictionary());
+    if (problem) {
+        fnd::logf("%@ was refused: %@", operation.name(), *problem);
+        lastRefusal() = OperationCheck::refusalText(*problem);
+    }
+    const SyncOutbox::Result queued =
+        problem ? SyncOutbox::Result::Failed : SyncOutbox::queue(operation.dictionary(), "Any");
     if (queued == SyncOutbox::Result::TooLarge) lastRefusal() = tooLargeReason(operation.dictionary());
     bool committed = false;
     if (queued == SyncOutbox::Result::Queued) {

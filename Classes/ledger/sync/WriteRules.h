@@ -64,11 +64,11 @@ public:
     // SQLite's local time now ("yyyy-MM-dd HH:mm:ss"): the time stamp of an expense, income or bill.
     static std::string timeStamp();
     // The value of an amount handed over as text ("1250.00"); NaN unless it is a finite decimal
-    // number, so that amountsAreFinite refuses it.
+    // number, so that amountsWithinReach refuses it.
     static double amountFromText(std::string_view text);
-    // An amount that is not a finite number never reaches a statement: false, logged with the
-    // write's message, when any of them is not.
-    static bool amountsAreFinite(const std::string& message, std::initializer_list<double> amounts);
+    // An amount that is not a finite number below OperationCheck::kAmountLimit never reaches a
+    // statement: false, logged with the write's message and told to the person, when any is not.
+    static bool amountsWithinReach(const std::string& message, std::initializer_list<double> amounts);
     // A date that is not a day ("yyyy-MM-dd") never reaches a statement either.
     static bool datesAreDays(const std::string& message, std::initializer_list<std::string_view> dates);
     // What SQLite's date() and datetime() make of a text, to bind in their place: a day of the
@@ -109,7 +109,10 @@ public:
     static auto localChange(Change change, Operation operation, std::initializer_list<int> sections = {}) {
         QueuedChange step;
         const auto result = change();
-        if (!result) return result;
+        if (!result) {
+            noteFailedChange();
+            return result;
+        }
         // Outside a group nothing is sent, so the operation and its look-ups are not made at all.
         if (step.inGroup() && !step.queueAndCommit(operation(result))) return decltype(result){};
         refreshHome(sections);
@@ -119,11 +122,16 @@ public:
     template <class Change>
     static bool localDelete(const SyncOperation& operation, Change change, std::initializer_list<int> sections = {}) {
         QueuedChange step;
-        if (!change()) return false;
+        if (!change()) {
+            noteFailedChange();
+            return false;
+        }
         if (step.inGroup() && !step.queueAndCommit(operation)) return false;
         refreshHome(sections);
         return true;
     }
+    // After a local change failed: the reason the person can act on, when its write found one.
+    static void noteFailedChange();
     // Why the last local change was refused, in words for the person: a sentence that a form adds to
     // its own message of a failed write; "" when it was not refused for a reason of its own.
     static const std::string& refusalOfLastChange();

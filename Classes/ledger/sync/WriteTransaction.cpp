@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "Classes/ledger/core/KeyFloors.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/WriteBatch.h"
 #include "Platform/foundation/Log.h"
@@ -14,12 +15,13 @@
 namespace {
 
 bool passingFailure = false;
+bool nulInText = false;
 
 // The ReceivedBatch that lives, if any.
 struct Received {
     bool active = false;
-    bool direct = false;  // its writes run without savepoints of their own
-    bool spoiled = false;
+    bool direct = false;       // its writes run without savepoints of their own
+    bool writeUndone = false;  // a write of the current operation ended uncommitted
 };
 Received received;
 
@@ -49,9 +51,9 @@ bool passes(int errorCode) {
 // name - and its statements can be kept.
 WriteTransaction::WriteTransaction(bool needTrans) : owning_(needTrans) {
     inSavepoint_ = !owning_ || WriteBatch::isOpen();
+    changesAtStart_ = changedRows();
     if (received.direct) {
         direct_ = true;
-        changesAtStart_ = changedRows();
         return;
     }
     open_ = inSavepoint_ ? runKept("SAVEPOINT write;", "Couldn't begin savepoint")
@@ -64,14 +66,21 @@ WriteTransaction::WriteTransaction(bool needTrans) : owning_(needTrans) {
 
 WriteTransaction::~WriteTransaction() {
     if (open_ && !committed_) rollBack();
-    if (direct_ && !committed_ && changedRows() != changesAtStart_) received.spoiled = true;
+    if (received.active && !committed_ && (failed_ || changedRows() != changesAtStart_)) received.writeUndone = true;
 }
 
 WriteTransaction::ReceivedBatch::ReceivedBatch(bool savepointPerWrite) { received = {true, !savepointPerWrite, false}; }
 
 WriteTransaction::ReceivedBatch::~ReceivedBatch() { received = {}; }
 
-bool WriteTransaction::ReceivedBatch::spoiled() { return received.spoiled; }
+void WriteTransaction::ReceivedBatch::beginOperation() {
+    received.writeUndone = false;
+    operationStart_ = changedRows();
+}
+
+bool WriteTransaction::ReceivedBatch::operationBroken() const {
+    return received.writeUndone && changedRows() != operationStart_;
+}
 
 bool WriteTransaction::runKept(std::string_view sql, const std::string& message) {
     WriteStatement statement(sql);
@@ -109,8 +118,16 @@ bool WriteTransaction::fail(const WriteStatement& statement, const std::string& 
 
 bool WriteTransaction::exec(const std::string& sql, const std::string& message) {
     if (!usable()) return false;
+    // SQLite would read the statement only up to the NUL: it is refused whole instead.
+    if (sql.find('\0') != std::string::npos) {
+        fnd::logf("%@: a text of the statement holds a NUL character [refused].\n", message);
+        nulInText = true;
+        return fail();
+    }
     return Utilities::runSql(sql, message) || fail();
 }
+
+bool WriteTransaction::takeNulInText() { return std::exchange(nulInText, false); }
 
 int WriteTransaction::insertedKey(std::string_view sql, const std::string& message) {
     sqlite3* handle = Utilities::theDateBase();
@@ -135,8 +152,10 @@ fnd::SqlFragment WriteTransaction::NewRow::keySql() const {
 WriteTransaction::NewRow WriteTransaction::newRow(ReplicatedTable table, int deviceKey) {
     if (deviceKey != -1) return {std::nullopt, deviceKey};
     const std::string name = replicatedTableName(table);
-    const auto next = static_cast<int>(queryIntWith(
-        fnd::sql("SELECT coalesce(max(key), 0) + 1 FROM %@;", fnd::SqlFragment(name)), "Couldn't add " + name));
+    // Above every key the device gave before its ledger was last replaced (KeyFloors).
+    const auto next = static_cast<int>(
+        queryIntWith(fnd::sql("SELECT max(coalesce(max(key), 0), ?) + 1 FROM %@;", fnd::SqlFragment(name)),
+                     "Couldn't add " + name, KeyFloors::floorOf(name)));
     return {next, next};
 }
 

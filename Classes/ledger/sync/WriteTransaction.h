@@ -44,7 +44,8 @@ public:
     int insert(const std::string& sql, const std::string& message);
     // The key and origin key of a new replicated row, for the columns "key, deviceKey" of its INSERT.
     // A row received from another device takes its origin key, and the key SQLite picks (NULL); a
-    // row made here (deviceKey -1) is its own origin: both are the next free key.
+    // row made here (deviceKey -1) is its own origin: both are the next free key, above every key
+    // the device gave in a ledger it has since replaced (KeyFloors).
     struct NewRow {
         std::optional<int> key;
         int deviceKey = 0;
@@ -106,17 +107,24 @@ public:
     // A received batch being applied, inside the transaction that holds the whole batch (one at a
     // time, main thread only). Without a savepoint per write, its writes run straight in the
     // batch's transaction: a savepoint copies every page a write changes before it changes it,
-    // again for every write, and costs more than the rows themselves. A write that ends uncommitted
-    // after it changed rows then cannot undo them alone: it marks the pass spoiled, and the
-    // dispatcher undoes the whole pass and applies the batch again with a savepoint per write.
+    // again for every write, and costs more than the rows themselves. An operation is stored whole
+    // or not at all: when one of its writes ends uncommitted (it failed, or stopped) after the
+    // operation changed rows, the operation is broken - straight in the batch's transaction its
+    // rows cannot be undone alone, and the dispatcher undoes the whole pass and applies the batch
+    // again with a savepoint per write and one per operation, rolling a broken one back whole.
     class ReceivedBatch {
     public:
         explicit ReceivedBatch(bool savepointPerWrite);
         ~ReceivedBatch();
         ReceivedBatch(const ReceivedBatch&) = delete;
         ReceivedBatch& operator=(const ReceivedBatch&) = delete;
-        // Whether a write of the pass left changes it could not undo.
-        static bool spoiled();
+        // Before each operation of the batch.
+        void beginOperation();
+        // After it: whether a write of it ended uncommitted while the operation had changed rows.
+        bool operationBroken() const;
+
+    private:
+        long long operationStart_ = 0;
     };
 
     // "COMMIT TRANSACTION;" (or the savepoint's release) when nothing failed.
@@ -130,6 +138,9 @@ public:
     // would meet again; the call clears the mark. A received batch stops at such a write and
     // downloads it again later instead of skipping it.
     static bool takePassingFailure();
+    // Whether a write was refused, since the last call, because a text of its statement held a NUL
+    // character; the call clears the mark.
+    static bool takeNulInText();
 
 private:
     bool usable() const { return !failed_ && !committed_; }

@@ -4,6 +4,7 @@
 
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/sync/OperationCheck.h"
 #include "Classes/screens/entry/AmountText.h"
 #include "Classes/screens/entry/ExchangeRateViewController.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
@@ -292,6 +293,14 @@ void AmountInputController::saveAmount() {
     const bool numbers = AmountText::isNumber(shown) && (currency == nativeCurrency || AmountText::isNumber(amount));
     if (error_ || !numbers) {
         ui::AlertView::make(L("Not a number"), L("The amount is not a number. Clear it and enter it again."), nullptr,
+                            L("OK"), {})
+            ->show();
+        return;
+    }
+    // The ledger takes no larger amount, here or from any other device of a family.
+    if (!OperationCheck::amountAllowed(AmountText::value(shown)) ||
+        (currency != nativeCurrency && !OperationCheck::amountAllowed(AmountText::value(amount)))) {
+        ui::AlertView::make(L("Amount too large"), OperationCheck::refusalText(OperationCheck::kAmountProblem), nullptr,
                             L("OK"), {})
             ->show();
         return;

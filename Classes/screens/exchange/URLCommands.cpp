@@ -120,6 +120,11 @@ URLCommands::Parts URLCommands::parse(const std::string& url) {
 }
 
 bool URLCommands::openURL(const std::string& url) {
+    // No file, container or name holds a NUL character: a URL that does is no command.
+    if (url.find('\0') != std::string::npos) {
+        fnd::Log::write("Ignored a URL holding a NUL character");
+        return false;
+    }
     const Parts parts = parse(url);
     if (parts.path == kImportPath) {
         askToRestore(url, L("Import from Brivane Free?"),

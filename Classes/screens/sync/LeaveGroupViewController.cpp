@@ -1,5 +1,7 @@
 #include "Classes/screens/sync/LeaveGroupViewController.h"
 
+#include <vector>
+
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/GroupMembership.h"
@@ -110,21 +112,40 @@ void LeaveGroupViewController::showLastSync() {
 
 // ---- Tables ----
 
+namespace {
+
+// What the top table's header tells: why sync has been failing, and received changes that this
+// device refused; each a line of its own.
+std::vector<std::string> troubleLines() {
+    std::vector<std::string> lines;
+    if (const auto failure = SyncStatus::shownFailure()) lines.push_back(SyncStatus::failureLine(*failure));
+    if (auto refused = SyncStatus::refusedLine()) lines.push_back(std::move(*refused));
+    return lines;
+}
+
+}  // namespace
+
 double LeaveGroupViewController::tableViewHeightForHeaderInSection(ui::TableView& t, int) {
-    return &t == topTable_.get() && SyncStatus::shownFailure() ? kFailureHeight : -1;
+    if (&t != topTable_.get()) return -1;
+    const std::size_t lines = troubleLines().size();
+    return lines == 0 ? -1 : kFailureHeight * static_cast<double>(lines);
 }
 
 std::shared_ptr<ui::View> LeaveGroupViewController::tableViewViewForHeaderInSection(ui::TableView& t, int) {
-    const auto failure = SyncStatus::shownFailure();
-    if (&t != topTable_.get() || !failure) return nullptr;
-    auto header = std::make_shared<ui::View>(ui::Rect{0, 0, t.frame().width, kFailureHeight});
-    auto line = memberRowLabel({20, 2, t.frame().width - 40, kFailureHeight - 4});
-    line->setText(SyncStatus::failureLine(*failure));
-    line->setFont(ui::Font::system(13));
-    line->setNumberOfLines(2);
-    line->setAdjustsFontSizeToFitWidth(true);
-    line->setTextColor(UIColor_myadditions::tangoScarletRedDark());
-    header->addSubview(line);
+    const auto lines = troubleLines();
+    if (&t != topTable_.get() || lines.empty()) return nullptr;
+    auto header =
+        std::make_shared<ui::View>(ui::Rect{0, 0, t.frame().width, kFailureHeight * static_cast<double>(lines.size())});
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        auto line =
+            memberRowLabel({20, 2 + kFailureHeight * static_cast<double>(i), t.frame().width - 40, kFailureHeight - 4});
+        line->setText(lines[i]);
+        line->setFont(ui::Font::system(13));
+        line->setNumberOfLines(2);
+        line->setAdjustsFontSizeToFitWidth(true);
+        line->setTextColor(UIColor_myadditions::tangoScarletRedDark());
+        header->addSubview(line);
+    }
     return header;
 }
 

@@ -30,7 +30,7 @@ TEST_F(RecurringExpenseSyncTest, TheCategoryAlwaysFollowsTheSubcategory) {
     EXPECT_EQ(row(key, "catKey || '|' || subCatKey || '|' || amount"), "0|9999|41.5") << "no such subcategory";
 }
 
-TEST_F(RecurringExpenseSyncTest, ReferencesTravelByOriginPairAndTheSameAddTwiceMakesTwoRows) {
+TEST_F(RecurringExpenseSyncTest, ReferencesTravelByOriginPairAndTheSameAddTwiceMakesOneRow) {
     joinGroup();
     const int payee = PayeeSync::addPayee("Garage", "", "", "", "");
     const int sub = firstSubCategory();
@@ -53,7 +53,7 @@ TEST_F(RecurringExpenseSyncTest, ReferencesTravelByOriginPairAndTheSameAddTwiceM
         "%d and deviceKey = %d;",
         DbSync::getDeviceIdKey(kRemote), key));
     EXPECT_EQ(copies,
-              std::vector<std::string>(2, row(key, "catKey || '|' || subCatKey || '|' || payFrom || '|' || payee")));
+              std::vector<std::string>(1, row(key, "catKey || '|' || subCatKey || '|' || payFrom || '|' || payee")));
 }
 
 }  // namespace

@@ -177,6 +177,31 @@ TEST_F(AmountInputControllerOnPhoneTest, SaveAnswersANumberWhateverWasTyped) {
     EXPECT_TRUE(d.pressAlertButton("OK"));
 }
 
+// The pad answers no amount the ledger would refuse: a million million or more, either way, also
+// when only its home-currency amount gets there.
+TEST_F(AmountInputControllerOnPhoneTest, SaveRefusesAnAmountOfAMillionMillionOrMore) {
+    for (const std::string keys : {"1000000000000", "S1000000000000", "999999999999*2="}) {
+        SCOPED_TRACE(keys);
+        open({});
+        press(keys);
+        ASSERT_TRUE(d.tap("Save"));
+        EXPECT_TRUE(answers.all.empty());
+        ASSERT_NE(d.alert(), nullptr);
+        EXPECT_EQ(d.alert()->title(), "Amount too large");
+        ASSERT_TRUE(d.pressAlertButton("OK"));
+    }
+    open({.currency = "EUR", .nativeCurrency = "USD"});
+    press("999999999999");
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_TRUE(answers.all.empty()) << "its home amount at 1.1 is beyond the limit";
+    ASSERT_TRUE(d.pressAlertButton("OK"));
+
+    open({});
+    press("999999999999.99");
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_EQ(answers.all.back(), (PadAnswers::Answer{"USD", "999999999999.99", "999999999999.99"}));
+}
+
 TEST_F(AmountInputControllerOnPhoneTest, SaveIsRefusedWhileTheDisplayShowsAnError) {
     open({});
     press("5/0=");

@@ -112,6 +112,11 @@ TEST_F(EmailBackupViewControllerOnPhoneTest, WithoutARelayTheMailAppGetsALinkTha
     EXPECT_EQ(d.text("message"), "Your mail app was opened with the backup. Send the mail from there.");
 
     exec("UPDATE Payee SET name = 'Current';");
+    // A link holding a NUL character is no command: nothing is asked.
+    std::string cut = linkInMail(mailto);
+    cut.insert(cut.find('?'), 1, '\0');
+    EXPECT_FALSE(URLCommands::openURL(cut));
+    EXPECT_EQ(d.alert(), nullptr);
     ASSERT_TRUE(URLCommands::openURL(linkInMail(mailto)));
     ASSERT_TRUE(d.pressAlertButton("Yes"));
     EXPECT_EQ(value("SELECT group_concat(name) FROM Payee;"), "From the backup");

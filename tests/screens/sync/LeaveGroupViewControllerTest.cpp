@@ -1,11 +1,15 @@
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include "Classes/ledger/sync/DbSync.h"
+#include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Classes/screens/sync/LeaveGroupViewController.h"
 #include "GroupScreenFixture.h"
 #include "Platform/services/Reachability.h"
 #include "Platform/ui/ActivityIndicatorView.h"
+#include "ledger/sync/SyncTestSupport.h"
 #include "support/LoopbackSmtpSink.h"
 
 namespace synctest {
@@ -151,6 +155,23 @@ TEST_F(LeaveGroupViewControllerOnPhoneTest, ASyncFailingForAMinuteIsShownWithWhy
     EXPECT_EQ(failureLine(), "");
     d.advance(2);
     EXPECT_EQ(d.text("lastSyncDate"), "December 13, 2026");
+}
+
+// A received change that breaks the rules every device keeps (as an older peer may send) is not
+// only logged: the screen says so, naming the device it came from.
+TEST_F(LeaveGroupViewControllerOnPhoneTest, AReceivedChangeThatWasRefusedIsShown) {
+    createFamily();
+    openFamilySync();
+    run("INSERT INTO DeviceInfo (deviceId, deviceName) VALUES ('" + kRemote + "', 'Kitchen');");
+    SyncOperation payee("AddPayee", kRemote, 3);
+    payee.setText("payeeName", std::string("Bob\0s", 5));
+    receive({payee.dictionary()}, 1000);
+    settle();
+    const std::string told =
+        "1 change from your family could not be applied on this device; the last came from "
+        "Kitchen. Update Brivane on every device of the family.";
+    const auto texts = d.visibleTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), told), texts.end());
 }
 
 TEST_F(LeaveGroupViewControllerOnPhoneTest, TheGroupPasswordIsMailedToTheStoredAddressOnly) {

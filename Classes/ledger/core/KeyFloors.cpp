@@ -1,0 +1,70 @@
+#include "Classes/ledger/core/KeyFloors.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+#include "Classes/ledger/core/Utilities.h"
+#include "Platform/foundation/Files.h"
+#include "Platform/foundation/PropertyList.h"
+#include "Platform/foundation/Sql.h"
+#include "Platform/foundation/SqlStatement.h"
+#include "Platform/foundation/Value.h"
+
+namespace {
+
+// The floors as last read or written, with the file and the moment it was written: a ledger whose
+// Documents were cleared (or changed) reads them afresh.
+struct Floors {
+    std::string path;
+    std::optional<std::filesystem::file_time_type> written;
+    fnd::Value byTable;
+};
+
+std::optional<std::filesystem::file_time_type> writtenAt(const std::string& path) {
+    std::error_code ec;
+    const auto time = std::filesystem::last_write_time(path, ec);
+    if (ec) return std::nullopt;
+    return time;
+}
+
+Floors& floors() {
+    static Floors kept;
+    const std::string path = fnd::Files::documentsPath(KeyFloors::kFile);
+    const auto written = writtenAt(path);
+    if (kept.path != path || kept.written != written) {
+        kept.path = path;
+        kept.written = written;
+        const auto stored = written ? fnd::PropertyList::read(path) : std::nullopt;
+        kept.byTable = stored && stored->isDict() ? *stored : fnd::Value(fnd::ValueDict{});
+    }
+    return kept;
+}
+
+}  // namespace
+
+int KeyFloors::floorOf(std::string_view table) {
+    const fnd::Value& all = floors().byTable;
+    const fnd::Value& floor = all[std::string(table)];
+    return floor.isInt() ? static_cast<int>(floor.asInt()) : 0;
+}
+
+std::map<std::string, int> KeyFloors::keysHeld(const std::vector<std::string>& tables) {
+    std::map<std::string, int> keys;
+    for (const std::string& table : tables) {
+        fnd::SqlStatement largest(Utilities::theDateBase(),
+                                  fnd::sql("SELECT coalesce(max(key), 0) FROM %@;", fnd::SqlFragment(table)));
+        if (largest.step()) keys[table] = largest.columnInt(0);
+    }
+    return keys;
+}
+
+bool KeyFloors::raiseTo(const std::map<std::string, int>& keys) {
+    Floors& kept = floors();
+    fnd::Value raised = kept.byTable;
+    for (const auto& [table, key] : keys) raised[table] = std::max(floorOf(table), key);
+    if (!fnd::PropertyList::write(kept.path, raised)) return false;
+    kept.byTable = std::move(raised);
+    kept.written = writtenAt(kept.path);
+    return true;
+}
