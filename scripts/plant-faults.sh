@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Proof that the walker sees money: plants, one at a time, a one-line money fault in a copy of the
+# app's sources, builds that copy (its own build folder, the shared compiler cache, 3 jobs), and
+# walks it on a phone for at most SECONDS seconds (90 unless given). Prints a table: the fault,
+# whether the walk caught it, after how many steps and seconds.
+#   scripts/plant-faults.sh [SECONDS] [FAULT-NAME...]
+# The copy and its build live in $BRIVANE_FAULTS_DIR (build-faults). Each walk's log and figures go
+# there too (NAME.log, NAME.json).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+seconds=90
+if [[ "${1:-}" =~ ^[0-9]+$ ]]; then seconds=$1; shift; fi
+only=("$@")
+work="${BRIVANE_FAULTS_DIR:-$root/build-faults}"
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+
+# name | file | the line as it stands (a fixed text) | the line with the fault
+faults=(
+  "expense-form-cent|Classes/screens/entry/ExpenseAddViewController.cpp|std::strtod(nativeAmount.c_str(), nullptr), periods_, notes,|std::strtod(nativeAmount.c_str(), nullptr) + 0.01, periods_, notes,"
+  "expense-form-account|Classes/screens/entry/ExpenseAddViewController.cpp|payFromAccountKey, payeeKey_, currency_->text(), currencyAmount_->text(), 0,|payFromAccountKey % 3 + 1, payeeKey_, currency_->text(), currencyAmount_->text(), 0,"
+  "expense-movement-cent|Classes/ledger/sync/ExpenseSync.cpp|WriteRules::entryAmountOnAccount(tx, s.account, currency, currencyAmount, homeAmount),|WriteRules::entryAmountOnAccount(tx, s.account, currency, currencyAmount, homeAmount) + 0.01,"
+  "expense-movement-sign|Classes/ledger/sync/ExpenseSync.cpp|WriteRules::addMovement(tx, TransType::Expense, s.account, key,|WriteRules::addMovement(tx, TransType::Income, s.account, key,"
+  "income-movement-cent|Classes/ledger/sync/IncomeSync.cpp|WriteRules::entryAmountOnAccount(tx, account, currency, currencyAmount, amount), incomeDate,|WriteRules::entryAmountOnAccount(tx, account, currency, currencyAmount, amount) + 0.01, incomeDate,"
+  "transfer-in-lost|Classes/ledger/sync/TransferSync.cpp|WriteRules::addMovement(tx, TransType::TransferIn, toAccountKey, key, amount, transferDate,|WriteRules::addMovement(tx, TransType::TransferIn, toAccountKey, key, 0.0 * amount, transferDate,"
+  "split-line-dropped|Classes/ledger/sync/ExpenseSync.cpp|for (std::size_t i = 0; i < parts.size() && !tx.failed(); ++i) {|for (std::size_t i = 0; i + 1 < parts.size() && !tx.failed(); ++i) {"
+  "bank-row-sign|Classes/ledger/exchange/FITransProcessor.cpp|const double spent = -amount;|const double spent = amount;"
+  "home-expenses-cycle-day|Classes/ledger/core/HomeViewCache.cpp|from Expense WHERE isDetailEntry = 'Y' and date>=%@|from Expense WHERE isDetailEntry = 'Y' and date>%@"
+)
+
+copy_sources() {
+  mkdir -p "$work/src"
+  rsync -a --delete --exclude '/build*' --exclude '/.git' --exclude 'node_modules' "$root/" "$work/src/"
+}
+
+build() {
+  ( cd "$work/src" && BRIVANE_BUILD_DIR="$work/build" CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache \
+      BRIVANE_JOBS=3 scripts/build.sh app >"$work/build.log" 2>&1 )
+}
+
+copy_sources
+printf '%-26s | %-7s | %6s | %s\n' fault caught steps "seconds to catch"
+printf '%-26s-|-%-7s-|-%6s-|-%s\n' -------------------------- ------- ------ ----------------
+status=0
+for entry in "${faults[@]}"; do
+  IFS='|' read -r name file line faulty <<<"$entry"
+  if [ ${#only[@]} -gt 0 ] && ! printf '%s\n' "${only[@]}" | grep -qx "$name"; then continue; fi
+  target="$work/src/$file"
+  cp "$root/$file" "$target"
+  count=$(grep -cF -- "$line" "$target" || true)
+  if [ "$count" != 1 ]; then
+    printf '%-26s | %-7s | %6s | %s\n' "$name" "-" "-" "the line is found $count times in $file"
+    status=1
+    continue
+  fi
+  FAULT_LINE="$line" FAULT_NEW="$faulty" perl -0pi -e 's/\Q$ENV{FAULT_LINE}\E/$ENV{FAULT_NEW}/' "$target"
+  if ! build; then
+    printf '%-26s | %-7s | %6s | %s\n' "$name" "-" "-" "does not build (see $work/build.log)"
+    cp "$root/$file" "$target"
+    status=1
+    continue
+  fi
+  walk_status=0
+  BRIVANE_PROGRAM="$work/build/brivane" BRIVANE_WALK_DEVICE=phone BRIVANE_WALK_SECONDS="$seconds" \
+    BRIVANE_WALK_SEED="${BRIVANE_WALK_SEED:-2026}" BRIVANE_WALK_SHRINK_SECONDS=0 BRIVANE_WALK_FIGURES="$work/$name.json" \
+    node e2e/walk.test.mjs >"$work/$name.log" 2>&1 || walk_status=$?
+  cp "$root/$file" "$target"
+  if [ $walk_status -ne 0 ] && [ -f "$work/$name.json" ]; then
+    read -r steps secs < <(node -e 'const f=require(process.argv[1]); console.log((f.failedAt||{}).step, (f.failedAt||{}).seconds)' "$work/$name.json")
+    printf '%-26s | %-7s | %6s | %s\n' "$name" yes "$steps" "$secs"
+  else
+    printf '%-26s | %-7s | %6s | %s\n' "$name" NO "-" "-"
+    status=1
+  fi
+done
+exit $status
