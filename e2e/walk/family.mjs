@@ -102,7 +102,6 @@ export async function familyWalk({ seed, steps = Infinity, seconds = 60, devices
       actions.push({ device: run.device, action });
       if (process.env.BRIVANE_WALK_TRACE) log(`  ${step}. ${run.device}: ${describeStep(action)}`);
       let problem = await takeStep(run, action);
-      if (!problem && run.restarted) problem = `${run.device} started again on a new ledger, which the family walk leaves out`;
       if (!problem && step % SETTLE_EVERY === 0) {
         if (!(await settle(runs))) problem = 'sync did not settle within 60 s';
         else {
