@@ -4,17 +4,20 @@
 # walks it on a phone for at most SECONDS seconds (90 unless given). Prints a table: the fault,
 # whether the walk caught it, after how many steps and seconds.
 #   scripts/plant-faults.sh [SECONDS] [FAULT-NAME...]
-# The copy and its build live in $BRIVANE_FAULTS_DIR (build-faults). Each walk's log and figures go
-# there too (NAME.log, NAME.json).
+# The copy and its build live in $BRIVANE_FAULTS_DIR (/tmp/brivane-faults-<worktree>); each walk's
+# log and figures go there too (NAME.log, NAME.json). The build folder starts as a copy of the
+# worktree's own ($BRIVANE_BUILD_DIR, build), and the copy is built and walked in a mount namespace
+# of its own where it stands at the worktree's paths: a fault recompiles one file, not the app.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 seconds=90
 if [[ "${1:-}" =~ ^[0-9]+$ ]]; then seconds=$1; shift; fi
 only=("$@")
-work="${BRIVANE_FAULTS_DIR:-$root/build-faults}"
+work="${BRIVANE_FAULTS_DIR:-/tmp/brivane-faults-$(basename "$root")}"
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
+case "$work/" in "$root/"*) echo "BRIVANE_FAULTS_DIR must lie outside the worktree" >&2; exit 2 ;; esac
 
 # name | file | the line as it stands (a fixed text) | the line with the fault
 faults=(
@@ -29,14 +32,26 @@ faults=(
   "home-expenses-cycle-day|Classes/ledger/core/HomeViewCache.cpp|from Expense WHERE isDetailEntry = 'Y' and date>=%@|from Expense WHERE isDetailEntry = 'Y' and date>%@"
 )
 
+# The sources as they stand (tracked and new files), copied where newer, so that a second run
+# rebuilds only what changed.
 copy_sources() {
-  mkdir -p "$work/src"
-  rsync -a --delete --exclude '/build*' --exclude '/.git' --exclude 'node_modules' "$root/" "$work/src/"
+  mkdir -p "$work/src/build"
+  git ls-files -co --exclude-standard -z | xargs -0 cp -p -u --parents -t "$work/src" 2>/dev/null || true
+  for packages in Resources/web/node_modules e2e/node_modules; do
+    if [ -d "$packages" ] && [ ! -d "$work/src/$packages" ]; then cp -a "$packages" "$work/src/$packages"; fi
+  done
+  [ -f "$work/build/build.ninja" ] || cp -a "$root/${BRIVANE_BUILD_DIR:-build}" "$work/build"
+}
+
+# Runs a command in the copy, seen at the worktree's own paths.
+in_copy() {
+  unshare -m --propagation private bash -c 'mount --bind "$1" "$2" && mount --bind "$3" "$2/build" && cd "$2" && shift 3 && "$@"' \
+    _ "$work/src" "$root" "$work/build" "$@"
 }
 
 build() {
-  ( cd "$work/src" && BRIVANE_BUILD_DIR="$work/build" CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache \
-      BRIVANE_JOBS=3 scripts/build.sh app >"$work/build.log" 2>&1 )
+  in_copy env CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache BRIVANE_JOBS=3 BRIVANE_BUILD_DIR=build \
+    scripts/build.sh app >"$work/build.log" 2>&1
 }
 
 copy_sources
@@ -62,7 +77,8 @@ for entry in "${faults[@]}"; do
     continue
   fi
   walk_status=0
-  BRIVANE_PROGRAM="$work/build/brivane" BRIVANE_WALK_DEVICE=phone BRIVANE_WALK_SECONDS="$seconds" \
+  rm -f "$work/$name.json"
+  in_copy env BRIVANE_PROGRAM="$root/build/brivane" BRIVANE_WALK_DEVICE=phone BRIVANE_WALK_SECONDS="$seconds" \
     BRIVANE_WALK_SEED="${BRIVANE_WALK_SEED:-2026}" BRIVANE_WALK_SHRINK_SECONDS=0 BRIVANE_WALK_FIGURES="$work/$name.json" \
     node e2e/walk.test.mjs >"$work/$name.log" 2>&1 || walk_status=$?
   cp "$root/$file" "$target"

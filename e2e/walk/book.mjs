@@ -31,7 +31,9 @@ const LEDGER_SQL = `
   SELECT 'S', currency, includeFutureTrans, monthlyCycleStart FROM Settings;
   SELECT 'R', code, exchangeRate FROM Currency;
   SELECT 'A', ${origin('Account')}, key, name, balance, balanceDate, ifnull(currency, ''), includeAccount, deleteOK FROM Account;
-  SELECT 'E', ${origin('Expense')}, key, date, ifnull((SELECT name FROM SubCategory s WHERE s.key = subCatKey), ''), amount,
+  SELECT 'C', name, (SELECT count(*) FROM SubCategory s WHERE s.catKey = c.key AND ifnull(s.amount, 0) <> 0) FROM Category c;
+  SELECT 'E', ${origin('Expense')}, key, date, ifnull((SELECT name FROM SubCategory s WHERE s.key = subCatKey), '')
+    || char(29) || ifnull((SELECT name FROM Category c WHERE c.key = catKey), ''), amount,
     ifnull(currency, ''), ifnull(currencyAmount, ''), ifnull(${accountOrigin('payFrom')}, ''), isDetailEntry, ifnull(masterKey, -1),
     ifnull(notes, '') FROM Expense;
   SELECT 'I', ${origin('Income')}, key, date, amount, ifnull(currency, ''), ifnull(currencyAmount, ''),
@@ -48,16 +50,19 @@ export function readLedger(documents, self) {
   const out = execFileSync(sqlcipher, ['-separator', SEP, '-newline', END, path.join(documents, 'brivane.db'), LEDGER_SQL],
     { encoding: 'utf8' });
   const fix = (o) => (o && o.startsWith('@/') ? `${self}/${o.slice(2)}` : o);
-  const ledger = { accounts: new Map(), entries: new Map(), bills: new Map(), movements: [], rates: {}, settings: {} };
+  const ledger = { accounts: new Map(), entries: new Map(), bills: new Map(), movements: [], rates: {}, settings: {},
+    budgeted: new Map() };
   const expenses = [];
   for (const line of out.split(END)) {
     const f = line.replace(/^\n/, '').split(SEP);
     switch (f[0]) {
       case 'S': ledger.settings = { home: f[1] || 'USD', future: f[2] === 'Y', cycleStart: num(f[3]) || 1 }; break;
       case 'R': ledger.rates[f[1]] = num(f[2]); break;
+      case 'C': ledger.budgeted.set(f[1], Number(f[2]) > 0); break;
       case 'A': ledger.accounts.set(fix(f[1]), { key: Number(f[2]), name: f[3], opening: num(f[4]), date: f[5], currency: f[6],
         counts: f[7] === 'Y' && f[8] === 'Y' }); break;
-      case 'E': expenses.push({ origin: fix(f[1]), key: Number(f[2]), date: f[3], sub: f[4], amount: num(f[5]), currency: f[6],
+      case 'E': expenses.push({ origin: fix(f[1]), key: Number(f[2]), date: f[3], sub: f[4].split('\x1d')[0],
+        cat: f[4].split('\x1d')[1], amount: num(f[5]), currency: f[6],
         currencyAmount: f[7], account: fix(f[8]), detail: f[9] === 'Y', master: Number(f[10]), notes: f[11] }); break;
       case 'I': ledger.entries.set(`I:${fix(f[1])}`, { table: 'Income', key: Number(f[2]), date: f[3], amount: num(f[4]),
         currency: f[5], currencyAmount: f[6], account: fix(f[7]), name: f[8], notes: f[9] }); break;
@@ -75,7 +80,7 @@ export function readLedger(documents, self) {
   for (const e of expenses) {
     if (e.master > 0 && byKey.has(e.master)) continue;
     const parts = expenses.filter((p) => p.master === e.key && p.master > 0);
-    ledger.entries.set(`E:${e.origin}`, { table: 'Expense', ...e, parts: parts.map(({ date, sub, amount }) => ({ date, sub, amount })) });
+    ledger.entries.set(`E:${e.origin}`, { table: 'Expense', ...e, parts: parts.map(({ date, sub, cat, amount }) => ({ date, sub, cat, amount })) });
   }
   return ledger;
 }
@@ -91,13 +96,14 @@ export function meaningOf(entry, ledger) {
     return (currency || home) === accountCurrency && currencyAmount !== '' ? num(currencyAmount) : amount;
   };
   if (entry.table === 'Expense') {
-    const details = entry.parts.length ? entry.parts : (entry.detail ? [{ date: entry.date, sub: entry.sub, amount: entry.amount }] : []);
+    const details = entry.parts.length ? entry.parts
+      : (entry.detail ? [{ date: entry.date, sub: entry.sub, cat: entry.cat, amount: entry.amount }] : []);
     const partsSum = entry.parts.reduce((s, p) => s + p.amount, 0);
     // A part changed or deleted on its own moves the master's movement to the parts' sum.
     const moved = entry.parts.length && cents(partsSum) !== cents(entry.amount) ? partsSum
       : inAccount(entry.account, entry.currency, entry.currencyAmount, entry.amount);
     return { movements: entry.account ? [{ account: entry.account, sign: -1, amount: moved, date: entry.date, type: 1 }] : [],
-      expenses: details.map((d) => ({ date: d.date, amount: d.amount, sub: d.sub })), income: [] };
+      expenses: details.map((d) => ({ date: d.date, amount: d.amount, sub: d.sub, cat: d.cat })), income: [] };
   }
   if (entry.table === 'Income') {
     return { movements: entry.account ? [{ account: entry.account, sign: 1, type: 2, date: entry.date,
@@ -121,6 +127,7 @@ export class Book {
     this.rates = ledger.rates;
     this.accounts = new Map(ledger.accounts);
     this.bills = new Map(ledger.bills);
+    this.budgeted = ledger.budgeted;
     this.entries = new Map();
     for (const [id, e] of ledger.entries) this.entries.set(id, { stored: said(e), entry: e, ...meaningOf(e, ledger) });
   }
@@ -140,6 +147,7 @@ export class Book {
     this.rates = ledger.rates;
     this.accounts = new Map(ledger.accounts);
     this.bills = new Map(ledger.bills);
+    this.budgeted = ledger.budgeted;
     for (const id of ids) {
       const e = ledger.entries.get(id);
       if (e) this.entries.set(id, { stored: said(e), entry: e, ...meaningOf(e, ledger) });
@@ -173,15 +181,31 @@ export class Book {
     return c === this.settings.home || !this.rates[c] ? 1 : this.rates[c];
   }
 
+  // Whether a date ("yyyy-MM-dd") lies in the monthly cycle of `today`: from the cycle's start day
+  // of this month (of the last, before that day) for one month.
+  inCycle(today) {
+    const [y, m, d] = today.split('-').map(Number);
+    const start = this.settings.cycleStart;
+    const first = new Date(Date.UTC(y, m - 1 - (d < start ? 1 : 0), start));
+    const last = new Date(Date.UTC(first.getUTCFullYear(), first.getUTCMonth() + 1, first.getUTCDate() - 1));
+    const day = (t) => t.toISOString().slice(0, 10);
+    return (date) => date >= day(first) && date <= day(last);
+  }
+
+  // What each category spent in the monthly cycle of `today`, by the book.
+  spentByCategory(today) {
+    const inCycle = this.inCycle(today);
+    const spent = new Map();
+    for (const e of this.entries.values()) {
+      for (const x of e.expenses) if (inCycle(x.date)) spent.set(x.cat, (spent.get(x.cat) || 0) + x.amount);
+    }
+    return spent;
+  }
+
   // The home figures from the book for the day `today` ("yyyy-MM-dd"): the expenses and income of
   // the monthly cycle, the bills due this calendar month, and the accounts that count.
   homeFigures(today) {
-    const [y, m, d] = today.split('-').map(Number);
-    const start = this.settings.cycleStart;
-    const first = new Date(Date.UTC(y, m - 1 - (d < start ? 1 : 0), 1 + start - 1));
-    const last = new Date(Date.UTC(first.getUTCFullYear(), first.getUTCMonth() + 1, first.getUTCDate() - 1));
-    const day = (t) => t.toISOString().slice(0, 10);
-    const inCycle = (date) => date >= day(first) && date <= day(last);
+    const inCycle = this.inCycle(today);
     const month = today.slice(0, 7);
     let expenses = 0;
     let income = 0;

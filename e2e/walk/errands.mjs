@@ -26,13 +26,23 @@ function choices(ledger, sql) {
   return { accounts, subs };
 }
 
-const KINDS = ['expense', 'expense', 'split', 'income', 'transfer', 'bank-ofx', 'bank-csv'];
+const KINDS = ['expense', 'split', 'income', 'transfer', 'bank-ofx', 'bank-csv'];
+
+// The kinds of errand in a random order, every kind once before any comes again: `bag` holds the
+// kinds still to come.
+function nextKind(rng, bag) {
+  if (!bag.length) {
+    const kinds = [...KINDS];
+    while (kinds.length) bag.push(kinds.splice(rng.int(kinds.length), 1)[0]);
+  }
+  return bag.shift();
+}
 
 // Chooses an errand and its values from what the ledger holds now, or null when it offers none.
-export function chooseErrand(rng, ledger, sql) {
+export function chooseErrand(rng, ledger, sql, bag = []) {
   const { accounts, subs } = choices(ledger, sql);
   if (!accounts.length) return null;
-  const kind = rng.pick(KINDS);
+  const kind = nextKind(rng, bag);
   const account = rng.pick(accounts);
   const sub = () => rng.pick(subs);
   switch (kind) {
@@ -277,7 +287,7 @@ export function errandOutcome(a, before, after, today) {
     case 'expense': {
       const account = originOf(a.account);
       stored('Expense', () => true, describeErrand(a), { amount: a.amount, account, sub: a.sub, date: today },
-        { movements: [out(account, a.amount, today)], expenses: [{ date: today, amount: Number(a.amount), sub: a.sub }] });
+        { movements: [out(account, a.amount, today)], expenses: [{ date: today, amount: Number(a.amount), sub: a.sub, cat: a.cat }] });
       break;
     }
     case 'split': {
@@ -291,7 +301,7 @@ export function errandOutcome(a, before, after, today) {
       const got = e.parts.map((l) => `${l.sub} ${money(l.amount)}`).sort().join(', ');
       if (want !== got) problems.push(`${describeErrand(a)}: the app stored the parts ${got || 'none'}`);
       records.push([id, e, { movements: [out(account, total, today)], income: [],
-        expenses: a.lines.map((l) => ({ date: today, amount: Number(l.amount), sub: l.sub })) }]);
+        expenses: a.lines.map((l) => ({ date: today, amount: Number(l.amount), sub: l.sub, cat: l.cat })) }]);
       break;
     }
     case 'income': {
@@ -317,7 +327,7 @@ export function errandOutcome(a, before, after, today) {
         if (r.how === 'expense' || r.how === 'refund') {
           const amount = r.how === 'refund' ? -Number(r.amount) : Number(r.amount);
           stored('Expense', mine, what, { amount, account, sub: r.sub, date },
-            { movements: [out(account, amount, date)], expenses: [{ date, amount, sub: r.sub }] });
+            { movements: [out(account, amount, date)], expenses: [{ date, amount, sub: r.sub, cat: r.cat }] });
         } else if (r.how === 'income') {
           stored('Income', mine, what, { amount: r.amount, account, date },
             { movements: [out(account, r.amount, date, 2)], income: [{ date, amount: Number(r.amount) }] });

@@ -159,6 +159,33 @@ export class Person {
     else await this.tap(name);
   }
 
+  // The rows of the budget screen as shown: each category's name, spending and cycle name.
+  budgetRows() {
+    const rows = [];
+    for (const cell of this.model.layout()) {
+      if (cell.node.kind !== 'cell' || !ScreenModel.visibleRect(cell)) continue;
+      const byOutlet = {};
+      for (const id of this.descendants(cell.node)) {
+        const n = this.model.nodes.get(id);
+        if (n && n.outlet) byOutlet[n.outlet] = n.text || '';
+      }
+      if (byOutlet.label1 !== undefined && byOutlet.labelCycle !== undefined) {
+        rows.push({ name: byOutlet.label1, spent: byOutlet.label3 || '', cycle: byOutlet.labelCycle });
+      }
+    }
+    return rows;
+  }
+
+  descendants(node) {
+    const out = [];
+    for (const id of node.children || []) {
+      out.push(id);
+      const child = this.model.nodes.get(id);
+      if (child) out.push(...this.descendants(child));
+    }
+    return out;
+  }
+
   // The home figures as shown: the amount after the caption of the Expenses, Income, Bills and
   // Accounts tiles (phones) or rows (tablets), as texts.
   homeFigures() {

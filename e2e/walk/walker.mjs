@@ -24,7 +24,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const RECEIPT = readFileSync(path.join(here, '..', 'fixtures', 'receipt.jpg'));
 export const CHECK_EVERY = Number(process.env.BRIVANE_WALK_CHECK_EVERY || 60);
 // The share of steps that are errands.
-const ERRAND_RATE = Number(process.env.BRIVANE_WALK_ERRANDS || 0.05);
+const ERRAND_RATE = Number(process.env.BRIVANE_WALK_ERRANDS || 0.12);
 // Steps in a row with nothing a person could use, after which the walk counts the person stuck.
 const STUCK_STEPS = 25;
 
@@ -248,6 +248,7 @@ export async function checkpointProblems(run) {
     if (await person.goHome()) {
       run.counts.atHome += 1;
       problems.push(...homeProblems(run, person.homeFigures(), today));
+      problems.push(...(await budgetProblems(run, person, today)));
     }
     return problems.length ? problems.join('\n') : null;
   } catch (err) {
@@ -286,6 +287,31 @@ function homeProblems(run, shown, today) {
   return problems;
 }
 
+// The budget screen of the current cycle, from home: each category's spending (as its bar shows it)
+// is what the book's expenses of the monthly cycle add up to, for the categories whose cycle is
+// the month (named so, or without budgets).
+async function budgetProblems(run, person, today) {
+  await person.openFromHome('Budget');
+  try {
+    await person.waitFor('labelCycle', { ms: 3000 });
+  } catch {
+    return [];  // the monthly view, chosen in the budget options, or a lock
+  }
+  const decimals = decimalsOf(run.book.settings.home);
+  const spent = run.book.spentByCategory(today);
+  const problems = [];
+  for (const row of person.budgetRows()) {
+    if (!(row.cycle === 'Monthly' || (row.cycle === '' && !run.book.budgeted.get(row.name)))) continue;
+    const want = spent.get(row.name) || 0;
+    const shown = row.spent === '' ? 0 : amountOf(row.spent, decimals);
+    if (Math.round(shown * 10 ** decimals) !== Math.round(want * 10 ** decimals)) {
+      problems.push(`the budget bar of ${row.name} shows ${row.spent || 'nothing'} spent, the book's sum is ${want.toFixed(decimals)}`);
+    }
+  }
+  await person.goHome();
+  return problems;
+}
+
 // What kind of failure a sentence is, to tell whether a shortened walk fails the same way.
 function signature(problem) {
   return problem.split('\n')[0].replace(/\d+(\.\d+)?/g, 'N').replace(/"[^"]*"/g, 'X').slice(0, 100);
@@ -294,7 +320,8 @@ function signature(problem) {
 // The next action: now and then an errand chosen from what the ledger holds, else a random one.
 export function nextAction(run, rng, memory) {
   if (rng.chance(ERRAND_RATE)) {
-    const errand = chooseErrand(rng, run.seen, (s) => run.sql(s));
+    run.errandBag = run.errandBag || [];
+    const errand = chooseErrand(rng, run.seen, (s) => run.sql(s), run.errandBag);
     if (errand) return errand;
   }
   return chooseAction(run.page.model, rng, memory, { avoid: run.avoid });
