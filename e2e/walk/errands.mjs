@@ -110,6 +110,15 @@ async function pickAccount(p, label, name) {
   await p.tapRow([name]);
 }
 
+// The day a form shows in its date field ("Mar 14, 2026"), as "yyyy-MM-dd": a form may keep the
+// day a person chose last time, and the person saves what they see.
+function shownDay(p, outlet) {
+  const field = [...p.model.nodes.values()].find((n) => n.outlet === outlet && n.kind === 'textfield');
+  const at = field && /^[A-Z][a-z]{2} \d{1,2}, \d{4}$/.test(field.text || '') && new Date(`${field.text} 12:00`);
+  if (!at || Number.isNaN(at.getTime())) throw new Errand(`the form shows no date in ${outlet}`);
+  return `${at.getFullYear()}-${String(at.getMonth() + 1).padStart(2, '0')}-${String(at.getDate()).padStart(2, '0')}`;
+}
+
 async function saveForm(p, title) {
   await p.tap('Save', { kind: 'baritem' });
   for (const start = Date.now(); p.screen() === title && Date.now() - start < 4000;) await new Promise((r) => setTimeout(r, 30));
@@ -133,12 +142,14 @@ async function amountAccountSave(p, amount, account, title) {
 
 async function addExpense(p, a) {
   await openForm(p, 'Expenses', 'Add Expense');
+  a.day = shownDay(p, 'expDate');
   await pickCategory(p, a.cat, a.sub);
   await amountAccountSave(p, a.amount, a.account, 'Add Expense');
 }
 
 async function addSplit(p, a) {
   await openForm(p, 'Expenses', 'Add Expense');
+  a.day = shownDay(p, 'expDate');
   await pickAccount(p, 'Pick account', a.account);
   await p.tap('Split Categories');
   await p.waitFor('Expense Total');
@@ -155,6 +166,7 @@ async function addSplit(p, a) {
 
 async function addIncome(p, a) {
   await openForm(p, 'Income', 'Add Income');
+  a.day = shownDay(p, 'incomeDate');
   await p.type('name', a.name);
   await amountAccountSave(p, a.amount, a.account, 'Add Income');
 }
@@ -162,6 +174,8 @@ async function addIncome(p, a) {
 async function addTransfer(p, a) {
   await p.openFromHome('Accounts');
   await p.tap('Transfer');
+  await p.waitFor('transDateTextField');
+  a.day = shownDay(p, 'transDateTextField');
   await pickAccount(p, 'Pick from account', a.from);
   await pickAccount(p, 'Pick to account', a.to);
   await p.tap('Enter amount');
@@ -276,6 +290,7 @@ export function errandOutcome(a, before, after, today) {
     const i = fresh.findIndex(([, e]) => e.table === table && pick(e));
     return i < 0 ? null : fresh.splice(i, 1)[0];
   };
+  const day = a.day || today;
   const out = (account, amount, date, type = 1) => ({ account, sign: type === 1 || type === 3 ? -1 : 1, type, amount: Number(amount), date });
   const stored = (table, pick, what, shape, meaning) => {
     const found = take(table, pick);
@@ -286,8 +301,8 @@ export function errandOutcome(a, before, after, today) {
   switch (a.kind) {
     case 'expense': {
       const account = originOf(a.account);
-      stored('Expense', () => true, describeErrand(a), { amount: a.amount, account, sub: a.sub, date: today },
-        { movements: [out(account, a.amount, today)], expenses: [{ date: today, amount: Number(a.amount), sub: a.sub, cat: a.cat }] });
+      stored('Expense', () => true, describeErrand(a), { amount: a.amount, account, sub: a.sub, date: day },
+        { movements: [out(account, a.amount, day)], expenses: [{ date: day, amount: Number(a.amount), sub: a.sub, cat: a.cat }] });
       break;
     }
     case 'split': {
@@ -296,24 +311,24 @@ export function errandOutcome(a, before, after, today) {
       const found = take('Expense', () => true);
       if (!found) { problems.push(`${describeErrand(a)}: no such entry was stored`); break; }
       const [id, e] = found;
-      expect(e, { amount: total, account, date: today }, describeErrand(a));
+      expect(e, { amount: total, account, date: day }, describeErrand(a));
       const want = a.lines.map((l) => `${l.sub} ${money(l.amount)}`).sort().join(', ');
       const got = e.parts.map((l) => `${l.sub} ${money(l.amount)}`).sort().join(', ');
       if (want !== got) problems.push(`${describeErrand(a)}: the app stored the parts ${got || 'none'}`);
-      records.push([id, e, { movements: [out(account, total, today)], income: [],
-        expenses: a.lines.map((l) => ({ date: today, amount: Number(l.amount), sub: l.sub, cat: l.cat })) }]);
+      records.push([id, e, { movements: [out(account, total, day)], income: [],
+        expenses: a.lines.map((l) => ({ date: day, amount: Number(l.amount), sub: l.sub, cat: l.cat })) }]);
       break;
     }
     case 'income': {
       const account = originOf(a.account);
-      stored('Income', () => true, describeErrand(a), { amount: a.amount, account, name: a.name, date: today },
-        { movements: [out(account, a.amount, today, 2)], income: [{ date: today, amount: Number(a.amount) }] });
+      stored('Income', () => true, describeErrand(a), { amount: a.amount, account, name: a.name, date: day },
+        { movements: [out(account, a.amount, day, 2)], income: [{ date: day, amount: Number(a.amount) }] });
       break;
     }
     case 'transfer': {
       const [from, to] = [originOf(a.from), originOf(a.to)];
-      stored('Transfer', () => true, describeErrand(a), { amount: a.amount, from, to, date: today },
-        { movements: [out(from, a.amount, today, 3), out(to, a.amount, today, 4)] });
+      stored('Transfer', () => true, describeErrand(a), { amount: a.amount, from, to, date: day },
+        { movements: [out(from, a.amount, day, 3), out(to, a.amount, day, 4)] });
       break;
     }
     default: {
