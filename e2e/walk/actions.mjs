@@ -95,7 +95,7 @@ function pointIn(model, entry, at) {
 }
 
 // Whether a person could reach the entry: some point of it is not covered by something else.
-function reachable(model, entry) {
+export function reachable(model, entry) {
   return pointIn(model, entry, [0.5, 0.5]) || pointIn(model, entry, [0.2, 0.5]) || pointIn(model, entry, [0.8, 0.5]);
 }
 

@@ -174,7 +174,7 @@ async function addIncome(p, a) {
 async function addTransfer(p, a) {
   await p.openFromHome('Accounts');
   await p.tap('Transfer');
-  await p.waitFor('transDateTextField');
+  await p.waitFor('Pick from account');
   a.day = shownDay(p, 'transDateTextField');
   await pickAccount(p, 'Pick from account', a.from);
   await pickAccount(p, 'Pick to account', a.to);
@@ -223,7 +223,8 @@ async function bankFile(p, a, { hand }) {
   await p.tapRow([a.account]);
   await p.waitFor(a.account);
   await p.tap('importButton');
-  await p.waitFor(`${a.rows.length} Transactions available`);
+  // Rows left unprocessed by earlier statements count too.
+  await p.waitFor(/^\d+ Transactions available$/);
   await p.tap('reviewButton');
   await p.waitFor(/^Needs review: /);
   const reviewed = a.rows.filter((r) => r.how !== 'skip');
@@ -250,9 +251,9 @@ async function bankFile(p, a, { hand }) {
     await p.waitFor('Process');
   }
   if (!reviewed.length) return;
-  await p.waitFor(`Ready to process: ${reviewed.length}`);
+  await p.waitFor(/^Ready to process: [1-9]/);
   await p.tap('Process');
-  await p.waitFor(`${reviewed.length} transactions processed`, { ms: 8000 });
+  await p.waitFor(/^\d+ transactions processed$/, { ms: 8000 });
   await p.tap('OK');
 }
 

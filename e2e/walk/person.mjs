@@ -3,6 +3,7 @@
 // holds the text), types into fields, keys amounts on the amount pad, and gets back to the home
 // screen on every device kind. Every helper throws `Errand` when the screen does not offer what the
 // person looks for, so that a purposeful step that cannot go on is told apart from an app fault.
+import { reachable } from './actions.mjs';
 import { ScreenModel } from './model.mjs';
 
 export class Errand extends Error {}
@@ -26,10 +27,23 @@ export class Person {
 
   get tablet() { return this.device === 'tablet'; }
 
-  // The visible entries that show `want` (a text, label or outlet; or a pattern), topmost last.
+  // The entries a person can see and reach that show `want` (a text, label or outlet; or a
+  // pattern), topmost last.
   all(want, { kind } = {}) {
     return this.model.layout().filter((e) => ScreenModel.visibleRect(e) && matches(e.node, want)
-      && (!kind || e.node.kind === kind));
+      && (!kind || e.node.kind === kind) && reachable(this.model, e));
+  }
+
+  // Scrolls the table or scroll view that holds `want` (drawn, but out of its view) until it shows.
+  async reveal(want, { kind } = {}) {
+    const entry = this.model.layout().find((e) => matches(e.node, want) && (!kind || e.node.kind === kind));
+    let scroller = entry && entry.parent;
+    while (scroller && !['table', 'scroll'].includes(scroller.node.kind)) scroller = scroller.parent;
+    if (!scroller) return;
+    const [, , , h] = scroller.node.frame;
+    const content = (scroller.node.contentSize || [0, h])[1];
+    const y = entry.box[1] - scroller.box[1] + ((scroller.node.offset || [0, 0])[1]) - h / 3;
+    await this.page.send({ type: 'scroll', id: scroller.node.id, x: 0, y: Math.round(Math.max(0, Math.min(y, content - h))) });
   }
 
   // The topmost visible entry showing `want`, or null.
@@ -42,9 +56,10 @@ export class Person {
 
   // Waits until `want` shows (at most `ms`); answers its entry or throws.
   async waitFor(want, { ms = 4000, kind } = {}) {
-    for (const start = Date.now(); Date.now() - start < ms;) {
+    for (let start = Date.now(), tries = 0; Date.now() - start < ms; tries += 1) {
       const entry = this.find(want, { kind });
       if (entry) return entry;
+      if (tries === 5) await this.reveal(want, { kind });
       await sleep(30);
     }
     throw new Errand(`"${want}" does not show on "${this.model.screenName()}"`);
@@ -117,7 +132,8 @@ export class Person {
       return !this.model.layout().some((e) => e.node.kind === 'popover' && ScreenModel.visibleRect(e))
         && !!this.row(['Expenses']);
     }
-    return this.screen() === 'Brivane' && this.shows('Expenses');
+    // The side menu, when it is out, covers part of home and takes its taps.
+    return this.screen() === 'Brivane' && this.shows('Expenses', { kind: 'button' }) && !this.shows('Dashboard');
   }
 
   // Back to the home screen as a person gets there: an alert's or sheet's way out, Cancel, Back,

@@ -174,8 +174,9 @@ async function playErrand(run, action) {
   run.counts.errands += 1;
   const after = run.read();
   const { problems, records } = errandOutcome(action, before, after, today);
+  // Entries the errand saved beside its own (rows an earlier statement left ready) are taken after
+  // the step, as a random step's.
   for (const record of records) run.book.record(...record);
-  run.seen = after;
   return problems.length ? problems.join('\n') : null;
 }
 
