@@ -48,7 +48,7 @@ const LEDGER_SQL = `
 // stands for its own rows (stored without one).
 export function readLedger(documents, self) {
   const out = execFileSync(sqlcipher, ['-separator', SEP, '-newline', END, path.join(documents, 'brivane.db'), LEDGER_SQL],
-    { encoding: 'utf8' });
+    { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
   const fix = (o) => (o && o.startsWith('@/') ? `${self}/${o.slice(2)}` : o);
   const ledger = { accounts: new Map(), entries: new Map(), bills: new Map(), movements: [], rates: {}, settings: {},
     budgeted: new Map() };

@@ -102,6 +102,7 @@ export class Run {
   async takeNewLedger() {
     this.counts.restarts += 1;
     await ledgerReady(this.app);
+    if (!(await ledgerReadable(this))) throw new Error('the new ledger cannot be read');
     this.self = (await this.app.driver({ do: 'status' })).deviceId;
     this.seen = this.read();
     if (!this.family) this.book = new Book(this.seen);
@@ -135,11 +136,30 @@ export async function takeStep(run, action) {
   } catch (err) {
     problem = (await stepProblems(run)) || (run.restarted ? null : String(err.message || err));
   }
+  if (!problem && !run.restarted && !(await ledgerReadable(run))) {
+    // The ledger is being replaced (a full reset, a restore): the app ends or runs again.
+    problem = await stepProblems(run);
+    if (!problem && !run.restarted) problem = 'the ledger cannot be read, and the app did not start again';
+  }
   if (run.restarted) {
     await run.takeNewLedger();
     return problem;
   }
   return problem || bookProblems(run);
+}
+
+// Whether the ledger can be read: false when it cannot for 10 s or the app starts again meanwhile.
+async function ledgerReadable(run) {
+  for (const start = Date.now(); Date.now() - start < 10000;) {
+    try {
+      run.read();
+      return true;
+    } catch {
+      if (run.app.child.exitCode !== null || runsOf(run.app) > run.runs) return false;
+      await new Promise((r) => setTimeout(r, 200));
+    }
+  }
+  return false;
 }
 
 // Plays one action; answers a failure sentence, or null.
@@ -254,7 +274,15 @@ export async function checkpointProblems(run) {
     return problems.length ? problems.join('\n') : null;
   } catch (err) {
     if (err instanceof Errand) return null;
-    return `the ledger could not be read: ${String(err.message || err).split('\n').slice(-2).join(' ')}`;
+    // Going home answered an alert that starts the app again (after a full reset): no check while
+    // it restarts; its new ledger is the book's start.
+    run.restarted = false;
+    const problem = await stepProblems(run);
+    if (run.restarted) {
+      await run.takeNewLedger();
+      return problem;
+    }
+    return problem || `the ledger could not be read: ${String(err.message || err).split('\n').slice(-2).join(' ')}`;
   }
 }
 
