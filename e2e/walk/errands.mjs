@@ -273,10 +273,11 @@ const money = (x) => Math.round(Number(x) * 100);
 // What an errand put in, against what the app stored: the new entries of `after` (not in
 // `before`) must be the ones the person made, with the amounts keyed, the accounts and categories
 // chosen, the date of the day (or of the bank's row) and the sign the row has. Answers the problems
-// and the book's records ([id, stored entry, meaning]) of the entries that match.
-export function errandOutcome(a, before, after, today) {
+// and the book's records ([id, stored entry, meaning]) of the entries that match. `self`: the
+// device the errand ran on (in a family, entries another device made arrive meanwhile).
+export function errandOutcome(a, before, after, today, self) {
   const originOf = (name) => [...before.accounts.entries()].find(([, acc]) => acc.name === name)?.[0];
-  const fresh = [...after.entries.entries()].filter(([id]) => !before.entries.has(id));
+  const fresh = [...after.entries.entries()].filter(([id]) => !before.entries.has(id) && id.split(':')[1].startsWith(`${self}/`));
   const problems = [];
   const records = [];
   const expect = (entry, shape, what) => {

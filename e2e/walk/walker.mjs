@@ -193,7 +193,7 @@ async function playErrand(run, action) {
   }
   run.counts.errands += 1;
   const after = run.read();
-  const { problems, records } = errandOutcome(action, before, after, today);
+  const { problems, records } = errandOutcome(action, before, after, today, run.self);
   // Entries the errand saved beside its own (rows an earlier statement left ready) are taken after
   // the step, as a random step's.
   for (const record of records) run.book.record(...record);
