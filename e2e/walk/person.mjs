@@ -60,9 +60,13 @@ export class Person {
       const entry = this.find(want, { kind });
       if (entry) return entry;
       if (tries === 5) await this.reveal(want, { kind });
+      // A phone turned on its side shows forms cut off: the person turns it upright again.
+      if (tries === 10 && !this.tablet && this.sideways()) await this.page.send({ type: 'rotate' });
       await sleep(30);
     }
-    throw new Errand(`"${want}" does not show on "${this.model.screenName()}"`);
+    const drawn = this.model.layout().find((e) => matches(e.node, want) && (!kind || e.node.kind === kind));
+    const why = !drawn ? 'not drawn' : !ScreenModel.visibleRect(drawn) ? 'out of view' : 'covered';
+    throw new Errand(`"${want}" does not show on "${this.model.screenName()}" (${why})`);
   }
 
   // A tap on what shows `want`: on its own control, or on the row or button that holds it.
@@ -123,6 +127,11 @@ export class Person {
   }
 
   screen() { return this.model.screenName(); }
+
+  sideways() {
+    const root = this.model.nodes.get(this.model.root);
+    return !!root && root.frame[2] > root.frame[3];
+  }
 
   // The home screen on a phone: its title and tiles; on a tablet the home rows stay beside the
   // detail, so home is there when no popover, alert or sheet covers it.
