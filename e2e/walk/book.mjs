@@ -120,6 +120,9 @@ export function meaningOf(entry, ledger) {
 // The fields of an entry that say what a person put in, for telling a changed entry from the book's.
 const said = (e) => JSON.stringify(e, (k, v) => (k === 'key' ? undefined : v));
 
+// Settings, exchange rates and the accounts that count are a device's own (a family shares none):
+// the figures take those of the device they are compared on (`settings`, with its `rates` and
+// `accounts`), else those the book last read.
 export class Book {
   // A book that starts from the ledger as it stands.
   constructor(ledger) {
@@ -161,31 +164,32 @@ export class Book {
   }
 
   // Each account's balance from the book: its opening balance and the movements of its entries from
-  // the balance date on, up to `today` unless future entries count.
-  balances(today) {
+  // the balance date on, up to `today` unless future entries count (a device's own setting).
+  balances(today, settings = this.settings) {
     const out = new Map();
     for (const [o, a] of this.accounts) out.set(o, a.opening);
     for (const { movements } of this.entries.values()) {
       for (const m of movements) {
         const a = this.accounts.get(m.account);
         if (!a || !a.date || m.date < a.date.slice(0, 10)) continue;
-        if (!this.settings.future && m.date > today) continue;
+        if (!settings.future && m.date > today) continue;
         out.set(m.account, out.get(m.account) + m.sign * m.amount);
       }
     }
     return out;
   }
 
-  rate(code) {
-    const c = code || this.settings.home;
-    return c === this.settings.home || !this.rates[c] ? 1 : this.rates[c];
+  rate(code, settings = this.settings) {
+    const c = code || settings.home;
+    const rates = settings.rates || this.rates;
+    return c === settings.home || !rates[c] ? 1 : rates[c];
   }
 
   // Whether a date ("yyyy-MM-dd") lies in the monthly cycle of `today`: from the cycle's start day
   // of this month (of the last, before that day) for one month.
-  inCycle(today) {
+  inCycle(today, settings = this.settings) {
     const [y, m, d] = today.split('-').map(Number);
-    const start = this.settings.cycleStart;
+    const start = settings.cycleStart;
     const first = new Date(Date.UTC(y, m - 1 - (d < start ? 1 : 0), start));
     const last = new Date(Date.UTC(first.getUTCFullYear(), first.getUTCMonth() + 1, first.getUTCDate() - 1));
     const day = (t) => t.toISOString().slice(0, 10);
@@ -193,8 +197,8 @@ export class Book {
   }
 
   // What each category spent in the monthly cycle of `today`, by the book.
-  spentByCategory(today) {
-    const inCycle = this.inCycle(today);
+  spentByCategory(today, settings = this.settings) {
+    const inCycle = this.inCycle(today, settings);
     const spent = new Map();
     for (const e of this.entries.values()) {
       for (const x of e.expenses) if (inCycle(x.date)) spent.set(x.cat, (spent.get(x.cat) || 0) + x.amount);
@@ -204,8 +208,8 @@ export class Book {
 
   // The home figures from the book for the day `today` ("yyyy-MM-dd"): the expenses and income of
   // the monthly cycle, the bills due this calendar month, and the accounts that count.
-  homeFigures(today) {
-    const inCycle = this.inCycle(today);
+  homeFigures(today, settings = this.settings) {
+    const inCycle = this.inCycle(today, settings);
     const month = today.slice(0, 7);
     let expenses = 0;
     let income = 0;
@@ -216,11 +220,15 @@ export class Book {
     let bills = 0;
     for (const b of this.bills.values()) {
       if (b.due.slice(0, 7) !== month) continue;
-      bills += (b.currencyAmount !== '' ? num(b.currencyAmount) : b.amount) * this.rate(b.currency);
+      bills += (b.currencyAmount !== '' ? num(b.currencyAmount) : b.amount) * this.rate(b.currency, settings);
     }
     let accounts = 0;
-    const balances = this.balances(today);
-    for (const [o, a] of this.accounts) if (a.counts) accounts += this.rate(a.currency) * balances.get(o);
+    const balances = this.balances(today, settings);
+    // Whether an account counts is the device's own choice too (its options make it inactive).
+    const own = settings.accounts || this.accounts;
+    for (const [o, a] of this.accounts) {
+      if ((own.get(o) || a).counts) accounts += this.rate(a.currency, settings) * balances.get(o);
+    }
     return { expenses, income, bills, accounts };
   }
 

@@ -286,12 +286,18 @@ export async function checkpointProblems(run) {
   }
 }
 
+// The device's own settings and exchange rates, which its figures follow.
+function deviceSettings(run) {
+  const ledger = run.read();
+  return { ...ledger.settings, rates: ledger.rates, accounts: ledger.accounts };
+}
+
 export async function balanceProblems(run, today) {
   const reply = await run.app.driver({ do: 'balances' });
   if (!reply.ok) return [`the app could not say its balances: ${reply.error}`];
   const problems = [];
   const shownBalances = new Map(Object.entries(reply.balances).map(([o, v]) => [o.startsWith('/') ? `${run.self}${o}` : o, v]));
-  for (const [origin, balance] of run.book.balances(today)) {
+  for (const [origin, balance] of run.book.balances(today, deviceSettings(run))) {
     const account = run.book.accounts.get(origin);
     const shown = shownBalances.get(origin);
     if (shown === undefined) problems.push(`the app has no balance for account ${account.name}`);
@@ -303,9 +309,10 @@ export async function balanceProblems(run, today) {
 }
 
 function homeProblems(run, shown, today) {
-  const decimals = decimalsOf(run.book.settings.home);
+  const settings = deviceSettings(run);
+  const decimals = decimalsOf(settings.home);
   const scale = 10 ** decimals;
-  const sums = run.book.homeFigures(today);
+  const sums = run.book.homeFigures(today, settings);
   const problems = [];
   for (const [name, text] of Object.entries(shown)) {
     const value = amountOf(text, decimals);
@@ -326,8 +333,9 @@ async function budgetProblems(run, person, today) {
   } catch {
     return [];  // the monthly view, chosen in the budget options, or a lock
   }
-  const decimals = decimalsOf(run.book.settings.home);
-  const spent = run.book.spentByCategory(today);
+  const settings = deviceSettings(run);
+  const decimals = decimalsOf(settings.home);
+  const spent = run.book.spentByCategory(today, settings);
   const problems = [];
   for (const row of person.budgetRows()) {
     if (!(row.cycle === 'Monthly' || (row.cycle === '' && !run.book.budgeted.get(row.name)))) continue;
