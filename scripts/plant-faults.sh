@@ -8,6 +8,7 @@
 # log and figures go there too (NAME.log, NAME.json). The build folder starts as a copy of the
 # worktree's own ($BRIVANE_BUILD_DIR, build), and the copy is built and walked in a mount namespace
 # of its own where it stands at the worktree's paths: a fault recompiles one file, not the app.
+# BRIVANE_FAULTS_SHRINK_SECONDS lets each caught walk be shortened for that long (none by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -79,7 +80,7 @@ for entry in "${faults[@]}"; do
   walk_status=0
   rm -f "$work/$name.json"
   in_copy env BRIVANE_PROGRAM="$root/build/brivane" BRIVANE_WALK_DEVICE=phone BRIVANE_WALK_SECONDS="$seconds" \
-    BRIVANE_WALK_SEED="${BRIVANE_WALK_SEED:-2026}" BRIVANE_WALK_SHRINK_SECONDS=0 BRIVANE_WALK_FIGURES="$work/$name.json" \
+    BRIVANE_WALK_SEED="${BRIVANE_WALK_SEED:-2026}" BRIVANE_WALK_SHRINK_SECONDS="${BRIVANE_FAULTS_SHRINK_SECONDS:-0}" BRIVANE_WALK_FIGURES="$work/$name.json" \
     node e2e/walk.test.mjs >"$work/$name.log" 2>&1 || walk_status=$?
   cp "$root/$file" "$target"
   if [ $walk_status -ne 0 ] && [ -f "$work/$name.json" ]; then

@@ -283,9 +283,11 @@ export function errandOutcome(a, before, after, today, self) {
   const expect = (entry, shape, what) => {
     const wrong = Object.entries(shape).filter(([k, v]) => (k === 'amount' || k === 'currencyAmount'
       ? money(entry[k]) !== money(v) : entry[k] !== v));
+    // Accounts by their names, as the person chose them.
+    const shown = (k, v) => JSON.stringify(['account', 'from', 'to'].includes(k) ? before.accounts.get(v)?.name ?? v : v);
     if (wrong.length) {
-      problems.push(`${what}: the app stored ${wrong.map(([k]) => `${k} ${JSON.stringify(entry[k])}`).join(', ')}`
-        + ` for ${wrong.map(([k, v]) => `${k} ${JSON.stringify(v)}`).join(', ')}`);
+      problems.push(`${what}: the app stored ${wrong.map(([k]) => `${k} ${shown(k, entry[k])}`).join(', ')}`
+        + ` for ${wrong.map(([k, v]) => `${k} ${shown(k, v)}`).join(', ')}`);
     }
   };
   const take = (table, pick) => {
