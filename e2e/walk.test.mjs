@@ -1,7 +1,8 @@
 // The random walk through the real app on one device kind (BRIVANE_WALK_DEVICE: phone, large-phone
 // or tablet), for BRIVANE_WALK_STEPS steps or BRIVANE_WALK_SECONDS seconds, from the seed
 // BRIVANE_WALK_SEED (a new one, printed, when unset). A failure prints its seed and the fewest steps
-// that still end in it. BRIVANE_WALK_FIGURES names a file the figures of the walk are written to.
+// found, within BRIVANE_WALK_SHRINK_SECONDS (300 unless set), that still end in it.
+// BRIVANE_WALK_FIGURES names a file the figures of the walk are written to.
 import { writeFileSync } from 'node:fs';
 
 import { requireApp } from './lib/app.mjs';
@@ -12,12 +13,13 @@ const device = process.env.BRIVANE_WALK_DEVICE || 'phone';
 const seed = Number(process.env.BRIVANE_WALK_SEED || Math.floor(Math.random() * 2 ** 31));
 const steps = Number(process.env.BRIVANE_WALK_STEPS || Infinity);
 const seconds = Number(process.env.BRIVANE_WALK_SECONDS || (steps === Infinity ? 60 : Infinity));
-const shrinkMs = Number(process.env.BRIVANE_WALK_SHRINK_SECONDS || 600) * 1000;
+const shrinkMs = Number(process.env.BRIVANE_WALK_SHRINK_SECONDS ?? 300) * 1000;
 
 console.log(`walking ${device} from seed ${seed}`);
 const { figures, report } = await walk(device, { seed, steps, seconds, shrinkMs });
-console.log(`${figures.steps} steps in ${figures.seconds} s, ${figures.screens.length} screens reached: `
-  + `${figures.screens.join(' · ')}`);
+console.log(`${figures.steps} steps in ${figures.seconds} s, ${figures.errands} errands (${figures.abandoned} left half-done), `
+  + `${figures.atHome} of ${figures.checkpoints} checkpoints at home, ${figures.restarts} new ledgers, `
+  + `${figures.screens.length} screens reached: ${figures.screens.join(' · ')}`);
 if (process.env.BRIVANE_WALK_FIGURES) {
   writeFileSync(process.env.BRIVANE_WALK_FIGURES, JSON.stringify({ ...figures, failed: !!report, report }, null, 2));
 }

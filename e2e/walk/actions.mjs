@@ -95,17 +95,19 @@ function pointIn(model, entry, at) {
 }
 
 // Whether a person could reach the entry: some point of it is not covered by something else.
-function reachable(model, entry) {
+export function reachable(model, entry) {
   return pointIn(model, entry, [0.5, 0.5]) || pointIn(model, entry, [0.2, 0.5]) || pointIn(model, entry, [0.8, 0.5]);
 }
 
-// The controls of the screen grouped by what can be done with them.
-function controls(model) {
+// The controls of the screen grouped by what can be done with them; those that show a text `avoid`
+// matches are left out.
+function controls(model, avoid = null) {
   const out = { tap: [], edit: [], segmented: [], slider: [], date: [], picker: [], table: [], cell: [], gesture: [],
     upload: [] };
   for (const entry of model.layout()) {
     const n = entry.node;
     if (!ScreenModel.visibleRect(entry) || !reachable(model, entry)) continue;
+    if (avoid && model.textsIn(entry).some((t) => avoid.test(t))) continue;
     if (TAPPABLE.has(n.kind) && !n.disabled) out.tap.push(entry);
     if (editable(n)) out.edit.push(entry);
     if (n.kind === 'segmented' && !n.disabled && (n.items || []).length) out.segmented.push(entry);
@@ -146,11 +148,15 @@ function randomDate(rng, node) {
   return day;
 }
 
+// Actions that replace the whole ledger: a walk takes them seldom, so that most of it walks on a
+// ledger with money in it.
+const SELDOM = /^Full Reset$|^Restore/;
+
 // Chooses what to do next on this screen. Answers an action: { type, target, ordinal, ... }, where
 // `target` describes what it aims at; `memory` holds texts typed before (a person types a
-// password twice, and again at the lock).
-export function chooseAction(model, rng, memory) {
-  const c = controls(model);
+// password twice, and again at the lock). Controls showing a text `avoid` matches are left alone.
+export function chooseAction(model, rng, memory, { avoid = null } = {}) {
+  const c = controls(model, avoid || (rng.chance(0.9) ? SELDOM : null));
   const back = c.tap.filter((e) => e.node.role === 'back' || ['Cancel', 'Save', 'Done', 'Back', 'OK'].includes(e.node.text));
   const focused = model.layout().find((e) => e.node.focused && editable(e.node));
   const options = [

@@ -91,6 +91,12 @@ export class ProtocolPage {
     return post(`${this.url}upload?id=${id}`, bytes, type);
   }
 
+  // Hands the app a document, as the page does with a file dropped on it.
+  async document(name, text) {
+    const status = await post(`${this.url}document?name=${encodeURIComponent(name)}`, Buffer.from(text), 'application/octet-stream');
+    if (status >= 300) throw new Error(`the app answered ${status} to a document`);
+  }
+
   // Whether the app answers its page's state within `timeoutMs`.
   async answers(timeoutMs = 10000) {
     return new Promise((resolve) => {

@@ -1,21 +1,30 @@
 // The random walker: the real app started on a seeded ledger, walked by a tireless stranger who
-// taps, types and swipes at random among what a person could use at each moment, with checks after
-// every step (the process lives and answers its page, its log holds no error it should not) and,
-// every 100 steps and at the end, of its ledger. A failing walk is played again from its seed and
-// shortened to the fewest steps that still fail.
+// taps, types and swipes at random among what a person could use at each moment, and now and then
+// does an errand with purpose (an expense, a split expense, an income, a transfer, a bank statement
+// reviewed and processed). The walker keeps its own book of what the person put in (book.mjs):
+// after every step the process lives and answers its page, its log holds no error it should not,
+// and every entry's account movements are the book's; after each errand the stored rows are what
+// was typed and chosen; every CHECK_EVERY steps and at the end the walk goes home and compares the
+// home figures and every account's balance with the book's own sums. A failing walk is played
+// again from its seed and shortened, within a time budget, to the fewest steps that still fail.
 import { appendFileSync, cpSync, mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { launchApp, ledgerReady, offline, ranAgain, removeDocuments, runsOf } from '../lib/app.mjs';
+import { launchApp, ledgerReady, offline, ranAgain, removeDocuments, runsOf, sqlOn } from '../lib/app.mjs';
 import { chooseAction, describeAction, eventsFor, nothingUsable, randomSource } from './actions.mjs';
-import { WALK_CLOCK, appNow, homeSums, ledgerProblems, seedLedger } from './ledger.mjs';
+import { Book, cents, decimalsOf, readLedger } from './book.mjs';
+import { chooseErrand, describeErrand, errandOutcome, runErrand, statementOf } from './errands.mjs';
+import { WALK_CLOCK, appNow, seedLedger } from './ledger.mjs';
 import { ProtocolPage } from './page.mjs';
+import { Errand, Person } from './person.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const RECEIPT = readFileSync(path.join(here, '..', 'fixtures', 'receipt.jpg'));
-export const CHECK_EVERY = 100;
+export const CHECK_EVERY = Number(process.env.BRIVANE_WALK_CHECK_EVERY || 60);
+// The share of steps that are errands.
+const ERRAND_RATE = Number(process.env.BRIVANE_WALK_ERRANDS || 0.12);
 // Steps in a row with nothing a person could use, after which the walk counts the person stuck.
 const STUCK_STEPS = 25;
 
@@ -38,19 +47,25 @@ export function unexpectedErrors(lines) {
   return lines.filter((l) => ERRORS.some((re) => re.test(l)) && !EXPECTED.some((re) => re.test(l)));
 }
 
-// A run of the app on a copy of the seeded ledger, with its page open.
-class Run {
-  static async start(pristine, device) {
+// A run of the app on a copy of a ledger, with its page open and the walker's book of it.
+export class Run {
+  static async start(pristine, device, { env = walkEnv, book = null } = {}) {
     const run = new Run();
     run.documents = mkdtempSync(path.join(tmpdir(), `brivane-walk-${device}-`));
     cpSync(pristine, run.documents, { recursive: true });
     run.device = device;
+    run.env = env;
+    run.counts = { errands: 0, abandoned: 0, checkpoints: 0, atHome: 0, restarts: 0 };
     await run.launch();
+    run.self = (await run.app.driver({ do: 'status' })).deviceId;
+    run.seen = run.read();
+    // A family shares one book; a walk alone starts its own from the ledger it walks on.
+    run.book = book || new Book(run.seen);
     return run;
   }
 
   async launch() {
-    this.app = await launchApp(this.documents, this.device, { clock: WALK_CLOCK, env: walkEnv });
+    this.app = await launchApp(this.documents, this.device, { clock: WALK_CLOCK, env: this.env });
     this.logSeen = 0;
     await this.openPage();
   }
@@ -64,6 +79,12 @@ class Run {
     await ledgerReady(this.app);
   }
 
+  read() { return readLedger(this.documents, this.self); }
+
+  sql(statement) { return sqlOn(this.documents, statement); }
+
+  async today() { return (await appNow(this.app)).slice(0, 10); }
+
   // Whether the app's restart prompt ran it again in its own process; then its page is opened anew.
   async ranAgain(waitMs) {
     try {
@@ -74,6 +95,17 @@ class Run {
     this.page.close();
     await this.openPage();
     return true;
+  }
+
+  // After the app ran again on a whole new ledger (a full reset, a restore): the new ledger is the
+  // book's start.
+  async takeNewLedger() {
+    this.counts.restarts += 1;
+    await ledgerReady(this.app);
+    if (!(await ledgerReadable(this))) throw new Error('the new ledger cannot be read');
+    this.self = (await this.app.driver({ do: 'status' })).deviceId;
+    this.seen = this.read();
+    if (!this.family) this.book = new Book(this.seen);
   }
 
   // The log lines written since the last call.
@@ -96,19 +128,43 @@ class Run {
 
 // Plays an action and checks the app after it; answers the problem it ended in, or null. An event
 // the app could not answer because its restart prompt ended it is no problem: it starts again.
-async function takeStep(run, action) {
+export async function takeStep(run, action) {
   run.restarted = false;
+  let problem;
   try {
-    return (await play(run, action)) || (await stepProblems(run));
+    problem = (await play(run, action)) || (await stepProblems(run));
   } catch (err) {
-    const problem = await stepProblems(run);
-    return problem || (run.restarted ? null : String(err.message || err));
+    problem = (await stepProblems(run)) || (run.restarted ? null : String(err.message || err));
   }
+  if (!problem && !run.restarted && !(await ledgerReadable(run))) {
+    // The ledger is being replaced (a full reset, a restore): the app ends or runs again.
+    problem = await stepProblems(run);
+    if (!problem && !run.restarted) problem = 'the ledger cannot be read, and the app did not start again';
+  }
+  if (run.restarted) {
+    await run.takeNewLedger();
+    return problem;
+  }
+  return problem || bookProblems(run);
 }
 
-// Plays one action; answers a failure sentence, or null. `quietMs`: how long the screen must stay
-// unchanged before the next step.
+// Whether the ledger can be read: false when it cannot for 10 s or the app starts again meanwhile.
+async function ledgerReadable(run) {
+  for (const start = Date.now(); Date.now() - start < 10000;) {
+    try {
+      run.read();
+      return true;
+    } catch {
+      if (run.app.child.exitCode !== null || runsOf(run.app) > run.runs) return false;
+      await new Promise((r) => setTimeout(r, 200));
+    }
+  }
+  return false;
+}
+
+// Plays one action; answers a failure sentence, or null.
 async function play(run, action) {
+  if (action.type === 'errand') return playErrand(run, action);
   const events = eventsFor(run.page.model, action);
   if (!events) return null;
   for (const event of events) {
@@ -116,6 +172,49 @@ async function play(run, action) {
     else await run.page.send(event);
   }
   return null;
+}
+
+// An errand played on the screens; afterwards the new entries must be what the person put in, and
+// go into the book as such. An errand the screens did not let through is left (the walk goes on
+// from where it stands); whatever it saved on the way the book takes as a random step's doing.
+async function playErrand(run, action) {
+  const before = run.seen;
+  const today = await run.today();
+  const person = new Person(run.page, run.device);
+  try {
+    await runErrand(person, action, {
+      hand: (name) => run.page.document(name, statementOf(action, today.slice(0, 7))),
+    });
+  } catch (err) {
+    if (!(err instanceof Errand)) throw err;
+    run.counts.abandoned += 1;
+    if (process.env.BRIVANE_WALK_TRACE) console.log(`    errand left: ${err.message}`);
+    return null;
+  }
+  run.counts.errands += 1;
+  const after = run.read();
+  const { problems, records } = errandOutcome(action, before, after, today, run.self);
+  // Entries the errand saved beside its own (rows an earlier statement left ready) are taken after
+  // the step, as a random step's.
+  for (const record of records) run.book.record(...record);
+  return problems.length ? problems.join('\n') : null;
+}
+
+// After every step: what changed in the ledger since the last step is the person's doing (or, in a
+// family, another device's, received); the book takes it. A walk alone then checks every entry's
+// movements against the book.
+function bookProblems(run) {
+  const now = run.read();
+  const changed = run.book.changedIn(now).filter((id) => {
+    const was = run.seen.entries.get(id);
+    const is = now.entries.get(id);
+    return JSON.stringify(was) !== JSON.stringify(is);
+  });
+  run.book.adopt(now, changed);
+  run.seen = now;
+  if (run.family) return null;
+  const problems = run.book.movementProblems(now);
+  return problems.length ? problems.slice(0, 5).join('\n') : null;
 }
 
 // After every step: the app lives (or ran again through its restart prompt, its page opened anew as
@@ -143,58 +242,132 @@ async function stepProblems(run) {
   return null;
 }
 
-// The home figures shown on the screen, when the home screen is shown: the amount drawn after the
-// caption of the expenses, income and bills tiles (phones) or rows (tablets), as numbers.
-function shownHomeFigures(model) {
-  const figures = {};
-  const captions = { Expenses: 'expenses', Income: 'income', Bills: 'bills' };
-  for (const entry of model.layout()) {
-    const n = entry.node;
-    if (n.kind !== 'label' || !captions[n.text] || !entry.parent) continue;
-    if (model.screenName() !== 'Brivane' && !model.layout().some((e) => e.node.kind === 'split')) continue;
-    const siblings = (entry.parent.node.children || []).map((id) => model.nodes.get(id));
-    const amount = siblings.slice(siblings.indexOf(n) + 1).find((s) => s && s.kind === 'label' && /\d/.test(s.text || ''));
-    if (amount && figures[captions[n.text]] === undefined) figures[captions[n.text]] = amountOf(amount.text);
-  }
-  return figures;
-}
-
-// The number in a money text as the app formats it ("$1,234.50", "1.234,50 €", "-$5.00").
-export function amountOf(text) {
+// The number in a money text as the app formats it ("$1,234.50", "1.234,50 €", "-$5.00", "¥1,235").
+export function amountOf(text, decimals = 2) {
   const negative = /-|\(/.test(text);
   const digits = text.replace(/[^\d.,]/g, '');
-  const decimal = /[.,]\d{1,2}$/.test(digits) ? digits.slice(-3).replace(/^\d/, '').charAt(0) : null;
-  const whole = decimal ? digits.slice(0, digits.lastIndexOf(decimal)) : digits;
-  const fraction = decimal ? digits.slice(digits.lastIndexOf(decimal) + 1) : '0';
-  const value = Number(`${whole.replace(/[.,]/g, '')}.${fraction}`);
+  const tail = decimals > 0 ? digits.match(new RegExp(`[.,](\\d{1,${decimals}})$`)) : null;
+  const whole = tail ? digits.slice(0, tail.index) : digits;
+  const value = Number(`${whole.replace(/[.,]/g, '')}.${tail ? tail[1] : '0'}`);
   return negative ? -value : value;
 }
 
-async function checkpointProblems(run) {
+// At a checkpoint: the ledger is sound; every account's balance, as the app holds it, is the
+// book's; and the walk goes home, where the expenses, income, bills and accounts figures are the
+// book's sums, rounded as the home currency shows them.
+export async function checkpointProblems(run) {
+  run.counts.checkpoints += 1;
   try {
-    const problems = await ledgerProblems(run.app, run.documents);
-    const shown = shownHomeFigures(run.page.model);
-    if (Object.keys(shown).length) {
-      const sums = homeSums(run.documents, await appNow(run.app));
-      for (const [name, value] of Object.entries(shown)) {
-        if (Math.round(value * 100) !== Math.round(sums[name] * 100)) {
-          problems.push(`the home screen shows ${name} of ${value}, the ledger's sum is ${sums[name].toFixed(2)}`);
-        }
-      }
+    const problems = [];
+    const integrity = run.sql('PRAGMA integrity_check;');
+    if (integrity !== 'ok') problems.push(`integrity_check says ${integrity.slice(0, 300)}`);
+    const today = await run.today();
+    const ledger = run.read();
+    if (!run.family) problems.push(...run.book.movementProblems(ledger).slice(0, 5));
+    problems.push(...(await balanceProblems(run, today)));
+    const person = new Person(run.page, run.device);
+    if (await person.goHome()) {
+      run.counts.atHome += 1;
+      problems.push(...homeProblems(run, person.homeFigures(), today));
+      problems.push(...(await budgetProblems(run, person, today)));
     }
     return problems.length ? problems.join('\n') : null;
   } catch (err) {
-    return `the ledger could not be read: ${String(err.message || err).split('\n').slice(-2).join(' ')}`;
+    if (err instanceof Errand) return null;
+    // Going home answered an alert that starts the app again (after a full reset): no check while
+    // it restarts; its new ledger is the book's start.
+    run.restarted = false;
+    const problem = await stepProblems(run);
+    if (run.restarted) {
+      await run.takeNewLedger();
+      return problem;
+    }
+    return problem || `the ledger could not be read: ${String(err.message || err).split('\n').slice(-2).join(' ')}`;
   }
+}
+
+// The device's own settings and exchange rates, which its figures follow.
+function deviceSettings(run) {
+  const ledger = run.read();
+  return { ...ledger.settings, rates: ledger.rates, accounts: ledger.accounts };
+}
+
+export async function balanceProblems(run, today) {
+  const reply = await run.app.driver({ do: 'balances' });
+  if (!reply.ok) return [`the app could not say its balances: ${reply.error}`];
+  const problems = [];
+  const shownBalances = new Map(Object.entries(reply.balances).map(([o, v]) => [o.startsWith('/') ? `${run.self}${o}` : o, v]));
+  for (const [origin, balance] of run.book.balances(today, deviceSettings(run))) {
+    const account = run.book.accounts.get(origin);
+    const shown = shownBalances.get(origin);
+    if (shown === undefined) problems.push(`the app has no balance for account ${account.name}`);
+    else if (cents(Number(shown)) !== cents(balance)) {
+      problems.push(`account ${account.name}: the app says ${shown}, the book says ${balance.toFixed(2)}`);
+    }
+  }
+  return problems;
+}
+
+function homeProblems(run, shown, today) {
+  const settings = deviceSettings(run);
+  const decimals = decimalsOf(settings.home);
+  const scale = 10 ** decimals;
+  const sums = run.book.homeFigures(today, settings);
+  const problems = [];
+  for (const [name, text] of Object.entries(shown)) {
+    const value = amountOf(text, decimals);
+    if (Math.round(value * scale) !== Math.round(sums[name] * scale)) {
+      problems.push(`the home screen shows ${name} of ${text}, the book's sum is ${sums[name].toFixed(decimals)}`);
+    }
+  }
+  return problems;
+}
+
+// The budget screen of the current cycle, from home: each category's spending (as its bar shows it)
+// is what the book's expenses of the monthly cycle add up to, for the categories whose cycle is
+// the month (named so, or without budgets).
+async function budgetProblems(run, person, today) {
+  await person.openFromHome('Budget');
+  try {
+    await person.waitFor('labelCycle', { ms: 3000 });
+  } catch {
+    return [];  // the monthly view, chosen in the budget options, or a lock
+  }
+  const settings = deviceSettings(run);
+  const decimals = decimalsOf(settings.home);
+  const spent = run.book.spentByCategory(today, settings);
+  const problems = [];
+  for (const row of person.budgetRows()) {
+    if (!(row.cycle === 'Monthly' || (row.cycle === '' && !run.book.budgeted.get(row.name)))) continue;
+    const want = spent.get(row.name) || 0;
+    const shown = row.spent === '' ? 0 : amountOf(row.spent, decimals);
+    if (Math.round(shown * 10 ** decimals) !== Math.round(want * 10 ** decimals)) {
+      problems.push(`the budget bar of ${row.name} shows ${row.spent || 'nothing'} spent, the book's sum is ${want.toFixed(decimals)}`);
+    }
+  }
+  await person.goHome();
+  return problems;
 }
 
 // What kind of failure a sentence is, to tell whether a shortened walk fails the same way.
 function signature(problem) {
-  return problem.split('\n')[0].replace(/\d+(\.\d+)?/g, 'N').slice(0, 120);
+  return problem.split('\n')[0].replace(/\d+(\.\d+)?/g, 'N').replace(/"[^"]*"/g, 'X').slice(0, 100);
 }
 
+// The next action: now and then an errand chosen from what the ledger holds, else a random one.
+export function nextAction(run, rng, memory) {
+  if (rng.chance(ERRAND_RATE)) {
+    run.errandBag = run.errandBag || [];
+    const errand = chooseErrand(rng, run.seen, (s) => run.sql(s), run.errandBag);
+    if (errand) return errand;
+  }
+  return chooseAction(run.page.model, rng, memory, { avoid: run.avoid });
+}
+
+export const describeStep = (action) => (action.type === 'errand' ? `errand: ${describeErrand(action)}` : describeAction(action));
+
 // Walks `steps` steps (or until `seconds` have passed) on a new copy of the seeded ledger.
-// Answers { steps, screens, failure: { step, problem, actions } | null }.
+// Answers { steps, screens, counts, failure: { step, problem, actions } | null }.
 async function walkOnce(pristine, device, { seed, steps = Infinity, seconds = Infinity, log = () => {} }) {
   const rng = randomSource(seed);
   const memory = [];
@@ -202,38 +375,44 @@ async function walkOnce(pristine, device, { seed, steps = Infinity, seconds = In
   const screens = new Set();
   const run = await Run.start(pristine, device);
   const deadline = Date.now() + seconds * 1000;
+  const started = Date.now();
   let failure = null;
   let stuckSteps = 0;
   try {
     for (let step = 1; step <= steps && Date.now() < deadline; step += 1) {
       screens.add(run.page.model.screenName());
-      const action = chooseAction(run.page.model, rng, memory);
+      const action = nextAction(run, rng, memory);
       actions.push(action);
-      if (process.env.BRIVANE_WALK_TRACE) log(`  ${step}. ${describeAction(action)}`);
+      if (process.env.BRIVANE_WALK_TRACE) log(`  ${step}. ${describeStep(action)}`);
       let problem = await takeStep(run, action);
       stuckSteps = action.stuck ? stuckSteps + 1 : 0;
       if (!problem && stuckSteps >= STUCK_STEPS) {
         problem = `a person is stuck on "${run.page.model.screenName()}": nothing on it can be used`;
       }
       if (!problem && step % CHECK_EVERY === 0) problem = await checkpointProblems(run);
-      if (step % 500 === 0) log(`  ${step} steps, ${screens.size} screens`);
-      if (problem) { failure = { step, problem, actions }; break; }
+      if (step % 500 === 0) log(`  ${step} steps, ${screens.size} screens, ${run.counts.errands} errands`);
+      if (problem) {
+        failure = { step, problem, actions, seconds: Math.round((Date.now() - started) / 1000) };
+        break;
+      }
     }
     if (!failure) {
       const problem = await checkpointProblems(run);
-      if (problem) failure = { step: actions.length, problem, actions };
+      if (problem) failure = { step: actions.length, problem, actions, seconds: Math.round((Date.now() - started) / 1000) };
     }
   } finally {
     await run.stop().catch(() => {});
   }
-  return { steps: actions.length, screens, failure };
+  return { steps: actions.length, screens, counts: run.counts, failure };
 }
 
-// Plays `actions` on a new copy of the seeded ledger; answers the problem they end in, or null.
-async function replay(pristine, device, actions) {
+// Plays `actions` on a new copy of the seeded ledger; answers the problem they end in, or null
+// (also when `deadline` passes first).
+async function replay(pristine, device, actions, deadline) {
   const run = await Run.start(pristine, device);
   try {
     for (const action of actions) {
+      if (Date.now() > deadline) return null;
       const problem = await takeStep(run, action);
       if (problem) return problem;
     }
@@ -245,27 +424,33 @@ async function replay(pristine, device, actions) {
 }
 
 // The shortest list of the actions (by removing pieces, ddmin) that still ends in a problem of the
-// same kind, within `budgetMs`.
+// same kind, found within `budgetMs`; each shorter list found is printed as it is found.
 async function shrink(pristine, device, actions, problem, { budgetMs, log }) {
   const wanted = signature(problem);
   const deadline = Date.now() + budgetMs;
   const fails = async (list) => {
-    const got = await replay(pristine, device, list);
+    const got = await replay(pristine, device, list, deadline);
     return got !== null && signature(got) === wanted ? got : null;
   };
   let current = actions;
-  let lastProblem = await fails(current);
-  if (!lastProblem) return { actions, problem, repeated: false };
-  // The last few steps alone often do it: tails of 1, 2, 4, ... steps first.
+  let lastProblem = problem;
+  let repeated = false;
+  const found = (list, got, how) => {
+    current = list;
+    lastProblem = got;
+    repeated = true;
+    log(`  ${how}: ${list.length} steps\n${list.map((a, i) => `    ${i + 1}. ${describeStep(a)}`).join('\n')}`);
+  };
+  // The last few steps alone often do it: tails of 1, 2, 4, ... steps first, then the whole walk.
   for (let n = 1; n < current.length && Date.now() < deadline; n *= 2) {
     const got = await fails(current.slice(-n));
-    if (got) {
-      current = current.slice(-n);
-      lastProblem = got;
-      log(`  the last ${n} steps do it`);
-      break;
-    }
+    if (got) { found(current.slice(-n), got, `the last ${n} steps do it`); break; }
   }
+  if (!repeated && Date.now() < deadline) {
+    const got = await fails(current);
+    if (got) found(current, got, 'played again');
+  }
+  if (!repeated) return { actions, problem, repeated: false };
   let chunks = 2;
   while (current.length > 1 && Date.now() < deadline) {
     const size = Math.ceil(current.length / chunks);
@@ -274,11 +459,9 @@ async function shrink(pristine, device, actions, problem, { budgetMs, log }) {
       const candidate = [...current.slice(0, at), ...current.slice(at + size)];
       const got = candidate.length ? await fails(candidate) : null;
       if (got) {
-        current = candidate;
-        lastProblem = got;
+        found(candidate, got, 'shortened');
         chunks = Math.max(chunks - 1, 2);
         reduced = true;
-        log(`  shortened to ${current.length} steps`);
         break;
       }
     }
@@ -292,24 +475,27 @@ async function shrink(pristine, device, actions, problem, { budgetMs, log }) {
 
 // A walk on `device`: seeds a ledger, walks it, and on a failure shortens the steps. Answers the
 // figures and the failure report (null when the walk passed).
-export async function walk(device, { seed, steps, seconds, shrinkMs = 10 * 60 * 1000, log = console.log }) {
+export async function walk(device, { seed, steps, seconds, shrinkMs = 5 * 60 * 1000, log = console.log }) {
   const pristine = mkdtempSync(path.join(tmpdir(), `brivane-walk-seed-${device}-`));
   try {
     await seedLedger(pristine, device, walkEnv);
     const started = Date.now();
     const result = await walkOnce(pristine, device, { seed, steps, seconds, log });
-    const figures = { device, seed, steps: result.steps, screens: [...result.screens].sort(),
+    const figures = { device, seed, steps: result.steps, screens: [...result.screens].sort(), ...result.counts,
       seconds: Math.round((Date.now() - started) / 1000) };
     if (!result.failure) return { figures, report: null };
     const { step, problem, actions } = result.failure;
-    log(`walk on ${device} with seed ${seed} failed at step ${step}: ${problem.split('\n')[0]}\n  shortening...`);
-    const shrunk = await shrink(pristine, device, actions.slice(0, step), problem, { budgetMs: shrinkMs, log });
+    figures.failedAt = { step, seconds: result.failure.seconds };
+    log(`walk on ${device} with seed ${seed} failed at step ${step} after ${result.failure.seconds} s: `
+      + `${problem.split('\n')[0]}\n  shortening (at most ${Math.round(shrinkMs / 1000)} s)...`);
+    const shrunk = shrinkMs > 0 ? await shrink(pristine, device, actions.slice(0, step), problem, { budgetMs: shrinkMs, log })
+      : { actions: actions.slice(0, step), problem, repeated: false };
     const lines = [
-      `The walk on ${device} with seed ${seed} failed at step ${step} of ${result.steps}.`,
+      `The walk on ${device} with seed ${seed} failed at step ${step} of ${result.steps}, after ${result.failure.seconds} s.`,
       `Play it again: BRIVANE_WALK_SEED=${seed} BRIVANE_WALK_DEVICE=${device} BRIVANE_WALK_STEPS=${step} node e2e/walk.test.mjs`,
       shrunk.repeated ? `These ${shrunk.actions.length} steps from the seeded ledger end in it:`
-        : `It did not happen again when played back; the ${shrunk.actions.length} steps that led there:`,
-      ...shrunk.actions.map((a, i) => `  ${i + 1}. ${describeAction(a)}`),
+        : `It was not shortened; the ${shrunk.actions.length} steps that led there:`,
+      ...shrunk.actions.slice(-200).map((a, i, list) => `  ${shrunk.actions.length - list.length + i + 1}. ${describeStep(a)}`),
       'The problem:',
       ...shrunk.problem.split('\n').map((l) => `  ${l}`),
     ];

@@ -1,7 +1,9 @@
 #include "Classes/screens/accounts/AccountOptions.h"
 
 #include "Classes/ledger/core/AccountBalanceCache.h"
+#include "Classes/ledger/core/HomeSection.h"
 #include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/screens/look/ScreenLook.h"
 #include "Classes/screens/look/Theme.h"
 #include "Platform/foundation/Localize.h"
@@ -85,4 +87,6 @@ void AccountOptions::onOffSwitchPressed(ui::Switch& control) {
             items_[index].deleteOK = control.isOn();
     }
     AccountBalanceCache::invalidateAllAccounts();
+    // The home screen's accounts total changes with them; a tablet shows it beside this screen.
+    WriteRules::refreshHome({HomeSectionAccounts});
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "AccountsTestSupport.h"
+#include "Classes/ledger/core/AccountBalanceCache.h"
+#include "Classes/ledger/core/HomeSection.h"
+#include "Classes/ledger/core/LedgerHooks.h"
 #include "Classes/screens/accounts/AccountCell.h"
 #include "Classes/screens/accounts/AccountInfoViewController.h"
 #include "Classes/screens/accounts/AccountOptions.h"
@@ -129,6 +132,29 @@ TEST_P(AccountViewController2Test, ARowOpensItsInfoAndTheOptionsSwitchAnAccountO
         ASSERT_TRUE(d.back());
     screen->updateView();
     EXPECT_TRUE(screen->items().empty());
+}
+
+// Each option changes the home screen's accounts total (future entries count or not, an account made
+// inactive leaves it): the home screen, which a tablet keeps in view beside the options, hears to
+// draw that figure again, and reads the new total then.
+TEST_P(AccountViewController2Test, TheOptionsRedrawTheHomeAccountsTotal) {
+    auto main = account("Main", 100, "2026-12-01");
+    account("Savings", 40, "2026-12-01", "USD", "Savings");
+    income(main->key, "Pay next week", 25, "2026-12-20");
+    std::vector<double> totals;
+    struct Uninstall {
+        ~Uninstall() { LedgerHooks::reset(); }
+    } uninstall;
+    LedgerHooks::Hooks hooks;
+    hooks.refreshHomeSection = [&](int section) {
+        if (section == HomeSectionAccounts) totals.push_back(AccountBalanceCache::getAccountTotal());
+    };
+    LedgerHooks::install(std::move(hooks));
+    open();
+    ASSERT_TRUE(d.tap("Account Options"));
+    ASSERT_TRUE(d.setSwitch("Account Balance", true));
+    ASSERT_TRUE(d.setSwitch("Savings", false));
+    EXPECT_EQ(totals, (std::vector<double>{165, 125}));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, AccountViewController2Test, testenv::everyDeviceKind(), testenv::deviceKindName);

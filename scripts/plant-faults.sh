@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Proof that the walker sees money: plants, one at a time, a one-line money fault in a copy of the
+# app's sources, builds that copy (its own build folder, the shared compiler cache, 3 jobs), and
+# walks it on a phone for at most SECONDS seconds (90 unless given). Prints a table: the fault,
+# whether the walk caught it, after how many steps and seconds.
+#   scripts/plant-faults.sh [SECONDS] [FAULT-NAME...]
+# The copy and its build live in $BRIVANE_FAULTS_DIR (/tmp/brivane-faults-<worktree>); each walk's
+# log and figures go there too (NAME.log, NAME.json). The build folder starts as a copy of the
+# worktree's own ($BRIVANE_BUILD_DIR, build), and the copy is built and walked in a mount namespace
+# of its own where it stands at the worktree's paths: a fault recompiles one file, not the app.
+# BRIVANE_FAULTS_SHRINK_SECONDS lets each caught walk be shortened for that long (none by default).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+seconds=90
+if [[ "${1:-}" =~ ^[0-9]+$ ]]; then seconds=$1; shift; fi
+only=("$@")
+work="${BRIVANE_FAULTS_DIR:-/tmp/brivane-faults-$(basename "$root")}"
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+case "$work/" in "$root/"*) echo "BRIVANE_FAULTS_DIR must lie outside the worktree" >&2; exit 2 ;; esac
+
+# name | file | the line as it stands (a fixed text) | the line with the fault
+faults=(
+  "expense-form-cent|Classes/screens/entry/ExpenseAddViewController.cpp|std::strtod(nativeAmount.c_str(), nullptr), periods_, notes,|std::strtod(nativeAmount.c_str(), nullptr) + 0.01, periods_, notes,"
+  "expense-form-account|Classes/screens/entry/ExpenseAddViewController.cpp|payFromAccountKey, payeeKey_, currency_->text(), currencyAmount_->text(), 0,|payFromAccountKey % 3 + 1, payeeKey_, currency_->text(), currencyAmount_->text(), 0,"
+  "expense-movement-cent|Classes/ledger/sync/ExpenseSync.cpp|WriteRules::entryAmountOnAccount(tx, s.account, currency, currencyAmount, homeAmount),|WriteRules::entryAmountOnAccount(tx, s.account, currency, currencyAmount, homeAmount) + 0.01,"
+  "expense-movement-sign|Classes/ledger/sync/ExpenseSync.cpp|WriteRules::addMovement(tx, TransType::Expense, s.account, key,|WriteRules::addMovement(tx, TransType::Income, s.account, key,"
+  "income-movement-cent|Classes/ledger/sync/IncomeSync.cpp|WriteRules::entryAmountOnAccount(tx, account, currency, currencyAmount, amount), incomeDate,|WriteRules::entryAmountOnAccount(tx, account, currency, currencyAmount, amount) + 0.01, incomeDate,"
+  "transfer-in-lost|Classes/ledger/sync/TransferSync.cpp|WriteRules::addMovement(tx, TransType::TransferIn, toAccountKey, key, amount, transferDate,|WriteRules::addMovement(tx, TransType::TransferIn, toAccountKey, key, 0.0 * amount, transferDate,"
+  "split-line-dropped|Classes/ledger/sync/ExpenseSync.cpp|for (std::size_t i = 0; i < parts.size() && !tx.failed(); ++i) {|for (std::size_t i = 0; i + 1 < parts.size() && !tx.failed(); ++i) {"
+  "bank-row-sign|Classes/ledger/exchange/FITransProcessor.cpp|const double spent = -amount;|const double spent = amount;"
+  "home-expenses-cycle-day|Classes/ledger/core/HomeViewCache.cpp|from Expense WHERE isDetailEntry = 'Y' and date>=%@|from Expense WHERE isDetailEntry = 'Y' and date>%@"
+)
+
+# The sources as they stand (tracked and new files), copied where newer, so that a second run
+# rebuilds only what changed.
+copy_sources() {
+  mkdir -p "$work/src/build"
+  git ls-files -co --exclude-standard -z | xargs -0 cp -p -u --parents -t "$work/src" 2>/dev/null || true
+  for packages in Resources/web/node_modules e2e/node_modules; do
+    if [ -d "$packages" ] && [ ! -d "$work/src/$packages" ]; then cp -a "$packages" "$work/src/$packages"; fi
+  done
+  [ -f "$work/build/build.ninja" ] || cp -a "$root/${BRIVANE_BUILD_DIR:-build}" "$work/build"
+}
+
+# Runs a command in the copy, seen at the worktree's own paths.
+in_copy() {
+  unshare -m --propagation private bash -c 'mount --bind "$1" "$2" && mount --bind "$3" "$2/build" && cd "$2" && shift 3 && "$@"' \
+    _ "$work/src" "$root" "$work/build" "$@"
+}
+
+build() {
+  in_copy env CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache BRIVANE_JOBS=3 BRIVANE_BUILD_DIR=build \
+    scripts/build.sh app >"$work/build.log" 2>&1
+}
+
+copy_sources
+printf '%-26s | %-7s | %6s | %s\n' fault caught steps "seconds to catch"
+printf '%-26s-|-%-7s-|-%6s-|-%s\n' -------------------------- ------- ------ ----------------
+status=0
+for entry in "${faults[@]}"; do
+  IFS='|' read -r name file line faulty <<<"$entry"
+  if [ ${#only[@]} -gt 0 ] && ! printf '%s\n' "${only[@]}" | grep -qx "$name"; then continue; fi
+  target="$work/src/$file"
+  cp "$root/$file" "$target"
+  count=$(grep -cF -- "$line" "$target" || true)
+  if [ "$count" != 1 ]; then
+    printf '%-26s | %-7s | %6s | %s\n' "$name" "-" "-" "the line is found $count times in $file"
+    status=1
+    continue
+  fi
+  FAULT_LINE="$line" FAULT_NEW="$faulty" perl -0pi -e 's/\Q$ENV{FAULT_LINE}\E/$ENV{FAULT_NEW}/' "$target"
+  if ! build; then
+    printf '%-26s | %-7s | %6s | %s\n' "$name" "-" "-" "does not build (see $work/build.log)"
+    cp "$root/$file" "$target"
+    status=1
+    continue
+  fi
+  walk_status=0
+  rm -f "$work/$name.json"
+  in_copy env BRIVANE_PROGRAM="$root/build/brivane" BRIVANE_WALK_DEVICE=phone BRIVANE_WALK_SECONDS="$seconds" \
+    BRIVANE_WALK_SEED="${BRIVANE_WALK_SEED:-2026}" BRIVANE_WALK_SHRINK_SECONDS="${BRIVANE_FAULTS_SHRINK_SECONDS:-0}" BRIVANE_WALK_FIGURES="$work/$name.json" \
+    node e2e/walk.test.mjs >"$work/$name.log" 2>&1 || walk_status=$?
+  cp "$root/$file" "$target"
+  if [ $walk_status -ne 0 ] && [ -f "$work/$name.json" ]; then
+    read -r steps secs < <(node -e 'const f=require(process.argv[1]); console.log((f.failedAt||{}).step, (f.failedAt||{}).seconds)' "$work/$name.json")
+    printf '%-26s | %-7s | %6s | %s\n' "$name" yes "$steps" "$secs"
+  else
+    printf '%-26s | %-7s | %6s | %s\n' "$name" NO "-" "-"
+    status=1
+  fi
+done
+exit $status
