@@ -53,7 +53,12 @@ bool applyTo(const std::shared_ptr<ui::View>& view, const std::string& type, con
              const ScreenSnapshot& snapshot) {
     ui::Driver driver;
     if (type == "tap") return driver.tap(*view);
-    if (type == "edit") return driver.editText(*view, event["value"].asString());
+    if (type == "edit") {
+        // The text the page's field held before this change, when the page says.
+        const fnd::Value& base = event["base"];
+        if (base.isString()) return driver.editText(*view, base.asString(), event["value"].asString());
+        return driver.editText(*view, event["value"].asString());
+    }
     if (type == "return") {
         if (auto* s = dynamic_cast<ui::SearchBar*>(view.get())) return s->pressSearch(), true;
         if (auto* f = dynamic_cast<ui::TextField*>(view.get())) return f->pressReturn(), true;
