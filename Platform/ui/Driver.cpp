@@ -184,6 +184,11 @@ bool Driver::editText(View& view, const std::string& newText) {
     return input && input->editTo(newText);
 }
 
+bool Driver::editText(View& view, const std::string& base, const std::string& newText) {
+    TextInput* input = textInputOf(view);
+    return input && input->editFrom(base, newText);
+}
+
 TableView* Driver::table() {
     for (auto& v : visibleViews())
         if (auto* t = dynamic_cast<TableView*>(v.get())) return t;

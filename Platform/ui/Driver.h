@@ -64,6 +64,8 @@ public:
     // Replaces the text of the field as one edit (the page sends whole values): the differing
     // middle becomes one replacement the delegate may refuse.
     [[nodiscard]] bool editText(View& field, const std::string& newText);
+    // The page's field went from `base` to `newText`: that change alone, applied to the field's text.
+    [[nodiscard]] bool editText(View& field, const std::string& base, const std::string& newText);
 
     // Tables: the row showing `text`, or a row by index path in the topmost table.
     [[nodiscard]] bool selectRow(const std::string& text);

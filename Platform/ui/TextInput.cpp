@@ -68,20 +68,52 @@ bool TextInput::deleteBackward() {
     return n && replaceCharacters({text_.size() - n, n}, "");
 }
 
-bool TextInput::editTo(const std::string& newText) {
-    const std::string& old = text_;
+namespace {
+
+// What changed between two texts: the stretch of `from` between their common start and common
+// end (whole characters), and what `to` has there instead.
+struct Replacement {
+    TextRange range;
+    std::string text;
+};
+
+Replacement differingMiddle(const std::string& from, const std::string& to) {
     std::size_t prefix = 0;
-    while (prefix < old.size() && prefix < newText.size() && old[prefix] == newText[prefix]) ++prefix;
-    while (prefix > 0 && continuesCharacter(old[prefix])) --prefix;
+    while (prefix < from.size() && prefix < to.size() && from[prefix] == to[prefix]) ++prefix;
+    while (prefix > 0 && continuesCharacter(from[prefix])) --prefix;
     std::size_t suffix = 0;
-    while (suffix < old.size() - prefix && suffix < newText.size() - prefix &&
-           old[old.size() - 1 - suffix] == newText[newText.size() - 1 - suffix])
+    while (suffix < from.size() - prefix && suffix < to.size() - prefix &&
+           from[from.size() - 1 - suffix] == to[to.size() - 1 - suffix])
         ++suffix;
-    while (suffix > 0 && continuesCharacter(old[old.size() - suffix])) --suffix;
-    const TextRange range{prefix, old.size() - prefix - suffix};
-    const std::string replacement = newText.substr(prefix, newText.size() - prefix - suffix);
-    if (range.length == 0 && replacement.empty()) return editedView().becomeFirstResponder();
-    return replaceCharacters(range, replacement);
+    while (suffix > 0 && continuesCharacter(from[from.size() - suffix])) --suffix;
+    return {{prefix, from.size() - prefix - suffix}, to.substr(prefix, to.size() - prefix - suffix)};
+}
+
+}  // namespace
+
+bool TextInput::editTo(const std::string& newText) {
+    const Replacement change = differingMiddle(text_, newText);
+    if (change.range.length == 0 && change.text.empty()) return editedView().becomeFirstResponder();
+    return replaceCharacters(change.range, change.text);
+}
+
+bool TextInput::editFrom(const std::string& base, const std::string& newText) {
+    if (base == text_) return editTo(newText);
+    const Replacement typed = differingMiddle(base, newText);
+    if (typed.range.length == 0 && typed.text.empty()) return editedView().becomeFirstResponder();
+    // Where `base` and this text differ: a stretch of this text (maybe empty) that `base` has as
+    // `drift.text` (a change refused or not yet heard of, or the program's own). A place in `base`
+    // before or after that stretch is the same place here; one inside it is its end here.
+    const Replacement drift = differingMiddle(text_, base);
+    const std::size_t driftStart = drift.range.location;
+    const auto here = [&](std::size_t place) {
+        if (place <= driftStart) return place;
+        if (place >= driftStart + drift.text.size()) return place - drift.text.size() + drift.range.length;
+        return driftStart + drift.range.length;
+    };
+    const std::size_t start = here(typed.range.location);
+    const std::size_t end = here(typed.range.location + typed.range.length);
+    return replaceCharacters({start, end - start}, typed.text);
 }
 
 }  // namespace ui

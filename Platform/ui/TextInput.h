@@ -29,6 +29,10 @@ public:
     // Replaces the whole text as one edit (the page sends whole values): the differing middle
     // becomes one replacement the hooks may refuse; an equal text only begins editing.
     bool editTo(const std::string& newText);
+    // The same from a page whose field went from `base` to `newText`: only that change is made
+    // here, where this text may differ from `base` (a change of the page's that was refused, or
+    // one the page has not heard of yet). An earlier refusal then costs no later keystroke.
+    bool editFrom(const std::string& base, const std::string& newText);
 
 protected:
     // The focus steps behind becomeFirstResponder and resignFirstResponder.

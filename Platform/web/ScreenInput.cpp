@@ -54,8 +54,14 @@ bool applyTo(const std::shared_ptr<ui::View>& view, const std::string& type, con
              const ScreenSnapshot& snapshot) {
     ui::Driver driver;
     if (type == "tap") return driver.tap(*view);
-    // The page is the door of typed text: a NUL character never gets past it.
-    if (type == "edit") return driver.editText(*view, fnd::textWithoutNul(event["value"].asString()));
+    if (type == "edit") {
+        // The page is the door of typed text: a NUL character never gets past it. The text the
+        // page's field held before this change comes along when the page says.
+        const std::string value = fnd::textWithoutNul(event["value"].asString());
+        const fnd::Value& base = event["base"];
+        if (base.isString()) return driver.editText(*view, fnd::textWithoutNul(base.asString()), value);
+        return driver.editText(*view, value);
+    }
     if (type == "return") {
         if (auto* s = dynamic_cast<ui::SearchBar*>(view.get())) return s->pressSearch(), true;
         if (auto* f = dynamic_cast<ui::TextField*>(view.get())) return f->pressReturn(), true;

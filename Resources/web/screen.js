@@ -113,8 +113,14 @@
     return settled;
   }
 
+  // `_base` is the text the field had before the user's next change, sent with it: the app makes
+  // only that change, however its own text differs meanwhile (a refused character). A field drawn
+  // for the first time has no typing of the user's to keep and shows the app's text at once.
   function syncValue(el, text) {
-    if (inSync(el) && el.value !== text) el.value = text;
+    const fresh = el._base === undefined;
+    if (!inSync(el) && !fresh) return;
+    if (el.value !== text) el.value = text;
+    el._base = text;
   }
 
   // A field drawn for the first time is not in the page yet and cannot take the focus;
@@ -159,7 +165,9 @@
     // character a field does not take) leaves the page too, though no drawing of the field follows.
     el.addEventListener('input', () => {
       deferred.add(el._id);
-      send({ type: 'edit', id: el._id, value: el.value });
+      const base = el._base;
+      el._base = el.value;
+      send({ type: 'edit', id: el._id, value: el.value, base });
     });
     el.addEventListener('focus', () => {
       if (!el._programmatic && !el._focused && editable(nodes.get(el._id) || {})) send({ type: 'tap', id: el._id });

@@ -81,6 +81,32 @@ TYPED_TEST(TextInputTest, WholeValueEditsBecomeOneReplacementOfWholeCharacters) 
               (std::vector<std::string>{"begin", "change ", "change afé", "change  2", "change "}));
 }
 
+// The page sends each change with the text its field had before it; the field's own text may lack a
+// character refused meanwhile, or hold the program's own change. Only the keystroke is made here.
+TYPED_TEST(TextInputTest, AChangeToAnOlderTextMakesOnlyItsKeystroke) {
+    struct Case {
+        const char* name;
+        std::string text, base, value, expected;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"a letter after a refused digit", "a", "a1", "a1b", "ab", true},
+        {"after a refused digit, with accents", "Mü", "Mü1", "Mü1ü", "Müü", true},
+        {"the refused digit deleted", "ab", "a1b", "ab", "ab", true},
+        {"a letter before the refused digit", "ab", "a1b", "xa1b", "xab", true},
+        {"a letter after the text the program changed", "AB", "ab", "abc", "ABc", true},
+        {"everything typed over", "ab", "a1b", "z", "z", true},
+        {"another digit, refused too", "ab", "a1b", "a1b2", "ab", false},
+        {"a text the field has", "ab", "ab", "abc", "abc", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        this->input->setText(c.text);
+        EXPECT_EQ(this->d.editText(*this->input, c.base, c.value), c.taken);
+        EXPECT_EQ(this->input->text(), c.expected);
+    }
+}
+
 TEST_F(ScreenTest, ASearchBarIsTypedIntoThroughItsField) {
     auto root = std::make_shared<ViewController>();
     auto bar = std::make_shared<SearchBar>(Rect{0, 0, 320, 44});
