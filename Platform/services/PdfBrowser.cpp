@@ -73,13 +73,16 @@ struct PdfBrowser::Process {
         channel = pair[0];
         const int theirs = aboveThePipe(pair[1]);
         if (theirs < 0) return fail(std::strerror(errno));
-        // The command line's print flags (no header and footer, no tagging) would make the browser
-        // print nothing asked over the pipe: each print asks for them itself.
+        // Without --disable-pdf-tagging the browser writes the document's accessibility tree into
+        // the PDF: for a long report's tables that takes most of the time, and the PDF is forty times
+        // the size. The command line's --no-pdf-header-footer would make it print nothing asked over
+        // the pipe: each print asks for no header and footer itself.
         const std::vector<std::string> argv = {program,
                                                "--headless",
                                                "--no-sandbox",
                                                "--disable-gpu",
                                                "--no-first-run",
+                                               "--disable-pdf-tagging",
                                                "--disable-extensions",
                                                "--disable-background-networking",
                                                "--remote-debugging-pipe",
@@ -246,9 +249,6 @@ struct PdfBrowser::Process {
                                {"preferCSSPageSize", true},
                                {"displayHeaderFooter", false},
                                {"printBackground", true},
-                               // Without it the browser writes the document's accessibility tree into
-                               // the PDF: for a long report's tables that takes most of the time, and
-                               // the PDF is forty times the size.
                                {"generateTaggedPDF", false}},
                               session, deadline, onEvent);
         if (!pdf || !(*pdf)["data"].is_string()) return std::nullopt;
