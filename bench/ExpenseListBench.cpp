@@ -111,11 +111,9 @@ void BM_BareSqlSameSearch(benchmark::State& state) {
     std::size_t n = 0;
     for (auto _ : state) {
         const auto words = SearchExpenceViewController::wordsOf(searches()[n++ % 2]);
-        fnd::SqlStatement expenses(Utilities::theDateBase(), SearchExpenceViewController::expenseQuery(words.size()));
-        SearchExpenceViewController::bindWords(expenses, words);
+        fnd::SqlStatement expenses(Utilities::theDateBase(), SearchExpenceViewController::expenseQuery(words));
         benchmark::DoNotOptimize(readAll(expenses));
-        fnd::SqlStatement income(Utilities::theDateBase(), SearchExpenceViewController::incomeQuery(words.size()));
-        SearchExpenceViewController::bindWords(income, words);
+        fnd::SqlStatement income(Utilities::theDateBase(), SearchExpenceViewController::incomeQuery(words));
         benchmark::DoNotOptimize(readAll(income));
     }
 }

@@ -1,8 +1,9 @@
 // The lists people open from the menu, on the 100,000-expense ledger (see LedgerGenerator.h) with
 // 100,000 payees that the expenses pay, on a tablet: each list's first drawing, from opening the
 // screen to its drawing delivered on the page's event stream, and the payee list scrolled to its
-// last row. Beside them the bare limit measured in the same run: every payee's name read through
-// plain SQL in name order (target: every first drawing under 100 ms).
+// last row; the payee list again with every name behind one letter (the crowded letter: 100,000
+// payees in section A). Beside them the bare limit measured in the same run: every payee's name
+// read through plain SQL in name order (target: every first drawing under 100 ms).
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -63,12 +64,31 @@ void BM_BareSqlAllPayeeNames(benchmark::State& state) {
 }
 BENCHMARK(BM_BareSqlAllPayeeNames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_PayeeListFirstDrawing(benchmark::State& state) { firstDrawing(state, "PayeeViewController2"); }
+// Every payee's name behind one letter ("A" put in front of each), or back as generated.
+void crowdPayeeNames(bool crowded) {
+    static bool now = false;
+    if (now == crowded) return;
+    Utilities::runSql(crowded ? "UPDATE Payee SET name = 'A' || name;" : "UPDATE Payee SET name = substr(name, 2);",
+                      "Couldn't rename the payees");
+    now = crowded;
+}
+
+void payeeListFirstDrawing(benchmark::State& state, bool crowded) {
+    ledgerOnce();
+    crowdPayeeNames(crowded);
+    firstDrawing(state, "PayeeViewController2");
+}
+
+void BM_PayeeListFirstDrawing(benchmark::State& state) { payeeListFirstDrawing(state, false); }
 BENCHMARK(BM_PayeeListFirstDrawing)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PayeeListFirstDrawingOneLetter(benchmark::State& state) { payeeListFirstDrawing(state, true); }
+BENCHMARK(BM_PayeeListFirstDrawingOneLetter)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The list open, then scrolled to its last row: every drawn row's total is read.
 void BM_PayeeListScrolledToItsEnd(benchmark::State& state) {
     ledgerOnce();
+    crowdPayeeNames(false);
     EventStreamPage page;
     for (auto _ : state) {
         state.PauseTiming();

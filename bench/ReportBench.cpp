@@ -1,10 +1,12 @@
 // The export screen's "Default" report (expenses, income, budget against expenses, transfers) on
 // the 100,000-expense ledger (see LedgerGenerator.h): a year of it (about 32,000 expenses) built as
 // CSV and as HTML, beside the bare limit measured in the same run: the same rows read by plain SQL
-// with the names joined in. Then the HTML of one month and of the year rendered to PDF by Chromium,
-// once each (targets: 2 s and 10 s), each beside its bare limit: Chromium printing the same rows as
-// one plain table, and beside Chromium's fixed cost: printing one line of text, which is mostly the
-// browser's own start; BRIVANE_BENCH_NO_PDF=1 leaves the renderings out.
+// with the names joined in. Then the HTML of one month and of the year rendered to PDF by the app's
+// kept Chromium (started before the timing, as after the app's first report), once each (targets:
+// 2 s and 10 s), each beside its bare limit: Chromium printing the same rows as one plain table; and
+// beside Chromium's fixed cost: a fresh Chromium printing one line of text (its command line's
+// print), which is mostly the browser's own start, and the kept one printing the same line;
+// BRIVANE_BENCH_NO_PDF=1 leaves the renderings out.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -113,9 +115,13 @@ bool pdfLeftOut(benchmark::State& state) {
     return true;
 }
 
-// Renders the document once an iteration into a PDF of the temporary folder.
+constexpr const char* kOneLine = "<html><body>Brivane</body></html>";
+
+// Renders the document once an iteration into a PDF of the temporary folder, with the kept browser
+// started first.
 void renderEach(benchmark::State& state, const std::string& html, const char* pdfName) {
     const std::string pdf = fnd::Files::join(fnd::Files::tempDir(), pdfName);
+    if (!svc::PdfRenderer::render(kOneLine, pdf).ok) state.SkipWithError("the kept browser did not start");
     for (auto _ : state) {
         const auto result = svc::PdfRenderer::render(html, pdf);
         if (!result.ok) state.SkipWithError(result.error.c_str());
@@ -152,10 +158,28 @@ void renderBarePdf(benchmark::State& state, const std::string& first, const std:
     renderEach(state, bareTable(first, last), "Bare.pdf");
 }
 
-// The fixed cost of any rendering: Chromium started, printing one line and ended.
+// Chromium's fixed cost: a fresh browser started, printing one line from its command line and ended.
+void BM_ChromiumOneLinePrint(benchmark::State& state) {
+    if (pdfLeftOut(state)) return;
+    const std::string html = fnd::Files::join(fnd::Files::tempDir(), "OneLine.html");
+    const std::string pdf = fnd::Files::join(fnd::Files::tempDir(), "OneLineFresh.pdf");
+    const std::string profile = fnd::Files::join(fnd::Files::tempDir(), "one-line-profile");
+    fnd::Files::writeAtomically(html, kOneLine);
+    const std::string command =
+        "chromium --headless --no-sandbox --disable-gpu --no-first-run --no-pdf-header-footer "
+        "--disable-pdf-tagging --disable-extensions --disable-background-networking "
+        "--user-data-dir='" +
+        profile + "' --print-to-pdf='" + pdf + "' 'file://" + html + "' >/dev/null 2>&1";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0) state.SkipWithError("chromium printed no PDF");
+    fnd::Files::remove(profile);
+}
+BENCHMARK(BM_ChromiumOneLinePrint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same line printed by the app's kept browser.
 void BM_PdfOneLine(benchmark::State& state) {
     if (pdfLeftOut(state)) return;
-    renderEach(state, "<html><body>Brivane</body></html>", "OneLine.pdf");
+    renderEach(state, kOneLine, "OneLine.pdf");
 }
 BENCHMARK(BM_PdfOneLine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -120,6 +120,15 @@ async function setLock(page, device, shot, on) {
   await rowValueShown(page, on ? 'ON' : 'OFF');
 }
 
+// Waits until the home screen's bar stands aside of the screen's left edge, as the open menu puts
+// it (or back at that edge): the state itself, measured against the screen, whenever the slide ends.
+const homeBarAside = (page, aside) => page.waitForFunction((open) => {
+  const screen = document.getElementById('screen').getBoundingClientRect();
+  const offsets = [...document.querySelectorAll('[data-kind="navbar"]')].filter((b) => b.textContent.includes('Brivane'))
+    .map((b) => b.getBoundingClientRect().x - screen.x);
+  return offsets.length > 0 && (open ? offsets.some((x) => x > 100) : offsets.every((x) => Math.abs(x) < 1));
+}, aside);
+
 async function awayAndBack(page) {
   await setPageVisible(page, false);
   await page.waitForTimeout(1500);
@@ -144,13 +153,11 @@ async function lock(page, device, shot) {
   if (!isTablet(device)) {
     // The menu slides the home screen aside and back.
     await goHome(page, device);
-    const bar_ = navbar(page, 'Brivane');
-    const closed = (await bar_.boundingBox()).x;
     await labelled(page, 'Menu').click();
-    await page.waitForFunction((x) => [...document.querySelectorAll('[data-kind="navbar"]')]
-      .some((b) => b.textContent.includes('Brivane') && b.getBoundingClientRect().x > x + 100), closed);
+    await homeBarAside(page, true);
     await shot('menu');
     await labelled(page, 'Menu').click();
+    await homeBarAside(page, false);
   }
   await setLock(page, device, shot, false);
   await awayAndBack(page);

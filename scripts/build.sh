@@ -2,8 +2,9 @@
 # Configures and builds into build/ (or $BRIVANE_BUILD_DIR) with $BRIVANE_JOBS jobs.
 #   scripts/build.sh        everything: the app, the tests, the benchmarks and the demo
 #   scripts/build.sh app    only what the app needs
+#   scripts/build.sh relay  only the group relay brivane-sync
 #   scripts/build.sh app --plan   configures, then prints every command such a build runs on a
-#                                 new build folder, and builds nothing
+#                                 new build folder, and builds nothing (relay --plan alike)
 # Further arguments go to the build tool.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,6 +12,9 @@ BUILD_DIR="${BRIVANE_BUILD_DIR:-build}"
 targets=(--target all)
 if [ "${1:-}" = app ]; then
   targets=(--target brivane)
+  shift
+elif [ "${1:-}" = relay ]; then
+  targets=(--target brivane-sync)
   shift
 fi
 plan=0

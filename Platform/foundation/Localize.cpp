@@ -1,5 +1,7 @@
 #include "Platform/foundation/Localize.h"
 
+#include <unicode/locid.h>
+
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -69,5 +71,7 @@ void Localize::clear() {
     std::lock_guard lock(t.mutex);
     t.entries.clear();
 }
+
+std::string Localize::deviceLocale() { return icu::Locale::getDefault().getName(); }
 
 }  // namespace fnd

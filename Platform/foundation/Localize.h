@@ -12,6 +12,9 @@ public:
     // Loads a strings table ("English" = "Translation"; lines) for the current language.
     static bool loadTable(const std::string& path);
     static void clear();
+    // The device's locale ("en_US"): ICU's default, which the environment (LANG, LC_ALL) sets. Dates,
+    // weekday and month names and the order of names follow it; money follows the home currency's.
+    static std::string deviceLocale();
 };
 
 }  // namespace fnd

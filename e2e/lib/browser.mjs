@@ -181,7 +181,8 @@ export async function setPageVisible(page, visible) {
 export async function waitForNewLedger(page, documents) {
   const versionFile = path.join(documents, 'version.plist');
   const complete = () => existsSync(versionFile) && /CurDBVersion<\/key>\s*<string>26</.test(readFileSync(versionFile, 'utf8'));
-  for (let i = 0; i < 100 && !complete(); ++i) await page.waitForTimeout(100);
+  const bound = Date.now() + Number(process.env.BRIVANE_E2E_TIMEOUT_MS || 60000);
+  while (!complete() && Date.now() < bound) await new Promise((r) => setTimeout(r, 100));
   if (!complete()) throw new Error('version.plist does not name the current version');
 }
 

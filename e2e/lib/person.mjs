@@ -183,22 +183,36 @@ export async function padEnters(page, amount, { opener = 'Enter amount' } = {}) 
   await gone(field(page, 'displayField'));
 }
 
-// The category picker: a category, then its subcategory.
-// A tap on the category that lands while its list is still moving into place is lost; the person
-// taps it again.
+// Waits until what `locator` finds stands still: the same place in two frames drawn one after the
+// other (a list sliding into place is not yet there to be tapped).
+export async function standsStill(locator) {
+  await locator.waitFor();
+  const handle = await locator.elementHandle();
+  await handle.evaluate((el) => new Promise((resolve) => {
+    let last = '';
+    const look = () => {
+      const r = el.getBoundingClientRect();
+      const now = `${r.x},${r.y},${r.width},${r.height}`;
+      if (now === last) resolve();
+      else { last = now; requestAnimationFrame(look); }
+    };
+    requestAnimationFrame(look);
+  }));
+}
+
+// The category picker: a category, then its subcategory. A tap lands on a list that has come to
+// rest: one that lands while the list still moves into place is lost.
 export async function pickCategory(page, category, subCategory) {
   await labelled(page, 'Pick category').click();
+  await standsStill(row(await chooserScope(page), category));
   await choose(page, category);
-  for (let i = 0; i < 3; ++i) {
-    const scope = await chooserScope(page);
-    if (await row(scope, subCategory).waitFor({ timeout: 3000 }).then(() => true, () => false)) break;
-    if (await row(scope, category).isVisible()) await choose(page, category);
-  }
+  await standsStill(row(await chooserScope(page), subCategory));
   await choose(page, subCategory);
 }
 
-// How long a step may wait for what it expects to show.
-export const journeyTimeout = () => Number(process.env.BRIVANE_E2E_TIMEOUT_MS || 15000);
+// How long a step may wait for what it expects to show before the test fails: a step waits for the
+// state it needs, so this bounds only a fault, and is generous for a busy machine.
+export const journeyTimeout = () => Number(process.env.BRIVANE_E2E_TIMEOUT_MS || 60000);
 
 // Runs `flow({ page, device, documents, app, start, shot, sql })` once for each device kind, each
 // with a new Documents folder and the app started on it at `clock` (local time in Paris). Options:

@@ -117,6 +117,11 @@ ScopedEnv::~ScopedEnv() {
         ::unsetenv(name_.c_str());
 }
 
+void setDeviceLocale(const std::string& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale(locale.c_str()), status);
+}
+
 void AppTest::clearDocuments() {
     Utilities::detachDataBase();
     for (const auto& dir : {fnd::Files::documentsDir(), fnd::Files::tempDir()})
@@ -125,8 +130,7 @@ void AppTest::clearDocuments() {
 
 void AppTest::SetUp() {
     // The device's locale is the tests' own, whatever the host's: a fresh ledger takes its currency.
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Locale::setDefault(icu::Locale("en_US"), status);
+    setDeviceLocale("en_US");
     setTimeZone("UTC");
     fnd::Clock::setManual(localTime(2026, 12, 13, 12));
     fnd::RunLoop::main().reset();

@@ -11,6 +11,9 @@ namespace testenv {
 // Seconds since 1970 of a local date and time under the current TZ.
 double localTime(int year, int month, int day, int hour = 12, int minute = 0, int second = 0);
 
+// Sets the device's locale ("de_DE"), which dates and month names follow; AppTest puts back en_US.
+void setDeviceLocale(const std::string& locale);
+
 // Sets TZ for the process (and tzset()).
 void setTimeZone(const std::string& tz);
 

@@ -36,8 +36,8 @@ public:
     static void detachDataBase();
 
     // ---- Dates, captions, option lists, exchange rates, Wi-Fi server controls ----
-    // Date texts are "yyyy-MM-dd"; "today" is SQLite's local date. Captions follow the locale of
-    // Settings; a text that does not parse gives an empty caption or nullopt.
+    // Date texts are "yyyy-MM-dd"; "today" is SQLite's local date. Captions follow the device's locale
+    // (money alone follows the home currency's); a text that does not parse gives an empty caption or nullopt.
     static std::string getCurDateAsDD();
     static std::string getTomorrowAsDD();
     static std::string getTomorrowMonth();
@@ -73,7 +73,7 @@ public:
     static std::optional<fnd::Date> getNSDateFromSQLiteDate(const std::string& date);
     static std::string getSQLiteDateFromNSDate(fnd::Date date);
     static std::vector<std::string> getMonthSymbols();
-    // The Settings locale's abbreviated weekday names, Sunday first, and its first weekday (1
+    // The device locale's abbreviated weekday names, Sunday first, and its first weekday (1
     // Sunday, 2 Monday, ...).
     static std::vector<std::string> getShortWeekdaySymbols();
     static int getFirstWeekday();

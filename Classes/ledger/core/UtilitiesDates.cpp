@@ -4,11 +4,11 @@
 #include <mutex>
 #include <optional>
 
-#include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/LedgerDate.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Platform/foundation/DateFormatter.h"
 #include "Platform/foundation/Format.h"
+#include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Sql.h"
 
 namespace {
@@ -48,7 +48,8 @@ fnd::Date localStartOf(LedgerDate day) {
     return start;
 }
 
-// The date formatters follow the locale of Settings; they are rebuilt only when it changes.
+// The date formatters follow the device's locale (the home currency's locale is for money only);
+// they are rebuilt only when it changes.
 struct DateFormatters {
     std::recursive_mutex mutex;
     bool built = false;
@@ -70,7 +71,7 @@ DateFormatters& dateFormatters() {
 
 // Caller holds the lock.
 DateFormatters& builtFormatters(DateFormatters& f) {
-    const std::string locale = BVAppSettings::getLocale();
+    const std::string locale = fnd::Localize::deviceLocale();
     if (f.built && f.locale == locale) return f;
     f.locale = locale;
     f.lastShortDay.reset();
@@ -86,7 +87,7 @@ DateFormatters& builtFormatters(DateFormatters& f) {
     return f;
 }
 
-// Runs `use` on the formatters of the current Settings locale, under their lock.
+// Runs `use` on the formatters of the device's locale, under their lock.
 template <typename Use>
 auto withFormatters(Use&& use) {
     DateFormatters& f = dateFormatters();

@@ -36,9 +36,9 @@ namespace {
 // ---- The document's pieces ----
 
 constexpr const char* kPrintRules =
-    "<style>@media print{    table { page-break-after:auto }    tr    { page-break-inside:avoid; "
-    "page-break-after:auto }    td    { page-break-inside:avoid; page-break-after:auto }    thead { "
-    "display:table-header-group }    tfoot { display:table-footer-group }}    </style>";
+    "<style>@media print{    table { page-break-after:auto }    tr    { page-break-after:auto }    td    { "
+    "page-break-after:auto }    thead { display:table-header-group }    tfoot { display:table-footer-group }}    "
+    "</style>";
 constexpr const char* kOuterTable =
     "<table width=\"100%\" align=\"center\" style=\"color:black; margin: 1em 1em 1em 2em; background: white; "
     "border-collapse: collapse; margin:0; padding:1ex; border:0px solid #ddd; font-family:'Helvetica "

@@ -52,12 +52,18 @@ std::string GroupMembership::failureReason(const std::optional<fnd::Value>& repl
     return L("No connection to the sync service");
 }
 
+std::string GroupMembership::refusalReason(const std::optional<fnd::Value>& reply) {
+    if (!reply || !reply->isDict()) return {};
+    const std::string* reason = (*reply)["reason"].string();
+    return reason ? *reason : std::string();
+}
+
 GroupMembership::Outcome GroupMembership::createGroup(const std::string& name, const std::string& pwd,
                                                       const std::string& email, const std::string& deviceName) {
     fnd::Value body = entryBody(name, pwd, deviceName);
     body["passwordEmail"] = email;
     const auto reply = SyncServer::doPostRequest("sync/v1/group/", body);
-    if (!SyncServer::succeeded(reply)) return {false, L("Couldn't create group") + ": " + failureReason(reply)};
+    if (!SyncServer::succeeded(reply)) return {false, L("Couldn't create group")};
     if (!Utilities::runSql(
             fnd::sql("UPDATE SyncInfo SET inAGroup='Y', groupName=%@, password=%@, passwordEmail=%@, "
                      "lastUpdateSeq = 0, lastSync=datetime('now', 'localtime'), enforceRestrictions = 'N';",
@@ -72,7 +78,7 @@ GroupMembership::Outcome GroupMembership::joinGroup(const std::string& name, con
                                                     const std::string& deviceName) {
     const auto reply =
         SyncServer::doPostRequest(SyncServer::groupPath(name, "/device/"), entryBody(name, pwd, deviceName));
-    if (!SyncServer::succeeded(reply)) return membershipFailed(reply);
+    if (!SyncServer::succeeded(reply)) return {false, refusalReason(reply)};
     if (!Utilities::runSql(
             fnd::sql("UPDATE SyncInfo SET inAGroup='Y', groupName=%@, password=%@, "
                      "lastSync=datetime('now', 'localtime'), lastUpdateSeq = 0, enforceRestrictions = 'N';",

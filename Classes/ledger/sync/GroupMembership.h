@@ -23,12 +23,17 @@ public:
     // sync service" when no usable reply came.
     static std::string failureReason(const std::optional<fnd::Value>& reply);
 
+    // The service's reason for refusing, as it stands; empty without a usable reply.
+    static std::string refusalReason(const std::optional<fnd::Value>& reply);
+
     // Creates the group with this device as its primary. On "success" SyncInfo holds the group
     // (lastUpdateSeq 0), the sync checks start and the device list is fetched.
-    // Status otherwise: "Couldn't create group: " and the failure reason, or "Couldn't create group in DB".
+    // Status otherwise: "Couldn't create group" (the service's reason is not shown), or "Couldn't create
+    // group in DB".
     static Outcome createGroup(const std::string& groupName, const std::string& password, const std::string& email,
                                const std::string& deviceName);
-    // Joins the group. As creation; status otherwise: the failure reason, or "Couldn't join group in DB".
+    // Joins the group. As creation; status otherwise: the service's reason (empty when no usable reply
+    // came), or "Couldn't join group in DB".
     static Outcome joinGroup(const std::string& groupName, const std::string& password, const std::string& deviceName);
 
     // Removes this device from the group at the service (the primary deletes the whole group) and,

@@ -1,6 +1,5 @@
 #include "Classes/ledger/sync/SyncStatus.h"
 
-#include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/sync/GroupRelay.h"
 #include "Classes/ledger/sync/WriteStatement.h"
 #include "Platform/foundation/Clock.h"
@@ -91,7 +90,7 @@ std::string SyncStatus::reasonText(const Failure& failure) {
 }
 
 std::string SyncStatus::failureLine(const Failure& failure) {
-    fnd::DateFormatter time(BVAppSettings::getLocale());
+    fnd::DateFormatter time(fnd::Localize::deviceLocale());
     time.setPattern("MMM dd, hh:mm a");
     return fnd::format("%@ %@: %@", L("Sync has been failing since"), time.string(fnd::Date{failure.since}),
                        reasonText(failure));

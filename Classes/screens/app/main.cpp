@@ -24,6 +24,7 @@
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/foundation/SqliteClock.h"
+#include "Platform/services/PdfRenderer.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/Device.h"
 #include "Platform/ui/ScreenFaults.h"
@@ -212,6 +213,7 @@ int serve(const Options& options, AppRestart::Address& address) {
     application.closeWindow();
     application.setDelegate(nullptr);
     Utilities::detachDataBase();
+    svc::PdfRenderer::endBrowser();
     fnd::Files::removeTempDir();
     return 0;
 }

@@ -72,7 +72,7 @@ bool PayeeViewController2::shouldAutorotateToInterfaceOrientation(ui::InterfaceO
 }
 
 void PayeeViewController2::setupItems() {
-    collation_ = std::make_unique<fnd::IndexedCollation>(BVAppSettings::getLocale());
+    collation_ = std::make_unique<fnd::IndexedCollation>(fnd::Localize::deviceLocale());
     sections_.assign(collation_->sectionTitles().size(), {});
     fnd::SqlStatement firsts(Utilities::theDateBase(), kFirstCharacters);
     while (firsts.step()) {

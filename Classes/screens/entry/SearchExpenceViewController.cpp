@@ -1,5 +1,6 @@
 #include "Classes/screens/entry/SearchExpenceViewController.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "Classes/ledger/core/BVAppSettings.h"
@@ -29,45 +30,55 @@ std::vector<std::string> SearchExpenceViewController::wordsOf(const std::string&
 
 namespace {
 
-// One copy of `clause` per word, its "?P" the word's "contains" pattern (parameter 2i+1) and its
-// "?A" the word itself (parameter 2i+2).
-std::string wordClauses(std::size_t words, const std::string& clause) {
-    std::string clauses;
-    for (std::size_t i = 0; i < words; ++i) {
-        std::string one = clause;
-        one.replace(one.find("?A"), 2, "?" + std::to_string(2 * i + 2));
-        for (auto at = one.find("?P"); at != std::string::npos; at = one.find("?P"))
-            one.replace(at, 2, "?" + std::to_string(2 * i + 1));
-        clauses += one;
+// How many word clauses stand side by side in one pair of parentheses. Grouping keeps the
+// statement's expression tree shallow (SQLite refuses a tree deeper than 1,000) however many words
+// a search has; the words stand in the statement as quoted literals, so their number meets no
+// parameter limit either.
+constexpr std::size_t kClausesPerGroup = 32;
+
+// The clauses joined by "and", in nested groups of at most kClausesPerGroup.
+std::string allOf(std::vector<std::string> clauses) {
+    while (clauses.size() > kClausesPerGroup) {
+        std::vector<std::string> groups;
+        for (std::size_t i = 0; i < clauses.size(); i += kClausesPerGroup) {
+            std::string group = "(" + clauses[i];
+            for (std::size_t j = i + 1; j < std::min(clauses.size(), i + kClausesPerGroup); ++j)
+                group += " and " + clauses[j];
+            groups.push_back(group + ")");
+        }
+        clauses = std::move(groups);
     }
-    return clauses;
+    std::string all;
+    for (const std::string& clause : clauses) all += "and " + clause + " ";
+    return all;
 }
+
+std::string contains(const std::string& word) { return "%" + fnd::likeEscaped(word) + "%"; }
 
 }  // namespace
 
-void SearchExpenceViewController::bindWords(fnd::SqlStatement& statement, const std::vector<std::string>& words) {
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        statement.bind(static_cast<int>(2 * i + 1), "%" + fnd::likeEscaped(words[i]) + "%");
-        statement.bind(static_cast<int>(2 * i + 2), words[i]);
-    }
-}
-
-std::string SearchExpenceViewController::expenseQuery(std::size_t words) {
+std::string SearchExpenceViewController::expenseQuery(const std::vector<std::string>& words) {
+    std::vector<std::string> clauses;
+    for (const std::string& word : words)
+        clauses.push_back(
+            fnd::sql("(notes like %@ escape '\\' or subCatKey in (select key from SubCategory "
+                     "where name like %@ escape '\\') or Expense.amount = %@)",
+                     contains(word), contains(word), word));
     return fnd::sql(
         "select %@ from Expense, SubCategory s, Category C WHERE isDetailEntry = 'Y' %@ and Expense.catKey = C.key "
         "and subCatKey = S.key order by date desc;",
-        fnd::SqlFragment(ExpenseRows::kColumnsWithReceipt),
-        fnd::SqlFragment(wordClauses(words,
-                                     "and (notes like ?P escape '\\' or subCatKey in (select key from SubCategory "
-                                     "where name like ?P escape '\\') or Expense.amount = ?A) ")));
+        fnd::SqlFragment(ExpenseRows::kColumnsWithReceipt), fnd::SqlFragment(allOf(std::move(clauses))));
 }
 
-std::string SearchExpenceViewController::incomeQuery(std::size_t words) {
+std::string SearchExpenceViewController::incomeQuery(const std::vector<std::string>& words) {
+    std::vector<std::string> clauses;
+    for (const std::string& word : words)
+        clauses.push_back(fnd::sql("(notes like %@ escape '\\' or name like %@ escape '\\' or amount = %@)",
+                                   contains(word), contains(word), word));
     return fnd::sql(
         "SELECT key, date, name, amount, notes, masterKey, addIncomeTo, currency, currencyAmount from Income WHERE "
         "key > 0 %@ order by date desc;",
-        fnd::SqlFragment(
-            wordClauses(words, "and (notes like ?P escape '\\' or name like ?P escape '\\' or amount = ?A) ")));
+        fnd::SqlFragment(allOf(std::move(clauses))));
 }
 
 void SearchExpenceViewController::viewDidLoad() {
@@ -118,9 +129,8 @@ void SearchExpenceViewController::updateView() {
 }
 
 void SearchExpenceViewController::searchExpenses(const std::vector<std::string>& words) {
-    const std::string query = expenseQuery(words.size());
+    const std::string query = expenseQuery(words);
     fnd::SqlStatement rows(Utilities::theDateBase(), query);
-    bindWords(rows, words);
     const std::string home = BVAppSettings::getNativeCurrency();
     while (rows.step()) {
         searchResults_.push_back(ExpenseRows::read(rows, home));
@@ -131,9 +141,8 @@ void SearchExpenceViewController::searchExpenses(const std::vector<std::string>&
 }
 
 void SearchExpenceViewController::searchIncome(const std::vector<std::string>& words) {
-    const std::string query = incomeQuery(words.size());
+    const std::string query = incomeQuery(words);
     fnd::SqlStatement rows(Utilities::theDateBase(), query);
-    bindWords(rows, words);
     const std::string home = BVAppSettings::getNativeCurrency();
     while (rows.step()) {
         Expense e;

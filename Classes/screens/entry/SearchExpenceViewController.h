@@ -38,13 +38,11 @@ public:
     // Runs the search for the saved text and shows the result.
     void updateView() override;
 
-    // The words of a search text, split at whitespace (runs of it give no empty word); the
-    // statements that find the expenses and the income entries matching that many words; and the
-    // binding of the words to their parameters.
+    // The words of a search text, split at whitespace (runs of it give no empty word), and the
+    // statements that find the expenses and the income entries matching every one of them.
     static std::vector<std::string> wordsOf(const std::string& text);
-    static std::string expenseQuery(std::size_t words);
-    static std::string incomeQuery(std::size_t words);
-    static void bindWords(fnd::SqlStatement& statement, const std::vector<std::string>& words);
+    static std::string expenseQuery(const std::vector<std::string>& words);
+    static std::string incomeQuery(const std::vector<std::string>& words);
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/exchange/SecureDB.h"
 #include "Classes/screens/look/ScreenLook.h"
@@ -95,7 +94,7 @@ void InstitutionSelectVC::filterItems() {
 }
 
 void InstitutionSelectVC::configureSections() {
-    collation_ = std::make_unique<fnd::IndexedCollation>(BVAppSettings::getLocale());
+    collation_ = std::make_unique<fnd::IndexedCollation>(fnd::Localize::deviceLocale());
     sectionsArray_.assign(collation_->sectionTitles().size(), {});
     for (const auto& institution : items_)
         sectionsArray_[static_cast<std::size_t>(collation_->sectionForName(institution.name))].push_back(institution);

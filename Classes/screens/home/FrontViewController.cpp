@@ -89,7 +89,9 @@ FrontViewController::~FrontViewController() {
     if (webView_) webView_->setDelegate(nullptr);
 }
 
-int FrontViewController::lastCycle(int startDay, int today) {
+int FrontViewController::lastCycle(int startDay, int today) { return startDay >= 16 && today >= startDay - 1 ? 1 : 0; }
+
+int FrontViewController::currentCycle(int startDay, int today) {
     return HomeViewController3::titleMonthOffset(startDay, today);
 }
 
@@ -203,17 +205,21 @@ void FrontViewController::showMonthlyTrend() {
     auto page = HtmlTemplate::read(ui::Device::isTablet() ? "12MonthTrend_Line_iPad" : "12MonthTrend_Line");
     if (!page) return;
     const int s = BVAppSettings::getMonthlyCycleStart();
-    const int last = lastCycle(s, fnd::intFromText(Utilities::getCurDateAsDD()));
+    const int t = fnd::intFromText(Utilities::getCurDateAsDD());
+    const int last = lastCycle(s, t), current = currentCycle(s, t);
     std::string rows;
     double budget = 0, expense = 0;
     for (int h = last - (kChartCycles - 1); h <= last; ++h) {
         const Cycle cycle = cycleFigures(h, s);
-        budget = cycleBudget(h, s);
-        expense = cycle.expense;
-        rows += HomeFigures::trendRow(cycle.caption, budget, cycle.expense, cycle.income);
+        const double cycleBudgetAmount = cycleBudget(h, s);
+        if (h == current) {
+            budget = cycleBudgetAmount;
+            expense = cycle.expense;
+        }
+        rows += HomeFigures::trendRow(cycle.caption, cycleBudgetAmount, cycle.expense, cycle.income);
     }
-    // The newest cycle is the current one: its budget per day of its month, its expenses per day so far.
-    const CycleDays days = currentCycleDays(last, s);
+    // The current cycle: its budget per day of its month, its expenses per day so far.
+    const CycleDays days = currentCycleDays(current, s);
     const std::string table = fnd::format(
         "<tr><th colspan=\"3\" align=\"center\">%@ %@</th></tr><tr><td>%@</td><td align=\"right\" style=\"color: "
         "#c17d11;\">%@</td><td align=\"right\">%@/%@</td></tr><tr><td>%@</td><td align=\"right\" style=\"color: "

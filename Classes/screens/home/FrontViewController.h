@@ -50,9 +50,12 @@ public:
     void webViewDidStartLoad(ui::WebView& webView) override;
     void webViewDidFinishLoad(ui::WebView& webView) override;
 
-    // The newest of the 12 cycles: the one that holds today, for cycles starting on `startDay` when
-    // today is day `today` of the month (-1, 0 or 1: the month the cycle is named after).
+    // The newest of the 12 cycles for cycles starting on `startDay` when today is day `today` of the
+    // month: 1 (the cycle named after next month) from the day before a start day after the 15th on,
+    // else 0. It is not always the cycle that holds today.
     static int lastCycle(int startDay, int today);
+    // The cycle that holds today (-1, 0 or 1: the month the cycle is named after).
+    static int currentCycle(int startDay, int today);
 
     int chartMode() const { return chartMode_; }
     const std::shared_ptr<ui::WebView>& webView() const { return webView_; }

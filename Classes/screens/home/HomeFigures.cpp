@@ -35,7 +35,7 @@ std::string syncTimeCaption(const std::string& stamp) {
     stored.setTimeZoneGMT();
     const auto moment = stored.date(stamp);
     if (!moment) return stamp;
-    fnd::DateFormatter shown(BVAppSettings::getLocale());
+    fnd::DateFormatter shown(fnd::Localize::deviceLocale());
     shown.setPattern("MMM dd, hh:mm:ss a");
     shown.setTimeZoneGMT();
     return shown.string(*moment);

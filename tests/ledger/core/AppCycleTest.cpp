@@ -1,5 +1,4 @@
 #include "Classes/ledger/core/AppCycle.h"
-#include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "LedgerFixture.h"
 #include "Platform/foundation/Clock.h"
@@ -117,8 +116,7 @@ TEST_F(AppCycleTest, TheCycleIsTheSameInLocalesWithTheirOwnDigits) {
     setToday(2026, 12, 20);
     for (const char* locale : {"ar_SA", "fa_IR"}) {
         SCOPED_TRACE(locale);
-        exec(fnd::format("UPDATE Settings SET locale = '%@';", locale));
-        BVAppSettings::initCurrency();
+        testenv::setDeviceLocale(locale);
         setCycle(0, "2026-01-10");
         EXPECT_EQ(AppCycle::getAppCycleStartDate(), 10);
         EXPECT_EQ(dateOf(AppCycle::getCycleStartSQL(0)), "2026-12-11");

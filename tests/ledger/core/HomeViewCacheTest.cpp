@@ -138,8 +138,7 @@ TEST_F(HomeViewCacheTest, TotalsInLocalesWithTheirOwnDigits) {
     } cases[] = {{"ar_SA", "\u0662\u0660"}, {"fa_IR", "\u06f2\u06f0"}, {"en_US", "20"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
-        exec(fnd::format("UPDATE Settings SET locale = '%@';", c.locale));
-        BVAppSettings::initCurrency();
+        testenv::setDeviceLocale(c.locale);
         HomeViewCache::clearAll();
         EXPECT_EQ(Utilities::getCurDateAsDD(), c.today) << "the person sees the locale's digits";
         EXPECT_EQ(HomeViewCache::getExpenseTotal(), 40);

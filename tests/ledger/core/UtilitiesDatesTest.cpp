@@ -14,10 +14,7 @@ protected:
         DbTest::SetUp();
         useLocale("en_US");
     }
-    static void useLocale(const std::string& locale) {
-        exec("UPDATE Settings SET locale = '" + locale + "';");
-        BVAppSettings::initCurrency();
-    }
+    static void useLocale(const std::string& locale) { testenv::setDeviceLocale(locale); }
     static void setToday(int year, int month, int day) {
         fnd::Clock::setManual(testenv::localTime(year, month, day, 12));
     }
@@ -91,7 +88,7 @@ TEST_F(UtilitiesDatesTest, RangeCaptions) {
     }
 }
 
-TEST_F(UtilitiesDatesTest, MediumAndShortTextsOfTheSettingsLocaleParseBack) {
+TEST_F(UtilitiesDatesTest, MediumAndShortTextsOfTheDevicesLocaleParseBack) {
     for (const char* locale : {"en_US", "de_DE", "fr_FR", "ja_JP", "en_GB"}) {
         useLocale(locale);
         for (const char* day : {"2024-01-05", "2024-02-29", "2026-12-13"}) {
@@ -110,6 +107,17 @@ TEST_F(UtilitiesDatesTest, MediumAndShortTextsOfTheSettingsLocaleParseBack) {
     EXPECT_EQ(Utilities::getLocaleMediumDateFromDate("2024-01-05"), "05.01.2024");
     EXPECT_EQ(Utilities::getLocaleDateFromDate("2024-01-05"), "05.01.24");
     EXPECT_EQ(Utilities::getMonthSymbols().at(2), "M\u00e4rz");
+}
+
+TEST_F(UtilitiesDatesTest, TheHomeCurrencysLocaleChangesMoneyAndLeavesDatesInTheDevicesLanguage) {
+    exec("UPDATE Settings SET currency = 'EUR', locale = 'fr_FR';");
+    BVAppSettings::initCurrency();
+    EXPECT_NE(BVAppSettings::getPrintStringForAmount(5).find("\u20ac"), std::string::npos);
+    EXPECT_EQ(Utilities::getLocaleMediumDateFromDate("2026-12-15"), "Dec 15, 2026");
+    EXPECT_EQ(Utilities::getSQLiteDateFromMediumDate("Dec 5, 2026"), "2026-12-05") << "a typed date reads back";
+    EXPECT_EQ(Utilities::getMonthAsLLLLYYYY(0), "December 2026");
+    EXPECT_EQ(Utilities::getStartEndStringForStart2("2026-12-01", "2026-12-31"), "01-31 Dec 2026");
+    EXPECT_EQ(Utilities::getShortWeekdaySymbols().front(), "Sun");
 }
 
 TEST_F(UtilitiesDatesTest, OnlyLaterDaysAreInTheFuture) {

@@ -87,6 +87,23 @@ TEST_P(PayeeViewController2Test, EachSectionHoldsItsLettersInTheLocalesOrder) {
     EXPECT_EQ(table.numberOfRowsInSection(0), 0);
 }
 
+// A crowded letter is put in order only where rows are shown, in any order the person scrolls:
+// case alternates, so the bytes' order is not the locale's.
+TEST_P(PayeeViewController2Test, RowsShownAnywhereInACrowdedLetterAreInTheLocalesOrder) {
+    constexpr int kPayees = 300;
+    auto nameOf = [](int i) {
+        const std::string digits = std::to_string(1000 + i).substr(1);
+        return (i % 2 ? "ab " : "Ab ") + digits;
+    };
+    for (int i = 0; i < kPayees; ++i) payee(nameOf((i * 7) % kPayees));
+    open(false);
+    auto& table = *d.table();
+    ASSERT_EQ(table.numberOfRowsInSection(0), kPayees);
+    auto shown = [&](int row) { return list->tableViewCellForRow(table, {0, row})->textLabel()->text(); };
+    for (int row : {250, 3, 128, 299, 64, 63, 0, 190}) EXPECT_EQ(shown(row), nameOf(row)) << row;
+    for (int row = 0; row < kPayees; ++row) ASSERT_EQ(shown(row), nameOf(row)) << row;
+}
+
 TEST_P(PayeeViewController2Test, TheListShowsEachPayeesTotalInTheHomeCurrency) {
     const int shop = payee("Shop");
     payee("Idle");

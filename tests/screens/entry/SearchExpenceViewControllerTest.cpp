@@ -87,6 +87,26 @@ TEST_P(SearchExpenceViewControllerTest, WordsMatchLiterallyAndAllMustMatch) {
     EXPECT_EQ(value("SELECT count(*) FROM Expense;"), "9") << "the ledger is untouched";
 }
 
+TEST_P(SearchExpenceViewControllerTest, ASearchOfThousandsOfWordsShowsItsMatches) {
+    // Past SQLite's 999 parameters and its expression depth of 1,000: a pasted text still searches.
+    std::string words;
+    for (int i = 0; i < 2500; ++i) words += "w" + std::to_string(i) + "\u00e9 ";
+    addExpense("2026-12-01", kFood, kMisc, 3, words + "lunch");
+    addExpense("2026-12-02", kFood, kMisc, 3, "w1\u00e9 only");
+    addIncome("Refund", "2026-12-03", 4, words);
+    open();
+    // Pasted whole, as the page sends a field's value.
+    auto pasted = [&](const std::string& text) {
+        EXPECT_TRUE(d.editText(*screen->searchBar()->textField(), text));
+        std::vector<std::string> notes;
+        for (const auto& e : screen->searchResults()) notes.push_back(e.notes);
+        return notes;
+    };
+    EXPECT_EQ(pasted(words), (std::vector<std::string>{words + "lunch", words}));
+    EXPECT_EQ(pasted(words + "lunch"), std::vector<std::string>{words + "lunch"});
+    EXPECT_EQ(pasted(words + "absent"), std::vector<std::string>{}) << "every word must still match";
+}
+
 TEST_P(SearchExpenceViewControllerTest, TheTitleShowsTheNetAndRowsAreColouredByKind) {
     for (int day = 1; day <= 3; ++day) addExpense("2026-12-0" + std::to_string(day), kFood, kMisc, 10, "rent");
     addIncome("Rent in", "2026-12-04", 25, "rent");

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/screens/entry/ZelLogic.h"
 #include "Platform/foundation/Clock.h"
 #include "support/TestEnv.h"
@@ -75,8 +74,7 @@ TEST_F(ZelLogicTest, StepsByMonthFromTodaysMonthAndTakesTheFirstWeekdayOfTheLoca
     EXPECT_EQ(text(logic.baseDate()), "2026-12-01");
 
     for (const auto& [locale, first] : {std::pair{"en_GB", 2}, std::pair{"de_DE", 2}, std::pair{"en_US", 1}}) {
-        exec(std::string("UPDATE Settings SET locale = '") + locale + "';");
-        BVAppSettings::initCurrency();
+        testenv::setDeviceLocale(locale);
         EXPECT_EQ(ZelLogic().firstWeekday(), first) << locale;
     }
 }

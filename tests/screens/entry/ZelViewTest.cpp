@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "screens/entry/ZelTestDelegate.h"
 #include "support/ScreenFixture.h"
@@ -11,10 +10,7 @@ namespace {
 
 class ZelViewTest : public testenv::ScreenFixture {
 protected:
-    static void useLocale(const std::string& locale) {
-        exec("UPDATE Settings SET locale = '" + locale + "';");
-        BVAppSettings::initCurrency();
-    }
+    static void useLocale(const std::string& locale) { testenv::setDeviceLocale(locale); }
     testenv::ZelTestDelegate owner;
 };
 

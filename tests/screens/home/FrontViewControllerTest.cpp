@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Classes/screens/home/FrontViewController.h"
 #include "HomeLedger.h"
 #include "Platform/foundation/Format.h"
@@ -34,25 +36,32 @@ protected:
     std::shared_ptr<ui::NavigationController> nav;
 };
 
-TEST_P(FrontViewControllerTest, TwelveCyclesEndingWithTheCurrentOne) {
+TEST_P(FrontViewControllerTest, TwelveCyclesAndTheFiguresOfTheCurrentOne) {
     struct Case {
         const char* name;
         int startDay, year, month, day;
         const char *first, *last;  // the trend's oldest and newest cycles
+        const char* current;       // the cycle that holds today
         int initialBudget;         // 10 a day over the month the current cycle started in
         const char* expenseDate;
         const char *spent, *spentPerDay;
     };
     const Case cases[] = {
-        {"calendar months", 1, 2026, 12, 13, "Jan 26", "Dec 26", 310, "2026-12-05", "$40.00", "$3.08"},
-        // Before the 15th the current cycle started on the 15th of last month: 29 days so far.
-        {"start 15 before it", 15, 2026, 12, 13, "Dec 25", "Nov 26", 300, "2026-12-05", "$40.00", "$1.38"},
-        // The day before a start after the 15th: the cycle that began on 20 November, 30 days so far.
-        {"start 20 the day before", 20, 2026, 12, 19, "Jan 26", "Dec 26", 300, "2026-12-05", "$40.00", "$1.33"},
+        {"calendar months", 1, 2026, 12, 13, "Jan 26", "Dec 26", "Dec 26", 310, "2026-12-05", "$40.00", "$3.08"},
+        // Before the 15th the current cycle started on the 15th of last month: 29 days so far. The
+        // trend still ends with the cycle named after this month.
+        {"start 15 before it", 15, 2026, 12, 13, "Jan 26", "Dec 26", "Nov 26", 300, "2026-12-05", "$40.00", "$1.38"},
+        // The day before a start after the 15th the trend already ends with the cycle named after
+        // next month; the current one began on 20 November, 30 days so far.
+        {"start 20 the day before", 20, 2026, 12, 19, "Feb 26", "Jan 27", "Dec 26", 300, "2026-12-05", "$40.00",
+         "$1.33"},
         // On the start day the new cycle (named after January) is the current one, 1 day old.
-        {"start 20 on the day", 20, 2026, 12, 20, "Feb 26", "Jan 27", 310, "2026-12-20", "$7.00", "$7.00"},
+        {"start 20 on the day", 20, 2026, 12, 20, "Feb 26", "Jan 27", "Jan 27", 310, "2026-12-20", "$7.00", "$7.00"},
+        // Two days before that start the trend ends with this month's cycle.
+        {"start 20 two days before", 20, 2026, 12, 18, "Jan 26", "Dec 26", "Dec 26", 300, "2026-12-05", "$40.00",
+         "$1.38"},
         // February has 28 days in a common year.
-        {"february", 1, 2027, 2, 10, "Mar 26", "Feb 27", 280, "2027-02-03", "$50.00", "$5.00"},
+        {"february", 1, 2027, 2, 10, "Mar 26", "Feb 27", "Feb 27", 280, "2027-02-03", "$50.00", "$5.00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,8 +74,11 @@ TEST_P(FrontViewControllerTest, TwelveCyclesEndingWithTheCurrentOne) {
         ASSERT_EQ(rows.size(), 12u);
         EXPECT_EQ(rows.front().month, c.first);
         EXPECT_EQ(rows.back().month, c.last);
-        EXPECT_EQ(rows.back().expense, fnd::numberFromText(std::string(c.spent).substr(1)));
-        EXPECT_EQ(rows.back().budget, c.initialBudget);
+        const auto current =
+            std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row.month == c.current; });
+        ASSERT_NE(current, rows.end());
+        EXPECT_EQ(current->expense, fnd::numberFromText(std::string(c.spent).substr(1)));
+        EXPECT_EQ(current->budget, c.initialBudget);
         EXPECT_TRUE(
             contains(html, fnd::format("<td>Budget</td><td align=\"right\" style=\"color: #c17d11;\">$%d.00</td>"
                                        "<td align=\"right\">$10.00/day</td>",
