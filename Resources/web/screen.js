@@ -867,15 +867,16 @@
     if (!scrollDrag) return;
     if (!(e.buttons & 1)) { scrollDrag = null; return; }
     const scale = deviceEl.getBoundingClientRect().width / deviceEl.offsetWidth || 1;
-    const dy = (e.clientY - scrollDrag.y) / scale;
-    if (!scrollDrag.moved && Math.abs(dy) < 6) return;
     if (!scrollDrag.moved) {
-      scrollDrag.moved = true;
+      // A pointer that follows a row the list moved by itself (the app scrolled it) drags nothing.
+      const overContent = (e.clientY - scrollDrag.y) / scale + (scrollDrag.el.scrollTop - scrollDrag.top);
+      if (Math.abs(overContent) < 6) return;
+      scrollDrag = { ...scrollDrag, y: e.clientY, top: scrollDrag.el.scrollTop, moved: true };
       document.body.classList.add('scrolling');
       if (press) { clearTimeout(press.timer); press = null; }
     }
     document.getSelection().removeAllRanges();
-    scrollDrag.el.scrollTop = scrollDrag.top - dy;
+    scrollDrag.el.scrollTop = scrollDrag.top - (e.clientY - scrollDrag.y) / scale;
     e.preventDefault();
   });
   window.addEventListener('pointerup', () => {
