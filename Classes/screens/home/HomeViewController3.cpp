@@ -113,7 +113,7 @@ void HomeViewController3::viewDidLoad() {
     myTableView_->setDelegate(this);
     myTableView_->setDataSource(this);
     myTableView_->setScrollEnabled(true);  // scrolls when the pane is shorter than its rows (see placeToolbar)
-    myTableView_->setAutoresizingMask(ui::AutoresizingNone);
+    myTableView_->setAutoresizingMask(ui::FlexibleHeight);  // grows and shrinks with the pane
     view()->addSubview(myTableView_);
 
     webView_ = std::make_shared<ui::WebView>(ui::Rect{0, 5, 320, 250});
