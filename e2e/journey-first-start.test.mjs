@@ -41,7 +41,7 @@ async function addAccount(page, device, shot, { name, type, balance, currency })
   await navbar(page, 'Add Account').waitFor();
   await typeInto(page, 'name', name);
   await typeInto(page, 'accountType', type, { tab: true });
-  await typeInto(page, 'balance', balance, { tab: true });
+  await padEnters(page, balance);  // the balance comes from the amount pad
   if (currency) {
     await labelled(page, 'Pick currency').click();
     await choose(page, currency);

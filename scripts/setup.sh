@@ -19,6 +19,7 @@ FONT_DEBS=(
   fonts-liberation2=2.1.5-1
   fonts-noto-core=20201225-1
   fonts-noto-cjk=1:20220127+repack1-1
+  fonts-noto-color-emoji=2.042-0+deb12u1
 )
 # CI also checks the formatting, builds the fuzz targets with clang (scripts/sanitize.sh), checks
 # the layers (scripts/check-layers.py) and runs half of the test shards under a German locale.

@@ -23,17 +23,24 @@ FontLibrary::~FontLibrary() {
 std::unique_ptr<FontFace> FontFace::open(const FontLibrary& library, const std::string& path) {
     if (!library.handle()) return nullptr;
     FT_Face face = nullptr;
-    if (FT_New_Face(library.handle(), path.c_str(), 0, &face) != 0 || face->units_per_EM == 0) {
+    if (FT_New_Face(library.handle(), path.c_str(), 0, &face) != 0) {
         if (face) FT_Done_Face(face);
         fnd::logf("Font file missing or unreadable: %@", path);
         return nullptr;
     }
     // HarfBuzz reads the tables through FreeType's face and shapes in font units; the advances
-    // are the unhinted ones the page lays text out with.
+    // are the unhinted ones the page lays text out with. A face of pictures only (colour emoji)
+    // has no outlines, and FreeType leaves its units unset: its own table says them.
     hb_face_t* shaping = hb_ft_face_create_referenced(face);
+    const int upem = face->units_per_EM ? face->units_per_EM : static_cast<int>(hb_face_get_upem(shaping));
+    if (upem <= 0) {
+        hb_face_destroy(shaping);
+        FT_Done_Face(face);
+        fnd::logf("Font file missing or unreadable: %@", path);
+        return nullptr;
+    }
     hb_font_t* font = hb_font_create(shaping);
     hb_face_destroy(shaping);
-    const int upem = face->units_per_EM;
     hb_font_set_scale(font, upem, upem);
     return std::unique_ptr<FontFace>(new FontFace(face, font, upem));
 }

@@ -1,5 +1,6 @@
 #include "Platform/ui/Layout.h"
 
+#include <algorithm>
 #include <map>
 
 #include "Platform/foundation/Files.h"
@@ -270,8 +271,8 @@ void Layout::registerViewClass(const std::string& name, ViewClass viewClass) {
 
 const std::set<std::string>& Layout::textFieldKeys() {
     static const std::set<std::string> keys{
-        "text",     "placeholder",          "secure",  "font", "alignment", "textColor", "border",
-        "keyboard", "clearsOnBeginEditing", "delegate"};
+        "text",     "placeholder",          "secure",   "font",       "alignment", "textColor", "border",
+        "keyboard", "clearsOnBeginEditing", "delegate", "takesTyping"};
     return keys;
 }
 
@@ -292,6 +293,7 @@ std::shared_ptr<View> Layout::buildTextField(const Entry& e, std::shared_ptr<Tex
     v->setBorderStyle(named(borders, e["border"], BorderStyle::None, e));
     v->setKeyboardType(named(keyboards, e["keyboard"], KeyboardType::Default, e));
     v->setClearsOnBeginEditing(e["clearsOnBeginEditing"].asBool());
+    if (e.has("takesTyping")) v->setTakesTyping(e["takesTyping"].asBool());
     if (auto* d = e.ownerAs<TextFieldDelegate>()) v->setDelegate(d);
     return v;
 }
@@ -346,6 +348,26 @@ Color Layout::parseColor(const fnd::Value& v) {
     }
 }
 
+namespace {
+
+// A field laid under a button is a picked one: a tap on it reaches the button, which opens the
+// picker or the amount pad that fills the field, so no typing may reach the field either.
+void leavePickedFieldsUntyped(View& container) {
+    const auto& subs = container.subviews();
+    for (std::size_t i = 0; i < subs.size(); ++i) {
+        auto* field = dynamic_cast<TextField*>(subs[i].get());
+        if (!field) continue;
+        const Point middle = field->center();
+        const bool covered =
+            std::any_of(subs.begin() + static_cast<std::ptrdiff_t>(i) + 1, subs.end(), [&](const auto& above) {
+                return dynamic_cast<const Button*>(above.get()) && above->frame().contains(middle);
+            });
+        if (covered) field->setTakesTyping(false);
+    }
+}
+
+}  // namespace
+
 std::shared_ptr<View> Layout::build(const fnd::Value& d, ViewController* owner) {
     if (!d.isDict()) {
         problem("an entry is not an object");
@@ -374,6 +396,7 @@ std::shared_ptr<View> Layout::build(const fnd::Value& d, ViewController* owner) 
     if (const auto* subs = d["subviews"].list())
         for (auto& s : *subs)
             if (auto child = build(s, owner)) v->addSubview(child);
+    leavePickedFieldsUntyped(*v);
     return v;
 }
 

@@ -249,6 +249,12 @@ void NavigationBar::layoutSubviews() {
             title_->setHidden(false);
             title_->setText(title);
             title_->setFrame(titleFrame);
+            // A title wider than the room the items leave shrinks, as far as 60% of its size.
+            Font font = titleFont_;
+            if (titleWidth > titleFrame.width && titleWidth > 0)
+                font.size =
+                    std::max(std::floor(font.size * 0.6), std::floor(font.size * titleFrame.width / titleWidth));
+            title_->setFont(font);
         }
     }
     // Drop views of items no longer shown.

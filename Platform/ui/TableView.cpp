@@ -141,8 +141,16 @@ void TableView::reloadRows(const std::vector<IndexPath>& rows, RowAnimation) {
 
 void TableView::reloadSections(const std::vector<int>&, RowAnimation) { reloadData(); }
 void TableView::insertRows(const std::vector<IndexPath>&, RowAnimation) { reloadData(); }
-void TableView::deleteRows(const std::vector<IndexPath>& rows, RowAnimation) {
+void TableView::deleteRows(const std::vector<IndexPath>& rows, RowAnimation animation) {
     if (selected_ && std::find(rows.begin(), rows.end(), *selected_) != rows.end()) selected_.reset();
+    if (loaded_ && animation != RowAnimation::None) {
+        leaving_ = {leaving_.number + 1, animation, {}};
+        for (const IndexPath& ip : rows)
+            if (validRow(ip)) {
+                const Section& sec = sections_[ip.section];
+                leaving_.rows.emplace_back(sec.rowY[ip.row], sec.rowY[ip.row + 1] - sec.rowY[ip.row]);
+            }
+    }
     reloadData();
 }
 void TableView::insertSections(const std::vector<int>&, RowAnimation) { reloadData(); }
@@ -511,6 +519,20 @@ void TableView::describe(fnd::Value& node) const {
     ScrollView::describe(node);
     node["style"] = style_ == TableViewStyle::Grouped ? "grouped" : "plain";
     if (editing_) node["editing"] = true;
+    if (!leaving_.rows.empty()) {
+        static const char* names[] = {"none", "fade", "right", "left", "top", "bottom", "middle", "fade"};
+        fnd::ValueList rows;
+        for (const auto& [top, height] : leaving_.rows) {
+            fnd::ValueList row;
+            row.emplace_back(top);
+            row.emplace_back(height);
+            rows.emplace_back(std::move(row));
+        }
+        fnd::Value& leaving = node["leaving"];
+        leaving["number"] = static_cast<std::int64_t>(leaving_.number);
+        leaving["animation"] = names[static_cast<int>(leaving_.animation)];
+        leaving["rows"] = std::move(rows);
+    }
     if (dataSource_) {
         const auto titles = dataSource_->sectionIndexTitlesForTableView(const_cast<TableView&>(*this));
         if (!titles.empty()) node["sectionIndex"] = fnd::ValueList(titles.begin(), titles.end());

@@ -201,6 +201,13 @@ private:
     std::optional<IndexPath> selected_;
     std::optional<IndexPath> confirmingDelete_;
     bool editing_ = false;
+    // The rows deleted last with an animation: where they stood (top, height) and how they go. The
+    // page draws them leaving once per number.
+    struct Leaving {
+        int number = 0;
+        RowAnimation animation = RowAnimation::None;
+        std::vector<std::pair<double, double>> rows;
+    } leaving_;
 };
 
 using TableViewPtr = std::shared_ptr<TableView>;

@@ -58,6 +58,11 @@ void TextField::setTextAlignment(TextAlignment a) {
     alignment_ = a;
     changed();
 }
+void TextField::setTakesTyping(bool on) {
+    takesTyping_ = on;
+    changed();
+}
+
 void TextField::setInputView(std::shared_ptr<View> v) {
     inputView_ = std::move(v);
     changed();
@@ -108,6 +113,7 @@ void TextField::describe(fnd::Value& node) const {
     node["keyboard"] = keyboardName(keyboard_);
     if (border_ != BorderStyle::None) node["border"] = border_ == BorderStyle::RoundedRect ? "rounded" : "line";
     if (isEditing()) node["focused"] = true;
+    if (!takesTyping_) node["readonly"] = true;
     if (inputView_) node["customKeyboard"] = true;
     if (!autocorrection_) node["autocorrect"] = false;
     static const char* caps[] = {"none", "words", "sentences", "characters"};

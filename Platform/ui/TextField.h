@@ -75,8 +75,12 @@ public:
     void setInputView(std::shared_ptr<View> v);
     std::shared_ptr<View> inputAccessoryView() const { return accessoryView_; }
     void setInputAccessoryView(std::shared_ptr<View> v);
+    // A field whose value is chosen elsewhere (a picker, the amount pad) only shows it: it never
+    // takes the keyboard, so no typing reaches it and the page leaves it out of Tab's order.
+    bool takesTyping() const { return takesTyping_; }
+    void setTakesTyping(bool on);
 
-    bool canBecomeFirstResponder() const override { return isEnabled(); }
+    bool canBecomeFirstResponder() const override { return isEnabled() && takesTyping_; }
     bool becomeFirstResponder() override { return beginEditing(); }
     bool resignFirstResponder() override { return finishEditing(); }
     // The return key: asks the delegate, then sends EditingDidEndOnExit.
@@ -107,6 +111,7 @@ private:
     Font font_ = Font::system(17);
     Color textColor_ = Color::black();
     TextAlignment alignment_ = TextAlignment::Left;
+    bool takesTyping_ = true;
     TextFieldDelegate* delegate_ = nullptr;
     std::shared_ptr<View> inputView_;
     std::shared_ptr<View> accessoryView_;

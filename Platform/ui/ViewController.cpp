@@ -25,6 +25,10 @@ bool holdsTable(const View& v) {
 
 ViewController::ViewController(std::string layoutName) : layoutName_(std::move(layoutName)) {}
 
+void ViewController::setLayoutName(std::string name) {
+    if (!view_) layoutName_ = std::move(name);
+}
+
 ViewController::~ViewController() {
     if (view_ && view_->viewController() == this) view_->setViewController(nullptr);
     for (auto& c : children_) c->parent_ = nullptr;

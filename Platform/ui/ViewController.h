@@ -47,6 +47,10 @@ public:
     bool isViewLoaded() const { return static_cast<bool>(view_); }
     void setView(std::shared_ptr<View> v);
     const std::string& layoutName() const { return layoutName_; }
+    // Loads the view from another layout: for an opener that shows the screen in a place of another
+    // size than the device's own layout has (a phone-sized form in a tablet's popover). Only before
+    // the view is loaded.
+    void setLayoutName(std::string name);
 
     // Life cycle, as subclasses override them.
     virtual void loadView();

@@ -319,7 +319,7 @@
     el.type = node.secure ? 'password' : 'text';
     el.inputMode = node.keyboard || 'text';
     el.placeholder = node.placeholder || '';
-    el.readOnly = !!node.customKeyboard || !!node.disabled;
+    el.readOnly = !!node.customKeyboard || !!node.disabled || !!node.readonly;
     el.tabIndex = editable(node) ? 0 : -1;
     el.autocapitalize = node.capitalize || 'sentences';
     el.setAttribute('autocorrect', node.autocorrect === false ? 'off' : 'on');
@@ -503,6 +503,30 @@
       el._index.style.color = node.indexTint;
     }
     drawScroll(el, node, cls);
+    el._leaving = node.leaving ? node.leaving.number : 0;
+  }
+
+  // Rows a table deleted with an animation leave as they were drawn: a copy of each, taken before
+  // the table draws its rows anew, goes the way the app says and is then removed. It takes no input.
+  function leavingRows(msg) {
+    const copies = [];
+    for (const node of msg.nodes) {
+      const el = els.get(node.id);
+      const leaving = node.leaving;
+      if (!leaving || !el || el._leaving === undefined || el._leaving === leaving.number) continue;
+      for (const cell of el._box.children) {
+        if (cell.dataset.kind !== 'cell') continue;
+        const top = cell.offsetTop, height = cell.offsetHeight;
+        if (!leaving.rows.some(([y, h]) => Math.abs(y - top) < 1 && Math.abs(h - height) < 1)) continue;
+        const copy = cell.cloneNode(true);
+        for (const e of [copy, ...copy.querySelectorAll('*')]) {
+          for (const a of [...e.attributes]) if (a.name.startsWith('data-') || a.name.startsWith('aria-')) e.removeAttribute(a.name);
+        }
+        copy.classList.add('leaving', `leave-${leaving.animation}`);
+        copies.push([el._box, copy]);
+      }
+    }
+    return copies;
   }
 
   function drawCell(el, node, cls) {
@@ -760,6 +784,7 @@
       const shown = new Set(msg.nodes.map((n) => n.id));
       for (const id of [...els.keys()]) if (!shown.has(id)) drop(id);
     }
+    const leaving = leavingRows(msg);
     for (const id of msg.removed || []) drop(id);
     for (const node of msg.nodes) nodes.set(node.id, node);
     for (const node of msg.nodes) {
@@ -769,6 +794,11 @@
       decorate(el, node);
     }
     for (const node of msg.nodes) placeChildren(els.get(node.id), node);
+    for (const [box, copy] of leaving) {
+      box.appendChild(copy);
+      copy.addEventListener('animationend', () => copy.remove());
+      setTimeout(() => copy.remove(), 1000);
+    }
     rootId = msg.root;
     const rootEl = els.get(rootId);
     if (rootEl && rootEl.parentNode !== screenEl) screenEl.replaceChildren(rootEl);
@@ -836,6 +866,41 @@
     backdrop.style.pointerEvents = '';
     return under && under.closest('[data-id]');
   }
+
+  // A mouse dragged up or down over a list that scrolls moves the list, as a finger does, and
+  // selects no text on its way.
+  let scrollDrag = null;
+  screenEl.addEventListener('pointerdown', (e) => {
+    if (e.pointerType !== 'mouse' || e.button !== 0 || e.target.closest('input, textarea, select, .reorder')) return;
+    const scroller = e.target.closest('.k-table:not(.noscroll), .k-scroll:not(.noscroll)');
+    if (!scroller || scroller.scrollHeight <= scroller.clientHeight + 1) return;
+    scrollDrag = { el: scroller, y: e.clientY, top: scroller.scrollTop, moved: false };
+  });
+  window.addEventListener('pointermove', (e) => {
+    if (!scrollDrag) return;
+    if (!(e.buttons & 1)) { scrollDrag = null; return; }
+    const scale = deviceEl.getBoundingClientRect().width / deviceEl.offsetWidth || 1;
+    if (!scrollDrag.moved) {
+      // A pointer that follows a row the list moved by itself (the app scrolled it) drags nothing.
+      const overContent = (e.clientY - scrollDrag.y) / scale + (scrollDrag.el.scrollTop - scrollDrag.top);
+      if (Math.abs(overContent) < 6) return;
+      scrollDrag = { ...scrollDrag, y: e.clientY, top: scrollDrag.el.scrollTop, moved: true };
+      document.body.classList.add('scrolling');
+      if (press) { clearTimeout(press.timer); press = null; }
+    }
+    document.getSelection().removeAllRanges();
+    scrollDrag.el.scrollTop = scrollDrag.top - (e.clientY - scrollDrag.y) / scale;
+    e.preventDefault();
+  });
+  window.addEventListener('pointerup', () => {
+    if (!scrollDrag) return;
+    if (scrollDrag.moved) {
+      document.body.classList.remove('scrolling');
+      suppressClick = true;
+      setTimeout(() => { suppressClick = false; }, 50);
+    }
+    scrollDrag = null;
+  }, true);
 
   let press = null;
   screenEl.addEventListener('pointerdown', (e) => {

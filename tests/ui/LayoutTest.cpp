@@ -113,6 +113,41 @@ TEST_F(LayoutTest, OutsideStrictModeAMistakeIsLoggedAndTheRestLoads) {
     EXPECT_TRUE(save->hasActions(ControlEvent::TouchUpInside));  // the action is bound all the same
 }
 
+// A field laid under a button shows what the button's picker chose: it takes no typing and the
+// page draws it read-only (out of Tab's reach); a button beside a field, or one under it, leaves it
+// typed. A layout may also say so of a field by itself.
+TEST_F(LayoutTest, AFieldUnderAButtonOrMarkedSoTakesNoTyping) {
+    struct Case {
+        const char* name;
+        std::string extra;
+        bool typed;
+    } cases[] = {
+        {"no button", "", true},
+        {"a button over the field", R"({"class": "Button", "type": "custom", "frame": [20, 20, 280, 31]})", false},
+        {"a button over its middle", R"({"class": "Button", "type": "custom", "frame": [100, 10, 120, 50]})", false},
+        {"a button beside it", R"({"class": "Button", "title": "...", "frame": [240, 20, 60, 31]})", true},
+        {"a label over it", R"({"class": "Label", "text": "USD", "frame": [20, 20, 280, 31]})", true},
+        {"marked in the layout", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool marked = std::string(c.name) == "marked in the layout";
+        const std::string field =
+            marked ? R"({"class": "TextField", "outlet": "name", "frame": [20, 20, 280, 31], "takesTyping": false})"
+                   : kNameField;
+        registerLayout("Picked", formLayout(field, c.extra));
+        auto form = std::make_shared<Form>("Picked");
+        show(form);
+        form->name->setText("Cash");
+        EXPECT_EQ(form->name->takesTyping(), c.typed);
+        EXPECT_EQ(d.type("name", "77"), c.typed);
+        EXPECT_EQ(form->name->text(), c.typed ? "Cash77" : "Cash");
+        fnd::Value node;
+        form->name->describe(node);
+        EXPECT_EQ(node["readonly"].asBool(), !c.typed);
+    }
+}
+
 TEST_F(LayoutTest, ForDeviceFindsTheVariantOfTheDeviceKindByName) {
     registerLayout("Entry", formLayout(kNameField));
     registerLayout("Entry_iPad", formLayout(kNameField));

@@ -42,13 +42,14 @@ TEST(TextMeasureTest, EveryScriptOfTheAppIsInTheFontsAndNothingElseIs) {
          {"Caf\xC3\xA9 cr\xC3\xA8me \xC5\x93uvre", "\xD0\x96\xD1\x83\xD1\x80\xD0\xBD\xD0\xB0\xD0\xBB",
           "\xE2\x82\xAC \xC2\xA3 \xC2\xA5 \xE2\x82\xB9 \xE2\x82\xBD \xE2\x82\xA9",
           "\xD8\xA7\xD9\x84\xD8\xA8\xD9\x82\xD8\xA7\xD9\x84\xD8\xA9",
-          "\xE6\x97\xA5\xE7\x94\xA8\xE5\x93\x81\xE3\x81\xA8\xED\x95\x9C\xEA\xB8\x80"}) {
+          "\xE6\x97\xA5\xE7\x94\xA8\xE5\x93\x81\xE3\x81\xA8\xED\x95\x9C\xEA\xB8\x80",
+          "\xF0\x9F\x93\x8E \xF0\x9F\x8E\x82"}) {  // emoji: the paper clip, a cake
         SCOPED_TRACE(text);
         EXPECT_TRUE(TextMeasure::covers(text));
     }
-    EXPECT_FALSE(TextMeasure::covers("\xF0\x9F\x93\x8E"));  // the paper clip emoji
+    EXPECT_FALSE(TextMeasure::covers("\xF4\x8F\xBF\xBD"));  // a character of private use
     // What no font has is measured as about a square; broken bytes measure as characters too.
-    EXPECT_DOUBLE_EQ(TextMeasure::width("\xF0\x9F\x93\x8E", Font::system(14)), 14);
+    EXPECT_DOUBLE_EQ(TextMeasure::width("\xF4\x8F\xBF\xBD", Font::system(14)), 14);
     EXPECT_GT(TextMeasure::width("a\xC3", Font::system(14)), TextMeasure::width("a", Font::system(14)));
 }
 

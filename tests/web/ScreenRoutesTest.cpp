@@ -183,8 +183,9 @@ TEST_F(ScreenRoutesTest, TheFontsComeFromTheAppWithTheirStyleSheet) {
 }
 
 // Each face says which characters it has, so the page fetches a file only for text it draws with
-// it: a character no face has (an emoji) sends the page to none of them, the CJK collections
-// included, and each character goes to the first family that has it, as the app measures it.
+// it: a character no face has (one of private use) sends the page to none of them, the CJK
+// collections included, and each character goes to the first family that has it, as the app
+// measures it; an emoji draws in colour from the last family.
 TEST_F(ScreenRoutesTest, EachFontFaceNamesTheCharactersItHas) {
     const auto sheet = get(path("fonts.css")).body();
     const auto chain = ui::FontChain::of(fnd::Files::resourcesDir());
@@ -195,11 +196,9 @@ TEST_F(ScreenRoutesTest, EachFontFaceNamesTheCharactersItHas) {
         char32_t c;
         std::string firstFamily;  // the first family whose faces take it; empty for none
     } cases[] = {
-        {"a Latin letter", U'A', families.front().family},
-        {"an accented letter", U'\u00E9', families.front().family},
-        {"an Arabic letter", U'\u0628', "Noto Sans Arabic"},
-        {"a kanji", U'\u65E5', "Noto Sans CJK"},
-        {"an emoji", U'\U0001F697', ""},
+        {"a Latin letter", U'A', families.front().family},   {"an accented letter", U'\u00E9', families.front().family},
+        {"an Arabic letter", U'\u0628', "Noto Sans Arabic"}, {"a kanji", U'\u65E5', "Noto Sans CJK"},
+        {"an emoji", U'\U0001F697', "Noto Color Emoji"},     {"a character of private use", U'\U0010FFFD', ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -42,7 +42,7 @@ constexpr const char* kPrintRules =
 constexpr const char* kOuterTable =
     "<table width=\"100%\" align=\"center\" style=\"color:black; margin: 1em 1em 1em 2em; background: white; "
     "border-collapse: collapse; margin:0; padding:1ex; border:0px solid #ddd; font-family:'Helvetica "
-    "Neue',sans-serif; font-size: .7em;\">";
+    "Neue',sans-serif,'Noto Color Emoji'; font-size: .7em;\">";
 constexpr const char* kSectionTable =
     "<table width=\"100%\" class=\"blue\" style=\"color:black; margin: 1em 1em 1em 2em; background: white; "
     "border-collapse: collapse; margin:0; padding:1ex; border:1px solid #ddd;\">";
@@ -54,13 +54,16 @@ constexpr const char* kHeadingRow =
 constexpr const char* kCaptionRow =
     "<tr style=\"text-align:left; color:#00A7D4; background-color:white; white-space:nowrap;\">";
 constexpr const char* kDataRow =
-    "<tr  style=\"background-color:white; font-family:'Helvetica Neue',sans-serif; margin:0; padding:1ex; "
+    "<tr  style=\"background-color:white; font-family:'Helvetica Neue',sans-serif,'Noto Color Emoji'; margin:0; "
+    "padding:1ex; "
     "border:1px solid #ddd;\">";
 constexpr const char* kGreyDataRow =
-    "<tr  style=\"background-color:#f7f7f7; font-family:'Helvetica Neue',sans-serif; margin:0; padding:1ex; "
+    "<tr  style=\"background-color:#f7f7f7; font-family:'Helvetica Neue',sans-serif,'Noto Color Emoji'; margin:0; "
+    "padding:1ex; "
     "border:1px solid #ddd;\">";
 constexpr const char* kCategoryRow =
-    "<tr class=\"odd\" style=\"background-color:#f7f7f7; font-family:'Helvetica Neue',sans-serif; margin:0; "
+    "<tr class=\"odd\" style=\"background-color:#f7f7f7; font-family:'Helvetica Neue',sans-serif,'Noto Color Emoji'; "
+    "margin:0; "
     "padding:1ex; border:1px solid #ddd;\">";
 constexpr const char* kCell = "<td style=\"border:1px solid #ddd;\">";
 constexpr const char* kAmountCell = "<td style=\"border:1px solid #ddd;\" align=right>";
@@ -80,7 +83,8 @@ std::string htmlHead(bool withPrintRules) {
 // The Default report's body: the outer table's look on a block, as a table around the whole report
 // would be laid out and printed as one.
 constexpr const char* kDefaultBody =
-    "<div style=\"color:black; background: white; margin:0; padding:1ex; font-family:'Helvetica Neue',sans-serif; "
+    "<div style=\"color:black; background: white; margin:0; padding:1ex; font-family:'Helvetica Neue',sans-serif,'Noto "
+    "Color Emoji'; "
     "font-size: .7em;\">";
 
 // A section of the Default report as a run of tables with the same fixed column widths (percent of
@@ -386,7 +390,7 @@ void ReportBuilder::prepareExpenseReports() {
 
     std::optional<SectionTables> tables;
     if (html()) {
-        tables.emplace(htmlReport_, "", kExpenseTable, std::initializer_list<int>{11, 19, 12, 18, 18, 22});
+        tables.emplace(htmlReport_, "", kExpenseTable, std::initializer_list<int>{14, 18, 12, 17, 17, 22});
         tables->add(fnd::format(
             "<tr><td colspan=6 style=\"font-weight:200; font-size:2.5em;\"><div align=\"center\">%@</div></td></tr>",
             choices_.wifi ? "<img src=\"logo.png\">" : "Brivane"));
@@ -464,7 +468,7 @@ void ReportBuilder::addIncomeData() {
     for (const auto& i : rows) incomeTotal_ += i.amount;
     std::optional<SectionTables> tables;
     if (html()) {
-        tables.emplace(htmlReport_, "<br>", kSectionTable, std::initializer_list<int>{12, 26, 14, 20, 28});
+        tables.emplace(htmlReport_, "<br>", kSectionTable, std::initializer_list<int>{14, 25, 14, 20, 27});
         tables->add(kHeadingRow +
                     fnd::format("<td colspan=5>%@</td></tr>",
                                 esc(fnd::format("%@, %@, %@", L("Income"), rangeCaption(), moneyText(incomeTotal_)))));
@@ -553,7 +557,7 @@ void ReportBuilder::addTransferData() {
         });
     std::optional<SectionTables> tables;
     if (html()) {
-        tables.emplace(htmlReport_, "<br>", kSectionTable, std::initializer_list<int>{12, 22, 22, 14, 30});
+        tables.emplace(htmlReport_, "<br>", kSectionTable, std::initializer_list<int>{14, 22, 22, 14, 28});
         tables->add(kHeadingRow + fnd::format("<td colspan=5>%@</td></tr>",
                                               esc(fnd::format("%@, %@", L("Transfers"), rangeCaption()))));
         tables->add(captionRow({"Date", "From", "To", "Amount", "Notes"}));

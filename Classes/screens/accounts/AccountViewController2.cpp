@@ -294,9 +294,11 @@ void AccountViewController2::addAccount() { push(ScreenCatalogue::open("AccountA
 
 void AccountViewController2::transferButtonPressed() {
     auto transfer = ScreenCatalogue::open("TransferViewController");
-    if (ui::Device::isTablet())
+    if (transfer && ui::Device::isTablet()) {
+        // The phone's form fits the popover; the tablet's own is laid out for a whole pane.
+        transfer->setLayoutName("TransferView");
         showInPopover(transfer, *transferBarButton_, true);
-    else
+    } else
         push(transfer);
 }
 

@@ -21,6 +21,8 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void setEditing(bool editing, bool animated) override;
+    // The budget screens fade a deleted row out.
+    ui::RowAnimation deleteAnimation() const override { return ui::RowAnimation::Fade; }
     void didRotateFromInterfaceOrientation(ui::InterfaceOrientation) override { adjustDisplay(); }
 
     void setupItems() override;

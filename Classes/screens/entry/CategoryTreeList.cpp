@@ -157,7 +157,7 @@ void CategoryTreeList::tableViewCommitEditingStyle(ui::TableView& t, ui::Editing
         return;
     }
     rows_.erase(rows_.begin() + ip.row);
-    t.deleteRows({ip}, ui::RowAnimation::Right);
+    t.deleteRows({ip}, deleteAnimation());
 }
 
 ui::IndexPath CategoryTreeList::tableViewTargetIndexPathForMove(ui::TableView&, ui::IndexPath from,

@@ -89,6 +89,8 @@ protected:
     // Why the row may not go ("" when it may), and its delete.
     virtual std::string deleteRefusal(const Row& row) const = 0;
     virtual bool deleteRecord(const Row& row) = 0;
+    // How a deleted row leaves the list: the pickers slide it to the right.
+    virtual ui::RowAnimation deleteAnimation() const { return ui::RowAnimation::Right; }
 
     bool isRecordRow(int row) const { return row >= 0 && static_cast<std::size_t>(row) < rows_.size(); }
     // Reads rows from (key, catKey, name, icon, deleteOK[, expenseType]) statements; `figures` adds

@@ -1,5 +1,7 @@
 #include "Classes/screens/home/HomeViewController3.h"
 
+#include <algorithm>
+
 #include "Classes/ledger/core/AccountBalanceCache.h"
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/BudgetCalc.h"
@@ -110,8 +112,8 @@ void HomeViewController3::viewDidLoad() {
     myTableView_ = std::make_shared<ui::TableView>(ui::Rect{0, 0, 320, 960}, ui::TableViewStyle::Plain);
     myTableView_->setDelegate(this);
     myTableView_->setDataSource(this);
-    myTableView_->setScrollEnabled(false);
-    myTableView_->setAutoresizingMask(ui::AutoresizingNone);
+    myTableView_->setScrollEnabled(true);  // scrolls when the pane is shorter than its rows (see placeToolbar)
+    myTableView_->setAutoresizingMask(ui::FlexibleHeight);  // grows and shrinks with the pane
     view()->addSubview(myTableView_);
 
     webView_ = std::make_shared<ui::WebView>(ui::Rect{0, 5, 320, 250});
@@ -192,6 +194,12 @@ void HomeViewController3::placeToolbar() {
     const ui::Rect b = view()->frame();
     const double height = toolbar_->frame().height;
     toolbar_->setFrame({b.x, b.y + b.height - height, b.width, height});
+    // The menu, the chart and the gauge stand about 960 points tall: in a shorter pane (a tablet on
+    // its side) the table scrolls within the room above the toolbar, so the gauge stays reachable.
+    if (myTableView_) {
+        const ui::Rect t = myTableView_->frame();
+        myTableView_->setFrame({t.x, t.y, t.width, std::max(0.0, toolbar_->frame().y - t.y)});
+    }
 }
 
 void HomeViewController3::viewWillLayoutSubviews() { placeToolbar(); }

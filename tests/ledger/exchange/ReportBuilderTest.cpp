@@ -200,7 +200,7 @@ TEST_F(ReportBuilderTest, ALongSectionIsPrintedAsShortTablesWithTheSameColumnsAn
     ReportChoices choices = december();
     choices.pdf = true;
     const std::string html = built(choices)->htmlReport();
-    const std::string columns = "<colgroup><col width=\"11%\">";
+    const std::string columns = "<colgroup><col width=\"14%\">";
     std::size_t tables = 0;
     for (std::size_t at = html.find("<table"); at != std::string::npos; at = html.find("<table", at + 1)) {
         const std::size_t end = html.find("</table>", at);
@@ -226,6 +226,11 @@ TEST_F(ReportBuilderTest, ALongSectionIsPrintedAsShortTablesWithTheSameColumnsAn
 
 TEST_F(ReportBuilderTest, ThePdfOfAReportHasItsPagesAndText) {
     testenv::ReportLedger::addManyExpenses(80);
+    ASSERT_TRUE(
+        Utilities::runSql("INSERT INTO Expense (date, catKey, subCatKey, amount, periods, notes, isDetailEntry, "
+                          "masterKey, payFrom, payeeKey) VALUES ('2026-12-16', 2, 3, 1, 1, 'Cake 🎂', 'Y', -1, "
+                          "1, 0);",
+                          "emoji expense"));
     const auto builder = built(december());
     const std::string pdf = fnd::Files::join(fnd::Files::tempDir(), "Report.pdf");
     const auto result = svc::PdfRenderer::render(builder->htmlReport(), pdf);
@@ -237,9 +242,14 @@ TEST_F(ReportBuilderTest, ThePdfOfAReportHasItsPagesAndText) {
     ASSERT_NE(pagesAt, std::string::npos) << info;
     EXPECT_GE(std::atoi(info.c_str() + pagesAt + 6), 2) << info;
     const std::string text = commandOutput("pdftotext '" + pdf + "' -");
-    for (const char* expected :
-         {"Brivane", "<script>alert(1)</script>", "Joe's \"Diner\",", "Bulk item 80", "Budget Amount", "Transfers, "})
+    for (const char* expected : {"Brivane", "<script>alert(1)</script>", "Joe's \"Diner\",", "Bulk item 80",
+                                 "Budget Amount", "Transfers, ", "2026-12-16", "2026-12-20"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    EXPECT_EQ(text.find("2026-12-\n"), std::string::npos) << "a date broken over two lines:\n" << text;
+    // The emoji is drawn from the colour emoji font, whose glyphs are pictures (a Type 3 font in the
+    // PDF); a font without it would leave an empty box among the text fonts' glyphs.
+    const std::string fonts = commandOutput("pdffonts '" + pdf + "'");
+    EXPECT_NE(fonts.find("Type 3"), std::string::npos) << fonts;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/ui/NavigationController.h"
+#include "Platform/ui/TextField.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ScreenFixture.h"
 
@@ -27,6 +28,8 @@ protected:
         return form;
     }
     std::string status() { return d.text("statusMessage"); }
+    // What the amount pad or the date picker puts into a field that takes no typing.
+    void shows(const std::string& outlet, const std::string& text) { d.find<ui::TextField>(outlet)->setText(text); }
     std::shared_ptr<ui::NavigationController> nav;
 };
 
@@ -61,11 +64,8 @@ TEST_F(AccountAddViewControllerOnPhoneTest, SavingChecksTheFieldsInOrderAndRefus
         if (*c.type) {
             ASSERT_TRUE(d.type("accountType", c.type));
         }
-        if (c.date) {
-            ASSERT_TRUE(d.clearText("asOfDate"));
-        }
-        ASSERT_TRUE(d.clearText("balance"));
-        ASSERT_TRUE(d.type("balance", c.balance));
+        if (c.date) shows("asOfDate", "");
+        shows("balance", c.balance);
         ASSERT_TRUE(d.tap("Save"));
         EXPECT_EQ(status(), c.message);
         EXPECT_EQ(nav->topViewController(), form) << "the form stays open";
@@ -79,8 +79,7 @@ TEST_F(AccountAddViewControllerOnPhoneTest, ANewAccountIsStoredAsTypedAndBecomes
     EXPECT_TRUE(form->isViewLoaded());
     ASSERT_TRUE(d.type("name", "Joe's Cash"));
     ASSERT_TRUE(d.type("accountType", "Wallet"));
-    ASSERT_TRUE(d.clearText("balance"));
-    ASSERT_TRUE(d.type("balance", "12.5"));
+    shows("balance", "12.5");
     ASSERT_TRUE(d.tap("Save"));
     EXPECT_NE(nav->topViewController(), form) << "the form pops itself";
     EXPECT_EQ(text("SELECT name || '|' || accountType || '|' || balance || '|' || balanceDate || '|' || currency || "
@@ -134,8 +133,7 @@ TEST_P(AccountAddViewControllerTest, EditingKeepsTheCurrencyAndWritesTheBalanceB
     ASSERT_TRUE(d.type("name", "Savings"));
     ASSERT_TRUE(d.clearText("accountType"));
     ASSERT_TRUE(d.type("accountType", "Bank"));
-    ASSERT_TRUE(d.clearText("balance"));
-    ASSERT_TRUE(d.type("balance", "250"));
+    shows("balance", "250");
     ASSERT_TRUE(d.tap("Save"));
     EXPECT_NE(nav->topViewController(), form) << "a rename onto another account's name and type is allowed";
     EXPECT_EQ(a->balance, 250);

@@ -11,7 +11,10 @@
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/ui/Button.h"
+#include "Platform/ui/Label.h"
 #include "Platform/ui/NavigationController.h"
+#include "Platform/ui/TextField.h"
+#include "Platform/ui/TextMeasure.h"
 #include "support/ScreenFixture.h"
 
 namespace {
@@ -155,6 +158,58 @@ TEST_P(AccountViewController2Test, TheOptionsRedrawTheHomeAccountsTotal) {
     ASSERT_TRUE(d.setSwitch("Account Balance", true));
     ASSERT_TRUE(d.setSwitch("Savings", false));
     EXPECT_EQ(totals, (std::vector<double>{165, 125}));
+}
+
+class AccountViewController2OnTabletTest : public AccountViewController2Test {
+protected:
+    ui::DeviceKind kind() const override { return ui::DeviceKind::Tablet; }
+
+    // The fields of `form` whose text is wider than the field draws it (a rounded field keeps 8
+    // points of its width on each side).
+    static std::vector<std::string> cutFields(ui::View& form) {
+        std::vector<std::string> cut;
+        for (const auto& v : form.subviews()) {
+            for (const auto& name : cutFields(*v)) cut.push_back(name);
+            auto* field = dynamic_cast<ui::TextField*>(v.get());
+            if (field && !field->isHidden() &&
+                ui::TextMeasure::width(field->text(), field->font()) + 16 > field->frame().width)
+                cut.push_back(field->outletName() + " \"" + field->text() + "\"");
+        }
+        return cut;
+    }
+    // Whether `view` lies wholly inside `area` on the screen.
+    static bool inside(const ui::View& view, const ui::View& area) {
+        const ui::Rect v = view.convertRectToAncestor(view.bounds());
+        const ui::Rect a = area.convertRectToAncestor(area.bounds());
+        return v.x >= a.x && v.y >= a.y && v.maxX() <= a.maxX() && v.maxY() <= a.maxY();
+    }
+};
+
+TEST_F(AccountViewController2OnTabletTest, TheTransferPopoverShowsWholeValuesAndItsStatusLine) {
+    account("Checking Unlimited", 500, "2026-12-01");
+    account("Savings", 0, "2026-12-01");
+    open();
+    ASSERT_TRUE(d.tap("Transfer"));
+    ASSERT_TRUE(d.popoverVisible());
+    ASSERT_TRUE(d.tap("Pick from account"));
+    ASSERT_TRUE(d.selectRow("Checking Unlimited"));
+    ASSERT_TRUE(d.tap("Pick to account"));
+    ASSERT_TRUE(d.selectRow("Savings"));
+    ASSERT_TRUE(d.tap("Enter amount"));
+    for (const char* key : {"one", "zero", "zero"}) ASSERT_TRUE(d.tap(key));
+    ASSERT_TRUE(d.tap("Save"));
+    d.layout();
+    EXPECT_EQ(d.text("currencyAmount"), "100");
+    auto form = d.find<ui::Label>("statusMessage")->superview();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(cutFields(*form), std::vector<std::string>{});
+
+    ASSERT_TRUE(d.tap("doTransferButton"));
+    auto status = d.find<ui::Label>("statusMessage");
+    EXPECT_EQ(status->text(), "Transfer Complete");
+    const ui::View* panel = status.get();
+    while (panel->superview() && panel->superview()->kind() != ui::ViewKind::Popover) panel = panel->superview();
+    EXPECT_TRUE(inside(*status, *panel)) << "the status line lies below the popover's edge";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, AccountViewController2Test, testenv::everyDeviceKind(), testenv::deviceKindName);

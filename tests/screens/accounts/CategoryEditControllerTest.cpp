@@ -233,6 +233,44 @@ TEST_F(CategoryEditControllerOnPhoneTest, SubcategoriesInUseStayAndADeleteTakesT
     EXPECT_EQ(value("SELECT count(*) FROM BudgetSettings;"), "0");
 }
 
+// A row deleted on the budget screens fades out where it stood: the page is told its place and the
+// fade once.
+TEST_F(CategoryEditControllerOnPhoneTest, ADeletedRowFadesOut) {
+    category("Gifts", 2);
+    const auto leavingOf = [](ui::TableView& table) {
+        fnd::Value node;
+        table.describe(node);
+        return node["leaving"];
+    };
+    const auto rowShowing = [](ui::TableView& table, const std::string& name) {
+        for (int row = 0; row < table.numberOfRowsInSection(0); ++row)
+            if (auto cell = table.cellForRow({0, row}); cell && cell->displayedText().find(name) != std::string::npos)
+                return row;
+        return -1;
+    };
+    open<CategoryEditController>("CategoryEditController");
+    ASSERT_TRUE(d.tap("Edit"));
+    auto& categories = *top<CategoryEditController>().tableView();
+    const int gifts = rowShowing(categories, "Gifts");
+    ASSERT_GE(gifts, 0);
+    const double giftsTop = categories.rectForRow({0, gifts}).y;
+    EXPECT_TRUE(leavingOf(categories).isNull());
+    ASSERT_TRUE(categories.commitDelete({0, gifts}));
+    EXPECT_EQ(rowShowing(categories, "Gifts"), -1);
+    const fnd::Value leaving = leavingOf(categories);
+    EXPECT_EQ(leaving["animation"].asString(), "fade");
+    const fnd::ValueList* rows = leaving["rows"].list();
+    ASSERT_TRUE(rows && rows->size() == 1 && rows->front().list());
+    EXPECT_DOUBLE_EQ(rows->front().list()->front().asReal(), giftsTop);
+
+    ASSERT_TRUE(d.tap("Done"));
+    ASSERT_TRUE(d.selectRow("Car"));
+    ASSERT_TRUE(d.tap("Edit"));
+    auto& subcategories = *top<SubCategoryEditController>().tableView();
+    ASSERT_TRUE(subcategories.commitDelete({0, rowShowing(subcategories, "Fuel")}));
+    EXPECT_EQ(leavingOf(subcategories)["animation"].asString(), "fade");
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryDevice, CategoryEditControllerTest, testenv::everyDeviceKind(), testenv::deviceKindName);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "Platform/foundation/Sql.h"
 #include "Platform/ui/BarButtonItem.h"
 #include "Platform/ui/NavigationController.h"
+#include "Platform/ui/TextField.h"
 
 namespace {
 
@@ -77,8 +78,7 @@ TEST_P(AddOneTimeIncomeViewControllerTest, TheDateAndTheAccountCurrencyAreChecke
     const int pounds = addAccount("Pounds", "Bank", 0, 0, std::string("GBP"));
     const int plain = addAccount("Plain", "Bank", 0);
     open({.delegate = &observer});
-    ASSERT_TRUE(d.clearText("incomeDate"));
-    ASSERT_TRUE(d.type("incomeDate", "someday"));
+    d.find<ui::TextField>("incomeDate")->setText("someday");  // the date field takes no typing
     ASSERT_TRUE(d.tap("Save"));
     EXPECT_EQ(d.text("statusLabel"), "Income date required");
     EXPECT_EQ(d.text("name"), "Income") << "the description was filled in first";

@@ -278,6 +278,30 @@ TEST_P(HomeViewController3Test, FamilySyncAreaShowsWhileInAGroup) {
     EXPECT_EQ(bar.width, 320);
 }
 
+// The rows, the chart and the gauge stand taller than the pane on its side: the table fills the room
+// above the toolbar, also after each turn of the device, and scrolls down to the gauge.
+TEST_P(HomeViewController3Test, TheColumnFillsItsPaneAndScrollsToTheGauge) {
+    ui::Device::setOrientation(ui::InterfaceOrientation::LandscapeLeft);
+    auto& screen = open();
+    auto& table = *screen.myTableView();
+    for (const auto orientation : {ui::InterfaceOrientation::LandscapeLeft, ui::InterfaceOrientation::Portrait,
+                                   ui::InterfaceOrientation::LandscapeLeft}) {
+        SCOPED_TRACE(ui::isLandscape(orientation) ? "landscape" : "portrait");
+        ui::Device::setOrientation(orientation);
+        d.layout();
+        const ui::Rect pane = screen.view()->bounds();
+        const ui::Rect t = table.frame();
+        EXPECT_TRUE(table.isScrollEnabled());
+        EXPECT_NEAR(t.maxY(), pane.height - 44, 0.5) << "the table does not fill the room above the toolbar";
+        table.setContentOffset({0, std::max(0.0, table.contentSize().height - t.height)});
+        d.layout();
+        ASSERT_NE(table.cellForRow({2, 0}), nullptr) << "no gauge";
+        const ui::Rect gaugeRow = table.rectForRow({2, 0});
+        EXPECT_LE(gaugeRow.maxY() - table.contentOffset().y, t.height + 0.5) << "the gauge stays below the pane";
+        table.setContentOffset({0, 0});
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tablet, HomeViewController3Test, ::testing::Values(ui::DeviceKind::Tablet),
                          testenv::deviceKindName);
 

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "Classes/screens/home/HomeViewController9.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
+#include "Platform/ui/InputGate.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/Layout.h"
 #include "Platform/ui/NavigationController.h"
+#include "Platform/ui/SearchBar.h"
+#include "Platform/ui/TextInput.h"
 #include "Platform/ui/Window.h"
 #include "Platform/web/ScreenSnapshot.h"
 #include "support/ScreenFixture.h"
@@ -36,6 +42,20 @@ protected:
     }
 };
 
+// The fields of the shown screen that typing reaches now, each by its outlet name (else its
+// accessibility label, else "search bar" or its kind).
+void collectTypedFields(ui::View& view, std::set<std::string>& out) {
+    if (ui::textInputOf(view) && !ui::inputRefusal(view, ui::InputKind::Typing)) {
+        const bool searchBar = dynamic_cast<ui::SearchBar*>(&view);
+        out.insert(!view.outletName().empty()           ? view.outletName()
+                   : !view.accessibilityLabel().empty() ? view.accessibilityLabel()
+                   : searchBar                          ? "search bar"
+                                                        : ui::viewKindName(view.kind()));
+        if (searchBar) return;
+    }
+    for (const auto& sub : view.subviews()) collectTypedFields(*sub, out);
+}
+
 // A screen whose layout misspells its outlet.
 class Probe : public ui::ViewController {
 public:
@@ -50,6 +70,42 @@ private:
 TEST_P(ScreenCatalogueTest, EveryCataloguedScreenOpensWithStrictLayouts) {
     ASSERT_FALSE(ScreenCatalogue::names().empty());
     EXPECT_EQ(openEveryCataloguedScreen(), std::vector<std::string>{});
+}
+
+// Fields filled by a picker, the amount pad or a choice (dates, accounts, payees, categories,
+// currencies, cycles, amounts) take no typing on any screen: only these do, as each screen's own
+// description lets a person type into them.
+TEST_P(ScreenCatalogueTest, TypingReachesOnlyTheFieldsPeopleTypeInto) {
+    const std::map<std::string, std::set<std::string>> typed{
+        {"AccountAddViewController", {"name", "accountType"}},
+        {"AddInstitutionVC", {"username", "password"}},
+        {"AddOneTimeIncomeViewController", {"name", "notes"}},
+        {"AddRecurringTransferViewController", {"name"}},
+        {"AdditionalBillOptions", {"notes"}},
+        {"CreateGroupViewController", {"groupName", "password", "confirmPassword", "email", "deviceName"}},
+        {"EmailBackupViewController", {"emailAddress"}},
+        {"ExpenseAddViewController", {"notes"}},
+        {"GetName", {"textField"}},
+        {"ImportOptions", {"Match Length"}},
+        {"InstitutionSelectVC", {"Search institutions"}},
+        {"JoinGroupViewController", {"groupName", "password", "deviceName"}},
+        {"SearchExpenceViewController", {"searchBar"}},
+        {"SettingsViewController2", {"Month Start Date (1-28)"}},
+        {"SupportViewController", {"emailAddress", "notes"}},
+        {"TransferViewController", {"notes"}},
+    };
+    std::map<std::string, std::set<std::string>> found;
+    for (const auto& name : ScreenCatalogue::names()) {
+        auto screen = ScreenCatalogue::open(name);
+        ASSERT_TRUE(screen) << name;
+        show(ui::NavigationController::withRoot(screen));
+        d.layout();
+        std::set<std::string> fields;
+        collectTypedFields(window(), fields);
+        if (!fields.empty()) found[name] = fields;
+        show(nullptr);
+    }
+    EXPECT_EQ(found, typed);
 }
 
 TEST_P(ScreenCatalogueTest, ALayoutWithAMisspeltOutletFailsTheCatalogueCheck) {
