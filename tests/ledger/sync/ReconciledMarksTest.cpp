@@ -19,7 +19,7 @@ namespace {
 
 using namespace synctest;
 
-std::string homeCode() { return BVAppSettings::getNativeCurrency(); }
+std::string reconcileHomeCode() { return BVAppSettings::getNativeCurrency(); }
 
 // What a Save changes: nothing, the notes only, or one of the three that make a movement.
 struct SaveCase {
@@ -43,9 +43,9 @@ class ReconciledMarksTest : public SyncTest {
 protected:
     void SetUp() override {
         SyncTest::SetUp();
-        a_ = AccountSync::addAccount("Checking", "Bank", "", homeCode(), 0, "2026-01-01", true);
-        b_ = AccountSync::addAccount("Savings", "Bank", "", homeCode(), 0, "2026-01-01", true);
-        c_ = AccountSync::addAccount("Cash", "Cash", "", homeCode(), 0, "2026-01-01", true);
+        a_ = AccountSync::addAccount("Checking", "Bank", "", reconcileHomeCode(), 0, "2026-01-01", true);
+        b_ = AccountSync::addAccount("Savings", "Bank", "", reconcileHomeCode(), 0, "2026-01-01", true);
+        c_ = AccountSync::addAccount("Cash", "Cash", "", reconcileHomeCode(), 0, "2026-01-01", true);
         const int cat = CategorySync::addCategory("Food", "Cart.png");
         sub_ = SubCategorySync::addSubCategory(cat, "Groceries", "Cart.png");
         cat_ = cat;
@@ -66,15 +66,15 @@ TEST_F(ReconciledMarksTest, AnExpenseKeepsItsMarkUnlessItsMovementChanged) {
     for (const auto& c : kSaves) {
         SCOPED_TRACE(c.name);
         const int key = ExpenseSync::addUpdateExpense(nullptr, nullptr, false, "2026-03-02", cat_, sub_, 25, 1, "n", a_,
-                                                      0, homeCode(), "25.00", 0, true);
+                                                      0, reconcileHomeCode(), "25.00", 0, true);
         ASSERT_GT(key, 0);
         tick(a_, TransType::Expense, key);
         const auto stored = ExpenseSync::getExpenseWithDeviceIdKey(WriteRules::thisDeviceIdKey(), key);
         ASSERT_TRUE(stored);
-        ASSERT_GT(
-            ExpenseSync::addUpdateExpense(&*stored, nullptr, false, c.date, cat_, sub_, fnd::numberFromText(c.amount),
-                                          1, c.notes, c.otherAccount ? c_ : a_, 0, homeCode(), c.amount, 0, true),
-            0);
+        ASSERT_GT(ExpenseSync::addUpdateExpense(&*stored, nullptr, false, c.date, cat_, sub_,
+                                                fnd::numberFromText(c.amount), 1, c.notes, c.otherAccount ? c_ : a_, 0,
+                                                reconcileHomeCode(), c.amount, 0, true),
+                  0);
         EXPECT_EQ(marks(TransType::Expense, TransType::Expense, key), c.marks);
     }
 }
@@ -82,12 +82,13 @@ TEST_F(ReconciledMarksTest, AnExpenseKeepsItsMarkUnlessItsMovementChanged) {
 TEST_F(ReconciledMarksTest, AnIncomeKeepsItsMarkUnlessItsMovementChanged) {
     for (const auto& c : kSaves) {
         SCOPED_TRACE(c.name);
-        const int key = IncomeSync::addIncome("Pay", "2026-03-02", "25.00", homeCode(), "25.00", 0, "n", a_, true);
+        const int key =
+            IncomeSync::addIncome("Pay", "2026-03-02", "25.00", reconcileHomeCode(), "25.00", 0, "n", a_, true);
         ASSERT_GT(key, 0);
         tick(a_, TransType::Income, key);
         const auto stored = IncomeSync::getIncomeWithDeviceIdKey(WriteRules::thisDeviceIdKey(), key);
         ASSERT_TRUE(stored);
-        ASSERT_TRUE(IncomeSync::updateIncome(*stored, "Pay", c.date, c.amount, homeCode(), c.amount, c.notes,
+        ASSERT_TRUE(IncomeSync::updateIncome(*stored, "Pay", c.date, c.amount, reconcileHomeCode(), c.amount, c.notes,
                                              c.otherAccount ? c_ : a_));
         EXPECT_EQ(marks(TransType::Income, TransType::Income, key), c.marks);
     }
@@ -98,15 +99,15 @@ TEST_F(ReconciledMarksTest, AnIncomeKeepsItsMarkUnlessItsMovementChanged) {
 TEST_F(ReconciledMarksTest, BothSidesOfATransferKeepTheirMarksUnlessTheirMovementChanged) {
     for (const auto& c : kSaves) {
         SCOPED_TRACE(c.name);
-        const int key =
-            TransferSync::addTransfer("2026-03-02", a_, b_, "25.00", homeCode(), "25.00", 0, "n", nullptr, true);
+        const int key = TransferSync::addTransfer("2026-03-02", a_, b_, "25.00", reconcileHomeCode(), "25.00", 0, "n",
+                                                  nullptr, true);
         ASSERT_GT(key, 0);
         tick(a_, TransType::TransferOut, key);
         tick(b_, TransType::TransferIn, key);
         const auto stored = TransferSync::getTransferWithDeviceIdKey(WriteRules::thisDeviceIdKey(), key);
         ASSERT_TRUE(stored);
-        ASSERT_TRUE(TransferSync::updateTransfer(*stored, c.date, a_, c.otherAccount ? c_ : b_, c.amount, homeCode(),
-                                                 c.amount, c.notes));
+        ASSERT_TRUE(TransferSync::updateTransfer(*stored, c.date, a_, c.otherAccount ? c_ : b_, c.amount,
+                                                 reconcileHomeCode(), c.amount, c.notes));
         const std::string both = std::string(c.marks) + c.marks;
         EXPECT_EQ(marks(TransType::TransferOut, TransType::TransferIn, key), c.otherAccount ? "YN" : both);
     }
