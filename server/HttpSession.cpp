@@ -219,7 +219,8 @@ private:
         keepAlive_.expires_after(std::chrono::seconds(HttpSession::kKeepAliveSeconds));
         keepAlive_.async_wait([self = this->shared_from_this()](beast::error_code ec) {
             if (ec || self->closed_) return;
-            self->queueEvent(": keep-alive\n\n");
+            // Only an idle stream needs a keep-alive; queued behind a write, it would replace a ring.
+            if (self->queue_.empty()) self->queueEvent(": keep-alive\n\n");
             self->armKeepAlive();
         });
     }
