@@ -19,7 +19,10 @@
 
 namespace {
 
-constexpr const char* kPayeeColumns = "SELECT key, name, accountNum, phoneNum, webURL, notes FROM Payee ";
+// A section reads only keys and names, which the name index holds alone (no visit to the table's
+// rows); the other fields of a payee are read when its row is shown or chosen.
+constexpr const char* kPayeeNames = "SELECT key, name FROM Payee ";
+constexpr const char* kPayeeDetails = "SELECT accountNum, phoneNum, webURL, notes FROM Payee WHERE key = ?;";
 // How many payees' names start with each character: the first character decides a name's section.
 constexpr const char* kFirstCharacters = "SELECT substr(name, 1, 1), count(*) FROM Payee GROUP BY 1;";
 
@@ -30,18 +33,26 @@ std::string upperBoundOf(std::string first) {
     return first;
 }
 
-void readPayees(fnd::SqlStatement& rows, std::vector<Payee>& into) {
+void readPayeeNames(fnd::SqlStatement& rows, std::vector<Payee>& into) {
     while (rows.step()) {
         Payee payee;
         payee.key = rows.columnInt(0);
         payee.name = rows.columnText(1);
-        payee.accountNumber = rows.columnText(2);
-        payee.phoneNumber = rows.columnText(3);
-        payee.webURL = rows.columnText(4);
-        payee.notes = rows.columnText(5);
         into.push_back(std::move(payee));
     }
     if (rows.failed() || !rows.ok()) fnd::logf("Error in Payee select statement [%@].\n", rows.errorText());
+}
+
+void readPayeeDetails(Payee& payee) {
+    fnd::SqlStatement row(Utilities::theDateBase(), kPayeeDetails);
+    row.bind(1, payee.key);
+    if (row.step()) {
+        payee.accountNumber = row.columnText(0);
+        payee.phoneNumber = row.columnText(1);
+        payee.webURL = row.columnText(2);
+        payee.notes = row.columnText(3);
+    }
+    if (row.failed() || !row.ok()) fnd::logf("Error in Payee select statement [%@].\n", row.errorText());
 }
 
 }  // namespace
@@ -98,18 +109,19 @@ const std::vector<Payee>& PayeeViewController2::payeesInSection(int letter) {
     for (const std::string& first : section.firstCharacters) {
         if (first.empty()) {
             fnd::SqlStatement rows(Utilities::theDateBase(),
-                                   std::string(kPayeeColumns) + "WHERE name IS NULL or name = '' ORDER BY name;");
-            readPayees(rows, payees);
+                                   std::string(kPayeeNames) + "WHERE name IS NULL or name = '' ORDER BY name;");
+            readPayeeNames(rows, payees);
             continue;
         }
         fnd::SqlStatement rows(Utilities::theDateBase(),
-                               std::string(kPayeeColumns) + "WHERE name >= ? and name < ? ORDER BY name;");
+                               std::string(kPayeeNames) + "WHERE name >= ? and name < ? ORDER BY name;");
         rows.bind(1, first);
         rows.bind(2, upperBoundOf(first));
-        readPayees(rows, payees);
+        readPayeeNames(rows, payees);
     }
     std::stable_sort(payees.begin(), payees.end(),
                      [this](const Payee& a, const Payee& b) { return collation_->less(a.name, b.name); });
+    section.detailsRead.assign(payees.size(), false);
     return section.payees.emplace(std::move(payees));
 }
 
@@ -124,9 +136,16 @@ int PayeeViewController2::tableViewNumberOfRowsInSection(ui::TableView&, int sec
 }
 
 const Payee* PayeeViewController2::payeeAt(ui::IndexPath ip) {
-    const auto& payees = payeesInSection(letterSection(ip.section));
-    return ip.row >= 0 && ip.row < static_cast<int>(payees.size()) ? &payees[static_cast<std::size_t>(ip.row)]
-                                                                   : nullptr;
+    const int letter = letterSection(ip.section);
+    const auto& payees = payeesInSection(letter);
+    if (ip.row < 0 || ip.row >= static_cast<int>(payees.size())) return nullptr;
+    Section& section = sections_[static_cast<std::size_t>(letter)];
+    const auto row = static_cast<std::size_t>(ip.row);
+    if (!section.detailsRead[row]) {
+        readPayeeDetails((*section.payees)[row]);
+        section.detailsRead[row] = true;
+    }
+    return &(*section.payees)[row];
 }
 
 ui::TableViewCellPtr PayeeViewController2::tableViewCellForRow(ui::TableView& t, ui::IndexPath ip) {

@@ -28,7 +28,8 @@ public:
     bool returnToMenu = false;       // phones: the side menu's button and gestures instead of Back
     void setReturnToMenu(bool on) override;
 
-    // The payees of a letter section (0 for "A", the last for "#"), in the locale's order.
+    // The payees of a letter section (0 for "A", the last for "#"), in the locale's order: keys and
+    // names only until a payee's row is shown or chosen.
     const std::vector<Payee>& payeesInSection(int letter);
 
     void viewDidLoad() override;
@@ -55,7 +56,8 @@ private:
     struct Section {
         std::vector<std::string> firstCharacters;  // of its names as stored; "" for names NULL or empty
         int count = 0;
-        std::optional<std::vector<Payee>> payees;  // read on demand
+        std::optional<std::vector<Payee>> payees;  // keys and names, read on demand
+        std::vector<bool> detailsRead;             // whether a payee's other fields were read yet
     };
     std::unique_ptr<fnd::IndexedCollation> collation_;
     std::vector<Section> sections_;

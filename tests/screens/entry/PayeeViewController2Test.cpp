@@ -147,11 +147,14 @@ TEST_P(PayeeViewController2Test, AddingRefusesANameTakenInAnyCaseAndKeepsQuotes)
 TEST_P(PayeeViewController2Test, EditingMayTakeAnotherNameAndDeletingClosesThePaymentsToo) {
     payee("Alpha");
     const int beta = payee("Beta");
+    exec(fnd::sql("UPDATE Payee SET accountNum = '12-34', notes = 'Thé' WHERE key = %d;", beta));
     open(false);
     ASSERT_TRUE(d.selectRow("Beta"));
     EXPECT_EQ(d.text("label2"), "Payments");
     ASSERT_TRUE(d.tap("Edit"));
     EXPECT_EQ(d.title(), "Update Payee");
+    EXPECT_EQ(d.text("accountNumber"), "12-34") << "the chosen payee comes whole, not just its name";
+    EXPECT_EQ(d.text("notes"), "Thé");
     ASSERT_TRUE(d.clearText("name"));
     ASSERT_TRUE(d.type("name", "alpha"));
     ASSERT_TRUE(d.tap("Save"));
