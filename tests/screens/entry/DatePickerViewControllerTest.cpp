@@ -54,6 +54,30 @@ TEST_P(DatePickerViewControllerTest, TheWrittenOutDayFollowsTheWheelAndSelectAns
     EXPECT_EQ(*answers.last().extraParam2.date(), noonOf(2024, 2, 29));
 }
 
+// A date typed into the field takes the wheel's path: a whole date rewrites the written-out day, a
+// date still being typed leaves the day and the field's date as they were.
+TEST_P(DatePickerViewControllerTest, ATypedDateRewritesTheWrittenOutDayOnceItIsWhole) {
+    struct Case {
+        const char* typed;
+        const char* day;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"2024-02-29", "Thursday, February 29, 2024", "2024-02-29"},
+        {"0002-02-29", "Tuesday, March 05, 2024", "2024-03-05"},
+        {"0202-12-10", "Tuesday, March 05, 2024", "2024-03-05"},
+        {"2025-02-29", "Tuesday, March 05, 2024", "2024-03-05"},
+        {"", "Tuesday, March 05, 2024", "2024-03-05"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto picker = openWith(noonOf(2024, 3, 5));
+        picker->datePicker()->pickLocalText(c.typed);
+        EXPECT_EQ(d.text("label2"), c.day);
+        EXPECT_EQ(picker->datePicker()->localText(picker->datePicker()->date()), c.field);
+    }
+}
+
 // The wheel allows nothing before the minimum: a date before it opens on it and a turn back stops at it.
 TEST_P(DatePickerViewControllerTest, TheWheelStopsAtTheMinimumDate) {
     openWith(noonOf(2026, 11, 20), noonOf(2026, 12, 1));
