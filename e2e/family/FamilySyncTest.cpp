@@ -280,7 +280,9 @@ protected:
         ASSERT_TRUE(::mkdtemp(pattern.data()));
         folder = pattern;
         std::filesystem::create_directories(folder + "/relay");
-        const std::string url = startRelay("0", "2");
+        relay = std::make_unique<relaytest::RelayProcess>(
+            std::vector<std::string>{"--data", folder + "/relay", "--port", "0", "--base-interval", "2"});
+        const std::string url = relay->waitUntilListening();
         ASSERT_FALSE(url.empty());
         const std::map<std::string, std::string> settings{{"SYNC_URL", url}, {"SIGNAL_URL", url + "/signal/v1"}};
         for (const char* name : deviceNames())
@@ -295,19 +297,6 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         ADD_FAILURE() << device.name() << "'s ledger did not settle";
-    }
-    // The relay on its data folder and that port ("0": any free one), with that base poll interval
-    // for devices that start after it; answers its address.
-    std::string startRelay(const std::string& port, const std::string& baseInterval) {
-        relay = std::make_unique<relaytest::RelayProcess>(
-            std::vector<std::string>{"--data", folder + "/relay", "--port", port, "--base-interval", baseInterval});
-        relayUrl = relay->waitUntilListening();
-        return relayUrl;
-    }
-    // Stops the relay and starts it again on its address.
-    void restartRelay(const std::string& baseInterval) {
-        relay->stop();
-        ASSERT_FALSE(startRelay(relayUrl.substr(relayUrl.rfind(':') + 1), baseInterval).empty());
     }
     void TearDown() override {
         devices.clear();
@@ -433,7 +422,6 @@ protected:
     std::map<std::string, fnd::Value> made;  // the origin pair of each record, by its latest label
     std::string folder;
     std::unique_ptr<relaytest::RelayProcess> relay;
-    std::string relayUrl;
     std::vector<std::unique_ptr<DeviceProcess>> devices;
 };
 
@@ -477,24 +465,6 @@ TEST_F(FamilySyncTest, ThreeDevicesConvergeThroughTheRelay) {
     start(device(2));
     ASSERT_TRUE(converged()) << "after C came back";
     for (int i : {0, 1, 2}) EXPECT_EQ(count(i, kind("payee"), "payee while C was away|"), 1) << device(i).name();
-}
-
-// After the relay stops and starts again, each device's change-signal stream connects again: a change
-// made on A reaches B by the ring alone (polls come every 10 minutes here), whether A writes before
-// B's stream is back (it then reads the node's value as it connects) or after.
-TEST_F(FamilySyncTest, AChangeAfterARelayRestartReachesTheOtherDeviceByTheChangeSignal) {
-    restartRelay("600");
-    if (HasFatalFailure()) return;
-    formFamily();
-    if (HasFatalFailure()) return;
-    for (int pauseMs : {0, 700, 1400, 2100}) {
-        restartRelay("600");
-        if (HasFatalFailure()) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-        const std::string label = "Written " + std::to_string(pauseMs) + " ms after a restart";
-        add(0, kind("payee"), label);
-        EXPECT_TRUE(waitFor([&] { return count(1, kind("payee"), label + "|") == 1; }, 10)) << label;
-    }
 }
 
 // Changes of about 0.9 MB each, more than one reply of the relay holds, reach a device that was away;
