@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Classes/ledger/core/AccountBalanceCache.h"
@@ -172,11 +174,13 @@ std::string quotedName(const std::string& name) {
     return quoted + "\"";
 }
 
-std::vector<std::string> columnNames(sqlite3* handle, const std::string& table) {
+// The table's column names; nothing when they could not be read. (The ledger's SQLite has no
+// table-valued pragma functions, so the pragma itself names the table.)
+std::optional<std::vector<std::string>> columnNames(sqlite3* handle, const std::string& table) {
     std::vector<std::string> names;
-    fnd::SqlStatement columns(handle, "SELECT name FROM pragma_table_info(?);");
-    columns.bind(1, table);
-    while (columns.step()) names.push_back(columns.columnText(0));
+    fnd::SqlStatement columns(handle, "PRAGMA table_info(" + quotedName(table) + ");");
+    while (columns.step()) names.push_back(columns.columnText(1));
+    if (!columns.ok() || columns.failed() || names.empty()) return std::nullopt;
     return names;
 }
 
@@ -209,12 +213,16 @@ bool removeNulCharacters(const std::string& databasePath) {
                            "ESCAPE '\\';");
     while (list.step()) tables.push_back(list.columnText(0));
     if (list.failed() || sqlite3_exec(handle.get(), "BEGIN;", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-    for (const std::string& table : tables)
-        for (const std::string& column : columnNames(handle.get(), table))
-            if (!removeNulsOf(handle.get(), table, column)) {
-                sqlite3_exec(handle.get(), "ROLLBACK;", nullptr, nullptr, nullptr);
-                return false;
-            }
+    const auto cleaned = [&](const std::string& table) {
+        const auto columns = columnNames(handle.get(), table);
+        return columns && std::all_of(columns->begin(), columns->end(), [&](const std::string& column) {
+                   return removeNulsOf(handle.get(), table, column);
+               });
+    };
+    if (!std::all_of(tables.begin(), tables.end(), cleaned)) {
+        sqlite3_exec(handle.get(), "ROLLBACK;", nullptr, nullptr, nullptr);
+        return false;
+    }
     return sqlite3_exec(handle.get(), "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 

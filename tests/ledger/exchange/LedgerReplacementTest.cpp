@@ -123,9 +123,7 @@ TEST_F(LedgerReplacementTest, AReplacementCutOffHalfWayIsUndoneOrCompletedAtTheN
 // A ledger from outside may hold texts with NUL characters, which no device takes: they lose them
 // on the way in. And a ledger older than this one (a backup restored) holds fewer rows than the
 // device made and sent: its new rows never take the key of one of those.
-// Off until the cleaning is mended: with its connection really closed (before, the update stayed in
-// a log the replacement never copied, so the test passed without a NUL to remove), NULs stay.
-TEST_F(LedgerReplacementTest, DISABLED_AStagedLedgerLosesItsNulsAndNewRowsTakeNoKeyGivenBefore) {
+TEST_F(LedgerReplacementTest, AStagedLedgerLosesItsNulsAndNewRowsTakeNoKeyGivenBefore) {
     {
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open(fnd::Files::join(staging(), "brivane.db").c_str(), &raw), SQLITE_OK);
