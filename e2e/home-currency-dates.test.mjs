@@ -7,19 +7,12 @@ import assert from 'node:assert/strict';
 import { requireApp } from './lib/app.mjs';
 import { answered, gone, requireBrowser } from './lib/browser.mjs';
 import {
-  bar, exactText, fieldShows, goHome, isTablet, journey, labelled, navbar, openFromMenu, padEnters, pickCategory, row,
+  WALLET_LEDGER, bar, exactText, fieldShows, journey, labelled, navbar, newExpenseFromWallet, openFromMenu, padEnters,
+  pickCategory, row,
 } from './lib/person.mjs';
 
 const playwright = requireBrowser();
 requireApp();
-
-const LEDGER = `
-  UPDATE Settings SET currency = 'USD', locale = 'en_US', monthlyCycleStart = 1;
-  INSERT INTO Category (name, icon, deleteOK, seqNum) VALUES ('Pets', 'Cart.png', 'Y', -2);
-  INSERT INTO SubCategory (catKey, name, icon, deleteOK, seqNum, expenseType)
-    VALUES ((SELECT max(key) FROM Category), 'Vet', 'Cart.png', 'Y', 0, 1);
-  INSERT INTO Account (name, accountType, balance, balanceDate, includeAccount, deleteOK, seqNum)
-    VALUES ('Wallet', 'Cash', 100, '2026-12-01', 'Y', 'Y', 0);`;
 
 // A settings row, tapped at its caption's start (its value field lies over the rest of it).
 async function euroAtHome(page, device, shot) {
@@ -31,14 +24,6 @@ async function euroAtHome(page, device, shot) {
   await page.waitForFunction(() => [...document.querySelectorAll('input[data-kind="textfield"]')]
     .some((e) => e.value === 'EUR'));
   await shot('euro-at-home');
-}
-
-async function newExpenseFromWallet(page, device) {
-  await goHome(page, device);
-  if (isTablet(device)) await exactText(page, 'Accounts').click();
-  else await labelled(page, 'Accounts').click();
-  await row(page, 'Wallet').click();
-  await answered(page).locator('[data-outlet="addExpenseButton"]').last().click();
 }
 
 async function typedDay(page, shot) {
@@ -66,6 +51,6 @@ const passed = await journey(playwright, 'home-currency-dates', ['phone', 'table
   await bar(page, 'Save').click();
   await gone(navbar(page, 'Add Expense'));
   assert.equal(sql("SELECT date || '|' || amount FROM Expense;"), '2026-12-05|12.5');
-}, { clock: '2026-12-15 10:00:00', ledger: LEDGER, env: { LC_ALL: 'en_US.UTF-8', LANG: 'en_US.UTF-8' },
+}, { clock: '2026-12-15 10:00:00', ledger: WALLET_LEDGER, env: { LC_ALL: 'en_US.UTF-8', LANG: 'en_US.UTF-8' },
   browserArgs: ['--lang=en-US'] });
 process.exit(passed ? 0 : 1);

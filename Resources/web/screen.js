@@ -379,8 +379,10 @@
   }
 
   // A date field is typed part by part, and on the way its value passes through dates nobody meant
-  // ("0002-12-10" on the way to 2026): while a person types, the date goes to the app only when
-  // they press Enter or leave the field. A date chosen in the browser's calendar goes at once.
+  // ("0002-12-10" on the way to 2026). While a person types, a date goes to the app once it is whole
+  // (its year has all four digits), so that what the app shows of it follows; Enter and leaving the
+  // field send what it holds. A date chosen in the browser's calendar goes at once.
+  const wholeDate = (value) => /^(\d\d:\d\d|[1-9]\d{3}-\d\d-\d\d(T\d\d:\d\d)?)$/.test(value);
   function createDatePicker(el) {
     const commit = () => {
       el._typing = false;
@@ -389,14 +391,23 @@
     el.addEventListener('keydown', (e) => {
       if (e.key === 'Enter') { e.preventDefault(); commit(); } else if (e.key !== 'Tab' && e.key !== 'Shift') el._typing = true;
     });
+    el.addEventListener('input', () => {
+      if (el._typing && wholeDate(el.value)) send({ type: 'date', id: el._id, value: el.value });
+    });
     el.addEventListener('change', () => { if (!el._typing) commit(); });
     el.addEventListener('blur', commit);
   }
 
+  // The field's value is left alone while it has the keyboard. Its attributes are written only when
+  // they change: writing one, even unchanged, makes the browser build the field's parts again, and
+  // the digits typed so far into the part being typed are lost.
   function drawDatePicker(el, node) {
-    el.type = node.mode;
-    el.disabled = !!node.disabled;
-    el.min = node.min || ''; el.max = node.max || '';
+    const min = node.min || '';
+    const max = node.max || '';
+    if (el.type !== node.mode) el.type = node.mode;
+    if (el.disabled !== !!node.disabled) el.disabled = !!node.disabled;
+    if (el.min !== min) el.min = min;
+    if (el.max !== max) el.max = max;
     el._shown = node.value;
     if (settled && document.activeElement !== el && el.value !== node.value) el.value = node.value;
   }

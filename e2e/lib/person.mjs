@@ -151,6 +151,26 @@ export async function openFromMenu(page, device, name) {
   await exactText(page, name).click();
 }
 
+// A ledger to enter an expense in, on an English device in dollars: the subcategory Vet of a
+// category Pets, and a cash account Wallet holding $100 since December 1, 2026.
+export const WALLET_LEDGER = `
+  UPDATE Settings SET currency = 'USD', locale = 'en_US', monthlyCycleStart = 1;
+  INSERT INTO Category (name, icon, deleteOK, seqNum) VALUES ('Pets', 'Cart.png', 'Y', -2);
+  INSERT INTO SubCategory (catKey, name, icon, deleteOK, seqNum, expenseType)
+    VALUES ((SELECT max(key) FROM Category), 'Vet', 'Cart.png', 'Y', 0, 1);
+  INSERT INTO Account (name, accountType, balance, balanceDate, includeAccount, deleteOK, seqNum)
+    VALUES ('Wallet', 'Cash', 100, '2026-12-01', 'Y', 'Y', 0);`;
+
+// A new expense from the Wallet account (WALLET_LEDGER's) of the Accounts screen: its "Add Expense".
+export async function newExpenseFromWallet(page, device) {
+  await goHome(page, device);
+  if (isTablet(device)) await exactText(page, 'Accounts').click();
+  else await labelled(page, 'Accounts').click();
+  await row(page, 'Wallet').click();
+  await answered(page).locator('[data-outlet="addExpenseButton"]').last().click();
+  await navbar(page, 'Add Expense').waitFor();
+}
+
 // Types `text` into the field drawn for `outlet`, reached by a tap (the default) or by Tab from the
 // field that has the keyboard (`{ tab: true }`); the field's old text is selected and replaced.
 export async function typeInto(page, outlet, text, { tab = false } = {}) {
