@@ -34,10 +34,17 @@ int IndexedCollation::sectionForName(const std::string& name) const {
     return first >= 'A' && first <= 'Z' ? static_cast<int>(first - 'A') : other;
 }
 
-bool IndexedCollation::less(const std::string& a, const std::string& b) const {
-    if (!impl_->collator) return a < b;
+std::weak_ordering IndexedCollation::compare(const std::string& a, const std::string& b) const {
+    if (!impl_->collator) return a <=> b;
     UErrorCode status = U_ZERO_ERROR;
-    return impl_->collator->compareUTF8(a, b, status) == UCOL_LESS;
+    switch (impl_->collator->compareUTF8(a, b, status)) {
+        case UCOL_LESS:
+            return std::weak_ordering::less;
+        case UCOL_GREATER:
+            return std::weak_ordering::greater;
+        default:
+            return std::weak_ordering::equivalent;
+    }
 }
 
 }  // namespace fnd

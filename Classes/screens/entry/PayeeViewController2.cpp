@@ -96,16 +96,14 @@ void PayeeViewController2::setupItems() {
     }
     if (firsts.failed() || !firsts.ok())
         fnd::logf("Error in Payee select statement %@ [%@].\n", kFirstCharacters, firsts.errorText());
-    // Read in the names' stored order, then put in the locale's: equal names keep the stored order.
+    // A section is read in the names' stored order and put in the locale's as its rows are shown.
     for (Section& section : sections_) std::sort(section.firstCharacters.begin(), section.firstCharacters.end());
 }
 
-const std::vector<Payee>& PayeeViewController2::payeesInSection(int letter) {
-    static const std::vector<Payee> none;
-    if (letter < 0 || letter >= static_cast<int>(sections_.size())) return none;
-    Section& section = sections_[static_cast<std::size_t>(letter)];
+std::vector<Payee>& PayeeViewController2::payeesRead(Section& section) {
     if (section.payees) return *section.payees;
     std::vector<Payee> payees;
+    payees.reserve(static_cast<std::size_t>(section.count));
     for (const std::string& first : section.firstCharacters) {
         if (first.empty()) {
             fnd::SqlStatement rows(Utilities::theDateBase(),
@@ -119,10 +117,36 @@ const std::vector<Payee>& PayeeViewController2::payeesInSection(int letter) {
         rows.bind(2, upperBoundOf(first));
         readPayeeNames(rows, payees);
     }
-    std::stable_sort(payees.begin(), payees.end(),
-                     [this](const Payee& a, const Payee& b) { return collation_->less(a.name, b.name); });
+    section.ordered = 0;
     section.detailsRead.assign(payees.size(), false);
     return section.payees.emplace(std::move(payees));
+}
+
+// The locale's order, made total so that the rows stay where they are however far they were ordered:
+// names the collation holds equal by their bytes, the same name by key.
+bool PayeeViewController2::listedBefore(const Payee& a, const Payee& b) const {
+    if (const auto order = collation_->compare(a.name, b.name); order != 0) return order < 0;
+    if (a.name != b.name) return a.name < b.name;
+    return a.key < b.key;
+}
+
+// Orders the section's rows up to `row` at least. Picking the next rows costs a comparison with every
+// row still unordered, so each step at least doubles the ordered rows (a person scrolling asks for
+// one row after another), and once more than half the rows would be picked the rest is sorted whole.
+void PayeeViewController2::orderThrough(Section& section, std::size_t row) {
+    constexpr std::size_t kFewestOrdered = 64;
+    std::vector<Payee>& payees = *section.payees;
+    if (row < section.ordered) return;
+    const auto before = [this](const Payee& a, const Payee& b) { return listedBefore(a, b); };
+    const auto unordered = payees.begin() + static_cast<std::ptrdiff_t>(section.ordered);
+    const std::size_t wanted = std::max({row + 1, 2 * section.ordered, kFewestOrdered});
+    if (wanted > payees.size() / 2) {
+        std::sort(unordered, payees.end(), before);
+        section.ordered = payees.size();
+        return;
+    }
+    std::partial_sort(unordered, payees.begin() + static_cast<std::ptrdiff_t>(wanted), payees.end(), before);
+    section.ordered = wanted;
 }
 
 int PayeeViewController2::numberOfSectionsInTableView(ui::TableView&) {
@@ -137,15 +161,17 @@ int PayeeViewController2::tableViewNumberOfRowsInSection(ui::TableView&, int sec
 
 const Payee* PayeeViewController2::payeeAt(ui::IndexPath ip) {
     const int letter = letterSection(ip.section);
-    const auto& payees = payeesInSection(letter);
-    if (ip.row < 0 || ip.row >= static_cast<int>(payees.size())) return nullptr;
+    if (letter < 0 || letter >= static_cast<int>(sections_.size()) || ip.row < 0) return nullptr;
     Section& section = sections_[static_cast<std::size_t>(letter)];
+    std::vector<Payee>& payees = payeesRead(section);
     const auto row = static_cast<std::size_t>(ip.row);
+    if (row >= payees.size()) return nullptr;
+    orderThrough(section, row);
     if (!section.detailsRead[row]) {
-        readPayeeDetails((*section.payees)[row]);
+        readPayeeDetails(payees[row]);
         section.detailsRead[row] = true;
     }
-    return &(*section.payees)[row];
+    return &payees[row];
 }
 
 ui::TableViewCellPtr PayeeViewController2::tableViewCellForRow(ui::TableView& t, ui::IndexPath ip) {

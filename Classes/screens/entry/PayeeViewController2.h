@@ -28,10 +28,6 @@ public:
     bool returnToMenu = false;       // phones: the side menu's button and gestures instead of Back
     void setReturnToMenu(bool on) override;
 
-    // The payees of a letter section (0 for "A", the last for "#"), in the locale's order: keys and
-    // names only until a payee's row is shown or chosen.
-    const std::vector<Payee>& payeesInSection(int letter);
-
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) override;
@@ -51,14 +47,22 @@ private:
     void setupItems();
     // The letter section of a table section, or -1 for the no-payee section.
     int letterSection(int section) const { return section - (selectOnly ? 1 : 0); }
+    // The payee shown at a row, with all its fields; nullptr past the payees read.
     const Payee* payeeAt(ui::IndexPath ip);
 
+    // A letter's payees are read (keys and names) when one of them is first asked for, and put in
+    // the locale's order only as far as rows are asked for: a letter may hold a whole ledger's payees.
     struct Section {
         std::vector<std::string> firstCharacters;  // of its names as stored; "" for names NULL or empty
         int count = 0;
-        std::optional<std::vector<Payee>> payees;  // keys and names, read on demand
-        std::vector<bool> detailsRead;             // whether a payee's other fields were read yet
+        std::optional<std::vector<Payee>> payees;  // the first `ordered` in their final rows, the rest as read
+        std::size_t ordered = 0;                   // and no payee after them comes before any of them
+        std::vector<bool> detailsRead;             // by row; only ordered rows are read, and those stay put
     };
+    std::vector<Payee>& payeesRead(Section& section);
+    void orderThrough(Section& section, std::size_t row);
+    bool listedBefore(const Payee& a, const Payee& b) const;
+
     std::unique_ptr<fnd::IndexedCollation> collation_;
     std::vector<Section> sections_;
 };

@@ -39,6 +39,14 @@ protected:
         d.layout();
         return list;
     }
+    // The name a row of the list shows.
+    std::string shown(ui::IndexPath ip) { return list->tableViewCellForRow(*d.table(), ip)->textLabel()->text(); }
+    std::vector<std::string> shownNames(int section) {
+        std::vector<std::string> names;
+        for (int row = 0; row < d.table()->numberOfRowsInSection(section); ++row)
+            names.push_back(shown({section, row}));
+        return names;
+    }
     entrytest::Answers answers;
     std::shared_ptr<PayeeViewController2> list;
 };
@@ -58,9 +66,9 @@ TEST_P(PayeeViewController2Test, ThePickerOffersNoPayeeFirstAndAnswersKeysAndNam
     payee("Zoo");
     payee("42 Corner");
     open(true);
-    EXPECT_EQ(list->payeesInSection(4).front().name, "Émile");
-    EXPECT_EQ(list->payeesInSection(1).front().name, "bakery");
-    EXPECT_EQ(list->payeesInSection(26).front().name, "42 Corner");
+    EXPECT_EQ(shown({5, 0}), "Émile") << "the letters' sections follow the no-payee row";
+    EXPECT_EQ(shown({2, 0}), "bakery");
+    EXPECT_EQ(shown({27, 0}), "42 Corner");
     ASSERT_TRUE(d.selectRow("Émile"));
     EXPECT_EQ(answers.last().extraParam.asString(), "Payee");
     EXPECT_EQ(answers.last().extraParam2.asInt(), emile);
@@ -73,14 +81,9 @@ TEST_P(PayeeViewController2Test, EachSectionHoldsItsLettersInTheLocalesOrder) {
     for (const char* name : {"eel", "Émile", "Eagle", "émile", "Zoo", "Zoo", "42 Corner", "", "😀 Café"}) payee(name);
     exec("INSERT INTO Payee (name) VALUES (NULL);");
     open(false);
-    auto names = [&](int letter) {
-        std::vector<std::string> out;
-        for (const Payee& p : list->payeesInSection(letter)) out.push_back(p.name);
-        return out;
-    };
-    EXPECT_EQ(names(4), (std::vector<std::string>{"Eagle", "eel", "émile", "Émile"}));
-    EXPECT_EQ(names(25), (std::vector<std::string>{"Zoo", "Zoo"}));
-    EXPECT_EQ(names(26).size(), 4u) << "digits, an emoji, an empty name and no name";
+    EXPECT_EQ(shownNames(4), (std::vector<std::string>{"Eagle", "eel", "émile", "Émile"}));
+    EXPECT_EQ(shownNames(25), (std::vector<std::string>{"Zoo", "Zoo"}));
+    EXPECT_EQ(shownNames(26).size(), 4u) << "digits, an emoji, an empty name and no name";
     auto& table = *d.table();
     EXPECT_EQ(table.numberOfRowsInSection(4), 4);
     EXPECT_EQ(table.numberOfRowsInSection(26), 4);
@@ -97,11 +100,53 @@ TEST_P(PayeeViewController2Test, RowsShownAnywhereInACrowdedLetterAreInTheLocale
     };
     for (int i = 0; i < kPayees; ++i) payee(nameOf((i * 7) % kPayees));
     open(false);
-    auto& table = *d.table();
-    ASSERT_EQ(table.numberOfRowsInSection(0), kPayees);
-    auto shown = [&](int row) { return list->tableViewCellForRow(table, {0, row})->textLabel()->text(); };
-    for (int row : {250, 3, 128, 299, 64, 63, 0, 190}) EXPECT_EQ(shown(row), nameOf(row)) << row;
-    for (int row = 0; row < kPayees; ++row) ASSERT_EQ(shown(row), nameOf(row)) << row;
+    ASSERT_EQ(d.table()->numberOfRowsInSection(0), kPayees);
+    for (int row : {250, 3, 128, 299, 64, 63, 0, 190}) EXPECT_EQ(shown({0, row}), nameOf(row)) << row;
+    for (int row = 0; row < kPayees; ++row) ASSERT_EQ(shown({0, row}), nameOf(row)) << row;
+}
+
+// Names as people type them, each added many times over, crowd one letter, so that its rows are put
+// in order in several steps. Whichever row is asked for first, each row shows and answers the payee
+// the locale puts there; names the locale holds equal come by their bytes (typed decomposed first),
+// and payees of the same name in the order they were added.
+TEST_P(PayeeViewController2Test, ACrowdedLetterListsTypedNamesInTheLocalesOrderFromAnyFirstRow) {
+    // clang-format off
+    const std::vector<std::string> inOrder = {
+        "Eat at Zoe's", "Eat at Zoë's",                     // an accent counts only after the letters
+        "emile", "Emile", "émile", "E\u0301mile", "Émile",  // small letters first; the same É typed two ways
+        "Emma",
+        "eve", "Eve", "EVE", "Ève",                         // a name before its longer forms
+        "Eve 😀", "Eve 10", "Eve 2", "Eve 李",               // symbols, then digits one by one, then letters
+        "Eve's Café",                                       // a space before an apostrophe
+    };
+    // clang-format on
+    constexpr int kCopies = 36;
+    std::vector<std::vector<int>> keys(inOrder.size());
+    exec("BEGIN;");
+    for (int copy = 0; copy < kCopies; ++copy)
+        for (std::size_t name = inOrder.size(); name-- > 0;) keys[name].push_back(payee(inOrder[name]));
+    exec("COMMIT;");
+    std::vector<std::string> expected;
+    for (std::size_t name = 0; name < inOrder.size(); ++name)
+        for (int key : keys[name]) expected.push_back(inOrder[name] + " #" + std::to_string(key));
+    const int rows = static_cast<int>(expected.size());
+    constexpr int kLetterE = 5;  // after the no-payee row
+
+    // What a row shows, with the key the picker answers for it.
+    auto rowAt = [&](int row) {
+        const std::string name = shown({kLetterE, row});
+        if (!d.selectRow(ui::IndexPath{kLetterE, row})) return name + " (not chosen)";
+        const auto& answer = answers.last();
+        const std::string answered = answer.extraParam3.asString();
+        return name + " #" + std::to_string(answer.extraParam2.asInt()) + (answered == name ? "" : " as " + answered);
+    };
+    open(true);
+    ASSERT_EQ(d.table()->numberOfRowsInSection(kLetterE), rows);
+    for (int row = 0; row < rows; ++row) ASSERT_EQ(rowAt(row), expected[row]) << "row " << row << " from the top";
+    open(true);
+    for (int row : {150, 40, 303, rows - 1, 0})
+        ASSERT_EQ(rowAt(row), expected[row]) << "row " << row << " asked for first";
+    for (int row = 0; row < rows; ++row) ASSERT_EQ(rowAt(row), expected[row]) << "row " << row << " after a jump";
 }
 
 TEST_P(PayeeViewController2Test, TheListShowsEachPayeesTotalInTheHomeCurrency) {
