@@ -7,6 +7,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <cmath>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -170,6 +171,8 @@ private:
         response_.result(reply.status);
         response_.set(http::field::content_type, reply.contentType);
         response_.set(http::field::cache_control, "no-store");
+        if (reply.pauseSeconds > 0)
+            response_.set(http::field::retry_after, std::to_string(static_cast<long>(std::ceil(reply.pauseSeconds))));
         response_.body() = std::move(reply.body);
         response_.keep_alive(keepAlive);
         response_.prepare_payload();

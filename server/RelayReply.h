@@ -19,7 +19,8 @@ struct RelayReply {
     std::string eventStreamNode;  // not empty: open the event stream of this change-signal node
     // Set: check the password on the password pool, then handle the request again with the verdict.
     std::shared_ptr<const PasswordCheck::Work> passwordWork;
-    // A back-off: the connection reads nothing more for this long once the reply is out.
+    // A back-off: the connection reads nothing more for this long once the reply is out, and the
+    // reply's Retry-After tells the client so (in whole seconds, rounded up).
     double pauseSeconds = 0;
 
     static RelayReply json(const fnd::Value& value, unsigned status = 200);

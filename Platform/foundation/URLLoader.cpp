@@ -64,6 +64,9 @@ std::optional<URLResponse> URLLoader::load(const URLRequest& request, std::strin
     const char* contentType = nullptr;
     if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType)
         response.contentType = contentType;
+    curl_off_t retryAfter = 0;
+    if (curl_easy_getinfo(c, CURLINFO_RETRY_AFTER, &retryAfter) == CURLE_OK && retryAfter > 0)
+        response.retryAfterSeconds = static_cast<long>(retryAfter);
     return response;
 }
 

@@ -27,7 +27,8 @@ struct URLRequest {
 struct URLResponse {
     long status = 0;
     std::string body;
-    std::string contentType;  // the Content-Type header, "" when the reply names none
+    std::string contentType;     // the Content-Type header, "" when the reply names none
+    long retryAfterSeconds = 0;  // the delay a Retry-After header asks for, 0 when the reply names none
 };
 
 class URLLoader {

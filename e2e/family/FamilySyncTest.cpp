@@ -280,9 +280,7 @@ protected:
         ASSERT_TRUE(::mkdtemp(pattern.data()));
         folder = pattern;
         std::filesystem::create_directories(folder + "/relay");
-        relay = std::make_unique<relaytest::RelayProcess>(
-            std::vector<std::string>{"--data", folder + "/relay", "--port", "0", "--base-interval", "2"});
-        const std::string url = relay->waitUntilListening();
+        const std::string url = startRelay("0", "2");
         ASSERT_FALSE(url.empty());
         const std::map<std::string, std::string> settings{{"SYNC_URL", url}, {"SIGNAL_URL", url + "/signal/v1"}};
         for (const char* name : deviceNames())
@@ -297,6 +295,19 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         ADD_FAILURE() << device.name() << "'s ledger did not settle";
+    }
+    // The relay on its data folder and that port ("0": any free one), with that base poll interval
+    // for devices that start after it; answers its address.
+    std::string startRelay(const std::string& port, const std::string& baseInterval) {
+        relay = std::make_unique<relaytest::RelayProcess>(
+            std::vector<std::string>{"--data", folder + "/relay", "--port", port, "--base-interval", baseInterval});
+        relayUrl = relay->waitUntilListening();
+        return relayUrl;
+    }
+    // Stops the relay and starts it again on its address.
+    void restartRelay(const std::string& baseInterval) {
+        relay->stop();
+        ASSERT_FALSE(startRelay(relayUrl.substr(relayUrl.rfind(':') + 1), baseInterval).empty());
     }
     void TearDown() override {
         devices.clear();
@@ -369,6 +380,12 @@ protected:
             if (balances(i) != firstBalances) return false;
         return true;
     }
+    // Whether every device's sync cycle has a poll armed.
+    bool allPolling() {
+        for (auto& d : devices)
+            if (d->command(fnd::ValueDict{{"do", "status"}})["polling"] != fnd::Value(true)) return false;
+        return true;
+    }
     int count(int i, const Kind& kind, const std::string& contentsStart) {
         int n = 0;
         for (const auto& [origin, contents] : readRows(device(i).databasePath(), kind.rows.c_str()))
@@ -422,6 +439,7 @@ protected:
     std::map<std::string, fnd::Value> made;  // the origin pair of each record, by its latest label
     std::string folder;
     std::unique_ptr<relaytest::RelayProcess> relay;
+    std::string relayUrl;
     std::vector<std::unique_ptr<DeviceProcess>> devices;
 };
 
@@ -465,6 +483,27 @@ TEST_F(FamilySyncTest, ThreeDevicesConvergeThroughTheRelay) {
     start(device(2));
     ASSERT_TRUE(converged()) << "after C came back";
     for (int i : {0, 1, 2}) EXPECT_EQ(count(i, kind("payee"), "payee while C was away|"), 1) << device(i).name();
+}
+
+// After the relay stops and starts again, each device's change-signal stream connects again: a change
+// made on A reaches B by the ring alone (polls come every 10 minutes here), whether A writes before
+// B's stream is back (it then reads the node's value as it connects) or after.
+TEST_F(FamilySyncTest, AChangeAfterARelayRestartReachesTheOtherDeviceByTheChangeSignal) {
+    restartRelay("600");
+    if (HasFatalFailure()) return;
+    formFamily();
+    if (HasFatalFailure()) return;
+    // A device whose first version check finds the relay stopped polls only once a ring asks it to,
+    // and sends nothing meanwhile: the restarts begin once every device polls.
+    ASSERT_TRUE(waitFor([&] { return allPolling(); }, 60));
+    for (int pauseMs : {0, 700, 1400, 2100}) {
+        restartRelay("600");
+        if (HasFatalFailure()) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        const std::string label = "Written " + std::to_string(pauseMs) + " ms after a restart";
+        add(0, kind("payee"), label);
+        EXPECT_TRUE(waitFor([&] { return count(1, kind("payee"), label + "|") == 1; }, 60)) << label;
+    }
 }
 
 // Changes of about 0.9 MB each, more than one reply of the relay holds, reach a device that was away;

@@ -337,6 +337,7 @@ TEST_F(GroupApiTest, WrongPasswordsBackOffPerAddressThenPerGroup) {
     const HttpResult held = deviceList("Family", "guess");
     EXPECT_EQ(held.status, 429);
     EXPECT_EQ(reason(held), GroupApi::kTooManyTries);
+    EXPECT_EQ(held.retryAfter, 6) << "when the address has its next try";
     EXPECT_EQ(reason(deviceList("Neighbours", "guess")), GroupApi::kTooManyTries) << "the address is held back";
     // Members whose password the service knows are admitted all the same.
     EXPECT_EQ(result(checkVersion("Family", "secret", "dev-B")), "success");

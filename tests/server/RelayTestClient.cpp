@@ -47,6 +47,9 @@ HttpResult RelayTestClient::request(const std::string& method, const std::string
     char* type = nullptr;
     curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_TYPE, &type);
     if (type) result.contentType = type;
+    curl_off_t retryAfter = 0;
+    curl_easy_getinfo(curl.get(), CURLINFO_RETRY_AFTER, &retryAfter);
+    result.retryAfter = static_cast<long>(retryAfter);
     return result;
 }
 

@@ -12,6 +12,7 @@ struct HttpResult {
     long status = 0;  // 0: no reply
     std::string contentType;
     std::string body;
+    long retryAfter = 0;  // the Retry-After header's seconds, 0 without one
 
     fnd::Value json() const;
 };

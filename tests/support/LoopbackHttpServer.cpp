@@ -134,10 +134,12 @@ void LoopbackHttpServer::answer(int fd) {
         hanging_.push_back(connection);
         return;
     }
-    connection->write("HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) +
-                      "\r\nContent-Type: " + reply.contentType +
-                      "\r\nContent-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
-                      (reply.cutAfter ? reply.body.substr(0, *reply.cutAfter) : reply.body));
+    std::string further;
+    for (const auto& [name, value] : reply.headers) further += name + ": " + value + "\r\n";
+    connection->write(
+        "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) +
+        "\r\nContent-Type: " + reply.contentType + "\r\nContent-Length: " + std::to_string(reply.body.size()) + "\r\n" +
+        further + "Connection: close\r\n\r\n" + (reply.cutAfter ? reply.body.substr(0, *reply.cutAfter) : reply.body));
 }
 
 }  // namespace testenv

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/LoopbackListener.h"
@@ -26,6 +27,7 @@ public:
         std::string contentType = "application/json";
         bool hang = false;
         std::optional<std::size_t> cutAfter = std::nullopt;
+        std::vector<std::pair<std::string, std::string>> headers = {};  // further header lines
     };
     using Handler = std::function<Reply(const Request&)>;
     // A JSON reply that names its character set.

@@ -483,6 +483,12 @@ constexpr double kImmediatePollDelay = 0.1;
 constexpr double kShortIntervalWindow = 300.0;
 // A download of this many entries or more is followed by the next one at once.
 constexpr std::size_t kBacklogBatch = 10;
+// An upload or a download answered busy is asked again after the wait the relay names, kept within
+// these bounds (a few seconds when it names none), this many times in a row at most.
+constexpr double kShortestBusyWait = 1;
+constexpr double kLongestBusyWait = 60;
+constexpr double kBusyWaitWhenUnnamed = 3;
+constexpr int kBusyRetries = 5;
 const std::string kNotInGroup = "Device not in the group";
 
 // Whether the relay may have cut the reply by its size: its payloads leave no room for another
@@ -544,6 +550,25 @@ fnd::Value memberBody() {
     body["pwd"] = GroupRelay::getGroupPassword();
     body["deviceId"] = DbSync::getDeviceID();
     return body;
+}
+
+// How long a busy reply asks to wait before the request is made again.
+double busyWait(const SyncRequest& request) {
+    if (request.retryAfterSeconds <= 0) return kBusyWaitWhenUnnamed;
+    return std::clamp(static_cast<double>(request.retryAfterSeconds), kShortestBusyWait, kLongestBusyWait);
+}
+
+// A relay that is busy (503) or holds this device's requests back (429) names when to come back.
+// The request is then made again by `again` (which reads the outbox or the ledger afresh), so that a
+// change need not wait for the next poll, minutes away with a long interval. A timer on the main
+// run loop: nothing waits meanwhile. Not after a stop, nor for a ledger sent or replaced since.
+void retryWhenBusy(const SyncRequest& request, void (*again)(int busyRetries)) {
+    if (!GroupRelay::isPassingRefusal(request.status) || request.busyRetries >= kBusyRetries) return;
+    fnd::RunLoop::main().after(busyWait(request),
+                               [again, retries = request.busyRetries + 1, generation = request.generation] {
+                                   if (!cycle().running || generation != cycle().generation) return;
+                                   again(retries);
+                               });
 }
 
 // A poll at once in place of the pending one; nothing when no poll is pending.
@@ -686,9 +711,8 @@ void dropTooLarge(int key, std::size_t payloadBytes) {
     Utilities::runSql(fnd::sql("DELETE FROM SyncUpdate WHERE key = %d;", key), "Couldn't drop a pending update");
 }
 
-}  // namespace
-
-void DbSync::postUpdate() {
+// Queues the upload of the oldest outbox row, if any.
+void queueUpload(int busyRetries) {
     fnd::SqlStatement row(Utilities::theDateBase(),
                           "SELECT key, updateType, payload, uuid FROM SyncUpdate ORDER BY key LIMIT 1");
     std::string payload;
@@ -709,9 +733,14 @@ void DbSync::postUpdate() {
     r.key = row.columnInt(0);
     r.uuid = row.columnText(3);
     r.body = std::move(body);
+    r.busyRetries = busyRetries;
     if (BVAppSettings::getDebugFlag()) fnd::logf("Posting update with key:[%d]", r.key);
     queueRequest(std::move(r));
 }
+
+}  // namespace
+
+void DbSync::postUpdate() { queueUpload(0); }
 
 void DbSync::postUpdateCompletion(SyncRequest& request) {
     const fnd::Value& reply = *request.result;
@@ -726,27 +755,41 @@ void DbSync::postUpdateCompletion(SyncRequest& request) {
     } else if (reply["reason"].asString().rfind(kNotInGroup, 0) == 0) {
         stopSyncChecks();
         deleteGroup();
+    } else {
+        // The row stays in the outbox until an upload of it is acknowledged.
+        retryWhenBusy(request, &queueUpload);
     }
     postFBNotification();
 }
 
 // ---- Download ----
 
-void DbSync::receiveUpdate() {
+namespace {
+
+// Queues the download of the operations after the stored sequence number.
+void queueDownload(int busyRetries) {
     const std::string groupName = GroupRelay::getGroupName();
     const std::string query = "/update?pwd=" + GroupRelay::escape(GroupRelay::getGroupPassword()) +
-                              "&deviceId=" + GroupRelay::escape(getDeviceID()) +
+                              "&deviceId=" + GroupRelay::escape(DbSync::getDeviceID()) +
                               "&lastUpdateSeq=" + std::to_string(storedSequence());
     SyncRequest r = request("GET", GroupRelay::groupPath(groupName, query), &DbSync::receiveUpdateCompletion);
     r.download = true;
+    r.busyRetries = busyRetries;
     queueRequest(std::move(r));
 }
+
+}  // namespace
+
+void DbSync::receiveUpdate() { queueDownload(0); }
 
 void DbSync::receiveUpdateCompletion(SyncRequest& request) {
     if (!GroupRelay::isInAGroup()) return;
     const fnd::ValueList* entries = request.result->list();
     // A refusal is no sync: the sync status tells the person why it failed.
-    if (!entries) return;
+    if (!entries) {
+        retryWhenBusy(request, &queueDownload);
+        return;
+    }
     Utilities::runSql("UPDATE SyncInfo SET lastSync = datetime('now', 'localtime');", "Couldn't update lastSync");
     if (entries->empty()) return;
     const bool whole = applyDownloadedBatch(*entries);
@@ -858,15 +901,15 @@ void DbSync::storeDeviceList(const fnd::ValueList& devices) {
 
 void DbSync::performAsyncOperation(const std::shared_ptr<SyncRequest>& request) {
     std::optional<fnd::Value> reply;
-    long status = 0;
+    GroupRelay::ReplyHead head;
     if (request->method == "GET")
         reply = GroupRelay::doGetRequest(
-            request->url, &status,
+            request->url, &head,
             request->download ? GroupRelay::kDownloadTimeoutSeconds : GroupRelay::kRequestTimeoutSeconds);
     else if (request->method == "POST")
-        reply = GroupRelay::doPostRequest(request->url, request->body, &status);
+        reply = GroupRelay::doPostRequest(request->url, request->body, &head);
     else if (request->method == "PUT")
-        reply = GroupRelay::doPutRequest(request->url, request->body, &status);
+        reply = GroupRelay::doPutRequest(request->url, request->body, &head);
     else
         return;
     if (!reply) {
@@ -879,7 +922,8 @@ void DbSync::performAsyncOperation(const std::shared_ptr<SyncRequest>& request) 
         return;
     }
     request->result = std::move(reply);
-    request->status = status;
+    request->status = head.status;
+    request->retryAfterSeconds = head.retryAfterSeconds;
     fnd::RunLoop::main().post([request] {
         if (request->generation != cycle().generation) return;
         SyncStatus::noteReply(*request->result, request->status);

@@ -73,17 +73,18 @@ std::optional<std::string> asUtf8(const std::string& body, const std::string& ch
 }
 
 // The reply as JSON, decoded in the character set it names; a reply that names none is read as
-// UTF-8 only when `utf8WhenUnnamed`. Refusals carry their reason; the status, handed to `status`,
-// tells a refusal that passes from one that does not.
-std::optional<fnd::Value> send(fnd::URLRequest request, bool utf8WhenUnnamed, long* status = nullptr) {
+// UTF-8 only when `utf8WhenUnnamed`. Refusals carry their reason; the status, handed to `head`,
+// tells a refusal that passes from one that does not, and its Retry-After when to ask again.
+std::optional<fnd::Value> send(fnd::URLRequest request, bool utf8WhenUnnamed, GroupRelay::ReplyHead* head = nullptr) {
     request.maxResponseBytes = kMaxReplyBytes;
     std::string error;
     const auto response = fnd::URLLoader::load(request, &error);
-    if (status) *status = response ? response->status : 0;
+    if (head) *head = {};
     if (!response) {
         fnd::logf("Sync request %@ got no reply (%@)", request.method, error);
         return std::nullopt;
     }
+    if (head) *head = {response->status, response->retryAfterSeconds};
     std::string charset = charsetOf(response->contentType);
     if (charset.empty()) {
         if (!utf8WhenUnnamed) return std::nullopt;
@@ -115,16 +116,16 @@ fnd::URLRequest requestWithBody(const std::string& method, const std::string& pa
 
 // ---- Requests ----
 
-std::optional<fnd::Value> GroupRelay::doGetRequest(const std::string& path, long* status, double timeoutSeconds) {
-    return send(requestFor("GET", path, timeoutSeconds), false, status);
+std::optional<fnd::Value> GroupRelay::doGetRequest(const std::string& path, ReplyHead* head, double timeoutSeconds) {
+    return send(requestFor("GET", path, timeoutSeconds), false, head);
 }
 
-std::optional<fnd::Value> GroupRelay::doPostRequest(const std::string& path, const fnd::Value& body, long* status) {
-    return send(requestWithBody("POST", path, body, kRequestTimeoutSeconds), false, status);
+std::optional<fnd::Value> GroupRelay::doPostRequest(const std::string& path, const fnd::Value& body, ReplyHead* head) {
+    return send(requestWithBody("POST", path, body, kRequestTimeoutSeconds), false, head);
 }
 
-std::optional<fnd::Value> GroupRelay::doPutRequest(const std::string& path, const fnd::Value& body, long* status) {
-    return send(requestWithBody("PUT", path, body, kPutTimeoutSeconds), true, status);
+std::optional<fnd::Value> GroupRelay::doPutRequest(const std::string& path, const fnd::Value& body, ReplyHead* head) {
+    return send(requestWithBody("PUT", path, body, kPutTimeoutSeconds), true, head);
 }
 
 std::optional<fnd::Value> GroupRelay::doDeleteRequest(const std::string& path) {

@@ -20,13 +20,18 @@ public:
     static constexpr double kDownloadTimeoutSeconds = 120;
 
     // ---- Requests ----
-    // `status`, when given, receives the reply's HTTP status (0 when no reply came).
-    static std::optional<fnd::Value> doGetRequest(const std::string& path, long* status = nullptr,
+    // What a reply said besides its body.
+    struct ReplyHead {
+        long status = 0;             // the HTTP status, 0 when no reply came
+        long retryAfterSeconds = 0;  // the wait its Retry-After header asks for, 0 when it names none
+    };
+    // `head`, when given, receives the reply's status and headers.
+    static std::optional<fnd::Value> doGetRequest(const std::string& path, ReplyHead* head = nullptr,
                                                   double timeoutSeconds = kRequestTimeoutSeconds);
     static std::optional<fnd::Value> doPostRequest(const std::string& path, const fnd::Value& body,
-                                                   long* status = nullptr);
+                                                   ReplyHead* head = nullptr);
     static std::optional<fnd::Value> doPutRequest(const std::string& path, const fnd::Value& body,
-                                                  long* status = nullptr);
+                                                  ReplyHead* head = nullptr);
     static std::optional<fnd::Value> doDeleteRequest(const std::string& path);
     // A dictionary reply whose "result" is "success".
     static bool succeeded(const std::optional<fnd::Value>& reply);

@@ -465,6 +465,9 @@ fnd::Value status() {
     fnd::Value reply = answer(true);
     reply["inAGroup"] = SyncServer::isInAGroup();
     reply["running"] = DbSync::isRunning();
+    // A poll is armed: the sync checks' version check was answered, or a ring asked for a poll.
+    const fnd::TimerRef poll = DbSync::pollTimer();
+    reply["polling"] = poll && poll->isValid();
     reply["deviceId"] = DbSync::getDeviceID();
     reply["outbox"] = std::atoi(Utilities::getSingleValueFromSql("SELECT count(*) FROM SyncUpdate;", "").c_str());
     reply["refused"] = SyncStatus::refusedLine().value_or("");

@@ -17,6 +17,8 @@ struct SyncRequest {
     std::string uuid;                  // uploads: the row's UUID
     std::optional<fnd::Value> result;  // the parsed reply, once it came
     long status = 0;                   // the reply's HTTP status
+    long retryAfterSeconds = 0;        // the wait the reply's Retry-After asks for, 0 when it names none
+    int busyRetries = 0;               // the times it was asked again after a busy reply
     bool download = false;             // a download, given the time its megabytes need
     unsigned generation = 0;           // replies of an older generation are dropped
 };

@@ -2,6 +2,8 @@
 // group, the others are played with plain requests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/GroupMembership.h"
 #include "Classes/ledger/sync/PayeeSync.h"
@@ -417,6 +419,106 @@ TEST_F(DbSyncCycleTest, AVersionCheckAnsweredBusyIsAskedAgainAtTheNextPollWithou
     poll();  // the version check again, then the poll's download
     ASSERT_TRUE(pump([] { return payees("After the busy check") == 1; }));
     EXPECT_TRUE(alerts.empty());
+}
+
+// ---- A busy relay ----
+
+constexpr const char* kUploadPath = "/sync/v1/group/Family/update";
+constexpr const char* kBusy = "Busy; try again later";
+
+long uploadsThrough(const CuttingProxy& proxy) {
+    const auto sent = proxy.requests();
+    return std::count(sent.begin(), sent.end(), std::string("POST ") + kUploadPath);
+}
+
+// How the relay refuses a change as it first goes up, and when the device sends it again.
+struct UploadRefusal {
+    const char* name;
+    int status;
+    const char* reason;
+    const char* retryAfter;  // the Retry-After header, "" for none
+    double sentAgainAfter;   // 0: not before the next poll
+};
+
+class UploadRefusalTest : public DbSyncCycleTest, public ::testing::WithParamInterface<UploadRefusal> {};
+
+// A relay that is busy, or holds this device's requests back, names when to come back: the change
+// goes up again then, long before the next poll (15 seconds away), and stays in the outbox until it
+// has. Any other refusal waits for the next poll.
+TEST_P(UploadRefusalTest, AChangeGoesUpAgainAfterTheWaitABusyRelayNames) {
+    const UploadRefusal& r = GetParam();
+    CuttingProxy proxy(*relay);
+    useSyncUrl(proxy.baseUrl());
+    inTheGroup();
+    proxy.refuseNext("POST", kUploadPath, r.status, r.reason, r.retryAfter);
+    ASSERT_NE(PayeeSync::addPayee("Refused first", "", "", "", ""), 0);
+    DbSync::fireUpdates();
+    settle();
+    ASSERT_EQ(uploadsThrough(proxy), 1);
+    EXPECT_EQ(outboxSize(), 1);
+
+    const double wait = r.sentAgainAfter > 0 ? r.sentAgainAfter : 10;
+    advance(wait - 0.05);
+    settle();
+    EXPECT_EQ(uploadsThrough(proxy), 1) << "not before the wait";
+    EXPECT_EQ(outboxSize(), 1);
+    advance(0.05);
+    if (r.sentAgainAfter > 0) {
+        ASSERT_TRUE(pump([] { return outboxSize() == 0; }));
+        EXPECT_GT(pollIn(), 10) << "the next poll is still to come";
+    } else {
+        settle();
+        EXPECT_EQ(uploadsThrough(proxy), 1);
+        poll();
+        ASSERT_TRUE(pump([] { return outboxSize() == 0; }));
+    }
+    EXPECT_EQ(uploadsThrough(proxy), 2);
+    EXPECT_EQ(payeeNames(primary->download()), std::vector<std::string>{"Refused first"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, UploadRefusalTest,
+    ::testing::Values(UploadRefusal{"Busy", 503, kBusy, "1", 1},
+                      UploadRefusal{"HoldingBack", 429, "Too many wrong passwords; try again later", "2", 2},
+                      UploadRefusal{"BusyWithoutAWait", 503, kBusy, "", 3},
+                      UploadRefusal{"WrongPassword", 403, "Incorrect group password", "1", 0}),
+    [](const ::testing::TestParamInfo<UploadRefusal>& row) { return std::string(row.param.name); });
+
+// A relay busy for long is not pressed: five more tries after the first, then the next poll.
+TEST_F(DbSyncCycleTest, ARelayBusyForLongIsAskedFiveTimesMoreThenAtTheNextPoll) {
+    CuttingProxy proxy(*relay);
+    useSyncUrl(proxy.baseUrl());
+    inTheGroup();
+    for (int i = 0; i < 7; ++i) proxy.refuseNext("POST", kUploadPath, 503, kBusy, "1");
+    ASSERT_NE(PayeeSync::addPayee("Long busy", "", "", "", ""), 0);
+    DbSync::fireUpdates();
+    settle();
+    for (int second = 1; second <= 8; ++second) {
+        advance(1);
+        settle();
+    }
+    EXPECT_EQ(uploadsThrough(proxy), 6);
+    EXPECT_EQ(outboxSize(), 1);
+    poll();
+    settle();
+    EXPECT_EQ(uploadsThrough(proxy), 7);
+}
+
+// The download a ring asks for, answered busy, is asked again after the wait the relay names.
+TEST_F(DbSyncCycleTest, ADownloadARingAskedForThatIsAnsweredBusyIsAskedAgainAfterTheWait) {
+    CuttingProxy proxy(*relay);
+    useSyncUrl(proxy.baseUrl());
+    inTheGroup();
+    upload("Rung while busy");
+    proxy.refuseNext("GET", kUploadPath, 503, kBusy, "1");
+    ASSERT_EQ(primary->ring()["result"], fnd::Value("success"));
+    ASSERT_TRUE(pump([] { return pollIn() > 0 && pollIn() <= 0.1 + 1e-3; }));
+    advance(0.1);
+    settle();
+    EXPECT_EQ(payees("Rung while busy"), 0);
+    advance(1);
+    ASSERT_TRUE(pump([] { return payees("Rung while busy") == 1; }));
+    EXPECT_GT(pollIn(), 10) << "the next poll is still to come";
 }
 
 // How sync fails, and what the person reads once it has failed for a minute.

@@ -239,6 +239,7 @@ double RelayTest::pollIn() {
 
 CuttingProxy::CuttingProxy(const LiveRelay& relay)
     : relay_(relay), server_([this](const testenv::LoopbackHttpServer::Request& in) {
+          if (auto refused = takeRefusal(in)) return *refused;
           fnd::URLRequest out;
           out.method = in.method;
           out.url = relay_.baseUrl() + in.target;
@@ -273,6 +274,27 @@ std::vector<std::string> CuttingProxy::requests() const {
     std::vector<std::string> seen;
     for (const auto& r : server_.requests()) seen.push_back(r.method + " " + r.target.substr(0, r.target.find('?')));
     return seen;
+}
+
+void CuttingProxy::refuseNext(const std::string& method, const std::string& pathStart, int status,
+                              const std::string& reason, const std::string& retryAfter) {
+    auto reply = testenv::LoopbackHttpServer::json(
+        fnd::Value(fnd::ValueDict{{"result", "failure"}, {"reason", reason}}).toJson(), status);
+    if (!retryAfter.empty()) reply.headers.emplace_back("Retry-After", retryAfter);
+    std::lock_guard lock(mutex_);
+    refusals_.push_back({method, pathStart, std::move(reply)});
+}
+
+std::optional<testenv::LoopbackHttpServer::Reply> CuttingProxy::takeRefusal(
+    const testenv::LoopbackHttpServer::Request& in) {
+    std::lock_guard lock(mutex_);
+    for (auto it = refusals_.begin(); it != refusals_.end(); ++it) {
+        if (it->method != in.method || in.target.rfind(it->pathStart, 0) != 0) continue;
+        auto reply = std::move(it->reply);
+        refusals_.erase(it);
+        return reply;
+    }
+    return std::nullopt;
 }
 
 int CuttingProxy::cuts() const {

@@ -116,7 +116,7 @@ protected:
     std::vector<std::string> restartPrompts;
 };
 
-// A proxy in front of the service that can break a reply off half-way.
+// A proxy in front of the service that can break a reply off half-way, or refuse a request itself.
 class CuttingProxy {
 public:
     explicit CuttingProxy(const LiveRelay& relay);
@@ -124,13 +124,24 @@ public:
     // The next reply to a request whose method and path start so is cut off after half its body.
     void cutNext(const std::string& method, const std::string& pathStart);
     int cuts() const;
+    // The next request whose method and path start so is refused with that status and reason, and a
+    // Retry-After header when `retryAfter` is not empty; the service never sees it.
+    void refuseNext(const std::string& method, const std::string& pathStart, int status, const std::string& reason,
+                    const std::string& retryAfter = "");
     // "METHOD path" of every request so far, without the query.
     std::vector<std::string> requests() const;
 
 private:
+    struct Refusal {
+        std::string method, pathStart;
+        testenv::LoopbackHttpServer::Reply reply;
+    };
+    std::optional<testenv::LoopbackHttpServer::Reply> takeRefusal(const testenv::LoopbackHttpServer::Request& in);
+
     const LiveRelay& relay_;
     mutable std::mutex mutex_;
     std::vector<std::pair<std::string, std::string>> pending_;
+    std::vector<Refusal> refusals_;
     int cuts_ = 0;
     testenv::LoopbackHttpServer server_;  // last: its thread uses the members above
 };
