@@ -629,6 +629,7 @@ void DbSync::deleteGroup() {
     SyncStatus::reset();
     Utilities::runSql("DELETE FROM SyncUpdate; vacuum;", "Couldn't clear the pending updates;");
     LedgerHooks::refreshHomeSection(HomeSectionGroup);
+    fnd::NotificationCenter::defaultCenter().post(kGroupLeft);
 }
 
 // ---- Version check ----
@@ -787,6 +788,8 @@ void DbSync::receiveUpdateCompletion(SyncRequest& request) {
     const fnd::ValueList* entries = request.result->list();
     // A refusal is no sync: the sync status tells the person why it failed.
     if (!entries) {
+        // Another device removed this one, or made itself the primary: the device list tells.
+        if ((*request.result)["reason"].asString() == kNotInGroup) updateDeviceList();
         retryWhenBusy(request, &queueDownload);
         return;
     }
