@@ -10,8 +10,8 @@ import assert from 'node:assert/strict';
 import { requireApp } from './lib/app.mjs';
 import { answered, chartFigures, gone, inkedPixels, requireBrowser, settled } from './lib/browser.mjs';
 import {
-  alertButton, back, bar, choose, exactText, field, fieldShows, goHome, isTablet, journey, labelled, navbar,
-  openFromHome, openFromMenu, padEnters, row, rowShows, tapOutside, typeInto,
+  alertButton, back, bar, choose, exactText, field, fieldShows, goHome, homeBarAside, isTablet, journey, labelled,
+  navbar, openFromHome, openFromMenu, padEnters, row, rowShows, standsStill, tapOutside, typeInto,
 } from './lib/person.mjs';
 
 const playwright = requireBrowser();
@@ -131,17 +131,16 @@ async function everyPlace(page, device, shot) {
     assert.equal(await popovers.count(), 1, 'one popover at a time');
     await tapOutside(page);
   } else {
-    // The menu slides the home screen aside; a tap on the home screen closes it again.
-    const x = async () => (await navbar(page, 'Brivane').boundingBox()).x;
-    const closed = await x();
+    // The menu slides the home screen aside; once it stands there, a tap on the home screen closes
+    // the menu again.
     await labelled(page, 'Menu').click();
-    await exactText(page, 'Trend & Lookback').waitFor();
-    await page.waitForTimeout(400);
+    await homeBarAside(page, true);
+    await standsStill(navbar(page, 'Brivane'));
     await shot('menu');
+    const home = await navbar(page, 'Brivane').boundingBox();
     const toolbar = await answered(page).locator('[data-kind="toolbar"]').first().boundingBox();
-    await page.mouse.click((await x()) + 20, toolbar.y + toolbar.height / 2);
-    for (let i = 0; i < 20 && (await x()) > closed + 1; ++i) await page.waitForTimeout(100);
-    assert.ok((await x()) <= closed + 1, 'a tap on the home screen closes the menu');
+    await page.mouse.click(home.x + 20, toolbar.y + toolbar.height / 2);
+    await homeBarAside(page, false);
   }
 }
 
