@@ -112,14 +112,13 @@ protected:
             const std::string key = fnd::format("%@#%d", testenv::viewName(*v), seen[testenv::viewName(*v)]++);
             if (!ui::inputRefusal(*v, ui::InputKind::Touch)) out.emplace_back(key, v);
         };
-        std::function<void(const std::shared_ptr<ui::View>&, bool)> walk = [&](const std::shared_ptr<ui::View>& v,
-                                                                               bool skipBack) {
-            if (v->isHidden() || v->alpha() <= 0) return;
-            if (skipBack && v == nav_->navigationBar().backButton()) return;
+        // Not the back button: it would leave the screen, not open a child.
+        std::function<void(const std::shared_ptr<ui::View>&)> walk = [&](const std::shared_ptr<ui::View>& v) {
+            if (v->isHidden() || v->alpha() <= 0 || v == nav_->navigationBar().backButton()) return;
             if (titles::tappable(*v)) add(v);
-            for (const auto& s : v->subviews()) walk(s, skipBack);
+            for (const auto& s : v->subviews()) walk(s);
         };
-        walk(nav_->view(), true);
+        walk(nav_->view());
         return out;
     }
 
