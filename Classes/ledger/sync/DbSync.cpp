@@ -275,29 +275,29 @@ bool addsAStoredOrigin(const ReceivedOperation& operation, std::string_view name
 
 }  // namespace
 
-void DbSync::applyOperation(const ReceivedOperation& operation, int lastUpdateSeq) {
+std::optional<SyncStatus::Unapplied> DbSync::applyOperation(const ReceivedOperation& operation, int lastUpdateSeq) {
+    using Unapplied = SyncStatus::Unapplied;
     const fnd::Value& name = operation["Operation"];
-    // Unknown operations are ignored, as before: a newer peer may send ones this device lacks.
     const auto& table = dispatchTable();
-    const bool known = name.isString() && std::any_of(table.begin(), table.end(),
-                                                      [&](const auto& entry) { return entry.first == *name.string(); });
-    if (known) {
-        if (const auto problem = OperationCheck::problem(operation)) {
-            fnd::logf("Rejected payload (%d) of %@: %@", lastUpdateSeq, name.asString(), *problem);
-            SyncStatus::noteRefusedChange(operation["deviceId"].asString());
-            return;
-        }
-        if (addsAStoredOrigin(operation, *name.string())) {
-            fnd::logf("Skipped payload (%d) of %@: its record is already stored", lastUpdateSeq, name.asString());
-            return;
-        }
+    const auto entry = std::find_if(table.begin(), table.end(),
+                                    [&](const auto& e) { return name.isString() && e.first == *name.string(); });
+    if (entry == table.end()) {
+        // Applied by nothing: a newer peer's operation waits for an update of this device.
+        fnd::logf("Didn't find handler for operation: %@", name.asString());
+        return name.isString() ? Unapplied::Unknown : Unapplied::Broken;
     }
-    for (const auto& [opName, entry] : dispatchTable()) {
-        if (!name.isString() || *name.string() != opName) continue;
-        entry(operation, lastUpdateSeq);
-        return;
+    if (const auto problem = OperationCheck::problem(operation)) {
+        fnd::logf("Rejected payload (%d) of %@: %@", lastUpdateSeq, name.asString(), *problem);
+        return Unapplied::Broken;
     }
-    fnd::logf("Didn't find handler for operation: %@", name.asString());
+    if (addsAStoredOrigin(operation, *name.string())) {
+        fnd::logf("Skipped payload (%d) of %@: its record is already stored", lastUpdateSeq, name.asString());
+        return std::nullopt;
+    }
+    SyncPayload::takeRefusal();
+    entry->second(operation, lastUpdateSeq);
+    if (SyncPayload::takeRefusal()) return Unapplied::Broken;
+    return std::nullopt;
 }
 
 namespace {
@@ -372,7 +372,25 @@ struct Pass {
     int stored = 0;        // the number of the last operation handled
     bool whole = true;     // not stopped at a write that failed for a passing reason
     bool spoiled = false;  // an operation broke after it changed rows (a pass without savepoints)
+    std::vector<SyncStatus::UnappliedChange> unapplied;  // handled operations that were not applied
 };
+
+// Applies an entry's operation (nullptr: its payload did not decode); why it was not applied, if
+// it was not.
+std::optional<SyncStatus::Unapplied> applyEntry(const ReceivedOperation* operation, int n,
+                                                const WriteTransaction::ReceivedBatch& received) {
+    if (!operation) {
+        fnd::logf("Couldn't decode payload (%d)", n);
+        return SyncStatus::Unapplied::Broken;
+    }
+    const auto unapplied = DbSync::applyOperation(*operation, n);
+    return received.operationFailed() ? SyncStatus::Unapplied::Broken : unapplied;
+}
+
+// The sender an undecodable payload names, as far as it can be read.
+std::string namedSender(const std::string* payload) {
+    return payload ? SyncOperation::namedSender(*payload) : std::string();
+}
 
 Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWrite) {
     WriteTransaction::ReceivedBatch received(savepointPerWrite);
@@ -380,7 +398,8 @@ Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWr
     SyncOperation::Decoder decoder;
     WriteTransaction::takePassingFailure();
     const bool debug = BVAppSettings::getDebugFlag();
-    Pass pass{stored};
+    Pass pass;
+    pass.stored = stored;
     for (const fnd::Value& entry : entries) {
         const fnd::ValueList* pair = entry.list();
         std::optional<int> seq = pair && pair->size() == 2 ? SyncPayload::toInteger((*pair)[0]) : std::nullopt;
@@ -393,14 +412,14 @@ Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWr
 
         const std::string* payload = (*pair)[1].string();
         const fnd::JsonMembers* fields = payload ? decoder.decode(*payload) : nullptr;
-        if (!fields) fnd::logf("Couldn't decode payload (%d)", n);
         static const fnd::Value nothing{fnd::ValueDict{}};
         const ReceivedOperation operation = fields ? ReceivedOperation(*fields) : ReceivedOperation(nothing);
         // An identifier that fails the payload's checks (not text, or holding a NUL) gets no row.
         static const std::string noSender;
         const std::string* sender = operation["deviceId"].string();
         const bool usable = sender && sender->find('\0') == std::string::npos;
-        const int senderKey = senders.keyOf(usable ? *sender : noSender);
+        const std::string& senderId = usable ? *sender : noSender;
+        const int senderKey = senders.keyOf(senderId);
         if (senderKey == 0 || debug) {
             fnd::Log::write("===========");
             fnd::logf("Payload (%d) Contents:", n);
@@ -408,7 +427,7 @@ Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWr
         }
         OperationSavepoint whole(savepointPerWrite);
         received.beginOperation();
-        DbSync::applyOperation(operation, n);
+        const auto unapplied = applyEntry(fields ? &operation : nullptr, n, received);
         if (received.operationBroken()) {
             if (!savepointPerWrite) {
                 pass.spoiled = true;
@@ -426,6 +445,7 @@ Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWr
         if (pass.spoiled) break;
         // Handled, whether its write was done or skipped.
         if (n != -1) pass.stored = n;
+        if (unapplied) pass.unapplied.push_back({fields ? senderId : namedSender(payload), *unapplied});
     }
     return pass;
 }
@@ -470,6 +490,7 @@ bool DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
         forgetWhatTheBatchChanged();
         return false;
     }
+    SyncStatus::noteUnappliedChanges(pass.unapplied);
     return pass.whole;
 }
 
