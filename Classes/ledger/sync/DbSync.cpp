@@ -21,6 +21,7 @@
 #include "Classes/ledger/sync/AccountSync.h"
 #include "Classes/ledger/sync/BillSync.h"
 #include "Classes/ledger/sync/BudgetSync.h"
+#include "Classes/ledger/sync/BusyRetry.h"
 #include "Classes/ledger/sync/CategorySync.h"
 #include "Classes/ledger/sync/ExpenseSync.h"
 #include "Classes/ledger/sync/GroupRelay.h"
@@ -504,12 +505,6 @@ constexpr double kImmediatePollDelay = 0.1;
 constexpr double kShortIntervalWindow = 300.0;
 // A download of this many entries or more is followed by the next one at once.
 constexpr std::size_t kBacklogBatch = 10;
-// An upload or a download answered busy is asked again after the wait the relay names, kept within
-// these bounds (a few seconds when it names none), this many times in a row at most.
-constexpr double kShortestBusyWait = 1;
-constexpr double kLongestBusyWait = 60;
-constexpr double kBusyWaitWhenUnnamed = 3;
-constexpr int kBusyRetries = 5;
 const std::string kNotInGroup = "Device not in the group";
 
 // Whether the relay may have cut the reply by its size: its payloads leave no room for another
@@ -537,6 +532,7 @@ struct Cycle {
     bool versionOwed = false;
     std::unique_ptr<svc::ChangeSignal> syncRef;
     unsigned generation = 0;
+    BusyRetry busy;
 };
 
 Cycle& cycle() {
@@ -573,23 +569,23 @@ fnd::Value memberBody() {
     return body;
 }
 
-// How long a busy reply asks to wait before the request is made again.
-double busyWait(const SyncRequest& request) {
-    if (request.retryAfterSeconds <= 0) return kBusyWaitWhenUnnamed;
-    return std::clamp(static_cast<double>(request.retryAfterSeconds), kShortestBusyWait, kLongestBusyWait);
-}
-
-// A relay that is busy (503) or holds this device's requests back (429) names when to come back.
-// The request is then made again by `again` (which reads the outbox or the ledger afresh), so that a
-// change need not wait for the next poll, minutes away with a long interval. A timer on the main
-// run loop: nothing waits meanwhile. Not after a stop, nor for a ledger sent or replaced since.
-void retryWhenBusy(const SyncRequest& request, void (*again)(int busyRetries)) {
-    if (!GroupRelay::isPassingRefusal(request.status) || request.busyRetries >= kBusyRetries) return;
-    fnd::RunLoop::main().after(busyWait(request),
-                               [again, retries = request.busyRetries + 1, generation = request.generation] {
-                                   if (!cycle().running || generation != cycle().generation) return;
-                                   again(retries);
-                               });
+// A relay that is busy (503) or holds this device's requests back (429) is asked again after a wait
+// that grows with each refusal in a row (BusyRetry), so that a change need not wait for the next poll,
+// minutes away with a long interval, and a busy relay is not pressed. The retry reads the outbox and
+// the ledger afresh. Not after a stop, nor for a ledger sent or replaced since. Any other reply ends
+// the row of refusals.
+void backOffWhenBusy(const SyncRequest& request) {
+    BusyRetry& busy = cycle().busy;
+    const BusyRetry::Kind kind = request.download ? BusyRetry::Kind::Download : BusyRetry::Kind::Upload;
+    if (!GroupRelay::isPassingRefusal(request.status)) {
+        busy.answered(kind);
+        return;
+    }
+    busy.refused(kind, request.retryAfterSeconds, [generation = request.generation](bool upload, bool download) {
+        if (!cycle().running || generation != cycle().generation) return;
+        if (upload) DbSync::postUpdate();
+        if (download) DbSync::receiveUpdate();
+    });
 }
 
 // A poll at once in place of the pending one; nothing when no poll is pending.
@@ -633,6 +629,7 @@ void DbSync::stopSyncChecks() {
     auto& c = cycle();
     if (c.pollTimer) c.pollTimer->invalidate();
     c.pollTimer.reset();
+    c.busy.reset();
     c.running = false;
     stopObserverForFBUpdates();
 }
@@ -733,7 +730,7 @@ void dropTooLarge(int key, std::size_t payloadBytes) {
 }
 
 // Queues the upload of the oldest outbox row, if any.
-void queueUpload(int busyRetries) {
+void queueUpload() {
     fnd::SqlStatement row(Utilities::theDateBase(),
                           "SELECT key, updateType, payload, uuid FROM SyncUpdate ORDER BY key LIMIT 1");
     std::string payload;
@@ -754,18 +751,23 @@ void queueUpload(int busyRetries) {
     r.key = row.columnInt(0);
     r.uuid = row.columnText(3);
     r.body = std::move(body);
-    r.busyRetries = busyRetries;
     if (BVAppSettings::getDebugFlag()) fnd::logf("Posting update with key:[%d]", r.key);
     queueRequest(std::move(r));
 }
 
 }  // namespace
 
-void DbSync::postUpdate() { queueUpload(0); }
+void DbSync::postUpdate() {
+    if (cycle().busy.waiting())
+        cycle().busy.join(BusyRetry::Kind::Upload);
+    else
+        queueUpload();
+}
 
 void DbSync::postUpdateCompletion(SyncRequest& request) {
     const fnd::Value& reply = *request.result;
     if (BVAppSettings::getDebugFlag()) fnd::logf("PostUpdateCompleted update with key: [%d]", request.key);
+    backOffWhenBusy(request);
     if (reply["result"] == fnd::Value("success")) {
         // By key and UUID: a row queued since under a reused key is not the one that went up.
         Utilities::runSql(fnd::sql("DELETE FROM SyncUpdate WHERE key = %d AND uuid = %@;", request.key, request.uuid),
@@ -773,14 +775,13 @@ void DbSync::postUpdateCompletion(SyncRequest& request) {
         if (std::atoi(Utilities::getSingleValueFromSql("SELECT COUNT(*) FROM SyncUpdate;", "Couldn't get update count")
                           .c_str()) > 0)
             firePollTimer(true);
+        // Only a change the relay took is news for the other devices.
+        postFBNotification();
     } else if (reply["reason"].asString().rfind(kNotInGroup, 0) == 0) {
         stopSyncChecks();
         deleteGroup();
-    } else {
-        // The row stays in the outbox until an upload of it is acknowledged.
-        retryWhenBusy(request, &queueUpload);
     }
-    postFBNotification();
+    // Any other refusal leaves the row in the outbox until an upload of it is acknowledged.
 }
 
 // ---- Download ----
@@ -788,29 +789,31 @@ void DbSync::postUpdateCompletion(SyncRequest& request) {
 namespace {
 
 // Queues the download of the operations after the stored sequence number.
-void queueDownload(int busyRetries) {
+void queueDownload() {
     const std::string groupName = GroupRelay::getGroupName();
     const std::string query = "/update?pwd=" + GroupRelay::escape(GroupRelay::getGroupPassword()) +
                               "&deviceId=" + GroupRelay::escape(DbSync::getDeviceID()) +
                               "&lastUpdateSeq=" + std::to_string(storedSequence());
     SyncRequest r = request("GET", GroupRelay::groupPath(groupName, query), &DbSync::receiveUpdateCompletion);
     r.download = true;
-    r.busyRetries = busyRetries;
     queueRequest(std::move(r));
 }
 
 }  // namespace
 
-void DbSync::receiveUpdate() { queueDownload(0); }
+void DbSync::receiveUpdate() {
+    if (cycle().busy.waiting())
+        cycle().busy.join(BusyRetry::Kind::Download);
+    else
+        queueDownload();
+}
 
 void DbSync::receiveUpdateCompletion(SyncRequest& request) {
     if (!GroupRelay::isInAGroup()) return;
+    backOffWhenBusy(request);
     const fnd::ValueList* entries = request.result->list();
     // A refusal is no sync: the sync status tells the person why it failed.
-    if (!entries) {
-        retryWhenBusy(request, &queueDownload);
-        return;
-    }
+    if (!entries) return;
     Utilities::runSql("UPDATE SyncInfo SET lastSync = datetime('now', 'localtime');", "Couldn't update lastSync");
     if (entries->empty()) return;
     const bool whole = applyDownloadedBatch(*entries);
@@ -933,6 +936,8 @@ void DbSync::performAsyncOperation(const std::shared_ptr<SyncRequest>& request) 
         reply = GroupRelay::doPutRequest(request->url, request->body, &head);
     else
         return;
+    // Busy is busy whatever the body says: a proxy in front of the relay may answer in a type of its own.
+    if (!reply && GroupRelay::isPassingRefusal(head.status)) reply = fnd::Value(fnd::ValueDict{});
     if (!reply) {
         // No completion runs; only the sync status hears of it.
         fnd::RunLoop::main().post([generation = request->generation] {
@@ -955,6 +960,7 @@ void DbSync::performAsyncOperation(const std::shared_ptr<SyncRequest>& request) 
 void DbSync::finishQueuedRequests() {
     waitForSyncQueue();
     ++cycle().generation;
+    cycle().busy.reset();
 }
 
 // ---- Change signal ----

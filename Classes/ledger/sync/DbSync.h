@@ -64,10 +64,13 @@ public:
     // interval for the first 300 seconds of an active period, every extended interval after. Each
     // poll uploads the oldest outbox row and downloads the operations after SyncInfo.lastUpdateSeq.
     // The requests run one at a time on the sync queue; their replies come back on the main
-    // thread (none for a request that got no usable reply). A change signal rung by another device
-    // of the group starts a poll.
+    // thread (none for a request that got no usable reply). An upload or a download that the relay
+    // answers busy (503) or holds back (429), whatever the reply's body, goes again after a wait
+    // that grows (BusyRetry); while that retry waits, the uploads and downloads asked for join it.
+    // An upload the relay took rings the change signal, and a ring by another device of the group
+    // starts a poll.
     static void startSyncChecks();
-    // Stops the poll timer and the change signal; requests already queued still run.
+    // Stops the poll timer, the waiting retry and the change signal; requests already queued still run.
     static void stopSyncChecks();
     // A full poll 0.1 seconds from now, opening a new active period (also when not running).
     static void syncNow();
@@ -111,8 +114,8 @@ public:
     static std::string syncNodeName(const std::string& groupName);
 
     // Waits until the requests queued so far have run, and drops the replies still on their way
-    // to the main thread: the ledger is about to be sent or replaced, and a reply meant for the
-    // old one must not be applied to the new one.
+    // to the main thread and the waiting retry: the ledger is about to be sent or replaced, and a
+    // reply meant for the old one must not be applied to the new one.
     static void finishQueuedRequests();
 
     // ---- Tests ----
