@@ -15,7 +15,7 @@ public:
     enum class Trouble {
         NoNetwork,
         NoAnswer,
-        Later,    // busy (503) or holding wrong passwords back (429): the next poll asks again
+        Later,    // busy (503) or holding wrong passwords back (429): asked again after a growing wait
         Refused,  // any other refusal, with the service's reason
     };
     struct Failure {
