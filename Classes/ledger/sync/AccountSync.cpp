@@ -3,6 +3,7 @@
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/CurrencyTable.h"
 #include "Classes/ledger/core/DeviceKeys.h"
+#include "Classes/ledger/core/HomeCurrency.h"
 #include "Classes/ledger/core/HomeSection.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/SyncOperation.h"
@@ -161,7 +162,8 @@ int AccountSync::addAccount(const std::string& name, const std::string& accountT
             op.setText("currency", currency);
             return op;
         },
-        {HomeSectionAccounts});
+        // The rate fetched for its currency counts in the bills' total too.
+        {HomeSectionAccounts, HomeSectionBills});
 }
 
 bool AccountSync::updateAccount(const BVAccount& account, const std::string& accountName,
@@ -387,6 +389,9 @@ void AccountSync::fetchAccountExchangeRate(const std::string& currency) {
         fnd::logf("No exchange rate for %@: the stored rate stays", currency);
         return;
     }
-    Utilities::runSql(sql("UPDATE Currency SET exchangeRate = %@ WHERE code = %@;", *rate, currency),
-                      "Couldn't update exchange rate");
+    if (!HomeCurrency::storeRate(currency, *rate)) return;
+    // The account's figures were counted with the rate stored before.
+    StaleData stale;
+    stale.exchangeRates = true;
+    WriteRules::clearStale(stale);
 }

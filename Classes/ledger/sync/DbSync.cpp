@@ -647,6 +647,7 @@ void DbSync::deleteGroup() {
     SyncStatus::reset();
     Utilities::runSql("DELETE FROM SyncUpdate; vacuum;", "Couldn't clear the pending updates;");
     LedgerHooks::refreshHomeSection(HomeSectionGroup);
+    fnd::NotificationCenter::defaultCenter().post(kGroupLeft);
 }
 
 // ---- Version check ----
@@ -813,7 +814,11 @@ void DbSync::receiveUpdateCompletion(SyncRequest& request) {
     backOffWhenBusy(request);
     const fnd::ValueList* entries = request.result->list();
     // A refusal is no sync: the sync status tells the person why it failed.
-    if (!entries) return;
+    if (!entries) {
+        // Another device removed this one, or made itself the primary: the device list tells.
+        if ((*request.result)["reason"].asString() == kNotInGroup) updateDeviceList();
+        return;
+    }
     Utilities::runSql("UPDATE SyncInfo SET lastSync = datetime('now', 'localtime');", "Couldn't update lastSync");
     if (entries->empty()) return;
     const bool whole = applyDownloadedBatch(*entries);

@@ -77,10 +77,12 @@ public:
     // An upload at once, when a poll timer exists.
     static void fireUpdates();
     // Leaves the group on this device: SyncInfo.inAGroup 'N', the cycle stopped, the outbox
-    // emptied, HomeSection 7 refreshed.
+    // emptied, HomeSection 7 refreshed, then kGroupLeft posted.
     static void deleteGroup();
+    static constexpr const char* kGroupLeft = "GroupLeft";
     // Queues the device-list request; its reply rebuilds DeviceInfo, and the device leaves its
-    // group when the list no longer shows it active.
+    // group when the list no longer shows it active. A download refused because this device is
+    // not in the group asks for it too.
     static void updateDeviceList();
     // Rewrites DeviceInfo from a device list of the service ([deviceId, deviceName, isActive,
     // isPrimary] entries): every row inactive and not primary, then each listed device inserted or

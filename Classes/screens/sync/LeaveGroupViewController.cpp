@@ -95,6 +95,7 @@ void LeaveGroupViewController::viewDidLoad() {
         showTroubleLines();
     });
     fnd::NotificationCenter::defaultCenter().addObserver(this, DbSync::kDeviceListChanged, [this] { showRole(); });
+    GroupScreenLook::closeWhenTheGroupIsLeft(*this);
 }
 
 void LeaveGroupViewController::showRole() {
@@ -295,12 +296,13 @@ void LeaveGroupViewController::alertViewClickedButtonAtIndex(ui::AlertView& aler
     }
 }
 
+// Once the service agrees, the device leaves the group here, and that closes this screen.
 void LeaveGroupViewController::leave() {
+    const auto keepAlive = shared_from_this();
     const GroupMembership::Outcome outcome = GroupMembership::leaveGroup();
     if (!outcome.success)
-        return GroupScreenLook::showNotice(isPrimary_ ? L("Couldn't delete group") : L("Couldn't leave group"),
-                                           outcome.status);
-    if (auto* nav = navigationController()) nav->popViewController(true);
+        GroupScreenLook::showNotice(isPrimary_ ? L("Couldn't delete group") : L("Couldn't leave group"),
+                                    outcome.status);
 }
 
 // ---- Sync now ----

@@ -3,7 +3,8 @@
 // sync has been failing for a while, since when and why, above the group's rows), an immediate sync, the device list,
 // the group password mailed to the address given at creation, the initial data sent from the primary or received on a
 // secondary, and leaving the group (on the primary: deleting it). Requests go to the service on the main thread; one
-// that fails says why and changes nothing.
+// that fails says why and changes nothing. The primary's offers follow the device list the sync stores, and the
+// screen closes once the device has left the group, whatever made it leave.
 #include <memory>
 #include <string>
 

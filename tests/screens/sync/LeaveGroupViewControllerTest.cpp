@@ -268,6 +268,58 @@ TEST_F(LeaveGroupViewControllerOnPhoneTest, APrimaryMadeInTheDeviceListIsShownOn
     EXPECT_TRUE(rowIsGrey("Receive Initial Data"));
 }
 
+// Another device of the group made itself the primary, which takes this device, the former primary,
+// out of the group. This device learns so at its next poll (its download is refused, and the device
+// list it then asks for no longer has it) or at its next start (the version check is refused, and an
+// alert says why): it leaves the group, and its Family Sync screen with the device list above it
+// closes, so nothing offers to delete a group it no longer leads; the settings beneath offer joining.
+class FormerPrimaryTest : public LeaveGroupViewControllerOnPhoneTest {
+protected:
+    void SetUp() override {
+        LeaveGroupViewControllerOnPhoneTest::SetUp();
+        createFamily();
+        d.advance(1);  // the version check of the start, and the first poll
+        settle();
+        ASSERT_EQ(Peer(*relay, "PEER-BBB-2").join("Phone")["result"], fnd::Value("success"));
+        openFamilySync();
+        settle();
+        ASSERT_EQ(d.text("leaveGroupButton"), "Delete Group");
+        ASSERT_TRUE(d.tap("Device Management"));
+        d.drain();
+        ASSERT_EQ(depth(), 3u);
+        ASSERT_EQ(relay->request("GET", "/sync/v1/group/Family/primary?pwd=secret&deviceId=PEER-BBB-2")["result"],
+                  fnd::Value("success"));
+    }
+    void expectOutOfTheGroupWithItsScreensClosed() {
+        EXPECT_FALSE(SyncServer::isInAGroup());
+        EXPECT_EQ(depth(), 1u) << "the group screens closed";
+        EXPECT_FALSE(d.exists("Delete Group"));
+        const fnd::Value devices = relay->request("GET", "/sync/v1/group/Family/device?pwd=secret");
+        ASSERT_TRUE(devices.isList());
+        for (const auto& device : *devices.list())
+            EXPECT_EQ(device.list()->at(3), fnd::Value(device.list()->at(0) == fnd::Value("PEER-BBB-2") ? "Y" : "N"));
+    }
+};
+
+TEST_F(FormerPrimaryTest, ItsGroupScreensCloseAtItsNextPoll) {
+    DbSync::syncNow();
+    d.advance(0.1);
+    settle();
+    expectOutOfTheGroupWithItsScreensClosed();
+    EXPECT_TRUE(ledgerAlerts.empty());
+}
+
+TEST_F(FormerPrimaryTest, ItsGroupScreensCloseAtItsNextStart) {
+    DbSync::stopSyncChecks();  // the page hidden and shown again
+    DbSync::startSyncChecks();
+    d.advance(1);
+    settle();
+    expectOutOfTheGroupWithItsScreensClosed();
+    ASSERT_EQ(ledgerAlerts.size(), 1u);
+    EXPECT_EQ(ledgerAlerts[0].title, "Family sync cannot continue");
+    EXPECT_EQ(ledgerAlerts[0].message, "Device not in the group");
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryDevice, LeaveGroupViewControllerTest, testenv::everyDeviceKind(),
                          testenv::deviceKindName);
 
