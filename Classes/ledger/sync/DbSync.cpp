@@ -396,10 +396,10 @@ Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWr
         if (!fields) fnd::logf("Couldn't decode payload (%d)", n);
         static const fnd::Value nothing{fnd::ValueDict{}};
         const ReceivedOperation operation = fields ? ReceivedOperation(*fields) : ReceivedOperation(nothing);
-        // An identifier that fails the payload's checks (not text, or holding a NUL) gets no row.
+        // An identifier that is not of the form the app makes gets no row.
         static const std::string noSender;
         const std::string* sender = operation["deviceId"].string();
-        const bool usable = sender && sender->find('\0') == std::string::npos;
+        const bool usable = sender && OperationCheck::identifierAllowed(*sender);
         const int senderKey = senders.keyOf(usable ? *sender : noSender);
         if (senderKey == 0 || debug) {
             fnd::Log::write("===========");
