@@ -12,6 +12,12 @@ namespace {
 constexpr std::size_t kMaxPayloadJson = wire::SyncLimits::kOperationJsonBytes;
 // The deepest payload is a split expense: the operation, its list of splits, each split's fields.
 constexpr fnd::Value::JsonLimits kPayloadLimits{.maxDepth = 8, .maxValues = 10000};
+
+// The JSON text of a payload: its Base64 decoded into `compressed`, then inflated by `inflater`.
+std::optional<std::string_view> jsonOf(std::string_view payload, fnd::Data& compressed, fnd::Inflater& inflater) {
+    if (!fnd::Base64::decodeInto(payload, fnd::Base64::Alphabet::UrlSafe, compressed)) return std::nullopt;
+    return inflater.inflate(compressed, kMaxPayloadJson);
+}
 }  // namespace
 
 SyncOperation::SyncOperation(const std::string& operationName) : name_(operationName) {
@@ -73,9 +79,20 @@ std::optional<fnd::Value> SyncOperation::decode(std::string_view payload) {
     return fields->toValue();
 }
 
+std::string SyncOperation::namedSender(std::string_view payload) {
+    fnd::Data compressed;
+    fnd::Inflater inflater;
+    const auto json = jsonOf(payload, compressed, inflater);
+    if (!json) return {};
+    fnd::Value::JsonLimits lenient = kPayloadLimits;
+    lenient.unreadableNumbersAsNull = true;
+    const auto operation = fnd::Value::fromJson(*json, lenient);
+    const std::string* sender = operation ? (*operation)["deviceId"].string() : nullptr;
+    return sender ? *sender : std::string();
+}
+
 const fnd::JsonMembers* SyncOperation::Decoder::decode(std::string_view payload) {
-    if (!fnd::Base64::decodeInto(payload, fnd::Base64::Alphabet::UrlSafe, compressed_)) return nullptr;
-    const auto json = inflater_.inflate(compressed_, kMaxPayloadJson);
+    const auto json = jsonOf(payload, compressed_, inflater_);
     if (!json || !fields_.read(*json, kPayloadLimits)) return nullptr;
     return &fields_;
 }

@@ -28,6 +28,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
 
     void leaveGroup();
     void syncNow();
@@ -51,6 +52,10 @@ private:
     void showLastSync();
     // The rows and the leave button as this device's place in the stored device list says.
     void showRole();
+    // Reloads the top table's header lines, giving them the room their text needs: the top table
+    // grows and what lies below it moves down, as far as the screen has room; beyond that the top
+    // table scrolls.
+    void showTroubleLines();
     void confirm(Tag tag, const std::string& title, const std::string& message);
     void openDeviceList();
     void leave();
@@ -60,6 +65,7 @@ private:
     std::shared_ptr<ui::ActivityIndicatorView> activityIndicator_;
     std::shared_ptr<ui::Label> lastSyncCaption_, lastSyncDate_, lastSyncTime_;
     bool isPrimary_ = false;
+    double troubleRoom_ = 0;  // how far the top table has grown for the header lines
     fnd::TimerRef nsTimer_;
     std::shared_ptr<ui::AlertView> alert_;
 };

@@ -213,7 +213,7 @@ TEST_F(OperationCheckTest, AReceiverRefusesABrokenOperationWholeAndGoesOn) {
         EXPECT_EQ(number("SELECT count(*) FROM Expense;"), before) << c.name;
         EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), seq - 1) << c.name;
     }
-    const auto told = SyncStatus::refusedLine();
+    const auto told = SyncStatus::unappliedLine();
     ASSERT_TRUE(told);
     EXPECT_NE(told->find(std::to_string(brokenFields().size()) + " changes"), std::string::npos) << *told;
     receive({remoteExpense(key)}, seq);

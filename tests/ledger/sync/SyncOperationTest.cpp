@@ -107,6 +107,40 @@ TEST(SyncOperation, UndecodablePayloadsGiveNothing) {
     }
 }
 
+// A payload refused for numbers no writer of ours puts still names its sender, so that the Family
+// Sync screen can say where it came from; anything else that does not decode names none.
+TEST(SyncOperation, AnUndecodablePayloadStillNamesItsSender) {
+    auto wrap = [](const std::string& json) {
+        return fnd::Base64::encode(fnd::Compression::compress(json), fnd::Base64::Alphabet::UrlSafe);
+    };
+    const auto payee = [&](const std::string& amount, const std::string& sender = "\"KITCHEN\"") {
+        return wrap("{\"Operation\":\"AddPayee\",\"amount\":" + amount + ",\"deviceId\":" + sender + "}");
+    };
+    struct Case {
+        const char* name;
+        std::string payload;
+        const char* sender;
+    };
+    const Case cases[] = {
+        {"an amount of NaN", payee("NaN"), "KITCHEN"},
+        {"an amount of Infinity", payee("Infinity"), "KITCHEN"},
+        {"an amount of -Infinity", payee("-Infinity"), "KITCHEN"},
+        {"a 30-digit integer", payee("123456789012345678901234567890"), "KITCHEN"},
+        {"a real beyond a double", payee("1e400"), "KITCHEN"},
+        {"a sender that is no text", payee("NaN", "7"), ""},
+        {"no sender", wrap("{\"Operation\":\"AddPayee\",\"amount\":NaN}"), ""},
+        {"a sender only in a nested object", wrap("{\"x\":{\"deviceId\":\"KITCHEN\"},\"amount\":NaN}"), ""},
+        {"cut short", wrap("{\"deviceId\":\"KITCHEN\",\"amount\":"), ""},
+        {"not zlib", fnd::Base64::encode(std::string("plain text"), fnd::Base64::Alphabet::UrlSafe), ""},
+        {"not base64", "!!!!", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(SyncOperation::decode(c.payload));
+        EXPECT_EQ(SyncOperation::namedSender(c.payload), c.sender);
+    }
+}
+
 // 21 KB of payload that inflates to 16 MB of empty lists: refused once the value limit is passed,
 // without building the lists.
 TEST(SyncOperation, APayloadOfMillionsOfValuesIsRefused) {

@@ -228,7 +228,7 @@ TYPED_TEST_P(WriteClassContract, TextsOverTheirBoundsAndForeignIdentifiersAreRef
     EXPECT_EQ(T::keyOfRemote(82), 0);
     EXPECT_EQ(T::snapshot(), before);
     EXPECT_EQ(number("SELECT count(*) FROM DeviceInfo WHERE length(deviceId) > 36;"), 0) << "no row for a stranger";
-    EXPECT_TRUE(SyncStatus::refusedLine()) << "the Family Sync screen tells of them";
+    EXPECT_TRUE(SyncStatus::unappliedLine()) << "the Family Sync screen tells of them";
 
     if (TypeParam::kTextFields.empty()) return;
     const std::string overEveryBound = typedText(wire::SyncLimits::kNotesCharacters + 1);
@@ -462,7 +462,7 @@ TYPED_TEST_P(WriteOperationContract, TextsOverTheirBoundsAndForeignIdentifiersAr
     EXPECT_EQ(T::lastUpdateSeq(), static_cast<int>(refused.size()));
     EXPECT_EQ(T::snapshot(), before);
     EXPECT_EQ(number("SELECT count(*) FROM DeviceInfo WHERE length(deviceId) > 36;"), 0) << "no row for a stranger";
-    EXPECT_TRUE(SyncStatus::refusedLine());
+    EXPECT_TRUE(SyncStatus::unappliedLine());
 }
 
 TYPED_TEST_P(WriteOperationContract, AForcedFailureLeavesNoPartialRowsAndQueuesNothing) {

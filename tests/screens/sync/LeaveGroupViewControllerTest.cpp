@@ -9,6 +9,8 @@
 #include "GroupScreenFixture.h"
 #include "Platform/services/Reachability.h"
 #include "Platform/ui/ActivityIndicatorView.h"
+#include "Platform/ui/TableView.h"
+#include "Platform/ui/TextMeasure.h"
 #include "ledger/sync/SyncTestSupport.h"
 #include "support/LoopbackSmtpSink.h"
 
@@ -157,21 +159,32 @@ TEST_F(LeaveGroupViewControllerOnPhoneTest, ASyncFailingForAMinuteIsShownWithWhy
     EXPECT_EQ(d.text("lastSyncDate"), "December 13, 2026");
 }
 
-// A received change that breaks the rules every device keeps (as an older peer may send) is not
-// only logged: the screen says so, naming the device it came from.
-TEST_F(LeaveGroupViewControllerOnPhoneTest, AReceivedChangeThatWasRefusedIsShown) {
+// Received changes that could not be applied - one that breaks the rules every device keeps, one
+// that this version does not know - are not only logged: the screen counts them, names the device
+// the last came from, and advises an update for the one an update helps with.
+TEST_F(LeaveGroupViewControllerOnPhoneTest, ReceivedChangesThatCouldNotBeAppliedAreShown) {
     createFamily();
     openFamilySync();
     run("INSERT INTO DeviceInfo (deviceId, deviceName) VALUES ('" + kRemote + "', 'Kitchen');");
     SyncOperation payee("AddPayee", kRemote, 3);
     payee.setText("payeeName", std::string("Bob\0s", 5));
-    receive({payee.dictionary()}, 1000);
+    SyncOperation unknown("AddPiggyBank", kRemote, 4);
+    receive({payee.dictionary(), unknown.dictionary()}, 1000);
     settle();
     const std::string told =
-        "1 change from your family could not be applied on this device; the last came from "
-        "Kitchen. Update Brivane on every device of the family.";
+        "2 changes from your family could not be applied on this device; the last came from Kitchen. 1 of them "
+        "is unknown to this version of Brivane: update Brivane on this device.";
     const auto texts = d.visibleTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), told), texts.end());
+    // The line takes the room its four lines need, and the group's rows below it stay whole.
+    auto top = d.find<ui::TableView>("topTable");
+    ASSERT_NE(top, nullptr);
+    const double header = top->delegate()->tableViewHeightForHeaderInSection(*top, 0);
+    EXPECT_GE(header, 4 * ui::TextMeasure::lineHeight(ui::Font::system(13)));
+    EXPECT_GE(top->frame().height, header + 3 * 40);
+    EXPECT_GE(d.find("bottomTable")->frame().y, top->frame().y + top->frame().height);
+    EXPECT_LE(d.find("leaveGroupButton")->frame().y + d.find("leaveGroupButton")->frame().height,
+              d.find("bgTable")->frame().height);
 }
 
 TEST_F(LeaveGroupViewControllerOnPhoneTest, TheGroupPasswordIsMailedToTheStoredAddressOnly) {
