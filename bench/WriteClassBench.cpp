@@ -47,7 +47,7 @@ constexpr int kPayees = 10000;
 constexpr int kSplits = 5000;
 constexpr int kLines = 3;
 constexpr int kRecurring = 10000;
-const std::string kSender = "A1B2C3D4-0000-4000-8000-0000000SENDER";
+const std::string kSender = "A1B2C3D4-0000-4000-8000-00000005E4DE";
 const std::string kTimeStamp = "2026-12-13 12:00:00";
 
 std::string dateNumber(int i) { return fnd::format("2026-%02d-%02d", 1 + i % 12, 1 + i % 28); }

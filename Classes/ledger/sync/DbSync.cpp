@@ -415,10 +415,10 @@ Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWr
         const fnd::JsonMembers* fields = payload ? decoder.decode(*payload) : nullptr;
         static const fnd::Value nothing{fnd::ValueDict{}};
         const ReceivedOperation operation = fields ? ReceivedOperation(*fields) : ReceivedOperation(nothing);
-        // An identifier that fails the payload's checks (not text, or holding a NUL) gets no row.
+        // An identifier that is not of the form the app makes gets no row.
         static const std::string noSender;
         const std::string* sender = operation["deviceId"].string();
-        const bool usable = sender && sender->find('\0') == std::string::npos;
+        const bool usable = sender && OperationCheck::identifierAllowed(*sender);
         const std::string& senderId = usable ? *sender : noSender;
         const int senderKey = senders.keyOf(senderId);
         if (senderKey == 0 || debug) {

@@ -5,10 +5,11 @@
 #include "Platform/foundation/Base64.h"
 #include "Platform/foundation/Compression.h"
 #include "Platform/foundation/Format.h"
+#include "wire/SyncLimits.h"
 
 namespace {
-// A payload is a handful of fields; anything near this size is not one of ours.
-constexpr std::size_t kMaxPayloadJson = 16u << 20;
+// The largest operation the bounds of its fields allow: no device writes or reads a larger one.
+constexpr std::size_t kMaxPayloadJson = wire::SyncLimits::kOperationJsonBytes;
 // The deepest payload is a split expense: the operation, its list of splits, each split's fields.
 constexpr fnd::Value::JsonLimits kPayloadLimits{.maxDepth = 8, .maxValues = 10000};
 

@@ -48,7 +48,7 @@ class DbSyncCycleTest : public RelayTest {
 protected:
     void SetUp() override {
         RelayTest::SetUp();
-        primary = std::make_unique<Peer>(*relay, "PEER-AAA-1");
+        primary = std::make_unique<Peer>(*relay, "AAAAAAAA-0000-4000-8000-000000000001");
         // A busy relay's waits as they are named, lengthened by nothing.
         BusyRetry::setJitterSource([] { return 0.0; });
     }
@@ -90,7 +90,7 @@ TEST_F(DbSyncCycleTest, AStartChecksTheVersionThenPollsOnTheBaseInterval) {
     EXPECT_EQ(afterTheCheck,
               (std::vector<std::string>{"PUT /sync/v1/group/Family/version", "GET /sync/v1/group/Family/device",
                                         "POST /sync/v1/group/Family/update", "GET /sync/v1/group/Family/update"}));
-    EXPECT_EQ(value("SELECT isPrimary FROM DeviceInfo WHERE deviceId = 'PEER-AAA-1';"), "Y");
+    EXPECT_EQ(value("SELECT isPrimary FROM DeviceInfo WHERE deviceId = 'AAAAAAAA-0000-4000-8000-000000000001';"), "Y");
     EXPECT_EQ(value(fnd::sql("SELECT deviceName FROM DeviceInfo WHERE deviceId = %@;", thisDevice())), "This tablet");
 
     DbSync::startSyncChecks();  // already running: no second version check
@@ -378,14 +378,18 @@ TEST_F(DbSyncCycleTest, AnOperationReceivedTwiceIsAppliedOnce) {
     EXPECT_EQ(stored(), 1);
 }
 
-TEST_F(DbSyncCycleTest, AChangeTooLargeToSendIsRefusedWholeAndLaterChangesGoUp) {
+TEST_F(DbSyncCycleTest, AChangeWithATextOverItsBoundIsRefusedWholeAndLaterChangesGoUp) {
     inTheGroup();
-    const std::string tooLong = incompressibleText(1'200'000);
+    const std::string tooLong = incompressibleText(wire::SyncLimits::kNotesCharacters + 1);
     EXPECT_EQ(PayeeSync::addPayee("Too long", "", "", "", tooLong), 0);
     EXPECT_EQ(payees("Too long"), 0);
     EXPECT_EQ(outboxSize(), 0);
-    EXPECT_NE(WriteRules::refusalOfLastChange().find("notes are too long to sync"), std::string::npos)
+    EXPECT_NE(WriteRules::refusalOfLastChange().find("notes are too long"), std::string::npos)
         << WriteRules::refusalOfLastChange();
+    EXPECT_EQ(PayeeSync::addPayee(std::string(1u << 20, 'x'), "", "", "", ""), 0) << "a name of a megabyte";
+    EXPECT_NE(WriteRules::refusalOfLastChange().find("name is too long"), std::string::npos)
+        << WriteRules::refusalOfLastChange();
+    EXPECT_EQ(number("SELECT count(*) FROM Payee WHERE length(name) > 100;"), 0);
 
     const int kept = PayeeSync::addPayee("Kept", "", "", "", "Short notes");
     ASSERT_NE(kept, 0);
@@ -395,8 +399,8 @@ TEST_F(DbSyncCycleTest, AChangeTooLargeToSendIsRefusedWholeAndLaterChangesGoUp) 
     EXPECT_EQ(value(fnd::sql("SELECT notes FROM Payee WHERE key = %d;", kept)), "Short notes") << "the edit is undone";
     EXPECT_EQ(outboxSize(), 1);
 
-    // Just below the limit still goes (about 0.9 MB of notes).
-    ASSERT_NE(PayeeSync::addPayee("Large", "", "", "", incompressibleText(850'000, 2)), 0);
+    // Notes at their bound go.
+    ASSERT_NE(PayeeSync::addPayee("Large", "", "", "", incompressibleText(wire::SyncLimits::kNotesCharacters, 2)), 0);
     ASSERT_NE(PayeeSync::addPayee("After", "", "", "", ""), 0);
     DbSync::fireUpdates();
     ASSERT_TRUE(pump([] { return outboxSize() == 0; }));
@@ -695,8 +699,8 @@ TEST_P(BusySpellTest, ABusyRelayGetsAFewRequestsAndEveryChangeOnceItAnswers) {
     // The other device: a ledger of its own in the group, polling. The signal's last ring bears its
     // mark, so that its stream, whenever it connects, starts no poll.
     DbSync::resetSyncCycleForTesting();
-    ASSERT_EQ(primary->ring("DEVICE-B")["result"], fnd::Value("success"));
-    becomeDevice("DEVICE-B-LISTENS");
+    ASSERT_EQ(primary->ring("DEB1CE0B")["result"], fnd::Value("success"));
+    becomeDevice("DEB1CE0B-0000-4000-8000-00000000000B");
     ASSERT_TRUE(GroupMembership::joinGroup("Family", "secret", "Phone").success);
     startPolling();
     poll();

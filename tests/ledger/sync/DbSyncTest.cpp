@@ -260,7 +260,7 @@ fnd::Value from(fnd::Value op, const std::string& deviceId) {
     return op;
 }
 
-const std::string kAttic = "A1B2C3D4-0000-4000-8000-00000000ATTI";
+const std::string kAttic = "A1B2C3D4-0000-4000-8000-0000000A771C";
 
 // Every received change that could not be applied is counted, decodable or not, with the device
 // that sent the last; only changes this version does not know call for an update.
@@ -367,8 +367,10 @@ TEST_F(DbSyncTest, AWriteThatFailsForAPassingReasonStopsTheBatchUntilTheNextDown
     for (const Obstacle& obstacle : obstacles) {
         SCOPED_TRACE(obstacle.name);
         openFreshDatabase();
-        // A long name needs pages of its own.
-        const std::vector<fnd::Value> ops{addPayee(1, "Ann"), addPayee(2, std::string(20000, 'x')), addPayee(3, "Cy")};
+        // Long notes need pages of their own.
+        fnd::Value withLongNotes = addPayee(2, "Bo");
+        withLongNotes["notesString"] = std::string(10000, 'x');
+        const std::vector<fnd::Value> ops{addPayee(1, "Ann"), withLongNotes, addPayee(3, "Cy")};
         fnd::ValueList batch;
         for (int i = 0; i < 3; ++i) batch.push_back(entry(i + 1, *SyncOperation::encode(ops[i])));
         ASSERT_TRUE(DbSync::applyDownloadedBatch({batch[0]}));
@@ -388,14 +390,15 @@ TEST_F(DbSyncTest, AWriteThatFailsForAPassingReasonStopsTheBatchUntilTheNextDown
 }
 
 TEST_F(DbSyncTest, UnknownSenderGetsADeviceRowBeforeItsOperationIsApplied) {
-    fnd::Value op = operation("AddPayee", "NEVER-SEEN");
+    const std::string neverSeen = "5EE0A000-0000-4000-8000-000000000001";
+    fnd::Value op = operation("AddPayee", neverSeen);
     op["deviceKey"] = 8;
     op["payeeName"] = "Shop";
     op["accountNumber"] = "";
     op["phoneNumber"] = "";
     op["webURL"] = "";
     receive({op}, 1);
-    int key = number("SELECT key FROM DeviceInfo WHERE deviceId = 'NEVER-SEEN';");
+    int key = number("SELECT key FROM DeviceInfo WHERE deviceId = '" + neverSeen + "';");
     EXPECT_GT(key, 0);
     EXPECT_EQ(value(fnd::format("SELECT name FROM Payee WHERE deviceIdKey = %d AND deviceKey = 8;", key)), "Shop");
 }

@@ -97,7 +97,8 @@ protected:
     // `toTheCheck` seconds, to the check a second after the start, and no further while its reply is
     // on its way: the poll's timer is set when the reply comes.
     static void startPolling(double toTheCheck = 1.0);
-    // The peer "PEER-AAA-1" creates the group Family (password "secret"); this device joins it.
+    // The peer "AAAAAAAA-0000-4000-8000-000000000001" creates the group Family (password "secret"); this device joins
+    // it.
     void joinFamily(Peer& primary);
     // Points the app's requests at another address (a proxy).
     static void useSyncUrl(const std::string& url);

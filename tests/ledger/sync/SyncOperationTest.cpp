@@ -7,6 +7,7 @@
 #include "Classes/ledger/sync/SyncPayload.h"
 #include "Platform/foundation/Base64.h"
 #include "Platform/foundation/Compression.h"
+#include "wire/SyncLimits.h"
 
 namespace {
 
@@ -151,11 +152,11 @@ TEST(SyncOperation, APayloadOfMillionsOfValuesIsRefused) {
     EXPECT_FALSE(SyncOperation::decode(payload));
 }
 
-// A payload's JSON may inflate to 16 MiB and no further.
-TEST(SyncOperation, APayloadOfSixteenMebibytesDecodesAndOneByteMoreDoesNot) {
+// A payload's JSON may inflate to the largest operation the bounds allow and no further.
+TEST(SyncOperation, APayloadOfTheLargestOperationDecodesAndOneByteMoreDoesNot) {
     const std::string head = "{\"Operation\":\"AddPayee\",\"notesString\":\"";
     const std::string tail = "\"}";
-    const std::size_t limit = 16u << 20;
+    const std::size_t limit = wire::SyncLimits::kOperationJsonBytes;
     std::string json = head + std::string(limit - head.size() - tail.size(), 'n') + tail;
     ASSERT_EQ(json.size(), limit);
     auto wrap = [](const std::string& text) {

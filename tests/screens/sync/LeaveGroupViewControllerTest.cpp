@@ -62,7 +62,7 @@ void LeaveGroupViewControllerTest::expectInitialDataRows(bool primary) {
 
 TEST_F(LeaveGroupViewControllerOnPhoneTest, ThePrimarySendsTheInitialData) {
     createFamily();
-    ASSERT_EQ(Peer(*relay, "PEER-BBB-2").join()["result"], fnd::Value("success"));
+    ASSERT_EQ(Peer(*relay, "BBBBBBBB-0000-4000-8000-000000000002").join()["result"], fnd::Value("success"));
     expectInitialDataRows(true);
     EXPECT_EQ(restartPrompts,
               std::vector<std::string>{
@@ -70,7 +70,7 @@ TEST_F(LeaveGroupViewControllerOnPhoneTest, ThePrimarySendsTheInitialData) {
 }
 
 TEST_F(LeaveGroupViewControllerOnPhoneTest, ASecondaryReceivesTheInitialData) {
-    Peer primary(*relay, "PEER-AAA-1");
+    Peer primary(*relay, "AAAAAAAA-0000-4000-8000-000000000001");
     joinFamily(primary);
     expectInitialDataRows(false);
     ASSERT_EQ(ledgerAlerts.size(), 1u) << "the primary sent nothing yet: the service says so";
@@ -78,7 +78,7 @@ TEST_F(LeaveGroupViewControllerOnPhoneTest, ASecondaryReceivesTheInitialData) {
 }
 
 TEST_F(LeaveGroupViewControllerOnPhoneTest, ALeaveTheServiceDidNotHearKeepsTheDeviceInTheGroup) {
-    Peer primary(*relay, "PEER-AAA-1");
+    Peer primary(*relay, "AAAAAAAA-0000-4000-8000-000000000001");
     joinFamily(primary);
     openFamilySync();
     relay->stop();
@@ -247,7 +247,7 @@ TEST_P(LeaveGroupViewControllerTest, DeviceManagementOpensTheDeviceListAndInfoEx
 
 // Made primary from the device list above it, the screen beneath offers what a primary does.
 TEST_F(LeaveGroupViewControllerOnPhoneTest, APrimaryMadeInTheDeviceListIsShownOnGoingBack) {
-    Peer primary(*relay, "PEER-AAA-1");
+    Peer primary(*relay, "AAAAAAAA-0000-4000-8000-000000000001");
     joinFamily(primary);
     auto nav = open("LeaveGroupViewController");
     auto screen = std::dynamic_pointer_cast<LeaveGroupViewController>(nav->topViewController());
