@@ -356,38 +356,38 @@ protected:
         const std::string next = "2027-01-31", end = "2027-12-31";
         return {
             {"a recurring income's next date", "RecurringIncome", "nextGenDate",
-             [=](const std::string& d) {
+             [=, this](const std::string& d) {
                  return RecurringIncomeSync::addRecurringIncome("Pay", "100", homeCode(), "100", d, end, false, 0, "",
                                                                 bank) != 0;
              }},
             {"a recurring income's end date", "RecurringIncome", "endDate",
-             [=](const std::string& d) {
+             [=, this](const std::string& d) {
                  return RecurringIncomeSync::addRecurringIncome("Pay", "100", homeCode(), "100", next, d, false, 0, "",
                                                                 bank) != 0;
              }},
             {"a recurring expense's next date", "RecurringExpense", "nextGenDate",
-             [=](const std::string& d) {
+             [=, this](const std::string& d) {
                  return RecurringExpenseSync::addRecurringExpense(sub, "5", homeCode(), "5", 0, d, "", false, bank,
                                                                   0) != 0;
              }},
             {"a recurring transfer's end date", "RecurringTransfer", "endDate",
-             [=](const std::string& d) {
+             [=, this](const std::string& d) {
                  return RecurringTransferSync::addRecurringTransfer("Save", bank, savings, "5", homeCode(), "5", 0,
                                                                     next, d, false) != 0;
              }},
             {"a recurring bill's next date", "RecurringBill", "nextGenDate",
-             [=](const std::string& d) {
+             [=, this](const std::string& d) {
                  return RecurringBillSync::addRecurringBill(savings, "5", homeCode(), "5", d, "", false, 1, 0, cat, sub,
                                                             bank, "") != 0;
              }},
             {"a budget override's start", "BudgetFuture", "startDate",
-             [=](const std::string& d) { return BudgetSync::setBudgetFuture(cat, sub, 0, d, end, "10"); }},
+             [=, this](const std::string& d) { return BudgetSync::setBudgetFuture(cat, sub, 0, d, end, "10"); }},
             {"a closed budget period's end", "BudgetHistory", "endDate",
-             [=](const std::string& d) {
+             [=, this](const std::string& d) {
                  return SubCategorySync::addBudgetHistory(cat, sub, "E", "10", "2026-01-01", d, "0", false);
              }},
             {"a budget's start", "BudgetSettings", "startDate",
-             [=](const std::string& d) {
+             [=, this](const std::string& d) {
                  return SubCategorySync::setBudget2(cat, sub, -1, "10", 0, d, false, "0", "E", 0, true, false);
              }},
         };
