@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Proof that the walker sees money: plants, one at a time, a one-line money fault in a copy of the
-# app's sources, builds that copy (its own build folder, the shared compiler cache, 3 jobs), and
+# app's sources, builds that copy (its own build folder, the shared compiler cache when there is one, 3 jobs), and
 # walks it on a phone for at most SECONDS seconds (90 unless given). Prints a table: the fault,
 # whether the walk caught it, after how many steps and seconds.
 #   scripts/plant-faults.sh [SECONDS] [FAULT-NAME...]
@@ -50,9 +50,12 @@ in_copy() {
     _ "$work/src" "$root" "$work/build" "$@"
 }
 
+# The shared compiler cache where the machine has one.
+launcher=()
+if command -v ccache >/dev/null 2>&1; then launcher=(CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache); fi
+
 build() {
-  in_copy env CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache BRIVANE_JOBS=3 BRIVANE_BUILD_DIR=build \
-    scripts/build.sh app >"$work/build.log" 2>&1
+  in_copy env "${launcher[@]}" BRIVANE_JOBS=3 BRIVANE_BUILD_DIR=build scripts/build.sh app >"$work/build.log" 2>&1
 }
 
 copy_sources
