@@ -4,9 +4,11 @@
 // account, category, bank rows) so that a shortened walk plays it again alike; afterwards the
 // walker compares what the app stored with what was put in and records it in its book.
 import { Errand } from './person.mjs';
+import { SCHEDULE_KINDS, chooseSchedule, describeSchedule, runSchedule, scheduleOutcome } from './schedules.mjs';
+import { chooseTime, describeTime, letDaysPass, timeOutcome } from './time.mjs';
 
 // An amount as a person keys it: a few digits, now and then cents.
-function amountText(rng) {
+export function amountText(rng) {
   const whole = String(1 + rng.int(rng.chance(0.3) ? 2000 : 120));
   if (rng.chance(0.6)) return whole;
   const cents = rng.int(100);
@@ -26,7 +28,10 @@ function choices(ledger, sql) {
   return { accounts, subs };
 }
 
-const KINDS = ['expense', 'split', 'income', 'transfer', 'bank-ofx', 'bank-csv'];
+// Errands over time: plans made (recurring entries, budgets), and days passing.
+const TIME_KINDS = [...SCHEDULE_KINDS, 'time'];
+
+const KINDS = ['expense', 'split', 'income', 'transfer', 'bank-ofx', 'bank-csv', ...TIME_KINDS];
 
 // The kinds of errand in a random order, every kind once before any comes again: `bag` holds the
 // kinds still to come.
@@ -34,6 +39,8 @@ function nextKind(rng, bag) {
   if (!bag.length) {
     const kinds = [...KINDS];
     while (kinds.length) bag.push(kinds.splice(rng.int(kinds.length), 1)[0]);
+    // The days pass after the plans of the round are made.
+    bag.push(...bag.splice(bag.indexOf('time'), 1));
   }
   return bag.shift();
 }
@@ -43,6 +50,7 @@ export function chooseErrand(rng, ledger, sql, bag = []) {
   const { accounts, subs } = choices(ledger, sql);
   if (!accounts.length) return null;
   const kind = nextKind(rng, bag);
+  if (TIME_KINDS.includes(kind)) return chooseTimeErrand(rng, kind, { accounts, subs });
   const account = rng.pick(accounts);
   const sub = () => rng.pick(subs);
   switch (kind) {
@@ -85,8 +93,14 @@ export function chooseErrand(rng, ledger, sql, bag = []) {
   }
 }
 
+function chooseTimeErrand(rng, kind, choice) {
+  return kind === 'time' ? chooseTime(rng) : chooseSchedule(rng, kind, choice);
+}
+
 export function describeErrand(a) {
   switch (a.kind) {
+    case 'time': return describeTime(a);
+    case 'budget': case 'recurring-expense': case 'recurring-income': case 'recurring-transfer': return describeSchedule(a);
     case 'expense': return `add an expense of ${a.amount} for ${a.cat} › ${a.sub} from ${a.account}`;
     case 'split': return `add an expense split ${a.lines.map((l) => `${l.amount} ${l.sub}`).join(' + ')} from ${a.account}`;
     case 'income': return `add the income "${a.name}" of ${a.amount} into ${a.account}`;
@@ -95,7 +109,7 @@ export function describeErrand(a) {
   }
 }
 
-async function pickCategory(p, cat, sub) {
+export async function pickCategory(p, cat, sub) {
   await p.tap('Pick category');
   await p.tapRow([cat]);
   for (let i = 0; i < 3 && !p.row([sub]); i += 1) {
@@ -105,21 +119,21 @@ async function pickCategory(p, cat, sub) {
   await p.tapRow([sub]);
 }
 
-async function pickAccount(p, label, name) {
+export async function pickAccount(p, label, name) {
   await p.tap(label);
   await p.tapRow([name]);
 }
 
 // The day a form shows in its date field ("Mar 14, 2026"), as "yyyy-MM-dd": a form may keep the
 // day a person chose last time, and the person saves what they see.
-function shownDay(p, outlet) {
+export function shownDay(p, outlet) {
   const field = [...p.model.nodes.values()].find((n) => n.outlet === outlet && n.kind === 'textfield');
   const at = field && /^[A-Z][a-z]{2} \d{1,2}, \d{4}$/.test(field.text || '') && new Date(`${field.text} 12:00`);
   if (!at || Number.isNaN(at.getTime())) throw new Errand(`the form shows no date in ${outlet}`);
   return `${at.getFullYear()}-${String(at.getMonth() + 1).padStart(2, '0')}-${String(at.getDate()).padStart(2, '0')}`;
 }
 
-async function saveForm(p, title) {
+export async function saveForm(p, title) {
   await p.tap('Save', { kind: 'baritem' });
   for (const start = Date.now(); p.screen() === title && Date.now() - start < 4000;) await new Promise((r) => setTimeout(r, 30));
   if (p.screen() === title || /^alert:/.test(p.screen())) throw new Errand(`the ${title} form did not close: "${p.screen()}"`);
@@ -260,6 +274,8 @@ async function bankFile(p, a, { hand }) {
 // Plays an errand on the person's screen. `hand(name)` hands a statement to the app.
 export async function runErrand(p, a, tools) {
   switch (a.kind) {
+    case 'time': return letDaysPass(p, a, tools);
+    case 'budget': case 'recurring-expense': case 'recurring-income': case 'recurring-transfer': return runSchedule(p, a, tools);
     case 'expense': return addExpense(p, a);
     case 'split': return addSplit(p, a);
     case 'income': return addIncome(p, a);
@@ -274,8 +290,11 @@ const money = (x) => Math.round(Number(x) * 100);
 // `before`) must be the ones the person made, with the amounts keyed, the accounts and categories
 // chosen, the date of the day (or of the bank's row) and the sign the row has. Answers the problems
 // and the book's records ([id, stored entry, meaning]) of the entries that match. `self`: the
-// device the errand ran on (in a family, entries another device made arrive meanwhile).
-export function errandOutcome(a, before, after, today, self) {
+// device the errand ran on (in a family, entries another device made arrive meanwhile). `sql`
+// reads the ledger after the errand.
+export function errandOutcome(a, before, after, today, self, sql) {
+  if (a.kind === 'time') return timeOutcome(a, before, after, self, sql);
+  if (SCHEDULE_KINDS.includes(a.kind)) return scheduleOutcome(a, before, after, self, sql);
   const originOf = (name) => [...before.accounts.entries()].find(([, acc]) => acc.name === name)?.[0];
   const fresh = [...after.entries.entries()].filter(([id]) => !before.entries.has(id) && id.split(':')[1].startsWith(`${self}/`));
   const problems = [];

@@ -55,7 +55,7 @@ export class Run {
     cpSync(pristine, run.documents, { recursive: true });
     run.device = device;
     run.env = env;
-    run.counts = { errands: 0, abandoned: 0, checkpoints: 0, atHome: 0, restarts: 0 };
+    run.counts = { errands: 0, abandoned: 0, checkpoints: 0, atHome: 0, restarts: 0, kinds: {} };
     await run.launch();
     run.self = (await run.app.driver({ do: 'status' })).deviceId;
     run.seen = run.read();
@@ -184,6 +184,7 @@ async function playErrand(run, action) {
   try {
     await runErrand(person, action, {
       hand: (name) => run.page.document(name, statementOf(action, today.slice(0, 7))),
+      clock: (at) => run.app.setClock(at), sql: (s) => run.sql(s), book: run.book, self: run.self, ledger: before, today,
     });
   } catch (err) {
     if (!(err instanceof Errand)) throw err;
@@ -192,8 +193,9 @@ async function playErrand(run, action) {
     return null;
   }
   run.counts.errands += 1;
+  run.counts.kinds[action.kind] = (run.counts.kinds[action.kind] || 0) + 1;
   const after = run.read();
-  const { problems, records } = errandOutcome(action, before, after, today, run.self);
+  const { problems, records } = errandOutcome(action, before, after, today, run.self, (s) => run.sql(s));
   // Entries the errand saved beside its own (rows an earlier statement left ready) are taken after
   // the step, as a random step's.
   for (const record of records) run.book.record(...record);
@@ -359,7 +361,8 @@ export function nextAction(run, rng, memory) {
   if (rng.chance(ERRAND_RATE)) {
     run.errandBag = run.errandBag || [];
     const errand = chooseErrand(rng, run.seen, (s) => run.sql(s), run.errandBag);
-    if (errand) return errand;
+    // A family's devices keep their own clocks: its days pass in their own tests.
+    if (errand && !(run.family && errand.kind === 'time')) return errand;
   }
   return chooseAction(run.page.model, rng, memory, { avoid: run.avoid });
 }
