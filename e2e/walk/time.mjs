@@ -207,6 +207,30 @@ export function owedEntriesMade(owed, before, after, self, when) {
   return { problems, records };
 }
 
+// What remains of each category's monthly budget, as its row on the budget screen shows it: its
+// budget with what was carried in (the override of the period where there is one), less what the
+// book's expenses of the cycle add up to. Only for categories whose every budget is monthly,
+// rolls over, and runs exactly over the cycle of `today`.
+export function remainsProblems(rows, { sql, book, today, settings, amountOf }) {
+  const { periods, overrides } = budgetRows(sql);
+  const inCycle = book.inCycle(today, settings);
+  const exactlyTheCycle = (p) => p.cycle === 0 && p.rollover && inCycle(p.start) && inCycle(p.end)
+    && !inCycle(plusDays(p.start, -1)) && !inCycle(plusDays(p.end, 1));
+  const spent = book.spentByCategory(today, settings);
+  const problems = [];
+  for (const row of rows) {
+    const budgets = periods.filter((p) => p.cat === row.name);
+    if (!budgets.length || !budgets.every(exactlyTheCycle) || row.budget === '' || row.left === '') continue;
+    const budget = budgets.reduce((sum, p) => sum + (overrides.get(`${p.subKey} ${p.start} ${p.end}`) ?? p.amount) + p.carried, 0);
+    const left = budget - (spent.get(row.name) || 0);
+    if (money(amountOf(row.budget)) !== money(budget) || money(amountOf(row.left)) !== money(left)) {
+      problems.push(`the budget of ${row.name} shows ${row.budget} with ${row.left} left; the book says ${budget.toFixed(2)} with `
+        + `${left.toFixed(2)} left`);
+    }
+  }
+  return problems;
+}
+
 // ---- The errand ----
 
 // The day the clock moves to: the cycle's start day after `today`, and `extra` days more.

@@ -17,6 +17,7 @@ import { chooseAction, describeAction, eventsFor, nothingUsable, randomSource } 
 import { Book, cents, decimalsOf, readLedger } from './book.mjs';
 import { chooseErrand, describeErrand, errandOutcome, runErrand, statementOf } from './errands.mjs';
 import { WALK_CLOCK, appNow, seedLedger } from './ledger.mjs';
+import { remainsProblems } from './time.mjs';
 import { ProtocolPage } from './page.mjs';
 import { Errand, Person } from './person.mjs';
 
@@ -347,6 +348,8 @@ async function budgetProblems(run, person, today) {
       problems.push(`the budget bar of ${row.name} shows ${row.spent || 'nothing'} spent, the book's sum is ${want.toFixed(decimals)}`);
     }
   }
+  problems.push(...remainsProblems(person.budgetRows(), { sql: (s) => run.sql(s), book: run.book, today, settings,
+    amountOf: (text) => amountOf(text, decimals) }));
   await person.goHome();
   return problems;
 }
