@@ -1,7 +1,6 @@
 #include "Classes/ledger/core/KeyFloors.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 
 #include "Classes/ledger/core/Utilities.h"
@@ -13,29 +12,28 @@
 
 namespace {
 
-// The floors as last read or written, with the file and the moment it was written: a ledger whose
-// Documents were cleared (or changed) reads them afresh.
+// The floors as last read or written, and the file they were read from. A write asks for them for
+// every row it adds: they are read again only after the ledger's connection closed (its Documents
+// may have been cleared or replaced since) or when Documents moved, never by asking the file system
+// at each row.
 struct Floors {
     std::string path;
-    std::optional<std::filesystem::file_time_type> written;
+    bool read = false;
     fnd::Value byTable;
 };
 
-std::optional<std::filesystem::file_time_type> writtenAt(const std::string& path) {
-    std::error_code ec;
-    const auto time = std::filesystem::last_write_time(path, ec);
-    if (ec) return std::nullopt;
-    return time;
+Floors& keptFloors() {
+    static Floors kept;
+    return kept;
 }
 
 Floors& floors() {
-    static Floors kept;
+    Floors& kept = keptFloors();
     const std::string path = fnd::Files::documentsPath(KeyFloors::kFile);
-    const auto written = writtenAt(path);
-    if (kept.path != path || kept.written != written) {
+    if (!kept.read || kept.path != path) {
         kept.path = path;
-        kept.written = written;
-        const auto stored = written ? fnd::PropertyList::read(path) : std::nullopt;
+        kept.read = true;
+        const auto stored = fnd::Files::exists(path) ? fnd::PropertyList::read(path) : std::nullopt;
         kept.byTable = stored && stored->isDict() ? *stored : fnd::Value(fnd::ValueDict{});
     }
     return kept;
@@ -65,6 +63,7 @@ bool KeyFloors::raiseTo(const std::map<std::string, int>& keys) {
     for (const auto& [table, key] : keys) raised[table] = std::max(floorOf(table), key);
     if (!fnd::PropertyList::write(kept.path, raised)) return false;
     kept.byTable = std::move(raised);
-    kept.written = writtenAt(kept.path);
     return true;
 }
+
+void KeyFloors::forget() { keptFloors().read = false; }

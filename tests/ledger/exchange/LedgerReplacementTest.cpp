@@ -158,6 +158,9 @@ TEST_F(LedgerReplacementTest, AStagedLedgerLosesItsNulsAndNewRowsTakeNoKeyGivenB
     // A second, older ledger keeps the floor where it was.
     ASSERT_TRUE(LedgerReplacement::replaceLedger(staging()).ok());
     EXPECT_GT(PayeeSync::addPayee("Newer", "", "", "", ""), 501);
+    // Documents emptied: a new ledger on a new device knows no floor.
+    openFreshDatabase();
+    EXPECT_LT(PayeeSync::addPayee("First", "", "", "", ""), 500);
 }
 
 TEST_F(LedgerReplacementTest, ReceiptPhotosAreReplacedByTheStagedJpgFilesOnly) {
