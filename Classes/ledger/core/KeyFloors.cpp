@@ -13,9 +13,9 @@
 namespace {
 
 // The floors as last read or written, and the file they were read from. A write asks for them for
-// every row it adds: they are read again only after the ledger's connection closed (its Documents
-// may have been cleared or replaced since) or when Documents moved, never by asking the file system
-// at each row.
+// every row it adds: they belong to the ledger's connection and are read again only after it closed
+// (Documents may have been cleared, replaced or moved since), never by asking the file system at
+// each row.
 struct Floors {
     std::string path;
     bool read = false;
@@ -29,11 +29,10 @@ Floors& keptFloors() {
 
 Floors& floors() {
     Floors& kept = keptFloors();
-    const std::string path = fnd::Files::documentsPath(KeyFloors::kFile);
-    if (!kept.read || kept.path != path) {
-        kept.path = path;
+    if (!kept.read) {
+        kept.path = fnd::Files::documentsPath(KeyFloors::kFile);
         kept.read = true;
-        const auto stored = fnd::Files::exists(path) ? fnd::PropertyList::read(path) : std::nullopt;
+        const auto stored = fnd::Files::exists(kept.path) ? fnd::PropertyList::read(kept.path) : std::nullopt;
         kept.byTable = stored && stored->isDict() ? *stored : fnd::Value(fnd::ValueDict{});
     }
     return kept;
