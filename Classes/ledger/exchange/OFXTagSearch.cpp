@@ -15,9 +15,9 @@ OFXRange clamp(std::string_view text, OFXRange range) {
 }
 
 // Tag names are ASCII: compared without asking the locale, which may fold letters otherwise.
-char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char upperTagLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool equalsIgnoringCase(char a, char b) { return asciiUpper(a) == asciiUpper(b); }
+bool equalsIgnoringCase(char a, char b) { return upperTagLetter(a) == upperTagLetter(b); }
 
 // Whether "<tag>" (ignoring case) stands at the "<" at `at`, which leaves room for it in the range.
 bool opensTag(std::string_view text, std::size_t at, std::string_view tag) {
