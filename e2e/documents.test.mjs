@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 
 import { everyDevice, requireApp } from './lib/app.mjs';
 import {
-  byLabel, byOutlet, byText, launchBrowser, navbarWith, panelButton, requireBrowser, screenshot, settled,
+  byLabel, byOutlet, byText, dropFile, launchBrowser, navbarWith, panelButton, requireBrowser, screenshot, settled,
 } from './lib/browser.mjs';
 
 const playwright = requireBrowser();
@@ -32,27 +32,16 @@ VERSION:102
 `;
 
 
-// Drops one file of that name and text on the screen, as a person drags it from their desktop.
-async function drop(page, name, text) {
-  const dataTransfer = await page.evaluateHandle(({ n, t }) => {
-    const transfer = new DataTransfer();
-    transfer.items.add(new File([t], n, { type: 'application/octet-stream' }));
-    return transfer;
-  }, { n: name, t: text });
-  await page.dispatchEvent('#screen', 'dragover', { dataTransfer });
-  await page.dispatchEvent('#screen', 'drop', { dataTransfer });
-}
-
 async function handedToTheApp(page, device, documents) {
   await navbarWith(page, 'Brivane').waitFor();
 
   // A file of a kind the app does not open changes nothing.
-  await drop(page, 'notes.txt', 'hello');
+  await dropFile(page, 'notes.txt', 'hello');
   await page.waitForTimeout(500);
   await settled(page);
   assert.equal(await panelButton(page, 'OK').count(), 0, 'no alert for a text file');
 
-  await drop(page, 'november.ofx', STATEMENT);
+  await dropFile(page, 'november.ofx', STATEMENT);
   await byText(page, 'OFX/QFX/CSV data loaded').waitFor();
   await screenshot(page, `documents-${device}-statement-dropped`);
   await panelButton(page, 'OK').click();
@@ -71,7 +60,7 @@ async function handedToTheApp(page, device, documents) {
 
   // A backup whose name carries folders is kept under its bare name, in the Documents folder, and
   // asks before it replaces anything.
-  await drop(page, '../../../outside.bv', 'not a backup container');
+  await dropFile(page, '../../../outside.bv', 'not a backup container');
   await byText(page, 'Restore from Brivane Backup?').waitFor();
   await screenshot(page, `documents-${device}-backup-dropped`);
   await panelButton(page, 'No').click();

@@ -34,8 +34,15 @@ bool spawn(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // The program gets the standard streams alone. A mail program or browser may stay open for
+    // long, and a copy of a page's connection would hold it open after the app closed it: the
+    // page's next request would wait there for ever.
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addclosefrom_np(&files, 3);
     pid_t pid = 0;
-    const int rc = ::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+    const int rc = ::posix_spawnp(&pid, args[0], &files, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
     if (rc != 0) {
         fnd::logf("The mail handler could not be started: %s", std::strerror(rc));
         return false;

@@ -103,6 +103,9 @@ struct PdfBrowser::Process {
         posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&files, theirs, 3);
         posix_spawn_file_actions_adddup2(&files, theirs, 4);
+        // Nothing else of the app's: a copy of a page's connection kept here would hold it open
+        // after the app closed it, and the page's next request would wait there for ever.
+        posix_spawn_file_actions_addclosefrom_np(&files, 5);
         const int rc = ::posix_spawnp(&pid, args[0], &files, &attributes, args.data(), environ);
         posix_spawn_file_actions_destroy(&files);
         posix_spawnattr_destroy(&attributes);

@@ -54,10 +54,10 @@ void Device::setOrientation(InterfaceOrientation o) {
     auto root = window.rootViewController();
     const InterfaceOrientation old = currentOrientation;
     if (root && !root->shouldAutorotateToInterfaceOrientation(o)) return;
-    if (root) root->willRotateToInterfaceOrientation(o, 0.3);
+    if (root) root->deviceWillRotate(o, 0.3);
     currentOrientation = o;
     screenChanged();
-    if (root) root->didRotateFromInterfaceOrientation(old);
+    if (root) root->deviceDidRotate(old);
 }
 
 Size Device::portraitScreenSize(DeviceKind k) {

@@ -77,13 +77,19 @@ Size NavigationController::contentSizeForViewInPopover() const {
     return {s.width, s.height + (barHidden_ ? 0 : kBarHeight) + (showsToolbar() ? kBarHeight : 0)};
 }
 
+Rect NavigationController::roomForTop() {
+    const Rect b = view()->bounds();
+    const double barH = barHidden_ ? 0 : kBarHeight;
+    const double toolH = showsToolbar() ? kBarHeight : 0;
+    return {0, 0, b.width, b.height - barH - toolH};
+}
+
 void NavigationController::layoutContent() {
     if (!isViewLoaded() || !content_) return;
     const Rect b = view()->bounds();
     auto top = topViewController();
     const bool showToolbar = showsToolbar();
     const double barH = barHidden_ ? 0 : kBarHeight;
-    const double toolH = showToolbar ? kBarHeight : 0;
     bar_->setHidden(barHidden_);
     bar_->setFrame({0, 0, b.width, kBarHeight});
     toolbar_->setHidden(!showToolbar);
@@ -94,7 +100,8 @@ void NavigationController::layoutContent() {
         else
             toolbar_->layoutSubviews();
     }
-    content_->setFrame({0, barH, b.width, b.height - barH - toolH});
+    const Rect room = roomForTop();
+    content_->setFrame({0, barH, room.width, room.height});
     if (top && top->isViewLoaded()) top->view()->setFrame(content_->bounds());
     bar_->layoutSubviews();
 }
@@ -119,11 +126,12 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
     // the place of the one that was about to appear.
     const bool onScreen = isVisible() || isAppearing();
     if (to && delegate_) delegate_->navigationControllerWillShow(*this, *to, animated);
+    // The screen coming on top loads in the room it gets, before its appearance loads it.
+    if (isViewLoaded() && to && !to->isViewLoaded()) to->setFrameForLoading(roomForTop());
     if (onScreen && from && from != to) from->beginAppearanceTransition(false, animated);
     if (onScreen && to && from != to) to->beginAppearanceTransition(true, animated);
     if (isViewLoaded()) {
         if (from && from->isViewLoaded() && from != to) from->view()->removeFromSuperview();
-        if (to && !to->isViewLoaded()) to->setFrameForLoading(content_->bounds());
         if (to) content_->addSubview(to->view());
         layoutContent();
     }

@@ -54,6 +54,8 @@ private:
     void transition(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
                     bool animated);
     void layoutContent();
+    // Where the top screen's view lies under the bars: the room a screen coming on top loads in.
+    Rect roomForTop();
     bool showsToolbar() const;
 
     std::vector<std::shared_ptr<ViewController>> stack_;

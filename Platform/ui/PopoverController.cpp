@@ -17,6 +17,9 @@ public:
         panel_->setBackgroundColor(Color::whiteColor());
         panel_->setCornerRadius(10);
         panel_->setClipsToBounds(true);
+        // The content takes the panel's bounds in layoutSubviews; autoresizing would first stretch it
+        // by the panel's own growth from nothing.
+        panel_->setAutoresizesSubviews(false);
         addSubview(panel_);
     }
     ViewKind kind() const override { return ViewKind::Popover; }
@@ -118,11 +121,12 @@ void PopoverController::present(Rect anchor, unsigned arrows, std::optional<Rect
     auto backdrop = std::make_shared<Backdrop>(*this, anchor, arrows, passthrough);
     backdrop_ = backdrop;
     visible_ = true;
-    content_->beginAppearanceTransition(true, true);
+    // The content loads in the popover's room, before its appearance loads it.
     if (!content_->isViewLoaded()) {
         const Size s = popoverContentSize();
         content_->setFrameForLoading({0, 0, s.width, s.height});
     }
+    content_->beginAppearanceTransition(true, true);
     backdrop->panel().addSubview(content_->view());
     Application::shared().window().addOverlay(backdrop_, OverlayLevel::Popover);
     content_->endAppearanceTransition();

@@ -60,10 +60,11 @@ void RevealViewController::pushFrontViewController(std::shared_ptr<ViewControlle
     if (onScreen && old) old->beginAppearanceTransition(false, animated);
     if (front) addChildViewController(front);
     front_ = front;
+    // The new front loads in the room it gets, before its appearance loads it.
+    if (isViewLoaded() && front && !front->isViewLoaded()) front->setFrameForLoading(view()->bounds());
     if (onScreen && front) front->beginAppearanceTransition(true, animated);
     if (isViewLoaded()) {
         if (old && old->isViewLoaded()) old->view()->removeFromSuperview();
-        if (front && !front->isViewLoaded()) front->setFrameForLoading(view()->bounds());
         if (front) view()->addSubview(front->view());
     }
     if (onScreen && old) old->endAppearanceTransition();

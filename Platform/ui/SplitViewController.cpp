@@ -71,6 +71,10 @@ void SplitViewController::setViewControllers(std::vector<std::shared_ptr<ViewCon
         if (std::find(pair.begin(), pair.end(), o) == pair.end()) leaving.push_back(o);
     for (auto& n : pair)
         if (std::find(old.begin(), old.end(), n) == old.end()) coming.push_back(n);
+    // Each screen coming loads in the pane it gets, before its appearance loads it.
+    if (isViewLoaded())
+        for (auto& c : coming)
+            if (!c->isViewLoaded()) c->setFrameForLoading(paneFrame(c == pair.front()));
     if (onScreen) {
         for (auto& l : leaving) l->beginAppearanceTransition(false, false);
         for (auto& c : coming) c->beginAppearanceTransition(true, false);

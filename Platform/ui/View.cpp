@@ -6,6 +6,7 @@
 #include "Platform/ui/Application.h"
 #include "Platform/ui/DrawingContext.h"
 #include "Platform/ui/GestureRecognizer.h"
+#include "Platform/ui/ViewController.h"
 
 namespace ui {
 
@@ -34,8 +35,11 @@ void View::setFrame(Rect frame) {
     if (frame == frame_) return;
     const Size old = frame_.size();
     frame_ = frame;
-    if (autoresizesSubviews_ && !(old == frame.size())) resizeSubviews(old, frame.size());
-    if (!(old == frame.size())) layoutSubviews();
+    if (!(old == frame.size())) {
+        if (autoresizesSubviews_) resizeSubviews(old, frame.size());
+        if (viewController_) viewController_->viewDidResize();
+        layoutSubviews();
+    }
     changed();
 }
 

@@ -49,6 +49,7 @@ std::shared_ptr<View> ViewController::view() {
         // out its rows when resized, and would ask the screen for rows it has not made yet.
         if (loadFrame_ && !(view_->frame() == *loadFrame_) && !holdsTable(*view_)) view_->setFrame(*loadFrame_);
         viewDidLoad();
+        didLoad_ = true;
     }
     return view_;
 }
@@ -73,6 +74,26 @@ void ViewController::loadView() {
 }
 
 InterfaceOrientation ViewController::interfaceOrientation() const { return Device::orientation(); }
+
+void ViewController::deviceWillRotate(InterfaceOrientation to, double duration) {
+    if (!isViewLoaded()) return;
+    const auto keep = weak_from_this().lock();
+    willRotateToInterfaceOrientation(to, duration);
+    for (auto* child : visibleChildren()) child->deviceWillRotate(to, duration);
+    if (presented_) presented_->deviceWillRotate(to, duration);
+}
+
+void ViewController::deviceDidRotate(InterfaceOrientation from) {
+    if (!isViewLoaded()) return;
+    const auto keep = weak_from_this().lock();
+    didRotateFromInterfaceOrientation(from);
+    for (auto* child : visibleChildren()) child->deviceDidRotate(from);
+    if (presented_) presented_->deviceDidRotate(from);
+}
+
+void ViewController::viewDidResize() {
+    if (didLoad_) viewWillLayoutSubviews();
+}
 
 void ViewController::setTitle(std::string t) {
     title_ = t;
@@ -139,8 +160,11 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
     while (presenter->presented_) presenter = presenter->presented_.get();
     presenter->presented_ = vc;
     vc->presenting_ = presenter;
-    auto container =
-        std::make_shared<ModalContainer>(vc, Device::isTablet() ? vc->modalStyle_ : ModalPresentationStyle::FullScreen);
+    const auto style = Device::isTablet() ? vc->modalStyle_ : ModalPresentationStyle::FullScreen;
+    // The screen loads in the room it gets, before the container or its appearance loads it.
+    if (!vc->isViewLoaded())
+        vc->setFrameForLoading(ModalContainer::frameFor(style, Application::shared().window().bounds()));
+    auto container = std::make_shared<ModalContainer>(vc, style);
     const bool covers = container->coversPresenter();
     if (covers) presenter->beginAppearanceTransition(false, animated);
     vc->beginAppearanceTransition(true, animated);

@@ -65,6 +65,13 @@ public:
     virtual void willRotateToInterfaceOrientation(InterfaceOrientation, double /*duration*/) {}
     virtual void didRotateFromInterfaceOrientation(InterfaceOrientation) {}
     InterfaceOrientation interfaceOrientation() const;
+    // A turn of the device told to this screen, to the screens it shows and to what they presented
+    // (each whose view has loaded): the window's root hears it first, then its children.
+    void deviceWillRotate(InterfaceOrientation to, double duration);
+    void deviceDidRotate(InterfaceOrientation from);
+    // The view tells its screen that its size changed (a turn, a frame giving it another pane):
+    // viewWillLayoutSubviews runs, once viewDidLoad has.
+    void viewDidResize();
 
     // Title and navigation item.
     const std::string& title() const { return title_; }
@@ -154,6 +161,7 @@ private:
 
     std::string layoutName_;
     std::shared_ptr<View> view_;
+    bool didLoad_ = false;
     std::string title_;
     NavigationItem navigationItem_;
     std::vector<BarButtonItemPtr> toolbarItems_;

@@ -24,15 +24,13 @@ Window::Window() {
 void Window::setRootViewController(std::shared_ptr<ViewController> vc) {
     if (vc == root_) return;
     auto old = root_;
+    // The new root loads in the room below the status bar, before its appearance loads it.
+    if (vc && !vc->isViewLoaded()) vc->setFrameForLoading(rootFrame());
     if (old) old->beginAppearanceTransition(false, false);
     if (vc) vc->beginAppearanceTransition(true, false);
     if (old && old->isViewLoaded()) old->view()->removeFromSuperview();
     root_ = vc;
     if (vc) {
-        if (!vc->isViewLoaded()) {
-            const Rect b = bounds();
-            vc->setFrameForLoading({0, kStatusBarHeight, b.width, b.height - kStatusBarHeight});
-        }
         auto v = vc->view();
         insertSubview(v, 0);
         layoutSubviews();
@@ -90,6 +88,11 @@ std::shared_ptr<View> Window::blockingOverlay() const {
     return nullptr;
 }
 
+Rect Window::rootFrame() const {
+    const Rect b = bounds();
+    return {0, kStatusBarHeight, b.width, b.height - kStatusBarHeight};
+}
+
 void Window::screenDidChange() {
     const Size s = Device::screenSize();
     setFrame({0, 0, s.width, s.height});
@@ -109,8 +112,7 @@ void Window::syncKeyboard() {
 void Window::layoutSubviews() {
     syncKeyboard();
     const Rect b = bounds();
-    if (root_ && root_->isViewLoaded())
-        root_->view()->setFrame({0, kStatusBarHeight, b.width, b.height - kStatusBarHeight});
+    if (root_ && root_->isViewLoaded()) root_->view()->setFrame(rootFrame());
     for (auto& [view, level] : overlays()) {
         if (level == OverlayLevel::Keyboard) {
             const double h = view->frame().height > 0 ? view->frame().height : 216;

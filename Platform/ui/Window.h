@@ -34,6 +34,8 @@ public:
 
 private:
     void syncKeyboard();
+    // Where the root screen's view lies: the window below the status bar.
+    Rect rootFrame() const;
 
     std::shared_ptr<ViewController> root_;
     std::vector<std::pair<std::weak_ptr<View>, OverlayLevel>> overlays_;

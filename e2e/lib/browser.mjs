@@ -167,6 +167,17 @@ export async function screenshot(page, name) {
   await page.screenshot({ path: path.join(artifacts, `${name}.png`), animations: 'disabled' });
 }
 
+// Drops one file of that name and text on the screen, as a person drags it from their desktop.
+export async function dropFile(page, name, text) {
+  const dataTransfer = await page.evaluateHandle(({ n, t }) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([t], n, { type: 'application/octet-stream' }));
+    return transfer;
+  }, { n: name, t: text });
+  await page.dispatchEvent('#screen', 'dragover', { dataTransfer });
+  await page.dispatchEvent('#screen', 'drop', { dataTransfer });
+}
+
 // The page as the app's process sees it: hidden (the app enters the background) or shown again.
 export async function setPageVisible(page, visible) {
   await page.evaluate((v) => {

@@ -2,11 +2,13 @@
 // TLS, as the app allows only for a relay on loopback) and keeps each message with its parts.
 import net from 'node:net';
 
-// Starts the sink; resolves with { port, env, messages, nextMessage(), stop() }. `env` points the
-// app's mail settings at it; `nextMessage()` resolves with the next message that arrives.
+// Starts the sink; resolves with { port, env, messages, nextMessage(), refuse(on), stop() }. `env`
+// points the app's mail settings at it; `nextMessage()` resolves with the next message that arrives;
+// while `refuse(true)` holds, every message is refused at its sender, as a relay that turns it away.
 export function startSmtpSink() {
   const messages = [];
   const waiting = [];
+  let refusing = false;
   const server = net.createServer((socket) => {
     socket.setEncoding('latin1');
     let buffer = '';
@@ -35,6 +37,7 @@ export function startSmtpSink() {
         const verb = line.slice(0, 4).toUpperCase();
         if (verb === 'EHLO') reply('250-localhost\r\n250-8BITMIME\r\n250 SIZE 52428800');
         else if (verb === 'HELO') reply('250 localhost');
+        else if (verb === 'MAIL' && refusing) reply('554 5.7.1 not taken here');
         else if (verb === 'DATA') { data = ''; reply('354 go on'); }
         else if (verb === 'QUIT') { reply('221 bye'); socket.end(); return; }
         else reply('250 ok');
@@ -50,6 +53,7 @@ export function startSmtpSink() {
         env: { BRIVANE_MAIL_RELAY_HOST: '127.0.0.1', BRIVANE_MAIL_RELAY_PORT: String(port), BRIVANE_MAIL_RELAY_TLS: 'none',
           BRIVANE_MAIL_SENDER: 'brivane@example.org' },
         nextMessage: () => (messages.length ? Promise.resolve(messages.shift()) : new Promise((r) => waiting.push(r))),
+        refuse: (on) => { refusing = on; },
         stop: () => new Promise((done) => server.close(() => done())),
       });
     });

@@ -2,16 +2,47 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 
 #include "Platform/foundation/Files.h"
 #include "Platform/services/MailHandler.h"
+#include "support/PageConnection.h"
 
 namespace {
 
 class MailHandlerTest : public ::testing::Test {
 protected:
-    void TearDown() override { svc::MailHandler::setLauncher({}); }
+    void TearDown() override {
+        svc::MailHandler::setLauncher({});
+        ::setenv("PATH", path_.c_str(), 1);
+        ::unsetenv("BRIVANE_TEST_RECORD");
+    }
+    // A stand-in "xdg-open" first on the PATH: what the command `noted` prints becomes `record()`,
+    // whole at once; then it runs `then`.
+    void standInOpener(const std::string& noted, const std::string& then = {}) {
+        fnd::Files::remove(record_);
+        const std::string bin = fnd::Files::join(fnd::Files::tempDir(), "bin");
+        ASSERT_TRUE(fnd::Files::createDirectory(bin));
+        const std::string opener = fnd::Files::join(bin, "xdg-open");
+        ASSERT_TRUE(fnd::Files::writeAtomically(
+            opener,
+            "#!/bin/sh\n" + noted +
+                " > \"$BRIVANE_TEST_RECORD.tmp\" && mv \"$BRIVANE_TEST_RECORD.tmp\" \"$BRIVANE_TEST_RECORD\"\n" + then +
+                "\n"));
+        ASSERT_EQ(::chmod(opener.c_str(), 0755), 0);
+        ::setenv("PATH", (bin + ":" + path_).c_str(), 1);
+        ::setenv("BRIVANE_TEST_RECORD", record_.c_str(), 1);
+    }
+    // What the opener recorded, once it has (waiting up to five seconds).
+    std::string record() const {
+        for (int i = 0; i < 500 && !fnd::Files::exists(record_); ++i) ::usleep(10000);
+        return fnd::Files::read(record_).value_or("<not opened>");
+    }
+
+private:
+    const std::string path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+    const std::string record_ = fnd::Files::join(fnd::Files::tempDir(), "opened.txt");
 };
 
 TEST_F(MailHandlerTest, EveryFieldIsPercentEncodedSoNoTextCanEndItOrAddAnother) {
@@ -55,25 +86,25 @@ TEST_F(MailHandlerTest, OnlyMailtoLinksAreHandedToTheOpener) {
 // The real opener is started without a shell: a stand-in "xdg-open" on PATH receives the URL as
 // its one argument, shell syntax and all, untouched.
 TEST_F(MailHandlerTest, TheOpenerGetsTheUrlAsOneArgumentWithoutAShell) {
-    const std::string bin = fnd::Files::join(fnd::Files::tempDir(), "bin");
-    const std::string record = fnd::Files::join(fnd::Files::tempDir(), "opened.txt");
-    ASSERT_TRUE(fnd::Files::createDirectory(bin));
-    const std::string opener = fnd::Files::join(bin, "xdg-open");
-    ASSERT_TRUE(fnd::Files::writeAtomically(opener,
-                                            "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"$BRIVANE_TEST_RECORD.tmp\" && "
-                                            "mv \"$BRIVANE_TEST_RECORD.tmp\" \"$BRIVANE_TEST_RECORD\"\n"));
-    ASSERT_EQ(::chmod(opener.c_str(), 0755), 0);
-    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    ::setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
-    ::setenv("BRIVANE_TEST_RECORD", record.c_str(), 1);
-
+    standInOpener("printf '%s|%s' \"$#\" \"$1\"");
     const std::string url = "mailto:a@b.c?subject=$(touch%20x);`id`&body='\"";
-    const bool started = svc::MailHandler::open(url);
-    ::setenv("PATH", oldPath.c_str(), 1);
-    ASSERT_TRUE(started);
-    for (int i = 0; i < 500 && !fnd::Files::exists(record); ++i) ::usleep(10000);
-    EXPECT_EQ(fnd::Files::read(record).value_or("<not opened>"), "1|" + url);
-    ::unsetenv("BRIVANE_TEST_RECORD");
+    ASSERT_TRUE(svc::MailHandler::open(url));
+    EXPECT_EQ(record(), "1|" + url);
+}
+
+// The mail program the opener starts may stay open for long; it holds none of the app's
+// connections, so a page's connection the app closes meanwhile ends at the page.
+TEST_F(MailHandlerTest, AProgramStartedKeepsNoConnectionOfTheAppOpen) {
+    testenv::PageConnection page;
+    ASSERT_TRUE(page.open());
+    standInOpener("printf '%s' $$", "exec sleep 60");
+    ASSERT_TRUE(svc::MailHandler::open(svc::MailHandler::mailtoUrl("ana@example.org", "s", "b")));
+    const pid_t program = std::atoi(record().c_str());
+    ASSERT_GT(program, 0);
+    page.closeAppEnd();
+    EXPECT_TRUE(page.pageSeesTheEnd(std::chrono::seconds(10)))
+        << "the started program keeps the page's connection open";
+    ::kill(program, SIGKILL);
 }
 
 }  // namespace

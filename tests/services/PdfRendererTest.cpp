@@ -18,6 +18,7 @@
 #include "Platform/foundation/Files.h"
 #include "Platform/services/PdfBrowser.h"
 #include "Platform/services/PdfRenderer.h"
+#include "support/PageConnection.h"
 
 namespace {
 
@@ -135,6 +136,18 @@ TEST_F(PdfRendererTest, AHungDocumentTimesOutAndTheNextRenderingWorks) {
     EXPECT_FALSE(runs(starts().front())) << "the hung browser was ended";
     ::setenv("BRIVANE_PDF_RENDER_TIMEOUT", "600", 1);
     EXPECT_TRUE(rendersTheReport());
+}
+
+// The browser holds nothing of the app's but its pipe: a page's connection that was open when the
+// browser started, and that the app closes later, ends at the page while the browser runs on.
+TEST_F(PdfRendererTest, TheBrowserKeepsNoConnectionOfTheAppOpen) {
+    if (!hasChromium()) GTEST_SKIP() << "no chromium";
+    testenv::PageConnection page;
+    ASSERT_TRUE(page.open());
+    ASSERT_TRUE(rendersTheReport());
+    ASSERT_NE(svc::PdfBrowser::shared().processId(), 0);
+    page.closeAppEnd();
+    EXPECT_TRUE(page.pageSeesTheEnd(std::chrono::seconds(10))) << "the browser keeps the page's connection open";
 }
 
 // An app that ends without ending the browser (killed, crashed): the browser reads the end of its

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "Platform/ui/NavigationController.h"
+#include "Platform/ui/PopoverController.h"
 #include "Platform/ui/RevealViewController.h"
 #include "Platform/ui/SplitViewController.h"
 #include "Platform/ui/TableViewController.h"
@@ -8,7 +12,10 @@
 
 using namespace ui;
 
-class FramesTest : public ScreenTest {};
+class FramesTest : public ScreenTest {
+protected:
+    std::shared_ptr<PopoverController> keep_;  // a popover a case shows, held while it is checked
+};
 
 TEST_F(FramesTest, SideMenuTogglesPansAndClosesOnTap) {
     auto menu = std::make_shared<ViewController>();
@@ -80,4 +87,100 @@ TEST_F(FramesTest, WhileTheMenuIsOpenATapOnARowOnlyClosesIt) {
     EXPECT_TRUE(d.selectRow("Row"));
     EXPECT_EQ(list->selections, 1);
     EXPECT_EQ(reveal->frontViewPosition(), FrontViewPosition::Left);
+}
+
+namespace {
+
+// Keeps the size its view has when it loads and when it first appears, and hears turns and resizes.
+class RoomProbe : public ViewController {
+public:
+    Size loaded, appearing;
+    int turns = 0;
+    std::vector<Size> resized;
+    void viewDidLoad() override { loaded = view()->bounds().size(); }
+    void viewWillAppear(bool) override {
+        if (appearing.width == 0) appearing = view()->bounds().size();
+    }
+    void didRotateFromInterfaceOrientation(InterfaceOrientation) override { ++turns; }
+    void viewWillLayoutSubviews() override { resized.push_back(view()->bounds().size()); }
+};
+
+}  // namespace
+
+// Every container tells a screen the room it gets before the screen's view loads, so viewDidLoad and
+// viewWillAppear build in that room; a turn reaches every screen shown, and a screen whose room it
+// changes lays itself out in the new one.
+TEST_F(FramesTest, EveryContainerGivesAScreenItsRoomBeforeItLoadsAndTellsItOfATurn) {
+    Device::setKind(DeviceKind::Tablet);
+    struct Case {
+        const char* how;
+        std::function<void(const std::shared_ptr<RoomProbe>&)> show;
+        bool hearsTurns;  // a popover keeps its size and place in the content's coordinates
+    };
+    const auto splitWith = [this](std::shared_ptr<ViewController> detail) {
+        auto split = std::make_shared<SplitViewController>();
+        split->setShowsMasterInPortrait(true);
+        split->setViewControllers({NavigationController::withRoot(std::make_shared<ViewController>()),
+                                   NavigationController::withRoot(std::make_shared<ViewController>())});
+        show(split);
+        split->setViewControllers({split->masterViewController(), std::move(detail)});
+    };
+    const Case cases[] = {
+        {"the window's root", [this](const auto& p) { show(p); }, true},
+        {"pushed",
+         [this](const auto& p) {
+             auto nav = NavigationController::withRoot(std::make_shared<ViewController>());
+             show(nav);
+             nav->pushViewController(p, true);
+         },
+         true},
+        {"the split's new detail", [&](const auto& p) { splitWith(NavigationController::withRoot(p)); }, true},
+        {"the side menu's new front",
+         [this](const auto& p) {
+             auto reveal = std::make_shared<RevealViewController>(std::make_shared<ViewController>(),
+                                                                  std::make_shared<ViewController>());
+             show(reveal);
+             reveal->pushFrontViewController(NavigationController::withRoot(p), false);
+         },
+         true},
+        {"presented as a form sheet",
+         [this](const auto& p) {
+             auto home = std::make_shared<ViewController>();
+             show(home);
+             p->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+             home->presentViewController(p, true);
+         },
+         true},
+        {"in a popover",
+         [this](const auto& p) {
+             auto home = std::make_shared<ViewController>();
+             show(home);
+             auto popover = PopoverController::make(p);
+             popover->presentFromRect({10, 10, 20, 20}, *home->view());
+             keep_ = popover;
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        Device::setOrientation(InterfaceOrientation::LandscapeLeft);
+        auto probe = std::make_shared<RoomProbe>();
+        c.show(probe);
+        d.layout();
+        const Size room = probe->view()->bounds().size();
+        EXPECT_EQ(probe->loaded, room);
+        EXPECT_EQ(probe->appearing, room);
+        EXPECT_TRUE(probe->resized.empty());
+
+        Device::setOrientation(InterfaceOrientation::Portrait);
+        d.layout();
+        EXPECT_EQ(probe->turns, c.hearsTurns ? 1 : 0);
+        const Size turned = probe->view()->bounds().size();
+        if (turned == room)
+            EXPECT_TRUE(probe->resized.empty());
+        else
+            EXPECT_EQ(probe->resized, std::vector<Size>{turned});
+        show(nullptr);
+        keep_.reset();
+    }
 }

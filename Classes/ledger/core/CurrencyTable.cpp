@@ -1,5 +1,6 @@
 #include "Classes/ledger/core/CurrencyTable.h"
 
+#include "Classes/ledger/core/RowKeys.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Platform/foundation/Sql.h"
 
@@ -178,9 +179,10 @@ const std::array<BuiltInCurrency, CurrencyTable::kCurrencyCount>& CurrencyTable:
 void CurrencyTable::addLocaleForCurrency(const std::string& code) {
     for (const auto& row : kCurrencies) {
         if (code != row.code) continue;
-        Utilities::runSql(
-            fnd::sql("INSERT INTO Currency (code, locale, name) values (%@, %@, %@);", row.code, row.locale, row.name),
-            "Could insert currency");
+        if (const auto key = RowKeys::next("Currency"))
+            Utilities::runSql(fnd::sql("INSERT INTO Currency (key, code, locale, name) values (%d, %@, %@, %@);", *key,
+                                       row.code, row.locale, row.name),
+                              "Could insert currency");
         return;
     }
 }

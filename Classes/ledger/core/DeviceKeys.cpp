@@ -1,9 +1,8 @@
 #include "Classes/ledger/core/DeviceKeys.h"
 
-#include <sqlcipher/sqlite3.h>
-
 #include <cstdlib>
 
+#include "Classes/ledger/core/RowKeys.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Platform/foundation/Sql.h"
 
@@ -41,8 +40,10 @@ int DeviceKeys::getDeviceIdKey(const std::string& deviceId) {
             .c_str());
     if (key != 0) return key;
     if (deviceId.empty() || deviceId == "0") return 0;
-    if (!Utilities::runSql(fnd::sql("INSERT INTO DeviceInfo (deviceId) VALUES (%@);", deviceId),
+    const auto newKey = RowKeys::next("DeviceInfo");
+    if (!newKey ||
+        !Utilities::runSql(fnd::sql("INSERT INTO DeviceInfo (key, deviceId) VALUES (%d, %@);", *newKey, deviceId),
                            "Couldn't insert deviceId"))
         return 0;
-    return static_cast<int>(sqlite3_last_insert_rowid(Utilities::theDateBase()));
+    return *newKey;
 }

@@ -6,6 +6,7 @@
 #include "Classes/ledger/core/HomeSection.h"
 #include "Classes/ledger/core/HomeViewCache.h"
 #include "Classes/ledger/core/LedgerHooks.h"
+#include "Classes/ledger/core/RowKeys.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Platform/foundation/NumberFormatter.h"
 #include "Platform/foundation/Sql.h"
@@ -39,8 +40,9 @@ bool HomeCurrency::storeCurrencyRow(const std::string& code, const std::string& 
         return Utilities::runSql(
             fnd::sql("UPDATE Currency SET name = %@, exchangeRate = 1.0 WHERE code = %@;", name, code),
             "Couldn't update Currency");
-    return Utilities::runSql(
-        fnd::sql("INSERT INTO Currency (code, locale, name, exchangeRate) VALUES (%@, %@, %@, 1.0);", code, locale,
-                 name),
-        "Couldn't update Currency");
+    const auto key = RowKeys::next("Currency");
+    return key && Utilities::runSql(fnd::sql("INSERT INTO Currency (key, code, locale, name, exchangeRate) VALUES (%d, "
+                                             "%@, %@, %@, 1.0);",
+                                             *key, code, locale, name),
+                                    "Couldn't update Currency");
 }

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <optional>
 
+#include "Classes/ledger/core/RowKeys.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Platform/foundation/Files.h"
+#include "Platform/foundation/Log.h"
 #include "Platform/foundation/PropertyList.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
@@ -27,13 +29,31 @@ Floors& keptFloors() {
     return kept;
 }
 
+bool isFloor(const fnd::Value& floor) {
+    return floor.isInt() && floor.asInt() >= 0 && floor.asInt() <= RowKeys::kLargest;
+}
+
+// The floors of the file that are keys or 0. A damaged one is left out whole, never cut to fit:
+// that table has no floor until the next replacement raises it.
+fnd::Value soundFloors(const std::optional<fnd::Value>& stored) {
+    fnd::ValueDict sound;
+    if (!stored || !stored->isDict()) return fnd::Value(std::move(sound));
+    for (const auto& [table, floor] : *stored->dict()) {
+        if (isFloor(floor))
+            sound.emplace(table, floor);
+        else
+            fnd::logf("%@: the floor of %@ is damaged (%@) and is ignored.", KeyFloors::kFile, table,
+                      floor.isNumber() ? floor.asString() : std::string("not a number"));
+    }
+    return fnd::Value(std::move(sound));
+}
+
 Floors& floors() {
     Floors& kept = keptFloors();
     if (!kept.read) {
         kept.path = fnd::Files::documentsPath(KeyFloors::kFile);
         kept.read = true;
-        const auto stored = fnd::Files::exists(kept.path) ? fnd::PropertyList::read(kept.path) : std::nullopt;
-        kept.byTable = stored && stored->isDict() ? *stored : fnd::Value(fnd::ValueDict{});
+        kept.byTable = soundFloors(fnd::Files::exists(kept.path) ? fnd::PropertyList::read(kept.path) : std::nullopt);
     }
     return kept;
 }
@@ -49,9 +69,11 @@ int KeyFloors::floorOf(std::string_view table) {
 std::map<std::string, int> KeyFloors::keysHeld(const std::vector<std::string>& tables) {
     std::map<std::string, int> keys;
     for (const std::string& table : tables) {
+        // A row above the top (written before keys were kept within it) was never sent.
         fnd::SqlStatement largest(Utilities::theDateBase(),
-                                  fnd::sql("SELECT coalesce(max(key), 0) FROM %@;", fnd::SqlFragment(table)));
-        if (largest.step()) keys[table] = largest.columnInt(0);
+                                  fnd::sql("SELECT coalesce(max(key), 0) FROM %@ WHERE key <= %d;",
+                                           fnd::SqlFragment(table), RowKeys::kLargest));
+        if (largest.step()) keys[table] = static_cast<int>(largest.columnInt64(0));
     }
     return keys;
 }
@@ -59,7 +81,8 @@ std::map<std::string, int> KeyFloors::keysHeld(const std::vector<std::string>& t
 bool KeyFloors::raiseTo(const std::map<std::string, int>& keys) {
     Floors& kept = floors();
     fnd::Value raised = kept.byTable;
-    for (const auto& [table, key] : keys) raised[table] = std::max(floorOf(table), key);
+    for (const auto& [table, key] : keys)
+        if (RowKeys::isKey(key)) raised[table] = std::max(floorOf(table), key);
     if (!fnd::PropertyList::write(kept.path, raised)) return false;
     kept.byTable = std::move(raised);
     return true;

@@ -13,9 +13,10 @@ class KeyFloors {
 public:
     static constexpr const char* kFile = "KeyFloors.plist";
 
-    // The largest key the table held in any ledger this device has replaced; 0 when none.
+    // The largest key the table held in any ledger this device has replaced; 0 when none, or when
+    // the stored floor is not within 0..2^31-1 (damaged: logged and ignored).
     static int floorOf(std::string_view table);
-    // The largest key each table of the ledger holds now (a table it lacks is left out): read before
+    // The largest key (up to 2^31-1) each table of the ledger holds now (a table it lacks is left out): read before
     // the ledger is replaced, and stored with raiseTo() once the replacement is done.
     static std::map<std::string, int> keysHeld(const std::vector<std::string>& tables);
     // Raises the floor of each table to at least that key; false when the floors could not be stored.

@@ -19,10 +19,11 @@ bool alreadyImported(WriteTransaction& tx, int accountKey, const std::string& fi
 bool writeRow(const FITrans& row, int accountKey) {
     WriteTransaction tx(false);
     tx.execWith(
-        "INSERT INTO FITrans(accountKey, fiTID, trnType, datePosted, trnAmount, sic, name, processState, processAs, "
-        "catKey, subCatKey, payeeKey, account2Key) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
-        "Couldn't add FITrans", accountKey, row.fiTID, row.trnType, row.datePosted, row.trnAmount, row.sic, row.name,
-        std::string(1, row.processState), row.processAs, row.catKey, row.subCatKey, row.payeeKey, row.account2Key);
+        "INSERT INTO FITrans(key, accountKey, fiTID, trnType, datePosted, trnAmount, sic, name, processState, "
+        "processAs, catKey, subCatKey, payeeKey, account2Key) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
+        "Couldn't add FITrans", tx.newKey("FITrans"), accountKey, row.fiTID, row.trnType, row.datePosted, row.trnAmount,
+        row.sic, row.name, std::string(1, row.processState), row.processAs, row.catKey, row.subCatKey, row.payeeKey,
+        row.account2Key);
     return tx.commit();
 }
 

@@ -22,8 +22,9 @@ public:
     // Inside one transaction, with a savepoint per row: a row whose account already has its fiTID
     //   SELECT key FROM FITrans WHERE accountKey = ? and fiTID = ?;
     // is counted and passed over, any other is written
-    //   INSERT INTO FITrans(accountKey, fiTID, trnType, datePosted, trnAmount, sic, name, processState,
-    //     processAs, catKey, subCatKey, payeeKey, account2Key) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);
+    //   INSERT INTO FITrans(key, accountKey, fiTID, trnType, datePosted, trnAmount, sic, name, processState,
+    //     processAs, catKey, subCatKey, payeeKey, account2Key) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);
+    // with a new key (RowKeys)
     // The closing figures go with the bank download, which keeps them in the credentials store.
     static FIStoreResult store(const FIStatement& statement, int accountKey);
 };

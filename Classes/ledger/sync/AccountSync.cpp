@@ -32,9 +32,10 @@ SyncOperation withAccountFields(SyncOperation op, const std::string& name, const
 
 // The set-balance movement: the opening balance at the balance date, stamped at its midnight.
 void addOpeningBalance(WriteTransaction& tx, int accountKey, double amount, const std::string& balanceDate) {
-    tx.exec(sql("INSERT INTO AccountTrans(accountKey, timeStamp, transType, transKey, transAmount, transDate) "
-                "VALUES(%d, datetime(%@), %d, %d, %f, date(%@));",
-                accountKey, balanceDate + " 00:00:00", TransType::SetBalance, accountKey, amount, balanceDate),
+    tx.exec(sql("INSERT INTO AccountTrans(key, accountKey, timeStamp, transType, transKey, transAmount, transDate) "
+                "VALUES(%d, %d, datetime(%@), %d, %d, %f, date(%@));",
+                tx.newKey("AccountTrans"), accountKey, balanceDate + " 00:00:00", TransType::SetBalance, accountKey,
+                amount, balanceDate),
             "Couldn't insert AccountTran record");
 }
 

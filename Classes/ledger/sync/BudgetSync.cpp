@@ -135,9 +135,9 @@ bool BudgetSync::setBudgetFutureInternal(int catKey, int subCatKey, int cycle, c
                                           subCatKey, startDate, endDate),
                                       "Couldn't get budget record");
     if (key == 0)
-        tx.exec(sql("INSERT INTO BudgetFuture (catKey, subCatKey, cycle, startDate, endDate, amount) VALUES (%d, %d, "
-                    "%d, date(%@), date(%@), %@);",
-                    catKey, subCatKey, cycle, startDate, endDate, *number),
+        tx.exec(sql("INSERT INTO BudgetFuture (key, catKey, subCatKey, cycle, startDate, endDate, amount) VALUES (%d, "
+                    "%d, %d, %d, date(%@), date(%@), %@);",
+                    tx.newKey("BudgetFuture"), catKey, subCatKey, cycle, startDate, endDate, *number),
                 message);
     else
         tx.exec(sql("UPDATE BudgetFuture SET amount=%@ WHERE key = %d;", *number, key), message);
@@ -167,8 +167,8 @@ bool BudgetSync::setBudgetInternal(int catKey, int subCatKey, int month, int yea
                         subCatKey, month, year),
                     "Couldn't get budget record");
     if (key == 0)
-        tx.exec(sql("INSERT INTO Budget (catKey, subCatKey, month, year, amount) VALUES (%d, %d, %d, %d, %@);", catKey,
-                    subCatKey, month, year, *number),
+        tx.exec(sql("INSERT INTO Budget (key, catKey, subCatKey, month, year, amount) VALUES (%d, %d, %d, %d, %d, %@);",
+                    tx.newKey("Budget"), catKey, subCatKey, month, year, *number),
                 "Couldn't set budget");
     else
         tx.exec(sql("UPDATE Budget SET amount=%@ WHERE key = %d;", *number, key), "Couldn't set budget");

@@ -872,10 +872,10 @@ void DbSync::storeDeviceList(const fnd::ValueList& devices) {
         const auto key = tx.queryText(fnd::sql("SELECT key FROM DeviceInfo WHERE deviceId = %@;", id),
                                       "Couldn't get deviceInfo key");
         if (key && key->empty())
-            tx.exec(
-                fnd::sql("INSERT INTO DeviceInfo (deviceId, deviceName, isActive, isPrimary) VALUES (%@, %@, %@, %@);",
-                         id, name, active, primary),
-                "Couldn't add in deviceList");
+            tx.exec(fnd::sql("INSERT INTO DeviceInfo (key, deviceId, deviceName, isActive, isPrimary) VALUES (%d, %@, "
+                             "%@, %@, %@);",
+                             tx.newKey("DeviceInfo"), id, name, active, primary),
+                    "Couldn't add in deviceList");
         else
             tx.exec(fnd::sql("UPDATE DeviceInfo SET deviceName=%@, isActive=%@, isPrimary=%@ WHERE deviceId = %@;",
                              name, active, primary, id),

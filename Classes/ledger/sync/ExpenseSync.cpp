@@ -509,7 +509,9 @@ bool ExpenseSync::updateExpenseInternal(const Expense& expense, bool receiptImag
     int moved = account;  // the account whose movement changes
 
     WriteTransaction tx;
-    const ReconciledMarks marks(tx, {TransType::Expense}, isPart ? expense.masterKey : expense.key);
+    // A part's change only updates the amount of its master's movement, which keeps its mark.
+    std::optional<ReconciledMarks> marks;
+    if (!isPart) marks.emplace(tx, std::initializer_list<TransType>{TransType::Expense}, expense.key);
     tx.execWith(kUpdate, message, catKey, subCatKey, amount, expenseDateString, notesString,
                 expenseYesNo(receiptImageNeedsSaving), account, std::max(payeeKey, 0), timeStamp, currency,
                 currencyAmount, expense.key);
@@ -522,7 +524,7 @@ bool ExpenseSync::updateExpenseInternal(const Expense& expense, bool receiptImag
     } else {
         moved = updateMasterMovement(tx, expense.masterKey);
     }
-    marks.reapply(tx);
+    if (marks) marks->reapply(tx);
     if (expense.date != expenseDateString || expense.subCatKey != subCatKey)
         SubCategorySync::adjustBudgetHistory(tx, expense.subCatKey, expense.date);
     SubCategorySync::adjustBudgetHistory(tx, subCatKey, expenseDateString);

@@ -389,11 +389,11 @@ bool SubCategorySync::setBudgetInternal2(int catKey, int subCatKey, int expenseT
                         budgetType, catKey, subCatKey),
                     "Couldn't get budgetdsettings record");
     if (key == 0) {
-        tx.exec(sql("INSERT INTO BudgetSettings (budgetType, catKey, subCatKey, cycle, startDate, endDate, amount, "
-                    "rolloverOnOff, rolloverBalance, modulus, deviceIdKey, deviceKey) VALUES (%@, %d, %d, %d, "
-                    "date(%@), date(%@), %@, %@, %@, %d, %d, %d);",
-                    budgetType, catKey, subCatKey, budgetCycle, start, end, *number, subCategoryYesNo(rolloverOnOff),
-                    *rollover, modulus, deviceIdKey, deviceKey),
+        tx.exec(sql("INSERT INTO BudgetSettings (key, budgetType, catKey, subCatKey, cycle, startDate, endDate, "
+                    "amount, rolloverOnOff, rolloverBalance, modulus, deviceIdKey, deviceKey) VALUES (%d, %@, %d, %d, "
+                    "%d, date(%@), date(%@), %@, %@, %@, %d, %d, %d);",
+                    tx.newKey("BudgetSettings"), budgetType, catKey, subCatKey, budgetCycle, start, end, *number,
+                    subCategoryYesNo(rolloverOnOff), *rollover, modulus, deviceIdKey, deviceKey),
                 message);
     } else {
         const long long oldCycle =
@@ -433,11 +433,11 @@ bool SubCategorySync::addBudgetHistoryInternal(int catKey, int subCatKey, const 
                                           budgetType, catKey, subCatKey, startDate, endDate),
                                       "Couldn't get budgetHistoryKey");
     if (key == 0)
-        tx.exec(
-            sql("INSERT INTO BudgetHistory (budgetType, catKey, subCatKey, startDate, endDate, amount, "
-                "rolloverBalance, rolloverOnOff) VALUES (%@, %d, %d, date(%@), date(%@), %@, %@, %@);",
-                budgetType, catKey, subCatKey, startDate, endDate, *number, *rollover, subCategoryYesNo(rolloverOnOff)),
-            message);
+        tx.exec(sql("INSERT INTO BudgetHistory (key, budgetType, catKey, subCatKey, startDate, endDate, amount, "
+                    "rolloverBalance, rolloverOnOff) VALUES (%d, %@, %d, %d, date(%@), date(%@), %@, %@, %@);",
+                    tx.newKey("BudgetHistory"), budgetType, catKey, subCatKey, startDate, endDate, *number, *rollover,
+                    subCategoryYesNo(rolloverOnOff)),
+                message);
     tx.storeSequence(lastUpdateSeq);
     if (!tx.commit()) return false;
     clearBudgetPeriods();

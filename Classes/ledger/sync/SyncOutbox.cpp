@@ -2,6 +2,7 @@
 
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/DeviceUID.h"
+#include "Classes/ledger/core/RowKeys.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Platform/foundation/Log.h"
@@ -23,9 +24,11 @@ SyncOutbox::Result SyncOutbox::queue(const fnd::Value& operation, const std::str
         return Result::TooLarge;
     }
     const std::string uuid = DeviceUID::randomUUID();
-    bool stored = Utilities::runSql(
-        fnd::sql("INSERT INTO SyncUpdate (updateType, payload, uuid) VALUES (%@,%@, %@);", updateType, *payload, uuid),
-        "Couldn't store a pending update");
+    const auto key = RowKeys::next("SyncUpdate");
+    bool stored = key && Utilities::runSql(fnd::sql("INSERT INTO SyncUpdate (key, updateType, payload, uuid) VALUES "
+                                                    "(%d, %@,%@, %@);",
+                                                    *key, updateType, *payload, uuid),
+                                           "Couldn't store a pending update");
     if (BVAppSettings::getDebugFlag()) {
         fnd::Log::write("===========");
         fnd::logf("Queued Payload (%@) Contents:", uuid);

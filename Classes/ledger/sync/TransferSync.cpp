@@ -81,9 +81,10 @@ int moveStoredBalance(WriteTransaction& tx, int accountKey, int otherAccountKey,
     tx.exec(sql("UPDATE AccountTrans SET transAmount = %f WHERE transType = %d and accountKey = %d;", balance,
                 TransType::SetBalance, accountKey),
             message);
-    return tx.insert(sql("INSERT INTO AccountLog(accountKey, timeStamp, transType, transKey, transAmount, newBalance, "
-                         "transDate) VALUES(%d, datetime('now', 'localtime'), %d, %d, %f, %f, date(%@));",
-                         accountKey, logType, otherAccountKey, amount, balance, transferDate),
+    return tx.insert(sql("INSERT INTO AccountLog(key, accountKey, timeStamp, transType, transKey, transAmount, "
+                         "newBalance, transDate) VALUES(%d, %d, datetime('now', 'localtime'), %d, %d, %f, %f, "
+                         "date(%@));",
+                         tx.newKey("AccountLog"), accountKey, logType, otherAccountKey, amount, balance, transferDate),
                      "Couldn't insert AccountLog record");
 }
 

@@ -185,9 +185,9 @@ std::optional<std::string> WriteRules::sqlDateTime(std::string_view text) {
 void WriteRules::addMovement(WriteTransaction& tx, TransType type, int accountKey, int transKey, double amount,
                              const std::string& date, const std::string& message) {
     tx.execWith(
-        "INSERT INTO AccountTrans(accountKey, timeStamp, transType, transKey, transAmount, transDate) "
-        "VALUES(?, datetime('now', 'localtime'), ?, ?, ?, ?);",
-        message, accountKey, type, transKey, amount, sqlDate(date));
+        "INSERT INTO AccountTrans(key, accountKey, timeStamp, transType, transKey, transAmount, transDate) "
+        "VALUES(?, ?, datetime('now', 'localtime'), ?, ?, ?, ?);",
+        message, tx.newKey("AccountTrans"), accountKey, type, transKey, amount, sqlDate(date));
 }
 
 double WriteRules::entryAmountOnAccount(WriteTransaction& tx, int accountKey, const std::string& currency,

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Classes/ledger/core/KeyFloors.h"
+#include "Classes/ledger/core/RowKeys.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/WriteBatch.h"
 #include "Platform/foundation/Log.h"
@@ -136,27 +137,35 @@ int WriteTransaction::insertedKey(std::string_view sql, const std::string& messa
         fail();
         return 0;
     }
-    return static_cast<int>(sqlite3_last_insert_rowid(handle));
+    const sqlite3_int64 key = sqlite3_last_insert_rowid(handle);
+    if (RowKeys::isKey(key)) return static_cast<int>(key);
+    fnd::logf("%@: %@ [the new row's key %d is no key].\n", message, sql, key);
+    fail();
+    return 0;
 }
 
 int WriteTransaction::insert(const std::string& sql, const std::string& message) {
     return exec(sql, message) ? insertedKey(sql, message) : 0;
 }
 
-fnd::SqlFragment WriteTransaction::NewRow::keySql() const {
-    return fnd::SqlFragment(key ? std::to_string(*key) : std::string("NULL"));
+fnd::SqlFragment WriteTransaction::NewRow::keySql() const { return fnd::SqlFragment(std::to_string(key)); }
+
+int WriteTransaction::newKey(std::string_view table, int floor) {
+    if (!usable()) return 0;
+    const long long ordinary =
+        queryIntWith(RowKeys::ordinaryKeyQuery(table), "Couldn't add " + std::string(table), floor);
+    if (failed_) return 0;
+    const auto key = RowKeys::keyAfter(table, ordinary, floor);
+    if (!key) fail();
+    return key.value_or(0);
 }
 
-// SQLite gives a new row the largest key plus one; a row made here takes that key now, so that its
-// origin key can be written with it.
 WriteTransaction::NewRow WriteTransaction::newRow(ReplicatedTable table, int deviceKey) {
-    if (deviceKey != -1) return {std::nullopt, deviceKey};
-    const std::string name = replicatedTableName(table);
-    // Above every key the device gave before its ledger was last replaced (KeyFloors).
-    const auto next = static_cast<int>(
-        queryIntWith(fnd::sql("SELECT max(coalesce(max(key), 0), ?) + 1 FROM %@;", fnd::SqlFragment(name)),
-                     "Couldn't add " + name, KeyFloors::floorOf(name)));
-    return {next, next};
+    const char* name = replicatedTableName(table);
+    // Only the keys of rows made here are origin keys that other devices know, and the floor keeps
+    // them from repeating; a received row's key is this device's own.
+    const int key = newKey(name, deviceKey == -1 ? KeyFloors::floorOf(name) : 0);
+    return {key, deviceKey == -1 ? key : deviceKey};
 }
 
 std::optional<std::string> WriteTransaction::firstValue(WriteStatement& statement, const std::string& message) {

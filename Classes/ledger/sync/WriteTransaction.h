@@ -42,14 +42,17 @@ public:
     bool exec(const std::string& sql, const std::string& message);
     // Runs an INSERT and answers the new row's key, 0 when it failed.
     int insert(const std::string& sql, const std::string& message);
+    // The key of a new row of the table (RowKeys: the largest key plus one, above `floor`, within
+    // 1..2^31-1 and never a key a row holds). 0 when there is none, which fails the write.
+    int newKey(std::string_view table, int floor = 0);
     // The key and origin key of a new replicated row, for the columns "key, deviceKey" of its INSERT.
-    // A row received from another device takes its origin key, and the key SQLite picks (NULL); a
-    // row made here (deviceKey -1) is its own origin: both are the next free key, above every key
-    // the device gave in a ledger it has since replaced (KeyFloors).
+    // A row made here (deviceKey -1) is its own origin: its key is the table's new key above every
+    // key the device gave in a ledger it has since replaced (KeyFloors). A row received from another
+    // device takes its origin key, and the table's new key.
     struct NewRow {
-        std::optional<int> key;
+        int key = 0;
         int deviceKey = 0;
-        // The key as it stands in a statement's text: the number, or NULL.
+        // The key as it stands in a statement's text.
         fnd::SqlFragment keySql() const;
     };
     NewRow newRow(ReplicatedTable table, int deviceKey);
@@ -75,8 +78,7 @@ public:
     int insertRowWith(ReplicatedTable table, std::string_view sql, const std::string& message, int deviceKey,
                       const Values&... values) {
         const NewRow row = newRow(table, deviceKey);
-        if (row.key) return insertWith(sql, message, *row.key, row.deviceKey, values...);
-        return insertWith(sql, message, std::nullopt, row.deviceKey, values...);
+        return insertWith(sql, message, row.key, row.deviceKey, values...);
     }
     template <class... Values>
     std::optional<std::string> queryTextWith(std::string_view sql, const std::string& message,

@@ -119,6 +119,9 @@ void AccountViewController2::viewDidLoad() {
     myTableView_ = std::make_shared<ui::TableView>(ui::Rect{base.x, base.y, base.width, base.height - less});
     myTableView_->setDataSource(this);
     myTableView_->setDelegate(this);
+    // Both follow the view's size when a frame resizes it (a turn of the tablet's detail pane).
+    myTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    toolbar_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
     view()->addSubview(myTableView_);
     view()->addSubview(toolbar_);
 

@@ -91,7 +91,7 @@ void SubCategoryEditController::showItems() {
 }
 
 void SubCategoryEditController::adjustDisplay() {
-    if (isViewLoaded() && navigationController()) parts_.adjustDisplay(*this, navigationController()->view()->bounds());
+    if (isViewLoaded()) parts_.adjustDisplay(*this, view()->bounds());
 }
 
 ui::TableViewCellPtr SubCategoryEditController::tableViewCellForRow(ui::TableView& t, ui::IndexPath ip) {

@@ -1,5 +1,6 @@
 #include "Classes/screens/entry/CurrencyCodePickerViewController.h"
 
+#include "Classes/ledger/core/RowKeys.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/entry/CurrencyCodePickerViewControllerMaster.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
@@ -108,9 +109,10 @@ void CurrencyCodePickerViewController::childControllerDone(ui::ViewController&, 
                                                            const fnd::Value& name, const fnd::Value&) {
     if (context.asString() == "PickPaidCurrency" && code.isString() && locale.isString() && name.isString()) {
         fnd::logf("%@, %@, %@", code.asString(), locale.asString(), name.asString());
-        Utilities::runSql(fnd::sql("INSERT INTO Currency (code, locale, name) values (%@, %@, %@);", code.asString(),
-                                   locale.asString(), name.asString()),
-                          "Could insert currency");
+        if (const auto key = RowKeys::next("Currency"))
+            Utilities::runSql(fnd::sql("INSERT INTO Currency (key, code, locale, name) values (%d, %@, %@, %@);", *key,
+                                       code.asString(), locale.asString(), name.asString()),
+                              "Could insert currency");
     }
     if (navigationController()) navigationController()->popViewController(true);
 }

@@ -93,6 +93,8 @@ void TransferViewController::viewDidLoad() {
     Theme::customizeFormView(*this, innerView_.get());
 }
 
+void TransferViewController::viewWillAppear(bool) { setTitle(L("Transfer")); }
+
 void TransferViewController::styleControls() {
     for (const auto& caption :
          {transDateCaption_, fromAccountCaption_, toAccountCaption_, amountCaption_, notesCaption_})

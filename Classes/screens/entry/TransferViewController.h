@@ -48,6 +48,8 @@ public:
     const ChildScreenHost& childScreens() const { return children_; }
 
     void viewDidLoad() override;
+    // The title again each time the form is shown: a child pushed on a phone cleared it.
+    void viewWillAppear(bool animated) override;
     bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) override;
 
     // The form's buttons.

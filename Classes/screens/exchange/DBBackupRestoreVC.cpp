@@ -238,7 +238,8 @@ void DBBackupRestoreVC::toggleLink() {
 }
 
 void DBBackupRestoreVC::openFrequencyPicker() {
-    setTitle("");
+    // On a phone the picker is pushed above this screen; a tablet shows it in a popover beside the title.
+    if (!ui::Device::isTablet()) setTitle("");
     auto picker = ScreenCatalogue::open<SelectViewController>("SelectViewController");
     picker->titleString = L("Backup Frequency");
     picker->items = Utilities::getDropboxBackupFreqValues();
@@ -306,7 +307,7 @@ void DBBackupRestoreVC::processEntries(const std::vector<svc::CloudEntry>& entri
     }
     std::sort(fileList_.begin(), fileList_.end());
     for (const auto& name : fileList_) fileListNames_.push_back(displayName(name));
-    setTitle("");
+    if (!ui::Device::isTablet()) setTitle("");
     auto picker = ScreenCatalogue::open<SelectViewController>("SelectViewController");
     picker->titleString = L("Select Backup");
     picker->items = fileListNames_;

@@ -225,10 +225,10 @@ bool FITranReview::storeReview() {
             "Couldn't udpate FIHints", processAs, categoryKey, subCategoryKey, payeeKey, account2Key, hint);
     else
         tx.execWith(
-            "INSERT INTO FIHints (accountKey, trnType, name, processAs, catKey, subCatKey, payeeKey, "
-            "account2Key) VALUES(?, ?, ?, ?, ?, ?, ?, ?);",
-            "Couldn't udpate FIHints", account, fit.type, fit.name, processAs, categoryKey, subCategoryKey, payeeKey,
-            account2Key);
+            "INSERT INTO FIHints (key, accountKey, trnType, name, processAs, catKey, subCatKey, payeeKey, "
+            "account2Key) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?);",
+            "Couldn't udpate FIHints", tx.newKey("FIHints"), account, fit.type, fit.name, processAs, categoryKey,
+            subCategoryKey, payeeKey, account2Key);
     const std::string pattern =
         FIHintMatcher::likePattern(FIHintMatcher::namePrefix(fit.name, FIStatementStore::matchLength()));
     tx.execWith(

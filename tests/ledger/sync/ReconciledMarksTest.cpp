@@ -1,10 +1,12 @@
 // A register's reconciled mark across a Save: a movement that stays on the same account with the
-// same amount and date keeps it; one whose account, amount or date changed loses it.
+// same amount and date keeps it; one whose account, amount or date changed loses it. A split's
+// movement is its master's, and keeps its mark across any change to a part.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/CategorySplit.h"
 #include "Classes/ledger/sync/AccountSync.h"
 #include "Classes/ledger/sync/CategorySync.h"
 #include "Classes/ledger/sync/ExpenseSync.h"
@@ -56,6 +58,15 @@ protected:
                         "transKey = %d and transType in (%d, %d) ORDER BY transType);",
                         key, static_cast<int>(out), static_cast<int>(in)));
     }
+    CategorySplit splitLine(const std::string& amount) const {
+        CategorySplit line;
+        line.catKey = cat_;
+        line.subCatKey = sub_;
+        line.nativeAmount = amount;
+        line.currency = reconcileHomeCode();
+        line.currencyAmount = amount;
+        return line;
+    }
     static void tick(int account, TransType type, int key) {
         ASSERT_TRUE(AccountSync::reconcileTran(account, type, key, true));
     }
@@ -91,6 +102,36 @@ TEST_F(ReconciledMarksTest, AnIncomeKeepsItsMarkUnlessItsMovementChanged) {
         ASSERT_TRUE(IncomeSync::updateIncome(*stored, "Pay", c.date, c.amount, reconcileHomeCode(), c.amount, c.notes,
                                              c.otherAccount ? c_ : a_));
         EXPECT_EQ(marks(TransType::Income, TransType::Income, key), c.marks);
+    }
+}
+
+// A part's change only updates the amount of its master's movement: the split keeps its mark,
+// whatever the part's change, and also when a part goes.
+TEST_F(ReconciledMarksTest, ASplitKeepsItsMarkWhenAPartChanges) {
+    for (const auto& c : kSaves) {
+        SCOPED_TRACE(c.name);
+        const int master = ExpenseSync::addSplitExpense({splitLine("25.00"), splitLine("10.00")}, nullptr, false,
+                                                        "2026-03-02", "n", a_, 0);
+        ASSERT_GT(master, 0);
+        tick(a_, TransType::Expense, master);
+        const auto parts = column(fnd::format("SELECT key FROM Expense WHERE masterKey = %d ORDER BY key;", master));
+        ASSERT_EQ(parts.size(), 2u);
+        const auto part = ExpenseSync::getExpenseWithDeviceIdKey(WriteRules::thisDeviceIdKey(), std::stoi(parts[0]));
+        ASSERT_TRUE(part);
+        ASSERT_GT(
+            ExpenseSync::addUpdateExpense(&*part, nullptr, false, c.date, cat_, sub_, fnd::numberFromText(c.amount), 1,
+                                          c.notes, c.otherAccount ? c_ : a_, 0, reconcileHomeCode(), c.amount, 0, true),
+            0);
+        EXPECT_EQ(marks(TransType::Expense, TransType::Expense, master), "Y");
+        EXPECT_EQ(fnd::numberFromText(value(fnd::format(
+                      "SELECT transAmount FROM AccountTrans WHERE transType = 1 and transKey = %d and accountKey = %d;",
+                      master, a_))),
+                  fnd::numberFromText(c.amount) + 10);
+
+        const auto other = ExpenseSync::getExpenseWithDeviceIdKey(WriteRules::thisDeviceIdKey(), std::stoi(parts[1]));
+        ASSERT_TRUE(other);
+        ASSERT_GT(ExpenseSync::deleteExpense(*other), 0);
+        EXPECT_EQ(marks(TransType::Expense, TransType::Expense, master), "Y") << "a part went";
     }
 }
 
