@@ -252,6 +252,18 @@ constexpr std::array<Addition, 13> kAdditions = {{
     {"AddTransfer", ReplicatedTable::Transfer, "deviceKey"},
 }};
 
+// The look-up of a record by its origin in the table, made once: every received addition asks it.
+const std::string& originLookUp(ReplicatedTable table) {
+    static const auto queries = [] {
+        std::array<std::string, static_cast<std::size_t>(ReplicatedTable::BudgetSettings) + 1> made;
+        for (std::size_t t = 0; t < made.size(); ++t)
+            made[t] = fnd::sql("SELECT 1 FROM %@ WHERE deviceIdKey = ? and deviceKey = ? LIMIT 1;",
+                               fnd::SqlFragment(WriteRules::tableName(static_cast<ReplicatedTable>(t))));
+        return made;
+    }();
+    return queries[static_cast<std::size_t>(table)];
+}
+
 // Whether the operation adds a record under an origin (sender, key) that this device already
 // holds: a record is stored once, however often its addition arrives.
 bool addsAStoredOrigin(const ReceivedOperation& operation, std::string_view name) {
@@ -268,8 +280,7 @@ bool addsAStoredOrigin(const ReceivedOperation& operation, std::string_view name
     }
     const std::string* sender = operation["deviceId"].string();
     const int senderKey = DeviceKeys::getDeviceIdKey(sender ? *sender : std::string());
-    const std::string sql = fnd::sql("SELECT 1 FROM %@ WHERE deviceIdKey = ? and deviceKey = ? LIMIT 1;",
-                                     fnd::SqlFragment(WriteRules::tableName(addition->table)));
+    const std::string& sql = originLookUp(addition->table);
     return std::any_of(keys.begin(), keys.end(), [&](int key) { return WriteStatement(sql, senderKey, key).step(); });
 }
 
@@ -279,25 +290,24 @@ void DbSync::applyOperation(const ReceivedOperation& operation, int lastUpdateSe
     const fnd::Value& name = operation["Operation"];
     // Unknown operations are ignored, as before: a newer peer may send ones this device lacks.
     const auto& table = dispatchTable();
-    const bool known = name.isString() && std::any_of(table.begin(), table.end(),
-                                                      [&](const auto& entry) { return entry.first == *name.string(); });
-    if (known) {
-        if (const auto problem = OperationCheck::problem(operation)) {
-            fnd::logf("Rejected payload (%d) of %@: %@", lastUpdateSeq, name.asString(), *problem);
-            SyncStatus::noteRefusedChange(operation["deviceId"].asString());
-            return;
-        }
-        if (addsAStoredOrigin(operation, *name.string())) {
-            fnd::logf("Skipped payload (%d) of %@: its record is already stored", lastUpdateSeq, name.asString());
-            return;
-        }
-    }
-    for (const auto& [opName, entry] : dispatchTable()) {
-        if (!name.isString() || *name.string() != opName) continue;
-        entry(operation, lastUpdateSeq);
+    const std::string* opName = name.string();
+    const auto entry =
+        opName ? std::find_if(table.begin(), table.end(), [&](const auto& known) { return known.first == *opName; })
+               : table.end();
+    if (entry == table.end()) {
+        fnd::logf("Didn't find handler for operation: %@", name.asString());
         return;
     }
-    fnd::logf("Didn't find handler for operation: %@", name.asString());
+    if (const auto problem = OperationCheck::problem(operation)) {
+        fnd::logf("Rejected payload (%d) of %@: %@", lastUpdateSeq, *opName, *problem);
+        SyncStatus::noteRefusedChange(operation["deviceId"].asString());
+        return;
+    }
+    if (addsAStoredOrigin(operation, *opName)) {
+        fnd::logf("Skipped payload (%d) of %@: its record is already stored", lastUpdateSeq, *opName);
+        return;
+    }
+    entry->second(operation, lastUpdateSeq);
 }
 
 namespace {
