@@ -30,7 +30,7 @@
 namespace {
 
 constexpr int kExpenses = 10000;
-const std::string kSender = "A1B2C3D4-0000-4000-8000-0000000SENDER";
+const std::string kSender = "A1B2C3D4-0000-4000-8000-00000005E4DE";
 const std::string kTimeStamp = "2026-12-13 12:00:00";
 
 struct ExpenseValues {

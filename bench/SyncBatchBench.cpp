@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int kOperations = 10000;
-const std::string kSender = "A1B2C3D4-0000-4000-8000-0000000SENDER";
+const std::string kSender = "A1B2C3D4-0000-4000-8000-00000005E4DE";
 
 struct Payee {
     std::string name, accountNumber, phoneNumber, webURL, notes;

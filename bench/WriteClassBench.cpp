@@ -46,7 +46,7 @@ constexpr int kLines = 3;
 constexpr int kRecurring = 10000;
 constexpr int kHeldTransfers = 20000;
 constexpr int kReceivedTransfers = 5000;
-const std::string kSender = "A1B2C3D4-0000-4000-8000-0000000SENDER";
+const std::string kSender = "A1B2C3D4-0000-4000-8000-00000005E4DE";
 const std::string kTimeStamp = "2026-12-13 12:00:00";
 
 std::string dateNumber(int i) { return fnd::format("2026-%02d-%02d", 1 + i % 12, 1 + i % 28); }
@@ -398,7 +398,7 @@ void holdTransfers(const Device& d) {
     if (held) return;
     held = true;
     Utilities::runSql("BEGIN TRANSACTION;", "bench");
-    insertTransfers(d, kHeldTransfers, DbSync::getDeviceIdKey("A1B2C3D4-0000-4000-8000-0000000HOLDER"));
+    insertTransfers(d, kHeldTransfers, DbSync::getDeviceIdKey("A1B2C3D4-0000-4000-8000-0000000401DE"));
     Utilities::runSql("COMMIT TRANSACTION;", "bench");
 }
 

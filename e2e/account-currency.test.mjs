@@ -2,7 +2,8 @@
 // tablet: an account in euros is added from the accounts screen (reached from the home screen) and
 // another from the account picker of a new expense (reached through the expense list); each is
 // picked as "Euro (EUR)" from the currency list, stored in EUR and shown with its balance in euros
-// and its value in the home currency at the rate the exchange-rate service gave.
+// and its value in the home currency at the rate the exchange-rate service gave (on the tablet, the
+// home screen's Accounts total beside it too).
 import http from 'node:http';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
@@ -12,7 +13,7 @@ import { everyDevice, requireApp, sqlcipher } from './lib/app.mjs';
 import {
   barButton, byLabel, byOutlet, byText, gone, launchBrowser, navbarWith, requireBrowser, rowWith, screenshot, settled,
 } from './lib/browser.mjs';
-import { goHome } from './lib/person.mjs';
+import { goHome, rowShowsExactly } from './lib/person.mjs';
 
 const playwright = requireBrowser();
 requireApp();
@@ -95,6 +96,8 @@ async function fromTheAccountsScreen(page, device, documents) {
   assert.match(text, /100,00\s€/, `the balance in euros: ${text}`);
   assert.match(text, /\$125\.00/, `the value in dollars: ${text}`);
   assert.equal(storedCurrency(documents, "Livret d'épargne"), 'EUR|1.250000');
+  // Beside it on a tablet, the home screen's Accounts row counts the account at the rate fetched for it.
+  if (device === 'tablet') await rowShowsExactly(page, ['Accounts', '$125.00']);
   await screenshot(page, `account-currency-${device}-accounts`);
 }
 

@@ -88,8 +88,11 @@ async function reorderAccounts(page, shot, when) {
 }
 
 async function tabletBars(page, shot) {
+  await page.waitForFunction(() => document.getElementById('device').classList.contains('tablet'));
   assert.ok(await sideways(page), 'the tablet starts on its side');
+  // On its side, then upright: the turn at the end of each round leaves the tablet as the next wants it.
   for (const upright of [false, true]) {
+    assert.equal(await sideways(page), !upright, 'the tablet stands as the round expects');
     const how = upright ? 'upright' : 'on its side';
     for (const name of DETAIL) {
       await openFromHome(page, 'tablet', name);
@@ -103,7 +106,6 @@ async function tabletBars(page, shot) {
     await barsFit(page, `Accounts, turned ${upright ? 'on its side' : 'upright'}`);
     await shot(`accounts-turned-${upright ? 'sideways' : 'upright'}`);
     await reorderAccounts(page, shot, `turned-${upright ? 'sideways' : 'upright'}`);
-    if (!upright) await turn(page);
   }
 }
 

@@ -12,7 +12,7 @@ import { requireApp } from './lib/app.mjs';
 import { answered, gone, requireBrowser, settled } from './lib/browser.mjs';
 import {
   back, bar, choose, exactText, field, fieldShows, goHome, isTablet, journey, labelled, navbar, openFromHome,
-  padEnters, pickCategory, row, rowShows, rowShowsExactly, typeInto,
+  padEnters, pickCategory, row, rowShows, rowShowsExactly, tapUntil, typeInto,
 } from './lib/person.mjs';
 
 const playwright = requireBrowser();
@@ -85,8 +85,7 @@ async function calendar(page, device, shot) {
   await tileSettled(page, 3, 30);
   await tile(page, 3, 30).click();
   await rowShows(page, ['Stadtwerke', 'Overdue']);
-  await field(page, 'nextButton').click();
-  await navbar(page, 'Apr 2026').filter({ hasText: '$42.50' }).waitFor();
+  await tapUntil(page, field(page, 'nextButton'), navbar(page, 'Apr 2026').filter({ hasText: '$42.50' }));
   await tileSettled(page, 4, 10);
   await ringed(page, 4, 10, BLUE, 'unpaid bills ahead ring their day blue');
   await tile(page, 4, 10).click();
@@ -104,10 +103,8 @@ async function calendar(page, device, shot) {
   await shot('list');
   await field(page, 'sortOrder').getByText('Calendar').click();
   // Back from the bill form the calendar slid to its month again; a month move while it slides is
-  // ignored, so wait for it to stop, as a person would.
-  await tileSettled(page, 4, 10);
-  await field(page, 'prevButton').click();
-  await navbar(page, 'Mar 2026').waitFor();
+  // ignored, and a person taps again.
+  await tapUntil(page, field(page, 'prevButton'), navbar(page, 'Mar 2026'));
 }
 
 // A monthly bill of 80 euros into the card, the first paid by 100 dollars from the checking account.

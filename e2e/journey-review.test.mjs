@@ -10,8 +10,8 @@ import assert from 'node:assert/strict';
 import { requireApp } from './lib/app.mjs';
 import { answered, chartFigures, gone, inkedPixels, requireBrowser, settled } from './lib/browser.mjs';
 import {
-  alertButton, back, bar, choose, exactText, field, fieldShows, goHome, isTablet, journey, labelled, navbar,
-  openFromHome, openFromMenu, padEnters, row, rowShows, tapOutside, typeInto,
+  alertButton, back, bar, choose, exactText, field, fieldShows, goHome, homeBarAside, isTablet, journey, labelled,
+  navbar, openFromHome, openFromMenu, padEnters, row, rowShows, standsStill, tapOutside, typeInto,
 } from './lib/person.mjs';
 
 const playwright = requireBrowser();
@@ -59,6 +59,22 @@ const monthName = (d) => `${d.toLocaleString('en-US', { month: 'short', timeZone
 const sumOfMonth = (entries, d) => entries.filter((e) => e.date.startsWith(d.toISOString().slice(0, 7)))
   .reduce((sum, e) => sum + e.amount, 0);
 
+// Where the gauge's pointer stands once it points at `expected` (or after five seconds). The app may
+// draw the gauge's page anew meanwhile (after the turn of the tablet): it is then read from the new one.
+async function gaugePointsAt(page, expected) {
+  for (let i = 0; ; ++i) {
+    const frame = await (await field(page, 'gauge').elementHandle()).contentFrame();
+    try {
+      await frame.waitForFunction((n) => window.needle?.percent === n, expected, { timeout: 5000 }).catch((err) => {
+        if (!/Timeout/.test(err.message)) throw err;
+      });
+      return await frame.evaluate(() => window.needle?.percent);
+    } catch (err) {
+      if (i >= 4 || !/context was destroyed|detached/i.test(err.message)) throw err;
+    }
+  }
+}
+
 async function home(page, device, shot) {
   await navbar(page, 'Brivane').waitFor();
   for (const figure of ['$79.75', '$1,200.00', '$500.00']) await exactText(page, figure).waitFor();
@@ -81,9 +97,7 @@ async function home(page, device, shot) {
   assert.ok(gauge.n > 500, `the gauge drew ${gauge.n} pixels`);
   // Its pointer stands at the whole percentage of the budget spent in March.
   const spent = Math.trunc((sumOfMonth(EXPENSES, MONTHS[5]) / BUDGET) * 100);
-  const frame = await (await field(page, 'gauge').elementHandle()).contentFrame();
-  await frame.waitForFunction((n) => window.needle?.percent === n, spent, { timeout: 5000 }).catch(() => {});
-  assert.equal(await frame.evaluate(() => window.needle.percent), spent, 'the gauge points at the share spent');
+  assert.equal(await gaugePointsAt(page, spent), spent, 'the gauge points at the share spent');
   await exactText(page, `${spent}%`).waitFor();
   await shot('home');
   await rotate();
@@ -131,17 +145,16 @@ async function everyPlace(page, device, shot) {
     assert.equal(await popovers.count(), 1, 'one popover at a time');
     await tapOutside(page);
   } else {
-    // The menu slides the home screen aside; a tap on the home screen closes it again.
-    const x = async () => (await navbar(page, 'Brivane').boundingBox()).x;
-    const closed = await x();
+    // The menu slides the home screen aside; once it stands there, a tap on the home screen closes
+    // the menu again.
     await labelled(page, 'Menu').click();
-    await exactText(page, 'Trend & Lookback').waitFor();
-    await page.waitForTimeout(400);
+    await homeBarAside(page, true);
+    await standsStill(navbar(page, 'Brivane'));
     await shot('menu');
+    const home = await navbar(page, 'Brivane').boundingBox();
     const toolbar = await answered(page).locator('[data-kind="toolbar"]').first().boundingBox();
-    await page.mouse.click((await x()) + 20, toolbar.y + toolbar.height / 2);
-    for (let i = 0; i < 20 && (await x()) > closed + 1; ++i) await page.waitForTimeout(100);
-    assert.ok((await x()) <= closed + 1, 'a tap on the home screen closes the menu');
+    await page.mouse.click(home.x + 20, toolbar.y + toolbar.height / 2);
+    await homeBarAside(page, false);
   }
 }
 

@@ -13,8 +13,8 @@ import { readFileSync } from 'node:fs';
 import { ranAgain, requireApp, runsOf } from './lib/app.mjs';
 import { answered, requireBrowser, screenshot, setPageVisible, settled } from './lib/browser.mjs';
 import {
-  alertButton, bar, exactText, field, goHome, isTablet, journey, labelled, navbar, openFromHome, openFromMenu,
-  padEnters, row, typeInto,
+  alertButton, bar, exactText, field, goHome, homeBarAside, isTablet, journey, labelled, navbar, openFromHome,
+  openFromMenu, padEnters, row, typeInto,
 } from './lib/person.mjs';
 
 const playwright = requireBrowser();
@@ -119,15 +119,6 @@ async function setLock(page, device, shot, on) {
   await exactText(page, 'Password Protection').waitFor();
   await rowValueShown(page, on ? 'ON' : 'OFF');
 }
-
-// Waits until the home screen's bar stands aside of the screen's left edge, as the open menu puts
-// it (or back at that edge): the state itself, measured against the screen, whenever the slide ends.
-const homeBarAside = (page, aside) => page.waitForFunction((open) => {
-  const screen = document.getElementById('screen').getBoundingClientRect();
-  const offsets = [...document.querySelectorAll('[data-kind="navbar"]')].filter((b) => b.textContent.includes('Brivane'))
-    .map((b) => b.getBoundingClientRect().x - screen.x);
-  return offsets.length > 0 && (open ? offsets.some((x) => x > 100) : offsets.every((x) => Math.abs(x) < 1));
-}, aside);
 
 async function awayAndBack(page) {
   await setPageVisible(page, false);

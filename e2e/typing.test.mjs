@@ -2,7 +2,8 @@
 // expense form is opened from the home screen (an account's "Add Expense"); its amount is typed on
 // the keyboard into the amount pad (digits, the point, Backspace, Enter for "=", Escape for "AC");
 // its date is typed digit by digit into the date field ("12 10 2026"), then one part of the date is
-// typed over. The saved expense holds the amount and the date meant. Screenshots go to the artefacts.
+// typed over; notes longer than a change may hold are pasted, and the field keeps what it may. The
+// saved expense holds the amount, the date and the notes meant. Screenshots go to the artefacts.
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import assert from 'node:assert/strict';
@@ -85,16 +86,29 @@ async function typeDate(page, device) {
   await shows(page, 'expDate', 'Dec 24, 2026');
 }
 
+// Pastes more notes than the field takes: the field keeps the first 10,000 characters.
+async function pasteNotes(page) {
+  const notes = answered(page).locator('[data-outlet="notes"]').last();
+  await notes.click();
+  await page.keyboard.insertText('Vet bill: ' + 'n'.repeat(12000));
+  await page.waitForFunction(() => {
+    const el = [...document.querySelectorAll('[data-outlet="notes"]')].pop();
+    return el && el.value.length === 10000;
+  });
+}
+
 async function typing(page, device, documents) {
   await openExpenseForm(page, device);
   await typeAmount(page, device);
   await typeDate(page, device);
+  await pasteNotes(page);
   await screenshot(page, `typing-${device}-form`);
   await barButton(page, 'Save').click();
   await gone(navbarWith(page, 'Add Expense'));
-  const stored = execFileSync(sqlcipher, [path.join(documents, 'brivane.db'), 'SELECT date || "|" || amount FROM Expense;'],
+  const stored = execFileSync(sqlcipher,
+    [path.join(documents, 'brivane.db'), 'SELECT date || "|" || amount || "|" || length(notes) FROM Expense;'],
     { encoding: 'utf8' }).trim();
-  assert.equal(stored, '2026-12-24|42.75');
+  assert.equal(stored, '2026-12-24|42.75|10000');
 }
 
 // The date field's parts follow the browser's language: typed as a person in the United States.

@@ -385,6 +385,9 @@ RelayReply GroupApi::upload(const RelayRequest& request, const std::string& name
     const std::string updateType = f.name("updateType", kMaxUpdateType, true);
     Member member;
     if (auto refused = admitMember(f, name, member)) return *refused;
+    // No device stores an operation larger than the bounds of its fields allow: the relay keeps
+    // none either, and unpacks a payload no further than that to know.
+    if (wire::SyncLimits::unpacksTooLarge(payload)) return RelayReply::refusal(413, kChangeTooLarge);
     // A known uuid is an upload sent again after its reply was lost: it is answered, not stored twice.
     store_.appendOperation(member.group.id, {0, member.device.deviceId, payload}, uuid, updateType, fnd::Clock::now());
     return RelayReply::success();

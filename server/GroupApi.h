@@ -49,6 +49,8 @@ public:
     static constexpr const char* kTooManyTries = "Too many wrong passwords; try again later";
     static constexpr const char* kBusy = "Busy; try again later";
     static constexpr const char* kHoldFull = "Too much initial data held; try again in a minute";
+    // An upload whose payload unpacks to more than the largest operation (wire::SyncLimits).
+    static constexpr const char* kChangeTooLarge = "Change too large";
     static constexpr const char* kRemovedDeviceAsked =
         "Group not deleted: a removed device of the group asked from this address";
 

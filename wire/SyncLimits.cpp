@@ -1,5 +1,8 @@
 #include "wire/SyncLimits.h"
 
+#include "Platform/foundation/Base64.h"
+#include "Platform/foundation/Compression.h"
+
 namespace wire {
 
 std::size_t SyncLimits::jsonTextBytes(std::string_view text) {
@@ -20,6 +23,13 @@ std::size_t SyncLimits::jsonTextBytes(std::string_view text) {
         }
     }
     return bytes;
+}
+
+bool SyncLimits::unpacksTooLarge(std::string_view payload) {
+    const auto stream = fnd::Base64::decode(payload, fnd::Base64::Alphabet::UrlSafe);
+    bool tooLarge = false;
+    if (stream) fnd::Compression::inflate(*stream, kOperationJsonBytes, &tooLarge);
+    return tooLarge;
 }
 
 }  // namespace wire

@@ -48,9 +48,9 @@ Data Compression::compress(std::string_view bytes) {
 
 Data Compression::compress(const Data& bytes) { return compressBytes(bytes.data(), bytes.size()); }
 
-std::optional<Data> Compression::inflate(const Data& stream, std::size_t maxOutput) {
+std::optional<Data> Compression::inflate(const Data& stream, std::size_t maxOutput, bool* tooLarge) {
     Inflater inflater;
-    const auto bytes = inflater.inflate(stream, maxOutput);
+    const auto bytes = inflater.inflate(stream, maxOutput, tooLarge);
     if (!bytes) return std::nullopt;
     return Data(bytes->begin(), bytes->end());
 }
@@ -69,7 +69,8 @@ Inflater::~Inflater() = default;
 
 // Each stream is inflated in one call into the kept room. A stream that does not fit is inflated
 // again into twice the room, up to the limit; the room is kept for the streams after it.
-std::optional<std::string_view> Inflater::inflate(const Data& stream, std::size_t maxOutput) {
+std::optional<std::string_view> Inflater::inflate(const Data& stream, std::size_t maxOutput, bool* tooLarge) {
+    if (tooLarge) *tooLarge = false;
     if (decompressor_->decompressor == nullptr) return std::nullopt;
     const std::size_t wanted = std::min(maxOutput, std::max(kFirstRoom, stream.size() * kFirstRatio));
     if (out_.size() < wanted) out_.resize(wanted);
@@ -84,7 +85,11 @@ std::optional<std::string_view> Inflater::inflate(const Data& stream, std::size_
             return std::string_view(out_.data(), produced);
         }
         // Out of room below the limit: more of it; otherwise a damaged, truncated or too long stream.
-        if (result != LIBDEFLATE_INSUFFICIENT_SPACE || room >= maxOutput) return std::nullopt;
+        if (result != LIBDEFLATE_INSUFFICIENT_SPACE) return std::nullopt;
+        if (room >= maxOutput) {
+            if (tooLarge) *tooLarge = true;
+            return std::nullopt;
+        }
         out_.resize(std::min(maxOutput, std::max<std::size_t>(1, out_.size()) * 2));
     }
 }

@@ -16,8 +16,9 @@ public:
     static Data compress(std::string_view bytes);
     static Data compress(const Data& bytes);
     // Inflates one complete zlib stream. A damaged or truncated stream, trailing bytes, or output
-    // beyond maxOutput bytes answers nullopt.
-    static std::optional<Data> inflate(const Data& stream, std::size_t maxOutput = 64u << 20);
+    // beyond maxOutput bytes answers nullopt; *tooLarge, when asked, says whether it was the output.
+    // No more than maxOutput bytes are ever made.
+    static std::optional<Data> inflate(const Data& stream, std::size_t maxOutput = 64u << 20, bool* tooLarge = nullptr);
 };
 
 // Inflates one zlib stream after another with the same state and output buffer, for many small
@@ -30,7 +31,8 @@ public:
     Inflater(const Inflater&) = delete;
     Inflater& operator=(const Inflater&) = delete;
 
-    std::optional<std::string_view> inflate(const Data& stream, std::size_t maxOutput = 64u << 20);
+    std::optional<std::string_view> inflate(const Data& stream, std::size_t maxOutput = 64u << 20,
+                                            bool* tooLarge = nullptr);
 
 private:
     struct Decompressor;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace fnd {
 
@@ -126,8 +127,10 @@ bool JsonReader::readValue() {
         case 'n':
             return readLiteral("null", Value());
         default: {
+            const char* start = at_;
             Value number;
-            return readNumber(number) && add(std::move(number));
+            if (readNumber(number)) return add(std::move(number));
+            return skipUnreadableNumber(start) && add(Value());
         }
     }
 }
@@ -300,7 +303,10 @@ bool JsonReader::readNumber(Value& out) {
         std::uint64_t magnitude = 0;
         for (const char* d = start + (negative ? 1 : 0); d != digitsEnd; ++d) {
             const auto digit = static_cast<std::uint64_t>(*d - '0');
-            if (magnitude > (limit - digit) / 10) return false;
+            if (magnitude > (limit - digit) / 10) {
+                beyondRange_ = true;
+                return false;
+            }
             magnitude = magnitude * 10 + digit;
         }
         out = negative ? Value(static_cast<long long>(0 - magnitude)) : Value(static_cast<long long>(magnitude));
@@ -310,9 +316,25 @@ bool JsonReader::readNumber(Value& out) {
     const locale_t c = cLocale();
     if (!c) return false;  // no locale object to read it with (out of memory)
     const double real = strtod_l(number_.c_str(), nullptr, c);
-    if (!std::isfinite(real)) return false;  // beyond the range of a double
+    if (!std::isfinite(real)) {  // beyond the range of a double
+        beyondRange_ = true;
+        return false;
+    }
     out = Value(real);
     return true;
+}
+
+bool JsonReader::skipUnreadableNumber(const char* start) {
+    if (!limits_.unreadableNumbersAsNull) return false;
+    if (std::exchange(beyondRange_, false)) return true;
+    at_ = start;
+    for (const std::string_view word : {"NaN", "Infinity", "-Infinity"}) {
+        if (static_cast<std::size_t>(end_ - at_) >= word.size() && std::memcmp(at_, word.data(), word.size()) == 0) {
+            at_ += word.size();
+            return true;
+        }
+    }
+    return false;
 }
 
 bool JsonReader::readLiteral(std::string_view word, Value value) {

@@ -51,6 +51,9 @@ private:
     bool readHex4(unsigned& out);
     bool readUtf8Sequence(std::string& out);
     bool readNumber(Value& out);
+    // After readNumber refused the value that begins at `start`: whether it is a number read as
+    // null (JsonLimits::unreadableNumbersAsNull), with the reading moved past it.
+    bool skipUnreadableNumber(const char* start);
     bool readLiteral(std::string_view word, Value value);
 
     bool counted() { return ++values_ <= limits_.maxValues; }
@@ -65,9 +68,10 @@ private:
     std::vector<Open> open_;
     std::size_t values_ = 0;
     Value result_;
-    bool wantValue_ = true;  // a value comes next, rather than what follows one
-    bool done_ = false;      // the outermost value is complete
-    std::string number_;     // the text of a real number, for strtod
+    bool wantValue_ = true;     // a value comes next, rather than what follows one
+    bool done_ = false;         // the outermost value is complete
+    std::string number_;        // the text of a real number, for strtod
+    bool beyondRange_ = false;  // readNumber refused a number of the grammar for its size
     JsonMembers* members_ = nullptr;
 };
 

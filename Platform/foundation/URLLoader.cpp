@@ -1,5 +1,10 @@
 #include "Platform/foundation/URLLoader.h"
 
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+#include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Curl.h"
 #include "Platform/foundation/SerialQueue.h"
 
@@ -64,9 +69,10 @@ std::optional<URLResponse> URLLoader::load(const URLRequest& request, std::strin
     const char* contentType = nullptr;
     if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType)
         response.contentType = contentType;
-    curl_off_t retryAfter = 0;
-    if (curl_easy_getinfo(c, CURLINFO_RETRY_AFTER, &retryAfter) == CURLE_OK && retryAfter > 0)
-        response.retryAfterSeconds = static_cast<long>(retryAfter);
+    // Read here rather than by libcurl, which counts a date from the system clock, not the process's.
+    curl_header* retryAfter = nullptr;
+    if (curl_easy_header(c, "Retry-After", 0, CURLH_HEADER, -1, &retryAfter) == CURLHE_OK)
+        response.retryAfterSeconds = retryAfterSeconds(retryAfter->value, Clock::now());
     return response;
 }
 
@@ -77,6 +83,21 @@ std::optional<std::string> URLLoader::get(const std::string& url, double timeout
     auto response = load(request);
     if (!response || response->status < 200 || response->status >= 300) return std::nullopt;
     return std::move(response->body);
+}
+
+std::optional<double> URLLoader::retryAfterSeconds(std::string_view value, double now) {
+    const auto first = value.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return std::nullopt;
+    value = value.substr(first, value.find_last_not_of(" \t") - first + 1);
+    if (std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        // More digits than a double holds still ask for a very long wait: from_chars leaves them so.
+        double seconds = std::numeric_limits<double>::max();
+        std::from_chars(value.data(), value.data() + value.size(), seconds);
+        return seconds;
+    }
+    const std::time_t date = curl_getdate(std::string(value).c_str(), nullptr);
+    if (date == -1) return std::nullopt;
+    return std::max(static_cast<double>(date) - now, 0.0);
 }
 
 std::string URLLoader::percentEncoded(std::string_view text, std::string_view alsoKept) {

@@ -27,8 +27,9 @@ struct URLRequest {
 struct URLResponse {
     long status = 0;
     std::string body;
-    std::string contentType;     // the Content-Type header, "" when the reply names none
-    long retryAfterSeconds = 0;  // the delay a Retry-After header asks for, 0 when the reply names none
+    std::string contentType;  // the Content-Type header, "" when the reply names none
+    // The wait a Retry-After header asks for (retryAfterSeconds below), nullopt when it names none.
+    std::optional<double> retryAfterSeconds;
 };
 
 class URLLoader {
@@ -40,6 +41,9 @@ public:
     // The UTF-8 text percent-encoded for a URL: only letters, digits, "-._~" and the characters
     // of `alsoKept` stay as they are, so no text can end a query field or add one.
     static std::string percentEncoded(std::string_view text, std::string_view alsoKept = {});
+    // The seconds a Retry-After value asks to wait: a number of whole seconds, or an HTTP date read
+    // against `now` (the process clock; a date gone by asks for none). Anything else names no wait.
+    static std::optional<double> retryAfterSeconds(std::string_view value, double now);
 };
 
 }  // namespace fnd

@@ -79,10 +79,13 @@ public:
     std::string toJson() const;
 
     // What a JSON text may hold before it is refused: lists and objects nested at most maxDepth
-    // deep, at most maxValues values in all (containers included).
+    // deep, at most maxValues values in all (containers included). With unreadableNumbersAsNull,
+    // numbers that cannot be held - the words NaN, Infinity and -Infinity some writers put, and
+    // numbers beyond the ranges below - read as null instead (to see what a refused text says).
     struct JsonLimits {
         std::size_t maxDepth = 64;
         std::size_t maxValues = 500000;
+        bool unreadableNumbersAsNull = false;
     };
     // nullopt for text that is not JSON, that goes over the limits, or that holds an integer
     // outside the signed 64-bit range or a number beyond the range of a double.

@@ -20,6 +20,18 @@ void TextInput::setText(std::string text) {
     editedView().redraw();
 }
 
+void TextInput::setMaxLength(std::size_t characters) {
+    maxLength_ = characters;
+    editedView().redraw();
+}
+
+std::string TextInput::fitted(TextRange range, const std::string& replacement) const {
+    if (maxLength_ == 0 || replacement.empty()) return replacement;
+    const std::size_t kept =
+        fnd::characterCount(text_) - fnd::characterCount(std::string_view(text_).substr(range.location, range.length));
+    return fnd::firstCharacters(replacement, maxLength_ > kept ? maxLength_ - kept : 0);
+}
+
 bool TextInput::beginEditing() {
     if (editing_) return true;
     View& view = editedView();
@@ -54,8 +66,10 @@ bool TextInput::replaceCharacters(TextRange range, const std::string& replacemen
     if (!editing_ && !editedView().becomeFirstResponder()) return false;
     if (range.location > text_.size()) range.location = text_.size();
     if (range.location + range.length > text_.size()) range.length = text_.size() - range.location;
-    if (!shouldChange(range, replacement)) return false;
-    text_.replace(range.location, range.length, replacement);
+    const std::string typed = fitted(range, replacement);
+    if (typed.empty() && !replacement.empty() && range.length == 0) return false;
+    if (!shouldChange(range, typed)) return false;
+    text_.replace(range.location, range.length, typed);
     editedView().redraw();
     didChange();
     return true;

@@ -18,9 +18,14 @@ public:
     virtual ~TextInput() = default;
 
     const std::string& text() const { return text_; }
-    // Sets the text as the program does: the hooks are not asked.
+    // Sets the text as the program does: the hooks are not asked, and the text is kept whole.
     void setText(std::string text);
     bool isEditing() const { return editing_; }
+    // The most characters typing may leave in it (0: no limit). What is typed or pasted past it is
+    // cut off at a character, as the page's field cuts it; a keystroke with nothing left that fits
+    // is refused.
+    std::size_t maxLength() const { return maxLength_; }
+    void setMaxLength(std::size_t characters);
 
     // Keyboard input; begins editing first. Each answers whether the change was let through.
     bool replaceCharacters(TextRange range, const std::string& replacement);
@@ -52,7 +57,11 @@ protected:
     std::string text_;
 
 private:
+    // The replacement, cut to what fits the maximum length where `range` is replaced.
+    std::string fitted(TextRange range, const std::string& replacement) const;
+
     bool editing_ = false;
+    std::size_t maxLength_ = 0;
 };
 
 // The text input a view edits: the view itself, or the field of a search bar; nullptr for others.

@@ -319,6 +319,7 @@
     el.type = node.secure ? 'password' : 'text';
     el.inputMode = node.keyboard || 'text';
     el.placeholder = node.placeholder || '';
+    syncMaxLength(el, node);
     el.readOnly = !!node.customKeyboard || !!node.disabled || !!node.readonly;
     el.tabIndex = editable(node) ? 0 : -1;
     el.autocapitalize = node.capitalize || 'sentences';
@@ -330,8 +331,18 @@
     syncFocus(el, node.focused);
   }
 
+  // The field takes no more than the app does: a pasted text is cut where the app would cut it.
+  // (The browser counts UTF-16 units, never fewer than the app's characters.)
+  function syncMaxLength(el, node) {
+    const max = node.maxLength || -1;
+    if (el.maxLength !== max) {
+      if (max > 0) el.maxLength = max; else el.removeAttribute('maxlength');
+    }
+  }
+
   function drawTextView(el, node) {
     textStyle(el, node);
+    syncMaxLength(el, node);
     el.readOnly = !!node.readonly;
     el.tabIndex = editable(node) ? 0 : -1;
     syncValue(el, node.text || '');

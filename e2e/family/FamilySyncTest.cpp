@@ -23,6 +23,7 @@
 #include "family/DeviceProcess.h"
 #include "server/RelayProcess.h"
 #include "support/IncompressibleText.h"
+#include "wire/SyncLimits.h"
 
 namespace {
 
@@ -506,23 +507,28 @@ TEST_F(FamilySyncTest, AChangeAfterARelayRestartReachesTheOtherDeviceByTheChange
     }
 }
 
-// Changes of about 0.9 MB each, more than one reply of the relay holds, reach a device that was away;
-// a change the relay would refuse is refused at the write, and what is written after it still syncs.
+// Changes with notes at their bound, more than one reply of the relay holds, reach a device that was
+// away; notes one character longer are refused at the write, and what is written after them still
+// syncs.
 TEST_F(FamilySyncTest, LargeChangesReachADeviceThatWasAwayAndOneTooLargeIsRefusedAtTheWrite) {
     formFamily();
     if (HasFatalFailure()) return;
     device(2).stop();
-    for (unsigned i = 0; i < 40; ++i)
-        add(0, kind("expense"), "Large " + std::to_string(i) + ": " + testenv::incompressibleText(780'000, i + 1));
+    const auto notesOf = [](const std::string& start, std::size_t characters, unsigned seed) {
+        return start + testenv::incompressibleText(characters - start.size(), seed);
+    };
+    constexpr unsigned kLarge = wire::SyncLimits::kDownloadOperations + 10;
+    for (unsigned i = 0; i < kLarge; ++i)
+        add(0, kind("expense"),
+            notesOf("Large " + std::to_string(i) + ": ", wire::SyncLimits::kNotesCharacters, i + 1));
 
-    const fnd::Value refused = device(0).command(
-        fnd::ValueDict{{"do", "write"},
-                       {"kind", "expense"},
-                       {"op", "add"},
-                       {"fields", kind("expense").fields("Too large: " + testenv::incompressibleText(1'200'000))}});
+    const fnd::Value refused = device(0).command(fnd::ValueDict{
+        {"do", "write"},
+        {"kind", "expense"},
+        {"op", "add"},
+        {"fields", kind("expense").fields(notesOf("Too large: ", wire::SyncLimits::kNotesCharacters + 1, 1))}});
     EXPECT_EQ(refused["ok"], fnd::Value(false)) << refused.toJson().substr(0, 300);
-    EXPECT_NE(refused["error"].asString().find("notes are too long to sync"), std::string::npos)
-        << refused["error"].asString();
+    EXPECT_NE(refused["error"].asString().find("notes are too long"), std::string::npos) << refused["error"].asString();
     add(0, kind("expense"), "After the refused one");
 
     // By origin: the length of the notes and their last characters.
@@ -532,7 +538,7 @@ TEST_F(FamilySyncTest, LargeChangesReachADeviceThatWasAwayAndOneTooLargeIsRefuse
     const auto sent = [&] { return device(0).command(fnd::ValueDict{{"do", "status"}})["outbox"] == fnd::Value(0); };
     ASSERT_TRUE(waitFor(sent, 120)) << "A sent its changes";
     const Rows onA = readRows(device(0).databasePath(), largeNotes.c_str());
-    ASSERT_EQ(onA.size(), 41u);
+    ASSERT_EQ(onA.size(), kLarge + 1);
 
     start(device(2));
     EXPECT_TRUE(waitFor([&] { return readRows(device(2).databasePath(), largeNotes.c_str()) == onA; }, 120))
@@ -662,23 +668,29 @@ protected:
     // A write the family would refuse is refused on the device, with words for the person.
     void refusedWrite(int i) {
         static const char* const absurd[] = {"1e308", "-1e300", "1000000000000", "nan", "inf", "1e400"};
-        const std::string kinds[] = {"expense", "income", "transfer", "splitExpense"};
-        const std::string kind = kinds[pick(4)];
-        fnd::Value fields = entry(kind).first;
+        const std::string kinds[] = {"expense", "income", "transfer", "splitExpense", "recurringIncome"};
+        const std::string chosen = kinds[pick(5)];
+        fnd::Value fields = chosen == "recurringIncome" ? kind(chosen).fields(randomText()) : entry(chosen).first;
         std::string expected = "too large";
-        if (kind == "splitExpense") {
+        if (chosen == "recurringIncome") {
+            fields["next"] = "2027-02-30";
+            expected = "not a day of the calendar";
+        } else if (chosen == "splitExpense") {
             (*fields["lines"].list())
                 .push_back(fnd::ValueDict{{"subcategory", kFamilySubCategory}, {"amount", absurd[pick(6)]}});
-        } else if (pick(2)) {
+        } else if (const int how = pick(3); how == 0) {
             fields["amount"] = absurd[pick(6)];
-        } else {
+        } else if (how == 1) {
             fields["notes"] = std::string("before\0after", 12);
             expected = "NUL character";
+        } else {
+            fields["notes"] = std::string(wire::SyncLimits::kNotesCharacters + 1, 'n');
+            expected = "notes are too long";
         }
-        const fnd::Value reply = write(i, kind, "add", fields);
-        EXPECT_EQ(reply["ok"], fnd::Value(false)) << kind << " " << fields.toJson();
+        const fnd::Value reply = write(i, chosen, "add", fields);
+        EXPECT_EQ(reply["ok"], fnd::Value(false)) << chosen << " " << fields.toJson();
         EXPECT_NE(reply["error"].asString().find(expected), std::string::npos)
-            << kind << " " << fields.toJson() << ": " << reply.toJson();
+            << chosen << " " << fields.toJson() << ": " << reply.toJson();
         ++refused;
     }
     // What a peer of another version, or a hostile one, sends, queued as it stands.
@@ -694,23 +706,45 @@ protected:
         sendAsAnotherPeer(i, w->addition);
         ++repeated;
     }
-    // An expense with a NUL or an absurd amount under a new origin, or a delete of a record no device has.
+    // An expense device i added and still has; one added now when there is none.
+    Written* ownExpense(int i) {
+        for (Written& w : live)
+            if (w.device == i && w.kind == "expense") return &w;
+        add(i, "expense");
+        return HasFatalFailure() ? nullptr : &live.back();
+    }
+    // In turn, each breaking a rule of its own: an expense under a new origin with a NUL, an absurd
+    // amount, notes over their bound or a sender that no device of the app could be; a recurring
+    // income next due on a day no calendar has; a delete of a record no device has.
     void sendBroken(int i) {
-        Written* w = ownRecord(i, false);
-        if (pick(2) && w && w->addition["Operation"] == fnd::Value("AddExpense")) {
+        const int turn = brokenTurn++ % 6;
+        const std::string sender = device(i).command(fnd::ValueDict{{"do", "status"}})["deviceId"].asString();
+        if (Written* w = turn < 4 ? ownExpense(i) : nullptr) {
             fnd::Value op = w->addition;
             op["expenseDeviceKeys"] = fnd::ValueList{fnd::Value(freshKey++)};
-            if (pick(2))
-                op["notesString"] = std::string("nul\0inside", 10);
-            else
-                op["amount"] = pick(2) ? 1e308 : -5e300;
+            if (turn == 0) op["notesString"] = std::string("nul\0inside", 10);
+            if (turn == 1) op["amount"] = pick(2) ? 1e308 : -5e300;
+            if (turn == 2) op["notesString"] = std::string(wire::SyncLimits::kNotesCharacters + 1, 'n');
+            if (turn == 3) op["deviceId"] = std::string(100000, 'x');
             ++hostile[i];
             return sendAsAnotherPeer(i, op);
         }
-        sendAsAnotherPeer(i,
-                          fnd::ValueDict{{"Operation", "DeleteExpense"},
-                                         {"deviceId", device(i).command(fnd::ValueDict{{"do", "status"}})["deviceId"]},
-                                         {"expenseDeviceKey", freshKey++}});
+        if (turn == 4) {
+            ++hostile[i];
+            return sendAsAnotherPeer(i, fnd::ValueDict{{"Operation", "AddRecurringIncome"},
+                                                       {"deviceId", sender},
+                                                       {"deviceKey", freshKey++},
+                                                       {"name", "Never due"},
+                                                       {"amount", "10.00"},
+                                                       {"nextGenDate", "2027-02-30"},
+                                                       {"generateNow", "False"},
+                                                       {"timesAYear", 0},
+                                                       {"notes", ""},
+                                                       {"accountDeviceId", ""},
+                                                       {"accountDeviceKey", 0}});
+        }
+        sendAsAnotherPeer(
+            i, fnd::ValueDict{{"Operation", "DeleteExpense"}, {"deviceId", sender}, {"expenseDeviceKey", freshKey++}});
     }
 
     void step(int i) {
@@ -745,6 +779,16 @@ protected:
         }
         return shown;
     }
+    // What no device may hold, counted: notes and names over their bounds, identifiers of another
+    // form, and recurring incomes whose next date is no day.
+    std::string outOfBounds(int i) {
+        const std::string sql =
+            "SELECT 'n', (SELECT count(*) FROM Expense WHERE length(notes) > 10000) || '|' || (SELECT count(*) FROM "
+            "Payee WHERE length(name) > 100) || '|' || (SELECT count(*) FROM DeviceInfo WHERE length(deviceId) > 36) "
+            "|| '|' || (SELECT count(*) FROM RecurringIncome WHERE nextGenDate IS NULL OR date(nextGenDate) IS NOT "
+            "nextGenDate)";
+        return readRows(device(i).databasePath(), sql.c_str())["n"];
+    }
     std::string integrity(int i) {
         sqlite3* db = nullptr;
         std::string answer = "not opened";
@@ -767,6 +811,7 @@ protected:
     int repeated = 0;         // of them, additions sent again under their origin
     int hostile[2] = {0, 0};  // operations each device sent that break the rules
     int freshKey = 900000;
+    int brokenTurn = 0;  // the rule the next broken operation breaks
 };
 
 // Seeds from BRIVANE_FAMILY_SEEDS ("7,8,9"), else the ones CI runs; steps per seed from
@@ -811,6 +856,9 @@ TEST_F(FamilyOfTwoTest, SeededWritesLeaveBothDevicesWithTheSameBooks) {
         for (int i : {0, 1}) {
             EXPECT_EQ(shownBalances(i), expectedBalances()) << device(i).name();
             EXPECT_EQ(integrity(i), "ok") << device(i).name();
+            EXPECT_EQ(outOfBounds(i), "0|0|0|0") << device(i).name()
+                                                 << ": texts over their bounds, foreign "
+                                                    "identifiers, schedules next due on no day";
         }
         std::cout << "seed " << seed << ": " << steps << " writes (" << refused << " refused up front, " << raw
                   << " sent as another peer, " << repeated << " of them additions again), " << live.size()

@@ -220,6 +220,35 @@ export async function standsStill(locator) {
   }));
 }
 
+// A tap the app may let pass at that moment, as a calendar does while it slides to its month: a
+// person sees nothing happen and taps again. Taps (`tap`, a locator or a function that taps) until
+// `shows` (a locator, or a function of a time-out that resolves once it shows) is there, at most
+// `tries` times, each tap given `patience` ms; before tapping again it waits for the app's answer
+// and looks once more, so a tap answered late never counts twice. The last tap waits as any step.
+export async function tapUntil(page, tap, shows, { tries = 5, patience = 3000 } = {}) {
+  const tapOnce = typeof tap === 'function' ? tap : () => tap.click();
+  const showsWithin = typeof shows === 'function' ? shows : (timeout) => shows.waitFor({ timeout });
+  const within = (timeout) => showsWithin(timeout).then(() => true, () => false);
+  for (let i = 1; i < tries; ++i) {
+    await tapOnce();
+    if (await within(patience)) return;
+    await settled(page);
+    if (await within(500)) return;
+    console.log(`the app let tap ${i} pass: tapped again`);
+  }
+  await tapOnce();
+  await showsWithin(journeyTimeout());
+}
+
+// Waits until the home screen's bar stands aside of the screen's left edge, as the open menu puts
+// it (or back at that edge): the state itself, measured against the screen, whenever the slide ends.
+export const homeBarAside = (page, aside, { timeout } = {}) => page.waitForFunction((open) => {
+  const screen = document.getElementById('screen').getBoundingClientRect();
+  const offsets = [...document.querySelectorAll('[data-kind="navbar"]')].filter((b) => b.textContent.includes('Brivane'))
+    .map((b) => b.getBoundingClientRect().x - screen.x);
+  return offsets.length > 0 && (open ? offsets.some((x) => x > 100) : offsets.every((x) => Math.abs(x) < 1));
+}, aside, timeout === undefined ? {} : { timeout });
+
 // The category picker: a category, then its subcategory. A tap lands on a list that has come to
 // rest: one that lands while the list still moves into place is lost.
 export async function pickCategory(page, category, subCategory) {

@@ -108,4 +108,24 @@ TEST(JsonReader, ReadsDamagedPayloadsAsTheLibraryDoes) {
     EXPECT_GT(refused, 1000);  // the damage reached the reader's refusals, not only its values
 }
 
+// Asked to, the reader reads numbers it cannot hold as null - the words some writers put for
+// numbers JSON has none for, and numbers beyond the ranges - and still refuses everything else.
+TEST(JsonReader, ReadsUnreadableNumbersAsNullOnlyWhenAsked) {
+    fnd::Value::JsonLimits lenient;
+    lenient.unreadableNumbersAsNull = true;
+    const std::string numbers =
+        "{\"a\":[NaN,Infinity,-Infinity,1e400,-1e400,123456789012345678901234567890,-9223372036854775809,1.5,7],"
+        "\"deviceId\":\"KITCHEN\"}";
+    EXPECT_EQ(fnd::Value::fromJson(numbers), std::nullopt);
+    const auto read = fnd::Value::fromJson(numbers, lenient);
+    ASSERT_TRUE(read);
+    EXPECT_EQ((*read)["a"], fnd::Value(fnd::ValueList{fnd::Value(), fnd::Value(), fnd::Value(), fnd::Value(),
+                                                      fnd::Value(), fnd::Value(), fnd::Value(), 1.5, 7}));
+    EXPECT_EQ((*read)["deviceId"], fnd::Value("KITCHEN"));
+    for (const char* text : {"[nan]", "[-NaN]", "[Inf]", "[NaNa]", "[Infinityx]", "[1.]", "[01]", "[-]", "[+1]"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(fnd::Value::fromJson(text, lenient), std::nullopt);
+    }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "Platform/foundation/Base64.h"
 #include "Platform/foundation/Clock.h"
+#include "Platform/foundation/Compression.h"
 #include "Platform/foundation/Files.h"
 #include "server/ChangeSignal.h"
 #include "server/GroupApi.h"
@@ -160,6 +161,35 @@ TEST_F(GroupApiTest, UploadWithAKnownUuidIsAnsweredButStoredOnce) {
     EXPECT_EQ(result(upload("Family", "secret", "dev-A", "UUID-2", "payload-2")), "success");
     EXPECT_EQ(entries(download("Family", "secret", "dev-B", 0)),
               (std::vector<std::pair<long long, std::string>>{{1, "payload-1"}, {2, "payload-2"}}));
+}
+
+// The relay keeps no operation larger than the bounds of its fields allow: a payload that unpacks
+// to more is refused, however small it is packed, and the payloads after it are kept.
+TEST_F(GroupApiTest, AnUploadThatUnpacksBeyondTheLargestOperationIsRefused) {
+    using wire::SyncLimits;
+    makeFamily();
+    const auto packed = [](const std::string& json) {
+        return fnd::Base64::encode(fnd::Compression::compress(json), fnd::Base64::Alphabet::UrlSafe);
+    };
+    const auto padded = [](std::size_t bytes) {
+        const std::string head = "{\"Operation\":\"AddPayee\",\"payeeName\":\"";
+        return head + std::string(bytes - head.size() - 2, 'x') + "\"}";
+    };
+    const std::string atTheBound = packed(padded(SyncLimits::kOperationJsonBytes));
+    const std::string oneByteMore = packed(padded(SyncLimits::kOperationJsonBytes + 1));
+    const std::string aMegabyteName = packed(padded(1u << 20));
+    EXPECT_LT(aMegabyteName.size(), 4096u) << "packed, it is small";
+
+    for (const std::string& tooLarge : {oneByteMore, aMegabyteName}) {
+        const HttpResult refused =
+            upload("Family", "secret", "dev-A", "U-" + std::to_string(tooLarge.size()), tooLarge);
+        EXPECT_EQ(refused.status, 413);
+        EXPECT_EQ(reason(refused), GroupApi::kChangeTooLarge);
+    }
+    EXPECT_EQ(result(upload("Family", "secret", "dev-A", "U-bound", atTheBound)), "success");
+    EXPECT_EQ(result(upload("Family", "secret", "dev-A", "U-text", "not a payload")), "success");
+    EXPECT_EQ(payloads(download("Family", "secret", "dev-B", 0)),
+              (std::vector<std::string>{atTheBound, "not a payload"}));
 }
 
 // A connection of the test's own to the service's store file, beside the service's.

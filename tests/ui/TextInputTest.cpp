@@ -107,6 +107,32 @@ TYPED_TEST(TextInputTest, AChangeToAnOlderTextMakesOnlyItsKeystroke) {
     }
 }
 
+// Typing stops at the most characters the field takes, as the page's field does: a paste is cut
+// at a character, never inside one, and what the program sets stays whole.
+TYPED_TEST(TextInputTest, TypingStopsAtTheMaximumLengthInCharacters) {
+    this->input->setMaxLength(4);
+    EXPECT_TRUE(this->d.type("input", "Zo"));
+    EXPECT_TRUE(this->d.editText(*this->input, "Zoë 李 and more"));  // pasted
+    EXPECT_EQ(this->input->text(), "Zoë ");
+    EXPECT_FALSE(this->d.type("input", "x")) << "a full field takes no more";
+    EXPECT_EQ(this->input->text(), "Zoë ");
+    EXPECT_TRUE(this->input->deleteBackward());
+    EXPECT_TRUE(this->d.editText(*this->input, "Zoë🛒🛒"));
+    EXPECT_EQ(this->input->text(), "Zoë🛒");
+    EXPECT_TRUE(this->d.editText(*this->input, "Z🛒"));  // a replacement within the room
+    EXPECT_EQ(this->input->text(), "Z🛒");
+
+    this->input->setText("longer than four");
+    EXPECT_EQ(this->input->text(), "longer than four");
+    EXPECT_FALSE(this->d.type("input", "x"));
+    EXPECT_TRUE(this->input->deleteBackward());
+    EXPECT_EQ(this->input->text(), "longer than fou");
+
+    fnd::Value node;
+    this->input->describe(node);
+    EXPECT_EQ(node["maxLength"], fnd::Value(4)) << "the page's field is told";
+}
+
 TEST_F(ScreenTest, ASearchBarIsTypedIntoThroughItsField) {
     auto root = std::make_shared<ViewController>();
     auto bar = std::make_shared<SearchBar>(Rect{0, 0, 320, 44});

@@ -7,9 +7,8 @@
 #include "Classes/ledger/core/AccountBalanceCache.h"
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/BudgetAmountCache.h"
-#include "Classes/ledger/core/HomeSection.h"
+#include "Classes/ledger/core/HomeCurrency.h"
 #include "Classes/ledger/core/LedgerDate.h"
-#include "Classes/ledger/core/LedgerHooks.h"
 #include "Classes/ledger/core/RecurringEntryGeneration.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
@@ -129,8 +128,7 @@ std::string DailyTasks::accountCurrenciesToRefresh() {
 
 void DailyTasks::fetchExchangeRates() {
     Utilities::updateAccountExchangeRates(accountCurrenciesToRefresh());
-    AccountBalanceCache::invalidateAllAccounts();
-    LedgerHooks::refreshHomeSection(HomeSectionAll);
+    HomeCurrency::ratesChanged();
 }
 
 bool DailyTasks::billRemindersOn() {

@@ -32,6 +32,21 @@ bool HomeCurrency::change(const std::string& code, const std::string& locale, co
     return true;
 }
 
+bool HomeCurrency::storeRate(const std::string& code, const std::string& rate) {
+    return Utilities::runSql(fnd::sql("UPDATE Currency SET exchangeRate = %@ WHERE code = %@;", rate, code),
+                             "Couldn't update exchange rate");
+}
+
+void HomeCurrency::dropFiguresCountedWithRates() {
+    AccountBalanceCache::invalidateAllAccounts();
+    HomeViewCache::clearBillCache();
+}
+
+void HomeCurrency::ratesChanged() {
+    dropFiguresCountedWithRates();
+    LedgerHooks::refreshHomeSection(HomeSectionAll);
+}
+
 bool HomeCurrency::storeCurrencyRow(const std::string& code, const std::string& locale, const std::string& name) {
     const bool known =
         Utilities::getSingleValueFromSql(fnd::sql("SELECT count(*) FROM Currency WHERE code = %@;", code),

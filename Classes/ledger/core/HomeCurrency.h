@@ -1,7 +1,9 @@
 #pragma once
-// Changing the home currency relabels every figure alike: stored amounts are not converted, the
-// rates of the other currencies stay as they are (the new home currency's rate becomes 1.0), and
-// every cached figure made before is dropped before the home screen draws again. Main thread only.
+// The home currency and the stored rates against it. Changing the home currency relabels every
+// figure alike: stored amounts are not converted, the rates of the other currencies stay as they
+// are (the new home currency's rate becomes 1.0), and every cached figure made before is dropped
+// before the home screen draws again. A rate stored anew changes what the figures counted with it
+// show: the account total and the bill totals. Main thread only.
 #include <string>
 
 class HomeCurrency {
@@ -16,6 +18,14 @@ public:
     // refreshes the whole home screen. False when Settings could not be written (nothing else
     // changes then).
     static bool change(const std::string& code, const std::string& locale, const std::string& name);
+
+    // Stores `rate` (text) as the value of one unit of `code` in the home currency. False when it
+    // could not be stored.
+    static bool storeRate(const std::string& code, const std::string& rate);
+    // After a stored rate changed: the account total and the bill totals are computed afresh.
+    static void dropFiguresCountedWithRates();
+    // The same, and the whole home screen draws again (with whatever screen it shows beside it).
+    static void ratesChanged();
 
 private:
     static bool storeCurrencyRow(const std::string& code, const std::string& locale, const std::string& name);

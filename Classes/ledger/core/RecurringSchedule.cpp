@@ -1,7 +1,7 @@
 #include "Classes/ledger/core/RecurringSchedule.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cmath>
 
 #include "Classes/ledger/core/Utilities.h"
 #include "Platform/foundation/Localize.h"
@@ -12,6 +12,12 @@ namespace {
 constexpr int kStepMonths[] = {1, 2, 3, 4, 6, 12};
 constexpr int kStepDays[] = {7, 14, 28, 1};
 constexpr int kSecondHalfDays = 15;
+constexpr double kSecondsPerDay = 86400;
+
+// A day's first moment where the person is, as the forms read a date.
+fnd::Date midnightOf(LedgerDate day) {
+    return Utilities::getNSDateFromSQLiteDate(day.text()).value_or(fnd::Date{day.daysSince1970() * kSecondsPerDay});
+}
 
 bool stepsByMonths(int frequency) { return frequency <= 5; }
 bool stepsByDays(int frequency) { return frequency >= 6 && frequency <= 9; }
@@ -88,12 +94,17 @@ std::vector<LedgerDate> RecurringSchedule::datesBetween(LedgerDate first, Ledger
     return dates;
 }
 
+int RecurringSchedule::generateNowDays(LedgerDate start, LedgerDate endDate, fnd::Date now) {
+    const double from = std::max(midnightOf(start).secondsSince1970, now.secondsSince1970);
+    const double seconds = midnightOf(endDate).secondsSince1970 - from;
+    return static_cast<int>(std::fabs(std::trunc(seconds / kSecondsPerDay)));
+}
+
 bool RecurringSchedule::spanIsAllowed(int frequency, LedgerDate start, std::optional<LedgerDate> endDate,
-                                      LedgerDate today) {
+                                      fnd::Date now) {
     if (!isFrequency(frequency)) return false;
     if (!endDate) return true;
-    const int days = std::abs(std::max(start, today).daysUntil(*endDate));
-    return days <= recurringDayLimits[static_cast<std::size_t>(frequency)];
+    return generateNowDays(start, *endDate, now) <= recurringDayLimits[static_cast<std::size_t>(frequency)];
 }
 
 std::string RecurringSchedule::spanAlertTitle() { return L("Attempt to generate too many future entries"); }

@@ -80,10 +80,13 @@ public:
     std::vector<LedgerDate> generateNowDates(LedgerDate endDate) const { return datesBetween(start_, endDate); }
 
     // ---- Generate-now span check ----
+    // The days a form would generate at once: from the later of the start's local midnight and
+    // `now` to the end date's local midnight, in seconds divided by 86,400, cut towards zero, the
+    // sign dropped. An end 94 days ahead thus counts 93 at any time after midnight today.
+    static int generateNowDays(LedgerDate start, LedgerDate endDate, fnd::Date now);
     // Whether a form may generate the entries of this code at once: without an end date always;
-    // otherwise when the whole days between the later of the start and today and the end date,
-    // either way round, stay within the code's day limit.
-    static bool spanIsAllowed(int frequency, LedgerDate start, std::optional<LedgerDate> endDate, LedgerDate today);
+    // otherwise when generateNowDays stays within the code's day limit.
+    static bool spanIsAllowed(int frequency, LedgerDate start, std::optional<LedgerDate> endDate, fnd::Date now);
     // The alert a form shows when the span is too long (localised).
     static std::string spanAlertTitle();
     static std::string spanAlertMessage();

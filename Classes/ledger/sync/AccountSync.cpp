@@ -3,6 +3,7 @@
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/CurrencyTable.h"
 #include "Classes/ledger/core/DeviceKeys.h"
+#include "Classes/ledger/core/HomeCurrency.h"
 #include "Classes/ledger/core/HomeSection.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/SyncOperation.h"
@@ -161,7 +162,8 @@ int AccountSync::addAccount(const std::string& name, const std::string& accountT
             op.setText("currency", currency);
             return op;
         },
-        {HomeSectionAccounts});
+        // The rate fetched for its currency counts in the bills' total too.
+        {HomeSectionAccounts, HomeSectionBills});
 }
 
 bool AccountSync::updateAccount(const BVAccount& account, const std::string& accountName,
@@ -265,7 +267,11 @@ void AccountSync::processReconcileTran(const ReceivedOperation& operation, int l
 int AccountSync::addAccountInternal(const std::string& name, const std::string& accountType, const std::string& icon,
                                     const std::string& currency, double amount, const std::string& balanceDate,
                                     bool includeAccount, int deviceIdKey, int deviceKey, int lastUpdateSeq) {
-    if (!WriteRules::amountsWithinReach("Couldn't create account", {amount})) return 0;
+    if (!WriteRules::amountsWithinReach("Couldn't create account", {amount}) ||
+        !WriteRules::textsWithinBounds(
+            "Couldn't create account",
+            {{"accountName", name}, {"accountType", accountType}, {"icon", icon}, {"currency", currency}}))
+        return 0;
     WriteTransaction tx;
     const WriteTransaction::NewRow row = tx.newRow(ReplicatedTable::Account, deviceKey);
     const int key =
@@ -287,7 +293,10 @@ int AccountSync::addAccountInternal(const std::string& name, const std::string& 
 bool AccountSync::updateAccountInternal(const BVAccount& account, const std::string& accountName,
                                         const std::string& accountType, const std::string& icon, double amount,
                                         const std::string& balanceDate, bool includeAccount, int lastUpdateSeq) {
-    if (!WriteRules::amountsWithinReach("Couldn't update account", {amount})) return false;
+    if (!WriteRules::amountsWithinReach("Couldn't update account", {amount}) ||
+        !WriteRules::textsWithinBounds("Couldn't update account",
+                                       {{"accountName", accountName}, {"accountType", accountType}, {"icon", icon}}))
+        return false;
     WriteTransaction tx;
     tx.exec(sql("UPDATE Account SET name=%@, accountType = %@, balance = %f, balanceDate = date(%@), "
                 "includeAccount = %@, icon = %@ WHERE key = %d;",
@@ -387,6 +396,9 @@ void AccountSync::fetchAccountExchangeRate(const std::string& currency) {
         fnd::logf("No exchange rate for %@: the stored rate stays", currency);
         return;
     }
-    Utilities::runSql(sql("UPDATE Currency SET exchangeRate = %@ WHERE code = %@;", *rate, currency),
-                      "Couldn't update exchange rate");
+    if (!HomeCurrency::storeRate(currency, *rate)) return;
+    // The account's figures were counted with the rate stored before.
+    StaleData stale;
+    stale.exchangeRates = true;
+    WriteRules::clearStale(stale);
 }

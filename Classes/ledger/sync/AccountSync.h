@@ -69,6 +69,7 @@ public:
 
     // Stores the rate of a new account's currency from the exchange-rate service (synchronously;
     // not replicated), first adding the currency to the Currency table when it has no locale. The
-    // home currency needs none; when the service gives no rate the stored one stays.
+    // home currency needs none; when the service gives no rate the stored one stays. A rate stored
+    // anew drops the figures counted with the one before (the account total, the bill totals).
     static void fetchAccountExchangeRate(const std::string& currency);
 };

@@ -21,6 +21,7 @@
 #include "Classes/ledger/sync/AccountSync.h"
 #include "Classes/ledger/sync/BillSync.h"
 #include "Classes/ledger/sync/BudgetSync.h"
+#include "Classes/ledger/sync/BusyRetry.h"
 #include "Classes/ledger/sync/CategorySync.h"
 #include "Classes/ledger/sync/ExpenseSync.h"
 #include "Classes/ledger/sync/GroupRelay.h"
@@ -286,28 +287,29 @@ bool addsAStoredOrigin(const ReceivedOperation& operation, std::string_view name
 
 }  // namespace
 
-void DbSync::applyOperation(const ReceivedOperation& operation, int lastUpdateSeq) {
+std::optional<SyncStatus::Unapplied> DbSync::applyOperation(const ReceivedOperation& operation, int lastUpdateSeq) {
+    using Unapplied = SyncStatus::Unapplied;
     const fnd::Value& name = operation["Operation"];
-    // Unknown operations are ignored, as before: a newer peer may send ones this device lacks.
     const auto& table = dispatchTable();
-    const std::string* opName = name.string();
-    const auto entry =
-        opName ? std::find_if(table.begin(), table.end(), [&](const auto& known) { return known.first == *opName; })
-               : table.end();
+    const auto entry = std::find_if(table.begin(), table.end(),
+                                    [&](const auto& e) { return name.isString() && e.first == *name.string(); });
     if (entry == table.end()) {
+        // Applied by nothing: a newer peer's operation waits for an update of this device.
         fnd::logf("Didn't find handler for operation: %@", name.asString());
-        return;
+        return name.isString() ? Unapplied::Unknown : Unapplied::Broken;
     }
     if (const auto problem = OperationCheck::problem(operation)) {
-        fnd::logf("Rejected payload (%d) of %@: %@", lastUpdateSeq, *opName, *problem);
-        SyncStatus::noteRefusedChange(operation["deviceId"].asString());
-        return;
+        fnd::logf("Rejected payload (%d) of %@: %@", lastUpdateSeq, name.asString(), *problem);
+        return Unapplied::Broken;
     }
-    if (addsAStoredOrigin(operation, *opName)) {
-        fnd::logf("Skipped payload (%d) of %@: its record is already stored", lastUpdateSeq, *opName);
-        return;
+    if (addsAStoredOrigin(operation, *name.string())) {
+        fnd::logf("Skipped payload (%d) of %@: its record is already stored", lastUpdateSeq, name.asString());
+        return std::nullopt;
     }
+    SyncPayload::takeRefusal();
     entry->second(operation, lastUpdateSeq);
+    if (SyncPayload::takeRefusal()) return Unapplied::Broken;
+    return std::nullopt;
 }
 
 namespace {
@@ -382,7 +384,25 @@ struct Pass {
     int stored = 0;        // the number of the last operation handled
     bool whole = true;     // not stopped at a write that failed for a passing reason
     bool spoiled = false;  // an operation broke after it changed rows (a pass without savepoints)
+    std::vector<SyncStatus::UnappliedChange> unapplied;  // handled operations that were not applied
 };
+
+// Applies an entry's operation (nullptr: its payload did not decode); why it was not applied, if
+// it was not.
+std::optional<SyncStatus::Unapplied> applyEntry(const ReceivedOperation* operation, int n,
+                                                const WriteTransaction::ReceivedBatch& received) {
+    if (!operation) {
+        fnd::logf("Couldn't decode payload (%d)", n);
+        return SyncStatus::Unapplied::Broken;
+    }
+    const auto unapplied = DbSync::applyOperation(*operation, n);
+    return received.operationFailed() ? SyncStatus::Unapplied::Broken : unapplied;
+}
+
+// The sender an undecodable payload names, as far as it can be read.
+std::string namedSender(const std::string* payload) {
+    return payload ? SyncOperation::namedSender(*payload) : std::string();
+}
 
 Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWrite) {
     WriteTransaction::ReceivedBatch received(savepointPerWrite);
@@ -390,7 +410,8 @@ Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWr
     SyncOperation::Decoder decoder;
     WriteTransaction::takePassingFailure();
     const bool debug = BVAppSettings::getDebugFlag();
-    Pass pass{stored};
+    Pass pass;
+    pass.stored = stored;
     for (const fnd::Value& entry : entries) {
         const fnd::ValueList* pair = entry.list();
         std::optional<int> seq = pair && pair->size() == 2 ? SyncPayload::toInteger((*pair)[0]) : std::nullopt;
@@ -403,14 +424,14 @@ Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWr
 
         const std::string* payload = (*pair)[1].string();
         const fnd::JsonMembers* fields = payload ? decoder.decode(*payload) : nullptr;
-        if (!fields) fnd::logf("Couldn't decode payload (%d)", n);
         static const fnd::Value nothing{fnd::ValueDict{}};
         const ReceivedOperation operation = fields ? ReceivedOperation(*fields) : ReceivedOperation(nothing);
-        // An identifier that fails the payload's checks (not text, or holding a NUL) gets no row.
+        // An identifier that is not of the form the app makes gets no row.
         static const std::string noSender;
         const std::string* sender = operation["deviceId"].string();
-        const bool usable = sender && sender->find('\0') == std::string::npos;
-        const int senderKey = senders.keyOf(usable ? *sender : noSender);
+        const bool usable = sender && OperationCheck::identifierAllowed(*sender);
+        const std::string& senderId = usable ? *sender : noSender;
+        const int senderKey = senders.keyOf(senderId);
         if (senderKey == 0 || debug) {
             fnd::Log::write("===========");
             fnd::logf("Payload (%d) Contents:", n);
@@ -418,7 +439,7 @@ Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWr
         }
         OperationSavepoint whole(savepointPerWrite);
         received.beginOperation();
-        DbSync::applyOperation(operation, n);
+        const auto unapplied = applyEntry(fields ? &operation : nullptr, n, received);
         if (received.operationBroken()) {
             if (!savepointPerWrite) {
                 pass.spoiled = true;
@@ -436,6 +457,7 @@ Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWr
         if (pass.spoiled) break;
         // Handled, whether its write was done or skipped.
         if (n != -1) pass.stored = n;
+        if (unapplied) pass.unapplied.push_back({fields ? senderId : namedSender(payload), *unapplied});
     }
     return pass;
 }
@@ -480,6 +502,7 @@ bool DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
         forgetWhatTheBatchChanged();
         return false;
     }
+    SyncStatus::noteUnappliedChanges(pass.unapplied);
     return pass.whole;
 }
 
@@ -493,12 +516,6 @@ constexpr double kImmediatePollDelay = 0.1;
 constexpr double kShortIntervalWindow = 300.0;
 // A download of this many entries or more is followed by the next one at once.
 constexpr std::size_t kBacklogBatch = 10;
-// An upload or a download answered busy is asked again after the wait the relay names, kept within
-// these bounds (a few seconds when it names none), this many times in a row at most.
-constexpr double kShortestBusyWait = 1;
-constexpr double kLongestBusyWait = 60;
-constexpr double kBusyWaitWhenUnnamed = 3;
-constexpr int kBusyRetries = 5;
 const std::string kNotInGroup = "Device not in the group";
 
 // Whether the relay may have cut the reply by its size: its payloads leave no room for another
@@ -526,6 +543,7 @@ struct Cycle {
     bool versionOwed = false;
     std::unique_ptr<svc::ChangeSignal> syncRef;
     unsigned generation = 0;
+    BusyRetry busy;
 };
 
 Cycle& cycle() {
@@ -562,23 +580,23 @@ fnd::Value memberBody() {
     return body;
 }
 
-// How long a busy reply asks to wait before the request is made again.
-double busyWait(const SyncRequest& request) {
-    if (request.retryAfterSeconds <= 0) return kBusyWaitWhenUnnamed;
-    return std::clamp(static_cast<double>(request.retryAfterSeconds), kShortestBusyWait, kLongestBusyWait);
-}
-
-// A relay that is busy (503) or holds this device's requests back (429) names when to come back.
-// The request is then made again by `again` (which reads the outbox or the ledger afresh), so that a
-// change need not wait for the next poll, minutes away with a long interval. A timer on the main
-// run loop: nothing waits meanwhile. Not after a stop, nor for a ledger sent or replaced since.
-void retryWhenBusy(const SyncRequest& request, void (*again)(int busyRetries)) {
-    if (!GroupRelay::isPassingRefusal(request.status) || request.busyRetries >= kBusyRetries) return;
-    fnd::RunLoop::main().after(busyWait(request),
-                               [again, retries = request.busyRetries + 1, generation = request.generation] {
-                                   if (!cycle().running || generation != cycle().generation) return;
-                                   again(retries);
-                               });
+// A relay that is busy (503) or holds this device's requests back (429) is asked again after a wait
+// that grows with each refusal in a row (BusyRetry), so that a change need not wait for the next poll,
+// minutes away with a long interval, and a busy relay is not pressed. The retry reads the outbox and
+// the ledger afresh. Not after a stop, nor for a ledger sent or replaced since. Any other reply ends
+// the row of refusals.
+void backOffWhenBusy(const SyncRequest& request) {
+    BusyRetry& busy = cycle().busy;
+    const BusyRetry::Kind kind = request.download ? BusyRetry::Kind::Download : BusyRetry::Kind::Upload;
+    if (!GroupRelay::isPassingRefusal(request.status)) {
+        busy.answered(kind);
+        return;
+    }
+    busy.refused(kind, request.retryAfterSeconds, [generation = request.generation](bool upload, bool download) {
+        if (!cycle().running || generation != cycle().generation) return;
+        if (upload) DbSync::postUpdate();
+        if (download) DbSync::receiveUpdate();
+    });
 }
 
 // A poll at once in place of the pending one; nothing when no poll is pending.
@@ -622,6 +640,7 @@ void DbSync::stopSyncChecks() {
     auto& c = cycle();
     if (c.pollTimer) c.pollTimer->invalidate();
     c.pollTimer.reset();
+    c.busy.reset();
     c.running = false;
     stopObserverForFBUpdates();
 }
@@ -639,6 +658,7 @@ void DbSync::deleteGroup() {
     SyncStatus::reset();
     Utilities::runSql("DELETE FROM SyncUpdate; vacuum;", "Couldn't clear the pending updates;");
     LedgerHooks::refreshHomeSection(HomeSectionGroup);
+    fnd::NotificationCenter::defaultCenter().post(kGroupLeft);
 }
 
 // ---- Version check ----
@@ -722,7 +742,7 @@ void dropTooLarge(int key, std::size_t payloadBytes) {
 }
 
 // Queues the upload of the oldest outbox row, if any.
-void queueUpload(int busyRetries) {
+void queueUpload() {
     fnd::SqlStatement row(Utilities::theDateBase(),
                           "SELECT key, updateType, payload, uuid FROM SyncUpdate ORDER BY key LIMIT 1");
     std::string payload;
@@ -743,18 +763,23 @@ void queueUpload(int busyRetries) {
     r.key = row.columnInt(0);
     r.uuid = row.columnText(3);
     r.body = std::move(body);
-    r.busyRetries = busyRetries;
     if (BVAppSettings::getDebugFlag()) fnd::logf("Posting update with key:[%d]", r.key);
     queueRequest(std::move(r));
 }
 
 }  // namespace
 
-void DbSync::postUpdate() { queueUpload(0); }
+void DbSync::postUpdate() {
+    if (cycle().busy.waiting())
+        cycle().busy.join(BusyRetry::Kind::Upload);
+    else
+        queueUpload();
+}
 
 void DbSync::postUpdateCompletion(SyncRequest& request) {
     const fnd::Value& reply = *request.result;
     if (BVAppSettings::getDebugFlag()) fnd::logf("PostUpdateCompleted update with key: [%d]", request.key);
+    backOffWhenBusy(request);
     if (reply["result"] == fnd::Value("success")) {
         // By key and UUID: a row queued since under a reused key is not the one that went up.
         Utilities::runSql(fnd::sql("DELETE FROM SyncUpdate WHERE key = %d AND uuid = %@;", request.key, request.uuid),
@@ -762,14 +787,13 @@ void DbSync::postUpdateCompletion(SyncRequest& request) {
         if (std::atoi(Utilities::getSingleValueFromSql("SELECT COUNT(*) FROM SyncUpdate;", "Couldn't get update count")
                           .c_str()) > 0)
             firePollTimer(true);
+        // Only a change the relay took is news for the other devices.
+        postFBNotification();
     } else if (reply["reason"].asString().rfind(kNotInGroup, 0) == 0) {
         stopSyncChecks();
         deleteGroup();
-    } else {
-        // The row stays in the outbox until an upload of it is acknowledged.
-        retryWhenBusy(request, &queueUpload);
     }
-    postFBNotification();
+    // Any other refusal leaves the row in the outbox until an upload of it is acknowledged.
 }
 
 // ---- Download ----
@@ -777,27 +801,33 @@ void DbSync::postUpdateCompletion(SyncRequest& request) {
 namespace {
 
 // Queues the download of the operations after the stored sequence number.
-void queueDownload(int busyRetries) {
+void queueDownload() {
     const std::string groupName = GroupRelay::getGroupName();
     const std::string query = "/update?pwd=" + GroupRelay::escape(GroupRelay::getGroupPassword()) +
                               "&deviceId=" + GroupRelay::escape(DbSync::getDeviceID()) +
                               "&lastUpdateSeq=" + std::to_string(storedSequence());
     SyncRequest r = request("GET", GroupRelay::groupPath(groupName, query), &DbSync::receiveUpdateCompletion);
     r.download = true;
-    r.busyRetries = busyRetries;
     queueRequest(std::move(r));
 }
 
 }  // namespace
 
-void DbSync::receiveUpdate() { queueDownload(0); }
+void DbSync::receiveUpdate() {
+    if (cycle().busy.waiting())
+        cycle().busy.join(BusyRetry::Kind::Download);
+    else
+        queueDownload();
+}
 
 void DbSync::receiveUpdateCompletion(SyncRequest& request) {
     if (!GroupRelay::isInAGroup()) return;
+    backOffWhenBusy(request);
     const fnd::ValueList* entries = request.result->list();
     // A refusal is no sync: the sync status tells the person why it failed.
     if (!entries) {
-        retryWhenBusy(request, &queueDownload);
+        // Another device removed this one, or made itself the primary: the device list tells.
+        if ((*request.result)["reason"].asString() == kNotInGroup) updateDeviceList();
         return;
     }
     Utilities::runSql("UPDATE SyncInfo SET lastSync = datetime('now', 'localtime');", "Couldn't update lastSync");
@@ -922,6 +952,8 @@ void DbSync::performAsyncOperation(const std::shared_ptr<SyncRequest>& request) 
         reply = GroupRelay::doPutRequest(request->url, request->body, &head);
     else
         return;
+    // Busy is busy whatever the body says: a proxy in front of the relay may answer in a type of its own.
+    if (!reply && GroupRelay::isPassingRefusal(head.status)) reply = fnd::Value(fnd::ValueDict{});
     if (!reply) {
         // No completion runs; only the sync status hears of it.
         fnd::RunLoop::main().post([generation = request->generation] {
@@ -944,6 +976,7 @@ void DbSync::performAsyncOperation(const std::shared_ptr<SyncRequest>& request) 
 void DbSync::finishQueuedRequests() {
     waitForSyncQueue();
     ++cycle().generation;
+    cycle().busy.reset();
 }
 
 // ---- Change signal ----

@@ -2,11 +2,13 @@
 // The sync engine: device identity, the outbox of queued operations, the apply dispatcher for
 // received ones, and the sync cycle that carries them to and from the group's other devices.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Classes/ledger/sync/ReceivedOperation.h"
 #include "Classes/ledger/sync/SyncRequest.h"
+#include "Classes/ledger/sync/SyncStatus.h"
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/foundation/Value.h"
 
@@ -42,10 +44,15 @@ public:
     // skipped; every other entry counts as handled, whatever it did, and the number of the last one
     // handled is stored with the batch's changes - unless an entry's write failed for a passing
     // reason (WriteTransaction::takePassingFailure): the batch then stops there, leaving that number
-    // and the rest for the next download, and answers false.
+    // and the rest for the next download, and answers false. The handled operations that could not
+    // be applied (undecodable, unknown, refused, or a write failed) go to SyncStatus once they are
+    // stored.
     static bool applyDownloadedBatch(const fnd::ValueList& entries);
-    // Hands one decoded operation to the apply entry that its "Operation" names.
-    static void applyOperation(const ReceivedOperation& operation, int lastUpdateSeq);
+    // Hands one decoded operation to the apply entry that its "Operation" names. Answers why it was
+    // not applied when its name is unknown, it broke the rules every device keeps or its apply
+    // entry refused a field; nullopt when it went to its entry (whose writes may still fail) or
+    // its record is already stored.
+    static std::optional<SyncStatus::Unapplied> applyOperation(const ReceivedOperation& operation, int lastUpdateSeq);
     using ApplyEntry = void (*)(const ReceivedOperation& operation, int lastUpdateSeq);
     // The names of the dispatch table in the order they are compared, with their entries (an
     // operation named outside it, one of a peer running a newer version, is logged and skipped).
@@ -57,20 +64,25 @@ public:
     // interval for the first 300 seconds of an active period, every extended interval after. Each
     // poll uploads the oldest outbox row and downloads the operations after SyncInfo.lastUpdateSeq.
     // The requests run one at a time on the sync queue; their replies come back on the main
-    // thread (none for a request that got no usable reply). A change signal rung by another device
-    // of the group starts a poll.
+    // thread (none for a request that got no usable reply). An upload or a download that the relay
+    // answers busy (503) or holds back (429), whatever the reply's body, goes again after a wait
+    // that grows (BusyRetry); while that retry waits, the uploads and downloads asked for join it.
+    // An upload the relay took rings the change signal, and a ring by another device of the group
+    // starts a poll.
     static void startSyncChecks();
-    // Stops the poll timer and the change signal; requests already queued still run.
+    // Stops the poll timer, the waiting retry and the change signal; requests already queued still run.
     static void stopSyncChecks();
     // A full poll 0.1 seconds from now, opening a new active period (also when not running).
     static void syncNow();
     // An upload at once, when a poll timer exists.
     static void fireUpdates();
     // Leaves the group on this device: SyncInfo.inAGroup 'N', the cycle stopped, the outbox
-    // emptied, HomeSection 7 refreshed.
+    // emptied, HomeSection 7 refreshed, then kGroupLeft posted.
     static void deleteGroup();
+    static constexpr const char* kGroupLeft = "GroupLeft";
     // Queues the device-list request; its reply rebuilds DeviceInfo, and the device leaves its
-    // group when the list no longer shows it active.
+    // group when the list no longer shows it active. A download refused because this device is
+    // not in the group asks for it too.
     static void updateDeviceList();
     // Rewrites DeviceInfo from a device list of the service ([deviceId, deviceName, isActive,
     // isPrimary] entries): every row inactive and not primary, then each listed device inserted or
@@ -104,8 +116,8 @@ public:
     static std::string syncNodeName(const std::string& groupName);
 
     // Waits until the requests queued so far have run, and drops the replies still on their way
-    // to the main thread: the ledger is about to be sent or replaced, and a reply meant for the
-    // old one must not be applied to the new one.
+    // to the main thread and the waiting retry: the ledger is about to be sent or replaced, and a
+    // reply meant for the old one must not be applied to the new one.
     static void finishQueuedRequests();
 
     // ---- Tests ----

@@ -22,8 +22,8 @@ public:
     // ---- Requests ----
     // What a reply said besides its body.
     struct ReplyHead {
-        long status = 0;             // the HTTP status, 0 when no reply came
-        long retryAfterSeconds = 0;  // the wait its Retry-After header asks for, 0 when it names none
+        long status = 0;                          // the HTTP status, 0 when no reply came
+        std::optional<double> retryAfterSeconds;  // the wait its Retry-After header asks for, if any
     };
     // `head`, when given, receives the reply's status and headers.
     static std::optional<fnd::Value> doGetRequest(const std::string& path, ReplyHead* head = nullptr,

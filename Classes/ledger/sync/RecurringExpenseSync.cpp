@@ -147,7 +147,9 @@ int RecurringExpenseSync::addRecurringExpenseInternal(int subCatKey, const std::
                                                       int timesAYear, const std::string& nextGenDate,
                                                       const std::string& endDate, bool generateNow, int payFrom,
                                                       int payee, int deviceIdKey, int deviceKey, int lastUpdateSeq) {
-    const auto amountSql = RecurringWrites::amountNumber(amount, "Couldn't add recurring expense");
+    const std::string message = "Couldn't add recurring expense";
+    if (!RecurringWrites::valuesAllowed(message, amount, currency, currencyAmount, nextGenDate, endDate)) return 0;
+    const auto amountSql = RecurringWrites::amountNumber(amount, message);
     if (!amountSql) return 0;
     WriteTransaction tx;
     const auto firstDate = WriteRules::sqlDate(nextGenDate);
@@ -170,7 +172,9 @@ bool RecurringExpenseSync::updateRecurringExpenseInternal(int key, int subCatKey
                                                           const std::string& nextGenDate, const std::string& endDate,
                                                           bool generateNow, int modulus, int payFrom, int payee,
                                                           int lastUpdateSeq, bool needTrans) {
-    const auto amountSql = RecurringWrites::amountNumber(amount, "Can't update recurring expense record");
+    const std::string message = "Can't update recurring expense record";
+    if (!RecurringWrites::valuesAllowed(message, amount, currency, currencyAmount, nextGenDate, endDate)) return false;
+    const auto amountSql = RecurringWrites::amountNumber(amount, message);
     if (!amountSql) return false;
     WriteTransaction tx(needTrans);
     const long long catKey = categoryOf(tx, subCatKey);

@@ -159,7 +159,11 @@ int RecurringIncomeSync::addRecurringIncomeInternal(const std::string& name, con
                                                     bool generateNow, int timesAYear, const std::string& notes,
                                                     int addIncomeToAccountKey, int deviceIdKey, int deviceKey,
                                                     int lastUpdateSeq) {
-    const auto amountSql = RecurringWrites::amountNumber(amount, "Couldn't add recurring income");
+    const std::string message = "Couldn't add recurring income";
+    if (!WriteRules::textsWithinBounds(message, {{"name", name}, {"notes", notes}}) ||
+        !RecurringWrites::valuesAllowed(message, amount, currency, currencyAmount, nextGenDate, endDate))
+        return 0;
+    const auto amountSql = RecurringWrites::amountNumber(amount, message);
     if (!amountSql) return 0;
     WriteTransaction tx;
     const WriteTransaction::NewRow row = tx.newRow(ReplicatedTable::RecurringIncome, deviceKey);
@@ -182,7 +186,11 @@ bool RecurringIncomeSync::updateRecurringIncomeInternal(const RecurringIncome& r
                                                         const std::string& nextGenDate, const std::string& endDate,
                                                         bool generateNow, int timesAYear, const std::string& notes,
                                                         int addIncomeToAccountKey, int lastUpdateSeq, bool needTrans) {
-    const auto amountSql = RecurringWrites::amountNumber(amount, "Can't update recurring income record");
+    const std::string message = "Can't update recurring income record";
+    if (!WriteRules::textsWithinBounds(message, {{"name", name}, {"notes", notes}}) ||
+        !RecurringWrites::valuesAllowed(message, amount, currency, currencyAmount, nextGenDate, endDate))
+        return false;
+    const auto amountSql = RecurringWrites::amountNumber(amount, message);
     if (!amountSql) return false;
     WriteTransaction tx(needTrans);
     const int key = recurringIncome.key;

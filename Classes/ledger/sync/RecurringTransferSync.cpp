@@ -148,7 +148,11 @@ int RecurringTransferSync::addRecurringTransferInternal(const std::string& name,
                                                         const std::string& nextGenDate, const std::string& endDate,
                                                         bool generateNow, int deviceIdKey, int deviceKey,
                                                         int lastUpdateSeq) {
-    const auto amountSql = RecurringWrites::amountNumber(amount, "Couldn't add recurring transfer");
+    const std::string message = "Couldn't add recurring transfer";
+    if (!WriteRules::textsWithinBounds(message, {{"name", name}}) ||
+        !RecurringWrites::valuesAllowed(message, amount, currency, currencyAmount, nextGenDate, endDate))
+        return 0;
+    const auto amountSql = RecurringWrites::amountNumber(amount, message);
     if (!amountSql) return 0;
     WriteTransaction tx;
     const WriteTransaction::NewRow row = tx.newRow(ReplicatedTable::RecurringTransfer, deviceKey);
@@ -170,7 +174,11 @@ bool RecurringTransferSync::updateRecurringTransferInternal(
     const std::string& amount, const std::string& currency, const std::string& currencyAmount, int timesAYear,
     const std::string& nextGenDate, const std::string& endDate, bool generateNow, int modulus, int lastUpdateSeq,
     bool needTrans) {
-    const auto amountSql = RecurringWrites::amountNumber(amount, "Can't update recurring transfer record");
+    const std::string message = "Can't update recurring transfer record";
+    if (!WriteRules::textsWithinBounds(message, {{"name", name}}) ||
+        !RecurringWrites::valuesAllowed(message, amount, currency, currencyAmount, nextGenDate, endDate))
+        return false;
+    const auto amountSql = RecurringWrites::amountNumber(amount, message);
     if (!amountSql) return false;
     WriteTransaction tx(needTrans);
     const int key = recurringTransfer.key;

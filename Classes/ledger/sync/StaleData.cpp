@@ -4,6 +4,7 @@
 #include "Classes/ledger/core/BillReminderSchedule.h"
 #include "Classes/ledger/core/BudgetAmountCache.h"
 #include "Classes/ledger/core/BudgetCalc.h"
+#include "Classes/ledger/core/HomeCurrency.h"
 #include "Classes/ledger/core/HomeViewCache.h"
 
 void StaleData::clear() const {
@@ -19,11 +20,12 @@ void StaleData::clear() const {
     if (expenseTotals) HomeViewCache::clearExpenseCache();
     if (incomeTotals) HomeViewCache::clearIncomeCache();
     if (billReminders) BillReminderSchedule::rebuild();
+    if (exchangeRates) HomeCurrency::dropFiguresCountedWithRates();
 }
 
 StaleData StaleData::everything() {
     StaleData stale;
     stale.allAccounts = stale.allBudgets = stale.budgetRanges = true;
-    stale.expenseTotals = stale.incomeTotals = stale.billReminders = true;
+    stale.expenseTotals = stale.incomeTotals = stale.billReminders = stale.exchangeRates = true;
     return stale;
 }

@@ -12,6 +12,7 @@ struct StaleData {
     bool expenseTotals = false;      // HomeViewCache::clearExpenseCache
     bool incomeTotals = false;       // HomeViewCache::clearIncomeCache
     bool billReminders = false;      // BillReminderSchedule::rebuild
+    bool exchangeRates = false;      // HomeCurrency::dropFiguresCountedWithRates
 
     // Clears every cache it names at once.
     void clear() const;

@@ -470,7 +470,7 @@ fnd::Value status() {
     reply["polling"] = poll && poll->isValid();
     reply["deviceId"] = DbSync::getDeviceID();
     reply["outbox"] = std::atoi(Utilities::getSingleValueFromSql("SELECT count(*) FROM SyncUpdate;", "").c_str());
-    reply["refused"] = SyncStatus::refusedLine().value_or("");
+    reply["refused"] = SyncStatus::unappliedLine().value_or("");
     reply["lastUpdateSeq"] =
         std::atoi(Utilities::getSingleValueFromSql("SELECT lastUpdateSeq FROM SyncInfo;", "").c_str());
     // A new ledger says its version a second after it is made (once its data steps have run).

@@ -5,12 +5,19 @@
 #include "Platform/foundation/Base64.h"
 #include "Platform/foundation/Compression.h"
 #include "Platform/foundation/Format.h"
+#include "wire/SyncLimits.h"
 
 namespace {
-// A payload is a handful of fields; anything near this size is not one of ours.
-constexpr std::size_t kMaxPayloadJson = 16u << 20;
+// The largest operation the bounds of its fields allow: no device writes or reads a larger one.
+constexpr std::size_t kMaxPayloadJson = wire::SyncLimits::kOperationJsonBytes;
 // The deepest payload is a split expense: the operation, its list of splits, each split's fields.
 constexpr fnd::Value::JsonLimits kPayloadLimits{.maxDepth = 8, .maxValues = 10000};
+
+// The JSON text of a payload: its Base64 decoded into `compressed`, then inflated by `inflater`.
+std::optional<std::string_view> jsonOf(std::string_view payload, fnd::Data& compressed, fnd::Inflater& inflater) {
+    if (!fnd::Base64::decodeInto(payload, fnd::Base64::Alphabet::UrlSafe, compressed)) return std::nullopt;
+    return inflater.inflate(compressed, kMaxPayloadJson);
+}
 }  // namespace
 
 SyncOperation::SyncOperation(const std::string& operationName) : name_(operationName) {
@@ -72,9 +79,20 @@ std::optional<fnd::Value> SyncOperation::decode(std::string_view payload) {
     return fields->toValue();
 }
 
+std::string SyncOperation::namedSender(std::string_view payload) {
+    fnd::Data compressed;
+    fnd::Inflater inflater;
+    const auto json = jsonOf(payload, compressed, inflater);
+    if (!json) return {};
+    fnd::Value::JsonLimits lenient = kPayloadLimits;
+    lenient.unreadableNumbersAsNull = true;
+    const auto operation = fnd::Value::fromJson(*json, lenient);
+    const std::string* sender = operation ? (*operation)["deviceId"].string() : nullptr;
+    return sender ? *sender : std::string();
+}
+
 const fnd::JsonMembers* SyncOperation::Decoder::decode(std::string_view payload) {
-    if (!fnd::Base64::decodeInto(payload, fnd::Base64::Alphabet::UrlSafe, compressed_)) return nullptr;
-    const auto json = inflater_.inflate(compressed_, kMaxPayloadJson);
+    const auto json = jsonOf(payload, compressed_, inflater_);
     if (!json || !fields_.read(*json, kPayloadLimits)) return nullptr;
     return &fields_;
 }

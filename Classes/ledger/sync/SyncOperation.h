@@ -40,6 +40,11 @@ public:
     // is an object.
     static std::optional<fnd::Value> decode(std::string_view payload);
 
+    // The sender ("deviceId") that a payload decode() refuses still names, read as far as its JSON
+    // can be: numbers no writer of ours puts (NaN, Infinity, integers beyond 64 bits) read as null.
+    // "" when the payload does not inflate to a JSON object naming its sender in text.
+    static std::string namedSender(std::string_view payload);
+
     // Decodes payload after payload with the same buffers and inflate state (a received batch).
     class Decoder {
     public:

@@ -9,6 +9,15 @@
 #include "Platform/foundation/Sql.h"
 #include "wire/SyncLimits.h"
 
+namespace {
+
+// Whether a payload's text fits the relay's upload body with its envelope.
+bool fitsAnUploadBody(std::string_view payload) {
+    return wire::SyncLimits::jsonTextBytes(payload) <= wire::SyncLimits::kUploadPayloadBytes;
+}
+
+}  // namespace
+
 SyncOutbox::Result SyncOutbox::queue(const fnd::Value& operation, const std::string& updateType) {
     const std::string name = operation["Operation"].asString();
     bool tooLarge = false;
@@ -18,7 +27,8 @@ SyncOutbox::Result SyncOutbox::queue(const fnd::Value& operation, const std::str
                   tooLarge ? " (too large for a receiver)" : "");
         return tooLarge ? Result::TooLarge : Result::Failed;
     }
-    if (!fitsAnUpload(*payload)) {
+    // Its operation, as JSON, is within what a receiver decodes: encode() made sure.
+    if (!fitsAnUploadBody(*payload)) {
         fnd::logf("Refused a pending update: %@ is too large to send (%d bytes, at most %d)", name,
                   wire::SyncLimits::jsonTextBytes(*payload), wire::SyncLimits::kUploadPayloadBytes);
         return Result::TooLarge;
@@ -42,7 +52,7 @@ bool SyncOutbox::queueUpdate(const fnd::Value& operation, const std::string& upd
 }
 
 bool SyncOutbox::fitsAnUpload(std::string_view payload) {
-    return wire::SyncLimits::jsonTextBytes(payload) <= wire::SyncLimits::kUploadPayloadBytes;
+    return fitsAnUploadBody(payload) && !wire::SyncLimits::unpacksTooLarge(payload);
 }
 
 void SyncOutbox::logContents(const fnd::Value& operation) {

@@ -4,14 +4,18 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 #include "Classes/ledger/core/DeviceKeys.h"
 #include "Classes/ledger/core/LedgerDate.h"
 #include "Classes/ledger/sync/OperationCheck.h"
-#include "Classes/ledger/sync/SyncStatus.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/Sql.h"
+
+namespace {
+bool refusedOne = false;  // an operation failed accept() since takeRefusal() was last asked
+}  // namespace
 
 std::optional<int> SyncPayload::toInteger(const fnd::Value& v) { return OperationCheck::keyOf(v); }
 
@@ -190,9 +194,11 @@ void SyncPayload::adopt(const SyncPayload& part, std::string_view key) {
     if (!part.ok()) fail(key, ("holds " + part.error()).c_str());
 }
 
+bool SyncPayload::takeRefusal() { return std::exchange(refusedOne, false); }
+
 bool SyncPayload::accept() const {
     if (ok()) return true;
     fnd::logf("Rejected payload (%d) of %@: %@", sequence_, op_["Operation"].asString(), error_);
-    SyncStatus::noteRefusedChange(op_["deviceId"].asString());
+    refusedOne = true;
     return false;
 }

@@ -81,6 +81,9 @@ public:
     const std::string& error() const { return error_; }
     // true when every check passed; otherwise logs the operation as rejected and answers false.
     bool accept() const;
+    // Whether an operation was rejected by accept() since the last call; the call clears the mark.
+    // The dispatcher asks it after each apply entry, to count what could not be applied.
+    static bool takeRefusal();
 
 private:
     // The origin pair with the identifier as this device's DeviceInfo key.

@@ -13,12 +13,11 @@ struct SyncRequest {
     std::string url;     // the path below the service's base URL
     fnd::Value body;     // POST and PUT
     Completion selector = nullptr;
-    int key = 0;                       // uploads: the outbox row
-    std::string uuid;                  // uploads: the row's UUID
-    std::optional<fnd::Value> result;  // the parsed reply, once it came
-    long status = 0;                   // the reply's HTTP status
-    long retryAfterSeconds = 0;        // the wait the reply's Retry-After asks for, 0 when it names none
-    int busyRetries = 0;               // the times it was asked again after a busy reply
-    bool download = false;             // a download, given the time its megabytes need
-    unsigned generation = 0;           // replies of an older generation are dropped
+    int key = 0;                              // uploads: the outbox row
+    std::string uuid;                         // uploads: the row's UUID
+    std::optional<fnd::Value> result;         // the parsed reply, once it came
+    long status = 0;                          // the reply's HTTP status
+    std::optional<double> retryAfterSeconds;  // the wait the reply's Retry-After asks for, if any
+    bool download = false;                    // a download, given the time its megabytes need
+    unsigned generation = 0;                  // replies of an older generation are dropped
 };

@@ -17,8 +17,9 @@ constexpr std::size_t kReasonCharacters = 200;
 struct StatusState {
     std::optional<SyncStatus::Failure> failure;
     unsigned streak = 0;  // counts the failures begun, so that a timer of an earlier one does nothing
-    int refused = 0;      // received changes refused
-    std::string lastRefusedSender;
+    int unknown = 0;      // received changes this version does not know
+    int broken = 0;       // received changes that could not be applied otherwise
+    std::string lastUnappliedSender;
 };
 
 StatusState& statusState() {
@@ -110,28 +111,54 @@ std::string SyncStatus::shortLine(const Failure& failure) {
     return L("Sync failing: the service refused it");
 }
 
-void SyncStatus::noteRefusedChange(const std::string& senderId) {
-    WriteStatement name("SELECT deviceName FROM DeviceInfo WHERE deviceId = ?;", senderId);
-    ++statusState().refused;
-    statusState().lastRefusedSender = name.step() && !name->isNull(0) ? name->columnText(0) : std::string();
+void SyncStatus::noteUnappliedChanges(const std::vector<UnappliedChange>& changes) {
+    if (changes.empty()) return;
+    StatusState& s = statusState();
+    for (const UnappliedChange& change : changes) ++(change.why == Unapplied::Unknown ? s.unknown : s.broken);
+    s.lastUnappliedSender = changes.back().senderId;
     tellScreens();
 }
 
-std::optional<std::string> SyncStatus::refusedLine() {
+namespace {
+
+// The name the device list gives a device; "" for one it does not name.
+std::string deviceName(const std::string& deviceId) {
+    if (deviceId.empty()) return {};
+    WriteStatement name("SELECT deviceName FROM DeviceInfo WHERE deviceId = ?;", deviceId);
+    return name.step() && !name->isNull(0) ? name->columnText(0) : std::string();
+}
+
+// What helps with changes this version does not know, `unknown` of all `total` unapplied ones.
+std::string updateAdvice(int unknown, int total) {
+    if (unknown == total)
+        return total == 1 ? L("This version of Brivane does not know it: update Brivane on this device.")
+                          : L("This version of Brivane does not know them: update Brivane on this device.");
+    return unknown == 1 ? L("1 of them is unknown to this version of Brivane: update Brivane on this device.")
+                        : fnd::format(L("%d of them are unknown to this version of Brivane: update Brivane on "
+                                        "this device."),
+                                      unknown);
+}
+
+}  // namespace
+
+std::optional<std::string> SyncStatus::unappliedLine() {
     const StatusState& s = statusState();
-    if (s.refused == 0) return std::nullopt;
-    const std::string count = s.refused == 1 ? L("1 change from your family could not be applied on this device")
-                                             : fnd::format(L("%d changes from your family could not be applied on "
-                                                             "this device"),
-                                                           s.refused);
-    if (s.lastRefusedSender.empty()) return count + ". " + L("Update Brivane on every device of the family.");
-    return fnd::format(L("%@; the last came from %@. Update Brivane on every device of the family."), count,
-                       s.lastRefusedSender);
+    const int total = s.unknown + s.broken;
+    if (total == 0) return std::nullopt;
+    const std::string count = total == 1 ? L("1 change from your family could not be applied on this device")
+                                         : fnd::format(L("%d changes from your family could not be applied on "
+                                                         "this device"),
+                                                       total);
+    const std::string sender = deviceName(s.lastUnappliedSender);
+    std::string line = sender.empty() ? count + "." : fnd::format(L("%@; the last came from %@."), count, sender);
+    if (s.unknown > 0) line += " " + updateAdvice(s.unknown, total);
+    return line;
 }
 
 void SyncStatus::reset() {
-    statusState().refused = 0;
-    statusState().lastRefusedSender.clear();
+    statusState().unknown = 0;
+    statusState().broken = 0;
+    statusState().lastUnappliedSender.clear();
     statusState().failure.reset();
     ++statusState().streak;
 }

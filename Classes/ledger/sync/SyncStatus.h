@@ -6,6 +6,7 @@
 // they show through the notification centre (kChanged).
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/foundation/Value.h"
 
@@ -14,7 +15,7 @@ public:
     enum class Trouble {
         NoNetwork,
         NoAnswer,
-        Later,    // busy (503) or holding wrong passwords back (429): the next poll asks again
+        Later,    // busy (503) or holding wrong passwords back (429): asked again after a growing wait
         Refused,  // any other refusal, with the service's reason
     };
     struct Failure {
@@ -46,14 +47,25 @@ public:
     // The short form for the home screen's "Last sync" line: "Sync failing: no network", ...
     static std::string shortLine(const Failure& failure);
 
-    // A received change that this device refused (it broke the rules every device keeps, so its
-    // sender is likely an older version): counted since the process started and shown on the Family
-    // Sync screen, with the name of the device that sent the last one (its identifier here).
-    static void noteRefusedChange(const std::string& senderId);
+    // Why a received change could not be applied on this device.
+    enum class Unapplied {
+        Unknown,  // its operation is one this version does not know: a newer version sent it
+        Broken,   // it could not be decoded, broke the rules every device keeps, or its write failed
+    };
+    // A received change that could not be applied, with the identifier of the device that sent it
+    // ("" when it is not known).
+    struct UnappliedChange {
+        std::string senderId;
+        Unapplied why = Unapplied::Broken;
+    };
+    // The unapplied changes of a stored batch, in the order they came: counted since the process
+    // started and shown on the Family Sync screen, with the name of the device that sent the last.
+    static void noteUnappliedChanges(const std::vector<UnappliedChange>& changes);
     // "2 changes from your family could not be applied on this device; the last came from Kitchen.",
-    // nullopt when none was refused.
-    static std::optional<std::string> refusedLine();
+    // followed, when this version did not know some of them, by the advice to update it; nullopt
+    // when every received change was applied.
+    static std::optional<std::string> unappliedLine();
 
-    // Back to no failure and no refused change, without telling anyone (leaving the group, a new test).
+    // Back to no failure and no unapplied change, without telling anyone (leaving the group, a new test).
     static void reset();
 };

@@ -2,6 +2,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -169,6 +170,24 @@ bool WriteRules::datesAreDays(const std::string& message, std::initializer_list<
         return false;
     }
     return true;
+}
+
+bool WriteRules::optionalDatesAreDays(const std::string& message, std::initializer_list<std::string_view> dates) {
+    return std::all_of(dates.begin(), dates.end(),
+                       [&](std::string_view date) { return date.empty() || datesAreDays(message, {date}); });
+}
+
+bool WriteRules::textsWithinBounds(const std::string& message, std::initializer_list<FieldText> texts) {
+    for (const FieldText& field : texts)
+        if (!OperationCheck::textFits(field.key, field.text))
+            return refuse(message, OperationCheck::tooLongProblem(field.key));
+    return true;
+}
+
+bool WriteRules::refuse(const std::string& message, const std::string& problem) {
+    fnd::logf("%@: %@ [refused].\n", message, problem);
+    lastRefusal() = OperationCheck::refusalText(problem);
+    return false;
 }
 
 std::optional<std::string> WriteRules::sqlDate(std::string_view text) {

@@ -83,6 +83,8 @@ bool WriteTransaction::ReceivedBatch::operationBroken() const {
     return received.writeUndone && changedRows() != operationStart_;
 }
 
+bool WriteTransaction::ReceivedBatch::operationFailed() const { return received.writeUndone; }
+
 bool WriteTransaction::runKept(std::string_view sql, const std::string& message) {
     WriteStatement statement(sql);
     if (statement.run()) return true;

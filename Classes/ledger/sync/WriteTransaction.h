@@ -124,6 +124,9 @@ public:
         void beginOperation();
         // After it: whether a write of it ended uncommitted while the operation had changed rows.
         bool operationBroken() const;
+        // After it: whether a write of it failed or ended uncommitted after changing rows, so that
+        // the operation was not applied whole.
+        bool operationFailed() const;
 
     private:
         long long operationStart_ = 0;

@@ -10,6 +10,7 @@
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/AccountSync.h"
 #include "Classes/ledger/sync/DbSync.h"
+#include "Classes/ledger/sync/OperationCheck.h"
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/screens/accounts/AccountIconSelectVC.h"
@@ -83,6 +84,8 @@ bool AccountAddViewController::shouldAutorotateToInterfaceOrientation(ui::Interf
 std::string AccountAddViewController::screenTitle() const { return editing() ? L("Update Account") : L("Add Account"); }
 
 void AccountAddViewController::viewDidLoad() {
+    name_->setMaxLength(OperationCheck::textBound("accountName"));
+    accountType_->setMaxLength(OperationCheck::textBound("accountType"));
     ScreenLook::tintNavigationBar(*this);
     captionName_->setText(L("Name"));
     captionType_->setText(L("Type"));

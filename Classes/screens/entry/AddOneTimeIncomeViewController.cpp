@@ -6,6 +6,7 @@
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/IncomeSync.h"
+#include "Classes/ledger/sync/OperationCheck.h"
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/screens/entry/AccountViewController.h"
@@ -51,6 +52,8 @@ void AddOneTimeIncomeViewController::takeRequest(const IncomeFormRequest& reques
 }
 
 void AddOneTimeIncomeViewController::viewDidLoad() {
+    name_->setMaxLength(OperationCheck::textBound("name"));
+    notes_->setMaxLength(OperationCheck::textBound("notes"));
     ScreenLook::tintNavigationBar(*this);
     setTitle(editing() ? L("Update Income") : L("Add Income"));
     navigationItem().setRightBarButtonItem(ui::BarButtonItem::withTitle(

@@ -6,6 +6,7 @@
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/IncomeSync.h"
+#include "Classes/ledger/sync/OperationCheck.h"
 #include "Classes/ledger/sync/RecurringIncomeSync.h"
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Classes/ledger/sync/WriteRules.h"
@@ -47,6 +48,8 @@ AddRecurringIncomeViewController::AddRecurringIncomeViewController()
 }
 
 void AddRecurringIncomeViewController::viewDidLoad() {
+    name_->setMaxLength(OperationCheck::textBound("name"));
+    notes_->setMaxLength(OperationCheck::textBound("notes"));
     ScreenLook::tintNavigationBar(*this);
     navigationItem().setRightBarButtonItem(ui::BarButtonItem::withTitle(
         L("Save"), ui::BarButtonItemStyle::Done, [this](ui::BarButtonItem&) { addUpdateRecurringIncome(); }));

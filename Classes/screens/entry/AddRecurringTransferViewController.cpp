@@ -4,6 +4,7 @@
 #include "Classes/ledger/core/RecurringSchedule.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
+#include "Classes/ledger/sync/OperationCheck.h"
 #include "Classes/ledger/sync/RecurringTransferSync.h"
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Classes/ledger/sync/TransferSync.h"
@@ -64,6 +65,7 @@ bool AddRecurringTransferViewController::shouldAutorotateToInterfaceOrientation(
 // ---- Loading ----
 
 void AddRecurringTransferViewController::viewDidLoad() {
+    name_->setMaxLength(OperationCheck::textBound("name"));
     ScreenLook::tintNavigationBar(*this);
     saveButton_ = ui::BarButtonItem::withTitle(L("Save"), ui::BarButtonItemStyle::Done,
                                                [this](ui::BarButtonItem&) { addUpdateRecurringTransfer(); });

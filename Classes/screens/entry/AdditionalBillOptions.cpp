@@ -1,6 +1,7 @@
 #include "Classes/screens/entry/AdditionalBillOptions.h"
 
 #include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/sync/OperationCheck.h"
 #include "Classes/screens/entry/AccountViewController.h"
 #include "Classes/screens/entry/EntryFormLook.h"
 #include "Classes/screens/entry/TransferSides.h"
@@ -37,6 +38,7 @@ AdditionalBillOptions::AdditionalBillOptions() : ViewController("AdditionalBillO
 }
 
 void AdditionalBillOptions::viewDidLoad() {
+    notes_->setMaxLength(OperationCheck::textBound("notesText"));
     ScreenLook::tintNavigationBar(*this);
     navigationItem().setRightBarButtonItem(ui::BarButtonItem::withTitle(L("Save"), ui::BarButtonItemStyle::Done,
                                                                         [this](ui::BarButtonItem&) { saveOptions(); }));

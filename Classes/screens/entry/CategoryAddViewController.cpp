@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/sync/OperationCheck.h"
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Classes/screens/look/AppPalette.h"
 #include "Classes/screens/look/ImageCache.h"
@@ -146,6 +147,7 @@ CategoryAddViewController::CategoryAddViewController() : ViewController(ui::Layo
 }
 
 void CategoryAddViewController::viewDidLoad() {
+    textField_->setMaxLength(OperationCheck::textBound("categoryName"));
     ScreenLook::tintNavigationBar(*this);
     navigationItem().setLeftBarButtonItem(
         ui::BarButtonItem::withSystemItem(ui::SystemItem::Cancel, [this](ui::BarButtonItem&) { cancelAndReturn(); }));

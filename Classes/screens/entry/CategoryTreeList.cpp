@@ -3,6 +3,7 @@
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/SyncServer.h"
+#include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Classes/screens/look/AppPalette.h"
 #include "Classes/screens/look/ImageCache.h"
@@ -153,7 +154,7 @@ void CategoryTreeList::tableViewCommitEditingStyle(ui::TableView& t, ui::Editing
         return;
     }
     if (!deleteRecord(row)) {
-        showAlert(L("Error"), L("The change could not be saved."));
+        showAlert(L("Error"), WriteRules::failureText(L("The change could not be saved.")));
         return;
     }
     rows_.erase(rows_.begin() + ip.row);
@@ -208,7 +209,7 @@ void CategoryTreeList::categoryAddViewControllerDone(CategoryAddViewController&,
         if (editedKey != 0) {
             auto it = std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) { return r.key == editedKey; });
             if (it == rows_.end() || !renameRecord(*it, *name, iconText)) {
-                showAlert(L("Error"), L("The change could not be saved."));
+                showAlert(L("Error"), WriteRules::failureText(L("The change could not be saved.")));
                 return;
             }
             it->name = *name;
@@ -216,7 +217,7 @@ void CategoryTreeList::categoryAddViewControllerDone(CategoryAddViewController&,
         } else {
             const int key = addRecord(*name, iconText);
             if (key == 0) {
-                showAlert(L("Error"), L("The change could not be saved."));
+                showAlert(L("Error"), WriteRules::failureText(L("The change could not be saved.")));
                 return;
             }
             setupItems();  // the new row comes last, with its figures

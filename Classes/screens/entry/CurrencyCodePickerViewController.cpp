@@ -1,5 +1,6 @@
 #include "Classes/screens/entry/CurrencyCodePickerViewController.h"
 
+#include "Classes/ledger/core/HomeCurrency.h"
 #include "Classes/ledger/core/RowKeys.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/entry/CurrencyCodePickerViewControllerMaster.h"
@@ -85,7 +86,10 @@ void CurrencyCodePickerViewController::tableViewCommitEditingStyle(ui::TableView
                                                                    ui::IndexPath ip) {
     const auto row = static_cast<std::size_t>(ip.row);
     if (style == ui::EditingStyle::Delete && row < items_.size()) {
-        Utilities::runSql(fnd::sql("DELETE FROM Currency WHERE key = %d", items_[row].key), "Couldn't delete currency");
+        // Its stored rate no longer counts: its accounts and bills count at rate 1 now.
+        if (Utilities::runSql(fnd::sql("DELETE FROM Currency WHERE key = %d", items_[row].key),
+                              "Couldn't delete currency"))
+            HomeCurrency::ratesChanged();
         items_.erase(items_.begin() + ip.row);
         t.deleteRows({ip}, ui::RowAnimation::Right);
         return;

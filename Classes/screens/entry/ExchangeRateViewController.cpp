@@ -1,6 +1,7 @@
 #include "Classes/screens/entry/ExchangeRateViewController.h"
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/HomeCurrency.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/entry/CurrencyCodePickerViewController.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
@@ -11,7 +12,6 @@
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/RunLoop.h"
-#include "Platform/foundation/Sql.h"
 #include "Platform/ui/Device.h"
 #include "Platform/ui/NavigationController.h"
 
@@ -129,9 +129,8 @@ void ExchangeRateViewController::rateFetched(const std::string& paid, const std:
         exchangeRateField_->setText(*rate);
         status_->setText("");
         status_->setHidden(true);
-        if (target == BVAppSettings::getNativeCurrency())
-            Utilities::runSql(fnd::sql("UPDATE Currency SET exchangeRate = %@ WHERE code = %@;", *rate, paid),
-                              "Couldn't update exchange rate");
+        if (target == BVAppSettings::getNativeCurrency() && HomeCurrency::storeRate(paid, *rate))
+            HomeCurrency::ratesChanged();
     } else {
         exchangeRateField_->setText(fnd::format("%.6f", Utilities::getExchangeRateFrom(paid, target)));
         status_->setText(L("Couldn't get latest rate. Please enter manually."));

@@ -6,6 +6,7 @@
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/ExpenseSync.h"
+#include "Classes/ledger/sync/OperationCheck.h"
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/screens/app/iBrivaneAppDelegate.h"
@@ -153,6 +154,7 @@ bool ExpenseAddViewController::savingInProgress() { return shared().saving; }
 // ---- Loading ----
 
 void ExpenseAddViewController::viewDidLoad() {
+    notes_->setMaxLength(OperationCheck::textBound("notesString"));
     ScreenLook::tintNavigationBar(*this);
     categoryCaption_->setText(L("Category/Subcategory"));
     dateCaption_->setText(L("Date"));

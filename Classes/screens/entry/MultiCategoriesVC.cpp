@@ -4,6 +4,7 @@
 
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/sync/OperationCheck.h"
 #include "Classes/screens/entry/MCCell.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Classes/screens/look/ImageCache.h"
@@ -12,10 +13,12 @@
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
+#include "Platform/ui/AlertView.h"
 #include "Platform/ui/BarButtonItem.h"
 #include "Platform/ui/Device.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/TableView.h"
+#include "wire/SyncLimits.h"
 
 namespace {
 
@@ -212,7 +215,14 @@ void MultiCategoriesVC::saveItems() {
     if (delegate) delegate->childControllerDone(*this, true, delegateContext, valueFromItems(items), nullptr);
 }
 
+bool MultiCategoriesVC::saysTheSplitIsFull() {
+    if (items.size() < wire::SyncLimits::kSplitLines) return false;
+    ui::AlertView::make(L("Split"), OperationCheck::tooManyLinesText(), nullptr, L("OK"), {})->show();
+    return true;
+}
+
 void MultiCategoriesVC::selectCategory() {
+    if (saysTheSplitIsFull()) return;
     auto picker = ScreenCatalogue::open<CategoryViewController>("CategoryViewController");
     if (!picker || !navigationController()) return;
     picker->currentSelectedCategory = catTextField_->text();
@@ -224,6 +234,7 @@ void MultiCategoriesVC::selectCategory() {
 }
 
 void MultiCategoriesVC::enterAmount() {
+    if (saysTheSplitIsFull()) return;
     auto pad = ScreenCatalogue::open<AmountInputController>("AmountInputController");
     if (!pad || !navigationController()) return;
     pad->currencyButtonEnabled = true;
@@ -286,6 +297,7 @@ void MultiCategoriesVC::aiControllerDone(AmountInputController&, const std::stri
 
 void MultiCategoriesVC::addEntry() {
     if (newSplit_.catKey < 1 || newSplit_.subCatKey < 1 || number(newSplit_.currencyAmount) == 0) return;
+    if (saysTheSplitIsFull()) return;
     items.push_back(newSplit_);
     resetNewSplit(newSplit_.currency);
     currencyAmountTextField_->setText("");

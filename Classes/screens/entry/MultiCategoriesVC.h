@@ -2,7 +2,8 @@
 // The split of one expense over several categories: the entries made so far with their amounts, the
 // total in the title view, and a last row in which the user picks a category and subcategory (the
 // category picker) and an amount (the amount pad); an entry joins the list as soon as both are given
-// (keys found by name, an amount that is not 0). Entries are deleted with the delete control. "Save"
+// (keys found by name, an amount that is not 0), up to the most lines a split may have: past them the
+// screen says so. Entries are deleted with the delete control. "Save"
 // answers (self, YES, the context tag, the whole list, null) with no check; the screen never closes
 // itself. Sitting in a popover on tablets, it pushes its pickers on its own stack on every device.
 //
@@ -70,6 +71,8 @@ private:
     void makeEntryControls();
     void lookUpKeys();
     void addEntry();
+    // Whether the split has as many entries as it may; the person is told so.
+    bool saysTheSplitIsFull();
     void resetNewSplit(std::string currency);
     void showTotal();
     void closePicker();

@@ -4,6 +4,7 @@
 
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
+#include "Classes/ledger/sync/OperationCheck.h"
 #include "Classes/ledger/sync/PayeeSync.h"
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Classes/ledger/sync/WriteRules.h"
@@ -98,6 +99,11 @@ void PayeeAddViewController::setCaption(ui::Label& label, const std::string& tex
 }
 
 void PayeeAddViewController::viewDidLoad() {
+    name_->setMaxLength(OperationCheck::textBound("payeeName"));
+    accountNumber_->setMaxLength(OperationCheck::textBound("accountNumber"));
+    phoneNumber_->setMaxLength(OperationCheck::textBound("phoneNumber"));
+    webURL_->setMaxLength(OperationCheck::textBound("webURL"));
+    notes_->setMaxLength(OperationCheck::textBound("notesString"));
     setCaption(*captionName_, L("Name"));
     setCaption(*captionAccountNumber_, L("Account Number"));
     setCaption(*captionPhone_, L("Phone"));

@@ -2,6 +2,7 @@
 
 #include "Classes/ledger/core/LedgerDate.h"
 #include "Classes/ledger/core/RecurringSchedule.h"
+#include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/ui/AlertView.h"
 
@@ -13,7 +14,8 @@ LedgerDate today() { return LedgerDate::today().value_or(LedgerDate::fromDaysSin
 
 bool RecurringSeries::spanAllowedOrAlert(int frequency, const std::string& start, const std::string& end) {
     const auto first = LedgerDate::fromText(start);
-    if (!first || RecurringSchedule::spanIsAllowed(frequency, *first, LedgerDate::fromText(end), today())) return true;
+    const fnd::Date now{fnd::Clock::now()};
+    if (!first || RecurringSchedule::spanIsAllowed(frequency, *first, LedgerDate::fromText(end), now)) return true;
     ui::AlertView::make(RecurringSchedule::spanAlertTitle(), RecurringSchedule::spanAlertMessage(), nullptr, L("OK"),
                         {})
         ->show();

@@ -3,6 +3,7 @@
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
+#include "Classes/ledger/sync/OperationCheck.h"
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Classes/ledger/sync/TransferSync.h"
 #include "Classes/ledger/sync/WriteRules.h"
@@ -67,6 +68,7 @@ bool TransferViewController::shouldAutorotateToInterfaceOrientation(ui::Interfac
 // ---- Loading ----
 
 void TransferViewController::viewDidLoad() {
+    notes_->setMaxLength(OperationCheck::textBound("notes"));
     setTitle(L("Transfer"));
     ScreenLook::tintNavigationBar(*this);
     transDateCaption_->setText(L("Date"));

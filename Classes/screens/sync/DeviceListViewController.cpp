@@ -43,6 +43,7 @@ void DeviceListViewController::viewDidLoad() {
     refreshDeviceList();
     fnd::NotificationCenter::defaultCenter().addObserver(this, DbSync::kDeviceListChanged,
                                                          [this] { showStoredList(); });
+    GroupScreenLook::closeWhenTheGroupIsLeft(*this);
 }
 
 void DeviceListViewController::refreshDeviceList() {

@@ -3,7 +3,8 @@
 // the screen loads, with the primary marked. A tap on another device's row removes it from the
 // group; the button makes this device the primary (the former primary leaves the group). Each
 // change is confirmed first; a request that fails says why and changes nothing. While the screen
-// lives, a list the sync stores anew is shown at once.
+// lives, a list the sync stores anew is shown at once, and it closes once the device has left the
+// group (another device made itself primary, or removed this one).
 #include <memory>
 #include <string>
 #include <vector>

@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/sync/DbSync.h"
 #include "Classes/screens/look/ScreenLook.h"
 #include "Classes/screens/look/Theme.h"
 #include "Classes/screens/look/UIColor_myadditions.h"
 #include "Platform/foundation/Localize.h"
+#include "Platform/foundation/NotificationCenter.h"
 #include "Platform/ui/AlertView.h"
 #include "Platform/ui/Device.h"
+#include "Platform/ui/NavigationController.h"
 
 namespace {
 
@@ -55,4 +59,16 @@ double GroupScreenLook::byScreen(double at736, double at667, double other) {
     if (longer == 736) return at736;
     if (longer == 667 || size.height == 812) return at667;
     return other;
+}
+
+void GroupScreenLook::closeWhenTheGroupIsLeft(ui::ViewController& screen) {
+    fnd::NotificationCenter::defaultCenter().addObserver(&screen, DbSync::kGroupLeft, [weak = screen.weak_from_this()] {
+        const auto self = weak.lock();  // alive until the closing is over
+        auto* nav = self ? self->navigationController() : nullptr;
+        if (!nav) return;
+        const auto& stack = nav->viewControllers();
+        const auto at = std::find(stack.begin(), stack.end(), self);
+        if (at == stack.end() || at == stack.begin()) return;
+        nav->popToViewController(**std::prev(at), true);
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What the Family Sync screens share: the look of their form captions and status label, the
-// characters a group name or password may hold, and the x of a row's right label by screen size.
+// characters a group name or password may hold, the x of a row's right label by screen size, and
+// closing when the device leaves its group.
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,4 +28,10 @@ public:
     // The x of a row's right label: on phones whose longer screen side is 736 points, on phones of
     // 667 points or screens 812 points high, and on the others.
     static double byScreen(double at736, double at667, double other);
+
+    // Once this device has left its group (DbSync::kGroupLeft), however it learnt of it, `screen`
+    // and every screen above it on its navigation stack close: they show a group the device is no
+    // longer in, and the screen below (the settings) offers joining one. `screen` stops observing
+    // by removeObserver(&screen).
+    static void closeWhenTheGroupIsLeft(ui::ViewController& screen);
 };

@@ -1,5 +1,7 @@
 #include "Classes/screens/sync/LeaveGroupViewController.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include "Classes/ledger/core/Utilities.h"
@@ -20,6 +22,7 @@
 #include "Platform/ui/Device.h"
 #include "Platform/ui/Layout.h"
 #include "Platform/ui/NavigationController.h"
+#include "Platform/ui/TextMeasure.h"
 
 namespace {
 
@@ -38,8 +41,11 @@ std::pair<std::string, std::string> lastSyncTexts() {
     return {dateText.string(*date), timeText.string(*date)};
 }
 
-// The height of the line that says why sync fails, above the group's rows.
+// The least height of a line that says why sync fails, above the group's rows, and its margins.
 constexpr double kFailureHeight = 40;
+constexpr double kTroubleInset = 20;
+// What the layout leaves below the leave button.
+constexpr double kBottomMargin = 6;
 
 std::shared_ptr<ui::Label> memberRowLabel(ui::Rect frame) {
     auto label = std::make_shared<ui::Label>(frame);
@@ -86,9 +92,10 @@ void LeaveGroupViewController::viewDidLoad() {
     for (const auto& table : {topTable_, bottomTable_}) table->setRowHeight(40);
     fnd::NotificationCenter::defaultCenter().addObserver(this, SyncStatus::kChanged, [this] {
         showLastSync();
-        topTable_->reloadData();
+        showTroubleLines();
     });
     fnd::NotificationCenter::defaultCenter().addObserver(this, DbSync::kDeviceListChanged, [this] { showRole(); });
+    GroupScreenLook::closeWhenTheGroupIsLeft(*this);
 }
 
 void LeaveGroupViewController::showRole() {
@@ -100,7 +107,11 @@ void LeaveGroupViewController::showRole() {
 void LeaveGroupViewController::viewWillAppear(bool) {
     setTitle(L("Family Sync"));
     showRole();
+    showTroubleLines();
 }
+
+// The screen has its size by now (it was laid out at the layout's before).
+void LeaveGroupViewController::viewDidAppear(bool) { showTroubleLines(); }
 
 void LeaveGroupViewController::showLastSync() {
     const auto [date, time] = lastSyncTexts();
@@ -114,37 +125,77 @@ void LeaveGroupViewController::showLastSync() {
 
 namespace {
 
-// What the top table's header tells: why sync has been failing, and received changes that this
-// device refused; each a line of its own.
-std::vector<std::string> troubleLines() {
-    std::vector<std::string> lines;
-    if (const auto failure = SyncStatus::shownFailure()) lines.push_back(SyncStatus::failureLine(*failure));
-    if (auto refused = SyncStatus::refusedLine()) lines.push_back(std::move(*refused));
+// What the top table's header tells: why sync has been failing, and received changes that could
+// not be applied on this device; each a line of its own, as tall as its text needs.
+struct TroubleLine {
+    std::string text;
+    double height = 0;
+};
+
+const ui::Font& troubleFont() {
+    static const ui::Font font = ui::Font::system(13);
+    return font;
+}
+
+std::vector<TroubleLine> troubleLines(double tableWidth) {
+    std::vector<std::string> texts;
+    if (const auto failure = SyncStatus::shownFailure()) texts.push_back(SyncStatus::failureLine(*failure));
+    if (auto unapplied = SyncStatus::unappliedLine()) texts.push_back(std::move(*unapplied));
+    std::vector<TroubleLine> lines;
+    for (std::string& text : texts) {
+        const int rows = std::max(2, ui::TextMeasure::lineCount(text, troubleFont(), tableWidth - 2 * kTroubleInset));
+        const double height = rows * ui::TextMeasure::lineHeight(troubleFont()) + 4;
+        lines.push_back({std::move(text), std::max(kFailureHeight, height)});
+    }
     return lines;
+}
+
+double heightOf(const std::vector<TroubleLine>& lines) {
+    double height = 0;
+    for (const TroubleLine& line : lines) height += line.height;
+    return height;
 }
 
 }  // namespace
 
+void LeaveGroupViewController::showTroubleLines() {
+    const double wanted = std::max(0.0, heightOf(troubleLines(topTable_->frame().width)) - kFailureHeight);
+    const ui::Rect lowest = leaveGroupButton_->frame();
+    const double free = view()->frame().height - kBottomMargin - (lowest.y + lowest.height) + troubleRoom_;
+    const double room = std::clamp(wanted, 0.0, std::max(0.0, free));
+    const double shift = room - troubleRoom_;
+    troubleRoom_ = room;
+    ui::Rect top = topTable_->frame();
+    top.height += shift;
+    topTable_->setFrame(top);
+    for (const auto& below :
+         std::initializer_list<std::shared_ptr<ui::View>>{bottomTable_, leaveGroupButton_, infoButton_}) {
+        ui::Rect frame = below->frame();
+        frame.y += shift;
+        below->setFrame(frame);
+    }
+    topTable_->reloadData();
+}
+
 double LeaveGroupViewController::tableViewHeightForHeaderInSection(ui::TableView& t, int) {
     if (&t != topTable_.get()) return -1;
-    const std::size_t lines = troubleLines().size();
-    return lines == 0 ? -1 : kFailureHeight * static_cast<double>(lines);
+    const auto lines = troubleLines(t.frame().width);
+    return lines.empty() ? -1 : heightOf(lines);
 }
 
 std::shared_ptr<ui::View> LeaveGroupViewController::tableViewViewForHeaderInSection(ui::TableView& t, int) {
-    const auto lines = troubleLines();
+    const auto lines = troubleLines(t.frame().width);
     if (&t != topTable_.get() || lines.empty()) return nullptr;
-    auto header =
-        std::make_shared<ui::View>(ui::Rect{0, 0, t.frame().width, kFailureHeight * static_cast<double>(lines.size())});
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        auto line =
-            memberRowLabel({20, 2 + kFailureHeight * static_cast<double>(i), t.frame().width - 40, kFailureHeight - 4});
-        line->setText(lines[i]);
-        line->setFont(ui::Font::system(13));
-        line->setNumberOfLines(2);
-        line->setAdjustsFontSizeToFitWidth(true);
-        line->setTextColor(UIColor_myadditions::tangoScarletRedDark());
-        header->addSubview(line);
+    auto header = std::make_shared<ui::View>(ui::Rect{0, 0, t.frame().width, heightOf(lines)});
+    double top = 0;
+    for (const TroubleLine& line : lines) {
+        auto label = memberRowLabel({kTroubleInset, top + 2, t.frame().width - 2 * kTroubleInset, line.height - 4});
+        label->setText(line.text);
+        label->setFont(troubleFont());
+        label->setNumberOfLines(0);
+        label->setTextColor(UIColor_myadditions::tangoScarletRedDark());
+        header->addSubview(label);
+        top += line.height;
     }
     return header;
 }
@@ -245,12 +296,13 @@ void LeaveGroupViewController::alertViewClickedButtonAtIndex(ui::AlertView& aler
     }
 }
 
+// Once the service agrees, the device leaves the group here, and that closes this screen.
 void LeaveGroupViewController::leave() {
+    const auto keepAlive = shared_from_this();
     const GroupMembership::Outcome outcome = GroupMembership::leaveGroup();
     if (!outcome.success)
-        return GroupScreenLook::showNotice(isPrimary_ ? L("Couldn't delete group") : L("Couldn't leave group"),
-                                           outcome.status);
-    if (auto* nav = navigationController()) nav->popViewController(true);
+        GroupScreenLook::showNotice(isPrimary_ ? L("Couldn't delete group") : L("Couldn't leave group"),
+                                    outcome.status);
 }
 
 // ---- Sync now ----

@@ -3,7 +3,8 @@
 // sync has been failing for a while, since when and why, above the group's rows), an immediate sync, the device list,
 // the group password mailed to the address given at creation, the initial data sent from the primary or received on a
 // secondary, and leaving the group (on the primary: deleting it). Requests go to the service on the main thread; one
-// that fails says why and changes nothing.
+// that fails says why and changes nothing. The primary's offers follow the device list the sync stores, and the
+// screen closes once the device has left the group, whatever made it leave.
 #include <memory>
 #include <string>
 
@@ -28,6 +29,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
 
     void leaveGroup();
     void syncNow();
@@ -51,6 +53,10 @@ private:
     void showLastSync();
     // The rows and the leave button as this device's place in the stored device list says.
     void showRole();
+    // Reloads the top table's header lines, giving them the room their text needs: the top table
+    // grows and what lies below it moves down, as far as the screen has room; beyond that the top
+    // table scrolls.
+    void showTroubleLines();
     void confirm(Tag tag, const std::string& title, const std::string& message);
     void openDeviceList();
     void leave();
@@ -60,6 +66,7 @@ private:
     std::shared_ptr<ui::ActivityIndicatorView> activityIndicator_;
     std::shared_ptr<ui::Label> lastSyncCaption_, lastSyncDate_, lastSyncTime_;
     bool isPrimary_ = false;
+    double troubleRoom_ = 0;  // how far the top table has grown for the header lines
     fnd::TimerRef nsTimer_;
     std::shared_ptr<ui::AlertView> alert_;
 };

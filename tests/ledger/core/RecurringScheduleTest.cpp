@@ -178,7 +178,16 @@ TEST(RecurringSchedule, TheScheduleOfAStoredRow) {
     }
 }
 
-TEST(RecurringSchedule, GenerateNowSpanCheck) {
+class GenerateNowSpanTest : public testenv::AppTest {
+protected:
+    void TearDown() override {
+        testenv::setTimeZone("UTC");
+        AppTest::TearDown();
+    }
+};
+
+// Each code's day limit, counted from 10:00 on 2024-01-01 (UTC) for a start in the past or today.
+TEST_F(GenerateNowSpanTest, EachCodeStopsAtItsDayLimit) {
     struct Case {
         const char* name;
         int frequency;
@@ -186,27 +195,62 @@ TEST(RecurringSchedule, GenerateNowSpanCheck) {
         const char* end;  // nullptr: no end date
         bool allowed;
     };
-    // Today is 2024-01-01 throughout.
     const Case cases[] = {
-        {"daily, 93 days", 9, "2024-01-01", "2024-04-03", true},
-        {"daily, 94 days", 9, "2024-01-01", "2024-04-04", false},
-        {"weekly, 366 days", 6, "2024-01-01", "2025-01-01", true},
-        {"weekly, 367 days", 6, "2024-01-01", "2025-01-02", false},
-        {"monthly, 731 days", 0, "2024-01-01", "2026-01-01", true},
-        {"monthly, 732 days", 0, "2024-01-01", "2026-01-02", false},
-        {"twice a month, 732 days", 10, "2024-01-01", "2026-01-02", false},
-        {"counted from a later start", 9, "2024-02-01", "2024-05-03", true},
-        {"counted from today for a past start", 9, "2023-06-01", "2024-04-03", true},
+        {"daily, 94 days ahead: 93 whole days from 10:00", 9, "2024-01-01", "2024-04-04", true},
+        {"daily, 95 days ahead", 9, "2024-01-01", "2024-04-05", false},
+        {"weekly, 367 days ahead", 6, "2024-01-01", "2025-01-02", true},
+        {"weekly, 368 days ahead", 6, "2024-01-01", "2025-01-03", false},
+        {"monthly, 732 days ahead", 0, "2024-01-01", "2026-01-02", true},
+        {"monthly, 733 days ahead", 0, "2024-01-01", "2026-01-03", false},
+        {"twice a month, 733 days ahead", 10, "2024-01-01", "2026-01-03", false},
+        {"from a later start's midnight, 93 days", 9, "2024-02-01", "2024-05-04", true},
+        {"from a later start's midnight, 94 days", 9, "2024-02-01", "2024-05-05", false},
+        {"counted from now for a past start", 9, "2023-06-01", "2024-04-04", true},
         {"an end long before the start counts too", 9, "2024-05-01", "2024-01-02", false},
         {"no end date", 9, "2024-01-01", nullptr, true},
     };
+    const fnd::Date now{testenv::localTime(2024, 1, 1, 10)};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto end = c.end ? std::optional<LedgerDate>(dayOf(c.end)) : std::nullopt;
-        EXPECT_EQ(RecurringSchedule::spanIsAllowed(c.frequency, dayOf(c.start), end, dayOf("2024-01-01")), c.allowed);
+        EXPECT_EQ(RecurringSchedule::spanIsAllowed(c.frequency, dayOf(c.start), end, now), c.allowed);
     }
-    EXPECT_FALSE(RecurringSchedule::spanIsAllowed(11, dayOf("2024-01-01"), std::nullopt, dayOf("2024-01-01")));
+    EXPECT_FALSE(RecurringSchedule::spanIsAllowed(11, dayOf("2024-01-01"), std::nullopt, now));
     EXPECT_EQ(RecurringSchedule::spanAlertTitle(), "Attempt to generate too many future entries");
+}
+
+// The days ahead are counted in seconds from the later of the start's midnight and the moment of
+// saving to the end's midnight, cut towards zero: a day begun counts no more.
+TEST_F(GenerateNowSpanTest, CountsWholeDaysFromTheLaterOfTheStartAndNow) {
+    testenv::setTimeZone("Europe/Berlin");
+    struct Case {
+        const char* name;
+        const char* start;
+        const char* end;
+        int hour, minute;  // on 2027-06-01, local time
+        int days;
+    };
+    const Case cases[] = {
+        {"a past start, 94 days ahead, at midnight", "2027-05-01", "2027-09-03", 0, 0, 94},
+        {"a past start, 94 days ahead, at 09:59", "2027-05-01", "2027-09-03", 9, 59, 93},
+        {"a past start, 94 days ahead, at 10:00", "2027-05-01", "2027-09-03", 10, 0, 93},
+        {"a past start, 94 days ahead, at 23:59", "2027-05-01", "2027-09-03", 23, 59, 93},
+        {"a start today, 94 days ahead, at 09:59", "2027-06-01", "2027-09-03", 9, 59, 93},
+        {"a start today, 94 days ahead, at 10:00", "2027-06-01", "2027-09-03", 10, 0, 93},
+        {"a start today, 94 days ahead, at 23:59", "2027-06-01", "2027-09-03", 23, 59, 93},
+        {"a later start, 90 days on, at 09:59", "2027-06-05", "2027-09-03", 9, 59, 90},
+        {"a later start, 90 days on, at 10:00", "2027-06-05", "2027-09-03", 10, 0, 90},
+        {"a later start, 90 days on, at 23:59", "2027-06-05", "2027-09-03", 23, 59, 90},
+        {"an end today, at 10:00", "2027-05-01", "2027-06-01", 10, 0, 0},
+        {"an end yesterday, at 10:00", "2027-05-01", "2027-05-31", 10, 0, 1},
+        {"an end two days before a later start", "2027-06-05", "2027-06-03", 10, 0, 2},
+        {"over the spring's short night, 93 days less an hour", "2028-03-01", "2028-06-02", 10, 0, 92},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fnd::Date now{testenv::localTime(2027, 6, 1, c.hour, c.minute)};
+        EXPECT_EQ(RecurringSchedule::generateNowDays(dayOf(c.start), dayOf(c.end), now), c.days);
+    }
 }
 
 TEST_F(RecurringScheduleDbTest, SavedDateTextIsAsciiInEveryLocale) {

@@ -28,7 +28,7 @@
 namespace {
 
 constexpr long long kTop = 2147483647;
-const std::string kSender = "A1B2C3D4-0000-4000-8000-0000000SENDER";
+const std::string kSender = "A1B2C3D4-0000-4000-8000-00000005E4DE";
 
 // The Payee floor KeyFloors.plist holds, as a ledger replaced earlier left it or as it was
 // damaged; none without one. The floors are read again at the next look-up, as after the ledger's
@@ -169,7 +169,7 @@ TEST_F(RowKeysTest, EveryTableAWriteAddsToKeepsItsKeysWithinTheTop) {
     EXPECT_TRUE(SubCategorySync::addBudgetHistory(cat, sub, "E", "100", "2026-11-01", "2026-11-30", "0", true));
     EXPECT_TRUE(BudgetSync::setBudget(cat, sub, 3, 2026, "80"));
     EXPECT_TRUE(BudgetSync::setBudgetFuture(cat, sub, 0, "2027-01-01", "2027-01-31", "90"));
-    EXPECT_GT(DbSync::getDeviceIdKey("A1B2C3D4-0000-4000-8000-00000000NEWD"), 0);
+    EXPECT_GT(DbSync::getDeviceIdKey("A1B2C3D4-0000-4000-8000-00000000AE0D"), 0);
     CurrencyTable::addLocaleForCurrency("CHF");
 
     for (std::size_t t = 0; t < tables.size(); ++t) {

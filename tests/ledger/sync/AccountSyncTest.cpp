@@ -167,7 +167,7 @@ TEST_F(AccountSyncTest, AReconciledMovementIsTheSameMovementOnEveryDevice) {
                         account, account, other, third, other));
         AccountBalanceCache::invalidateAllAccounts();
     };
-    becomeDevice("DEVICE-A");
+    becomeDevice(kDeviceA);
     const int a = AccountSync::addAccount("A", "Bank", "", home(), 100, "2026-11-01", true);
     const int b = AccountSync::addAccount("B", "Bank", "", home(), 100, "2026-11-01", true);
     const int c = AccountSync::addAccount("C", "Bank", "", home(), 100, "2026-11-01", true);
@@ -185,25 +185,25 @@ TEST_F(AccountSyncTest, AReconciledMovementIsTheSameMovementOnEveryDevice) {
     for (const auto& [type, key] : onAccountA) ASSERT_TRUE(AccountSync::reconcileTran(a, type, key, true));
     ASSERT_TRUE(AccountSync::reconcileTran(a, TransType::Income, income, false));
     ASSERT_TRUE(AccountSync::reconcileTran(b, TransType::TransferIn, transfer, true));
-    const auto onA = moneyRowsFrom("DEVICE-A");
+    const auto onA = moneyRowsFrom(kDeviceA);
     EXPECT_EQ(number(fnd::format("SELECT count(*) FROM AccountTrans WHERE accountKey = %d and checked = 'Y';", c)), 0)
         << "the carried-over row of another account naming the same account stays";
     const auto ops = outbox();
     ASSERT_EQ(ops.size(), 7u);
-    EXPECT_EQ(ops[1]["expenseDeviceId"], fnd::Value("DEVICE-A"));
+    EXPECT_EQ(ops[1]["expenseDeviceId"], fnd::Value(kDeviceA));
     EXPECT_EQ(ops[1]["expenseDeviceKey"], fnd::Value(77));
     EXPECT_EQ(ops[4]["oldTransferDeviceKey"], fnd::Value(b));
     EXPECT_EQ(ops[5]["reconciled"], fnd::Value("False"));
     const fnd::ValueList reconciles = uploaded(static_cast<int>(setUp.size()) + 1);
 
-    becomeDevice("DEVICE-B");
+    becomeDevice(kDeviceB);
     AccountSync::addAccount("B's own", "Cash", "", home(), 5, "2026-12-01", true);
     DbSync::applyDownloadedBatch(setUp);
-    auto onB = [](int keyOnA) { return AccountSync::getAccountKeyWithDeviceId("DEVICE-A", keyOnA); };
-    expenseAndCarriedOver(onB(a), onB(b), onB(c), DbSync::getDeviceIdKey("DEVICE-A"));
+    auto onB = [](int keyOnA) { return AccountSync::getAccountKeyWithDeviceId(kDeviceA, keyOnA); };
+    expenseAndCarriedOver(onB(a), onB(b), onB(c), DbSync::getDeviceIdKey(kDeviceA));
     expectBalancesAgreeWithRecomputation();
     DbSync::applyDownloadedBatch(reconciles);
-    EXPECT_EQ(moneyRowsFrom("DEVICE-A"), onA);
+    EXPECT_EQ(moneyRowsFrom(kDeviceA), onA);
     expectBalancesAgreeWithRecomputation();
 }
 
@@ -221,7 +221,7 @@ TEST_F(AccountSyncTest, ReconcilingOneCarriedOverRowChangesThatRowAloneOnEveryDe
                         "transType = 7 and checked = 'Y' ORDER BY key;",
                         account));
     };
-    becomeDevice("DEVICE-A");
+    becomeDevice(kDeviceA);
     const int a = AccountSync::addAccount("A", "Bank", "", home(), 100, "2026-10-01", true);
     const int b = AccountSync::addAccount("B", "Bank", "", home(), 100, "2026-10-01", true);
     carriedOver(a, b);
@@ -235,9 +235,9 @@ TEST_F(AccountSyncTest, ReconcilingOneCarriedOverRowChangesThatRowAloneOnEveryDe
     EXPECT_EQ(checkedAmounts(a), std::vector<std::string>{"4.0@2026-11-01"});
     const fnd::ValueList reconciles = uploaded(static_cast<int>(setUp.size()) + 1);
 
-    becomeDevice("DEVICE-B");
+    becomeDevice(kDeviceB);
     DbSync::applyDownloadedBatch(setUp);
-    auto onB = [](int keyOnA) { return AccountSync::getAccountKeyWithDeviceId("DEVICE-A", keyOnA); };
+    auto onB = [](int keyOnA) { return AccountSync::getAccountKeyWithDeviceId(kDeviceA, keyOnA); };
     carriedOver(onB(a), onB(b));
     DbSync::applyDownloadedBatch(reconciles);
     EXPECT_EQ(checkedAmounts(onB(a)), std::vector<std::string>{"4.0@2026-11-01"});

@@ -181,7 +181,7 @@ TEST_F(CategorySyncTest, ReceivedCategoryAndSubCategoryChanges) {
 
 TEST_F(CategorySyncTest, ReferencesThisDeviceDoesNotHave) {
     fnd::Value addSub = remote("AddSubCategory", 60);
-    addSub["categoryDeviceId"] = "UNKNOWN-PARENT-DEVICE";
+    addSub["categoryDeviceId"] = "0000FFFF-0000-4000-8000-00000000FFFF";  // a device never heard of
     addSub["categoryDeviceKey"] = 3;
     addSub["subcategoryName"] = "Orphan";
     addSub["iconName"] = "o.png";

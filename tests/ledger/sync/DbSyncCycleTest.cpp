@@ -3,15 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 
+#include "Classes/ledger/sync/BusyRetry.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/GroupMembership.h"
+#include "Classes/ledger/sync/GroupRelay.h"
 #include "Classes/ledger/sync/PayeeSync.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Classes/ledger/sync/SyncStatus.h"
 #include "Classes/ledger/sync/WriteRules.h"
 #include "LiveRelay.h"
+#include "Platform/foundation/Clock.h"
+#include "Platform/foundation/DateFormatter.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/NotificationCenter.h"
 #include "Platform/foundation/RunLoop.h"
@@ -42,7 +48,13 @@ class DbSyncCycleTest : public RelayTest {
 protected:
     void SetUp() override {
         RelayTest::SetUp();
-        primary = std::make_unique<Peer>(*relay, "PEER-AAA-1");
+        primary = std::make_unique<Peer>(*relay, "AAAAAAAA-0000-4000-8000-000000000001");
+        // A busy relay's waits as they are named, lengthened by nothing.
+        BusyRetry::setJitterSource([] { return 0.0; });
+    }
+    void TearDown() override {
+        BusyRetry::setJitterSource({});
+        RelayTest::TearDown();
     }
     // This device in the group, polling.
     void inTheGroup() {
@@ -78,7 +90,7 @@ TEST_F(DbSyncCycleTest, AStartChecksTheVersionThenPollsOnTheBaseInterval) {
     EXPECT_EQ(afterTheCheck,
               (std::vector<std::string>{"PUT /sync/v1/group/Family/version", "GET /sync/v1/group/Family/device",
                                         "POST /sync/v1/group/Family/update", "GET /sync/v1/group/Family/update"}));
-    EXPECT_EQ(value("SELECT isPrimary FROM DeviceInfo WHERE deviceId = 'PEER-AAA-1';"), "Y");
+    EXPECT_EQ(value("SELECT isPrimary FROM DeviceInfo WHERE deviceId = 'AAAAAAAA-0000-4000-8000-000000000001';"), "Y");
     EXPECT_EQ(value(fnd::sql("SELECT deviceName FROM DeviceInfo WHERE deviceId = %@;", thisDevice())), "This tablet");
 
     DbSync::startSyncChecks();  // already running: no second version check
@@ -366,14 +378,18 @@ TEST_F(DbSyncCycleTest, AnOperationReceivedTwiceIsAppliedOnce) {
     EXPECT_EQ(stored(), 1);
 }
 
-TEST_F(DbSyncCycleTest, AChangeTooLargeToSendIsRefusedWholeAndLaterChangesGoUp) {
+TEST_F(DbSyncCycleTest, AChangeWithATextOverItsBoundIsRefusedWholeAndLaterChangesGoUp) {
     inTheGroup();
-    const std::string tooLong = incompressibleText(1'200'000);
+    const std::string tooLong = incompressibleText(wire::SyncLimits::kNotesCharacters + 1);
     EXPECT_EQ(PayeeSync::addPayee("Too long", "", "", "", tooLong), 0);
     EXPECT_EQ(payees("Too long"), 0);
     EXPECT_EQ(outboxSize(), 0);
-    EXPECT_NE(WriteRules::refusalOfLastChange().find("notes are too long to sync"), std::string::npos)
+    EXPECT_NE(WriteRules::refusalOfLastChange().find("notes are too long"), std::string::npos)
         << WriteRules::refusalOfLastChange();
+    EXPECT_EQ(PayeeSync::addPayee(std::string(1u << 20, 'x'), "", "", "", ""), 0) << "a name of a megabyte";
+    EXPECT_NE(WriteRules::refusalOfLastChange().find("name is too long"), std::string::npos)
+        << WriteRules::refusalOfLastChange();
+    EXPECT_EQ(number("SELECT count(*) FROM Payee WHERE length(name) > 100;"), 0);
 
     const int kept = PayeeSync::addPayee("Kept", "", "", "", "Short notes");
     ASSERT_NE(kept, 0);
@@ -383,8 +399,8 @@ TEST_F(DbSyncCycleTest, AChangeTooLargeToSendIsRefusedWholeAndLaterChangesGoUp) 
     EXPECT_EQ(value(fnd::sql("SELECT notes FROM Payee WHERE key = %d;", kept)), "Short notes") << "the edit is undone";
     EXPECT_EQ(outboxSize(), 1);
 
-    // Just below the limit still goes (about 0.9 MB of notes).
-    ASSERT_NE(PayeeSync::addPayee("Large", "", "", "", incompressibleText(850'000, 2)), 0);
+    // Notes at their bound go.
+    ASSERT_NE(PayeeSync::addPayee("Large", "", "", "", incompressibleText(wire::SyncLimits::kNotesCharacters, 2)), 0);
     ASSERT_NE(PayeeSync::addPayee("After", "", "", "", ""), 0);
     DbSync::fireUpdates();
     ASSERT_TRUE(pump([] { return outboxSize() == 0; }));
@@ -425,10 +441,23 @@ TEST_F(DbSyncCycleTest, AVersionCheckAnsweredBusyIsAskedAgainAtTheNextPollWithou
 
 constexpr const char* kUploadPath = "/sync/v1/group/Family/update";
 constexpr const char* kBusy = "Busy; try again later";
+constexpr const char* kJson = "application/json; charset=utf-8";
 
-long uploadsThrough(const CuttingProxy& proxy) {
+// Requests of the method on the update path that went through the proxy, from the `from`th on.
+long sentThrough(const CuttingProxy& proxy, const char* method, std::size_t from = 0) {
     const auto sent = proxy.requests();
-    return std::count(sent.begin(), sent.end(), std::string("POST ") + kUploadPath);
+    return std::count(sent.begin() + static_cast<long>(std::min(from, sent.size())), sent.end(),
+                      std::string(method) + " " + kUploadPath);
+}
+
+long uploadsThrough(const CuttingProxy& proxy) { return sentThrough(proxy, "POST"); }
+
+// An HTTP date that many seconds from now on the test clock.
+std::string httpDateIn(double seconds) {
+    fnd::DateFormatter date("en_US_POSIX");
+    date.setPattern("EEE, dd MMM yyyy HH:mm:ss 'GMT'");
+    date.setTimeZoneGMT();
+    return date.string(fnd::Date{std::round(fnd::Clock::now() + seconds)});
 }
 
 // How the relay refuses a change as it first goes up, and when the device sends it again.
@@ -438,6 +467,8 @@ struct UploadRefusal {
     const char* reason;
     const char* retryAfter;  // the Retry-After header, "" for none
     double sentAgainAfter;   // 0: not before the next poll
+    const char* contentType = kJson;
+    double dateIn = 0;  // above 0: the Retry-After header is the HTTP date that many seconds on
 };
 
 class UploadRefusalTest : public DbSyncCycleTest, public ::testing::WithParamInterface<UploadRefusal> {};
@@ -450,7 +481,8 @@ TEST_P(UploadRefusalTest, AChangeGoesUpAgainAfterTheWaitABusyRelayNames) {
     CuttingProxy proxy(*relay);
     useSyncUrl(proxy.baseUrl());
     inTheGroup();
-    proxy.refuseNext("POST", kUploadPath, r.status, r.reason, r.retryAfter);
+    proxy.refuseNext("POST", kUploadPath, r.status, r.reason, r.dateIn > 0 ? httpDateIn(r.dateIn) : r.retryAfter,
+                     r.contentType);
     ASSERT_NE(PayeeSync::addPayee("Refused first", "", "", "", ""), 0);
     DbSync::fireUpdates();
     settle();
@@ -481,28 +513,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UploadRefusal{"Busy", 503, kBusy, "1", 1},
                       UploadRefusal{"HoldingBack", 429, "Too many wrong passwords; try again later", "2", 2},
                       UploadRefusal{"BusyWithoutAWait", 503, kBusy, "", 3},
+                      UploadRefusal{"BusyForNoSeconds", 503, kBusy, "0", 1},
+                      UploadRefusal{"BusyForNegativeSeconds", 503, kBusy, "-5", 3},
+                      UploadRefusal{"BusyForAWaitThatIsNoNumber", 503, kBusy, "soon", 3},
+                      UploadRefusal{"BusyUntilADate", 503, kBusy, "", 2, kJson, 2},
+                      UploadRefusal{"BusyInATypeWithoutACharset", 503, kBusy, "1", 1, "application/json"},
+                      UploadRefusal{"BusyInHtml", 503, kBusy, "1", 1, "text/html"},
                       UploadRefusal{"WrongPassword", 403, "Incorrect group password", "1", 0}),
     [](const ::testing::TestParamInfo<UploadRefusal>& row) { return std::string(row.param.name); });
-
-// A relay busy for long is not pressed: five more tries after the first, then the next poll.
-TEST_F(DbSyncCycleTest, ARelayBusyForLongIsAskedFiveTimesMoreThenAtTheNextPoll) {
-    CuttingProxy proxy(*relay);
-    useSyncUrl(proxy.baseUrl());
-    inTheGroup();
-    for (int i = 0; i < 7; ++i) proxy.refuseNext("POST", kUploadPath, 503, kBusy, "1");
-    ASSERT_NE(PayeeSync::addPayee("Long busy", "", "", "", ""), 0);
-    DbSync::fireUpdates();
-    settle();
-    for (int second = 1; second <= 8; ++second) {
-        advance(1);
-        settle();
-    }
-    EXPECT_EQ(uploadsThrough(proxy), 6);
-    EXPECT_EQ(outboxSize(), 1);
-    poll();
-    settle();
-    EXPECT_EQ(uploadsThrough(proxy), 7);
-}
 
 // The download a ring asks for, answered busy, is asked again after the wait the relay names.
 TEST_F(DbSyncCycleTest, ADownloadARingAskedForThatIsAnsweredBusyIsAskedAgainAfterTheWait) {
@@ -520,6 +538,193 @@ TEST_F(DbSyncCycleTest, ADownloadARingAskedForThatIsAnsweredBusyIsAskedAgainAfte
     ASSERT_TRUE(pump([] { return payees("Rung while busy") == 1; }));
     EXPECT_GT(pollIn(), 10) << "the next poll is still to come";
 }
+
+// The change signal of the group as another device hears it: how often each device rang.
+class SignalEar {
+public:
+    explicit SignalEar(const Peer& peer)
+        : signal_(GroupRelay::signalURL(), GroupRelay::escape(DbSync::syncNodeName(peer.group)),
+                  "pwd=" + GroupRelay::escape(peer.password) + "&deviceId=" + GroupRelay::escape(peer.id)) {
+        signal_.observeValue([this](const fnd::Value& value) {
+            if (!value.isNull()) ++rings_[value["dev"].asString()];
+        });
+    }
+    // The rings of the device with that mark heard so far.
+    int rings(const std::string& mark) const { return rings_.count(mark) ? rings_.at(mark) : 0; }
+    // Every ring sent before now has been heard: the peer's own ring, sent after them, has come.
+    bool caughtUp(Peer& peer) {
+        svc::ChangeSignal::waitForWrites();
+        const int before = rings(peer.mark());
+        peer.ring();
+        return RelayTest::pump([&] { return rings(peer.mark()) > before; });
+    }
+
+private:
+    svc::ChangeSignal signal_;
+    std::map<std::string, int> rings_;
+};
+
+// A relay with polls every 30 seconds.
+class BusyRelayTest : public DbSyncCycleTest {
+protected:
+    std::vector<std::string> relayOptions() const override { return {"--base-interval", "30"}; }
+    // Moves the clock on by steps of `step` seconds, each request answered in the step it is sent
+    // in; `each` runs at the start of every step with the seconds gone by.
+    static void stepThrough(double seconds, const std::function<void(double)>& each = {}, double step = 0.1) {
+        const long steps = std::lround(seconds / step);
+        for (long i = 0; i < steps; ++i) {
+            if (each) each(static_cast<double>(i) * step);
+            advance(step);
+            settle();
+        }
+    }
+};
+
+// How a busy relay answers a change again and again, and when the change goes up: seconds after the
+// first time, within the first `seconds`.
+struct Backoff {
+    const char* name;
+    int status;
+    const char* retryAfter;  // the Retry-After header, "" for none
+    double dateIn;           // above 0: the header is the HTTP date that many seconds on
+    double jitter;           // what the jitter source gives
+    double seconds;
+    std::vector<double> sentAt;
+};
+
+class BackoffTest : public BusyRelayTest, public ::testing::WithParamInterface<Backoff> {};
+
+// The change goes up again after a wait that starts at the relay's Retry-After and doubles, within a
+// minute, until the fifth refusal in a row; from then on with the polls (every 30 seconds). A poll
+// that falls due while a retry waits goes with the retry.
+TEST_P(BackoffTest, ARefusedChangeGoesUpAgainAfterWaitsThatGrowThenWithThePolls) {
+    const Backoff& b = GetParam();
+    BusyRetry::setJitterSource([jitter = b.jitter] { return jitter; });
+    CuttingProxy proxy(*relay);
+    useSyncUrl(proxy.baseUrl());
+    inTheGroup();
+    CuttingProxy::Busy busy;
+    busy.status = b.status;
+    busy.retryAfter = [b] { return b.dateIn > 0 ? httpDateIn(b.dateIn) : std::string(b.retryAfter); };
+    proxy.beBusy(busy);
+    ASSERT_NE(PayeeSync::addPayee("Refused often", "", "", "", ""), 0);
+    DbSync::fireUpdates();
+    settle();
+
+    // Seen at the start of the step after the one it went in; each wait runs from a reply, handled
+    // at the end of a step.
+    constexpr double kStep = 0.01;
+    std::vector<double> seen;
+    stepThrough(
+        b.seconds,
+        [&](double t) {
+            while (static_cast<long>(seen.size()) < uploadsThrough(proxy)) seen.push_back(t);
+        },
+        kStep);
+    ASSERT_EQ(seen.size(), b.sentAt.size()) << ::testing::PrintToString(seen);
+    for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_NEAR(seen[i], b.sentAt[i], 0.1) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, BackoffTest,
+                         ::testing::Values(Backoff{"OneSecond", 503, "1", 0, 0, 65, {0, 1, 3, 7, 15, 30, 60}},
+                                           Backoff{"NoneNamed", 503, "", 0, 0, 65, {0, 3, 9, 21, 45}},
+                                           Backoff{"ADate", 503, "", 5, 0, 65, {0, 5, 15, 35}},
+                                           Backoff{
+                                               "HoldingBackWithJitter", 429, "2", 0, 0.5, 65, {0, 2.2, 6.6, 15.4, 33}},
+                                           Backoff{"FortySeconds", 503, "40", 0, 0, 105, {0, 40, 100}}),
+                         [](const ::testing::TestParamInfo<Backoff>& row) { return std::string(row.param.name); });
+
+// How a busy relay answers, for a spell.
+struct BusySpell {
+    const char* name;
+    int status;
+    const char* retryAfter;
+    const char* contentType = kJson;
+};
+
+class BusySpellTest : public BusyRelayTest, public ::testing::WithParamInterface<BusySpell> {
+protected:
+    CuttingProxy::Busy busy() const {
+        CuttingProxy::Busy b;
+        b.status = GetParam().status;
+        b.retryAfter = [wait = std::string(GetParam().retryAfter)] { return wait; };
+        b.contentType = GetParam().contentType;
+        return b;
+    }
+};
+
+// Forty seconds of a relay that refuses every upload and download, while this device writes three
+// payees, ten seconds apart: it sends a few requests, and rings none of the other devices. Another
+// device of the group, which writes nothing (and so hears no ring), downloads a few times meanwhile.
+// Nothing is lost: once the relay answers again, the changes reach both devices.
+TEST_P(BusySpellTest, ABusyRelayGetsAFewRequestsAndEveryChangeOnceItAnswers) {
+    CuttingProxy proxy(*relay);
+    useSyncUrl(proxy.baseUrl());
+    inTheGroup();
+    SignalEar ear(*primary);
+    // The peer rings: the ear has heard every ring before it, and this device polls.
+    const auto ringAround = [&] {
+        ASSERT_TRUE(ear.caughtUp(*primary));
+        ASSERT_TRUE(pump([] { return pollIn() > 0 && pollIn() <= 0.1 + 1e-3; }));
+        advance(0.1);
+        settle();
+    };
+    ringAround();
+    const std::string writer = thisDevice().substr(0, 8);
+    const int rungBefore = ear.rings(writer);
+
+    std::size_t spellStart = proxy.requests().size();
+    proxy.beBusy(busy());
+    stepThrough(40, [&](double t) {
+        if (std::lround(t * 10) % 100 == 0 && t < 30) {
+            ASSERT_NE(PayeeSync::addPayee("Written at " + std::to_string(std::lround(t)), "", "", "", ""), 0);
+            DbSync::fireUpdates();
+        }
+    });
+    const long writerUploads = sentThrough(proxy, "POST", spellStart);
+    const long writerDownloads = sentThrough(proxy, "GET", spellStart);
+    ringAround();
+    EXPECT_EQ(ear.rings(writer), rungBefore) << "a refused upload rings nobody";
+
+    proxy.answerAgain();
+    upload("From the peer");
+    stepThrough(60);
+    EXPECT_EQ(outboxSize(), 0);
+    EXPECT_EQ(payeeNames(primary->download()),
+              (std::vector<std::string>{"Written at 0", "Written at 10", "Written at 20"}));
+    EXPECT_EQ(payees("From the peer"), 1);
+    ringAround();
+    EXPECT_GT(ear.rings(writer), rungBefore) << "an upload the relay took rings the other devices";
+
+    // The other device: a ledger of its own in the group, polling. The signal's last ring bears its
+    // mark, so that its stream, whenever it connects, starts no poll.
+    DbSync::resetSyncCycleForTesting();
+    ASSERT_EQ(primary->ring("DEB1CE0B")["result"], fnd::Value("success"));
+    becomeDevice("DEB1CE0B-0000-4000-8000-00000000000B");
+    ASSERT_TRUE(GroupMembership::joinGroup("Family", "secret", "Phone").success);
+    startPolling();
+    poll();
+    settle();
+    spellStart = proxy.requests().size();
+    proxy.beBusy(busy());
+    upload("While the relay was busy");
+    stepThrough(40);
+    const long otherDownloads = sentThrough(proxy, "GET", spellStart);
+    EXPECT_EQ(sentThrough(proxy, "POST", spellStart), 0) << "it has nothing to send";
+    proxy.answerAgain();
+    stepThrough(60);
+    EXPECT_EQ(payees("While the relay was busy"), 1);
+
+    EXPECT_LE(writerUploads, 8);
+    EXPECT_LE(writerDownloads + otherDownloads, 16) << writerDownloads << " + " << otherDownloads;
+}
+
+INSTANTIATE_TEST_SUITE_P(Spells, BusySpellTest,
+                         ::testing::Values(BusySpell{"NoSeconds", 503, "0"}, BusySpell{"NegativeSeconds", 503, "-5"},
+                                           BusySpell{"NoNumber", 503, "garbage"}, BusySpell{"HoldingBack", 429, "2"},
+                                           BusySpell{"ADayOfSeconds", 503, "99999"},
+                                           BusySpell{"NoCharset", 503, "0", "application/json"}),
+                         [](const ::testing::TestParamInfo<BusySpell>& row) { return std::string(row.param.name); });
 
 // How sync fails, and what the person reads once it has failed for a minute.
 struct Trouble {

@@ -10,6 +10,7 @@
 #include "Classes/ledger/sync/BudgetSync.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/SyncServer.h"
+#include "Classes/ledger/sync/SyncStatus.h"
 #include "Platform/foundation/Base64.h"
 #include "Platform/foundation/Compression.h"
 #include "Platform/foundation/Files.h"
@@ -249,6 +250,99 @@ TEST_F(DbSyncTest, AnOperationThatFailsItsChecksIsSkippedAndCounted) {
     EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 4);
 }
 
+// A payload as a peer of another make may send it: its JSON text as it stands.
+std::string payloadOf(const std::string& json) {
+    return fnd::Base64::encode(fnd::Compression::compress(json), fnd::Base64::Alphabet::UrlSafe);
+}
+
+fnd::Value from(fnd::Value op, const std::string& deviceId) {
+    op["deviceId"] = deviceId;
+    return op;
+}
+
+const std::string kAttic = "A1B2C3D4-0000-4000-8000-0000000A771C";
+
+// Every received change that could not be applied is counted, decodable or not, with the device
+// that sent the last; only changes this version does not know call for an update.
+TEST_F(DbSyncTest, EveryChangeNotAppliedIsCountedAndTheAdviceFollowsItsCause) {
+    run("INSERT INTO DeviceInfo (deviceId, deviceName) VALUES ('" + kRemote + "', 'Kitchen'), ('" + kAttic +
+        "', 'Attic');");
+    run("CREATE TRIGGER refuse BEFORE INSERT ON Payee WHEN NEW.name = 'refused' BEGIN SELECT RAISE(ABORT, 'no'); "
+        "END;");
+    fnd::Value huge = operation("AddIncome", kRemote);
+    huge["deviceKey"] = 1;
+    huge["amount"] = 1e308;
+    fnd::Value missingName = addPayee(2, "");
+    missingName.dict()->erase("payeeName");
+    const fnd::Value unknown = operation("AddPiggyBank", kRemote);
+    const std::string nanAmount = "{\"Operation\":\"AddIncome\",\"amount\":NaN,\"deviceId\":\"" + kRemote + "\"}";
+    const std::string infiniteAmount =
+        "{\"Operation\":\"AddIncome\",\"amount\":Infinity,\"deviceId\":\"" + kRemote + "\"}";
+    const std::string longKey =
+        "{\"Operation\":\"DeletePayee\",\"deviceId\":\"" + kRemote + "\",\"deviceKey\":123456789012345678901234567890}";
+    struct Case {
+        const char* name;
+        std::vector<fnd::Value> payloads;  // each an operation, or a payload text as it stands
+        std::optional<std::string> line;
+    };
+    const std::string count2 = "2 changes from your family could not be applied on this device";
+    const std::string count1 = "1 change from your family could not be applied on this device";
+    const Case cases[] = {
+        {"two amounts of 1e308", {huge, huge}, count2 + "; the last came from Kitchen."},
+        {"payloads that do not decode: NaN, Infinity, a 30-digit integer",
+         {payloadOf(nanAmount), payloadOf(infiniteAmount), payloadOf(longKey)},
+         "3 changes from your family could not be applied on this device; the last came from Kitchen."},
+        {"a field its apply entry refuses", {missingName}, count1 + "; the last came from Kitchen."},
+        {"a write that fails", {addPayee(3, "refused")}, count1 + "; the last came from Kitchen."},
+        {"a payload that names no sender", {fnd::Value("not a payload")}, count1 + "."},
+        {"an operation this version does not know",
+         {unknown},
+         count1 + "; the last came from Kitchen. This version of Brivane does not know it: update Brivane on this "
+                  "device."},
+        {"operations this version does not know and broken ones, the last from another device",
+         {unknown, huge, from(unknown, kAttic), from(addPayee(4, std::string("a\0b", 3)), kAttic)},
+         "4 changes from your family could not be applied on this device; the last came from Attic. 2 of them are "
+         "unknown to this version of Brivane: update Brivane on this device."},
+        {"changes applied, or an addition already stored", {addPayee(5, "Ann"), addPayee(5, "Ann")}, std::nullopt},
+    };
+    int seq = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncStatus::reset();
+        fnd::ValueList batch;
+        for (const fnd::Value& payload : c.payloads)
+            batch.push_back(entry(seq++, payload.isString() ? payload : fnd::Value(*SyncOperation::encode(payload))));
+        EXPECT_TRUE(DbSync::applyDownloadedBatch(batch));
+        EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), seq - 1) << "each handled, and the batch goes on";
+        EXPECT_EQ(SyncStatus::unappliedLine(), c.line);
+    }
+}
+
+// A change is counted once, when the batch that holds it is stored: not again when the batch is
+// applied a second time with a savepoint per write, and not before the batch's number is stored.
+TEST_F(DbSyncTest, AChangeNotAppliedIsCountedOnceItsBatchIsStored) {
+    run("INSERT INTO DeviceInfo (deviceId, deviceName) VALUES ('" + kRemote + "', 'Kitchen');");
+    receive({addPayee(1, "first"), addPayee(2, "second")}, 1);
+    run("INSERT INTO Bill(payeeKey, billType) SELECT key, 0 FROM Payee WHERE name = 'second';");
+    run("CREATE TRIGGER keepBills BEFORE DELETE ON Bill BEGIN SELECT RAISE(ABORT, 'no'); END;");
+    fnd::Value deleteSecond = operation("DeletePayee", kRemote);
+    deleteSecond["deviceKey"] = 2;
+    receive({addPayee(3, std::string("a\0b", 3)), deleteSecond}, 3);
+    EXPECT_EQ(number("SELECT count(*) FROM Payee WHERE name = 'second';"), 1) << "the deletion was undone whole";
+    EXPECT_EQ(SyncStatus::unappliedLine(),
+              "2 changes from your family could not be applied on this device; the last came from Kitchen.");
+
+    SyncStatus::reset();
+    run("CREATE TRIGGER refuse BEFORE UPDATE OF lastUpdateSeq ON SyncInfo BEGIN SELECT RAISE(ABORT, 'no'); END;");
+    const fnd::ValueList batch{entry(5, *SyncOperation::encode(addPayee(5, std::string("c\0d", 3))))};
+    EXPECT_FALSE(DbSync::applyDownloadedBatch(batch));
+    EXPECT_EQ(SyncStatus::unappliedLine(), std::nullopt) << "the batch comes again";
+    run("DROP TRIGGER refuse;");
+    EXPECT_TRUE(DbSync::applyDownloadedBatch(batch));
+    EXPECT_EQ(SyncStatus::unappliedLine(),
+              "1 change from your family could not be applied on this device; the last came from Kitchen.");
+}
+
 TEST_F(DbSyncTest, AWriteThatFailsForAPassingReasonStopsTheBatchUntilTheNextDownload) {
     sqlite3* other = nullptr;
     struct Obstacle {
@@ -273,8 +367,10 @@ TEST_F(DbSyncTest, AWriteThatFailsForAPassingReasonStopsTheBatchUntilTheNextDown
     for (const Obstacle& obstacle : obstacles) {
         SCOPED_TRACE(obstacle.name);
         openFreshDatabase();
-        // A long name needs pages of its own.
-        const std::vector<fnd::Value> ops{addPayee(1, "Ann"), addPayee(2, std::string(20000, 'x')), addPayee(3, "Cy")};
+        // Long notes need pages of their own.
+        fnd::Value withLongNotes = addPayee(2, "Bo");
+        withLongNotes["notesString"] = std::string(10000, 'x');
+        const std::vector<fnd::Value> ops{addPayee(1, "Ann"), withLongNotes, addPayee(3, "Cy")};
         fnd::ValueList batch;
         for (int i = 0; i < 3; ++i) batch.push_back(entry(i + 1, *SyncOperation::encode(ops[i])));
         ASSERT_TRUE(DbSync::applyDownloadedBatch({batch[0]}));
@@ -287,20 +383,22 @@ TEST_F(DbSyncTest, AWriteThatFailsForAPassingReasonStopsTheBatchUntilTheNextDown
 
         EXPECT_TRUE(DbSync::applyDownloadedBatch(batch));  // the same batch, downloaded again
         EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 3);
+        EXPECT_EQ(SyncStatus::unappliedLine(), std::nullopt) << "a write that failed for a while is no lost change";
         EXPECT_EQ(column("SELECT deviceKey FROM Payee WHERE deviceKey BETWEEN 1 AND 3 ORDER BY deviceKey;"),
                   (std::vector<std::string>{"1", "2", "3"}));
     }
 }
 
 TEST_F(DbSyncTest, UnknownSenderGetsADeviceRowBeforeItsOperationIsApplied) {
-    fnd::Value op = operation("AddPayee", "NEVER-SEEN");
+    const std::string neverSeen = "5EE0A000-0000-4000-8000-000000000001";
+    fnd::Value op = operation("AddPayee", neverSeen);
     op["deviceKey"] = 8;
     op["payeeName"] = "Shop";
     op["accountNumber"] = "";
     op["phoneNumber"] = "";
     op["webURL"] = "";
     receive({op}, 1);
-    int key = number("SELECT key FROM DeviceInfo WHERE deviceId = 'NEVER-SEEN';");
+    int key = number("SELECT key FROM DeviceInfo WHERE deviceId = '" + neverSeen + "';");
     EXPECT_GT(key, 0);
     EXPECT_EQ(value(fnd::format("SELECT name FROM Payee WHERE deviceIdKey = %d AND deviceKey = 8;", key)), "Shop");
 }

@@ -145,11 +145,11 @@ fnd::Value Peer::remove(const std::string& deviceId) {
                                                          "/?pwd=" + SyncServer::escape(password)));
 }
 
-fnd::Value Peer::ring() {
+fnd::Value Peer::ring(const std::string& as) {
     return relay_.request("PATCH",
                           "/signal/v1/" + SyncServer::escape(DbSync::syncNodeName(group)) +
                               "?pwd=" + SyncServer::escape(password) + "&deviceId=" + SyncServer::escape(id),
-                          fnd::ValueDict{{"dev", mark()}, {"ts", "now"}});
+                          fnd::ValueDict{{"dev", as.empty() ? mark() : as}, {"ts", "now"}});
 }
 
 fnd::Value addPayeeOperation(const std::string& deviceId, int deviceKey, const std::string& name) {
@@ -277,17 +277,37 @@ std::vector<std::string> CuttingProxy::requests() const {
 }
 
 void CuttingProxy::refuseNext(const std::string& method, const std::string& pathStart, int status,
-                              const std::string& reason, const std::string& retryAfter) {
+                              const std::string& reason, const std::string& retryAfter,
+                              const std::string& contentType) {
     auto reply = testenv::LoopbackHttpServer::json(
         fnd::Value(fnd::ValueDict{{"result", "failure"}, {"reason", reason}}).toJson(), status);
+    reply.contentType = contentType;
     if (!retryAfter.empty()) reply.headers.emplace_back("Retry-After", retryAfter);
     std::lock_guard lock(mutex_);
     refusals_.push_back({method, pathStart, std::move(reply)});
 }
 
+void CuttingProxy::beBusy(Busy busy) {
+    std::lock_guard lock(mutex_);
+    busy_ = std::move(busy);
+}
+
+void CuttingProxy::answerAgain() {
+    std::lock_guard lock(mutex_);
+    busy_.reset();
+}
+
 std::optional<testenv::LoopbackHttpServer::Reply> CuttingProxy::takeRefusal(
     const testenv::LoopbackHttpServer::Request& in) {
     std::lock_guard lock(mutex_);
+    if (busy_ && in.target.rfind("/sync/v1/group/Family/update", 0) == 0) {
+        auto reply = testenv::LoopbackHttpServer::json(R"({"result":"failure","reason":"Busy; try again later"})",
+                                                       busy_->status);
+        reply.contentType = busy_->contentType;
+        if (const std::string wait = busy_->retryAfter(); !wait.empty())
+            reply.headers.emplace_back("Retry-After", wait);
+        return reply;
+    }
     for (auto it = refusals_.begin(); it != refusals_.end(); ++it) {
         if (it->method != in.method || in.target.rfind(it->pathStart, 0) != 0) continue;
         auto reply = std::move(it->reply);

@@ -62,7 +62,8 @@ public:
     // The operations of the other devices after `after`, as the service lists them.
     fnd::ValueList download(int after = 0);
     fnd::Value remove(const std::string& deviceId);
-    fnd::Value ring();
+    // Rings the group's change signal as the device with that mark (this one by default) would.
+    fnd::Value ring(const std::string& as = "");
     std::string mark() const { return id.substr(0, 8); }
 
     const LiveRelay& relay_;
@@ -96,7 +97,8 @@ protected:
     // `toTheCheck` seconds, to the check a second after the start, and no further while its reply is
     // on its way: the poll's timer is set when the reply comes.
     static void startPolling(double toTheCheck = 1.0);
-    // The peer "PEER-AAA-1" creates the group Family (password "secret"); this device joins it.
+    // The peer "AAAAAAAA-0000-4000-8000-000000000001" creates the group Family (password "secret"); this device joins
+    // it.
     void joinFamily(Peer& primary);
     // Points the app's requests at another address (a proxy).
     static void useSyncUrl(const std::string& url);
@@ -125,9 +127,22 @@ public:
     void cutNext(const std::string& method, const std::string& pathStart);
     int cuts() const;
     // The next request whose method and path start so is refused with that status and reason, and a
-    // Retry-After header when `retryAfter` is not empty; the service never sees it.
+    // Retry-After header when `retryAfter` is not empty, in a body of that Content-Type; the service
+    // never sees it.
     void refuseNext(const std::string& method, const std::string& pathStart, int status, const std::string& reason,
-                    const std::string& retryAfter = "");
+                    const std::string& retryAfter = "",
+                    const std::string& contentType = "application/json; charset=utf-8");
+    // How a busy relay answers: its status, the Retry-After header as it reads at the moment of the
+    // reply ("": none), and the Content-Type of its body.
+    struct Busy {
+        int status = 503;
+        std::function<std::string()> retryAfter = [] { return std::string(); };
+        std::string contentType = "application/json; charset=utf-8";
+    };
+    // Until answerAgain(), every upload and download of the group Family is answered so; the
+    // service never sees them.
+    void beBusy(Busy busy);
+    void answerAgain();
     // "METHOD path" of every request so far, without the query.
     std::vector<std::string> requests() const;
 
@@ -142,6 +157,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::pair<std::string, std::string>> pending_;
     std::vector<Refusal> refusals_;
+    std::optional<Busy> busy_;
     int cuts_ = 0;
     testenv::LoopbackHttpServer server_;  // last: its thread uses the members above
 };

@@ -1,27 +1,49 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <limits>
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/LedgerDate.h"
+#include "Classes/ledger/core/db.h"
 #include "Classes/ledger/sync/AccountSync.h"
+#include "Classes/ledger/sync/BudgetSync.h"
 #include "Classes/ledger/sync/ExpenseSync.h"
 #include "Classes/ledger/sync/IncomeSync.h"
 #include "Classes/ledger/sync/OperationCheck.h"
 #include "Classes/ledger/sync/PayeeSync.h"
+#include "Classes/ledger/sync/RecurringBillSync.h"
+#include "Classes/ledger/sync/RecurringExpenseSync.h"
+#include "Classes/ledger/sync/RecurringIncomeSync.h"
+#include "Classes/ledger/sync/RecurringTransferSync.h"
+#include "Classes/ledger/sync/SubCategorySync.h"
 #include "Classes/ledger/sync/SyncStatus.h"
 #include "Classes/ledger/sync/TransferSync.h"
 #include "Classes/ledger/sync/WriteRules.h"
+#include "Platform/foundation/Base64.h"
+#include "Platform/foundation/Compression.h"
 #include "SyncTestSupport.h"
+#include "wire/SyncLimits.h"
 
 namespace {
 
 using namespace synctest;
 
+using wire::SyncLimits;
+
 std::string homeCode() { return BVAppSettings::getNativeCurrency(); }
 int firstSubCategory() { return number("SELECT key FROM SubCategory ORDER BY key LIMIT 1;"); }
 int parentCategory(int sub) { return number(fnd::format("SELECT catKey FROM SubCategory WHERE key = %d;", sub)); }
 const std::string kNul("a\0b", 3);
+
+// Notes of so many characters as typed: a quote, which the wire doubles and the bound counts once,
+// then characters of two and four bytes.
+std::string notesOf(std::size_t characters) {
+    std::string notes = "'";
+    for (std::size_t i = 1; i < characters; ++i) notes += i % 2 ? "\u00e9" : "\U0001F600";
+    return notes;
+}
 
 CategorySplit line(int sub, const std::string& amount) {
     CategorySplit split;
@@ -99,6 +121,35 @@ const std::vector<Broken>& brokenFields() {
              op["splitItems"] = fnd::ValueList{fnd::ValueDict{{"Currency", kNul}}};
          },
          "\"Currency\" holds a NUL"},
+        {"notes one character over their bound",
+         [](fnd::Value& op) { op["notesString"] = fnd::sqlEscape(notesOf(SyncLimits::kNotesCharacters + 1)); },
+         "\"notesString\" is longer than 10000 characters"},
+        {"a text of no known kind over the longest bound",
+         [](fnd::Value& op) { op["somethingNew"] = std::string(SyncLimits::kNotesCharacters + 1, 'n'); },
+         "\"somethingNew\" is longer than"},
+        {"a sender of 100,000 x", [](fnd::Value& op) { op["deviceId"] = std::string(100000, 'x'); },
+         "\"deviceId\" is not a device identifier"},
+        {"a reference in lower case",
+         [](fnd::Value& op) { op["accountDeviceId"] = "a1b2c3d4-0000-4000-8000-00000000beef"; },
+         "\"accountDeviceId\" is not a device identifier"},
+        {"a split line's reference with its dashes elsewhere",
+         [](fnd::Value& op) {
+             op["splitItems"] =
+                 fnd::ValueList{fnd::ValueDict{{"CategoryDeviceId", "A1B2C3D40-000-4000-8000-00000000BEEF"}}};
+         },
+         "\"CategoryDeviceId\" is not a device identifier"},
+        {"a split of more lines than one may have",
+         [](fnd::Value& op) { op["splitItems"] = fnd::ValueList(SyncLimits::kSplitLines + 1, fnd::ValueDict{}); },
+         "\"splitItems\" holds more lines than a split has"},
+        {"more origin keys than a split's lines and its master",
+         [](fnd::Value& op) { op["expenseDeviceKeys"] = fnd::ValueList(SyncLimits::kSplitLines + 2, 7); },
+         "\"expenseDeviceKeys\" is not a list of keys"},
+        {"a schedule's next date of 30 February", [](fnd::Value& op) { op["nextGenDate"] = "2027-02-30"; },
+         "\"nextGenDate\" is not a day"},
+        {"a schedule without a next date", [](fnd::Value& op) { op["nextGenDate"] = ""; },
+         "\"nextGenDate\" is not a day"},
+        {"a budget's end of 31 April", [](fnd::Value& op) { op["endDate"] = "2027-04-31"; },
+         "\"endDate\" is not a day"},
     };
     return cases;
 }
@@ -121,6 +172,33 @@ TEST_F(OperationCheckTest, EachRuleNamesTheFieldThatBreaksIt) {
         op["amount"] = amount;
         EXPECT_EQ(OperationCheck::problem(op), std::nullopt) << amount;
     }
+    // At the bounds' edges: every text at its bound, a split of the most lines, references to no
+    // device, and an end of the schedule that is none.
+    const std::vector<Broken> kept = {
+        {"notes at their bound",
+         [](fnd::Value& op) { op["notesString"] = fnd::sqlEscape(notesOf(SyncLimits::kNotesCharacters)); }, ""},
+        {"a quote doubled at a name's bound",
+         [](fnd::Value& op) { op["payeeName"] = std::string(2 * SyncLimits::kNameCharacters, '\''); }, ""},
+        {"a split of the most lines",
+         [](fnd::Value& op) { op["splitItems"] = fnd::ValueList(SyncLimits::kSplitLines, fnd::ValueDict{}); }, ""},
+        {"references to no device",
+         [](fnd::Value& op) {
+             op["accountDeviceId"] = "";
+             op["payeeDeviceId"] = "0";
+         },
+         ""},
+        {"no end date", [](fnd::Value& op) { op["endDate"] = ""; }, ""},
+        {"the last day of February in a leap year", [](fnd::Value& op) { op["nextGenDate"] = "2028-02-29"; }, ""},
+    };
+    for (const Broken& c : kept) {
+        fnd::Value op = valid;
+        c.change(op);
+        EXPECT_EQ(OperationCheck::problem(op), std::nullopt) << c.name;
+    }
+    // Bytes that are no UTF-8 count as few characters; they are bounded in bytes too.
+    fnd::Value notUtf8 = valid;
+    notUtf8["currency"] = std::string(200, '\x80');
+    EXPECT_EQ(OperationCheck::problem(notUtf8), "\"currency\" is longer than 32 characters");
 }
 
 // A receiver refuses each whole, tells the Family Sync screen, stores its number, and applies the
@@ -135,7 +213,7 @@ TEST_F(OperationCheckTest, AReceiverRefusesABrokenOperationWholeAndGoesOn) {
         EXPECT_EQ(number("SELECT count(*) FROM Expense;"), before) << c.name;
         EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), seq - 1) << c.name;
     }
-    const auto told = SyncStatus::refusedLine();
+    const auto told = SyncStatus::unappliedLine();
     ASSERT_TRUE(told);
     EXPECT_NE(told->find(std::to_string(brokenFields().size()) + " changes"), std::string::npos) << *told;
     receive({remoteExpense(key)}, seq);
@@ -253,6 +331,175 @@ TEST_F(OperationCheckTest, AnOriginIsStoredOnce) {
     remove.setIdentifier("deviceId", kRemote).setInt("expenseDeviceKey", 7);
     receive({remove.dictionary()}, 5);
     EXPECT_EQ(number("SELECT count(*) FROM Expense WHERE deviceKey = 7;"), 0);
+}
+
+// ---- Schedule dates ----
+
+// A write of a schedule or a budget with `date` in one of its dates (the others valid).
+struct ScheduleWrite {
+    const char* name;
+    const char* table;
+    const char* field;  // the payload key of the date
+    std::function<bool(const std::string& date)> write;
+};
+
+class ScheduleDatesTest : public SyncTest {
+protected:
+    void SetUp() override {
+        SyncTest::SetUp();
+        sub = firstSubCategory();
+        cat = parentCategory(sub);
+        bank = AccountSync::addAccount("Bank", "Bank", "", homeCode(), 100, "2026-01-01", true);
+        savings = AccountSync::addAccount("Savings", "Bank", "", homeCode(), 100, "2026-01-01", true);
+    }
+    std::vector<ScheduleWrite> writes() {
+        const std::string next = "2027-01-31", end = "2027-12-31";
+        return {
+            {"a recurring income's next date", "RecurringIncome", "nextGenDate",
+             [=, this](const std::string& d) {
+                 return RecurringIncomeSync::addRecurringIncome("Pay", "100", homeCode(), "100", d, end, false, 0, "",
+                                                                bank) != 0;
+             }},
+            {"a recurring income's end date", "RecurringIncome", "endDate",
+             [=, this](const std::string& d) {
+                 return RecurringIncomeSync::addRecurringIncome("Pay", "100", homeCode(), "100", next, d, false, 0, "",
+                                                                bank) != 0;
+             }},
+            {"a recurring expense's next date", "RecurringExpense", "nextGenDate",
+             [=, this](const std::string& d) {
+                 return RecurringExpenseSync::addRecurringExpense(sub, "5", homeCode(), "5", 0, d, "", false, bank,
+                                                                  0) != 0;
+             }},
+            {"a recurring transfer's end date", "RecurringTransfer", "endDate",
+             [=, this](const std::string& d) {
+                 return RecurringTransferSync::addRecurringTransfer("Save", bank, savings, "5", homeCode(), "5", 0,
+                                                                    next, d, false) != 0;
+             }},
+            {"a recurring bill's next date", "RecurringBill", "nextGenDate",
+             [=, this](const std::string& d) {
+                 return RecurringBillSync::addRecurringBill(savings, "5", homeCode(), "5", d, "", false, 1, 0, cat, sub,
+                                                            bank, "") != 0;
+             }},
+            {"a budget override's start", "BudgetFuture", "startDate",
+             [=, this](const std::string& d) { return BudgetSync::setBudgetFuture(cat, sub, 0, d, end, "10"); }},
+            {"a closed budget period's end", "BudgetHistory", "endDate",
+             [=, this](const std::string& d) {
+                 return SubCategorySync::addBudgetHistory(cat, sub, "E", "10", "2026-01-01", d, "0", false);
+             }},
+            {"a budget's start", "BudgetSettings", "startDate",
+             [=, this](const std::string& d) {
+                 return SubCategorySync::setBudget2(cat, sub, -1, "10", 0, d, false, "0", "E", 0, true, false);
+             }},
+        };
+    }
+    static int rows(const char* table) { return number(fnd::sql("SELECT count(*) FROM %@;", fnd::SqlFragment(table))); }
+
+    int sub = 0, cat = 0, bank = 0, savings = 0;
+};
+
+// A date that is no day of the calendar never gets into a schedule or a budget: the write is refused
+// with words for the person, and a received operation carrying one is skipped and counted.
+TEST_F(ScheduleDatesTest, AnImpossibleDateIsRefusedOnBothEnds) {
+    joinGroup();
+    for (const ScheduleWrite& w : writes()) {
+        SCOPED_TRACE(w.name);
+        run("DELETE FROM SyncUpdate;");
+        const int before = rows(w.table);
+        EXPECT_FALSE(w.write("2027-02-30"));
+        EXPECT_EQ(WriteRules::refusalOfLastChange(), "The date is not a day of the calendar.");
+        EXPECT_EQ(rows(w.table), before);
+        EXPECT_TRUE(outbox().empty());
+
+        ASSERT_TRUE(w.write("2027-02-28"));
+        fnd::Value op = outbox().back();
+        op[w.field] = "2027-02-30";
+        const auto problem = OperationCheck::problem(op);
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(*problem, std::string("\"") + w.field + "\" is not a day (yyyy-MM-dd)");
+        op["deviceId"] = kRemote;
+        if (op["deviceKey"].isInt()) op["deviceKey"] = 900;
+        const int written = rows(w.table);
+        const int seq = number("SELECT lastUpdateSeq FROM SyncInfo;") + 1;
+        receive({op}, seq);
+        EXPECT_EQ(rows(w.table), written);
+        EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), seq) << "skipped, and its number stored";
+    }
+}
+
+// ---- What one change may hold ----
+
+// Every text of an operation at its bound, each character one that JSON writes as \u00XX: the
+// largest operation the rules let through.
+void stretch(fnd::Value& value, std::string_view key = "") {
+    if (fnd::ValueDict* dict = value.dict()) {
+        for (auto& [k, v] : *dict) stretch(v, k);
+    } else if (fnd::ValueList* list = value.list()) {
+        for (fnd::Value& each : *list) stretch(each, key);
+    } else if (const std::string* text = value.string()) {
+        const bool keepsItsForm = key == "Operation" || key == "deviceId" || key.ends_with("DeviceId") ||
+                                  LedgerDate::fromText(*text).has_value();
+        if (!keepsItsForm) value = std::string(OperationCheck::textBound(key), '\x01');
+    }
+}
+
+// The largest operations the rules let through fit what a receiver decodes and the relay takes, so
+// no change a device writes is ever refused for its size.
+TEST_F(OperationCheckTest, TheLargestOperationsTheBoundsAllowFitTheUnpackedBound) {
+    joinGroup();
+    const int bank = AccountSync::addAccount("Bank", "Bank", "", homeCode(), 100, "2026-01-01", true);
+    run("DELETE FROM SyncUpdate;");
+    ASSERT_NE(PayeeSync::addPayee("Shop", "1", "2", "https://example.org", "n"), 0);
+    std::vector<CategorySplit> lines(SyncLimits::kSplitLines, line(firstSubCategory(), "1.25"));
+    ASSERT_NE(ExpenseSync::addSplitExpense(lines, nullptr, false, "2026-12-01", "n", bank, 0), 0);
+    lines.push_back(lines.front());
+    EXPECT_EQ(ExpenseSync::addSplitExpense(lines, nullptr, false, "2026-12-01", "n", bank, 0), 0);
+    EXPECT_EQ(WriteRules::refusalOfLastChange(), "A split may have at most 100 lines.");
+    for (fnd::Value op : outbox()) {
+        SCOPED_TRACE(op["Operation"].asString());
+        stretch(op);
+        ASSERT_EQ(OperationCheck::problem(op), std::nullopt);
+        const std::string json = op.toJson();
+        EXPECT_LE(json.size(), SyncLimits::kOperationJsonBytes);
+        bool tooLarge = true;
+        const auto payload = SyncOperation::encode(op, &tooLarge);
+        ASSERT_TRUE(payload);
+        EXPECT_FALSE(wire::SyncLimits::unpacksTooLarge(*payload));
+        EXPECT_LE(wire::SyncLimits::jsonTextBytes(*payload), SyncLimits::kUploadPayloadBytes);
+    }
+}
+
+std::uintmax_t ledgerBytes() {
+    std::error_code ignored;
+    const std::string path = db::databasePath();
+    return std::filesystem::file_size(path, ignored) + std::filesystem::file_size(path + "-wal", ignored);
+}
+
+// What a peer sends, packed by hand: the app's own encoder would refuse it.
+std::string packed(const fnd::Value& op) {
+    return fnd::Base64::encode(fnd::Compression::compress(op.toJson()), fnd::Base64::Alphabet::UrlSafe);
+}
+
+// A hundred payees with names of a megabyte each (as a relay of an older version would hand them
+// on), and a hundred with names one character over the bound: none is stored, and the ledger grows
+// by kilobytes.
+TEST_F(OperationCheckTest, AHundredPayeesWithNamesOfAMegabyteLeaveTheLedgerAsItWas) {
+    run("PRAGMA wal_checkpoint(TRUNCATE);");
+    const std::uintmax_t before = ledgerBytes();
+    const int payees = number("SELECT count(*) FROM Payee;");
+    int seq = 1;
+    for (const std::size_t nameLength : {std::size_t{1} << 20, SyncLimits::kNameCharacters + 1}) {
+        fnd::ValueList batch;
+        for (int i = 0; i < 100; ++i, ++seq) {
+            SyncOperation op("AddPayee", kRemote, seq);
+            op.setText("payeeName", std::string(nameLength, 'x')).setText("accountNumber", "");
+            op.setText("phoneNumber", "").setText("webURL", "").setText("notesString", "");
+            batch.push_back(entry(seq, packed(op.dictionary())));
+        }
+        DbSync::applyDownloadedBatch(batch);
+    }
+    EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 200) << "every one was handled";
+    EXPECT_EQ(number("SELECT count(*) FROM Payee;"), payees);
+    EXPECT_LT(ledgerBytes(), before + (64u << 10)) << "grew from " << before << " to " << ledgerBytes() << " bytes";
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST_F(PayeeSyncTest, LocalWritesQueueTheirOperationInAGroup) {
 }
 
 TEST_F(PayeeSyncTest, AnEditNamesTheOriginDeviceByItsIdentifierUnchanged) {
-    const std::string origin = "Anna's-device";
+    const std::string origin = "A0A0A0A0-0000-4000-8000-0000000000AA";
     fnd::Value add = remotePayee("AddPayee", 41, "Shop");
     add["deviceId"] = origin;
     receive({add}, 1);

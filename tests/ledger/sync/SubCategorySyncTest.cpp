@@ -217,7 +217,7 @@ TEST_F(SubCategoryBudgetTest, EveryDeviceStoresTheSubcategorysOriginPair) {
                         }},
                         [] { SubCategorySync::addSubCategory(seedCategory(), "B's own", "Cart.png"); });
     EXPECT_EQ(value("SELECT deviceIdKey || ' ' || deviceKey FROM BudgetSettings;"),
-              fnd::format("%d %d", DbSync::getDeviceIdKey("DEVICE-A"), groceries));
+              fnd::format("%d %d", DbSync::getDeviceIdKey(kDeviceA), groceries));
 
     // A budget of a subcategory this device does not have is dropped; its number is stored.
     SyncOperation op = SetBudget2Writes::received(3, kRemote);

@@ -7,6 +7,7 @@
 #include "Classes/ledger/sync/SyncPayload.h"
 #include "Platform/foundation/Base64.h"
 #include "Platform/foundation/Compression.h"
+#include "wire/SyncLimits.h"
 
 namespace {
 
@@ -106,6 +107,40 @@ TEST(SyncOperation, UndecodablePayloadsGiveNothing) {
     }
 }
 
+// A payload refused for numbers no writer of ours puts still names its sender, so that the Family
+// Sync screen can say where it came from; anything else that does not decode names none.
+TEST(SyncOperation, AnUndecodablePayloadStillNamesItsSender) {
+    auto wrap = [](const std::string& json) {
+        return fnd::Base64::encode(fnd::Compression::compress(json), fnd::Base64::Alphabet::UrlSafe);
+    };
+    const auto payee = [&](const std::string& amount, const std::string& sender = "\"KITCHEN\"") {
+        return wrap("{\"Operation\":\"AddPayee\",\"amount\":" + amount + ",\"deviceId\":" + sender + "}");
+    };
+    struct Case {
+        const char* name;
+        std::string payload;
+        const char* sender;
+    };
+    const Case cases[] = {
+        {"an amount of NaN", payee("NaN"), "KITCHEN"},
+        {"an amount of Infinity", payee("Infinity"), "KITCHEN"},
+        {"an amount of -Infinity", payee("-Infinity"), "KITCHEN"},
+        {"a 30-digit integer", payee("123456789012345678901234567890"), "KITCHEN"},
+        {"a real beyond a double", payee("1e400"), "KITCHEN"},
+        {"a sender that is no text", payee("NaN", "7"), ""},
+        {"no sender", wrap("{\"Operation\":\"AddPayee\",\"amount\":NaN}"), ""},
+        {"a sender only in a nested object", wrap("{\"x\":{\"deviceId\":\"KITCHEN\"},\"amount\":NaN}"), ""},
+        {"cut short", wrap("{\"deviceId\":\"KITCHEN\",\"amount\":"), ""},
+        {"not zlib", fnd::Base64::encode(std::string("plain text"), fnd::Base64::Alphabet::UrlSafe), ""},
+        {"not base64", "!!!!", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(SyncOperation::decode(c.payload));
+        EXPECT_EQ(SyncOperation::namedSender(c.payload), c.sender);
+    }
+}
+
 // 21 KB of payload that inflates to 16 MB of empty lists: refused once the value limit is passed,
 // without building the lists.
 TEST(SyncOperation, APayloadOfMillionsOfValuesIsRefused) {
@@ -117,11 +152,11 @@ TEST(SyncOperation, APayloadOfMillionsOfValuesIsRefused) {
     EXPECT_FALSE(SyncOperation::decode(payload));
 }
 
-// A payload's JSON may inflate to 16 MiB and no further.
-TEST(SyncOperation, APayloadOfSixteenMebibytesDecodesAndOneByteMoreDoesNot) {
+// A payload's JSON may inflate to the largest operation the bounds allow and no further.
+TEST(SyncOperation, APayloadOfTheLargestOperationDecodesAndOneByteMoreDoesNot) {
     const std::string head = "{\"Operation\":\"AddPayee\",\"notesString\":\"";
     const std::string tail = "\"}";
-    const std::size_t limit = 16u << 20;
+    const std::size_t limit = wire::SyncLimits::kOperationJsonBytes;
     std::string json = head + std::string(limit - head.size() - tail.size(), 'n') + tail;
     ASSERT_EQ(json.size(), limit);
     auto wrap = [](const std::string& text) {

@@ -135,7 +135,7 @@ TEST_F(GroupMembershipTest, CreatingAGroupMakesThisDeviceItsPrimary) {
 }
 
 TEST_F(GroupMembershipTest, JoiningIsRefusedWithTheServicesReason) {
-    Peer primary(*relay, "PEER-AAA-1");
+    Peer primary(*relay, "AAAAAAAA-0000-4000-8000-000000000001");
     ASSERT_EQ(primary.create()["result"], fnd::Value("success"));
     struct Case {
         const char* name;
@@ -160,7 +160,7 @@ TEST_F(GroupMembershipTest, JoiningIsRefusedWithTheServicesReason) {
 }
 
 TEST_F(GroupMembershipTest, TheDigestKeyIsASettingBothSidesMustShare) {
-    Peer primary(*relay, "PEER-AAA-1");
+    Peer primary(*relay, "AAAAAAAA-0000-4000-8000-000000000001");
     ASSERT_EQ(primary.create()["result"], fnd::Value("success"));
     ::setenv("BRIVANE_GROUP_DIGEST_KEY", "not-the-services-key!!!", 1);
     const auto outcome = GroupMembership::joinGroup("Family", "secret", "Phone");
@@ -169,23 +169,25 @@ TEST_F(GroupMembershipTest, TheDigestKeyIsASettingBothSidesMustShare) {
 }
 
 TEST_F(GroupMembershipTest, DeviceListPrimaryChangeRemovalAndLeaving) {
-    Peer primary(*relay, "PEER-AAA-1");
-    Peer other(*relay, "PEER-CCC-3");
+    Peer primary(*relay, "AAAAAAAA-0000-4000-8000-000000000001");
+    Peer other(*relay, "CCCCCCCC-0000-4000-8000-000000000003");
     joinFamily(primary);
     ASSERT_EQ(other.join("Grandma's phone")["result"], fnd::Value("success"));
 
     ASSERT_TRUE(GroupMembership::refreshDeviceList());
     EXPECT_EQ(column("SELECT deviceId || ':' || deviceName || ':' || isActive || isPrimary FROM DeviceInfo "
                      "WHERE isActive = 'Y' ORDER BY deviceName;"),
-              (std::vector<std::string>{"PEER-CCC-3:Grandma's phone:YN", "PEER-AAA-1:Kitchen:YY",
+              (std::vector<std::string>{"CCCCCCCC-0000-4000-8000-000000000003:Grandma's phone:YN",
+                                        "AAAAAAAA-0000-4000-8000-000000000001:Kitchen:YY",
                                         thisDevice() + ":This tablet:YN"}));
 
     ASSERT_TRUE(GroupMembership::changePrimary().success);
     EXPECT_TRUE(SyncServer::amIPrimary());
-    EXPECT_EQ(value("SELECT isActive FROM DeviceInfo WHERE deviceId = 'PEER-AAA-1';"), "N") << "the old primary left";
+    EXPECT_EQ(value("SELECT isActive FROM DeviceInfo WHERE deviceId = 'AAAAAAAA-0000-4000-8000-000000000001';"), "N")
+        << "the old primary left";
 
-    ASSERT_TRUE(GroupMembership::removeDevice("PEER-CCC-3").success);
-    EXPECT_EQ(value("SELECT isActive FROM DeviceInfo WHERE deviceId = 'PEER-CCC-3';"), "N");
+    ASSERT_TRUE(GroupMembership::removeDevice("CCCCCCCC-0000-4000-8000-000000000003").success);
+    EXPECT_EQ(value("SELECT isActive FROM DeviceInfo WHERE deviceId = 'CCCCCCCC-0000-4000-8000-000000000003';"), "N");
 
     PayeeSync::addPayee("Pending", "", "", "", "");
     relay->stop();
@@ -198,7 +200,7 @@ TEST_F(GroupMembershipTest, DeviceListPrimaryChangeRemovalAndLeaving) {
     EXPECT_FALSE(DbSync::isRunning());
     EXPECT_EQ(outboxSize(), 0);
     EXPECT_EQ(refreshed.back(), 7);
-    EXPECT_EQ(Peer(*relay, "PEER-CCC-3").join()["reason"], fnd::Value("Group not found"))
+    EXPECT_EQ(Peer(*relay, "CCCCCCCC-0000-4000-8000-000000000003").join()["reason"], fnd::Value("Group not found"))
         << "the primary leaving deleted the group";
 }
 
@@ -225,7 +227,7 @@ protected:
 };
 
 TEST_F(InitialDataTest, TheStateOfThePrimaryReplacesTheLedgerOfASecondary) {
-    Peer secondary(*relay, "DEVICE-B");
+    Peer secondary(*relay, kDeviceB);
     primaryWithData(secondary);
     const std::string primaryId = thisDevice();
     ASSERT_EQ(outboxSize(), 1);
@@ -240,7 +242,7 @@ TEST_F(InitialDataTest, TheStateOfThePrimaryReplacesTheLedgerOfASecondary) {
     settle();
     EXPECT_EQ(relay->operationCount(), 0);
 
-    becomeMember("DEVICE-B");
+    becomeMember(kDeviceB);
     ASSERT_TRUE(fnd::Files::writeAtomically(fnd::Files::join(Utilities::theReceiptsDir(), "9.jpg"), "mine"));
     ASSERT_TRUE(fnd::Files::writeAtomically(fnd::Files::documentsPath("bv_secure.db"), "credentials"));
     alerts.clear();  // the new ledger's welcome
@@ -252,16 +254,16 @@ TEST_F(InitialDataTest, TheStateOfThePrimaryReplacesTheLedgerOfASecondary) {
 
     EXPECT_EQ(payees("Bob's Shop"), 1);
     EXPECT_EQ(stored(), 41) << "the primary's number";
-    EXPECT_EQ(DbSync::getDeviceID(), "DEVICE-B") << "the identifier stays this device's";
+    EXPECT_EQ(DbSync::getDeviceID(), kDeviceB) << "the identifier stays this device's";
     EXPECT_TRUE(fnd::Files::list(Utilities::theReceiptsDir()).empty()) << "the state holds no photos";
     EXPECT_FALSE(fnd::Files::exists(fnd::Files::documentsPath("bv_secure.db")));
     settle();  // the device list, on the received ledger
     EXPECT_EQ(value("SELECT isPrimary FROM DeviceInfo WHERE deviceId = '" + primaryId + "';"), "Y");
-    EXPECT_EQ(value("SELECT isActive FROM DeviceInfo WHERE deviceId = 'DEVICE-B';"), "Y");
+    EXPECT_EQ(value("SELECT isActive FROM DeviceInfo WHERE deviceId = '" + kDeviceB + "';"), "Y");
 }
 
 TEST_F(InitialDataTest, FailuresSayWhyAndLeaveTheLedgerAsItWas) {
-    Peer primary(*relay, "PEER-AAA-1");
+    Peer primary(*relay, "AAAAAAAA-0000-4000-8000-000000000001");
     joinFamily(primary);
     PayeeSync::addPayee("Mine", "", "", "", "");
     struct Case {

@@ -48,7 +48,7 @@ void SyncTest::becomeDevice(const std::string& deviceId) {
 
 void SyncTest::expectReceivedAlike(const std::vector<std::function<void()>>& stepsOnA,
                                    const std::function<void()>& prepareB) {
-    becomeDevice("DEVICE-A");
+    becomeDevice(kDeviceA);
     std::vector<std::vector<std::string>> rowsAfter;
     std::vector<std::size_t> operationsAfter;
     for (const auto& step : stepsOnA) {
@@ -57,12 +57,12 @@ void SyncTest::expectReceivedAlike(const std::vector<std::function<void()>>& ste
         step();
         expectBalancesAgreeWithRecomputation();
         expectBudgetsAgreeWithRecomputation();
-        rowsAfter.push_back(moneyRowsFrom("DEVICE-A"));
+        rowsAfter.push_back(moneyRowsFrom(kDeviceA));
         operationsAfter.push_back(outbox().size());
     }
     const fnd::ValueList fromA = uploaded(1);
 
-    becomeDevice("DEVICE-B");
+    becomeDevice(kDeviceB);
     if (prepareB) prepareB();
     std::size_t applied = 0;
     for (std::size_t i = 0; i < stepsOnA.size(); ++i) {
@@ -74,7 +74,7 @@ void SyncTest::expectReceivedAlike(const std::vector<std::function<void()>>& ste
         applied = operationsAfter[i];
         expectBalancesAgreeWithRecomputation();
         expectBudgetsAgreeWithRecomputation();
-        EXPECT_EQ(moneyRowsFrom("DEVICE-A"), rowsAfter[i]);
+        EXPECT_EQ(moneyRowsFrom(kDeviceA), rowsAfter[i]);
     }
 }
 

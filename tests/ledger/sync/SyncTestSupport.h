@@ -15,7 +15,10 @@
 
 namespace synctest {
 
-inline const std::string kRemote = "A1B2C3D4-0000-4000-8000-00000000REMO";
+// Device identifiers of the form the app makes.
+inline const std::string kRemote = "A1B2C3D4-0000-4000-8000-00000000BEEF";
+inline const std::string kDeviceA = "0000000A-0000-4000-8000-00000000000A";
+inline const std::string kDeviceB = "0000000B-0000-4000-8000-00000000000B";
 
 inline std::string value(const std::string& sql) { return Utilities::getSingleValueFromSql(sql, "test"); }
 inline int number(const std::string& sql) { return std::atoi(value(sql).c_str()); }
@@ -85,7 +88,7 @@ protected:
     // One process plays the devices of a group in turn: a fresh ledger in the group, with its own
     // identifier in Device.uuid.
     static void becomeDevice(const std::string& deviceId);
-    // Runs the steps as device "DEVICE-A", then plays device "DEVICE-B": `prepareB` first writes
+    // Runs the steps as device kDeviceA, then plays device kDeviceB: `prepareB` first writes
     // rows of B's own (so that local keys differ from A's), then A's operations arrive one step at
     // a time. After each step, on both devices, the balances and budget figures agree with a
     // recomputation, and B's copy of A's money rows and movements equals A's.

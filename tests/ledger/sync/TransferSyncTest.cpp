@@ -129,7 +129,7 @@ TEST_F(TransferSyncTest, ATransferThatPaysABillMarksItOnEveryDevice) {
             BillSync::addBill(0, 1, nativeCurrency(), "1", 0, "2026-12-20", 0, 0, 0, 0, "B's own bill", true);
         });
     // On device B now: A's bill is there again, unpaid.
-    const int billOnB = BillSync::getBillKeyWithDeviceId("DEVICE-A", bill);
+    const int billOnB = BillSync::getBillKeyWithDeviceId(kDeviceA, bill);
     ASSERT_GT(billOnB, 0);
     EXPECT_EQ(billState(billOnB), "N|0");
 }

@@ -29,11 +29,35 @@
 #include <vector>
 
 #include "Classes/ledger/core/db.h"
+#include "Classes/ledger/sync/OperationCheck.h"
+#include "Classes/ledger/sync/SyncStatus.h"
+#include "Classes/ledger/sync/WriteRules.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
+#include "Platform/foundation/Utf8.h"
 #include "SyncTestSupport.h"
+#include "wire/SyncLimits.h"
 
 namespace synctest {
+
+// SQL that a hostile peer puts in a text field, quotes left undoubled, cut to the field's bound.
+inline std::string injected(const std::string& payloadKey, const std::string& mark) {
+    return fnd::firstCharacters("x'); DELETE FROM Category; -- " + mark, OperationCheck::textBound(payloadKey));
+}
+
+// A text of so many characters as the person typed it: a quote, which the wire doubles and the
+// bound counts once, then characters of two bytes.
+inline std::string typedText(std::size_t characters) {
+    std::string text = "O'";
+    for (std::size_t i = 2; i < characters; ++i) text += "\u00e9";
+    return text;
+}
+
+// An identifier that no device of the app could have.
+inline const std::string& foreignIdentifier() {
+    static const std::string id(100000, 'x');
+    return id;
+}
 
 // A trigger named `name` that refuses the statements `when` names ("BEFORE INSERT ON Payee").
 inline void refuseWith(const std::string& name, const std::string& when) {
@@ -155,25 +179,73 @@ TYPED_TEST_P(WriteClassContract, InjectedSqlInEveryTextFieldIsStoredAsPlainText)
     using T = TestFixture;
     const int categories = number("SELECT count(*) FROM Category;");
     // Quotes left undoubled, as a hostile peer would send them; each field gets its own text.
-    auto hostile = [](const std::string& field) { return "x'); DELETE FROM Category; -- " + field; };
-    const std::string sender = "dev'); DROP TABLE DeviceInfo; --";
     for (const char* operation : {TypeParam::kAdd, TypeParam::kUpdate}) {
         SCOPED_TRACE(operation);
-        fnd::Value op = T::payload(operation, 7, "", sender);
-        for (const auto& f : TypeParam::kTextFields) op[f.payloadKey] = hostile(f.payloadKey + operation);
-        if (std::string(operation) == TypeParam::kAdd)
-            for (const auto& id : TypeParam::kReferenceIds) op[id] = hostile(id);
+        fnd::Value op = T::payload(operation, 7, "");
+        for (const auto& f : TypeParam::kTextFields) op[f.payloadKey] = injected(f.payloadKey, operation);
         receive({op}, T::lastUpdateSeq() + 1);
-        const int key = number(fnd::sql("SELECT key FROM %@ WHERE deviceIdKey = %d and deviceKey = 7;",
-                                        fnd::SqlFragment(T::table()), DbSync::getDeviceIdKey(sender)));
+        const int key = T::keyOfRemote(7);
         ASSERT_GT(key, 0);
         for (const auto& f : TypeParam::kTextFields)
-            EXPECT_EQ(T::stored(key, f.column), hostile(f.payloadKey + operation)) << f.column;
+            EXPECT_EQ(T::stored(key, f.column), injected(f.payloadKey, operation)) << f.column;
     }
-    for (const auto& id : TypeParam::kReferenceIds)
-        EXPECT_EQ(number(fnd::sql("SELECT count(*) FROM DeviceInfo WHERE deviceId = %@;", hostile(id))), 1) << id;
     EXPECT_EQ(number("SELECT count(*) FROM Category;"), categories + (T::table() == "Category" ? 1 : 0));
-    EXPECT_EQ(value("SELECT name FROM sqlite_master WHERE name = 'DeviceInfo';"), "DeviceInfo");
+}
+
+// A text at its field's bound is stored whole. One character more in any text, or a sender or a
+// reference that is no identifier of the app's form, and the change is refused whole: on every
+// device that receives it, where it is skipped and counted, and on the device that writes it, in a
+// group or not.
+TYPED_TEST_P(WriteClassContract, TextsOverTheirBoundsAndForeignIdentifiersAreRefusedOnBothEnds) {
+    using T = TestFixture;
+    fnd::Value full = T::payload(TypeParam::kAdd, 81, "");
+    for (const auto& f : TypeParam::kTextFields)
+        full[f.payloadKey] = fnd::sqlEscape(typedText(OperationCheck::textBound(f.payloadKey)));
+    receive({full}, 1);
+    const int key = T::keyOfRemote(81);
+    ASSERT_GT(key, 0);
+    for (const auto& f : TypeParam::kTextFields)
+        EXPECT_EQ(T::stored(key, f.column), typedText(OperationCheck::textBound(f.payloadKey))) << f.column;
+
+    SyncStatus::reset();
+    const auto before = T::snapshot();
+    std::vector<fnd::Value> refused;
+    for (const auto& f : TypeParam::kTextFields)
+        for (const auto& [operation, deviceKey] : {std::pair{TypeParam::kAdd, 82}, std::pair{TypeParam::kUpdate, 81}}) {
+            fnd::Value op = T::payload(operation, deviceKey, "plain");
+            op[f.payloadKey] = fnd::sqlEscape(typedText(OperationCheck::textBound(f.payloadKey) + 1));
+            refused.push_back(op);
+        }
+    refused.push_back(T::payload(TypeParam::kAdd, 82, "plain", foreignIdentifier()));
+    refused.push_back(T::payload(TypeParam::kUpdate, 81, "plain", "a1b2c3d4-0000-4000-8000-00000000beef"));
+    for (const auto& id : TypeParam::kReferenceIds) {
+        fnd::Value op = T::payload(TypeParam::kAdd, 82, "plain");
+        op[id] = foreignIdentifier();
+        refused.push_back(op);
+    }
+    receive(refused, 2);
+    EXPECT_EQ(T::lastUpdateSeq(), static_cast<int>(refused.size()) + 1) << "each is skipped, and its number stored";
+    EXPECT_EQ(T::keyOfRemote(82), 0);
+    EXPECT_EQ(T::snapshot(), before);
+    EXPECT_EQ(number("SELECT count(*) FROM DeviceInfo WHERE length(deviceId) > 36;"), 0) << "no row for a stranger";
+    EXPECT_TRUE(SyncStatus::unappliedLine()) << "the Family Sync screen tells of them";
+
+    if (TypeParam::kTextFields.empty()) return;
+    const std::string overEveryBound = typedText(wire::SyncLimits::kNotesCharacters + 1);
+    for (const bool inAGroup : {true, false}) {
+        SCOPED_TRACE(inAGroup ? "in a group" : "outside a group");
+        run(inAGroup ? "UPDATE SyncInfo SET inAGroup = 'Y';" : "UPDATE SyncInfo SET inAGroup = 'N';");
+        const int own = TypeParam::add("short");
+        ASSERT_GT(own, 0);
+        const auto stored = T::snapshot();
+        run("DELETE FROM SyncUpdate;");
+        EXPECT_EQ(TypeParam::add(overEveryBound), 0);
+        EXPECT_NE(WriteRules::refusalOfLastChange().find("too long"), std::string::npos)
+            << WriteRules::refusalOfLastChange();
+        EXPECT_FALSE(TypeParam::update(own, overEveryBound));
+        EXPECT_EQ(T::snapshot(), stored);
+        EXPECT_TRUE(outbox().empty());
+    }
 }
 
 TYPED_TEST_P(WriteClassContract, AForcedFailureLeavesNoPartialRowsAndQueuesNothing) {
@@ -272,6 +344,7 @@ TYPED_TEST_P(WriteClassContract, AWriteBlockedByALockedLedgerStopsTheBatchAndCom
 
 REGISTER_TYPED_TEST_SUITE_P(WriteClassContract, LocalAddUpdateDeleteQueueTheirOperationsInAGroup,
                             ReceivedAddUpdateDeleteFromAnotherDevice, InjectedSqlInEveryTextFieldIsStoredAsPlainText,
+                            TextsOverTheirBoundsAndForeignIdentifiersAreRefusedOnBothEnds,
                             AForcedFailureLeavesNoPartialRowsAndQueuesNothing, ASequenceNumberAlreadyStoredIsSkipped,
                             ReceivedTextHoldingANulFailsTheChecksAndIsCounted,
                             AWriteBlockedByALockedLedgerStopsTheBatchAndComesAgain);
@@ -353,21 +426,43 @@ TYPED_TEST_P(WriteOperationContract, AReceivedWriteIsStoredWithItsNumberAndNever
 
 TYPED_TEST_P(WriteOperationContract, InjectedSqlInEveryTextFieldIsStoredAsPlainText) {
     using T = TestFixture;
-    auto hostile = [](const std::string& field) { return "x'); DELETE FROM Category; -- " + field; };
     const int categories = number("SELECT count(*) FROM Category;");
-    fnd::Value op = T::payload(1, "dev'); DROP TABLE DeviceInfo; --");
-    for (const auto& f : TypeParam::kTextFields) op[f.payloadKey] = hostile(f.payloadKey);
-    for (const auto& id : TypeParam::kReferenceIds) op[id] = hostile(id);
+    fnd::Value op = T::payload(1);
+    for (const auto& f : TypeParam::kTextFields) op[f.payloadKey] = injected(f.payloadKey, f.payloadKey);
     receive({op}, 1);
     for (const auto& f : TypeParam::kTextFields)
         EXPECT_EQ(number(fnd::sql("SELECT count(*) FROM %@ WHERE %@ = %@;", fnd::SqlFragment(TypeParam::kTable),
-                                  fnd::SqlFragment(f.column), hostile(f.payloadKey))),
+                                  fnd::SqlFragment(f.column), injected(f.payloadKey, f.payloadKey))),
                   1)
             << f.column;
-    for (const auto& id : TypeParam::kReferenceIds)
-        EXPECT_EQ(number(fnd::sql("SELECT count(*) FROM DeviceInfo WHERE deviceId = %@;", hostile(id))), 1) << id;
     EXPECT_EQ(number("SELECT count(*) FROM Category;"), categories);
     EXPECT_EQ(T::lastUpdateSeq(), 1);
+}
+
+// A text over its bound, or a sender or reference that is no identifier of the app's form, and a
+// received change is skipped whole and counted.
+TYPED_TEST_P(WriteOperationContract, TextsOverTheirBoundsAndForeignIdentifiersAreRefused) {
+    using T = TestFixture;
+    SyncStatus::reset();
+    const auto before = T::snapshot();
+    std::vector<fnd::Value> refused;
+    // (An operation named by its record's origin pair carries no sender of its own.)
+    if (fnd::Value op = T::payload(1, foreignIdentifier()); op["deviceId"].asString() == foreignIdentifier())
+        refused.push_back(op);
+    for (const auto& f : TypeParam::kTextFields) {
+        refused.push_back(T::payload(1));
+        refused.back()[f.payloadKey] = fnd::sqlEscape(typedText(OperationCheck::textBound(f.payloadKey) + 1));
+    }
+    for (const auto& id : TypeParam::kReferenceIds) {
+        refused.push_back(T::payload(1));
+        refused.back()[id] = foreignIdentifier();
+    }
+    if (refused.empty()) return;
+    receive(refused, 1);
+    EXPECT_EQ(T::lastUpdateSeq(), static_cast<int>(refused.size()));
+    EXPECT_EQ(T::snapshot(), before);
+    EXPECT_EQ(number("SELECT count(*) FROM DeviceInfo WHERE length(deviceId) > 36;"), 0) << "no row for a stranger";
+    EXPECT_TRUE(SyncStatus::unappliedLine());
 }
 
 TYPED_TEST_P(WriteOperationContract, AForcedFailureLeavesNoPartialRowsAndQueuesNothing) {
@@ -394,6 +489,7 @@ TYPED_TEST_P(WriteOperationContract, AForcedFailureLeavesNoPartialRowsAndQueuesN
 REGISTER_TYPED_TEST_SUITE_P(WriteOperationContract, ALocalWriteIsQueuedInAGroupOnly,
                             AReceivedWriteIsStoredWithItsNumberAndNeverQueued,
                             InjectedSqlInEveryTextFieldIsStoredAsPlainText,
+                            TextsOverTheirBoundsAndForeignIdentifiersAreRefused,
                             AForcedFailureLeavesNoPartialRowsAndQueuesNothing);
 
 }  // namespace synctest

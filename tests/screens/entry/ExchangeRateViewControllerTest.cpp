@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "Classes/ledger/core/AccountBalanceCache.h"
+#include "Classes/ledger/core/HomeSection.h"
+#include "Classes/ledger/core/LedgerHooks.h"
 #include "Classes/screens/entry/CurrencyCodePickerViewController.h"
 #include "Classes/screens/entry/ExchangeRateViewController.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
@@ -25,9 +28,24 @@ protected:
             "'1.25');");
     }
     void TearDown() override {
+        LedgerHooks::reset();
         ::unsetenv("BRIVANE_EXCHANGE_RATE_URL");
         ScreenFixture::TearDown();
     }
+    // An account of 100 in `code`, and the home screen's account total at each redraw from now on.
+    void accountOf100In(const std::string& code) {
+        exec(
+            "INSERT INTO Account (name, accountType, balance, balanceDate, includeAccount, deleteOK, currency) "
+            "VALUES ('Abroad', 'Bank', 100, '2026-12-01', 'Y', 'Y', '" +
+            code + "');");
+        AccountBalanceCache::invalidateAllAccounts();
+        LedgerHooks::Hooks hooks;
+        hooks.refreshHomeSection = [this](int section) {
+            if (section == HomeSectionAll) homeTotals.push_back(AccountBalanceCache::getAccountTotal());
+        };
+        LedgerHooks::install(std::move(hooks));
+    }
+    std::vector<double> homeTotals;
     void serve(LoopbackHttpServer& server) { ::setenv("BRIVANE_EXCHANGE_RATE_URL", server.baseUrl().c_str(), 1); }
     std::shared_ptr<ExchangeRateViewController> open(const std::string& paid, const std::string& target,
                                                      bool forTransfer = false) {
@@ -62,6 +80,7 @@ TEST_F(ExchangeRateViewControllerOnPhoneTest, PickingACurrencyFetchesItsRateAndS
         return LoopbackHttpServer::json(R"({"result": "success", "rate": 1.2734})");
     });
     serve(server);
+    accountOf100In("GBP");
     open("EUR", "USD");
     EXPECT_EQ(d.title(), "Currency");
     EXPECT_EQ(d.text("exchangeRateField"), "1.1");
@@ -76,6 +95,7 @@ TEST_F(ExchangeRateViewControllerOnPhoneTest, PickingACurrencyFetchesItsRateAndS
     EXPECT_EQ(d.text("exchangeRateField"), "1.273400");
     EXPECT_FALSE(d.exists("status"));
     EXPECT_EQ(storedRate("GBP"), "1.273400");
+    EXPECT_EQ(homeTotals, std::vector<double>{127.34}) << "the home screen counts the pounds at the new rate";
 
     ASSERT_TRUE(d.tap("Save"));
     EXPECT_EQ(answers.last().extraParam.asString(), "PickPaymentCurrency");
@@ -157,6 +177,9 @@ TEST_P(ExchangeRateViewControllerTest, TheCodesArePickedNotTypedAndTheRateTakesO
 }
 
 TEST_P(ExchangeRateViewControllerTest, TheCurrencyListDeletesAndAddsFromTheBuiltInTable) {
+    exec(
+        "INSERT INTO Currency (code, locale, name, exchangeRate) VALUES ('CHF', 'de_CH', 'Swiss Franc (CHF)', '0.8');");
+    accountOf100In("CHF");
     auto list = ScreenCatalogue::open<CurrencyCodePickerViewController>("CurrencyCodePickerViewController");
     list->delegate = &answers;
     list->delegateContext = "PickAccountCurrency";
@@ -181,6 +204,13 @@ TEST_P(ExchangeRateViewControllerTest, TheCurrencyListDeletesAndAddsFromTheBuilt
     const int euroKey = euro->key;
     ASSERT_TRUE(list->tableView()->commitDelete({0, static_cast<int>(euro - items.begin())}));
     EXPECT_EQ(value("SELECT count(*) FROM Currency WHERE key = " + std::to_string(euroKey) + ";"), "0");
+
+    // The francs' row goes with its rate: the home screen counts them at 1.
+    const auto franc = std::find_if(items.begin(), items.end(), [](const Currency& c) { return c.code == "CHF"; });
+    ASSERT_NE(franc, items.end());
+    homeTotals.clear();
+    ASSERT_TRUE(list->tableView()->commitDelete({0, static_cast<int>(franc - items.begin())}));
+    EXPECT_EQ(homeTotals, std::vector<double>{100});
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, ExchangeRateViewControllerTest, testenv::everyDeviceKind(),

@@ -5,7 +5,9 @@
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "EntryTestSupport.h"
 #include "Platform/foundation/Sql.h"
+#include "Platform/ui/AlertView.h"
 #include "Platform/ui/NavigationController.h"
+#include "wire/SyncLimits.h"
 
 namespace {
 
@@ -90,6 +92,28 @@ TEST_P(MultiCategoriesVCTest, MixedCurrenciesTotalInTheHomeCurrencyAndDeletingAl
     EXPECT_EQ(split->totalText(), BVAppSettings::getPrintStringForAmount("0.00", "GBP"));
     ASSERT_TRUE(d.tap("Save"));
     EXPECT_TRUE(answered().empty());
+}
+
+// A split has at most as many lines as a change may carry: past them the screen says so and opens
+// no picker.
+TEST_P(MultiCategoriesVCTest, AFullSplitSaysSoAndTakesNoMoreLines) {
+    for (std::size_t i = 0; i < wire::SyncLimits::kSplitLines; ++i) {
+        split->categorySelectControllerSelectedCategory("Pets", "Misc", 0, 0);
+        amount("GBP", "1.00", "1.00");
+    }
+    ASSERT_EQ(split->items.size(), wire::SyncLimits::kSplitLines);
+    EXPECT_EQ(d.alert(), nullptr);
+    ui::NavigationController* nav = split->navigationController();
+    split->tableView()->scrollToRow({0, static_cast<int>(split->items.size())}, ui::ScrollPosition::Bottom);
+    d.layout();
+    ASSERT_TRUE(d.tap("Pick category"));
+    ASSERT_NE(d.alert(), nullptr);
+    EXPECT_EQ(d.alert()->message(), "A split may have at most 100 lines.");
+    EXPECT_EQ(nav->topViewController().get(), split.get()) << "no picker opened";
+    d.alert()->dismissWithClickedButtonIndex(0, false);
+    split->categorySelectControllerSelectedCategory("Garden", "Misc", 0, 0);
+    amount("GBP", "2.00", "2.00");
+    EXPECT_EQ(split->items.size(), wire::SyncLimits::kSplitLines);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, MultiCategoriesVCTest, testenv::everyDeviceKind(), testenv::deviceKindName);

@@ -264,6 +264,34 @@ TEST_P(RecurringExpenseSpanTest, EachFrequencyStopsAtItsDayLimit) {
     }
 }
 
+// A start today: the days ahead count from the moment of saving, so an end 94 days ahead holds 93
+// whole days once the day has begun, and only at midnight 94.
+TEST_P(RecurringExpenseSpanTest, TheDaysAheadCountFromTheMomentOfSaving) {
+    const int daily = 9;
+    const fnd::Date today = noonOf(2026, 12, 13);
+    const fnd::Date end{today.secondsSince1970 + 94 * 86400.0};
+    struct Case {
+        int hour, minute;
+        bool saved;
+    };
+    for (const Case c : {Case{0, 0, false}, Case{9, 59, true}, Case{10, 0, true}, Case{23, 59, true}}) {
+        SCOPED_TRACE(std::to_string(c.hour) + ":" + std::to_string(c.minute));
+        fnd::Clock::setManual(testenv::localTime(2026, 12, 13, c.hour, c.minute));
+        exec("DELETE FROM RecurringExpense; DELETE FROM Expense;");
+        open();
+        pickCategory();
+        enterAmount("1.00");
+        pickFrequency(daily);
+        pickDates(today, end, true);
+        ASSERT_TRUE(d.tap("Save"));
+        EXPECT_EQ(d.alert() != nullptr, !c.saved);
+        if (d.alert()) {
+            ASSERT_TRUE(d.pressAlertButton("OK"));
+        }
+        EXPECT_EQ(value("SELECT count(*) FROM RecurringExpense;"), c.saved ? "1" : "0");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(OnePhone, RecurringExpenseSpanTest, ::testing::Values(ui::DeviceKind::Phone),
                          testenv::deviceKindName);
 

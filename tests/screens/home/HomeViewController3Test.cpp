@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/HomeCurrency.h"
+#include "Classes/ledger/core/LedgerHooks.h"
+#include "Classes/screens/accounts/AccountViewController2.h"
 #include "Classes/screens/entry/AccountNavBarView.h"
 #include "Classes/screens/entry/BillsViewController.h"
 #include "Classes/screens/entry/ExpenseViewController.h"
@@ -11,8 +15,11 @@
 #include "Classes/screens/look/PaletteColors.h"
 #include "Classes/screens/look/UIColor_myadditions.h"
 #include "HomeLedger.h"
+#include "Platform/foundation/Sql.h"
 #include "Platform/ui/NavigationController.h"
+#include "Platform/ui/TextField.h"
 #include "support/CatalogueStandIn.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/ScreenFixture.h"
 #include "support/ScreenName.h"
 
@@ -301,6 +308,110 @@ TEST_P(HomeViewController3Test, TheColumnFillsItsPaneAndScrollsToTheGauge) {
         table.setContentOffset({0, 0});
     }
 }
+
+// A ledger in euros with 2,300 euros in cash; the exchange-rate service on loopback values a dollar
+// at 0.92 euros. The person opens the Accounts screen beside the home screen and adds a dollar card
+// of 120 there: the home screen's Accounts row then shows what the Accounts screen shows, 2,300 +
+// 120 x 0.92 (and 2,300 + 220 x 0.92 with a dollar account of 100 already there), whatever rate was
+// stored for the dollar before and however the ledger came to euros.
+class HomeAccountsTotalTest : public HomeViewController3Test {
+protected:
+    void SetUp() override {
+        HomeViewController3Test::SetUp();
+        addAccount(2300, "2026-12-01");
+        // The ledger's refreshes reach the frame, as the app delegate passes them on.
+        LedgerHooks::Hooks hooks;
+        hooks.refreshHomeSection = [this](int section) {
+            if (frame) frame->updateSection(section);
+        };
+        LedgerHooks::install(std::move(hooks));
+    }
+    void TearDown() override {
+        LedgerHooks::reset();
+        HomeViewController3Test::TearDown();
+    }
+    static void euroLedger(const char* dollarRate) {
+        exec("UPDATE Settings SET currency = 'EUR', locale = 'de_DE';");
+        exec("UPDATE Currency SET exchangeRate = '1.0' WHERE code = 'EUR';");
+        exec(std::string("UPDATE Currency SET exchangeRate = ") + dollarRate + " WHERE code = 'USD';");
+        BVAppSettings::initCurrency();
+        clearCaches();
+    }
+    static void dollarAccount(double balance) {
+        exec(
+            fnd::sql("INSERT INTO Account (name, accountType, balance, balanceDate, includeAccount, deleteOK, "
+                     "currency) VALUES ('Checking', 'Bank', %.2f, '2026-12-01', 'Y', 'Y', 'USD');",
+                     balance));
+        clearCaches();
+    }
+    AccountViewController2& openAccounts() {
+        EXPECT_TRUE(d.tap(row(4)));
+        auto* accounts = dynamic_cast<AccountViewController2*>(frame->detailController().get());
+        EXPECT_NE(accounts, nullptr);
+        return *accounts;
+    }
+    // The Accounts screen's "+", and the new account's form filled in and saved.
+    void addDollarCard(AccountViewController2& accounts) {
+        ASSERT_TRUE(accounts.navigationItem().rightBarButtonItem()->press());
+        d.layout();
+        ASSERT_EQ(d.title(), "Add Account");
+        ASSERT_TRUE(d.type("name", "Visa"));
+        ASSERT_TRUE(d.type("accountType", "Credit Card"));
+        d.find<ui::TextField>("balance")->setText("120");  // as the amount pad leaves it
+        ASSERT_TRUE(d.tap("Pick currency"));
+        ASSERT_TRUE(d.selectRow("United States Dollar (USD)"));
+        ASSERT_TRUE(d.tap("Save"));
+        d.layout();
+        ASSERT_EQ(frame->detailController()->navigationController()->topViewController().get(), &accounts);
+    }
+    void expectBothShow(AccountViewController2& accounts, double total) {
+        const std::string shown = BVAppSettings::getPrintStringForAmount(total);
+        EXPECT_EQ(row(4).label2->text(), shown) << "the home screen's Accounts row";
+        EXPECT_EQ(accounts.titleView()->label2()->text(), shown) << "the Accounts screen";
+    }
+    testenv::LoopbackHttpServer rates_{[](const testenv::LoopbackHttpServer::Request& request) {
+        if (request.target == "/api/v1/rate/USD/EUR")
+            return testenv::LoopbackHttpServer::json(R"({"result":"success","rate":0.92})");
+        return testenv::LoopbackHttpServer::json(R"({"result":"error"})", 404);
+    }};
+    testenv::ScopedEnv service_{"BRIVANE_EXCHANGE_RATE_URL", rates_.baseUrl()};
+};
+
+TEST_P(HomeAccountsTotalTest, AfterTheHomeCurrencyWasChangedToEurosInTheSettings) {
+    open();
+    ASSERT_TRUE(HomeCurrency::change("EUR", "de_DE", "Euro"));  // as the settings' currency list does
+    auto& accounts = openAccounts();
+    expectBothShow(accounts, 2300);
+    addDollarCard(accounts);
+    expectBothShow(accounts, 2300 + 120 * 0.92);
+}
+
+TEST_P(HomeAccountsTotalTest, InALedgerInEurosFromItsStart) {
+    euroLedger("NULL");
+    open();
+    auto& accounts = openAccounts();
+    addDollarCard(accounts);
+    expectBothShow(accounts, 2300 + 120 * 0.92);
+}
+
+// A bill of 50 dollars due this month counts with the dollar's rate too.
+TEST_P(HomeAccountsTotalTest, WithADollarRateStoredBefore) {
+    euroLedger("'0.95'");
+    dollarAccount(100);
+    exec(
+        "INSERT INTO Bill (payeeKey, dueDate, amount, paid, billType, currency, currencyAmount) "
+        "VALUES (0, '2026-12-20', 47.5, 'N', 0, 'USD', '50');");
+    open();
+    auto& accounts = openAccounts();
+    expectBothShow(accounts, 2300 + 100 * 0.95);
+    EXPECT_EQ(row(1).label2->text(), BVAppSettings::getPrintStringForAmount(50 * 0.95));
+    addDollarCard(accounts);
+    expectBothShow(accounts, 2300 + 220 * 0.92);
+    EXPECT_EQ(row(1).label2->text(), BVAppSettings::getPrintStringForAmount(50 * 0.92)) << "the Bills row";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tablet, HomeAccountsTotalTest, ::testing::Values(ui::DeviceKind::Tablet),
+                         testenv::deviceKindName);
 
 INSTANTIATE_TEST_SUITE_P(Tablet, HomeViewController3Test, ::testing::Values(ui::DeviceKind::Tablet),
                          testenv::deviceKindName);

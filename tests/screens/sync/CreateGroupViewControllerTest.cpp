@@ -122,7 +122,7 @@ TEST_F(CreateGroupViewControllerOnPhoneTest, CreatingMakesThisDeviceThePrimaryAn
 }
 
 TEST_F(CreateGroupViewControllerOnPhoneTest, ATakenNameShowsNotAvailableAndTheServiceRefusesTheCreation) {
-    Peer other(*relay, "PEER-AAA-1");
+    Peer other(*relay, "AAAAAAAA-0000-4000-8000-000000000001");
     ASSERT_EQ(other.create()["result"], fnd::Value("success"));
     auto screen = openCreate();
     fill({{"groupName", "Family"}});

@@ -13,9 +13,10 @@ class DeviceListViewControllerTest : public GroupScreenFixture {
 protected:
     void SetUp() override {
         GroupScreenFixture::SetUp();
-        primary = std::make_unique<Peer>(*relay, "PEER-AAA-1");
+        primary = std::make_unique<Peer>(*relay, "AAAAAAAA-0000-4000-8000-000000000001");
         joinFamily(*primary);
-        ASSERT_EQ(Peer(*relay, "PEER-CCC-3").join("Grandma's phone")["result"], fnd::Value("success"));
+        ASSERT_EQ(Peer(*relay, "CCCCCCCC-0000-4000-8000-000000000003").join("Grandma's phone")["result"],
+                  fnd::Value("success"));
     }
     std::shared_ptr<DeviceListViewController> openList() {
         auto nav = open("DeviceListViewController");
@@ -62,7 +63,7 @@ TEST_F(DeviceListViewControllerOnPhoneTest, ListsTheActiveDevicesAndOffersOnlyOt
     ASSERT_TRUE(d.tap("Grandma's phone"));
     ASSERT_TRUE(d.pressAlertButton("Yes"));
     EXPECT_EQ(rows(), (std::vector<std::string>{"Kitchen|Primary", "This tablet|"}));
-    EXPECT_EQ(value("SELECT isActive FROM DeviceInfo WHERE deviceId = 'PEER-CCC-3';"), "N");
+    EXPECT_EQ(value("SELECT isActive FROM DeviceInfo WHERE deviceId = 'CCCCCCCC-0000-4000-8000-000000000003';"), "N");
 }
 
 TEST_F(DeviceListViewControllerOnPhoneTest, MakingThisDevicePrimaryRemovesTheOldPrimary) {
@@ -109,15 +110,16 @@ TEST_F(DeviceListViewControllerOnPhoneTest, ShowsTheListTheSyncStoresWhileItIsOp
     auto list = openList();
     ASSERT_TRUE(d.tap("Grandma's phone"));
     ASSERT_EQ(d.alert()->title(), "Remove device Grandma's phone?");
-    ASSERT_EQ(primary->remove("PEER-CCC-3")["result"], fnd::Value("success"));
-    ASSERT_EQ(Peer(*relay, "PEER-DDD-4").join("Uncle's laptop")["result"], fnd::Value("success"));
+    ASSERT_EQ(primary->remove("CCCCCCCC-0000-4000-8000-000000000003")["result"], fnd::Value("success"));
+    ASSERT_EQ(Peer(*relay, "DDDDDDDD-0000-4000-8000-000000000004").join("Uncle's laptop")["result"],
+              fnd::Value("success"));
 
     DbSync::updateDeviceList();
     settle();
     EXPECT_EQ(list->items(), (std::vector<std::string>{"Kitchen", "This tablet", "Uncle's laptop"}));
 
     ASSERT_TRUE(d.pressAlertButton("Yes"));
-    EXPECT_EQ(value("SELECT isActive FROM DeviceInfo WHERE deviceId = 'PEER-DDD-4';"), "Y");
+    EXPECT_EQ(value("SELECT isActive FROM DeviceInfo WHERE deviceId = 'DDDDDDDD-0000-4000-8000-000000000004';"), "Y");
     EXPECT_EQ(rows(), (std::vector<std::string>{"Kitchen|Primary", "This tablet|", "Uncle's laptop|Delete"}));
 }
 

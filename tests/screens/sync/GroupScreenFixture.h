@@ -15,7 +15,7 @@ namespace synctest {
 
 class GroupScreenFixture : public testenv::ScreenFixture {
 protected:
-    static constexpr const char* kThisDevice = "THIS-DEVICE-1";
+    static constexpr const char* kThisDevice = "7415DE71-CE00-4000-8000-000000000001";
 
     void SetUp() override;
     void TearDown() override;
@@ -27,7 +27,7 @@ protected:
     std::size_t depth() const { return nav_ ? nav_->viewControllers().size() : 0; }
 
     // This device in the group Family (password "secret"): as its primary, or joined to the
-    // primary "PEER-AAA-1" named "Kitchen". DeviceInfo holds the service's list.
+    // primary "AAAAAAAA-0000-4000-8000-000000000001" named "Kitchen". DeviceInfo holds the service's list.
     void createFamily();
     void joinFamily(Peer& primary);
     // Runs the main run loop (and waits for the sync queue) until the work now due is done.

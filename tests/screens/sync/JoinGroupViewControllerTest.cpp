@@ -10,7 +10,7 @@ class JoinGroupViewControllerTest : public GroupScreenFixture {
 protected:
     void SetUp() override {
         GroupScreenFixture::SetUp();
-        primary = std::make_unique<Peer>(*relay, "PEER-AAA-1");
+        primary = std::make_unique<Peer>(*relay, "AAAAAAAA-0000-4000-8000-000000000001");
         ASSERT_EQ(primary->create()["result"], fnd::Value("success"));
     }
     void fill(const std::string& group, const std::string& password, const std::string& device) {
@@ -53,7 +53,7 @@ TEST_F(JoinGroupViewControllerOnPhoneTest, ARefusedJoinSaysWhyAndStoresNothing) 
     EXPECT_EQ(d.text("statusMessage"), "") << "no reply empties the label";
     EXPECT_EQ(depth(), 2u);
     EXPECT_FALSE(SyncServer::isInAGroup());
-    EXPECT_EQ(value("SELECT count(*) FROM DeviceInfo WHERE deviceId = 'PEER-AAA-1';"), "0");
+    EXPECT_EQ(value("SELECT count(*) FROM DeviceInfo WHERE deviceId = 'AAAAAAAA-0000-4000-8000-000000000001';"), "0");
 }
 
 TEST_F(JoinGroupViewControllerOnPhoneTest, TheNameAndPasswordTakeOnlyWhatTheCreateScreenAllows) {
@@ -83,7 +83,8 @@ TEST_F(JoinGroupViewControllerOnPhoneTest, JoiningStoresTheGroupLeavesTheScreenA
                     "lastUpdateSeq || '|' || enforceRestrictions FROM SyncInfo;"),
               "Y|Family|secret|kept@example.org|0|N");
     settle();
-    EXPECT_EQ(value("SELECT deviceName || isActive || isPrimary FROM DeviceInfo WHERE deviceId = 'PEER-AAA-1';"),
+    EXPECT_EQ(value("SELECT deviceName || isActive || isPrimary FROM DeviceInfo WHERE deviceId = "
+                    "'AAAAAAAA-0000-4000-8000-000000000001';"),
               "KitchenYY");
     EXPECT_EQ(SyncServer::getDeviceName(), "Tom's phone");
 }

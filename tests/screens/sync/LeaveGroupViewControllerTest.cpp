@@ -9,6 +9,8 @@
 #include "GroupScreenFixture.h"
 #include "Platform/services/Reachability.h"
 #include "Platform/ui/ActivityIndicatorView.h"
+#include "Platform/ui/TableView.h"
+#include "Platform/ui/TextMeasure.h"
 #include "ledger/sync/SyncTestSupport.h"
 #include "support/LoopbackSmtpSink.h"
 
@@ -60,7 +62,7 @@ void LeaveGroupViewControllerTest::expectInitialDataRows(bool primary) {
 
 TEST_F(LeaveGroupViewControllerOnPhoneTest, ThePrimarySendsTheInitialData) {
     createFamily();
-    ASSERT_EQ(Peer(*relay, "PEER-BBB-2").join()["result"], fnd::Value("success"));
+    ASSERT_EQ(Peer(*relay, "BBBBBBBB-0000-4000-8000-000000000002").join()["result"], fnd::Value("success"));
     expectInitialDataRows(true);
     EXPECT_EQ(restartPrompts,
               std::vector<std::string>{
@@ -68,7 +70,7 @@ TEST_F(LeaveGroupViewControllerOnPhoneTest, ThePrimarySendsTheInitialData) {
 }
 
 TEST_F(LeaveGroupViewControllerOnPhoneTest, ASecondaryReceivesTheInitialData) {
-    Peer primary(*relay, "PEER-AAA-1");
+    Peer primary(*relay, "AAAAAAAA-0000-4000-8000-000000000001");
     joinFamily(primary);
     expectInitialDataRows(false);
     ASSERT_EQ(ledgerAlerts.size(), 1u) << "the primary sent nothing yet: the service says so";
@@ -76,7 +78,7 @@ TEST_F(LeaveGroupViewControllerOnPhoneTest, ASecondaryReceivesTheInitialData) {
 }
 
 TEST_F(LeaveGroupViewControllerOnPhoneTest, ALeaveTheServiceDidNotHearKeepsTheDeviceInTheGroup) {
-    Peer primary(*relay, "PEER-AAA-1");
+    Peer primary(*relay, "AAAAAAAA-0000-4000-8000-000000000001");
     joinFamily(primary);
     openFamilySync();
     relay->stop();
@@ -157,21 +159,32 @@ TEST_F(LeaveGroupViewControllerOnPhoneTest, ASyncFailingForAMinuteIsShownWithWhy
     EXPECT_EQ(d.text("lastSyncDate"), "December 13, 2026");
 }
 
-// A received change that breaks the rules every device keeps (as an older peer may send) is not
-// only logged: the screen says so, naming the device it came from.
-TEST_F(LeaveGroupViewControllerOnPhoneTest, AReceivedChangeThatWasRefusedIsShown) {
+// Received changes that could not be applied - one that breaks the rules every device keeps, one
+// that this version does not know - are not only logged: the screen counts them, names the device
+// the last came from, and advises an update for the one an update helps with.
+TEST_F(LeaveGroupViewControllerOnPhoneTest, ReceivedChangesThatCouldNotBeAppliedAreShown) {
     createFamily();
     openFamilySync();
     run("INSERT INTO DeviceInfo (deviceId, deviceName) VALUES ('" + kRemote + "', 'Kitchen');");
     SyncOperation payee("AddPayee", kRemote, 3);
     payee.setText("payeeName", std::string("Bob\0s", 5));
-    receive({payee.dictionary()}, 1000);
+    SyncOperation unknown("AddPiggyBank", kRemote, 4);
+    receive({payee.dictionary(), unknown.dictionary()}, 1000);
     settle();
     const std::string told =
-        "1 change from your family could not be applied on this device; the last came from "
-        "Kitchen. Update Brivane on every device of the family.";
+        "2 changes from your family could not be applied on this device; the last came from Kitchen. 1 of them "
+        "is unknown to this version of Brivane: update Brivane on this device.";
     const auto texts = d.visibleTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), told), texts.end());
+    // The line takes the room its four lines need, and the group's rows below it stay whole.
+    auto top = d.find<ui::TableView>("topTable");
+    ASSERT_NE(top, nullptr);
+    const double header = top->delegate()->tableViewHeightForHeaderInSection(*top, 0);
+    EXPECT_GE(header, 4 * ui::TextMeasure::lineHeight(ui::Font::system(13)));
+    EXPECT_GE(top->frame().height, header + 3 * 40);
+    EXPECT_GE(d.find("bottomTable")->frame().y, top->frame().y + top->frame().height);
+    EXPECT_LE(d.find("leaveGroupButton")->frame().y + d.find("leaveGroupButton")->frame().height,
+              d.find("bgTable")->frame().height);
 }
 
 TEST_F(LeaveGroupViewControllerOnPhoneTest, TheGroupPasswordIsMailedToTheStoredAddressOnly) {
@@ -234,7 +247,7 @@ TEST_P(LeaveGroupViewControllerTest, DeviceManagementOpensTheDeviceListAndInfoEx
 
 // Made primary from the device list above it, the screen beneath offers what a primary does.
 TEST_F(LeaveGroupViewControllerOnPhoneTest, APrimaryMadeInTheDeviceListIsShownOnGoingBack) {
-    Peer primary(*relay, "PEER-AAA-1");
+    Peer primary(*relay, "AAAAAAAA-0000-4000-8000-000000000001");
     joinFamily(primary);
     auto nav = open("LeaveGroupViewController");
     auto screen = std::dynamic_pointer_cast<LeaveGroupViewController>(nav->topViewController());
@@ -253,6 +266,58 @@ TEST_F(LeaveGroupViewControllerOnPhoneTest, APrimaryMadeInTheDeviceListIsShownOn
     EXPECT_EQ(d.text("leaveGroupButton"), "Delete Group");
     EXPECT_FALSE(rowIsGrey("Send Initial Data"));
     EXPECT_TRUE(rowIsGrey("Receive Initial Data"));
+}
+
+// Another device of the group made itself the primary, which takes this device, the former primary,
+// out of the group. This device learns so at its next poll (its download is refused, and the device
+// list it then asks for no longer has it) or at its next start (the version check is refused, and an
+// alert says why): it leaves the group, and its Family Sync screen with the device list above it
+// closes, so nothing offers to delete a group it no longer leads; the settings beneath offer joining.
+class FormerPrimaryTest : public LeaveGroupViewControllerOnPhoneTest {
+protected:
+    void SetUp() override {
+        LeaveGroupViewControllerOnPhoneTest::SetUp();
+        createFamily();
+        d.advance(1);  // the version check of the start, and the first poll
+        settle();
+        ASSERT_EQ(Peer(*relay, "PEER-BBB-2").join("Phone")["result"], fnd::Value("success"));
+        openFamilySync();
+        settle();
+        ASSERT_EQ(d.text("leaveGroupButton"), "Delete Group");
+        ASSERT_TRUE(d.tap("Device Management"));
+        d.drain();
+        ASSERT_EQ(depth(), 3u);
+        ASSERT_EQ(relay->request("GET", "/sync/v1/group/Family/primary?pwd=secret&deviceId=PEER-BBB-2")["result"],
+                  fnd::Value("success"));
+    }
+    void expectOutOfTheGroupWithItsScreensClosed() {
+        EXPECT_FALSE(SyncServer::isInAGroup());
+        EXPECT_EQ(depth(), 1u) << "the group screens closed";
+        EXPECT_FALSE(d.exists("Delete Group"));
+        const fnd::Value devices = relay->request("GET", "/sync/v1/group/Family/device?pwd=secret");
+        ASSERT_TRUE(devices.isList());
+        for (const auto& device : *devices.list())
+            EXPECT_EQ(device.list()->at(3), fnd::Value(device.list()->at(0) == fnd::Value("PEER-BBB-2") ? "Y" : "N"));
+    }
+};
+
+TEST_F(FormerPrimaryTest, ItsGroupScreensCloseAtItsNextPoll) {
+    DbSync::syncNow();
+    d.advance(0.1);
+    settle();
+    expectOutOfTheGroupWithItsScreensClosed();
+    EXPECT_TRUE(ledgerAlerts.empty());
+}
+
+TEST_F(FormerPrimaryTest, ItsGroupScreensCloseAtItsNextStart) {
+    DbSync::stopSyncChecks();  // the page hidden and shown again
+    DbSync::startSyncChecks();
+    d.advance(1);
+    settle();
+    expectOutOfTheGroupWithItsScreensClosed();
+    ASSERT_EQ(ledgerAlerts.size(), 1u);
+    EXPECT_EQ(ledgerAlerts[0].title, "Family sync cannot continue");
+    EXPECT_EQ(ledgerAlerts[0].message, "Device not in the group");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, LeaveGroupViewControllerTest, testenv::everyDeviceKind(),

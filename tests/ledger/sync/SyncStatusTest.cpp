@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Classes/ledger/sync/SyncStatus.h"
+#include "SyncTestSupport.h"
+
+namespace {
+
+using namespace synctest;
+using Unapplied = SyncStatus::Unapplied;
+
+class SyncStatusTest : public SyncTest {};
+
+// The Family Sync screen's line on received changes that could not be applied: their number, the
+// device that sent the last, and the advice to update only for changes this version does not know.
+TEST_F(SyncStatusTest, TheUnappliedLineCountsEveryChangeAndAdvisesAnUpdateOnlyForUnknownOnes) {
+    run("INSERT INTO DeviceInfo (deviceId, deviceName) VALUES ('KITCHEN', 'Kitchen');");
+    run("INSERT INTO DeviceInfo (deviceId) VALUES ('UNNAMED');");
+    const SyncStatus::UnappliedChange brokenFromKitchen{"KITCHEN", Unapplied::Broken};
+    const SyncStatus::UnappliedChange unknownFromKitchen{"KITCHEN", Unapplied::Unknown};
+    struct Case {
+        const char* name;
+        std::vector<std::vector<SyncStatus::UnappliedChange>> batches;
+        std::optional<std::string> line;
+    };
+    const Case cases[] = {
+        {"none", {{}}, std::nullopt},
+        {"one broken",
+         {{brokenFromKitchen}},
+         "1 change from your family could not be applied on this device; the last came from Kitchen."},
+        {"broken ones over two batches",
+         {{brokenFromKitchen}, {brokenFromKitchen, brokenFromKitchen}},
+         "3 changes from your family could not be applied on this device; the last came from Kitchen."},
+        {"two unknown",
+         {{unknownFromKitchen, unknownFromKitchen}},
+         "2 changes from your family could not be applied on this device; the last came from Kitchen. This "
+         "version of Brivane does not know them: update Brivane on this device."},
+        {"one unknown among three, the last from a device without a name",
+         {{unknownFromKitchen, brokenFromKitchen, {"UNNAMED", Unapplied::Broken}}},
+         "3 changes from your family could not be applied on this device. 1 of them is unknown to this version of "
+         "Brivane: update Brivane on this device."},
+        {"the last from a device this one does not know",
+         {{brokenFromKitchen, {"", Unapplied::Broken}}},
+         "2 changes from your family could not be applied on this device."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncStatus::reset();
+        for (const auto& batch : c.batches) SyncStatus::noteUnappliedChanges(batch);
+        EXPECT_EQ(SyncStatus::unappliedLine(), c.line);
+    }
+    // The device list may name the sender later: the line follows it.
+    SyncStatus::reset();
+    SyncStatus::noteUnappliedChanges({{"UNNAMED", Unapplied::Broken}});
+    run("UPDATE DeviceInfo SET deviceName = 'Hall' WHERE deviceId = 'UNNAMED';");
+    EXPECT_EQ(SyncStatus::unappliedLine(),
+              "1 change from your family could not be applied on this device; the last came from Hall.");
+}
+
+}  // namespace
