@@ -31,6 +31,12 @@ faults=(
   "split-line-dropped|Classes/ledger/sync/ExpenseSync.cpp|for (std::size_t i = 0; i < parts.size() && !tx.failed(); ++i) {|for (std::size_t i = 0; i + 1 < parts.size() && !tx.failed(); ++i) {"
   "bank-row-sign|Classes/ledger/exchange/FITransProcessor.cpp|const double spent = -amount;|const double spent = amount;"
   "home-expenses-cycle-day|Classes/ledger/core/HomeViewCache.cpp|from Expense WHERE isDetailEntry = 'Y' and date>=%@|from Expense WHERE isDetailEntry = 'Y' and date>%@"
+  # Over time: entries made when due, entries a recurring form makes at once, budgets rolling over.
+  "recurring-expense-day-late|Classes/ledger/core/RecurringEntryGeneration.cpp|addUpdateExpense(nullptr, nullptr, false, date.text(), expense.catKey,|addUpdateExpense(nullptr, nullptr, false, date.plusDays(1).text(), expense.catKey,"
+  "recurring-income-amount|Classes/ledger/core/RecurringEntryGeneration.cpp|const std::string amount = amountText(homeAmount(income.amount, income.currency, income.currencyAmount));|const std::string amount = amountText(homeAmount(income.amount, income.currency, income.currencyAmount) + 1.0);"
+  "recurring-transfer-reversed|Classes/ledger/core/RecurringEntryGeneration.cpp|if (!TransferSync::addTransfer(date.text(), transfer.fromAccount, transfer.toAccount, amount,|if (!TransferSync::addTransfer(date.text(), transfer.toAccount, transfer.fromAccount, amount,"
+  "recurring-form-now-amount|Classes/screens/entry/RecurringExpenseViewController.cpp|const double amount = std::strtod(nativeAmount.c_str(), nullptr);|const double amount = std::strtod(nativeAmount.c_str(), nullptr) * 1.01;"
+  "rollover-drops-carried|Classes/ledger/core/RecurringEntryGeneration.cpp|const std::string carried = amountText(carriedIn + budgeted - spent);|const std::string carried = amountText(budgeted - spent);"
 )
 
 # The sources as they stand (tracked and new files), copied where newer, so that a second run

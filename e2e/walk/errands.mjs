@@ -50,7 +50,7 @@ export function chooseErrand(rng, ledger, sql, bag = []) {
   const { accounts, subs } = choices(ledger, sql);
   if (!accounts.length) return null;
   const kind = nextKind(rng, bag);
-  if (TIME_KINDS.includes(kind)) return chooseTimeErrand(rng, kind, { accounts, subs });
+  if (TIME_KINDS.includes(kind)) return chooseTimeErrand(rng, kind, { accounts, subs }, bag);
   const account = rng.pick(accounts);
   const sub = () => rng.pick(subs);
   switch (kind) {
@@ -93,8 +93,9 @@ export function chooseErrand(rng, ledger, sql, bag = []) {
   }
 }
 
-function chooseTimeErrand(rng, kind, choice) {
-  return kind === 'time' ? chooseTime(rng) : chooseSchedule(rng, kind, choice);
+function chooseTimeErrand(rng, kind, choice, bag) {
+  bag.made = bag.made || {};
+  return kind === 'time' ? chooseTime(rng) : chooseSchedule(rng, kind, choice, bag.made);
 }
 
 export function describeErrand(a) {

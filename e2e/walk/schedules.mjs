@@ -9,10 +9,12 @@ import { owedBy, owedEntriesMade, plusDays, plusMonths, recurringRows } from './
 export const SCHEDULE_KINDS = ['recurring-expense', 'recurring-income', 'recurring-transfer', 'budget'];
 
 // An errand of `kind` with its values, from the ledger's accounts and subcategories; null when it
-// has nothing to plan with.
-export function chooseSchedule(rng, kind, { accounts, subs }) {
+// has nothing to plan with. A walk's recurring entries of a kind are made each on its day and all
+// at once by turns (`made` counts the kinds chosen so far).
+export function chooseSchedule(rng, kind, { accounts, subs }, made) {
+  made[kind] = (made[kind] || 0) + 1;
   const account = rng.pick(accounts).name;
-  const base = { type: 'errand', kind, amount: amountText(rng), days: 1 + rng.int(20), now: rng.chance(0.25) };
+  const base = { type: 'errand', kind, amount: amountText(rng), days: 1 + rng.int(20), now: made[kind] % 2 === 0 };
   switch (kind) {
     case 'recurring-expense': {
       if (!subs.length) return null;

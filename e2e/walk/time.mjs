@@ -154,15 +154,13 @@ export function owedBy(rows, ledger, day) {
 // The budget periods that end before `day`, closed by the budget formulas one after another: each
 // period's history (the budget, its override for exactly that period, what was carried in) and the
 // next period with its roll-over: carried in + budgeted - spent when roll-over is on, else nothing.
-// What was spent comes from the book's own expenses of the subcategory in the period.
-function closedBudgets({ periods, overrides }, book, day) {
-  const spentIn = (p) => {
-    let spent = 0;
-    for (const e of book.entries.values()) {
-      for (const x of e.expenses) if (x.cat === p.cat && x.sub === p.sub && x.date >= p.start && x.date <= p.end) spent += x.amount;
-    }
-    return spent;
-  };
+// What was spent comes from the book's own expenses of the subcategory in the period, with the
+// recurring expenses the same day brings (`owed`, made before the budgets close).
+function closedBudgets({ periods, overrides }, book, day, owed) {
+  const expenses = [...[...book.entries.values()].flatMap((e) => e.expenses),
+    ...owed.filter((e) => e.table === 'Expense').map(({ date, amount, sub, cat }) => ({ date, amount, sub, cat }))];
+  const spentIn = (p) => expenses.filter((x) => x.cat === p.cat && x.sub === p.sub && x.date >= p.start && x.date <= p.end)
+    .reduce((sum, x) => sum + x.amount, 0);
   const closed = [];
   for (const first of periods) {
     if (!(first.cycle >= 0 && first.cycle < TWICE_A_MONTH) || !first.end || first.end >= day) continue;
@@ -249,7 +247,7 @@ export const describeTime = (a) => `let the days pass to ${a.extra} days after t
 export async function letDaysPass(p, a, { clock, sql, book, self, ledger, today }) {
   a.to = dayAfterCycleStart(today, ledger.settings.cycleStart, a.extra);
   a.owed = owedBy(recurringRows(sql, self), ledger, a.to);
-  a.budgets = closedBudgets(budgetRows(sql), book, a.to);
+  a.budgets = closedBudgets(budgetRows(sql), book, a.to, a.owed.entries);
   a.historyBefore = budgetRows(sql).history.length;
   await clock(`${a.to} 10:00:00`);
   for (const start = Date.now(); Date.now() - start < 15000; await new Promise((r) => setTimeout(r, 100))) {
