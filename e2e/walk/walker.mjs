@@ -1,7 +1,7 @@
 // The random walker: the real app started on a seeded ledger, walked by a tireless stranger who
 // taps, types and swipes at random among what a person could use at each moment, and now and then
 // does an errand with purpose (an expense, a split expense, an income, a transfer, a bank statement
-// reviewed and processed). The walker keeps its own book of what the person put in (book.mjs):
+// reviewed and processed, a recurring entry or a budget set up, days let pass). The walker keeps its own book of what the person put in (book.mjs):
 // after every step the process lives and answers its page, its log holds no error it should not,
 // and every entry's account movements are the book's; after each errand the stored rows are what
 // was typed and chosen; every CHECK_EVERY steps and at the end the walk goes home and compares the
