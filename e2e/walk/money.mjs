@@ -120,6 +120,14 @@ async function toMonth(p, day) {
   throw new Errand(`the list did not reach ${want}`);
 }
 
+// The list's order (its segments at the top) set to `name`.
+async function listOrder(p, name) {
+  const order = await p.waitFor('sortOrder');
+  const index = (order.node.items || []).indexOf(name);
+  if (index < 0) throw new Errand(`the list offers no order "${name}"`);
+  await p.page.send({ type: 'segment', id: order.node.id, index });
+}
+
 // The list row that shows the entry: its name, its amount and its date (or due date).
 function entryRow(p, name, amount, day) {
   const date = shortDate(day);
@@ -156,6 +164,7 @@ async function openEntry(p, entry) {
   const income = entry.table === 'Income';
   await p.openFromHome(income ? 'Income' : 'Expenses');
   await p.waitFor('+', { kind: 'baritem' });
+  await listOrder(p, 'By Category');
   await toMonth(p, entry.date);
   await tapEntryRow(p, income ? entry.name : entry.cat, income ? entry.name : entry.sub, entry.amount, entry.date);
   await p.waitFor(income ? 'Update Income' : 'Update Expense');
@@ -204,9 +213,7 @@ function bills(ledger, sql) {
 // The bills list in its list form, at the month of the bill, and the bill's form opened.
 async function openBill(p, bill) {
   await p.openFromHome('Bills');
-  const order = await p.waitFor('sortOrder');
-  const list = (order.node.items || []).indexOf('List');
-  if (list >= 0) await p.page.send({ type: 'segment', id: order.node.id, index: list });
+  await listOrder(p, 'List');
   await toMonth(p, bill.due);
   await tapEntryRow(p, '', bill.payee, bill.amount, bill.due);
   await p.waitFor(/^(Update|View) Bill$/);
