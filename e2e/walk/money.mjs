@@ -14,7 +14,9 @@ import { Errand } from './person.mjs';
 import { amountOf } from './walker.mjs';
 
 export const MONEY_KINDS = ['bill-pay', 'bill-unpay', 'foreign-account', 'foreign-amount', 'edit-expense', 'edit-income',
-  'delete-expense', 'delete-income'];
+  'edit-transfer', 'delete-expense', 'delete-income', 'delete-transfer'];
+const TABLES = { expense: 'Expense', income: 'Income', transfer: 'Transfer' };
+const tableOf = (kind) => TABLES[kind.replace(/^(edit|delete)-/, '')];
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
@@ -60,10 +62,11 @@ export function chooseMoneyErrand(kind, rng, ledger, sql) {
       return { ...base, ...entryValues(rng, subs), account: rng.pick(accounts).name, currency: rng.pick(currencies) };
     }
     case 'edit-expense':
-    case 'edit-income': {
-      const fields = ['amount', 'account', 'date', ...(kind === 'edit-expense' ? ['category'] : [])]
-        .filter(() => rng.chance(0.5));
-      if (!fields.length) fields.push(rng.pick(['amount', 'account', 'date']));
+    case 'edit-income':
+    case 'edit-transfer': {
+      // Mostly the account and one more field; now and then one field alone.
+      const field = rng.pick(['amount', 'date', ...(kind === 'edit-expense' ? ['category'] : [])]);
+      const fields = rng.chance(0.75) ? ['account', field] : [rng.pick(['account', field])];
       const [cat, sub] = subs.length ? rng.pick(subs) : ['', ''];
       return { ...base, fields, amount: amountText(rng), account: rng.pick(accounts).name, dayOfMonth: 1 + rng.int(28), cat, sub,
         other: rng.pick(accounts).name };
@@ -92,9 +95,10 @@ export function describeMoneyErrand(a) {
         + ` ${a.form === 'expense' ? `for ${a.sub} from` : 'into'} ${a.account}`;
     case 'edit-expense':
     case 'edit-income':
+    case 'edit-transfer':
       return `change the ${a.fields.map((f) => ({ amount: `amount to ${a.amount}`, account: `account to ${a.account}`,
-        date: `date to day ${a.dayOfMonth}`, category: `category to ${a.sub}` }[f])).join(', ')} of an ${a.kind.slice(5)}${entry}`;
-    default: return `delete an ${a.kind.slice(7)}${entry}`;
+        date: `date to day ${a.dayOfMonth}`, category: `category to ${a.sub}` }[f])).join(', ')} of ${a.kind.slice(5)}${entry}`;
+    default: return `delete ${a.kind.slice(7)}${entry}`;
   }
 }
 
@@ -133,7 +137,7 @@ function entryRow(p, name, amount, day) {
   const date = shortDate(day);
   return p.model.layout().filter((e) => e.node.kind === 'cell' && ScreenModel.visibleRect(e)).find((c) => {
     const texts = p.model.textsIn(c);
-    return texts[0] === name && texts.some((t) => cents(amountOf(t)) === cents(Math.abs(amount)))
+    return texts[0] === name && texts.some((t) => cents(Math.abs(amountOf(t))) === cents(Math.abs(amount)))
       && texts.some((t) => t.includes(date));
   });
 }
@@ -159,8 +163,27 @@ async function tapEntryRow(p, header, name, amount, day) {
   throw new Errand(`no row shows ${name} ${amount} on ${day} on "${p.screen()}"`);
 }
 
+// The account's transactions of a month, from the accounts screen (its section opened when it is
+// closed), and the transfer's form opened from its row.
+async function openTransfer(p, entry, { ledger, sql }) {
+  const from = ledger.accounts.get(entry.from).name;
+  await p.openFromHome('Accounts');
+  await p.waitFor('Account Options');
+  if (!p.row([from])) {
+    const type = sql(`SELECT accountType FROM Account WHERE key = ${ledger.accounts.get(entry.from).key};`);
+    if (type && p.find(type, { kind: 'button' })) await p.tap(type, { kind: 'button' });
+  }
+  await p.tapRow([from]);
+  await p.tap('Monthly Transactions');
+  await p.waitFor('sortOrder');
+  await toMonth(p, entry.date);
+  await tapEntryRow(p, '', 'Transfer out', entry.amount, entry.date);
+  await p.waitFor('doTransferButton');
+}
+
 // The list of an entry's table, its month, and the entry's form opened from its row.
-async function openEntry(p, entry) {
+async function openEntry(p, entry, tools) {
+  if (entry.table === 'Transfer') return openTransfer(p, entry, tools);
   const income = entry.table === 'Income';
   await p.openFromHome(income ? 'Income' : 'Expenses');
   await p.waitFor('+', { kind: 'baritem' });
@@ -173,7 +196,7 @@ async function openEntry(p, entry) {
 // Deletes the entry of the open form: its trash, and OK on the sheet that asks.
 async function deleteFromForm(p, title) {
   await p.tap('trashButton');
-  await p.waitFor(/^Delete (Expense|Income) Record\?$/);
+  await p.waitFor(/^Delete (Expense|Income|Transfer) Record\?$/);
   await p.tap('OK', { kind: 'panelbutton' });
   for (const start = Date.now(); p.screen() === title && Date.now() - start < 4000;) await sleep(30);
   if (p.screen() === title || /^alert:/.test(p.screen())) throw new Errand(`the ${title} form did not close: "${p.screen()}"`);
@@ -185,10 +208,15 @@ async function deleteFromForm(p, title) {
 // apart from every other.
 function editable(ledger, table) {
   const home = ledger.settings.home;
-  const list = [...ledger.entries.entries()].filter(([, e]) => e.table === table && e.account
-    && (!e.currency || e.currency === home) && (table === 'Income' || (e.detail && !e.parts.length && e.master < 0))
-    && (table === 'Income' ? e.name : e.sub && e.cat) && e.amount > 0 && /^\d{4}-\d{2}-\d{2}$/.test(e.date));
-  const label = (e) => `${table === 'Income' ? e.name : e.sub}|${cents(e.amount)}|${e.date}`;
+  const atHome = (o) => ledger.accounts.has(o) && [home, ''].includes(ledger.accounts.get(o).currency) && ledger.accounts.get(o).name;
+  const fits = {
+    Expense: (e) => e.account && (!e.currency || e.currency === home) && e.detail && !e.parts.length && e.master < 0 && e.sub && e.cat,
+    Income: (e) => e.account && (!e.currency || e.currency === home) && e.name,
+    Transfer: (e) => atHome(e.from) && atHome(e.to) && (e.currencyAmount === '' || cents(Number(e.currencyAmount)) === cents(e.amount)),
+  }[table];
+  const list = [...ledger.entries.entries()].filter(([, e]) => e.table === table && fits(e) && e.amount > 0
+    && /^\d{4}-\d{2}-\d{2}$/.test(e.date));
+  const label = (e) => `${{ Expense: e.sub, Income: e.name, Transfer: e.from }[table]}|${cents(e.amount)}|${e.date}`;
   const count = new Map();
   for (const [, e] of list) count.set(label(e), (count.get(label(e)) || 0) + 1);
   return list.filter(([, e]) => count.get(label(e)) === 1).sort(([a], [b]) => (a < b ? -1 : 1));
@@ -289,20 +317,25 @@ async function foreignEntry(p, a) {
   await saveForm(p, income ? 'Add Income' : 'Add Expense');
 }
 
-async function editEntry(p, a, { ledger }) {
-  const table = a.kind === 'edit-income' ? 'Income' : 'Expense';
+async function editEntry(p, a, tools) {
+  const { ledger } = tools;
+  const table = tableOf(a.kind);
   const found = chosen(editable(ledger, table), a.pick);
   if (!found) throw new Errand(`no ${table.toLowerCase()} to change`);
   const [id, entry] = found;
   a.target = id;
-  const account = ledger.accounts.get(entry.account);
+  // A transfer's account to change is the one it goes to; it comes from another.
+  const account = ledger.accounts.get(table === 'Transfer' ? entry.to : entry.account);
+  if (table === 'Transfer' && [a.account, a.other].includes(ledger.accounts.get(entry.from).name)) {
+    a.fields = a.fields.filter((f) => f !== 'account');
+  }
   // A new account is another one than the entry's.
   a.newAccount = account && account.name === a.account ? a.other : a.account;
   if (a.fields.includes('account') && (!account || a.newAccount === account.name)) a.fields = a.fields.filter((f) => f !== 'account');
   a.newDate = `${entry.date.slice(0, 8)}${String(a.dayOfMonth).padStart(2, '0')}`;
   if (!a.fields.length) a.fields = ['amount'];
-  await openEntry(p, entry);
-  const title = table === 'Income' ? 'Update Income' : 'Update Expense';
+  await openEntry(p, entry, tools);
+  const title = { Income: 'Update Income', Expense: 'Update Expense', Transfer: 'Transfer' }[table];
   if (a.fields.includes('category')) {
     await pickCategory(p, a.cat, a.sub);
     await p.waitFor(title);
@@ -317,17 +350,24 @@ async function editEntry(p, a, { ledger }) {
     await p.tap('Enter amount');
     await p.pad(a.amount);
   }
-  if (a.fields.includes('account')) await pickAccount(p, 'Pick account', a.newAccount);
-  await saveForm(p, title);
+  if (a.fields.includes('account')) await pickAccount(p, table === 'Transfer' ? 'Pick to account' : 'Pick account', a.newAccount);
+  if (table === 'Transfer') await updateTransfer(p);
+  else await saveForm(p, title);
 }
 
-async function deleteEntry(p, a, { ledger }) {
-  const table = a.kind === 'delete-income' ? 'Income' : 'Expense';
-  const found = chosen(editable(ledger, table), a.pick);
+// The transfer form's Update, and its word that the transfer went through.
+async function updateTransfer(p) {
+  await p.tap('doTransferButton');
+  await p.waitFor(/^Transfer Complete/);
+}
+
+async function deleteEntry(p, a, tools) {
+  const table = tableOf(a.kind);
+  const found = chosen(editable(tools.ledger, table), a.pick);
   if (!found) throw new Errand(`no ${table.toLowerCase()} to delete`);
   a.target = found[0];
-  await openEntry(p, found[1]);
-  await deleteFromForm(p, table === 'Income' ? 'Update Income' : 'Update Expense');
+  await openEntry(p, found[1], tools);
+  await deleteFromForm(p, { Income: 'Update Income', Expense: 'Update Expense', Transfer: 'Transfer' }[table]);
 }
 
 // Plays a money errand. `tools.ledger`: the ledger as the errand starts; `tools.sql` reads it.
@@ -338,7 +378,8 @@ export function runMoneyErrand(p, a, tools) {
     case 'foreign-account':
     case 'foreign-amount': return foreignEntry(p, a);
     case 'edit-expense':
-    case 'edit-income': return editEntry(p, a, tools);
+    case 'edit-income':
+    case 'edit-transfer': return editEntry(p, a, tools);
     default: return deleteEntry(p, a, tools);
   }
 }
@@ -398,17 +439,23 @@ export function moneyOutcome(a, before, after, { problems, records, fresh, store
       break;
     }
     case 'edit-expense':
-    case 'edit-income': {
+    case 'edit-income':
+    case 'edit-transfer': {
       const was = before.entries.get(a.target);
       const is = after.entries.get(a.target);
       if (!is) { problems.push(`${what}: the entry is gone`); break; }
       const meant = { ...was };
-      if (a.fields.includes('amount')) Object.assign(meant, { amount: Number(a.amount), currencyAmount: a.amount });
-      if (a.fields.includes('account')) meant.account = originOf(a.newAccount);
+      // A transfer between home accounts moves its amount out and in.
+      if (a.fields.includes('amount')) {
+        Object.assign(meant, { amount: Number(a.amount), currencyAmount: was.table === 'Transfer' ? '' : a.amount });
+      }
+      if (a.fields.includes('account')) meant[was.table === 'Transfer' ? 'to' : 'account'] = originOf(a.newAccount);
       if (a.fields.includes('date')) meant.date = a.newDate;
       if (a.fields.includes('category')) Object.assign(meant, { sub: a.sub, cat: a.cat });
-      const shape = { amount: meant.amount, account: meant.account, date: meant.date,
-        ...(was.table === 'Expense' ? { sub: meant.sub } : { name: was.name }) };
+      const shape = { amount: meant.amount, date: meant.date, ...{
+        Expense: { account: meant.account, sub: meant.sub },
+        Income: { account: meant.account, name: was.name },
+        Transfer: { from: meant.from, to: meant.to } }[was.table] };
       expect(is, shape, what);
       if (fresh().length) problems.push(`${what}: the app stored a new entry beside`);
       records.push([a.target, is, meaningOf(meant, after)]);
