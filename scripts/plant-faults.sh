@@ -39,6 +39,7 @@ faults+=(
   "expense-edit-old-account|Classes/ledger/sync/ExpenseSync.cpp|WriteRules::addMovement(tx, TransType::Expense, account, expense.key,|WriteRules::addMovement(tx, TransType::Expense, expense.payFrom, expense.key,"
   "income-edit-old-account|Classes/ledger/sync/IncomeSync.cpp|if (account != 0) addIncomeMovement(tx, income.key, account, incomeDate,|if (account != 0) addIncomeMovement(tx, income.key, income.addIncomeTo, incomeDate,"
   "expense-delete-keeps-movement|Classes/ledger/sync/ExpenseSync.cpp|if (moved >= 1) removeMovement(tx, removed);|if (moved > 1) removeMovement(tx, removed);"
+  "transfer-change-keeps-in|Classes/ledger/sync/TransferSync.cpp|TransType::TransferIn, key),|TransType::TransferOut, key),"
 )
 
 # The sources as they stand (tracked and new files), copied where newer, so that a second run
