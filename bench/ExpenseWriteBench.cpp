@@ -8,12 +8,14 @@
 //
 // The difference is what a write costs besides its rows: checking the values, the origin keys, the
 // account's currency, the subcategory's in-use flag, the budget-history look-up, a savepoint per
-// write and, on receipt, decoding each payload and mapping its references.
+// write and, on receipt, decoding each payload and mapping its references. "x bare" is each
+// write's processor time over the bare one's of this run (BareRatio.h).
 #include <benchmark/benchmark.h>
 #include <sqlcipher/sqlite3.h>
 
 #include <string>
 
+#include "BareRatio.h"
 #include "BenchDocuments.h"
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/Utilities.h"
@@ -100,85 +102,80 @@ Device& deviceOnce() {
     return device;
 }
 
+// The bare limit: the same expense rows and movements, bound into two prepared INSERTs, in one
+// transaction.
+void BM_BareInsertOfTheSameExpenses(benchmark::State& state) {
+    const Device& device = deviceOnce();
+    const int deviceIdKey = DbSync::getDeviceIdKey(DbSync::getDeviceID());
+    bench::timeBesideBare(
+        state, bench::Kind::Bare, "expenses", &Device::forgetExpenses,
+        [&] {
+            Utilities::runSql("BEGIN TRANSACTION;", "bench");
+            fnd::SqlStatement expense(
+                Utilities::theDateBase(),
+                "INSERT INTO Expense (date, catKey, subCatKey, amount, periods, notes, isDetailEntry, masterKey, "
+                "includesReceipt, payFrom, payeeKey, billKey, deviceIdKey, deviceKey, timeStamp, currency, "
+                "currencyAmount, recurringKey) VALUES (?, ?, ?, ?, 1, ?, 'Y', -1, 'N', ?, 0, 0, ?, ?, ?, ?, ?, 0);");
+            fnd::SqlStatement movement(Utilities::theDateBase(),
+                                       "INSERT INTO AccountTrans(accountKey, timeStamp, transType, transKey, "
+                                       "transAmount, transDate) VALUES(?, ?, 1, ?, ?, ?);");
+            for (int i = 1; i <= kExpenses; ++i) {
+                const ExpenseValues e = expenseNumber(i);
+                expense.bind(1, e.date);
+                expense.bind(2, device.catKey);
+                expense.bind(3, device.subCatKey);
+                expense.bind(4, e.amount);
+                expense.bind(5, e.notes);
+                expense.bind(6, device.account);
+                expense.bind(7, deviceIdKey);
+                expense.bind(8, i);
+                expense.bind(9, kTimeStamp);
+                expense.bind(10, device.currency);
+                expense.bind(11, e.currencyAmount);
+                expense.execute();
+                expense.reset();
+                movement.bind(1, device.account);
+                movement.bind(2, kTimeStamp);
+                movement.bind(3, static_cast<int>(sqlite3_last_insert_rowid(Utilities::theDateBase())));
+                movement.bind(4, e.amount);
+                movement.bind(5, e.date);
+                movement.execute();
+                movement.reset();
+            }
+            Utilities::runSql("COMMIT TRANSACTION;", "bench");
+        },
+        &Device::allStored);
+    state.SetItemsProcessed(state.iterations() * kExpenses);
+}
+BENCHMARK(BM_BareInsertOfTheSameExpenses)->Unit(benchmark::kMillisecond);
+
 void BM_AddExpensesInOneCallerTransaction(benchmark::State& state) {
     const Device& device = deviceOnce();
-    for (auto _ : state) {
-        state.PauseTiming();
-        Device::forgetExpenses();
-        state.ResumeTiming();
-        WriteBatch batch;
-        for (int i = 1; i <= kExpenses; ++i) {
-            const ExpenseValues e = expenseNumber(i);
-            ExpenseSync::addUpdateExpense(nullptr, nullptr, false, e.date, device.catKey, device.subCatKey, e.amount, 1,
-                                          e.notes, device.account, 0, device.currency, e.currencyAmount, 0, false);
-        }
-        batch.commit();
-    }
-    if (!Device::allStored()) state.SkipWithError("not every expense was stored");
+    bench::timeBesideBare(
+        state, bench::Kind::Write, "expenses", &Device::forgetExpenses,
+        [&] {
+            WriteBatch batch;
+            for (int i = 1; i <= kExpenses; ++i) {
+                const ExpenseValues e = expenseNumber(i);
+                ExpenseSync::addUpdateExpense(nullptr, nullptr, false, e.date, device.catKey, device.subCatKey,
+                                              e.amount, 1, e.notes, device.account, 0, device.currency,
+                                              e.currencyAmount, 0, false);
+            }
+            batch.commit();
+        },
+        &Device::allStored);
     state.SetItemsProcessed(state.iterations() * kExpenses);
 }
 BENCHMARK(BM_AddExpensesInOneCallerTransaction)->Unit(benchmark::kMillisecond);
 
 void BM_ApplyReceivedExpenseBatch(benchmark::State& state) {
     const Device& device = deviceOnce();
-    for (auto _ : state) {
-        state.PauseTiming();
-        Device::forgetExpenses();
-        state.ResumeTiming();
-        DbSync::applyDownloadedBatch(device.batch);
-    }
-    if (!Device::allStored()) state.SkipWithError("the batch did not store every expense");
+    bench::timeBesideBare(
+        state, bench::Kind::Write, "expenses", &Device::forgetExpenses,
+        [&] { DbSync::applyDownloadedBatch(device.batch); }, &Device::allStored);
     state.SetItemsProcessed(state.iterations() * kExpenses);
 }
 BENCHMARK(BM_ApplyReceivedExpenseBatch)->Unit(benchmark::kMillisecond);
-
-// The bare limit: the same expense rows and movements, bound into two prepared INSERTs, in one
-// transaction.
-void BM_BareInsertOfTheSameExpenses(benchmark::State& state) {
-    const Device& device = deviceOnce();
-    const int deviceIdKey = DbSync::getDeviceIdKey(DbSync::getDeviceID());
-    for (auto _ : state) {
-        state.PauseTiming();
-        Device::forgetExpenses();
-        state.ResumeTiming();
-        Utilities::runSql("BEGIN TRANSACTION;", "bench");
-        fnd::SqlStatement expense(
-            Utilities::theDateBase(),
-            "INSERT INTO Expense (date, catKey, subCatKey, amount, periods, notes, isDetailEntry, masterKey, "
-            "includesReceipt, payFrom, payeeKey, billKey, deviceIdKey, deviceKey, timeStamp, currency, "
-            "currencyAmount, recurringKey) VALUES (?, ?, ?, ?, 1, ?, 'Y', -1, 'N', ?, 0, 0, ?, ?, ?, ?, ?, 0);");
-        fnd::SqlStatement movement(Utilities::theDateBase(),
-                                   "INSERT INTO AccountTrans(accountKey, timeStamp, transType, transKey, transAmount, "
-                                   "transDate) VALUES(?, ?, 1, ?, ?, ?);");
-        for (int i = 1; i <= kExpenses; ++i) {
-            const ExpenseValues e = expenseNumber(i);
-            expense.bind(1, e.date);
-            expense.bind(2, device.catKey);
-            expense.bind(3, device.subCatKey);
-            expense.bind(4, e.amount);
-            expense.bind(5, e.notes);
-            expense.bind(6, device.account);
-            expense.bind(7, deviceIdKey);
-            expense.bind(8, i);
-            expense.bind(9, kTimeStamp);
-            expense.bind(10, device.currency);
-            expense.bind(11, e.currencyAmount);
-            expense.execute();
-            expense.reset();
-            movement.bind(1, device.account);
-            movement.bind(2, kTimeStamp);
-            movement.bind(3, static_cast<int>(sqlite3_last_insert_rowid(Utilities::theDateBase())));
-            movement.bind(4, e.amount);
-            movement.bind(5, e.date);
-            movement.execute();
-            movement.reset();
-        }
-        Utilities::runSql("COMMIT TRANSACTION;", "bench");
-    }
-    if (!Device::allStored()) state.SkipWithError("not every expense was stored");
-    state.SetItemsProcessed(state.iterations() * kExpenses);
-}
-BENCHMARK(BM_BareInsertOfTheSameExpenses)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

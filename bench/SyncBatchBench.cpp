@@ -1,11 +1,13 @@
 // Applying a downloaded batch of 10,000 "AddPayee" operations from another device, beside the bare
 // limit: the same 10,000 payees inserted through one prepared statement in one transaction. The
 // difference is what the apply path costs: decoding and checking each payload, the origin pairs,
-// the quoting, and a savepoint per write inside the batch's one transaction.
+// the quoting, and a savepoint per write inside the batch's one transaction. "x bare" is the
+// apply's processor time over the bare one's of this run (BareRatio.h).
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "BareRatio.h"
 #include "BenchDocuments.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
@@ -54,49 +56,48 @@ Device& deviceOnce() {
     return device;
 }
 
-void BM_ApplyReceivedPayeeBatch(benchmark::State& state) {
-    const Device& device = deviceOnce();
-    for (auto _ : state) {
-        state.PauseTiming();
-        Device::forgetPayees();
-        state.ResumeTiming();
-        DbSync::applyDownloadedBatch(device.batch);
-    }
-    if (Utilities::getSingleValueFromSql("SELECT count(*) FROM Payee;", "") != std::to_string(kOperations))
-        state.SkipWithError("the batch did not store every payee");
-    state.SetItemsProcessed(state.iterations() * kOperations);
+bool allStored() {
+    return Utilities::getSingleValueFromSql("SELECT count(*) FROM Payee;", "") == std::to_string(kOperations);
 }
-BENCHMARK(BM_ApplyReceivedPayeeBatch)->Unit(benchmark::kMillisecond);
 
 // The bare limit: the same rows, bound into one prepared INSERT, in one transaction.
 void BM_BareInsertOfTheSamePayees(benchmark::State& state) {
     deviceOnce();
     const int deviceIdKey = DbSync::getDeviceIdKey(kSender);
-    for (auto _ : state) {
-        state.PauseTiming();
-        Device::forgetPayees();
-        state.ResumeTiming();
-        Utilities::runSql("BEGIN TRANSACTION;", "bench");
-        fnd::SqlStatement insert(Utilities::theDateBase(),
-                                 "INSERT INTO Payee(name, accountNum, phoneNum, webURL, deviceIdKey, deviceKey, notes) "
-                                 "VALUES(?, ?, ?, ?, ?, ?, ?);");
-        for (int i = 1; i <= kOperations; ++i) {
-            const Payee p = payeeNumber(i);
-            insert.bind(1, p.name);
-            insert.bind(2, p.accountNumber);
-            insert.bind(3, p.phoneNumber);
-            insert.bind(4, p.webURL);
-            insert.bind(5, deviceIdKey);
-            insert.bind(6, i);
-            insert.bind(7, p.notes);
-            insert.execute();
-            insert.reset();
-        }
-        Utilities::runSql("COMMIT TRANSACTION;", "bench");
-    }
+    bench::timeBesideBare(
+        state, bench::Kind::Bare, "payees", &Device::forgetPayees,
+        [&] {
+            Utilities::runSql("BEGIN TRANSACTION;", "bench");
+            fnd::SqlStatement insert(Utilities::theDateBase(),
+                                     "INSERT INTO Payee(name, accountNum, phoneNum, webURL, deviceIdKey, deviceKey, "
+                                     "notes) VALUES(?, ?, ?, ?, ?, ?, ?);");
+            for (int i = 1; i <= kOperations; ++i) {
+                const Payee p = payeeNumber(i);
+                insert.bind(1, p.name);
+                insert.bind(2, p.accountNumber);
+                insert.bind(3, p.phoneNumber);
+                insert.bind(4, p.webURL);
+                insert.bind(5, deviceIdKey);
+                insert.bind(6, i);
+                insert.bind(7, p.notes);
+                insert.execute();
+                insert.reset();
+            }
+            Utilities::runSql("COMMIT TRANSACTION;", "bench");
+        },
+        allStored);
     state.SetItemsProcessed(state.iterations() * kOperations);
 }
 BENCHMARK(BM_BareInsertOfTheSamePayees)->Unit(benchmark::kMillisecond);
+
+void BM_ApplyReceivedPayeeBatch(benchmark::State& state) {
+    const Device& device = deviceOnce();
+    bench::timeBesideBare(
+        state, bench::Kind::Write, "payees", &Device::forgetPayees, [&] { DbSync::applyDownloadedBatch(device.batch); },
+        allStored);
+    state.SetItemsProcessed(state.iterations() * kOperations);
+}
+BENCHMARK(BM_ApplyReceivedPayeeBatch)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

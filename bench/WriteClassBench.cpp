@@ -1,25 +1,28 @@
 // Write classes besides the single expense (ExpenseWriteBench) and the received payee
 // (SyncBatchBench), each beside the bare limit of the same rows measured in the same run:
 //
-//   payees:            10,000 added locally in one caller transaction (a WriteBatch);
-//   split expenses:    5,000 expenses split over three categories (a master, three parts and the
-//                      master's movement each), added locally in one caller transaction and
-//                      received as a downloaded batch of "AddSplitExpense";
-//   recurring expense: 10,000 added locally in one caller transaction and received as a batch of
-//                      "AddRecurringExpense".
+//   payees:             10,000 added locally in one caller transaction (a WriteBatch);
+//   split expenses:     5,000 expenses split over three categories (a master, three parts and the
+//                       master's movement each), added locally in one caller transaction and
+//                       received as a downloaded batch of "AddSplitExpense";
+//   recurring expense:  10,000 added locally in one caller transaction and received as a batch of
+//                       "AddRecurringExpense";
+//   received transfers: 5,000 "AddTransfer" from another device applied to a ledger that already
+//                       holds 20,000 transfers, each with its two account movements.
 //
 // The bare limit inserts the same rows through prepared statements in one transaction. The
-// counter "x bare" of each write is its processor time over the bare one's of the same rows.
+// counter "x bare" of each write is its processor time over the bare one's of the same rows
+// (BareRatio.h).
 #include <benchmark/benchmark.h>
 #include <sqlcipher/sqlite3.h>
 
-#include <ctime>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "BareRatio.h"
 #include "BenchDocuments.h"
+#include "Classes/ledger/core/AccountTrans.h"
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/CategorySplit.h"
 #include "Classes/ledger/core/Utilities.h"
@@ -35,18 +38,14 @@
 
 namespace {
 
-// This thread's processor time: the machine is shared, so a ratio of processor times holds where
-// one of wall times would not.
-double cpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
+using bench::Kind;
 
 constexpr int kPayees = 10000;
 constexpr int kSplits = 5000;
 constexpr int kLines = 3;
 constexpr int kRecurring = 10000;
+constexpr int kHeldTransfers = 20000;
+constexpr int kReceivedTransfers = 5000;
 const std::string kSender = "A1B2C3D4-0000-4000-8000-00000005E4DE";
 const std::string kTimeStamp = "2026-12-13 12:00:00";
 
@@ -65,7 +64,7 @@ int count(const char* sql) { return std::stoi(Utilities::getSingleValueFromSql(s
 // One fresh ledger per process: an account to pay from, the seed's first three subcategories.
 struct Device {
     BenchDocuments documents;
-    int account = 0;
+    int account = 0, savings = 0;
     std::vector<int> catKeys, subCatKeys;
     std::string currency;
     int deviceIdKey = 0;
@@ -73,6 +72,7 @@ struct Device {
     Device() {
         currency = BVAppSettings::getNativeCurrency();
         account = AccountSync::addAccount("Bank", "Bank", "", currency, 1000, "2026-01-01", true);
+        savings = AccountSync::addAccount("Savings", "Bank", "", currency, 0, "2026-01-01", true);
         for (const auto& key :
              Utilities::getMultiValuesFromSql("SELECT key FROM SubCategory ORDER BY key LIMIT 3;", "")) {
             subCatKeys.push_back(std::stoi(key));
@@ -84,8 +84,10 @@ struct Device {
 
     static void forget() {
         Utilities::runSql(
-            "DELETE FROM Payee; DELETE FROM Expense; DELETE FROM AccountTrans WHERE transType = 1; DELETE FROM "
-            "RecurringExpense; UPDATE SyncInfo SET lastUpdateSeq = 0;",
+            fnd::format("DELETE FROM Payee; DELETE FROM Expense; DELETE FROM AccountTrans WHERE transType = 1; DELETE "
+                        "FROM RecurringExpense; DELETE FROM Transfer WHERE key > %d; DELETE FROM AccountTrans WHERE "
+                        "transType IN (3, 4) and transKey > %d; UPDATE SyncInfo SET lastUpdateSeq = 0;",
+                        kHeldTransfers, kHeldTransfers),
             "bench");
     }
 
@@ -109,32 +111,10 @@ Device& deviceOnce() {
     return device;
 }
 
-// Times `run` after `prepare`, outside the timing, for each iteration; the figure of the same rows
-// by the bare limit goes beside it.
-double& bareSeconds(const std::string& name) {
-    static std::map<std::string, double> figures;
-    return figures[name];
-}
-
 void timeIt(benchmark::State& state, const std::string& rows, const std::function<void()>& run,
-            const std::function<bool()>& stored, bool bare) {
+            const std::function<bool()>& stored, Kind kind) {
     deviceOnce();
-    double total = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Device::forget();
-        state.ResumeTiming();
-        const double start = cpuSeconds();
-        run();
-        total += (cpuSeconds() - start);
-    }
-    if (!stored()) state.SkipWithError("not every row was stored");
-    const double mean = total / static_cast<double>(state.iterations());
-    if (bare) {
-        bareSeconds(rows) = mean;
-    } else if (bareSeconds(rows) > 0) {
-        state.counters["x bare"] = mean / bareSeconds(rows);
-    }
+    bench::timeBesideBare(state, kind, rows, &Device::forget, run, stored);
 }
 
 // ---- Payees ----
@@ -162,7 +142,7 @@ void BM_BarePayees(benchmark::State& state) {
             }
             Utilities::runSql("COMMIT TRANSACTION;", "bench");
         },
-        [] { return count("SELECT count(*) FROM Payee;") == kPayees; }, true);
+        [] { return count("SELECT count(*) FROM Payee;") == kPayees; }, Kind::Bare);
 }
 BENCHMARK(BM_BarePayees)->Unit(benchmark::kMillisecond);
 
@@ -178,7 +158,7 @@ void BM_AddPayeesLocally(benchmark::State& state) {
             }
             batch.commit();
         },
-        [] { return count("SELECT count(*) FROM Payee;") == kPayees; }, false);
+        [] { return count("SELECT count(*) FROM Payee;") == kPayees; }, Kind::Write);
 }
 BENCHMARK(BM_AddPayeesLocally)->Unit(benchmark::kMillisecond);
 
@@ -254,7 +234,7 @@ void BM_BareSplitExpenses(benchmark::State& state) {
             }
             Utilities::runSql("COMMIT TRANSACTION;", "bench");
         },
-        splitsStored, true);
+        splitsStored, Kind::Bare);
 }
 BENCHMARK(BM_BareSplitExpenses)->Unit(benchmark::kMillisecond);
 
@@ -269,7 +249,7 @@ void BM_AddSplitExpensesLocally(benchmark::State& state) {
                                              "Split " + std::to_string(i), d.account, 0);
             batch.commit();
         },
-        splitsStored, false);
+        splitsStored, Kind::Write);
 }
 BENCHMARK(BM_AddSplitExpensesLocally)->Unit(benchmark::kMillisecond);
 
@@ -296,7 +276,7 @@ void BM_ApplyReceivedSplitExpenses(benchmark::State& state) {
         return entries;
     }();
     timeIt(
-        state, "splits", [] { DbSync::applyDownloadedBatch(batch); }, splitsStored, false);
+        state, "splits", [] { DbSync::applyDownloadedBatch(batch); }, splitsStored, Kind::Write);
 }
 BENCHMARK(BM_ApplyReceivedSplitExpenses)->Unit(benchmark::kMillisecond);
 
@@ -332,7 +312,7 @@ void BM_BareRecurringExpenses(benchmark::State& state) {
             }
             Utilities::runSql("COMMIT TRANSACTION;", "bench");
         },
-        recurringStored, true);
+        recurringStored, Kind::Bare);
 }
 BENCHMARK(BM_BareRecurringExpenses)->Unit(benchmark::kMillisecond);
 
@@ -347,7 +327,7 @@ void BM_AddRecurringExpensesLocally(benchmark::State& state) {
                                                           12, dateNumber(i), "", false, d.account, 0);
             batch.commit();
         },
-        recurringStored, false);
+        recurringStored, Kind::Write);
 }
 BENCHMARK(BM_AddRecurringExpensesLocally)->Unit(benchmark::kMillisecond);
 
@@ -368,9 +348,102 @@ void BM_ApplyReceivedRecurringExpenses(benchmark::State& state) {
         return entries;
     }();
     timeIt(
-        state, "recurring", [] { DbSync::applyDownloadedBatch(batch); }, recurringStored, false);
+        state, "recurring", [] { DbSync::applyDownloadedBatch(batch); }, recurringStored, Kind::Write);
 }
 BENCHMARK(BM_ApplyReceivedRecurringExpenses)->Unit(benchmark::kMillisecond);
+
+// ---- Received transfers into a ledger that holds many ----
+
+// Transfers 1..n of a device from the account to the savings, each with its two movements,
+// through prepared statements, inside the caller's transaction.
+void insertTransfers(const Device& d, int n, int deviceIdKey) {
+    sqlite3* db = Utilities::theDateBase();
+    fnd::SqlStatement transfer(db,
+                               "INSERT INTO Transfer (deviceKey, transferDate, fromAccount, toAccount, amount, notes, "
+                               "deviceIdKey, billKey, currency, currencyAmount, recurringKey) VALUES "
+                               "(?, ?, ?, ?, ?, ?, ?, 0, ?, ?, 0);");
+    fnd::SqlStatement movement(db,
+                               "INSERT INTO AccountTrans(accountKey, timeStamp, transType, transKey, transAmount, "
+                               "transDate) VALUES(?, ?, ?, ?, ?, ?);");
+    for (int i = 1; i <= n; ++i) {
+        const std::string date = dateNumber(i), amount = amountNumber(i);
+        transfer.bind(1, i);
+        transfer.bind(2, date);
+        transfer.bind(3, d.account);
+        transfer.bind(4, d.savings);
+        transfer.bind(5, std::stod(amount));
+        transfer.bind(6, "Transfer " + std::to_string(i));
+        transfer.bind(7, deviceIdKey);
+        transfer.bind(8, d.currency);
+        transfer.bind(9, amount);
+        transfer.execute();
+        transfer.reset();
+        const int key = static_cast<int>(sqlite3_last_insert_rowid(db));
+        for (const TransType type : {TransType::TransferOut, TransType::TransferIn}) {
+            movement.bind(1, type == TransType::TransferOut ? d.account : d.savings);
+            movement.bind(2, kTimeStamp);
+            movement.bind(3, static_cast<int>(type));
+            movement.bind(4, key);
+            movement.bind(5, std::stod(amount));
+            movement.bind(6, date);
+            movement.execute();
+            movement.reset();
+        }
+    }
+}
+
+// The transfers a family's ledger already holds, a third device's: once, before the first run.
+void holdTransfers(const Device& d) {
+    static bool held = false;
+    if (held) return;
+    held = true;
+    Utilities::runSql("BEGIN TRANSACTION;", "bench");
+    insertTransfers(d, kHeldTransfers, DbSync::getDeviceIdKey("A1B2C3D4-0000-4000-8000-0000000401DE"));
+    Utilities::runSql("COMMIT TRANSACTION;", "bench");
+}
+
+bool transfersStored() {
+    return count("SELECT count(*) FROM Transfer;") == kHeldTransfers + kReceivedTransfers &&
+           count("SELECT count(*) FROM AccountTrans WHERE transType IN (3, 4);") ==
+               2 * (kHeldTransfers + kReceivedTransfers);
+}
+
+void BM_BareReceivedTransfers(benchmark::State& state) {
+    const Device& d = deviceOnce();
+    holdTransfers(d);
+    const int senderKey = DbSync::getDeviceIdKey(kSender);
+    timeIt(
+        state, "transfers",
+        [&] {
+            Utilities::runSql("BEGIN TRANSACTION;", "bench");
+            insertTransfers(d, kReceivedTransfers, senderKey);
+            Utilities::runSql("COMMIT TRANSACTION;", "bench");
+        },
+        transfersStored, Kind::Bare);
+}
+BENCHMARK(BM_BareReceivedTransfers)->Unit(benchmark::kMillisecond);
+
+void BM_ApplyReceivedTransfers(benchmark::State& state) {
+    const Device& d = deviceOnce();
+    holdTransfers(d);
+    static const fnd::ValueList batch = [&] {
+        fnd::ValueList entries;
+        for (int i = 1; i <= kReceivedTransfers; ++i) {
+            SyncOperation op("AddTransfer", kSender, i);
+            op.setText("transferDate", dateNumber(i));
+            op.setIdentifier("fromAccountDeviceId", "").setInt("fromAccountDeviceKey", d.account);
+            op.setIdentifier("toAccountDeviceId", "").setInt("toAccountDeviceKey", d.savings);
+            op.setText("amount", amountNumber(i)).setText("currency", d.currency);
+            op.setText("currencyAmount", amountNumber(i)).setText("notes", "Transfer " + std::to_string(i));
+            op.setInt("recurringKey", 0).setIdentifier("billDeviceId", "").setInt("billDeviceKey", 0);
+            entries.push_back(entryOf(i, op));
+        }
+        return entries;
+    }();
+    timeIt(
+        state, "transfers", [] { DbSync::applyDownloadedBatch(batch); }, transfersStored, Kind::Write);
+}
+BENCHMARK(BM_ApplyReceivedTransfers)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

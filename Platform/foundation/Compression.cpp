@@ -4,15 +4,35 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace fnd {
 namespace {
 
+// zlib's compress() sets up and frees a quarter of a megabyte of state for every stream; a writer
+// compresses one small payload after another, so each thread keeps one state and resets it.
+struct Deflater {
+    z_stream stream{};
+    bool ready = deflateInit(&stream, Z_DEFAULT_COMPRESSION) == Z_OK;
+    Deflater() = default;
+    ~Deflater() {
+        if (ready) deflateEnd(&stream);
+    }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+};
+
 Data compressBytes(const unsigned char* bytes, std::size_t size) {
-    uLongf bound = compressBound(static_cast<uLong>(size));
-    Data out(bound);
-    if (::compress(out.data(), &bound, bytes, static_cast<uLong>(size)) != Z_OK) return {};
-    out.resize(bound);
+    thread_local Deflater deflater;
+    z_stream& z = deflater.stream;
+    if (!deflater.ready || size > std::numeric_limits<uInt>::max() || deflateReset(&z) != Z_OK) return {};
+    Data out(deflateBound(&z, static_cast<uLong>(size)));
+    z.next_in = const_cast<Bytef*>(bytes);
+    z.avail_in = static_cast<uInt>(size);
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END) return {};
+    out.resize(z.total_out);
     return out;
 }
 

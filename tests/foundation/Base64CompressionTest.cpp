@@ -126,6 +126,16 @@ fnd::Data zlibCompress(const std::string& text, int level) {
     return out;
 }
 
+// One stream after another, each the very bytes zlib's compress() makes of it.
+TEST(Compression, StreamAfterStreamIsWhatZlibMakes) {
+    std::string large;
+    for (int i = 0; i < 20000; ++i) large += std::to_string(i * 7919 % 10007) + ",";
+    for (const std::string& text : {large, std::string(), std::string("{\"Operation\":\"AddPayee\"}"), large}) {
+        SCOPED_TRACE(text.size());
+        EXPECT_EQ(fnd::Compression::compress(text), zlibCompress(text, Z_DEFAULT_COMPRESSION));
+    }
+}
+
 // Streams of every block kind (stored, fixed and dynamic Huffman), each whole, cut short at every
 // length, with a byte after its end, and with one byte changed in 3,000 seeded ways: the inflater
 // answers each as zlib does, byte for byte, and refuses what zlib refuses.

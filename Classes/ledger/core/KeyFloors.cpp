@@ -1,7 +1,6 @@
 #include "Classes/ledger/core/KeyFloors.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 
 #include "Classes/ledger/core/RowKeys.h"
@@ -15,19 +14,19 @@
 
 namespace {
 
-// The floors as last read or written, with the file and the moment it was written: a ledger whose
-// Documents were cleared (or changed) reads them afresh.
+// The floors as last read or written, and the file they were read from. A write asks for them for
+// every row it adds: they belong to the ledger's connection and are read again only after it closed
+// (Documents may have been cleared, replaced or moved since), never by asking the file system at
+// each row.
 struct Floors {
     std::string path;
-    std::optional<std::filesystem::file_time_type> written;
+    bool read = false;
     fnd::Value byTable;
 };
 
-std::optional<std::filesystem::file_time_type> writtenAt(const std::string& path) {
-    std::error_code ec;
-    const auto time = std::filesystem::last_write_time(path, ec);
-    if (ec) return std::nullopt;
-    return time;
+Floors& keptFloors() {
+    static Floors kept;
+    return kept;
 }
 
 bool isFloor(const fnd::Value& floor) {
@@ -50,13 +49,11 @@ fnd::Value soundFloors(const std::optional<fnd::Value>& stored) {
 }
 
 Floors& floors() {
-    static Floors kept;
-    const std::string path = fnd::Files::documentsPath(KeyFloors::kFile);
-    const auto written = writtenAt(path);
-    if (kept.path != path || kept.written != written) {
-        kept.path = path;
-        kept.written = written;
-        kept.byTable = soundFloors(written ? fnd::PropertyList::read(path) : std::nullopt);
+    Floors& kept = keptFloors();
+    if (!kept.read) {
+        kept.path = fnd::Files::documentsPath(KeyFloors::kFile);
+        kept.read = true;
+        kept.byTable = soundFloors(fnd::Files::exists(kept.path) ? fnd::PropertyList::read(kept.path) : std::nullopt);
     }
     return kept;
 }
@@ -88,6 +85,7 @@ bool KeyFloors::raiseTo(const std::map<std::string, int>& keys) {
         if (RowKeys::isKey(key)) raised[table] = std::max(floorOf(table), key);
     if (!fnd::PropertyList::write(kept.path, raised)) return false;
     kept.byTable = std::move(raised);
-    kept.written = writtenAt(kept.path);
     return true;
 }
+
+void KeyFloors::forget() { keptFloors().read = false; }

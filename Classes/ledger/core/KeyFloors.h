@@ -21,4 +21,7 @@ public:
     static std::map<std::string, int> keysHeld(const std::vector<std::string>& tables);
     // Raises the floor of each table to at least that key; false when the floors could not be stored.
     static bool raiseTo(const std::map<std::string, int>& keys);
+    // The floors are read again at the next look-up: the ledger's connection closes, and what lies
+    // beside the ledger may change before the next one opens.
+    static void forget();
 };

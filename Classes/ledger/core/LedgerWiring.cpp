@@ -7,6 +7,7 @@
 #include "Classes/ledger/core/BillReminderSchedule.h"
 #include "Classes/ledger/core/BudgetAmountCache.h"
 #include "Classes/ledger/core/DailyTasks.h"
+#include "Classes/ledger/core/KeyFloors.h"
 #include "Classes/ledger/core/LedgerEvents.h"
 #include "Classes/ledger/core/db.h"
 #include "Classes/ledger/sync/DbSync.h"
@@ -19,6 +20,7 @@ void LedgerWiring::connect() {
         // A compaction the clean-up left running ends on the connection it began on.
         LedgerEvents::listen(Event::ConnectionClosing, &DailyTasks::waitForCompaction);
         LedgerEvents::listen(Event::ConnectionClosing, &WriteStatement::forgetAll);
+        LedgerEvents::listen(Event::ConnectionClosing, &KeyFloors::forget);
         LedgerEvents::listen(Event::LedgerClosed, &BVAppSettings::initCurrency);
         LedgerEvents::listen(Event::LedgerClosed, &BudgetAmountCache::invalidateAll);
         LedgerEvents::listen(Event::LedgerClosed, &AccountBalanceCache::invalidateAllAccounts);

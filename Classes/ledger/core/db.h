@@ -85,7 +85,7 @@ public:
     // They are the start dates of recurring expenses, transfers and bills, from which a schedule
     // keeps its day of the month (recurring income has its own from the seed on).
     static void addLocalColumns();
-    // The indexes the screens and reports read through, made at every open when missing: they change
+    // The indexes the screens, reports and origin look-ups read through, made at every open when missing: they change
     // no result and no version, so a ledger of any origin (the seed, a restored backup, one that
     // synced its rows in) gets them, and an older version of the app still opens the file.
     static void addLocalIndexes();

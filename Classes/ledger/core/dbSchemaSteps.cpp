@@ -349,6 +349,16 @@ void db::addLocalIndexes() {
     runSql("CREATE INDEX IF NOT EXISTS PayeeNameIndex ON Payee(name);", kUpgradeMessage);
     runSql("CREATE INDEX IF NOT EXISTS ExpensePayeeKeyIndex ON Expense(payeeKey, isDetailEntry, amount);",
            kUpgradeMessage);
+    // A record by its origin pair, in every replicated table: a received addition looks its origin
+    // up before it is stored, and every reference of a received operation is read this way.
+    for (const char* table :
+         {"Category", "SubCategory", "Expense", "Income", "Bill", "Payee", "Account", "Transfer", "RecurringExpense",
+          "RecurringIncome", "RecurringTransfer", "RecurringBill", "BudgetSettings"}) {
+        if (!columnExists(table, "deviceIdKey") || !columnExists(table, "deviceKey")) continue;
+        runSql(fnd::sql("CREATE INDEX IF NOT EXISTS %@DeviceIdDeviceKeyIndex ON %@(deviceIdKey, deviceKey);",
+                        fnd::SqlFragment(table), fnd::SqlFragment(table)),
+               kUpgradeMessage);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

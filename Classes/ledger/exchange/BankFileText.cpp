@@ -44,10 +44,6 @@ BankFileText::File BankFileText::read(const std::string& path) {
     return {true, "", decode(bytes)};
 }
 
-std::string BankFileText::withoutControlCharacters(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n') out += c;
-    return out;
+bool BankFileText::removeControlCharacters(std::string& text) {
+    return std::erase_if(text, [](char c) { return isControlCharacter(c); }) > 0;
 }

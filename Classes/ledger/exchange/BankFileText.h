@@ -29,8 +29,10 @@ public:
     // file is too large".
     static File read(const std::string& path);
 
-    // A text taken from a bank file, as the app may show and keep it: without NUL and the other C0
-    // control characters but tab and line feed. UTF-8 stays whole: no byte of a multi-byte
+    // What a text taken from a bank file loses before the app shows or keeps it: NUL and the other
+    // C0 control characters but tab and line feed. UTF-8 stays whole: no byte of a multi-byte
     // character is below 0x80.
-    static std::string withoutControlCharacters(std::string_view text);
+    static bool isControlCharacter(char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n'; }
+    // Removes them from a text as it is taken out of the file, in place; whether any went.
+    static bool removeControlCharacters(std::string& text);
 };

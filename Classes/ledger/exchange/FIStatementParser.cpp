@@ -130,9 +130,10 @@ struct OFXTransaction {
     std::optional<std::string> type, posted, amount, fitid, sic, name, memo;
 
     static OFXTransaction read(std::string_view text, OFXRange range) {
-        auto value = [&](std::string_view tag) { return OFXTagSearch::getElementValue(text, range, tag); };
-        return {value("TRNTYPE"), value("DTPOSTED"), value("TRNAMT"), value("FITID"),
-                value("SIC"),     value("NAME"),     value("MEMO")};
+        auto values = OFXTagSearch::getElementValues(text, range,
+                                                     {"TRNTYPE", "DTPOSTED", "TRNAMT", "FITID", "SIC", "NAME", "MEMO"});
+        return {std::move(values[0]), std::move(values[1]), std::move(values[2]), std::move(values[3]),
+                std::move(values[4]), std::move(values[5]), std::move(values[6])};
     }
 
     std::optional<FISkipReason> problem() const {
@@ -271,8 +272,8 @@ std::vector<std::string_view> csvLines(std::string_view text) {
 
 // A line's text without its line end and the control characters a bank text loses.
 std::string cleanLine(std::string_view line) {
-    std::string out = BankFileText::withoutControlCharacters(line);
-    std::erase(out, '\n');
+    std::string out(line);
+    std::erase_if(out, [](char c) { return c == '\n' || BankFileText::isControlCharacter(c); });
     return out;
 }
 

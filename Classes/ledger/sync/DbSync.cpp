@@ -253,6 +253,18 @@ constexpr std::array<Addition, 13> kAdditions = {{
     {"AddTransfer", ReplicatedTable::Transfer, "deviceKey"},
 }};
 
+// The look-up of a record by its origin in the table, made once: every received addition asks it.
+const std::string& originLookUp(ReplicatedTable table) {
+    static const auto queries = [] {
+        std::array<std::string, static_cast<std::size_t>(ReplicatedTable::BudgetSettings) + 1> made;
+        for (std::size_t t = 0; t < made.size(); ++t)
+            made[t] = fnd::sql("SELECT 1 FROM %@ WHERE deviceIdKey = ? and deviceKey = ? LIMIT 1;",
+                               fnd::SqlFragment(WriteRules::tableName(static_cast<ReplicatedTable>(t))));
+        return made;
+    }();
+    return queries[static_cast<std::size_t>(table)];
+}
+
 // Whether the operation adds a record under an origin (sender, key) that this device already
 // holds: a record is stored once, however often its addition arrives.
 bool addsAStoredOrigin(const ReceivedOperation& operation, std::string_view name) {
@@ -269,8 +281,7 @@ bool addsAStoredOrigin(const ReceivedOperation& operation, std::string_view name
     }
     const std::string* sender = operation["deviceId"].string();
     const int senderKey = DeviceKeys::getDeviceIdKey(sender ? *sender : std::string());
-    const std::string sql = fnd::sql("SELECT 1 FROM %@ WHERE deviceIdKey = ? and deviceKey = ? LIMIT 1;",
-                                     fnd::SqlFragment(WriteRules::tableName(addition->table)));
+    const std::string& sql = originLookUp(addition->table);
     return std::any_of(keys.begin(), keys.end(), [&](int key) { return WriteStatement(sql, senderKey, key).step(); });
 }
 

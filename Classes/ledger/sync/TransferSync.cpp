@@ -255,14 +255,12 @@ int TransferSync::addTransferInternal(const std::string& transferDate, int fromA
         !transferTextsFit("Couldn't add  transfer", notes, currency, amount, currencyAmount))
         return 0;
     WriteTransaction tx(needTrans);
-    const WriteTransaction::NewRow row = tx.newRow(ReplicatedTable::Transfer, deviceKey);
-    const int key =
-        tx.insert(sql("INSERT INTO Transfer (key, deviceKey, transferDate, fromAccount, toAccount, amount, notes, "
-                      "deviceIdKey, billKey, currency, currencyAmount, recurringKey) VALUES (%@, %d, date(%@), "
-                      "%d, %d, %f, %@, %d, %d, %@, %@, %d);",
-                      row.keySql(), row.deviceKey, transferDate, fromAccountKey, toAccountKey, arriving, notes,
-                      deviceIdKey, billKey, currency, currencyAmount, recurringKey),
-                  "Couldn't add  transfer");
+    const int key = tx.insertRowWith(
+        ReplicatedTable::Transfer,
+        "INSERT INTO Transfer (key, deviceKey, transferDate, fromAccount, toAccount, amount, notes, deviceIdKey, "
+        "billKey, currency, currencyAmount, recurringKey) VALUES (?, ?, date(?), ?, ?, ?, ?, ?, ?, ?, ?, ?);",
+        "Couldn't add  transfer", deviceKey, transferDate, fromAccountKey, toAccountKey, arriving, notes, deviceIdKey,
+        billKey, currency, currencyAmount, recurringKey);
     addTransferMovements(tx, key, fromAccountKey, toAccountKey, arriving, leaving, transferDate);
     BillSync::markPaid(tx, billKey, key);
     tx.storeSequence(lastUpdateSeq);

@@ -10,6 +10,8 @@ namespace {
 
 bool batchOpen = false;
 
+std::optional<int> keptInAGroup, keptOwnDeviceKey;
+
 StaleData& pendingStale() {
     static StaleData stale;
     return stale;
@@ -45,11 +47,15 @@ bool WriteBatch::commit() {
 void WriteBatch::end() {
     open_ = false;
     batchOpen = false;
+    keptInAGroup.reset();
+    keptOwnDeviceKey.reset();
     const StaleData stale = std::exchange(pendingStale(), StaleData{});
     stale.clear();
 }
 
 bool WriteBatch::isOpen() { return batchOpen; }
+
+std::optional<int>& WriteBatch::keptFact(Fact fact) { return fact == Fact::InAGroup ? keptInAGroup : keptOwnDeviceKey; }
 
 void WriteBatch::clearWhenDone(const StaleData& stale) {
     StaleData& pending = pendingStale();

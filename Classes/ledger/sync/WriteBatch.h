@@ -9,6 +9,8 @@
 //   WriteBatch batch;
 //   for (...) PayeeSync::processAddPayee(op, seq);   // each in its own savepoint
 //   batch.commit();                                  // rolled back when it goes out of scope
+#include <optional>
+
 struct StaleData;
 
 class WriteBatch {
@@ -28,7 +30,20 @@ public:
     // Keeps what a write of the open batch made stale, to be cleared when the batch ends.
     static void clearWhenDone(const StaleData& stale);
 
+    // What every write asks and no write changes: whether the device is in a group, and its own
+    // DeviceInfo key. While a batch is open each is read once and kept until the batch ends;
+    // outside a batch `read` is asked every time.
+    enum class Fact { InAGroup, OwnDeviceKey };
+    template <class Read>
+    static int fact(Fact fact, Read read) {
+        if (!isOpen()) return read();
+        std::optional<int>& kept = keptFact(fact);
+        if (!kept) kept = read();
+        return *kept;
+    }
+
 private:
+    static std::optional<int>& keptFact(Fact fact);
     void end();
     bool open_ = false;
 };

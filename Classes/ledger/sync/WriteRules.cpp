@@ -102,7 +102,10 @@ int WriteRules::deviceInfoKey(const std::string& deviceId) {
     return key != 0 ? key : DeviceKeys::getDeviceIdKey(deviceId);
 }
 
-int WriteRules::thisDeviceIdKey() { return deviceInfoKey(DeviceIdentity::getDeviceID()); }
+int WriteRules::thisDeviceIdKey() {
+    return WriteBatch::fact(WriteBatch::Fact::OwnDeviceKey,
+                            [] { return deviceInfoKey(DeviceIdentity::getDeviceID()); });
+}
 
 int WriteRules::localKeyWithDeviceId(ReplicatedTable table, const std::string& deviceId, int deviceKey) {
     if (deviceId.empty() || deviceId == "0") return deviceKey;
@@ -231,7 +234,10 @@ void WriteRules::addReference(SyncOperation& operation, const std::string& name,
     operation.setInt(name + "DeviceKey", deviceKeyForKey(table, key));
 }
 
-bool WriteRules::inAGroup() { return keptText("SELECT inAGroup FROM SyncInfo;") == "Y"; }
+bool WriteRules::inAGroup() {
+    return WriteBatch::fact(WriteBatch::Fact::InAGroup,
+                            [] { return keptText("SELECT inAGroup FROM SyncInfo;") == "Y" ? 1 : 0; }) != 0;
+}
 
 bool WriteRules::queue(const SyncOperation& operation) { return !inAGroup() || queueInGroup(operation); }
 

@@ -154,10 +154,16 @@ fnd::SqlFragment WriteTransaction::NewRow::keySql() const { return fnd::SqlFragm
 
 int WriteTransaction::newKey(std::string_view table, int floor) {
     if (!usable()) return 0;
-    const long long ordinary =
-        queryIntWith(RowKeys::ordinaryKeyQuery(table), "Couldn't add " + std::string(table), floor);
-    if (failed_) return 0;
-    const auto key = RowKeys::keyAfter(table, ordinary, floor);
+    long long ordinaryKey = 0;
+    {
+        WriteStatement ordinary(RowKeys::ordinaryKeyQuery(table), floor);
+        if (!ordinary.step()) {
+            fail(ordinary, "Couldn't add " + std::string(table));
+            return 0;
+        }
+        ordinaryKey = ordinary->columnInt64(0);
+    }
+    const auto key = RowKeys::keyAfter(table, ordinaryKey, floor);
     if (!key) fail();
     return key.value_or(0);
 }

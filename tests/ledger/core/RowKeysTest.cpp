@@ -2,8 +2,6 @@
 // place of this one holds the top key or the kept floors are damaged.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,9 +31,11 @@ constexpr long long kTop = 2147483647;
 const std::string kSender = "A1B2C3D4-0000-4000-8000-00000005E4DE";
 
 // The Payee floor KeyFloors.plist holds, as a ledger replaced earlier left it or as it was
-// damaged; none without one.
+// damaged; none without one. The floors are read again at the next look-up, as after the ledger's
+// connection closed.
 void keepPayeeFloor(const std::optional<fnd::Value>& floor) {
     const std::string path = fnd::Files::documentsPath(KeyFloors::kFile);
+    KeyFloors::forget();
     if (!floor) {
         fnd::Files::remove(path);
         return;
@@ -43,11 +43,6 @@ void keepPayeeFloor(const std::optional<fnd::Value>& floor) {
     fnd::ValueDict floors;
     floors.emplace("Payee", *floor);
     ASSERT_TRUE(fnd::PropertyList::write(path, fnd::Value(std::move(floors))));
-    // The floors are read again when the file's time changes; files written within one tick of the
-    // file system's clock share a time, so each one written here gets a time of its own.
-    static int written = 0;
-    std::filesystem::last_write_time(path,
-                                     std::filesystem::file_time_type::clock::now() + std::chrono::seconds(++written));
 }
 
 int addLocalPayee(const std::string& name) { return PayeeSync::addPayee(name, "", "", "", ""); }

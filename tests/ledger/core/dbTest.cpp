@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -313,6 +314,48 @@ TEST_F(DbFileTest, EveryOpenGivesRecurringSchedulesTheirStartDates) {
     openAndUpgrade();
     EXPECT_TRUE(alerts.empty()) << "no upgrade ran";
     EXPECT_EQ(tablesWithStartDates(Utilities::getSingleValueFromSql), all);
+}
+
+// How SQLite finds the record of an origin pair in each table that has origin pairs: the plan's
+// lines, by table.
+std::map<std::string, std::string> originLookUpPlans(sqlite3* handle) {
+    std::map<std::string, std::string> plans;
+    fnd::SqlStatement tables(handle, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;");
+    while (tables.step()) {
+        const std::string table = tables.columnText(0);
+        int originColumns = 0;
+        fnd::SqlStatement columns(handle, "PRAGMA table_info('" + table + "');");
+        while (columns.step())
+            originColumns += columns.columnText(1) == "deviceIdKey" || columns.columnText(1) == "deviceKey";
+        if (originColumns != 2) continue;
+        fnd::SqlStatement plan(
+            handle, "EXPLAIN QUERY PLAN SELECT key FROM " + table + " WHERE deviceIdKey = 2 and deviceKey = 7;");
+        while (plan.step()) plans[table] += plan.columnText(3) + "; ";
+    }
+    return plans;
+}
+
+// A received batch looks up the origin of every record it adds: a scan per look-up would make a
+// batch cost the square of its size.
+TEST_F(DbFileTest, EveryOpenLooksUpOriginsThroughAnIndex) {
+    const auto expectIndexed = [](sqlite3* handle) {
+        const auto plans = originLookUpPlans(handle);
+        EXPECT_EQ(plans.size(), 13u);
+        for (const auto& [table, plan] : plans)
+            EXPECT_TRUE(plan.find("SEARCH") != std::string::npos && plan.find("SCAN") == std::string::npos)
+                << table << ": " << plan;
+    };
+    {
+        SCOPED_TRACE("a new ledger");
+        expectIndexed(Utilities::theDateBase());
+    }
+    SCOPED_TRACE("a current ledger written without them");
+    buildLedgerAt(26);
+    ASSERT_TRUE(db::getDateBase());
+    EXPECT_NE(originLookUpPlans(db::getDateBase())["RecurringExpense"].find("SCAN"), std::string::npos);
+    db::closeDataBase();
+    openAndUpgrade();
+    expectIndexed(Utilities::theDateBase());
 }
 
 TEST_F(DbFileTest, VersionsOutOfRangeRunNoStepButFinishTheAlert) {

@@ -561,7 +561,10 @@ TEST(FIStatementParser, BankTextsLoseControlCharacters) {
                {{"20261105", "-10.00", "DEBIT", "CORNERSHOP [1mBOLD"}, {"20261106", "-2.50", "DEBIT", "BACK\tTAB"}});
 
     using namespace std::string_literals;
-    EXPECT_EQ(BankFileText::withoutControlCharacters("A\0B\x1b\x01\x1f\t\n\r\x7f C\xC3\xA9"s), "AB\t\n\x7f C\xC3\xA9");
+    std::string text = "A\0B\x1b\x01\x1f\t\n\r\x7f C\xC3\xA9"s;
+    EXPECT_TRUE(BankFileText::removeControlCharacters(text));
+    EXPECT_EQ(text, "AB\t\n\x7f C\xC3\xA9");
+    EXPECT_FALSE(BankFileText::removeControlCharacters(text));
 }
 
 // ---- Amounts and dates ----

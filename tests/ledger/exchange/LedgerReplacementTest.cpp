@@ -2,6 +2,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <functional>
+#include <memory>
 
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/exchange/LedgerReplacement.h"
@@ -33,10 +34,19 @@ protected:
 
 TEST_F(LedgerReplacementTest, AStagedLedgerTakesThePlaceOfTheCurrentOne) {
     ASSERT_EQ(payees(), "0");
+    // A ledger from elsewhere may lack the indexes this version reads through: it gets them.
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(fnd::Files::join(staging(), "brivane.db").c_str(), &raw), SQLITE_OK);
+        const std::unique_ptr<sqlite3, int (*)(sqlite3*)> staged(raw, sqlite3_close);
+        ASSERT_EQ(sqlite3_exec(raw, "DROP INDEX TransferDeviceIdDeviceKeyIndex;", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    }
     const RestoreOutcome outcome = LedgerReplacement::replaceLedger(staging());
     ASSERT_TRUE(outcome.ok()) << outcome.reason;
     EXPECT_EQ(outcome.version, 26);
     EXPECT_EQ(payees(), "1");
+    EXPECT_EQ(value("SELECT count(*) FROM sqlite_master WHERE name = 'TransferDeviceIdDeviceKeyIndex';"), "1");
     // Nothing of the swap is left beside the ledger, and the staged copies stay.
     for (const auto& name : fnd::Files::list(fnd::Files::documentsDir())) {
         EXPECT_EQ(name.find(".replaced"), std::string::npos) << name;
@@ -148,6 +158,9 @@ TEST_F(LedgerReplacementTest, AStagedLedgerLosesItsNulsAndNewRowsTakeNoKeyGivenB
     // A second, older ledger keeps the floor where it was.
     ASSERT_TRUE(LedgerReplacement::replaceLedger(staging()).ok());
     EXPECT_GT(PayeeSync::addPayee("Newer", "", "", "", ""), 501);
+    // Documents emptied: a new ledger on a new device knows no floor.
+    openFreshDatabase();
+    EXPECT_LT(PayeeSync::addPayee("First", "", "", "", ""), 500);
 }
 
 TEST_F(LedgerReplacementTest, ReceiptPhotosAreReplacedByTheStagedJpgFilesOnly) {

@@ -9,6 +9,7 @@
 namespace {
 
 TEST(OFXTagSearch, ElementValues) {
+    using namespace std::string_literals;
     struct Case {
         const char* name;
         std::string text;
@@ -28,10 +29,20 @@ TEST(OFXTagSearch, ElementValues) {
         {"CDATA section gives its contents", "<NAME><![CDATA[ ALDI <STORE> ]]></NAME>", "NAME", "ALDI <STORE>"},
         {"unterminated CDATA runs to the end", "<NAME><![CDATA[ALDI", "NAME", "ALDI"},
         {"entities are left as they are", "<NAME>AT&amp;T", "NAME", "AT&amp;T"},
+        {"control characters removed, tab kept", "<NAME>A\0B\x1b[1m\tC<MEMO>"s, "NAME", "AB[1m\tC"},
+        {"blanks behind a control character at either end trimmed", "<NAME>\x01 SHOP \x02\r\n<MEMO>", "NAME", "SHOP"},
+        {"a value of control characters alone is empty", "<NAME> \x07\x08 <MEMO>", "NAME", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(OFXTagSearch::getElementValue(c.text, OFXTagSearch::all(c.text), c.tag), c.value);
+        const OFXRange all = OFXTagSearch::all(c.text);
+        EXPECT_EQ(OFXTagSearch::getElementValue(c.text, all, c.tag), c.value);
+        // Read in one walk beside other tags, each value is the same.
+        const auto values = OFXTagSearch::getElementValues(c.text, all, {"MEMO", c.tag, "FITID", "NAMEX"});
+        EXPECT_EQ(values[1], c.value);
+        EXPECT_EQ(values[0], OFXTagSearch::getElementValue(c.text, all, "MEMO"));
+        EXPECT_EQ(values[2], OFXTagSearch::getElementValue(c.text, all, "FITID"));
+        EXPECT_EQ(values[3], OFXTagSearch::getElementValue(c.text, all, "NAMEX"));
     }
 }
 
@@ -44,6 +55,9 @@ TEST(OFXTagSearch, ElementValuesStayInsideTheirRange) {
     EXPECT_EQ(OFXTagSearch::getElementValue(text, {0, 8}, "NAME"), std::nullopt) << "tag cut by the range";
     EXPECT_EQ(OFXTagSearch::getElementValue(text, {9, 3}, "NAME"), std::nullopt) << "reversed range";
     EXPECT_EQ(OFXTagSearch::getElementValue(text, {0, 1000}, "NAME"), "first") << "range beyond the text";
+    EXPECT_EQ(OFXTagSearch::getElementValues(text, {0, 8}, {"A", "NAME"}),
+              (std::vector<std::optional<std::string>>{"", std::nullopt}))
+        << "a longer tag cut by the range, a shorter one read";
 }
 
 TEST(OFXTagSearch, Aggregates) {
