@@ -1,6 +1,6 @@
 // Purposeful steps of the walk: a person who knows what they want adds an expense, a split expense,
 // an income or a transfer, or brings in a bank statement and processes its rows, through the
-// screens, from the home screen. Each errand is chosen with its values (amount as keyed on the pad,
+// screens, from the home screen (bills paid, other currencies, edits and deletes: money.mjs). Each errand is chosen with its values (amount as keyed on the pad,
 // account, category, bank rows) so that a shortened walk plays it again alike; afterwards the
 // walker compares what the app stored with what was put in and records it in its book.
 import { MONEY_KINDS, chooseMoneyErrand, describeMoneyErrand, moneyOutcome, runMoneyErrand } from './money.mjs';

@@ -27,10 +27,11 @@ const ABROAD = [['EUR', 'Euro (EUR)'], ['GBP', 'British Pound (GBP)'], ['CAD', '
 // A rate as a person types it: four decimals, between 0.5 and 2.
 const rateText = (rng) => (0.5 + rng.int(15001) / 10000).toFixed(4);
 
-// The home amount of `amount` at `rate`, exact to a millionth of a cent.
-const converted = (amount, rate) => (cents(Number(amount)) * Math.round(Number(rate) * 10000)) / 1e6;
+// The home amount of `amount` at `rate` in ten-thousandths of a cent, a whole number.
+const inParts = (amount, rate) => cents(Number(amount)) * Math.round(Number(rate) * 10000);
+const converted = (amount, rate) => inParts(amount, rate) / 1e6;
 // Whether the conversion falls on a half cent, where roundings may part ways: such a rate is not chosen.
-const halfCent = (amount, rate) => Math.abs((converted(amount, rate) * 100) % 1 - 0.5) < 1e-6;
+const halfCent = (amount, rate) => inParts(amount, rate) % 10000 === 5000;
 
 function foreignRate(rng, amount) {
   let rate = rateText(rng);
@@ -96,7 +97,7 @@ export function describeMoneyErrand(a) {
     case 'edit-expense':
     case 'edit-income':
     case 'edit-transfer':
-      return `change the ${a.fields.map((f) => ({ amount: `amount to ${a.amount}`, account: `account to ${a.account}`,
+      return `change the ${a.fields.map((f) => ({ amount: `amount to ${a.amount}`, account: `account to ${a.newAccount || a.account}`,
         date: `date to day ${a.dayOfMonth}`, category: `category to ${a.sub}` }[f])).join(', ')} of ${a.kind.slice(5)}${entry}`;
     default: return `delete ${a.kind.slice(7)}${entry}`;
   }
@@ -113,13 +114,14 @@ const shortDate = (day) => {
 async function toMonth(p, day) {
   const [y, m] = day.split('-').map(Number);
   const want = `${MONTHS[m - 1]} ${y}`;
+  const month = () => [...p.model.nodes.values()].find((n) => n.outlet === 'label' && /^[A-Z][a-z]{2} \d{4}$/.test(n.text || ''))?.text;
   for (let i = 0; i < 30; i += 1) {
-    const shown = [...p.model.nodes.values()].find((n) => n.outlet === 'label' && /^[A-Z][a-z]{2} \d{4}$/.test(n.text || ''));
+    const shown = month();
     if (!shown) throw new Errand(`the list shows no month on "${p.screen()}"`);
-    if (shown.text === want) return;
-    const [sm, sy] = [MONTHS.indexOf(shown.text.slice(0, 3)) + 1, Number(shown.text.slice(4))];
+    if (shown === want) return;
+    const [sm, sy] = [MONTHS.indexOf(shown.slice(0, 3)) + 1, Number(shown.slice(4))];
     await p.tap(sy * 12 + sm < y * 12 + m ? 'nextButton' : 'prevButton');
-    await sleep(150);
+    for (const start = Date.now(); month() === shown && Date.now() - start < 2000;) await sleep(30);
   }
   throw new Errand(`the list did not reach ${want}`);
 }
