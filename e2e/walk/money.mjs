@@ -65,12 +65,11 @@ export function chooseMoneyErrand(kind, rng, ledger, sql) {
     case 'edit-expense':
     case 'edit-income':
     case 'edit-transfer': {
-      // Mostly the account and one more field; now and then one field alone.
+      // Mostly the account and one more field; now and then that field alone.
       const field = rng.pick(['amount', 'date', ...(kind === 'edit-expense' ? ['category'] : [])]);
-      const fields = rng.chance(0.75) ? ['account', field] : [rng.pick(['account', field])];
+      const fields = rng.chance(0.9) ? ['account', field] : [field];
       const [cat, sub] = subs.length ? rng.pick(subs) : ['', ''];
-      return { ...base, fields, amount: amountText(rng), account: rng.pick(accounts).name, dayOfMonth: 1 + rng.int(28), cat, sub,
-        other: rng.pick(accounts).name };
+      return { ...base, fields, amount: amountText(rng), accountPick: rng.next(), dayOfMonth: 1 + rng.int(28), cat, sub };
     }
     default:
       return base;
@@ -97,7 +96,7 @@ export function describeMoneyErrand(a) {
     case 'edit-expense':
     case 'edit-income':
     case 'edit-transfer':
-      return `change the ${a.fields.map((f) => ({ amount: `amount to ${a.amount}`, account: `account to ${a.newAccount || a.account}`,
+      return `change the ${a.fields.map((f) => ({ amount: `amount to ${a.amount}`, account: `account to ${a.newAccount || 'another'}`,
         date: `date to day ${a.dayOfMonth}`, category: `category to ${a.sub}` }[f])).join(', ')} of ${a.kind.slice(5)}${entry}`;
     default: return `delete ${a.kind.slice(7)}${entry}`;
   }
@@ -326,14 +325,12 @@ async function editEntry(p, a, tools) {
   if (!found) throw new Errand(`no ${table.toLowerCase()} to change`);
   const [id, entry] = found;
   a.target = id;
-  // A transfer's account to change is the one it goes to; it comes from another.
-  const account = ledger.accounts.get(table === 'Transfer' ? entry.to : entry.account);
-  if (table === 'Transfer' && [a.account, a.other].includes(ledger.accounts.get(entry.from).name)) {
-    a.fields = a.fields.filter((f) => f !== 'account');
-  }
-  // A new account is another one than the entry's.
-  a.newAccount = account && account.name === a.account ? a.other : a.account;
-  if (a.fields.includes('account') && (!account || a.newAccount === account.name)) a.fields = a.fields.filter((f) => f !== 'account');
+  // The new account is another home account than the entry's; a transfer's is the one it goes
+  // to, and it comes from another still.
+  const own = table === 'Transfer' ? [entry.from, entry.to] : [entry.account];
+  const others = choices(ledger, tools.sql).accounts.filter((o) => !own.includes(o.origin));
+  a.newAccount = others.length ? others[Math.floor(a.accountPick * others.length)].name : undefined;
+  if (!a.newAccount) a.fields = a.fields.filter((f) => f !== 'account');
   a.newDate = `${entry.date.slice(0, 8)}${String(a.dayOfMonth).padStart(2, '0')}`;
   if (!a.fields.length) a.fields = ['amount'];
   await openEntry(p, entry, tools);
