@@ -1,8 +1,9 @@
 // Purposeful steps of the walk: a person who knows what they want adds an expense, a split expense,
 // an income or a transfer, or brings in a bank statement and processes its rows, through the
-// screens, from the home screen (bills paid, other currencies, edits and deletes: money.mjs). Each errand is chosen with its values (amount as keyed on the pad,
-// account, category, bank rows) so that a shortened walk plays it again alike; afterwards the
-// walker compares what the app stored with what was put in and records it in its book.
+// screens, from the home screen (bills paid, other currencies, edits and deletes: money.mjs). Each
+// errand is chosen with its values (amount as keyed on the pad, account, category, bank rows) so
+// that a shortened walk plays it again alike; afterwards the walker compares what the app stored
+// with what was put in and records it in its book.
 import { MONEY_KINDS, chooseMoneyErrand, describeMoneyErrand, moneyOutcome, runMoneyErrand } from './money.mjs';
 import { Errand } from './person.mjs';
 
@@ -260,7 +261,8 @@ async function bankFile(p, a, { hand }) {
   await p.tap('OK');
 }
 
-// Plays an errand on the person's screen. `hand(name)` hands a statement to the app.
+// Plays an errand on the person's screen. `tools.hand(name)` hands a statement to the app;
+// `tools.ledger` is the ledger as the errand starts, `tools.sql` reads it.
 export async function runErrand(p, a, tools) {
   if (MONEY_KINDS.includes(a.kind)) return runMoneyErrand(p, a, tools);
   switch (a.kind) {

@@ -229,14 +229,16 @@ const chosen = (list, pick) => (list.length ? list[Math.floor(pick * list.length
 // the book, each with the texts its row shows.
 function bills(ledger, sql) {
   const home = ledger.settings.home;
-  const rows = sql(`SELECT b.key, p.name, b.dueDate, b.amount, b.paid, ifnull(b.expenseKey, 0) FROM Bill b
+  const rows = sql(`SELECT b.key, p.name, b.dueDate, b.amount, b.paid, ifnull(b.expenseKey, 0),
+    (SELECT name FROM SubCategory WHERE key = b.subCatKey), (SELECT name FROM Category WHERE key = b.catKey) FROM Bill b
     JOIN Payee p ON p.key = b.payeeKey WHERE b.billType = 0 AND ifnull(b.subCatKey, 0) > 0 AND ifnull(b.catKey, 0) > 0
     AND (ifnull(b.currency, '') IN ('', '${home}')) AND p.name <> '' ORDER BY b.key;`).split('\n').filter(Boolean)
     .map((l) => l.split('|'));
   const byKey = new Map([...ledger.bills.entries()].map(([o, b]) => [b.key, o]));
   const payments = new Map([...ledger.entries.entries()].filter(([, e]) => e.table === 'Expense').map(([id, e]) => [e.key, id]));
   return rows.filter((f) => byKey.has(Number(f[0])) && !/\n/.test(f[1])).map((f) => ({ origin: byKey.get(Number(f[0])),
-    payee: f[1], due: f[2].slice(0, 10), amount: Number(f[3]), paid: f[4] === 'Y', payment: payments.get(Number(f[5])) }));
+    payee: f[1], due: f[2].slice(0, 10), amount: Number(f[3]), paid: f[4] === 'Y', payment: payments.get(Number(f[5])),
+    sub: f[6], cat: f[7] }));
 }
 
 // The bills list in its list form, at the month of the bill, and the bill's form opened.
@@ -398,17 +400,12 @@ export function moneyOutcome(a, before, after, { problems, records, fresh, store
   };
   switch (a.kind) {
     case 'bill-pay': {
+      // The payment is the bill's amount, in the bill's category, from the account picked.
       const account = originOf(a.account);
-      const bill = before.bills.get(a.target);
-      const payment = { amount: bill.amount, account, date: a.day };
-      const meaning = { movements: [{ account, sign: -1, type: 1, amount: bill.amount, date: a.day }],
-        expenses: [{ date: a.day, amount: bill.amount, sub: '', cat: '' }] };
-      const record = stored('Expense', `${what}: the payment of the bill of ${bill.amount} due ${bill.due}`, payment, meaning);
-      if (record) {
-        const [, entry] = record;
-        meaning.expenses[0].sub = entry.sub;
-        meaning.expenses[0].cat = entry.cat;
-      }
+      const { amount, due, sub, cat } = a.bill;
+      const meaning = { movements: [{ account, sign: -1, type: 1, amount, date: a.day }],
+        expenses: [{ date: a.day, amount, sub, cat }] };
+      stored('Expense', `${what}: the payment of the bill of ${amount} due ${due}`, { amount, account, date: a.day, sub }, meaning);
       if (!after.bills.get(a.target)?.paid) problems.push(`${what}: the bill is not marked paid`);
       break;
     }
