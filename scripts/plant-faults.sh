@@ -32,6 +32,15 @@ faults=(
   "bank-row-sign|Classes/ledger/exchange/FITransProcessor.cpp|const double spent = -amount;|const double spent = amount;"
   "home-expenses-cycle-day|Classes/ledger/core/HomeViewCache.cpp|from Expense WHERE isDetailEntry = 'Y' and date>=%@|from Expense WHERE isDetailEntry = 'Y' and date>%@"
 )
+# Paying a bill, amounts in another currency, edits and deletes.
+faults+=(
+  "bill-payment-cent|Classes/screens/entry/ExpenseAddViewController.cpp|nativeAmount = fnd::format(BVAppSettings::getcFormat(), bill->amount);|nativeAmount = fnd::format(BVAppSettings::getcFormat(), bill->amount + 0.01);"
+  "pad-stored-rate|Classes/screens/entry/AmountInputController.cpp|rate_ = AmountText::value(exchangeRate);|rate_ = Utilities::getExchangeRateFrom(currency, nativeCurrency);"
+  "expense-edit-old-account|Classes/ledger/sync/ExpenseSync.cpp|WriteRules::addMovement(tx, TransType::Expense, account, expense.key,|WriteRules::addMovement(tx, TransType::Expense, expense.payFrom, expense.key,"
+  "income-edit-old-account|Classes/ledger/sync/IncomeSync.cpp|if (account != 0) addIncomeMovement(tx, income.key, account, incomeDate,|if (account != 0) addIncomeMovement(tx, income.key, income.addIncomeTo, incomeDate,"
+  "expense-delete-keeps-movement|Classes/ledger/sync/ExpenseSync.cpp|if (moved >= 1) removeMovement(tx, removed);|if (moved > 1) removeMovement(tx, removed);"
+  "transfer-change-keeps-in|Classes/ledger/sync/TransferSync.cpp|TransType::TransferIn, key),|TransType::TransferOut, key),"
+)
 
 # The sources as they stand (tracked and new files), copied where newer, so that a second run
 # rebuilds only what changed.

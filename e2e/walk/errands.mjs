@@ -1,12 +1,14 @@
 // Purposeful steps of the walk: a person who knows what they want adds an expense, a split expense,
 // an income or a transfer, or brings in a bank statement and processes its rows, through the
-// screens, from the home screen. Each errand is chosen with its values (amount as keyed on the pad,
-// account, category, bank rows) so that a shortened walk plays it again alike; afterwards the
-// walker compares what the app stored with what was put in and records it in its book.
+// screens, from the home screen (bills paid, other currencies, edits and deletes: money.mjs). Each
+// errand is chosen with its values (amount as keyed on the pad, account, category, bank rows) so
+// that a shortened walk plays it again alike; afterwards the walker compares what the app stored
+// with what was put in and records it in its book.
+import { MONEY_KINDS, chooseMoneyErrand, describeMoneyErrand, moneyOutcome, runMoneyErrand } from './money.mjs';
 import { Errand } from './person.mjs';
 
 // An amount as a person keys it: a few digits, now and then cents.
-function amountText(rng) {
+export function amountText(rng) {
   const whole = String(1 + rng.int(rng.chance(0.3) ? 2000 : 120));
   if (rng.chance(0.6)) return whole;
   const cents = rng.int(100);
@@ -15,7 +17,7 @@ function amountText(rng) {
 
 // What the ledger offers an errand: accounts in the home currency that are active, and
 // subcategories with their categories.
-function choices(ledger, sql) {
+export function choices(ledger, sql) {
   const home = ledger.settings.home;
   const accounts = [...ledger.accounts.entries()]
     .filter(([, a]) => a.counts && (!a.currency || a.currency === home) && a.name && !/[\n|]/.test(a.name))
@@ -26,7 +28,7 @@ function choices(ledger, sql) {
   return { accounts, subs };
 }
 
-const KINDS = ['expense', 'split', 'income', 'transfer', 'bank-ofx', 'bank-csv'];
+const KINDS = ['expense', 'split', 'income', 'transfer', 'bank-ofx', 'bank-csv', ...MONEY_KINDS];
 
 // The kinds of errand in a random order, every kind once before any comes again: `bag` holds the
 // kinds still to come.
@@ -43,6 +45,7 @@ export function chooseErrand(rng, ledger, sql, bag = []) {
   const { accounts, subs } = choices(ledger, sql);
   if (!accounts.length) return null;
   const kind = nextKind(rng, bag);
+  if (MONEY_KINDS.includes(kind)) return chooseMoneyErrand(kind, rng, ledger, sql);
   const account = rng.pick(accounts);
   const sub = () => rng.pick(subs);
   switch (kind) {
@@ -86,6 +89,7 @@ export function chooseErrand(rng, ledger, sql, bag = []) {
 }
 
 export function describeErrand(a) {
+  if (MONEY_KINDS.includes(a.kind)) return describeMoneyErrand(a);
   switch (a.kind) {
     case 'expense': return `add an expense of ${a.amount} for ${a.cat} › ${a.sub} from ${a.account}`;
     case 'split': return `add an expense split ${a.lines.map((l) => `${l.amount} ${l.sub}`).join(' + ')} from ${a.account}`;
@@ -95,7 +99,7 @@ export function describeErrand(a) {
   }
 }
 
-async function pickCategory(p, cat, sub) {
+export async function pickCategory(p, cat, sub) {
   await p.tap('Pick category');
   await p.tapRow([cat]);
   for (let i = 0; i < 3 && !p.row([sub]); i += 1) {
@@ -105,28 +109,28 @@ async function pickCategory(p, cat, sub) {
   await p.tapRow([sub]);
 }
 
-async function pickAccount(p, label, name) {
+export async function pickAccount(p, label, name) {
   await p.tap(label);
   await p.tapRow([name]);
 }
 
 // The day a form shows in its date field ("Mar 14, 2026"), as "yyyy-MM-dd": a form may keep the
 // day a person chose last time, and the person saves what they see.
-function shownDay(p, outlet) {
+export function shownDay(p, outlet) {
   const field = [...p.model.nodes.values()].find((n) => n.outlet === outlet && n.kind === 'textfield');
   const at = field && /^[A-Z][a-z]{2} \d{1,2}, \d{4}$/.test(field.text || '') && new Date(`${field.text} 12:00`);
   if (!at || Number.isNaN(at.getTime())) throw new Errand(`the form shows no date in ${outlet}`);
   return `${at.getFullYear()}-${String(at.getMonth() + 1).padStart(2, '0')}-${String(at.getDate()).padStart(2, '0')}`;
 }
 
-async function saveForm(p, title) {
+export async function saveForm(p, title) {
   await p.tap('Save', { kind: 'baritem' });
   for (const start = Date.now(); p.screen() === title && Date.now() - start < 4000;) await new Promise((r) => setTimeout(r, 30));
   if (p.screen() === title || /^alert:/.test(p.screen())) throw new Errand(`the ${title} form did not close: "${p.screen()}"`);
 }
 
 // The form a list's "+" opens, from the home screen.
-async function openForm(p, list, title) {
+export async function openForm(p, list, title) {
   await p.openFromHome(list);
   await p.tap('+', { kind: 'baritem' });
   await p.waitFor(title);
@@ -257,8 +261,10 @@ async function bankFile(p, a, { hand }) {
   await p.tap('OK');
 }
 
-// Plays an errand on the person's screen. `hand(name)` hands a statement to the app.
+// Plays an errand on the person's screen. `tools.hand(name)` hands a statement to the app;
+// `tools.ledger` is the ledger as the errand starts, `tools.sql` reads it.
 export async function runErrand(p, a, tools) {
+  if (MONEY_KINDS.includes(a.kind)) return runMoneyErrand(p, a, tools);
   switch (a.kind) {
     case 'expense': return addExpense(p, a);
     case 'split': return addSplit(p, a);
@@ -298,10 +304,17 @@ export function errandOutcome(a, before, after, today, self) {
   const out = (account, amount, date, type = 1) => ({ account, sign: type === 1 || type === 3 ? -1 : 1, type, amount: Number(amount), date });
   const stored = (table, pick, what, shape, meaning) => {
     const found = take(table, pick);
-    if (!found) { problems.push(`${what}: no such entry was stored`); return; }
+    if (!found) { problems.push(`${what}: no such entry was stored`); return null; }
     expect(found[1], shape, what);
     records.push([found[0], found[1], { expenses: [], income: [], ...meaning }]);
+    return found;
   };
+  if (MONEY_KINDS.includes(a.kind)) {
+    const tools = { problems, records, fresh: () => fresh, stored: (table, what, shape, meaning) => stored(table, () => true,
+      what, shape, meaning), expect, originOf };
+    moneyOutcome(a, before, after, tools);
+    return { problems, records };
+  }
   switch (a.kind) {
     case 'expense': {
       const account = originOf(a.account);

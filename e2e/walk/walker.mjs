@@ -184,6 +184,8 @@ async function playErrand(run, action) {
   try {
     await runErrand(person, action, {
       hand: (name) => run.page.document(name, statementOf(action, today.slice(0, 7))),
+      ledger: before,
+      sql: (statement) => run.sql(statement),
     });
   } catch (err) {
     if (!(err instanceof Errand)) throw err;
