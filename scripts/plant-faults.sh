@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Proof that the walker sees money: plants, one at a time, a one-line money fault in a copy of the
-# app's sources, builds that copy (its own build folder, the shared compiler cache when there is one, 3 jobs), and
-# walks it on a phone for at most SECONDS seconds (90 unless given). Prints a table: the fault,
-# whether the walk caught it, after how many steps and seconds.
+# app's sources, builds that copy (its own build folder, the shared compiler cache when there is
+# one, 3 jobs), and walks it on a phone for at most SECONDS seconds (90 unless given). Prints a
+# table: the fault, whether the walk caught it, after how many steps and seconds.
 #   scripts/plant-faults.sh [SECONDS] [FAULT-NAME...]
 # The copy and its build live in $BRIVANE_FAULTS_DIR (/tmp/brivane-faults-<worktree>); each walk's
 # log and figures go there too (NAME.log, NAME.json). The build folder starts as a copy of the
@@ -37,6 +37,15 @@ faults=(
   "recurring-transfer-reversed|Classes/ledger/core/RecurringEntryGeneration.cpp|if (!TransferSync::addTransfer(date.text(), transfer.fromAccount, transfer.toAccount, amount,|if (!TransferSync::addTransfer(date.text(), transfer.toAccount, transfer.fromAccount, amount,"
   "recurring-form-now-amount|Classes/screens/entry/RecurringExpenseViewController.cpp|const double amount = std::strtod(nativeAmount.c_str(), nullptr);|const double amount = std::strtod(nativeAmount.c_str(), nullptr) * 1.01;"
   "rollover-drops-carried|Classes/ledger/core/RecurringEntryGeneration.cpp|const std::string carried = amountText(carriedIn + budgeted - spent);|const std::string carried = amountText(budgeted - spent);"
+)
+# Paying a bill, amounts in another currency, edits and deletes.
+faults+=(
+  "bill-payment-cent|Classes/screens/entry/ExpenseAddViewController.cpp|nativeAmount = fnd::format(BVAppSettings::getcFormat(), bill->amount);|nativeAmount = fnd::format(BVAppSettings::getcFormat(), bill->amount + 0.01);"
+  "pad-stored-rate|Classes/screens/entry/AmountInputController.cpp|rate_ = AmountText::value(exchangeRate);|rate_ = Utilities::getExchangeRateFrom(currency, nativeCurrency);"
+  "expense-edit-old-account|Classes/ledger/sync/ExpenseSync.cpp|WriteRules::addMovement(tx, TransType::Expense, account, expense.key,|WriteRules::addMovement(tx, TransType::Expense, expense.payFrom, expense.key,"
+  "income-edit-old-account|Classes/ledger/sync/IncomeSync.cpp|if (account != 0) addIncomeMovement(tx, income.key, account, incomeDate,|if (account != 0) addIncomeMovement(tx, income.key, income.addIncomeTo, incomeDate,"
+  "expense-delete-keeps-movement|Classes/ledger/sync/ExpenseSync.cpp|if (moved >= 1) removeMovement(tx, removed);|if (moved > 1) removeMovement(tx, removed);"
+  "transfer-change-keeps-in|Classes/ledger/sync/TransferSync.cpp|TransType::TransferIn, key),|TransType::TransferOut, key),"
 )
 
 # The sources as they stand (tracked and new files), copied where newer, so that a second run

@@ -1,9 +1,11 @@
 // Purposeful steps of the walk: a person who knows what they want adds an expense, a split expense,
 // an income or a transfer, or brings in a bank statement and processes its rows, through the
-// screens, from the home screen; sets up recurring entries and budgets (schedules.mjs) and lets days
-// pass (time.mjs). Each errand is chosen with its values (amount as keyed on the pad,
-// account, category, bank rows) so that a shortened walk plays it again alike; afterwards the
-// walker compares what the app stored with what was put in and records it in its book.
+// screens, from the home screen (bills paid, other currencies, edits and deletes: money.mjs); sets
+// up recurring entries and budgets (schedules.mjs) and lets days pass (time.mjs). Each errand is
+// chosen with its values (amount as keyed on the pad, account, category, bank rows) so that a
+// shortened walk plays it again alike; afterwards the walker compares what the app stored with
+// what was put in and records it in its book.
+import { MONEY_KINDS, chooseMoneyErrand, describeMoneyErrand, moneyOutcome, runMoneyErrand } from './money.mjs';
 import { Errand } from './person.mjs';
 import { SCHEDULE_KINDS, chooseSchedule, describeSchedule, runSchedule, scheduleOutcome } from './schedules.mjs';
 import { chooseTime, describeTime, letDaysPass, timeOutcome } from './time.mjs';
@@ -18,7 +20,7 @@ export function amountText(rng) {
 
 // What the ledger offers an errand: accounts in the home currency that are active, and
 // subcategories with their categories.
-function choices(ledger, sql) {
+export function choices(ledger, sql) {
   const home = ledger.settings.home;
   const accounts = [...ledger.accounts.entries()]
     .filter(([, a]) => a.counts && (!a.currency || a.currency === home) && a.name && !/[\n|]/.test(a.name))
@@ -32,7 +34,7 @@ function choices(ledger, sql) {
 // Errands over time: plans made (recurring entries, budgets), and days passing.
 const TIME_KINDS = [...SCHEDULE_KINDS, 'time'];
 
-const KINDS = ['expense', 'split', 'income', 'transfer', 'bank-ofx', 'bank-csv', ...TIME_KINDS];
+const KINDS = ['expense', 'split', 'income', 'transfer', 'bank-ofx', 'bank-csv', ...MONEY_KINDS, ...TIME_KINDS];
 
 // The kinds of errand in a random order, every kind once before any comes again: `bag` holds the
 // kinds still to come.
@@ -51,6 +53,7 @@ export function chooseErrand(rng, ledger, sql, bag = []) {
   const { accounts, subs } = choices(ledger, sql);
   if (!accounts.length) return null;
   const kind = nextKind(rng, bag);
+  if (MONEY_KINDS.includes(kind)) return chooseMoneyErrand(kind, rng, ledger, sql);
   if (TIME_KINDS.includes(kind)) return chooseTimeErrand(rng, kind, { accounts, subs }, bag);
   const account = rng.pick(accounts);
   const sub = () => rng.pick(subs);
@@ -100,6 +103,7 @@ function chooseTimeErrand(rng, kind, choice, bag) {
 }
 
 export function describeErrand(a) {
+  if (MONEY_KINDS.includes(a.kind)) return describeMoneyErrand(a);
   switch (a.kind) {
     case 'time': return describeTime(a);
     case 'budget': case 'recurring-expense': case 'recurring-income': case 'recurring-transfer': return describeSchedule(a);
@@ -142,7 +146,7 @@ export async function saveForm(p, title) {
 }
 
 // The form a list's "+" opens, from the home screen.
-async function openForm(p, list, title) {
+export async function openForm(p, list, title) {
   await p.openFromHome(list);
   await p.tap('+', { kind: 'baritem' });
   await p.waitFor(title);
@@ -273,8 +277,10 @@ async function bankFile(p, a, { hand }) {
   await p.tap('OK');
 }
 
-// Plays an errand on the person's screen. `hand(name)` hands a statement to the app.
+// Plays an errand on the person's screen. `tools.hand(name)` hands a statement to the app;
+// `tools.ledger` is the ledger as the errand starts, `tools.sql` reads it.
 export async function runErrand(p, a, tools) {
+  if (MONEY_KINDS.includes(a.kind)) return runMoneyErrand(p, a, tools);
   switch (a.kind) {
     case 'time': return letDaysPass(p, a, tools);
     case 'budget': case 'recurring-expense': case 'recurring-income': case 'recurring-transfer': return runSchedule(p, a, tools);
@@ -319,10 +325,17 @@ export function errandOutcome(a, before, after, today, self, sql) {
   const out = (account, amount, date, type = 1) => ({ account, sign: type === 1 || type === 3 ? -1 : 1, type, amount: Number(amount), date });
   const stored = (table, pick, what, shape, meaning) => {
     const found = take(table, pick);
-    if (!found) { problems.push(`${what}: no such entry was stored`); return; }
+    if (!found) { problems.push(`${what}: no such entry was stored`); return null; }
     expect(found[1], shape, what);
     records.push([found[0], found[1], { expenses: [], income: [], ...meaning }]);
+    return found;
   };
+  if (MONEY_KINDS.includes(a.kind)) {
+    const tools = { problems, records, fresh: () => fresh, stored: (table, what, shape, meaning) => stored(table, () => true,
+      what, shape, meaning), expect, originOf };
+    moneyOutcome(a, before, after, tools);
+    return { problems, records };
+  }
   switch (a.kind) {
     case 'expense': {
       const account = originOf(a.account);
