@@ -319,7 +319,9 @@ function homeProblems(run, shown, today) {
   const problems = [];
   for (const [name, text] of Object.entries(shown)) {
     const value = amountOf(text, decimals);
-    if (Math.round(value * scale) !== Math.round(sums[name] * scale)) {
+    // A figure shown is its sum rounded: within half its last digit, either way where the sum lies
+    // on the half (sums of converted balances do, and the order of adding decides their last bit).
+    if (Math.abs(value - sums[name]) * scale > 0.5 + 1e-6) {
       problems.push(`the home screen shows ${name} of ${text}, the book's sum is ${sums[name].toFixed(decimals)}`);
     }
   }
