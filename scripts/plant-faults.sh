@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Proof that the walker sees money: plants, one at a time, a one-line money fault in a copy of the
-# app's sources, builds that copy (its own build folder, the shared compiler cache, 3 jobs), and
-# walks it on a phone for at most SECONDS seconds (90 unless given). Prints a table: the fault,
-# whether the walk caught it, after how many steps and seconds.
+# app's sources, builds that copy (its own build folder, the shared compiler cache when there is
+# one, 3 jobs), and walks it on a phone for at most SECONDS seconds (90 unless given). Prints a
+# table: the fault, whether the walk caught it, after how many steps and seconds.
 #   scripts/plant-faults.sh [SECONDS] [FAULT-NAME...]
 # The copy and its build live in $BRIVANE_FAULTS_DIR (/tmp/brivane-faults-<worktree>); each walk's
 # log and figures go there too (NAME.log, NAME.json). The build folder starts as a copy of the
@@ -31,6 +31,12 @@ faults=(
   "split-line-dropped|Classes/ledger/sync/ExpenseSync.cpp|for (std::size_t i = 0; i < parts.size() && !tx.failed(); ++i) {|for (std::size_t i = 0; i + 1 < parts.size() && !tx.failed(); ++i) {"
   "bank-row-sign|Classes/ledger/exchange/FITransProcessor.cpp|const double spent = -amount;|const double spent = amount;"
   "home-expenses-cycle-day|Classes/ledger/core/HomeViewCache.cpp|from Expense WHERE isDetailEntry = 'Y' and date>=%@|from Expense WHERE isDetailEntry = 'Y' and date>%@"
+  # Over time: entries made when due, entries a recurring form makes at once, budgets rolling over.
+  "recurring-expense-day-late|Classes/ledger/core/RecurringEntryGeneration.cpp|addUpdateExpense(nullptr, nullptr, false, date.text(), expense.catKey,|addUpdateExpense(nullptr, nullptr, false, date.plusDays(1).text(), expense.catKey,"
+  "recurring-income-amount|Classes/ledger/core/RecurringEntryGeneration.cpp|const std::string amount = amountText(homeAmount(income.amount, income.currency, income.currencyAmount));|const std::string amount = amountText(homeAmount(income.amount, income.currency, income.currencyAmount) + 1.0);"
+  "recurring-transfer-reversed|Classes/ledger/core/RecurringEntryGeneration.cpp|if (!TransferSync::addTransfer(date.text(), transfer.fromAccount, transfer.toAccount, amount,|if (!TransferSync::addTransfer(date.text(), transfer.toAccount, transfer.fromAccount, amount,"
+  "recurring-form-now-amount|Classes/screens/entry/RecurringExpenseViewController.cpp|const double amount = std::strtod(nativeAmount.c_str(), nullptr);|const double amount = std::strtod(nativeAmount.c_str(), nullptr) * 1.01;"
+  "rollover-drops-carried|Classes/ledger/core/RecurringEntryGeneration.cpp|const std::string carried = amountText(carriedIn + budgeted - spent);|const std::string carried = amountText(budgeted - spent);"
 )
 # Paying a bill, amounts in another currency, edits and deletes.
 faults+=(
@@ -59,9 +65,12 @@ in_copy() {
     _ "$work/src" "$root" "$work/build" "$@"
 }
 
+# The shared compiler cache where the machine has one.
+launcher=()
+if command -v ccache >/dev/null 2>&1; then launcher=(CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache); fi
+
 build() {
-  in_copy env CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache BRIVANE_JOBS=3 BRIVANE_BUILD_DIR=build \
-    scripts/build.sh app >"$work/build.log" 2>&1
+  in_copy env "${launcher[@]}" BRIVANE_JOBS=3 BRIVANE_BUILD_DIR=build scripts/build.sh app >"$work/build.log" 2>&1
 }
 
 copy_sources

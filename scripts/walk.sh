@@ -18,7 +18,7 @@ BUILD_DIR="${BRIVANE_BUILD_DIR:-build}"
 scripts/build.sh app brivane-sync >/dev/null
 mkdir -p "$BUILD_DIR/walks"
 program="$(pwd)/$BUILD_DIR/brivane"
-relay="$(pwd)/$BUILD_DIR/server/brivane-sync"
+relay="$(pwd)/$BUILD_DIR/brivane-sync"
 
 walk_one() {
   local device=$1 seed=${BRIVANE_WALK_SEED:-$(( (RANDOM << 15) | RANDOM ))} status=0

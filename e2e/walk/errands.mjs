@@ -1,11 +1,14 @@
 // Purposeful steps of the walk: a person who knows what they want adds an expense, a split expense,
 // an income or a transfer, or brings in a bank statement and processes its rows, through the
-// screens, from the home screen (bills paid, other currencies, edits and deletes: money.mjs). Each
-// errand is chosen with its values (amount as keyed on the pad, account, category, bank rows) so
-// that a shortened walk plays it again alike; afterwards the walker compares what the app stored
-// with what was put in and records it in its book.
+// screens, from the home screen (bills paid, other currencies, edits and deletes: money.mjs); sets
+// up recurring entries and budgets (schedules.mjs) and lets days pass (time.mjs). Each errand is
+// chosen with its values (amount as keyed on the pad, account, category, bank rows) so that a
+// shortened walk plays it again alike; afterwards the walker compares what the app stored with
+// what was put in and records it in its book.
 import { MONEY_KINDS, chooseMoneyErrand, describeMoneyErrand, moneyOutcome, runMoneyErrand } from './money.mjs';
 import { Errand } from './person.mjs';
+import { SCHEDULE_KINDS, chooseSchedule, describeSchedule, runSchedule, scheduleOutcome } from './schedules.mjs';
+import { chooseTime, describeTime, letDaysPass, timeOutcome } from './time.mjs';
 
 // An amount as a person keys it: a few digits, now and then cents.
 export function amountText(rng) {
@@ -28,7 +31,10 @@ export function choices(ledger, sql) {
   return { accounts, subs };
 }
 
-const KINDS = ['expense', 'split', 'income', 'transfer', 'bank-ofx', 'bank-csv', ...MONEY_KINDS];
+// Errands over time: plans made (recurring entries, budgets), and days passing.
+const TIME_KINDS = [...SCHEDULE_KINDS, 'time'];
+
+const KINDS = ['expense', 'split', 'income', 'transfer', 'bank-ofx', 'bank-csv', ...MONEY_KINDS, ...TIME_KINDS];
 
 // The kinds of errand in a random order, every kind once before any comes again: `bag` holds the
 // kinds still to come.
@@ -36,6 +42,8 @@ function nextKind(rng, bag) {
   if (!bag.length) {
     const kinds = [...KINDS];
     while (kinds.length) bag.push(kinds.splice(rng.int(kinds.length), 1)[0]);
+    // The days pass after the plans of the round are made.
+    bag.push(...bag.splice(bag.indexOf('time'), 1));
   }
   return bag.shift();
 }
@@ -46,6 +54,7 @@ export function chooseErrand(rng, ledger, sql, bag = []) {
   if (!accounts.length) return null;
   const kind = nextKind(rng, bag);
   if (MONEY_KINDS.includes(kind)) return chooseMoneyErrand(kind, rng, ledger, sql);
+  if (TIME_KINDS.includes(kind)) return chooseTimeErrand(rng, kind, { accounts, subs }, bag);
   const account = rng.pick(accounts);
   const sub = () => rng.pick(subs);
   switch (kind) {
@@ -88,9 +97,16 @@ export function chooseErrand(rng, ledger, sql, bag = []) {
   }
 }
 
+function chooseTimeErrand(rng, kind, choice, bag) {
+  bag.made = bag.made || {};
+  return kind === 'time' ? chooseTime(rng) : chooseSchedule(rng, kind, choice, bag.made);
+}
+
 export function describeErrand(a) {
   if (MONEY_KINDS.includes(a.kind)) return describeMoneyErrand(a);
   switch (a.kind) {
+    case 'time': return describeTime(a);
+    case 'budget': case 'recurring-expense': case 'recurring-income': case 'recurring-transfer': return describeSchedule(a);
     case 'expense': return `add an expense of ${a.amount} for ${a.cat} › ${a.sub} from ${a.account}`;
     case 'split': return `add an expense split ${a.lines.map((l) => `${l.amount} ${l.sub}`).join(' + ')} from ${a.account}`;
     case 'income': return `add the income "${a.name}" of ${a.amount} into ${a.account}`;
@@ -266,6 +282,8 @@ async function bankFile(p, a, { hand }) {
 export async function runErrand(p, a, tools) {
   if (MONEY_KINDS.includes(a.kind)) return runMoneyErrand(p, a, tools);
   switch (a.kind) {
+    case 'time': return letDaysPass(p, a, tools);
+    case 'budget': case 'recurring-expense': case 'recurring-income': case 'recurring-transfer': return runSchedule(p, a, tools);
     case 'expense': return addExpense(p, a);
     case 'split': return addSplit(p, a);
     case 'income': return addIncome(p, a);
@@ -280,8 +298,11 @@ const money = (x) => Math.round(Number(x) * 100);
 // `before`) must be the ones the person made, with the amounts keyed, the accounts and categories
 // chosen, the date of the day (or of the bank's row) and the sign the row has. Answers the problems
 // and the book's records ([id, stored entry, meaning]) of the entries that match. `self`: the
-// device the errand ran on (in a family, entries another device made arrive meanwhile).
-export function errandOutcome(a, before, after, today, self) {
+// device the errand ran on (in a family, entries another device made arrive meanwhile). `sql`
+// reads the ledger after the errand.
+export function errandOutcome(a, before, after, today, self, sql) {
+  if (a.kind === 'time') return timeOutcome(a, before, after, self, sql);
+  if (SCHEDULE_KINDS.includes(a.kind)) return scheduleOutcome(a, before, after, self, sql);
   const originOf = (name) => [...before.accounts.entries()].find(([, acc]) => acc.name === name)?.[0];
   const fresh = [...after.entries.entries()].filter(([id]) => !before.entries.has(id) && id.split(':')[1].startsWith(`${self}/`));
   const problems = [];

@@ -11,7 +11,7 @@ import path from 'node:path';
 import { launchApp, ledgerReady, removeDocuments } from '../lib/app.mjs';
 import { startRelay } from '../lib/relay.mjs';
 import { randomSource } from './actions.mjs';
-import { Book } from './book.mjs';
+import { Book, describe } from './book.mjs';
 import { WALK_CLOCK, seedLedger } from './ledger.mjs';
 import { Run, balanceProblems, checkpointProblems, describeStep, nextAction, takeStep, walkEnv } from './walker.mjs';
 
@@ -19,31 +19,55 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 export const FAMILY_AVOID = /Full Reset|Restore|Leave|Delete Group|Remove Device|Create Group|Join Group|Backup|Reset/i;
 const SETTLE_EVERY = Number(process.env.BRIVANE_WALK_SETTLE_EVERY || 80);
 
-// A device's ledger in the family's terms: each entry by origin, as stored.
-const entriesOf = (ledger) => new Map([...ledger.entries].map(([id, e]) => [id, JSON.stringify(e, (k, v) => (k === 'key' || k === 'master' ? undefined : v))]));
+const FIELDS_OF_ORIGIN = new Set(['key', 'master']);
+// A field of an entry as a person reads it: accounts by their names.
+const shownField = (ledger, field, value) => (['account', 'from', 'to'].includes(field)
+  ? (ledger.accounts.get(value) || { name: value || 'none' }).name : JSON.stringify(value));
 
-// Waits until nothing waits to be sent and both ledgers hold the same entries; answers whether it
-// came to that within `ms`.
+// Where the devices' ledgers differ, entry by entry, in a person's words: an entry missing on one
+// device, or the fields (amount, account, date, ...) it holds differently.
+export function entryDifferences(runs, ledgers) {
+  const [a, b] = ledgers;
+  const name = (ledger) => (o) => (ledger.accounts.get(o) || { name: o }).name;
+  const out = [];
+  for (const id of new Set([...a.entries.keys(), ...b.entries.keys()])) {
+    const [ea, eb] = [a.entries.get(id), b.entries.get(id)];
+    if (!ea || !eb) {
+      const [has, missing] = ea ? [0, 1] : [1, 0];
+      out.push(`${describe(ea || eb, name(ledgers[has]))} (${id}) is on ${runs[has].device}, missing on ${runs[missing].device}`);
+      continue;
+    }
+    const fields = Object.keys({ ...ea, ...eb }).filter((f) => !FIELDS_OF_ORIGIN.has(f)
+      && JSON.stringify(ea[f]) !== JSON.stringify(eb[f]));
+    if (!fields.length) continue;
+    out.push(`${describe(ea, name(a))} (${id}) differs: ${fields.map((f) => `${f} ${shownField(a, f, ea[f])} on `
+      + `${runs[0].device}, ${shownField(b, f, eb[f])} on ${runs[1].device}`).join('; ')}`);
+  }
+  return out;
+}
+
+// Waits until nothing waits to be sent and both ledgers hold the same entries; answers null when it
+// came to that within `ms`, else what still differs then (the operations waiting, the entries).
 async function settle(runs, ms = 60000) {
   const deadline = Date.now() + ms;
+  let waiting = [];
+  let differences = [];
   while (Date.now() < deadline) {
     for (const run of runs) await run.app.driver({ do: 'syncNow' });
     await sleep(1000);
     const outboxes = await Promise.all(runs.map((r) => r.app.driver({ do: 'status' })));
-    if (outboxes.some((s) => s.outbox !== 0)) continue;
-    const [a, b] = runs.map((r) => entriesOf(r.read()));
-    if (a.size === b.size && [...a].every(([id, e]) => b.get(id) === e)) return true;
+    waiting = outboxes.map((s, i) => (s.outbox !== 0 ? `${runs[i].device} still has ${s.outbox} changes to send` : null)).filter(Boolean);
+    differences = entryDifferences(runs, runs.map((r) => r.read()));
+    if (!waiting.length && !differences.length) return null;
   }
-  return false;
+  return [`sync did not settle within ${Math.round(ms / 1000)} s:`, ...waiting, ...differences.slice(0, 8)];
 }
 
 // Where the settled ledgers differ from each other or from the book.
 async function familyProblems(runs, book) {
   const problems = [];
   const ledgers = runs.map((r) => r.read());
-  const [a, b] = ledgers.map(entriesOf);
-  for (const [id, e] of a) if (b.get(id) !== e) problems.push(`the devices differ on ${id}: ${e} / ${b.get(id) || 'none'}`);
-  for (const id of b.keys()) if (!a.has(id)) problems.push(`only ${runs[1].device} has ${id}`);
+  problems.push(...entryDifferences(runs, ledgers));
   for (const [i, run] of runs.entries()) {
     problems.push(...book.movementProblems(ledgers[i]).map((p) => `${run.device}: ${p}`));
     problems.push(...(await balanceProblems(run, await run.today())).map((p) => `${run.device}: ${p}`));
@@ -90,7 +114,8 @@ export async function familyWalk({ seed, steps = Infinity, seconds = 60, devices
       run.avoid = FAMILY_AVOID;
       run.seen = run.read();
     }
-    if (!(await settle(runs))) throw new Error('the devices did not agree after the initial data');
+    const unsettled = await settle(runs);
+    if (unsettled) throw new Error(`the devices did not agree after the initial data: ${unsettled.join('\n')}`);
     const start = Date.now();
     const deadline = start + seconds * 1000;
     let settles = 0;
@@ -103,7 +128,8 @@ export async function familyWalk({ seed, steps = Infinity, seconds = 60, devices
       if (process.env.BRIVANE_WALK_TRACE) log(`  ${step}. ${run.device}: ${describeStep(action)}`);
       let problem = await takeStep(run, action);
       if (!problem && step % SETTLE_EVERY === 0) {
-        if (!(await settle(runs))) problem = 'sync did not settle within 60 s';
+        const unsettled = await settle(runs);
+        if (unsettled) problem = unsettled.join('\n');
         else {
           settles += 1;
           problem = (await familyProblems(runs, book)).join('\n') || null;
@@ -121,8 +147,8 @@ export async function familyWalk({ seed, steps = Infinity, seconds = 60, devices
       }
     }
     if (!report) {
-      const settled = await settle(runs);
-      const problems = settled ? await familyProblems(runs, book) : ['sync did not settle within 60 s at the end'];
+      const unsettled = await settle(runs);
+      const problems = unsettled ? ['at the end', ...unsettled] : await familyProblems(runs, book);
       if (problems.length) report = `The family walk with seed ${seed} ended with:\n${problems.map((p) => `  ${p}`).join('\n')}`;
       else settles += 1;
     }

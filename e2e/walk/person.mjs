@@ -184,7 +184,8 @@ export class Person {
     else await this.tap(name);
   }
 
-  // The rows of the budget screen as shown: each category's name, spending and cycle name.
+  // The rows of the budget screen as shown: each category's name, spending and cycle name, its
+  // budget (with what was carried in) and what remains.
   budgetRows() {
     const rows = [];
     for (const cell of this.model.layout()) {
@@ -195,7 +196,8 @@ export class Person {
         if (n && n.outlet) byOutlet[n.outlet] = n.text || '';
       }
       if (byOutlet.label1 !== undefined && byOutlet.labelCycle !== undefined) {
-        rows.push({ name: byOutlet.label1, spent: byOutlet.label3 || '', cycle: byOutlet.labelCycle });
+        rows.push({ name: byOutlet.label1, spent: byOutlet.label3 || '', cycle: byOutlet.labelCycle,
+          budget: byOutlet.label2 || '', left: byOutlet.label4 || '' });
       }
     }
     return rows;

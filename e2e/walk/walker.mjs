@@ -1,7 +1,7 @@
 // The random walker: the real app started on a seeded ledger, walked by a tireless stranger who
 // taps, types and swipes at random among what a person could use at each moment, and now and then
 // does an errand with purpose (an expense, a split expense, an income, a transfer, a bank statement
-// reviewed and processed). The walker keeps its own book of what the person put in (book.mjs):
+// reviewed and processed, a recurring entry or a budget set up, days let pass). The walker keeps its own book of what the person put in (book.mjs):
 // after every step the process lives and answers its page, its log holds no error it should not,
 // and every entry's account movements are the book's; after each errand the stored rows are what
 // was typed and chosen; every CHECK_EVERY steps and at the end the walk goes home and compares the
@@ -17,6 +17,7 @@ import { chooseAction, describeAction, eventsFor, nothingUsable, randomSource } 
 import { Book, cents, decimalsOf, readLedger } from './book.mjs';
 import { chooseErrand, describeErrand, errandOutcome, runErrand, statementOf } from './errands.mjs';
 import { WALK_CLOCK, appNow, seedLedger } from './ledger.mjs';
+import { remainsProblems } from './time.mjs';
 import { ProtocolPage } from './page.mjs';
 import { Errand, Person } from './person.mjs';
 
@@ -55,7 +56,7 @@ export class Run {
     cpSync(pristine, run.documents, { recursive: true });
     run.device = device;
     run.env = env;
-    run.counts = { errands: 0, abandoned: 0, checkpoints: 0, atHome: 0, restarts: 0 };
+    run.counts = { errands: 0, abandoned: 0, checkpoints: 0, atHome: 0, restarts: 0, kinds: {} };
     await run.launch();
     run.self = (await run.app.driver({ do: 'status' })).deviceId;
     run.seen = run.read();
@@ -184,8 +185,7 @@ async function playErrand(run, action) {
   try {
     await runErrand(person, action, {
       hand: (name) => run.page.document(name, statementOf(action, today.slice(0, 7))),
-      ledger: before,
-      sql: (statement) => run.sql(statement),
+      clock: (at) => run.app.setClock(at), sql: (s) => run.sql(s), book: run.book, self: run.self, ledger: before, today,
     });
   } catch (err) {
     if (!(err instanceof Errand)) throw err;
@@ -194,8 +194,9 @@ async function playErrand(run, action) {
     return null;
   }
   run.counts.errands += 1;
+  run.counts.kinds[action.kind] = (run.counts.kinds[action.kind] || 0) + 1;
   const after = run.read();
-  const { problems, records } = errandOutcome(action, before, after, today, run.self);
+  const { problems, records } = errandOutcome(action, before, after, today, run.self, (s) => run.sql(s));
   // Entries the errand saved beside its own (rows an earlier statement left ready) are taken after
   // the step, as a random step's.
   for (const record of records) run.book.record(...record);
@@ -318,7 +319,9 @@ function homeProblems(run, shown, today) {
   const problems = [];
   for (const [name, text] of Object.entries(shown)) {
     const value = amountOf(text, decimals);
-    if (Math.round(value * scale) !== Math.round(sums[name] * scale)) {
+    // A figure shown is its sum rounded: within half its last digit, either way where the sum lies
+    // on the half (sums of converted balances do, and the order of adding decides their last bit).
+    if (Math.abs(value - sums[name]) * scale > 0.5 + 1e-6) {
       problems.push(`the home screen shows ${name} of ${text}, the book's sum is ${sums[name].toFixed(decimals)}`);
     }
   }
@@ -347,6 +350,8 @@ async function budgetProblems(run, person, today) {
       problems.push(`the budget bar of ${row.name} shows ${row.spent || 'nothing'} spent, the book's sum is ${want.toFixed(decimals)}`);
     }
   }
+  problems.push(...remainsProblems(person.budgetRows(), { sql: (s) => run.sql(s), book: run.book, today, settings,
+    amountOf: (text) => amountOf(text, decimals) }));
   await person.goHome();
   return problems;
 }
@@ -361,7 +366,8 @@ export function nextAction(run, rng, memory) {
   if (rng.chance(ERRAND_RATE)) {
     run.errandBag = run.errandBag || [];
     const errand = chooseErrand(rng, run.seen, (s) => run.sql(s), run.errandBag);
-    if (errand) return errand;
+    // A family's devices keep their own clocks: its days pass in their own tests.
+    if (errand && !(run.family && errand.kind === 'time')) return errand;
   }
   return chooseAction(run.page.model, rng, memory, { avoid: run.avoid });
 }
