@@ -160,6 +160,12 @@ export class Person {
         await this.page.send({ type: 'tap', id: popover.node.id });
         continue;
       }
+      // The home rows scrolled up out of their list beside the detail: back to its top.
+      const homeList = this.tablet && this.homeList();
+      if (homeList && (homeList.node.offset || [0, 0])[1] > 0) {
+        await this.page.send({ type: 'scroll', id: homeList.node.id, x: 0, y: 0 });
+        continue;
+      }
       const back = this.model.layout().filter((e) => ScreenModel.visibleRect(e) && e.node.role === 'back').pop();
       if (back) { await this.tap(null, { entry: back }); continue; }
       const cancel = this.find('Cancel', { kind: 'baritem' }) || this.find('Done', { kind: 'baritem' });
@@ -175,6 +181,15 @@ export class Person {
       await this.page.send({ type: 'visibility', visible: true });
     }
     return this.atHome();
+  }
+
+  // On a tablet, the list of home rows (shown or scrolled out of view), null when it is not drawn.
+  homeList() {
+    return this.model.layout().find((e) => {
+      if (e.node.kind !== 'table') return false;
+      const texts = this.model.textsIn(e);
+      return ['Expenses', 'Income', 'Accounts'].every((t) => texts.includes(t));
+    }) || null;
   }
 
   // Opens a screen of the home screen: its tile (phones) or its row (tablets).
