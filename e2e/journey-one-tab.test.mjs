@@ -12,11 +12,11 @@
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync, readlinkSync } from 'node:fs';
 
-import { ranAgain, requireApp, runsOf } from './lib/app.mjs';
+import { requireApp } from './lib/app.mjs';
 import { answered, dropFile, requireBrowser, setPageVisible, settled } from './lib/browser.mjs';
 import {
-  WALLET_LEDGER, alertButton, back, bar, choose, exactText, field, goHome, journey, labelled, navbar,
-  newExpenseFromWallet, openFromHome, openFromMenu, padEnters, pickCategory, row, typeInto,
+  WALLET_LEDGER, alertButton, back, bar, choose, exactText, field, fillPasswordLock, goHome, journey, labelled, navbar,
+  newExpenseFromWallet, openFromHome, openFromMenu, padEnters, pickCategory, restoreConfirmed, row, typeInto,
 } from './lib/person.mjs';
 import { startSmtpSink } from './lib/smtp.mjs';
 
@@ -195,14 +195,7 @@ async function settingsRow(page, device, caption) {
 async function setLock(page, device, on) {
   await settingsRow(page, device, 'Password Protection');
   await navbar(page, 'Password Lock').waitFor();
-  const onOff = field(page, 'onOff');
-  if ((await onOff.getAttribute('class')).split(/\s+/).includes('on') !== on) await onOff.click();
-  if (on) {
-    await typeInto(page, 'password', PASSWORD);
-    await typeInto(page, 'confirmPassword', PASSWORD, { tab: true });
-    await typeInto(page, 'passwordEmail', 'ana@example.org', { tab: true });
-    await field(page, 'delayControl').locator('div', { hasText: /^0$/ }).click();
-  }
+  await fillPasswordLock(page, on, PASSWORD);
   await bar(page, 'Save').click();
   await exactText(page, 'Password Protection').waitFor();
 }
@@ -252,12 +245,7 @@ async function restore(page, device, browser, app, bytes) {
     await computer.locator('input[type="file"]').setInputFiles({ name: 'Brivane.data', mimeType: 'application/octet-stream', buffer: bytes });
     await Promise.all([computer.waitForNavigation(), computer.locator('input[value="Restore"]').click()]);
   });
-  await alertButton(page, 'Restore').click();
-  await alertButton(page, 'OK').waitFor();
-  const runs = runsOf(app);
-  await alertButton(page, 'OK').click();
-  await ranAgain(app, runs);
-  await navbar(page, 'Brivane').waitFor();
+  await restoreConfirmed(page, app);
   assert.equal(page.url(), app.url, 'the tab stayed on its address');
 }
 

@@ -12,11 +12,11 @@ import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
-import { launchApp, ledgerReady, offline, ranAgain, removeDocuments, requireApp, runsOf, sqlOn } from './lib/app.mjs';
+import { launchApp, ledgerReady, offline, removeDocuments, requireApp, sqlOn } from './lib/app.mjs';
 import { answered, gone, newDevicePage, requireBrowser, screenshot, settled } from './lib/browser.mjs';
 import {
   alertButton, back, bar, exactText, field, fieldShows, goHome, journey, journeyTimeout, navbar, openFromHome,
-  openFromMenu, row,
+  openFromMenu, restoreConfirmed, row,
 } from './lib/person.mjs';
 
 const playwright = requireBrowser();
@@ -158,12 +158,7 @@ async function restoreOn(page, device, browser, app, backup) {
   } finally {
     await computer.close();
   }
-  await alertButton(page, 'Restore').click();
-  await alertButton(page, 'OK').waitFor();
-  const runs = runsOf(app);
-  await alertButton(page, 'OK').click();
-  await ranAgain(app, runs);
-  await navbar(page, 'Brivane').waitFor();
+  await restoreConfirmed(page, app);
 }
 
 const generated = (sql) => sql("SELECT (SELECT count(*) || ' ' || ifnull(max(date), '-') FROM Expense WHERE amount = 700) "

@@ -10,11 +10,11 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 
-import { ranAgain, requireApp, runsOf } from './lib/app.mjs';
+import { requireApp } from './lib/app.mjs';
 import { answered, requireBrowser, screenshot, setPageVisible, settled } from './lib/browser.mjs';
 import {
-  alertButton, bar, exactText, field, goHome, homeBarAside, isTablet, journey, labelled, navbar, openFromHome,
-  openFromMenu, padEnters, row, typeInto,
+  alertButton, bar, exactText, field, fillPasswordLock, goHome, homeBarAside, isTablet, journey, labelled, navbar,
+  openFromHome, openFromMenu, padEnters, restoreConfirmed, row, typeInto,
 } from './lib/person.mjs';
 
 const playwright = requireBrowser();
@@ -106,14 +106,7 @@ async function setLock(page, device, shot, on) {
   await openSettings(page, device);
   await settingsRow(page, 'Password Protection');
   await navbar(page, 'Password Lock').waitFor();
-  const onOff = field(page, 'onOff');
-  if ((await onOff.getAttribute('class')).split(/\s+/).includes('on') !== on) await onOff.click();
-  if (on) {
-    await typeInto(page, 'password', PASSWORD);
-    await typeInto(page, 'confirmPassword', PASSWORD, { tab: true });
-    await typeInto(page, 'passwordEmail', 'ana@example.org', { tab: true });
-    await field(page, 'delayControl').locator('div', { hasText: /^0$/ }).click();
-  }
+  await fillPasswordLock(page, on, PASSWORD);
   await shot(`lock-${on ? 'on' : 'off'}`);
   await bar(page, 'Save').click();
   await exactText(page, 'Password Protection').waitFor();
@@ -219,14 +212,8 @@ async function backupAndRestore(page, device, shot, browser, { sql, current }) {
   await uploadBackup(page, device, browser, backup);
   await alertButton(page, 'Restore').waitFor();
   await shot('restore-asked');
-  await alertButton(page, 'Restore').click();
-  await alertButton(page, 'OK').waitFor();
-  await shot('restored');
   const app = current();
-  const runs = runsOf(app);
-  await alertButton(page, 'OK').click();
-  await ranAgain(app, runs);
-  await navbar(page, 'Brivane').waitFor();
+  await restoreConfirmed(page, app, { restored: () => shot('restored') });
   assert.equal(page.url(), app.url, 'the tab stayed on its address');
   assert.equal(sql("SELECT count(*) FROM Income WHERE amount = 999;"), '0', 'the change after the backup is gone');
   await goHome(page, device);

@@ -6,7 +6,7 @@ import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
-import { launchApp, ledgerReady, offline, removeDocuments, sqlOn } from './app.mjs';
+import { launchApp, ledgerReady, offline, ranAgain, removeDocuments, runsOf, sqlOn } from './app.mjs';
 import {
   answered, artifacts, backButton, barButton, byLabel, byOutlet, byText, gone, launchBrowser, navbarWith,
   newDevicePage, panelButton, rowWith, screenshot, settled,
@@ -187,6 +187,30 @@ export async function typeInto(page, outlet, text, { tab = false } = {}) {
   await page.keyboard.press('Control+A');
   if (text === '') await page.keyboard.press('Backspace');
   else await page.keyboard.type(text);
+}
+
+// The Password Lock form set on or off as a person fills it: the switch, then (on) the password
+// twice, the address it is mailed to and no delay, each field after the first reached by Tab.
+export async function fillPasswordLock(page, on, password) {
+  const onOff = field(page, 'onOff');
+  if ((await onOff.getAttribute('class')).split(/\s+/).includes('on') !== on) await onOff.click();
+  if (!on) return;
+  await typeInto(page, 'password', password);
+  await typeInto(page, 'confirmPassword', password, { tab: true });
+  await typeInto(page, 'passwordEmail', 'ana@example.org', { tab: true });
+  await field(page, 'delayControl').locator('div', { hasText: /^0$/ }).click();
+}
+
+// The restore the device asks about, confirmed: it says the ledger was restored (`restored` runs
+// then), its OK runs the app again in its own process, and the tab finds the home screen by itself.
+export async function restoreConfirmed(page, app, { restored = async () => {} } = {}) {
+  await alertButton(page, 'Restore').click();
+  await alertButton(page, 'OK').waitFor();
+  await restored();
+  const runs = runsOf(app);
+  await alertButton(page, 'OK').click();
+  await ranAgain(app, runs);
+  await navbar(page, 'Brivane').waitFor();
 }
 
 // The amount pad: its digits by their names, then Save.
