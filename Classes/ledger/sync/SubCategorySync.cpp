@@ -123,9 +123,6 @@ void SubCategorySync::processDeleteSubCategory(const ReceivedOperation& operatio
 
 int SubCategorySync::addSubCategoryInternal(int catKey, const std::string& subcategoryName, const std::string& iconName,
                                             int deviceIdKey, int deviceKey, int lastUpdateSeq) {
-    if (!WriteRules::textsWithinBounds("Couldn't add subcategory",
-                                       {{"subcategoryName", subcategoryName}, {"iconName", iconName}}))
-        return 0;
     WriteTransaction tx;
     long long count = tx.queryInt("SELECT count(*) FROM SubCategory;", "Couldn't count subcategories");
     const WriteTransaction::NewRow row = tx.newRow(ReplicatedTable::SubCategory, deviceKey);
@@ -141,9 +138,6 @@ int SubCategorySync::addSubCategoryInternal(int catKey, const std::string& subca
 
 bool SubCategorySync::updateSubCategoryInternal(int key, const std::string& subcategoryName,
                                                 const std::string& iconName, int lastUpdateSeq) {
-    if (!WriteRules::textsWithinBounds("Couldn't update subcategory name and icon",
-                                       {{"subcategoryName", subcategoryName}, {"iconName", iconName}}))
-        return false;
     WriteTransaction tx;
     tx.exec(sql("UPDATE SubCategory SET name = %@, icon = %@ WHERE key = %d;", subcategoryName, iconName, key),
             "Couldn't update subcategory name and icon");
@@ -376,8 +370,6 @@ bool SubCategorySync::setBudgetInternal2(int catKey, int subCatKey, int expenseT
                                          bool needTrans, bool cleanHistory, int deviceIdKey, int deviceKey,
                                          int lastUpdateSeq) {
     const std::string message = "Couldn't set budget";
-    // The amounts' texts are bounded where they are read as numbers.
-    if (!WriteRules::textsWithinBounds(message, {{"budgetType", budgetType}})) return false;
     const auto number = BudgetSync::amountInSql(amount, message);
     const auto rollover = rolloverText(rolloverBalance, message);
     if (!number || !rollover || !cycleIsKnown(budgetCycle, modulus, message)) return false;
@@ -432,8 +424,6 @@ bool SubCategorySync::addBudgetHistoryInternal(int catKey, int subCatKey, const 
                                                const std::string& endDate, const std::string& rolloverBalance,
                                                bool rolloverOnOff, int lastUpdateSeq) {
     const std::string message = "Couldn't set budget";
-    // The amounts' texts are bounded where they are read as numbers.
-    if (!WriteRules::textsWithinBounds(message, {{"budgetType", budgetType}})) return false;
     const auto number = BudgetSync::amountInSql(amount, message);
     const auto rollover = rolloverText(rolloverBalance, message);
     if (!number || !rollover || !WriteRules::datesAreDays(message, {startDate, endDate})) return false;
