@@ -2,13 +2,16 @@
 // expense form is opened from the home screen (an account's "Add Expense"); its amount is typed on
 // the keyboard into the amount pad (digits, the point, Backspace, Enter for "=", Escape for "AC");
 // its date is typed digit by digit into the date field ("12 10 2026"), then one part of the date is
-// typed over; notes longer than a change may hold are pasted, and the field keeps what it may. The
-// saved expense holds the amount, the date and the notes meant. Screenshots go to the artefacts.
+// typed over; notes longer than the field takes are pasted, and the field keeps what it may. The
+// saved expense holds the amount, the date and the notes meant. Then a payee's name is typed and
+// pasted at its bound of 100 characters as a person counts them: emoji and a letter with a
+// combining accent. Screenshots go to the artefacts.
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import assert from 'node:assert/strict';
 
 import { everyDevice, requireApp, sqlcipher } from './lib/app.mjs';
+import { openFromHome } from './lib/person.mjs';
 import {
   answered, barButton, byLabel, byOutlet, byText, gone, launchBrowser, navbarWith, requireBrowser, rowWith,
   screenshot,
@@ -86,7 +89,7 @@ async function typeDate(page, device) {
   await shows(page, 'expDate', 'Dec 24, 2026');
 }
 
-// Pastes more notes than the field takes: the field keeps the first 10,000 characters.
+// Pastes more notes than the field takes: the field keeps the first 10,000 characters and says so.
 async function pasteNotes(page) {
   const notes = answered(page).locator('[data-outlet="notes"]').last();
   await notes.click();
@@ -95,6 +98,45 @@ async function pasteNotes(page) {
     const el = [...document.querySelectorAll('[data-outlet="notes"]')].pop();
     return el && el.value.length === 10000;
   });
+  await fieldSays(page, 'notes', 'Only 10000 characters fit here: the rest was left out.');
+}
+
+// What a field says after it cut a paste: a line by the field, just below or above it.
+async function fieldSays(page, outlet, words) {
+  const note = page.getByText(words, { exact: true });
+  await note.waitFor();
+  const [at, by] = [await note.boundingBox(), await byOutlet(page, outlet).boundingBox()];
+  assert.ok(at.x >= by.x - 1 && at.x < by.x + by.width, `the note lies by the field: ${JSON.stringify([at, by])}`);
+  assert.ok(Math.abs(at.y - (by.y + by.height)) < 8 || Math.abs(at.y + at.height - by.y) < 8,
+    `the note lies just below or above the field: ${JSON.stringify([at, by])}`);
+}
+
+// A payee's name holds 100 characters as a person counts them. Typed: 99 emoji (two UTF-16 units
+// each, which the browser's own limit would count) and a letter with its combining accent, all
+// kept; a paste past them is cut at the bound and the field says so. Pasted over them: 99 other
+// emoji, a letter with its accent and more, kept up to the accent, never between letter and accent.
+async function typeANameAtItsBound(page, device, documents) {
+  await openFromHome(page, device, 'Payees');
+  await barButton(page, '+').click();
+  await navbarWith(page, 'Add Payee').waitFor();
+  const typed = '😀'.repeat(99) + 'e\u0301';
+  await byOutlet(page, 'name').click();
+  await page.keyboard.type(typed);
+  await shows(page, 'name', typed);
+  await page.keyboard.insertText('🎉 and more');
+  await fieldSays(page, 'name', 'Only 100 characters fit here: the rest was left out.');
+  await shows(page, 'name', typed);
+  await screenshot(page, `typing-${device}-name-at-its-bound`);
+
+  const pasted = '🛒'.repeat(99) + 'e\u0301';
+  await page.keyboard.press('Control+A');
+  await page.keyboard.insertText(pasted + 'xyz');
+  await shows(page, 'name', pasted);
+  await barButton(page, 'Save').click();
+  await gone(navbarWith(page, 'Add Payee'));
+  const stored = execFileSync(sqlcipher, [path.join(documents, 'brivane.db'), 'SELECT hex(name) FROM Payee;'],
+    { encoding: 'utf8' }).trim();
+  assert.equal(stored, Buffer.from(pasted, 'utf8').toString('hex').toUpperCase());
 }
 
 async function typing(page, device, documents) {
@@ -109,6 +151,7 @@ async function typing(page, device, documents) {
     [path.join(documents, 'brivane.db'), 'SELECT date || "|" || amount || "|" || length(notes) FROM Expense;'],
     { encoding: 'utf8' }).trim();
   assert.equal(stored, '2026-12-24|42.75|10000');
+  await typeANameAtItsBound(page, device, documents);
 }
 
 // The date field's parts follow the browser's language: typed as a person in the United States.

@@ -40,31 +40,12 @@ struct SyncLimits {
         std::max(kDownloadPayloadBytes, kUploadBodyBytes) + kDownloadOperations * kDownloadEntryBytes + 2;
 
     // ---- What one change may hold ----
-    // The longest texts, in characters (Unicode code points), as a person types them: a form's
-    // field takes no more, and every device refuses an operation with a longer one. On the wire a
-    // text's single quotes are doubled; each pair counts as the one character typed.
-    static constexpr std::size_t kNameCharacters = 100;          // payees, categories, accounts, income, ...
-    static constexpr std::size_t kAccountNumberCharacters = 64;  // a payee's account number
-    static constexpr std::size_t kPhoneNumberCharacters = 40;    // a payee's phone number
-    static constexpr std::size_t kWebAddressCharacters = 2048;   // a payee's web address
-    static constexpr std::size_t kIconNameCharacters = 255;      // an icon's file name
-    static constexpr std::size_t kNotesCharacters = 10000;       // notes; also any text of a field unknown here
-    static constexpr std::size_t kShortTextCharacters = 32;      // codes, amounts, flags and time stamps as text
-    // The most lines one split expense has.
-    static constexpr std::size_t kSplitLines = 100;
-    // The most bytes one character of a text takes in UTF-8, and in JSON (a control character, written \u00XX).
-    static constexpr std::size_t kUtf8BytesPerCharacter = 4;
-    static constexpr std::size_t kJsonBytesPerCharacter = 6;
-    static_assert(kNotesCharacters * kUtf8BytesPerCharacter <= 64u << 10, "no text holds more than 64 KiB");
-
-    // The largest operation the bounds allow, as JSON before compression: an expense split into
-    // kSplitLines lines with every text at its bound, each character written as \u00XX, comes to
-    // about 150 KB; the rest is room for fields of a newer version. The app queues no larger one
-    // and decodes none; the relay refuses an upload whose payload unpacks to more.
+    // The one bound on a change, the same on the device that writes it, on the relay and on every
+    // device that receives it: its fields as JSON, before compression. Within it a change is applied
+    // as written, whatever the length of its texts (an earlier version may have written them) and
+    // however many lines a split has. The app queues no larger one and decodes none; the relay
+    // refuses an upload whose payload unpacks to more.
     static constexpr std::size_t kOperationJsonBytes = 256u << 10;
-    static_assert(kJsonBytesPerCharacter * (kNotesCharacters + kSplitLines * 3 * kShortTextCharacters) <
-                      kOperationJsonBytes / 2,
-                  "the texts of the largest operation leave room for its other fields");
 
     // The bytes of the text as a JSON string (quotes and escapes included) as both sides write it.
     static std::size_t jsonTextBytes(std::string_view text);
@@ -81,6 +62,6 @@ static_assert(SyncLimits::kUploadPayloadBytes + SyncLimits::kUploadEnvelopeBytes
 // Deflate's stored blocks add 5 bytes in 16 KiB, the zlib stream 6, Base64 a third.
 static_assert((SyncLimits::kOperationJsonBytes + SyncLimits::kOperationJsonBytes / 1000 + 64) / 3 * 4 + 4 <=
                   SyncLimits::kUploadPayloadBytes,
-              "the largest operation the bounds allow must fit an upload, however little it compresses");
+              "the largest operation must fit an upload, however little it compresses");
 
 }  // namespace wire

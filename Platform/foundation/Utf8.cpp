@@ -1,9 +1,81 @@
 #include "Platform/foundation/Utf8.h"
 
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+
+#include <limits>
+#include <memory>
+#include <utility>
+
 namespace fnd {
 
 namespace {
+
 bool continuesCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// A character break iterator set on a UTF-8 text, whose offsets are the text's byte offsets; the
+// iterator is made once per thread. Without one (ICU failed, or a text of 2 GiB), code points stand
+// in for the characters a person sees.
+class ClusterWalk {
+public:
+    explicit ClusterWalk(std::string_view text) : text_(text) {
+        thread_local const std::unique_ptr<icu::BreakIterator> made = [] {
+            UErrorCode status = U_ZERO_ERROR;
+            std::unique_ptr<icu::BreakIterator> it(
+                icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+            return U_SUCCESS(status) ? std::move(it) : nullptr;
+        }();
+        if (!made || text.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) return;
+        UErrorCode status = U_ZERO_ERROR;
+        utext_ = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+        if (U_FAILURE(status)) return;
+        made->setText(utext_, status);
+        if (U_SUCCESS(status)) it_ = made.get();
+    }
+    ~ClusterWalk() {
+        if (utext_) utext_close(utext_);
+    }
+    ClusterWalk(const ClusterWalk&) = delete;
+    ClusterWalk& operator=(const ClusterWalk&) = delete;
+
+    // The byte offset after the first `n` characters (the text's end when it has no more), and
+    // the number of characters taken to reach it.
+    std::pair<std::size_t, std::size_t> afterFirst(std::size_t n) {
+        std::size_t at = 0, taken = 0;
+        if (!it_) {
+            for (; taken < n && at < text_.size(); ++taken) at = nextCodePoint(at);
+            return {at, taken};
+        }
+        it_->first();
+        for (; taken < n; ++taken) {
+            const int32_t next = it_->next();
+            if (next == icu::BreakIterator::DONE) break;
+            at = static_cast<std::size_t>(next);
+        }
+        return {at, taken};
+    }
+    // The last boundary at or before `byte`.
+    std::size_t atOrBefore(std::size_t byte) {
+        if (byte >= text_.size()) return text_.size();
+        while (byte > 0 && continuesCharacter(text_[byte])) --byte;
+        if (!it_) return byte;
+        if (it_->isBoundary(static_cast<int32_t>(byte))) return byte;
+        const int32_t before = it_->preceding(static_cast<int32_t>(byte));
+        return before == icu::BreakIterator::DONE ? 0 : static_cast<std::size_t>(before);
+    }
+
+private:
+    std::size_t nextCodePoint(std::size_t at) const {
+        ++at;
+        while (at < text_.size() && continuesCharacter(text_[at])) ++at;
+        return at;
+    }
+
+    std::string_view text_;
+    UText* utext_ = nullptr;
+    icu::BreakIterator* it_ = nullptr;
+};
+
 }  // namespace
 
 std::string firstCharacters(std::string_view text, std::size_t n) {
@@ -27,6 +99,18 @@ std::size_t lastCharacterLength(std::string_view text) {
     std::size_t n = 1;
     while (n < text.size() && continuesCharacter(text[text.size() - n])) ++n;
     return n;
+}
+
+std::size_t graphemeCount(std::string_view text) {
+    return ClusterWalk(text).afterFirst(std::numeric_limits<std::size_t>::max()).second;
+}
+
+std::string firstGraphemes(std::string_view text, std::size_t n) {
+    return std::string(text.substr(0, ClusterWalk(text).afterFirst(n).first));
+}
+
+std::size_t graphemeBoundaryAtOrBefore(std::string_view text, std::size_t byte) {
+    return ClusterWalk(text).atOrBefore(byte);
 }
 
 }  // namespace fnd

@@ -1,5 +1,7 @@
 #include "Platform/ui/TextInput.h"
 
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Utf8.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/SearchBar.h"
@@ -17,6 +19,7 @@ TextInput* textInputOf(View& view) {
 
 void TextInput::setText(std::string text) {
     text_ = std::move(text);
+    cutNotice_.clear();
     editedView().redraw();
 }
 
@@ -27,9 +30,27 @@ void TextInput::setMaxLength(std::size_t characters) {
 
 std::string TextInput::fitted(TextRange range, const std::string& replacement) const {
     if (maxLength_ == 0 || replacement.empty()) return replacement;
-    const std::size_t kept =
-        fnd::characterCount(text_) - fnd::characterCount(std::string_view(text_).substr(range.location, range.length));
-    return fnd::firstCharacters(replacement, maxLength_ > kept ? maxLength_ - kept : 0);
+    const std::string_view before = std::string_view(text_).substr(0, range.location);
+    const std::string_view after = std::string_view(text_).substr(range.location + range.length);
+    const auto length = [&](std::string_view typed) {
+        return fnd::graphemeCount(std::string(before).append(typed).append(after));
+    };
+    if (length(replacement) <= maxLength_) return replacement;
+    const std::size_t kept = fnd::graphemeCount(before) + fnd::graphemeCount(after);
+    std::string typed = fnd::firstGraphemes(replacement, maxLength_ > kept ? maxLength_ - kept : 0);
+    // Characters can join where the texts meet (a flag's halves): never more than the maximum.
+    while (!typed.empty() && length(typed) > maxLength_)
+        typed = fnd::firstGraphemes(typed, fnd::graphemeCount(typed) - 1);
+    return typed;
+}
+
+void TextInput::setCutNotice(bool cut) {
+    std::string notice;
+    if (cut)
+        notice = fnd::format(L("Only %d characters fit here: the rest was left out."), static_cast<int>(maxLength_));
+    if (notice == cutNotice_) return;
+    cutNotice_ = std::move(notice);
+    editedView().redraw();
 }
 
 bool TextInput::beginEditing() {
@@ -53,6 +74,7 @@ bool TextInput::finishEditing() {
     View& view = editedView();
     auto keep = view.weak_from_this().lock();
     editing_ = false;
+    cutNotice_.clear();
     auto& app = Application::shared();
     if (app.firstResponder() == &view) app.setFirstResponder(nullptr);
     view.redraw();
@@ -67,6 +89,7 @@ bool TextInput::replaceCharacters(TextRange range, const std::string& replacemen
     if (range.location > text_.size()) range.location = text_.size();
     if (range.location + range.length > text_.size()) range.length = text_.size() - range.location;
     const std::string typed = fitted(range, replacement);
+    setCutNotice(typed.size() < replacement.size());
     if (typed.empty() && !replacement.empty() && range.length == 0) return false;
     if (!shouldChange(range, typed)) return false;
     text_.replace(range.location, range.length, typed);

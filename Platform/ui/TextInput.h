@@ -21,11 +21,15 @@ public:
     // Sets the text as the program does: the hooks are not asked, and the text is kept whole.
     void setText(std::string text);
     bool isEditing() const { return editing_; }
-    // The most characters typing may leave in it (0: no limit). What is typed or pasted past it is
-    // cut off at a character, as the page's field cuts it; a keystroke with nothing left that fits
-    // is refused.
+    // The most characters typing may leave in it (0: no limit), counted as a person sees them (an
+    // emoji, a flag, a letter with its accents: one each). What is typed or pasted past it is cut
+    // off at a character and the field says so (cutNotice()); a keystroke with nothing left that
+    // fits is refused. A longer text the program sets stays whole, and typing may shorten it.
     std::size_t maxLength() const { return maxLength_; }
     void setMaxLength(std::size_t characters);
+    // What the field says beside it after it cut what was typed or pasted; "" once the next change
+    // went in whole, editing ended or the program set the text.
+    const std::string& cutNotice() const { return cutNotice_; }
 
     // Keyboard input; begins editing first. Each answers whether the change was let through.
     bool replaceCharacters(TextRange range, const std::string& replacement);
@@ -60,8 +64,11 @@ private:
     // The replacement, cut to what fits the maximum length where `range` is replaced.
     std::string fitted(TextRange range, const std::string& replacement) const;
 
+    void setCutNotice(bool cut);
+
     bool editing_ = false;
     std::size_t maxLength_ = 0;
+    std::string cutNotice_;
 };
 
 // The text input a view edits: the view itself, or the field of a search bar; nullptr for others.

@@ -51,7 +51,7 @@ void TextView::describe(fnd::Value& node) const {
     describeText(node, text_, font_, textColor_, alignment_);
     if (!editable_) node["readonly"] = true;
     if (isEditing()) node["focused"] = true;
-    if (maxLength() != 0) node["maxLength"] = static_cast<long long>(maxLength());
+    if (!cutNotice().empty()) node["notice"] = cutNotice();
 }
 
 }  // namespace ui

@@ -319,7 +319,6 @@
     el.type = node.secure ? 'password' : 'text';
     el.inputMode = node.keyboard || 'text';
     el.placeholder = node.placeholder || '';
-    syncMaxLength(el, node);
     el.readOnly = !!node.customKeyboard || !!node.disabled || !!node.readonly;
     el.tabIndex = editable(node) ? 0 : -1;
     el.autocapitalize = node.capitalize || 'sentences';
@@ -329,24 +328,61 @@
     if (node.border) cls.push(node.border);
     syncValue(el, node.text || '');
     syncFocus(el, node.focused);
+    syncNotice(el, node);
   }
 
-  // The field takes no more than the app does: a pasted text is cut where the app would cut it.
-  // (The browser counts UTF-16 units, never fewer than the app's characters.)
-  function syncMaxLength(el, node) {
-    const max = node.maxLength || -1;
-    if (el.maxLength !== max) {
-      if (max > 0) el.maxLength = max; else el.removeAttribute('maxlength');
+  // A field takes what is typed or pasted whole and the app cuts it to the field's length, in
+  // characters as a person counts them (the browser's own limit counts UTF-16 units: an emoji as
+  // two). What the field then says goes in a line just below it (above it where the screen ends),
+  // over what lies there, until the app takes it away.
+  const noticed = new Set();
+  function syncNotice(el, node) {
+    let note = el._notice;
+    if (!node.notice) {
+      if (note) { note.remove(); el._notice = null; el.removeAttribute('aria-describedby'); }
+      noticed.delete(el);
+      return;
+    }
+    if (!note) {
+      note = el._notice = make('div', 'fieldnotice');
+      note.id = 'notice-' + el._id;
+      note.setAttribute('role', 'status');
+      el.setAttribute('aria-describedby', note.id);
+    }
+    if (note.textContent !== node.notice) note.textContent = node.notice;
+    noticed.add(el);
+  }
+
+  function placeNotices() {
+    const device = deviceEl.getBoundingClientRect();
+    const scale = device.width / deviceEl.offsetWidth || 1;
+    const screen = screenEl.getBoundingClientRect();
+    for (const el of [...noticed]) {
+      const note = el._notice;
+      if (!note || !el.isConnected || els.get(el._id) !== el) {
+        if (note) note.remove();
+        el._notice = null;
+        noticed.delete(el);
+        continue;
+      }
+      if (note.parentNode !== deviceEl) deviceEl.appendChild(note);
+      const field = el.getBoundingClientRect();
+      const left = (field.left - device.left) / scale;
+      note.style.left = left + 'px';
+      note.style.maxWidth = Math.max(80, (screen.right - field.left) / scale - 4) + 'px';
+      const below = (field.bottom - device.top) / scale + 2;
+      const roomBelow = (screen.bottom - field.bottom) / scale - 2;
+      note.style.top = (roomBelow >= note.offsetHeight ? below : (field.top - device.top) / scale - note.offsetHeight - 2) + 'px';
     }
   }
 
   function drawTextView(el, node) {
     textStyle(el, node);
-    syncMaxLength(el, node);
     el.readOnly = !!node.readonly;
     el.tabIndex = editable(node) ? 0 : -1;
     syncValue(el, node.text || '');
     syncFocus(el, node.focused);
+    syncNotice(el, node);
   }
 
   function drawSwitch(el, node, cls) {
@@ -757,6 +793,7 @@
   function drop(id) {
     const el = els.get(id);
     if (el) { el.remove(); els.delete(id); }
+    if (el && el._notice) { el._notice.remove(); el._notice = null; noticed.delete(el); }
     nodes.delete(id);
     deferred.delete(id);
   }
@@ -836,6 +873,7 @@
     for (const p of screenEl.querySelectorAll('[data-kind="popover"]')) drawPopover(p, nodes.get(p._id));
     const nav = screenEl.querySelector('[data-kind="navbar"]');
     if (rootEl && rootEl._statusBar) rootEl._statusBar.style.backgroundColor = (nav && nav.style.backgroundColor) || '#f7f7f7';
+    placeNotices();
     version += 1;
     document.body.dataset.version = version;
   }
@@ -1002,7 +1040,7 @@
   document.addEventListener('visibilitychange', sayVisibility);
   window.addEventListener('pagehide', () => navigator.sendBeacon(base + 'event',
     JSON.stringify({ type: 'visibility', visible: false, page: pageId, seq: ++sentSeq })));
-  window.addEventListener('resize', () => redraw());
+  window.addEventListener('resize', () => { redraw(); placeNotices(); });
 
   // A stream opened anew may come from a new run of the app, whose views are not the ones drawn:
   // its first whole drawing starts the screen over.

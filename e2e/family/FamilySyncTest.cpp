@@ -261,9 +261,13 @@ Rows readRows(const std::string& database, const char* sql) {
         sqlite3_busy_timeout(db, 2000);
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK)
-            while (sqlite3_step(statement) == SQLITE_ROW)
-                rows[reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))] =
-                    reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                const auto text = [&](int column) {
+                    const unsigned char* t = sqlite3_column_text(statement, column);
+                    return t ? std::string(reinterpret_cast<const char*>(t)) : std::string("NULL");
+                };
+                rows[text(0)] = text(1);
+            }
         sqlite3_finalize(statement);
     }
     sqlite3_close(db);
@@ -507,9 +511,9 @@ TEST_F(FamilySyncTest, AChangeAfterARelayRestartReachesTheOtherDeviceByTheChange
     }
 }
 
-// Changes with notes at their bound, more than one reply of the relay holds, reach a device that was
-// away; notes one character longer are refused at the write, and what is written after them still
-// syncs.
+// Changes with notes longer than a form takes, more than one reply of the relay holds, reach a device
+// that was away; notes that no change can carry are refused at the write, and what is written after
+// them still syncs.
 TEST_F(FamilySyncTest, LargeChangesReachADeviceThatWasAwayAndOneTooLargeIsRefusedAtTheWrite) {
     formFamily();
     if (HasFatalFailure()) return;
@@ -519,16 +523,16 @@ TEST_F(FamilySyncTest, LargeChangesReachADeviceThatWasAwayAndOneTooLargeIsRefuse
     };
     constexpr unsigned kLarge = wire::SyncLimits::kDownloadOperations + 10;
     for (unsigned i = 0; i < kLarge; ++i)
-        add(0, kind("expense"),
-            notesOf("Large " + std::to_string(i) + ": ", wire::SyncLimits::kNotesCharacters, i + 1));
+        add(0, kind("expense"), notesOf("Large " + std::to_string(i) + ": ", 15000, i + 1));
 
     const fnd::Value refused = device(0).command(fnd::ValueDict{
         {"do", "write"},
         {"kind", "expense"},
         {"op", "add"},
-        {"fields", kind("expense").fields(notesOf("Too large: ", wire::SyncLimits::kNotesCharacters + 1, 1))}});
+        {"fields", kind("expense").fields(notesOf("Too large: ", wire::SyncLimits::kOperationJsonBytes, 1))}});
     EXPECT_EQ(refused["ok"], fnd::Value(false)) << refused.toJson().substr(0, 300);
-    EXPECT_NE(refused["error"].asString().find("notes are too long"), std::string::npos) << refused["error"].asString();
+    EXPECT_NE(refused["error"].asString().find("notes are too long to sync"), std::string::npos)
+        << refused["error"].asString();
     add(0, kind("expense"), "After the refused one");
 
     // By origin: the length of the notes and their last characters.
@@ -545,6 +549,128 @@ TEST_F(FamilySyncTest, LargeChangesReachADeviceThatWasAwayAndOneTooLargeIsRefuse
         << "C holds " << readRows(device(2).databasePath(), largeNotes.c_str()).size() << " of them";
     EXPECT_TRUE(waitFor([&] { return readRows(device(1).databasePath(), largeNotes.c_str()) == onA; }, 60))
         << "B holds " << readRows(device(1).databasePath(), largeNotes.c_str()).size() << " of them";
+}
+
+// ---- What an earlier version wrote ----
+
+// The budget settings of the family's subcategories, by subcategory.
+const std::string kBudgetRows =
+    "SELECT " + originOf("SubCategory", "t.subCatKey") +
+    ", quote(t.budgetType) || '|' || quote(t.cycle) || '|' || quote(t.startDate) || '|' || quote(t.endDate) || '|' || "
+    "quote(t.amount) FROM BudgetSettings t";
+
+// Texts longer than today's forms take, in records of every kind written on A, reach every device as
+// written. Then A hands on what a device of an earlier version queued, under that device's
+// identifier in lower case: a payee and a subcategory with long texts, three expenses in that
+// subcategory and a later change of one, and a budget whose start "-1" stands for today. B and C
+// apply every one of them and end with the same rows. A change no operation can carry is refused
+// at A's write, and nothing of it is queued.
+TEST_F(FamilySyncTest, WhatAnEarlierVersionWroteIsAppliedAsWrittenOnEveryDevice) {
+    formFamily();
+    if (HasFatalFailure()) return;
+    const auto longText = [](const std::string& start, std::size_t characters, unsigned seed) {
+        return start + testenv::incompressibleText(characters - start.size(), seed);
+    };
+    unsigned seed = 1;
+    for (const Kind& k : kinds()) add(0, k, longText(std::string(k.name) + " of old ", 15000, seed++));
+    ASSERT_TRUE(converged()) << "the long texts reached every device";
+
+    const std::string earlier = "a1b2c3d4-0000-4000-8000-00000000beef";
+    const auto written = [&](const std::string& kindName, const std::string& op, const fnd::Value& fields,
+                             const fnd::Value& origin = {}) {
+        fnd::Value command = fnd::ValueDict{{"do", "write"}, {"kind", kindName}, {"op", op}, {"fields", fields}};
+        if (!origin.isNull()) command["origin"] = origin;
+        const fnd::Value reply = device(0).command(command);
+        EXPECT_EQ(reply["ok"], fnd::Value(true)) << reply.toJson().substr(0, 300);
+        return reply;
+    };
+    // What the earlier device queued: the operation A's own write made, under the earlier device's
+    // identifier and keys of its own.
+    const auto handOn = [&](fnd::Value op) {
+        op["deviceId"] = earlier;
+        const fnd::Value reply = device(0).command(fnd::ValueDict{{"do", "queueRaw"}, {"operation", op}});
+        EXPECT_EQ(reply["ok"], fnd::Value(true)) << reply.toJson();
+    };
+    const std::string payeeName = longText("Earlier payee ", 150, 20);
+    fnd::Value op =
+        written("payee", "add",
+                fnd::ValueDict{{"name", payeeName}, {"notes", longText("Earlier notes ", 15000, 21)}})["operation"];
+    op["deviceKey"] = 7001;
+    handOn(op);
+    const std::string subName = longText("Earlier sub ", 150, 22);
+    op = written("subcategory", "add",
+                 fnd::ValueDict{{"name", subName}, {"icon", "Car.png"}, {"category", kFamilyCategory}})["operation"];
+    op["deviceKey"] = 7002;
+    handOn(op);
+    fnd::Value firstExpense;
+    for (int i = 0; i < 3; ++i) {
+        fnd::Value fields = kind("expense").fields("Earlier expense " + std::to_string(i));
+        fields["notes"] = longText("Earlier expense " + std::to_string(i) + " ", 15000, 30 + i);
+        const fnd::Value reply = written("expense", "add", fields);
+        if (i == 0) firstExpense = reply["origin"];
+        op = reply["operation"];
+        op["expenseDeviceKeys"] = fnd::ValueList{fnd::Value(7010 + i)};
+        op["subcategoryDeviceId"] = earlier;
+        op["subcategoryDeviceKey"] = 7002;
+        handOn(op);
+    }
+    fnd::Value edit = kind("expense").fields("Earlier expense edited");
+    edit["amount"] = "99.75";
+    op = written("expense", "update", edit, firstExpense)["operation"];
+    op["expenseDeviceKey"] = 7010;
+    op["subcategoryDeviceId"] = earlier;
+    op["subcategoryDeviceKey"] = 7002;
+    handOn(op);
+    const std::string primary = device(0).command(fnd::ValueDict{{"do", "status"}})["deviceId"].asString();
+    handOn(fnd::ValueDict{{"Operation", "SetBudget2"},
+                          {"categoryDeviceId", primary},
+                          {"categoryDeviceKey", made[kFamilyCategory]["key"]},
+                          {"subcategoryDeviceId", primary},
+                          {"subcategoryDeviceKey", made[kFamilySubCategory]["key"]},
+                          {"expenseType", 1},
+                          {"amount", "250.00"},
+                          {"budgetCycle", 0},
+                          {"startDate", "-1"},
+                          {"rolloverOnOff", "False"},
+                          {"rolloverBalance", "0.00"},
+                          {"budgetType", "E"},
+                          {"modulus", 0},
+                          {"cleanHistory", "False"}});
+
+    // A change whose operation would be larger than any device takes.
+    const fnd::Value refused = device(0).command(
+        fnd::ValueDict{{"do", "write"},
+                       {"kind", "payee"},
+                       {"op", "add"},
+                       {"fields", kind("payee").fields(std::string(wire::SyncLimits::kOperationJsonBytes, 'n'))}});
+    EXPECT_EQ(refused["ok"], fnd::Value(false));
+    EXPECT_NE(refused["error"].asString().find("too long to sync"), std::string::npos) << refused["error"].asString();
+
+    // B and C, which received them all, hold the same rows, movements, balances and budgets.
+    std::vector<std::string> compared{kMovements, kBudgetRows};
+    for (const Kind& k : kinds()) compared.push_back(k.rows);
+    const auto sameOnBAndC = [&] {
+        for (const std::string& sql : compared)
+            if (readRows(device(1).databasePath(), sql.c_str()) != readRows(device(2).databasePath(), sql.c_str()))
+                return false;
+        return balances(1) == balances(2);
+    };
+    const std::string fromEarlier =
+        "SELECT 'n', (SELECT count(*) FROM Payee p JOIN DeviceInfo d ON d.key = p.deviceIdKey WHERE d.deviceId = '" +
+        earlier + "' AND p.name = '" + payeeName +
+        "') || '|' || (SELECT count(*) FROM Expense e JOIN SubCategory s ON " + "s.key = e.subCatKey WHERE s.name = '" +
+        subName + "' AND s.deviceKey = 7002) || '|' || (SELECT amount FROM " +
+        "Expense WHERE deviceKey = 7010) || '|' || (SELECT startDate = date('now', 'localtime') FROM BudgetSettings " +
+        "WHERE subCatKey = (SELECT key FROM SubCategory WHERE name = '" + kFamilySubCategory + "'))";
+    for (int i : {1, 2})
+        EXPECT_TRUE(
+            waitFor([&] { return readRows(device(i).databasePath(), fromEarlier.c_str())["n"] == "1|3|99.75|1"; }, 60))
+            << device(i).name() << ": " << readRows(device(i).databasePath(), fromEarlier.c_str())["n"];
+    EXPECT_TRUE(waitFor(sameOnBAndC, 30));
+    for (int i : {1, 2})
+        EXPECT_EQ(device(i).command(fnd::ValueDict{{"do", "status"}})["refused"].asString(), "") << device(i).name();
+    EXPECT_EQ(device(0).command(fnd::ValueDict{{"do", "status"}})["outbox"], fnd::Value(0))
+        << "nothing of the refused change";
 }
 
 // ---- A family of two under seeded random writes ----
@@ -684,8 +810,8 @@ protected:
             fields["notes"] = std::string("before\0after", 12);
             expected = "NUL character";
         } else {
-            fields["notes"] = std::string(wire::SyncLimits::kNotesCharacters + 1, 'n');
-            expected = "notes are too long";
+            fields["notes"] = std::string(wire::SyncLimits::kOperationJsonBytes, 'n');
+            expected = "notes are too long to sync";
         }
         const fnd::Value reply = write(i, chosen, "add", fields);
         EXPECT_EQ(reply["ok"], fnd::Value(false)) << chosen << " " << fields.toJson();
@@ -714,8 +840,8 @@ protected:
         return HasFatalFailure() ? nullptr : &live.back();
     }
     // In turn, each breaking a rule of its own: an expense under a new origin with a NUL, an absurd
-    // amount, notes over their bound or a sender that no device of the app could be; a recurring
-    // income next due on a day no calendar has; a delete of a record no device has.
+    // amount, an origin key beyond 32 bits or a sender that no device of the app could be; a
+    // recurring income next due on a day no calendar has; a delete of a record no device has.
     void sendBroken(int i) {
         const int turn = brokenTurn++ % 6;
         const std::string sender = device(i).command(fnd::ValueDict{{"do", "status"}})["deviceId"].asString();
@@ -724,7 +850,7 @@ protected:
             op["expenseDeviceKeys"] = fnd::ValueList{fnd::Value(freshKey++)};
             if (turn == 0) op["notesString"] = std::string("nul\0inside", 10);
             if (turn == 1) op["amount"] = pick(2) ? 1e308 : -5e300;
-            if (turn == 2) op["notesString"] = std::string(wire::SyncLimits::kNotesCharacters + 1, 'n');
+            if (turn == 2) op["expenseDeviceKeys"] = fnd::ValueList{fnd::Value(1LL << 40)};
             if (turn == 3) op["deviceId"] = std::string(100000, 'x');
             ++hostile[i];
             return sendAsAnotherPeer(i, op);
@@ -779,14 +905,12 @@ protected:
         }
         return shown;
     }
-    // What no device may hold, counted: notes and names over their bounds, identifiers of another
-    // form, and recurring incomes whose next date is no day.
+    // What no device may hold, counted: identifiers of another form, and recurring incomes whose
+    // next date is no day.
     std::string outOfBounds(int i) {
         const std::string sql =
-            "SELECT 'n', (SELECT count(*) FROM Expense WHERE length(notes) > 10000) || '|' || (SELECT count(*) FROM "
-            "Payee WHERE length(name) > 100) || '|' || (SELECT count(*) FROM DeviceInfo WHERE length(deviceId) > 36) "
-            "|| '|' || (SELECT count(*) FROM RecurringIncome WHERE nextGenDate IS NULL OR date(nextGenDate) IS NOT "
-            "nextGenDate)";
+            "SELECT 'n', (SELECT count(*) FROM DeviceInfo WHERE length(deviceId) > 36) || '|' || (SELECT count(*) "
+            "FROM RecurringIncome WHERE nextGenDate IS NULL OR date(nextGenDate) IS NOT nextGenDate)";
         return readRows(device(i).databasePath(), sql.c_str())["n"];
     }
     std::string integrity(int i) {
@@ -856,9 +980,8 @@ TEST_F(FamilyOfTwoTest, SeededWritesLeaveBothDevicesWithTheSameBooks) {
         for (int i : {0, 1}) {
             EXPECT_EQ(shownBalances(i), expectedBalances()) << device(i).name();
             EXPECT_EQ(integrity(i), "ok") << device(i).name();
-            EXPECT_EQ(outOfBounds(i), "0|0|0|0") << device(i).name()
-                                                 << ": texts over their bounds, foreign "
-                                                    "identifiers, schedules next due on no day";
+            EXPECT_EQ(outOfBounds(i), "0|0")
+                << device(i).name() << ": foreign identifiers, schedules next due on no day";
         }
         std::cout << "seed " << seed << ": " << steps << " writes (" << refused << " refused up front, " << raw
                   << " sent as another peer, " << repeated << " of them additions again), " << live.size()

@@ -34,4 +34,49 @@ TEST(Utf8Test, CutsAndCountsCharactersNotBytes) {
     }
 }
 
+// Characters as a person sees them: an emoji with its skin tone, a family joined into one, a flag,
+// a letter with a combining accent, a Korean syllable of jamo, each counts once, and a cut never
+// separates their parts.
+TEST(Utf8Test, CountsAndCutsCharactersAsAPersonSeesThem) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t count;
+        std::size_t cut;
+        std::string first;
+    };
+    const Case cases[] = {
+        {"ASCII", "Groceries", 9, 4, "Groc"},
+        {"a combining accent", "Cafe\u0301 noir", 9, 4, "Cafe\u0301"},
+        {"emoji of four bytes", "🛒🛒🛒", 3, 2, "🛒🛒"},
+        {"an emoji with its skin tone", "👍🏽 ok", 4, 1, "👍🏽"},
+        {"a family joined into one", "👨‍👩‍👧 home", 6, 1, "👨‍👩‍👧"},
+        {"flags of two letters each", "🇫🇷🇩🇪🇯🇵", 3, 2, "🇫🇷🇩🇪"},
+        {"a syllable of jamo", "\u1100\u1161\u11A8 가", 3, 1, "\u1100\u1161\u11A8"},
+        {"CJK and right to left", "東京 שלום", 7, 3, "東京 "},
+        {"empty", "", 0, 3, ""},
+        {"a cut of nothing", "abc", 3, 0, ""},
+        {"bytes that are no UTF-8 count one each",
+         "a\x80\xff"
+         "b",
+         4, 2, "a\x80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fnd::graphemeCount(c.text), c.count);
+        EXPECT_EQ(fnd::firstGraphemes(c.text, c.cut), c.first);
+        EXPECT_EQ(fnd::graphemeBoundaryAtOrBefore(c.text, c.first.size()), c.first.size());
+    }
+    // A byte inside a character falls back to where the character begins.
+    EXPECT_EQ(fnd::graphemeBoundaryAtOrBefore("Cafe\u0301", 4), 3u) << "the accent belongs to its letter";
+    EXPECT_EQ(fnd::graphemeBoundaryAtOrBefore("🛒🛒", 5), 4u);
+    EXPECT_EQ(fnd::graphemeBoundaryAtOrBefore("🇫🇷🇩🇪", 12), 8u) << "between the halves of a flag";
+    EXPECT_EQ(fnd::graphemeBoundaryAtOrBefore("abc", 10), 3u);
+    // A hundred emoji count as a hundred, whatever their bytes (four each) or UTF-16 units (two).
+    std::string hundred;
+    for (int i = 0; i < 100; ++i) hundred += "😀";
+    EXPECT_EQ(fnd::graphemeCount(hundred), 100u);
+    EXPECT_EQ(fnd::firstGraphemes(hundred + "😀", 100), hundred);
+}
+
 }  // namespace

@@ -107,30 +107,54 @@ TYPED_TEST(TextInputTest, AChangeToAnOlderTextMakesOnlyItsKeystroke) {
     }
 }
 
-// Typing stops at the most characters the field takes, as the page's field does: a paste is cut
-// at a character, never inside one, and what the program sets stays whole.
-TYPED_TEST(TextInputTest, TypingStopsAtTheMaximumLengthInCharacters) {
+// Typing stops at the most characters the field takes, counted as a person sees them: a paste is
+// cut between characters, never inside one (an emoji, a flag, a letter with its accent), and the
+// field says so until a change goes in whole; what the program sets stays whole, and typing may
+// only shorten it.
+TYPED_TEST(TextInputTest, TypingStopsAtTheMaximumLengthInCharactersAsAPersonSeesThem) {
     this->input->setMaxLength(4);
     EXPECT_TRUE(this->d.type("input", "Zo"));
     EXPECT_TRUE(this->d.editText(*this->input, "Zoë 李 and more"));  // pasted
     EXPECT_EQ(this->input->text(), "Zoë ");
+    EXPECT_EQ(this->input->cutNotice(), "Only 4 characters fit here: the rest was left out.");
+    fnd::Value node;
+    this->input->describe(node);
+    EXPECT_EQ(node["notice"], fnd::Value(this->input->cutNotice())) << "the page shows it by the field";
     EXPECT_FALSE(this->d.type("input", "x")) << "a full field takes no more";
     EXPECT_EQ(this->input->text(), "Zoë ");
     EXPECT_TRUE(this->input->deleteBackward());
-    EXPECT_TRUE(this->d.editText(*this->input, "Zoë🛒🛒"));
-    EXPECT_EQ(this->input->text(), "Zoë🛒");
-    EXPECT_TRUE(this->d.editText(*this->input, "Z🛒"));  // a replacement within the room
-    EXPECT_EQ(this->input->text(), "Z🛒");
+    EXPECT_EQ(this->input->cutNotice(), "") << "a change that went in whole";
+
+    struct Case {
+        const char* name;
+        std::string pasted, kept;
+    };
+    const Case cases[] = {
+        {"emoji", "🛒🛒🛒🛒🛒", "🛒🛒🛒🛒"},
+        {"a combining accent on the last letter", "abce\u0301f", "abce\u0301"},
+        {"flags", "🇫🇷🇩🇪🇯🇵🇮🇹🇪🇸", "🇫🇷🇩🇪🇯🇵🇮🇹"},
+        {"a family and skin tones", "👨‍👩‍👧👍🏽👍🏿ab", "👨‍👩‍👧👍🏽👍🏿a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        this->input->setText("");
+        EXPECT_TRUE(this->d.editText(*this->input, c.pasted));
+        EXPECT_EQ(this->input->text(), c.kept);
+        EXPECT_NE(this->input->cutNotice(), "");
+    }
+    // An accent typed onto the last letter of a full field joins it: nothing more to count.
+    this->input->setText("abce");
+    EXPECT_TRUE(this->d.type("input", "\u0301"));
+    EXPECT_EQ(this->input->text(), "abce\u0301");
+    EXPECT_EQ(this->input->cutNotice(), "");
 
     this->input->setText("longer than four");
     EXPECT_EQ(this->input->text(), "longer than four");
     EXPECT_FALSE(this->d.type("input", "x"));
     EXPECT_TRUE(this->input->deleteBackward());
     EXPECT_EQ(this->input->text(), "longer than fou");
-
-    fnd::Value node;
-    this->input->describe(node);
-    EXPECT_EQ(node["maxLength"], fnd::Value(4)) << "the page's field is told";
+    EXPECT_TRUE(this->input->resignFirstResponder());
+    EXPECT_EQ(this->input->cutNotice(), "") << "said while the person edits the field";
 }
 
 TEST_F(ScreenTest, ASearchBarIsTypedIntoThroughItsField) {

@@ -109,7 +109,10 @@ DailyTasks::Generation DailyTasks::autoGenerateEntries() {
     generated = RecurringEntryGeneration::generateRecurringBills() || generated;
     generated = RecurringEntryGeneration::generateBudgetHistory() || generated;
     Utilities::runSql(fnd::sql("UPDATE settings SET lastRun = datetime(%@);", now), "Couldn't update lastRun time");
-    batch.commit();
+    if (batch.commit())
+        RecurringEntryGeneration::tellOfShortenedTexts();
+    else
+        RecurringEntryGeneration::forgetShortenedTexts();
     if (!generated) return Generation::Nothing;
     BudgetAmountCache::invalidateAll();
     AccountBalanceCache::invalidateAllAccounts();

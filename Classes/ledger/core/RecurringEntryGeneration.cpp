@@ -1,12 +1,15 @@
 #include "Classes/ledger/core/RecurringEntryGeneration.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/BudgetCalc.h"
 #include "Classes/ledger/core/LedgerDate.h"
+#include "Classes/ledger/core/LedgerHooks.h"
 #include "Classes/ledger/core/RecurringBill.h"
 #include "Classes/ledger/core/RecurringExpense.h"
 #include "Classes/ledger/core/RecurringIncome.h"
@@ -30,6 +33,8 @@
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
+#include "Platform/foundation/Utf8.h"
+#include "wire/SyncLimits.h"
 
 using fnd::sql;
 
@@ -140,6 +145,53 @@ bool generateDue(const char* kind, const std::string& select, Read read, Occurre
         generated = caughtUp || generated;
     }
     return generated;
+}
+
+// ---- Texts copied into what is generated ----
+
+// A text copied from a definition into its entries travels, in a group, in the entry's addition and
+// in the definition's update. One that an operation cannot carry (an earlier version took it) is
+// shortened to fit, in the definition and in its entries alike, so that generation never stops at
+// it and every device stores the same; the person is told once (tellOfShortenedTexts).
+bool& shortenedSinceTold() {
+    static bool shortened = false;
+    return shortened;
+}
+
+// What the texts of one operation may take of its size as JSON; its other fields (amounts, dates,
+// origin pairs) take far less than the rest.
+constexpr std::size_t kTextsJsonBytes = wire::SyncLimits::kOperationJsonBytes - (16u << 10);
+
+// The size of a text in an operation's JSON, single quotes doubled as it travels.
+std::size_t carriedBytes(std::string_view text) { return wire::SyncLimits::jsonTextBytes(fnd::sqlEscape(text)); }
+
+// The longest start of the text, cut between characters, that an operation carries in `bytes`.
+std::string startWithin(std::string_view text, std::size_t bytes) {
+    std::size_t fits = 0, over = text.size() + 1;
+    while (over - fits > 1) {
+        const std::size_t middle = fits + (over - fits) / 2;
+        (carriedBytes(text.substr(0, middle)) <= bytes ? fits : over) = middle;
+    }
+    return std::string(text.substr(0, fnd::graphemeBoundaryAtOrBefore(text, fits)));
+}
+
+// In a group, shortens the texts that one operation carries together until they fit it: each keeps
+// an equal share of the room, and what a shorter one leaves goes to the longer ones.
+void fitOneOperation(std::vector<std::string*> texts) {
+    if (!WriteRules::inAGroup()) return;
+    std::sort(texts.begin(), texts.end(),
+              [](const std::string* a, const std::string* b) { return carriedBytes(*a) < carriedBytes(*b); });
+    std::size_t room = kTextsJsonBytes;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        std::string& text = *texts[i];
+        const std::size_t share = room / (texts.size() - i);
+        if (carriedBytes(text) > share) {
+            fnd::logf("A recurring entry's text of %d bytes was shortened to fit one change", text.size());
+            text = startWithin(text, share);
+            shortenedSinceTold() = true;
+        }
+        room -= std::min(room, carriedBytes(text));
+    }
 }
 
 // ---- The due rows of each kind ----
@@ -323,6 +375,7 @@ bool RecurringEntryGeneration::generateRecurringIncomes() {
             "nextGenDate <= endDate);",
             WriteRules::thisDeviceIdKey()),
         readIncome, [](RecurringIncome& income, LedgerDate date, LedgerDate next, int) {
+            fitOneOperation({&income.name, &income.notes});
             const std::string amount = amountText(homeAmount(income.amount, income.currency, income.currencyAmount));
             if (!IncomeSync::addIncome(income.name, date.text(), amount, income.currency, income.currencyAmount, 0,
                                        income.notes, income.addIncomeTo, false) ||
@@ -344,6 +397,7 @@ bool RecurringEntryGeneration::generateRecurringTransfers() {
             "nextGenDate <= endDate);",
             WriteRules::thisDeviceIdKey()),
         readTransfer, [](RecurringTransfer& transfer, LedgerDate date, LedgerDate next, int nextModulus) {
+            fitOneOperation({&transfer.name});
             const std::string amount = amountText(transfer.amount);
             if (!TransferSync::addTransfer(date.text(), transfer.fromAccount, transfer.toAccount, amount,
                                            transfer.currency, transfer.currencyAmount, 0, transfer.name, nullptr,
@@ -389,6 +443,7 @@ bool RecurringEntryGeneration::generateRecurringBills() {
             "and (endDate isNull or endDate = '' or nextGenDate <= endDate);",
             WriteRules::thisDeviceIdKey()),
         readBill, [](RecurringBill& bill, LedgerDate, LedgerDate next, int nextModulus) {
+            fitOneOperation({&bill.notes});
             // The bill of the following occurrence falls due on the definition's new next date.
             return addBillDueOn(bill, next) &&
                    RecurringBillSync::updateRecurringBill(
@@ -421,6 +476,18 @@ bool RecurringEntryGeneration::generateBudgetHistory() {
     }
     return closed;
 }
+
+void RecurringEntryGeneration::tellOfShortenedTexts() {
+    if (!std::exchange(shortenedSinceTold(), false)) return;
+    LedgerHooks::showAlert({L("Recurring entries"),
+                            L("The name or notes of a recurring entry were too long to sync with your family group. "
+                              "They were shortened to fit, in the recurring entry and in the entries made from it."),
+                            std::nullopt,
+                            {L("OK")},
+                            {}});
+}
+
+void RecurringEntryGeneration::forgetShortenedTexts() { shortenedSinceTold() = false; }
 
 bool RecurringEntryGeneration::isInAGroup() { return SyncServer::isInAGroup(); }
 

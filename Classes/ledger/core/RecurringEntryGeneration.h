@@ -20,6 +20,10 @@
 // period that ended before today: it records the period in the history when anything was
 // budgeted, spent or carried into it, and opens the next period with the rollover it carries.
 //
+// In a group, a text a definition copies into its entries (an income's name and notes, a
+// transfer's name, a bill's notes) that one change cannot carry is shortened to fit, at a character,
+// in the definition and its entries alike: generation never stops at a text.
+//
 // Main thread only; every write joins the caller's transaction.
 class RecurringEntryGeneration {
 public:
@@ -28,6 +32,11 @@ public:
     static bool generateRecurringExpenses();
     static bool generateRecurringBills();
     static bool generateBudgetHistory();
+
+    // After the generation's transaction was stored: tells the person once, through LedgerHooks,
+    // when texts were shortened; after one that was undone, forgets them.
+    static void tellOfShortenedTexts();
+    static void forgetShortenedTexts();
 
     // "SELECT inAGroup FROM SyncInfo;" is "Y".
     static bool isInAGroup();

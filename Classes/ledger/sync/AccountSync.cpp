@@ -267,11 +267,7 @@ void AccountSync::processReconcileTran(const ReceivedOperation& operation, int l
 int AccountSync::addAccountInternal(const std::string& name, const std::string& accountType, const std::string& icon,
                                     const std::string& currency, double amount, const std::string& balanceDate,
                                     bool includeAccount, int deviceIdKey, int deviceKey, int lastUpdateSeq) {
-    if (!WriteRules::amountsWithinReach("Couldn't create account", {amount}) ||
-        !WriteRules::textsWithinBounds(
-            "Couldn't create account",
-            {{"accountName", name}, {"accountType", accountType}, {"icon", icon}, {"currency", currency}}))
-        return 0;
+    if (!WriteRules::amountsWithinReach("Couldn't create account", {amount})) return 0;
     WriteTransaction tx;
     const WriteTransaction::NewRow row = tx.newRow(ReplicatedTable::Account, deviceKey);
     const int key =
@@ -293,10 +289,7 @@ int AccountSync::addAccountInternal(const std::string& name, const std::string& 
 bool AccountSync::updateAccountInternal(const BVAccount& account, const std::string& accountName,
                                         const std::string& accountType, const std::string& icon, double amount,
                                         const std::string& balanceDate, bool includeAccount, int lastUpdateSeq) {
-    if (!WriteRules::amountsWithinReach("Couldn't update account", {amount}) ||
-        !WriteRules::textsWithinBounds("Couldn't update account",
-                                       {{"accountName", accountName}, {"accountType", accountType}, {"icon", icon}}))
-        return false;
+    if (!WriteRules::amountsWithinReach("Couldn't update account", {amount})) return false;
     WriteTransaction tx;
     tx.exec(sql("UPDATE Account SET name=%@, accountType = %@, balance = %f, balanceDate = date(%@), "
                 "includeAccount = %@, icon = %@ WHERE key = %d;",

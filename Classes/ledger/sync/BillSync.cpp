@@ -187,24 +187,11 @@ void BillSync::processDeleteBill(const ReceivedOperation& operation, int lastUpd
 
 // ---- Internal ----
 
-namespace {
-
-bool billTextsFit(const std::string& message, std::string_view notesText, std::string_view currency,
-                  std::string_view currencyAmount, std::string_view timeStamp) {
-    return WriteRules::textsWithinBounds(message, {{"notesText", notesText},
-                                                   {"currency", currency},
-                                                   {"currencyAmount", currencyAmount},
-                                                   {"timeStamp", timeStamp}});
-}
-
-}  // namespace
-
 int BillSync::addBillInternal(int payee, double amount, const std::string& currency, const std::string& currencyAmount,
                               int recurringKey, const std::string& dueDate, int billType, int deviceIdKey,
                               int deviceKey, const std::string& timeStamp, int lastUpdateSeq, int catKey, int subCatKey,
                               int payFromAccountKey, const std::string& notesText, bool needTrans) {
-    if (!WriteRules::amountsWithinReach("Couldn't create bill", {amount, WriteRules::amountFromText(currencyAmount)}) ||
-        !billTextsFit("Couldn't create bill", notesText, currency, currencyAmount, timeStamp))
+    if (!WriteRules::amountsWithinReach("Couldn't create bill", {amount, WriteRules::amountFromText(currencyAmount)}))
         return 0;
     WriteTransaction tx(needTrans);
     const WriteTransaction::NewRow row = tx.newRow(ReplicatedTable::Bill, deviceKey);
@@ -226,8 +213,7 @@ bool BillSync::updateBillInternal(const Bill& bill, int payee, double amount, co
                                   const std::string& currencyAmount, const std::string& dueDate, int billType,
                                   int catKey, int subCatKey, int payFromAccountKey, const std::string& notesText,
                                   const std::string& timeStamp, int lastUpdateSeq) {
-    if (!WriteRules::amountsWithinReach("Couldn't update bill", {amount, WriteRules::amountFromText(currencyAmount)}) ||
-        !billTextsFit("Couldn't update bill", notesText, currency, currencyAmount, timeStamp))
+    if (!WriteRules::amountsWithinReach("Couldn't update bill", {amount, WriteRules::amountFromText(currencyAmount)}))
         return false;
     WriteTransaction tx;
     tx.exec(sql("UPDATE Bill SET payeeKey = %d, amount = %f, dueDate = date(%@), timeStamp = datetime(%@), billType = "

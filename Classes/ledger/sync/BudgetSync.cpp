@@ -31,7 +31,6 @@ void clearBudgetFigures(int subCatKey) {
 // ---- Shared with SubCategorySync's budget writes ----
 
 std::optional<fnd::SqlFragment> BudgetSync::amountInSql(const std::string& amount, const std::string& message) {
-    if (!WriteRules::textsWithinBounds(message, {{"amount", amount}})) return std::nullopt;
     if (isAllBlank(amount)) return fnd::SqlFragment("0.00");
     if (auto number = fnd::sqlNumber(amount)) return number;
     fnd::logf("%@: the amount %@ is not a decimal number [refused].\n", message, amount);

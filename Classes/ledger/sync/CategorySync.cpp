@@ -101,9 +101,6 @@ void CategorySync::processDeleteCategory(const ReceivedOperation& operation, int
 
 int CategorySync::addCategoryInternal(const std::string& categoryName, const std::string& iconName, int deviceIdKey,
                                       int deviceKey, int lastUpdateSeq) {
-    if (!WriteRules::textsWithinBounds("Couldn't add category",
-                                       {{"categoryName", categoryName}, {"iconName", iconName}}))
-        return 0;
     WriteTransaction tx;
     long long count = tx.queryInt("SELECT count(*) FROM Category;", "Couldn't count categories");
     const WriteTransaction::NewRow row = tx.newRow(ReplicatedTable::Category, deviceKey);
@@ -117,9 +114,6 @@ int CategorySync::addCategoryInternal(const std::string& categoryName, const std
 
 bool CategorySync::updateCategoryInternal(const Category& category, const std::string& categoryName,
                                           const std::string& iconName, int lastUpdateSeq) {
-    if (!WriteRules::textsWithinBounds("Couldn't update category name and icon",
-                                       {{"categoryName", categoryName}, {"iconName", iconName}}))
-        return false;
     WriteTransaction tx;
     tx.exec(sql("UPDATE Category SET name = %@, icon = %@ WHERE key = %d;", categoryName, iconName, category.key),
             "Couldn't update category name and icon");

@@ -9,7 +9,6 @@
 #include "Classes/ledger/core/HomeSection.h"
 #include "Classes/ledger/core/LedgerDate.h"
 #include "Classes/ledger/sync/BillSync.h"
-#include "Classes/ledger/sync/OperationCheck.h"
 #include "Classes/ledger/sync/ReconciledMarks.h"
 #include "Classes/ledger/sync/SubCategorySync.h"
 #include "Classes/ledger/sync/SyncOperation.h"
@@ -19,7 +18,6 @@
 #include "Classes/ledger/sync/WriteTransaction.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Log.h"
-#include "wire/SyncLimits.h"
 
 namespace {
 
@@ -86,25 +84,6 @@ bool originKeysFit(const std::vector<int>* deviceKeys, std::size_t rows, const s
     fnd::logf("%@: %d origin keys for %d rows [refused].\n", message, static_cast<int>(deviceKeys->size()),
               static_cast<int>(rows));
     return false;
-}
-
-bool expenseTextsFit(const std::string& message, std::string_view notesString, std::string_view currency,
-                     std::string_view currencyAmount, std::string_view timeStamp) {
-    return WriteRules::textsWithinBounds(message, {{"notesString", notesString},
-                                                   {"currency", currency},
-                                                   {"currencyAmount", currencyAmount},
-                                                   {"timeStamp", timeStamp}});
-}
-
-// A split has at most its number of lines, each with its texts within their bounds.
-bool splitLinesFit(const std::string& message, const std::vector<CategorySplit>& lines) {
-    if (lines.size() > wire::SyncLimits::kSplitLines)
-        return WriteRules::refuse(message, std::string("\"splitItems\" ") + OperationCheck::kLinesProblem);
-    return std::all_of(lines.begin(), lines.end(), [&](const CategorySplit& line) {
-        return WriteRules::textsWithinBounds(message, {{"Currency", line.currency},
-                                                       {"CurrencyAmount", line.currencyAmount},
-                                                       {"NativeAmount", line.nativeAmount}});
-    });
 }
 
 int insertPart(WriteTransaction& tx, const Shared& s, const Row& part, int masterKey, int deviceKey) {
@@ -479,7 +458,6 @@ std::vector<int> ExpenseSync::addExpenseInternal(int billKey, bool receiptImageN
     const bool divided = periods >= 2;
     if (!WriteRules::amountsWithinReach(message, {amount, inCurrency}) ||
         !WriteRules::datesAreDays(message, {expenseDateString}) ||
-        !expenseTextsFit(message, notesString, currency, currencyAmount, timeStamp) ||
         !originKeysFit(deviceKeys, divided ? periods + 1 : 1, message))
         return {};
     const Shared s = shared(expenseDateString, notesString, receiptImageNeedsSaving, payFromAccountKey, payeeKey,
@@ -524,8 +502,7 @@ bool ExpenseSync::updateExpenseInternal(const Expense& expense, bool receiptImag
     const std::string message = "Can't update expense record";
     const double inCurrency = WriteRules::amountFromText(currencyAmount);
     if (!WriteRules::amountsWithinReach(message, {amount, inCurrency}) ||
-        !WriteRules::datesAreDays(message, {expenseDateString}) ||
-        !expenseTextsFit(message, notesString, currency, currencyAmount, timeStamp))
+        !WriteRules::datesAreDays(message, {expenseDateString}))
         return false;
     const bool isPart = expense.masterKey != -1;
     const int account = std::max(payFromAccountKey, 0);
@@ -607,7 +584,6 @@ std::vector<int> ExpenseSync::addSplitExpenseInternal(const std::vector<Category
     const std::string message = "Couldn't add expense";
     const std::string home = BVAppSettings::getNativeCurrency();
     if (splitItems.empty() || !WriteRules::datesAreDays(message, {expenseDateString}) ||
-        !splitLinesFit(message, splitItems) || !expenseTextsFit(message, notesString, "", "", timeStamp) ||
         !originKeysFit(deviceKeys, splitItems.size() + 1, message))
         return {};
     std::vector<Row> parts;

@@ -169,30 +169,13 @@ void IncomeSync::processDeleteIncome(const ReceivedOperation& operation, int las
 
 // ---- Internal ----
 
-namespace {
-
-bool incomeTextsFit(const std::string& message, std::string_view name, std::string_view notes,
-                    std::string_view currency, std::string_view amount, std::string_view currencyAmount,
-                    std::string_view timeStamp) {
-    return WriteRules::textsWithinBounds(message, {{"name", name},
-                                                   {"notes", notes},
-                                                   {"currency", currency},
-                                                   {"amount", amount},
-                                                   {"currencyAmount", currencyAmount},
-                                                   {"timeStamp", timeStamp}});
-}
-
-}  // namespace
-
 int IncomeSync::addIncomeInternal(const std::string& name, const std::string& incomeDate, const std::string& amount,
                                   const std::string& currency, const std::string& currencyAmount, int recurringKey,
                                   const std::string& notes, int account, int deviceIdKey, int deviceKey,
                                   const std::string& timeStamp, int lastUpdateSeq, bool needTrans) {
     const double value = WriteRules::amountFromText(amount);
     const double inCurrency = WriteRules::amountFromText(currencyAmount);
-    if (!WriteRules::amountsWithinReach("Couldn't add one time income", {value, inCurrency}) ||
-        !incomeTextsFit("Couldn't add one time income", name, notes, currency, amount, currencyAmount, timeStamp))
-        return 0;
+    if (!WriteRules::amountsWithinReach("Couldn't add one time income", {value, inCurrency})) return 0;
     if (account < 1) account = 0;
     WriteTransaction tx(needTrans);
     const WriteTransaction::NewRow row = tx.newRow(ReplicatedTable::Income, deviceKey);
@@ -222,9 +205,7 @@ bool IncomeSync::updateIncomeInternal(const Income& income, const std::string& n
                                       int lastUpdateSeq) {
     const double value = WriteRules::amountFromText(amount);
     const double inCurrency = WriteRules::amountFromText(currencyAmount);
-    if (!WriteRules::amountsWithinReach("Can't update OneTime income record", {value, inCurrency}) ||
-        !incomeTextsFit("Can't update OneTime income record", name, notes, currency, amount, currencyAmount, ""))
-        return false;
+    if (!WriteRules::amountsWithinReach("Can't update OneTime income record", {value, inCurrency})) return false;
     if (account < 1) account = 0;
     WriteTransaction tx;
     const ReconciledMarks marks(tx, {TransType::Income}, income.key);

@@ -10,14 +10,10 @@
 #include "Classes/ledger/core/LedgerDate.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
-#include "Platform/foundation/Utf8.h"
-#include "wire/SyncLimits.h"
 
 namespace {
 
-using wire::SyncLimits;
-
-// What a field holds. Text of any kind is bounded; the others keep a rule of their own besides.
+// What a field holds. A text of any kind is taken as written; the others keep a rule of their own.
 enum class FieldKind {
     Text,
     Amount,      // a number, or decimal text
@@ -26,82 +22,37 @@ enum class FieldKind {
     Key,         // an integer within 32 bits, or its digits
     Identifier,  // a device identifier
     KeyList,     // a list of keys: the origin keys of an expense's rows
-    Lines,       // a list of a split's lines, each a dictionary of fields
 };
 
 struct FieldRule {
     std::string_view name;
     FieldKind kind = FieldKind::Text;
-    std::size_t bound = SyncLimits::kNotesCharacters;  // of a text, in characters
 };
 
-constexpr std::size_t kName = SyncLimits::kNameCharacters;
-constexpr std::size_t kShort = SyncLimits::kShortTextCharacters;
-
-// Every field of the operations by its payload key, sorted for the look-up; an origin pair's
-// "...DeviceId" and "...DeviceKey" go by their ending.
+// Every field of the operations that holds more than a text, by its payload key, sorted for the
+// look-up; an origin pair's "...DeviceId" and "...DeviceKey" go by their ending.
 constexpr auto kFields = [] {
-    std::array<FieldRule, 58> rules = {{
-        {"payeeName", FieldKind::Text, kName},
-        {"categoryName", FieldKind::Text, kName},
-        {"subcategoryName", FieldKind::Text, kName},
-        {"accountName", FieldKind::Text, kName},
-        {"accountType", FieldKind::Text, kName},
-        {"name", FieldKind::Text, kName},
-        {"accountNumber", FieldKind::Text, SyncLimits::kAccountNumberCharacters},
-        {"phoneNumber", FieldKind::Text, SyncLimits::kPhoneNumberCharacters},
-        {"webURL", FieldKind::Text, SyncLimits::kWebAddressCharacters},
-        {"notes", FieldKind::Text, SyncLimits::kNotesCharacters},
-        {"notesString", FieldKind::Text, SyncLimits::kNotesCharacters},
-        {"notesText", FieldKind::Text, SyncLimits::kNotesCharacters},
-        {"icon", FieldKind::Text, SyncLimits::kIconNameCharacters},
-        {"iconName", FieldKind::Text, SyncLimits::kIconNameCharacters},
-        // Codes, flags, time stamps and counts.
-        {"Operation", FieldKind::Text, kShort},
-        {"currency", FieldKind::Text, kShort},
-        {"Currency", FieldKind::Text, kShort},
-        {"timeStamp", FieldKind::Text, kShort},
-        {"budgetType", FieldKind::Text, kShort},
-        {"includeAccount", FieldKind::Text, kShort},
-        {"reconciled", FieldKind::Text, kShort},
-        {"cleanHistory", FieldKind::Text, kShort},
-        {"generateNow", FieldKind::Text, kShort},
-        {"receiptImageNeedsSaving", FieldKind::Text, kShort},
-        {"rolloverOnOff", FieldKind::Text, kShort},
-        {"periods", FieldKind::Text, kShort},
-        {"billType", FieldKind::Text, kShort},
-        {"budgetCycle", FieldKind::Text, kShort},
-        {"cycle", FieldKind::Text, kShort},
-        {"expenseType", FieldKind::Text, kShort},
-        {"forPeriod", FieldKind::Text, kShort},
-        {"modulus", FieldKind::Text, kShort},
-        {"month", FieldKind::Text, kShort},
-        {"year", FieldKind::Text, kShort},
-        {"recurringKey", FieldKind::Text, kShort},
-        {"recurringIndex", FieldKind::Text, kShort},
-        {"timesAYear", FieldKind::Text, kShort},
-        {"tranType", FieldKind::Text, kShort},
-        {"amount", FieldKind::Amount, kShort},
-        {"currencyAmount", FieldKind::Amount, kShort},
-        {"NativeAmount", FieldKind::Amount, kShort},
-        {"CurrencyAmount", FieldKind::Amount, kShort},
-        {"budgetAmount", FieldKind::Amount, kShort},
-        {"tranAmount", FieldKind::Amount, kShort},
-        {"rolloverBalance", FieldKind::Amount, kShort},
+    std::array<FieldRule, 19> rules = {{
+        {"amount", FieldKind::Amount},
+        {"currencyAmount", FieldKind::Amount},
+        {"NativeAmount", FieldKind::Amount},
+        {"CurrencyAmount", FieldKind::Amount},
+        {"budgetAmount", FieldKind::Amount},
+        {"tranAmount", FieldKind::Amount},
+        {"rolloverBalance", FieldKind::Amount},
         // A budget's and a schedule's dates too.
-        {"expenseDateString", FieldKind::Day, kShort},
-        {"balanceDateString", FieldKind::Day, kShort},
-        {"dueDate", FieldKind::Day, kShort},
-        {"tranDate", FieldKind::Day, kShort},
-        {"transferDate", FieldKind::Day, kShort},
-        {"incomeText", FieldKind::Day, kShort},
-        {"nextGenDate", FieldKind::NextDay, kShort},
-        {"startDate", FieldKind::Day, kShort},
-        {"endDate", FieldKind::Day, kShort},
-        {"expenseDeviceKeys", FieldKind::KeyList, kShort},
-        {"splitItems", FieldKind::Lines, kShort},
-        {"deviceId", FieldKind::Identifier, kShort},
-        {"deviceKey", FieldKind::Key, kShort},
+        {"expenseDateString", FieldKind::Day},
+        {"balanceDateString", FieldKind::Day},
+        {"dueDate", FieldKind::Day},
+        {"tranDate", FieldKind::Day},
+        {"transferDate", FieldKind::Day},
+        {"incomeText", FieldKind::Day},
+        {"nextGenDate", FieldKind::NextDay},
+        {"startDate", FieldKind::Day},
+        {"endDate", FieldKind::Day},
+        {"expenseDeviceKeys", FieldKind::KeyList},
+        {"deviceId", FieldKind::Identifier},
+        {"deviceKey", FieldKind::Key},
     }};
     std::sort(rules.begin(), rules.end(), [](const FieldRule& a, const FieldRule& b) { return a.name < b.name; });
     return rules;
@@ -111,32 +62,9 @@ FieldRule ruleOf(std::string_view key) {
     const auto found = std::lower_bound(kFields.begin(), kFields.end(), key,
                                         [](const FieldRule& rule, std::string_view name) { return rule.name < name; });
     if (found != kFields.end() && found->name == key) return *found;
-    if (key.ends_with("DeviceId")) return {key, FieldKind::Identifier, kShort};
-    if (key.ends_with("DeviceKey")) return {key, FieldKind::Key, kShort};
+    if (key.ends_with("DeviceId")) return {key, FieldKind::Identifier};
+    if (key.ends_with("DeviceKey")) return {key, FieldKind::Key};
     return {key};
-}
-
-// The characters and bytes of a text as the person typed it, read from its wire form, where each
-// single quote is doubled.
-struct Extent {
-    std::size_t characters = 0;
-    std::size_t bytes = 0;
-};
-
-Extent wireExtent(std::string_view wire) {
-    Extent extent;
-    for (std::size_t i = 0; i < wire.size(); ++i) {
-        const auto c = static_cast<unsigned char>(wire[i]);
-        if (c == '\'' && i + 1 < wire.size() && wire[i + 1] == '\'') ++i;
-        ++extent.bytes;
-        if ((c & 0xC0) != 0x80) ++extent.characters;
-    }
-    return extent;
-}
-
-// Within the bound: in characters, and so in bytes (which also holds a text that is not UTF-8).
-bool within(const Extent& extent, std::size_t bound) {
-    return extent.characters <= bound && extent.bytes <= bound * SyncLimits::kUtf8BytesPerCharacter;
 }
 
 // The number an amount field holds, also when it is out of range or not finite; nullopt for a text
@@ -155,12 +83,14 @@ std::optional<double> amountOf(const fnd::Value& value) {
     return ec == std::errc() ? std::optional<double>(number) : std::nullopt;
 }
 
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
 // The first rule a field breaks, with its name: "\"amount\" is not an amount within reach".
 class FieldWalk {
 public:
     std::optional<std::string> problem;
+    // The operation's "startDate" may stand for today (a budget's start beginning with "-").
+    bool startMayBeToday = false;
 
     // A field, or (`element`) one element of a list under that name.
     void field(std::string_view key, const fnd::Value& value, bool element = false) {
@@ -168,8 +98,7 @@ public:
         const FieldRule rule = ruleOf(key);
         if (const std::string* text = value.string(); text && !textKept(key, rule, *text)) return;
         // A list's own rule holds for the whole list; every other rule for each element too.
-        const bool ruleOfTheList = rule.kind == FieldKind::KeyList || rule.kind == FieldKind::Lines;
-        if (!(element && ruleOfTheList) && !kindKept(key, rule, value)) return;
+        if (!(element && rule.kind == FieldKind::KeyList) && !kindKept(key, rule, value)) return;
         if (const fnd::ValueDict* dict = value.dict())
             for (const auto& [k, v] : *dict) field(k, v);
         else if (const fnd::ValueList* list = value.list())
@@ -181,7 +110,7 @@ private:
         if (!OperationCheck::textAllowed(text)) return fail(key, OperationCheck::kNulProblem);
         if (rule.kind == FieldKind::Identifier)
             return OperationCheck::identifierAllowed(text) || fail(key, "is not a device identifier");
-        return within(wireExtent(text), rule.bound) || fail(OperationCheck::tooLongProblem(key));
+        return true;
     }
 
     bool kindKept(std::string_view key, const FieldRule& rule, const fnd::Value& value) {
@@ -196,6 +125,7 @@ private:
             case FieldKind::NextDay: {
                 if (value.isNull()) return true;
                 const std::string* text = value.string();
+                if (text && startMayBeToday && key == "startDate" && text->starts_with("-")) return true;
                 const bool none = text && text->empty() && rule.kind == FieldKind::Day;
                 return none || (text && LedgerDate::fromText(*text)) || fail(key, OperationCheck::kDateProblem);
             }
@@ -208,11 +138,7 @@ private:
                 const bool all = keys && std::all_of(keys->begin(), keys->end(), [](const fnd::Value& k) {
                                      return OperationCheck::keyOf(k).has_value();
                                  });
-                return (all && keys->size() <= SyncLimits::kSplitLines + 1) || fail(key, "is not a list of keys");
-            }
-            case FieldKind::Lines: {
-                const fnd::ValueList* lines = value.list();
-                return !lines || lines->size() <= SyncLimits::kSplitLines || fail(key, OperationCheck::kLinesProblem);
+                return all || fail(key, "is not a list of keys");
             }
         }
         return true;
@@ -224,34 +150,6 @@ private:
         return false;
     }
 };
-
-// The payload key a problem names: the text between its first quotes.
-std::string_view fieldNamedIn(std::string_view problem) {
-    const std::size_t open = problem.find('"');
-    const std::size_t close = open == std::string_view::npos ? open : problem.find('"', open + 1);
-    return close == std::string_view::npos ? std::string_view() : problem.substr(open + 1, close - open - 1);
-}
-
-// What the person reads when a text is over its bound, naming the field where a form has one.
-std::string tooLongText(std::string_view key) {
-    const auto bound = static_cast<int>(OperationCheck::textBound(key));
-    const char* words =
-        "A text of this entry is too long: it may hold at most %d characters. Shorten it and save "
-        "again.";
-    if (key.starts_with("notes"))
-        words = "The notes are too long: they may hold at most %d characters. Shorten them and save again.";
-    else if (key == "accountNumber")
-        words = "The account number is too long: it may hold at most %d characters. Shorten it and save again.";
-    else if (key == "phoneNumber")
-        words = "The phone number is too long: it may hold at most %d characters. Shorten it and save again.";
-    else if (key == "webURL")
-        words = "The web address is too long: it may hold at most %d characters. Shorten it and save again.";
-    else if (key == "accountType")
-        words = "The account type is too long: it may hold at most %d characters. Shorten it and save again.";
-    else if (OperationCheck::textBound(key) == SyncLimits::kNameCharacters)
-        words = "The name is too long: it may hold at most %d characters. Shorten it and save again.";
-    return fnd::format(L(words), bound);
-}
 
 }  // namespace
 
@@ -289,18 +187,10 @@ bool OperationCheck::identifierAllowed(std::string_view id) {
     return true;
 }
 
-std::size_t OperationCheck::textBound(std::string_view key) { return ruleOf(key).bound; }
-
-bool OperationCheck::textFits(std::string_view key, std::string_view plainText) {
-    return within({fnd::characterCount(plainText), plainText.size()}, textBound(key));
-}
-
-std::string OperationCheck::tooLongProblem(std::string_view key) {
-    return fnd::format("\"%@\" %s %d characters", key, kLengthProblem, static_cast<int>(textBound(key)));
-}
-
 std::optional<std::string> OperationCheck::problem(const ReceivedOperation& operation) {
     FieldWalk walk;
+    const std::string* name = operation["Operation"].string();
+    walk.startMayBeToday = name && *name == "SetBudget2";
     operation.forEach([&](std::string_view key, const fnd::Value& value) { walk.field(key, value); });
     return walk.problem;
 }
@@ -313,11 +203,5 @@ std::string OperationCheck::refusalText(const std::string& problem) {
     if (problem.find(kAmountProblem) != std::string::npos)
         return L("The amount is too large. Amounts must stay below 1,000,000,000,000.");
     if (problem.find(kDateProblem) != std::string::npos) return L("The date is not a day of the calendar.");
-    if (problem.find(kLengthProblem) != std::string::npos) return tooLongText(fieldNamedIn(problem));
-    if (problem.find(kLinesProblem) != std::string::npos) return tooManyLinesText();
     return L("This change cannot be synced with your family group.");
-}
-
-std::string OperationCheck::tooManyLinesText() {
-    return fnd::format(L("A split may have at most %d lines."), static_cast<int>(SyncLimits::kSplitLines));
 }

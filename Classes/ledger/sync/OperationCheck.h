@@ -4,17 +4,19 @@
 // (an operation whose name the dispatch table does not know is ignored by the receiver, as a newer
 // peer's may be):
 //   - no text in it, at any depth (a split's lines too), holds a NUL character;
-//   - every text is within its field's bound (wire::SyncLimits), counted in characters as the
-//     person typed them; a field this check does not know takes the longest bound;
 //   - every amount is a finite number whose size stays below kAmountLimit;
 //   - every date field holds a calendar day "yyyy-MM-dd" (or nothing, where a date is optional),
-//     the start, next and end dates of schedules and budgets too;
-//   - "deviceId" and every "...DeviceId" is a device identifier of the form the app makes (or ""
-//     or "0" for none), and every key field an integer within 32 bits;
-//   - a split has at most wire::SyncLimits::kSplitLines lines, and one more origin key.
-// A writing device runs it on the operation it is about to queue, and the change is undone whole
-// when it fails; a receiving device runs it before the operation reaches its apply entry. It reads
-// no database and passes over each field once.
+//     the start, next and end dates of schedules and budgets too; a budget's start ("SetBudget2")
+//     that begins with "-" stands for today, which its write puts in its place;
+//   - "deviceId" and every "...DeviceId" is a device identifier: hexadecimal digits in either case,
+//     in groups of 8-4-4-4-12 joined by "-" (or "" or "0" for none), and every key field an integer
+//     within 32 bits.
+// Texts are taken as written, whatever their length: what bounds an operation is its size
+// (wire::SyncLimits::kOperationJsonBytes), which the encoder and the decoder hold, and what a
+// person types is bounded by the form's field. A writing device runs the check on the operation it
+// is about to queue, and the change is undone whole when it fails; a receiving device runs it
+// before the operation reaches its apply entry. It reads no database and passes over each field
+// once.
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -39,26 +41,16 @@ public:
     // A key or count: an integer number, an integral real, or decimal digits as text, within 32 bits;
     // nullopt for anything else.
     static std::optional<int> keyOf(const fnd::Value& value);
-    // A device identifier as DeviceUID makes one: 32 upper-case hexadecimal digits in groups of
-    // 8-4-4-4-12 joined by "-"; "" and "0" stand for no device.
+    // A device identifier: 32 hexadecimal digits, upper or lower case, in groups of 8-4-4-4-12
+    // joined by "-", taken as written; "" and "0" stand for no device.
     static bool identifierAllowed(std::string_view identifier);
-    // The most characters the text of a field holds, by the field's payload key.
-    static std::size_t textBound(std::string_view key);
-    // Whether a text as the person typed it (quotes not doubled) is within its field's bound.
-    static bool textFits(std::string_view key, std::string_view plainText);
 
     // The problem of an amount out of reach, as problem() words it (without the field's name).
     static constexpr const char* kAmountProblem = "is not an amount within reach";
-    // The same for a text holding a NUL character, a date that is not a day, a text over its bound.
+    // The same for a text holding a NUL character and for a date that is not a day.
     static constexpr const char* kNulProblem = "holds a NUL character";
     static constexpr const char* kDateProblem = "is not a day (yyyy-MM-dd)";
-    static constexpr const char* kLengthProblem = "is longer than";
-    static constexpr const char* kLinesProblem = "holds more lines than a split has";
-    // problem()'s words for a text of the field over its bound.
-    static std::string tooLongProblem(std::string_view key);
 
-    // What the person reads when a change of theirs breaks the rules, naming the field's kind.
+    // What the person reads when a change of theirs breaks the rules.
     static std::string refusalText(const std::string& problem);
-    // The words for a split of more lines than one may have.
-    static std::string tooManyLinesText();
 };

@@ -110,23 +110,9 @@ void PayeeSync::processDeletePayee(const ReceivedOperation& operation, int lastU
 
 // ---- Internal ----
 
-namespace {
-
-bool payeeTextsFit(const std::string& message, std::string_view payeeName, std::string_view accountNumber,
-                   std::string_view phoneNumber, std::string_view webURL, std::string_view notesString) {
-    return WriteRules::textsWithinBounds(message, {{"payeeName", payeeName},
-                                                   {"accountNumber", accountNumber},
-                                                   {"phoneNumber", phoneNumber},
-                                                   {"webURL", webURL},
-                                                   {"notesString", notesString}});
-}
-
-}  // namespace
-
 int PayeeSync::addPayeeInternal(const std::string& payeeName, const std::string& accountNumber,
                                 const std::string& phoneNumber, const std::string& webURL,
                                 const std::string& notesString, int deviceIdKey, int deviceKey, int lastUpdateSeq) {
-    if (!payeeTextsFit("Couldn't add payee", payeeName, accountNumber, phoneNumber, webURL, notesString)) return 0;
     WriteTransaction tx;
     const int key = tx.insertRowWith(
         ReplicatedTable::Payee,
@@ -140,8 +126,6 @@ int PayeeSync::addPayeeInternal(const std::string& payeeName, const std::string&
 bool PayeeSync::updatePayeeInternal(const Payee& payee, const std::string& payeeName, const std::string& accountNumber,
                                     const std::string& phoneNumber, const std::string& webURL,
                                     const std::string& notesString, int lastUpdateSeq) {
-    if (!payeeTextsFit("Couldn't update payee", payeeName, accountNumber, phoneNumber, webURL, notesString))
-        return false;
     WriteTransaction tx;
     tx.execWith("UPDATE Payee SET name=?, accountNum = ?, phoneNum = ?, webURL = ?, notes=? WHERE key = ?;",
                 "Couldn't update payee", payeeName, accountNumber, phoneNumber, webURL, notesString, payee.key);

@@ -204,9 +204,7 @@ int RecurringBillSync::addRecurringBillInternal(int payeeOrAccountKey, const std
                                                 int deviceKey, int catKey, int subCatKey, int payFromAccountKey,
                                                 const std::string& notesText, int lastUpdateSeq) {
     const std::string message = "Couldn't create recurringBill";
-    if (!WriteRules::textsWithinBounds(message, {{"notesText", notesText}}) ||
-        !RecurringWrites::valuesAllowed(message, amount, currency, currencyAmount, nextGenDate, endDate))
-        return 0;
+    if (!RecurringWrites::scheduleDatesAllowed(message, nextGenDate, endDate)) return 0;
     WriteTransaction tx;
     const WriteTransaction::NewRow row = tx.newRow(ReplicatedTable::RecurringBill, deviceKey);
     const int key = tx.insert(
@@ -231,9 +229,7 @@ bool RecurringBillSync::updateRecurringBillInternal(const RecurringBill& recurri
                                                     int payFromAccountKey, const std::string& notesText,
                                                     int lastUpdateSeq, bool needTrans) {
     const std::string message = "Couldn't update recurringBill";
-    if (!WriteRules::textsWithinBounds(message, {{"notesText", notesText}}) ||
-        !RecurringWrites::valuesAllowed(message, amount, currency, currencyAmount, nextGenDate, endDate))
-        return false;
+    if (!RecurringWrites::scheduleDatesAllowed(message, nextGenDate, endDate)) return false;
     WriteTransaction tx(needTrans);
     const int key = recurringBill.key;
     const ScheduleStart start = RecurringWrites::scheduleStart(tx, kBill, key, nextGenDate, recurringIndex, modulus);

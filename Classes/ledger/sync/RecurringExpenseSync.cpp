@@ -148,7 +148,7 @@ int RecurringExpenseSync::addRecurringExpenseInternal(int subCatKey, const std::
                                                       const std::string& endDate, bool generateNow, int payFrom,
                                                       int payee, int deviceIdKey, int deviceKey, int lastUpdateSeq) {
     const std::string message = "Couldn't add recurring expense";
-    if (!RecurringWrites::valuesAllowed(message, amount, currency, currencyAmount, nextGenDate, endDate)) return 0;
+    if (!RecurringWrites::scheduleDatesAllowed(message, nextGenDate, endDate)) return 0;
     const auto amountSql = RecurringWrites::amountNumber(amount, message);
     if (!amountSql) return 0;
     WriteTransaction tx;
@@ -173,7 +173,7 @@ bool RecurringExpenseSync::updateRecurringExpenseInternal(int key, int subCatKey
                                                           bool generateNow, int modulus, int payFrom, int payee,
                                                           int lastUpdateSeq, bool needTrans) {
     const std::string message = "Can't update recurring expense record";
-    if (!RecurringWrites::valuesAllowed(message, amount, currency, currencyAmount, nextGenDate, endDate)) return false;
+    if (!RecurringWrites::scheduleDatesAllowed(message, nextGenDate, endDate)) return false;
     const auto amountSql = RecurringWrites::amountNumber(amount, message);
     if (!amountSql) return false;
     WriteTransaction tx(needTrans);

@@ -160,9 +160,7 @@ int RecurringIncomeSync::addRecurringIncomeInternal(const std::string& name, con
                                                     int addIncomeToAccountKey, int deviceIdKey, int deviceKey,
                                                     int lastUpdateSeq) {
     const std::string message = "Couldn't add recurring income";
-    if (!WriteRules::textsWithinBounds(message, {{"name", name}, {"notes", notes}}) ||
-        !RecurringWrites::valuesAllowed(message, amount, currency, currencyAmount, nextGenDate, endDate))
-        return 0;
+    if (!RecurringWrites::scheduleDatesAllowed(message, nextGenDate, endDate)) return 0;
     const auto amountSql = RecurringWrites::amountNumber(amount, message);
     if (!amountSql) return 0;
     WriteTransaction tx;
@@ -187,9 +185,7 @@ bool RecurringIncomeSync::updateRecurringIncomeInternal(const RecurringIncome& r
                                                         bool generateNow, int timesAYear, const std::string& notes,
                                                         int addIncomeToAccountKey, int lastUpdateSeq, bool needTrans) {
     const std::string message = "Can't update recurring income record";
-    if (!WriteRules::textsWithinBounds(message, {{"name", name}, {"notes", notes}}) ||
-        !RecurringWrites::valuesAllowed(message, amount, currency, currencyAmount, nextGenDate, endDate))
-        return false;
+    if (!RecurringWrites::scheduleDatesAllowed(message, nextGenDate, endDate)) return false;
     const auto amountSql = RecurringWrites::amountNumber(amount, message);
     if (!amountSql) return false;
     WriteTransaction tx(needTrans);

@@ -149,9 +149,7 @@ int RecurringTransferSync::addRecurringTransferInternal(const std::string& name,
                                                         bool generateNow, int deviceIdKey, int deviceKey,
                                                         int lastUpdateSeq) {
     const std::string message = "Couldn't add recurring transfer";
-    if (!WriteRules::textsWithinBounds(message, {{"name", name}}) ||
-        !RecurringWrites::valuesAllowed(message, amount, currency, currencyAmount, nextGenDate, endDate))
-        return 0;
+    if (!RecurringWrites::scheduleDatesAllowed(message, nextGenDate, endDate)) return 0;
     const auto amountSql = RecurringWrites::amountNumber(amount, message);
     if (!amountSql) return 0;
     WriteTransaction tx;
@@ -175,9 +173,7 @@ bool RecurringTransferSync::updateRecurringTransferInternal(
     const std::string& nextGenDate, const std::string& endDate, bool generateNow, int modulus, int lastUpdateSeq,
     bool needTrans) {
     const std::string message = "Can't update recurring transfer record";
-    if (!WriteRules::textsWithinBounds(message, {{"name", name}}) ||
-        !RecurringWrites::valuesAllowed(message, amount, currency, currencyAmount, nextGenDate, endDate))
-        return false;
+    if (!RecurringWrites::scheduleDatesAllowed(message, nextGenDate, endDate)) return false;
     const auto amountSql = RecurringWrites::amountNumber(amount, message);
     if (!amountSql) return false;
     WriteTransaction tx(needTrans);

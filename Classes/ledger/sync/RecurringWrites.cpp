@@ -54,12 +54,9 @@ int RecurringWrites::acceptedRowKey(SyncPayload& payload, const RecurringKind& k
 
 // ---- Statements ----
 
-bool RecurringWrites::valuesAllowed(const std::string& message, std::string_view amount, std::string_view currency,
-                                    std::string_view currencyAmount, std::string_view nextGenDate,
-                                    std::string_view endDate) {
-    return WriteRules::textsWithinBounds(
-               message, {{"amount", amount}, {"currency", currency}, {"currencyAmount", currencyAmount}}) &&
-           WriteRules::datesAreDays(message, {nextGenDate}) && WriteRules::optionalDatesAreDays(message, {endDate});
+bool RecurringWrites::scheduleDatesAllowed(const std::string& message, std::string_view nextGenDate,
+                                           std::string_view endDate) {
+    return WriteRules::datesAreDays(message, {nextGenDate}) && WriteRules::optionalDatesAreDays(message, {endDate});
 }
 
 std::optional<SqlFragment> RecurringWrites::amountNumber(const std::string& amount, const std::string& message) {

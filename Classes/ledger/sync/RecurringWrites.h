@@ -71,11 +71,11 @@ public:
     static int acceptedRowKey(SyncPayload& payload, const RecurringKind& kind);
 
     // ---- Statements ----
-    // Whether a definition's values keep the rules every device checks: the amount and currency
-    // texts within their bounds, the next date a day of the calendar and the end date one or "";
-    // false, logged with `message` and told to the person, when they do not.
-    static bool valuesAllowed(const std::string& message, std::string_view amount, std::string_view currency,
-                              std::string_view currencyAmount, std::string_view nextGenDate, std::string_view endDate);
+    // Whether a definition's dates keep the rules every device checks: the next date a day of the
+    // calendar and the end date one or ""; false, logged with `message` and told to the person, when
+    // they do not.
+    static bool scheduleDatesAllowed(const std::string& message, std::string_view nextGenDate,
+                                     std::string_view endDate);
     // An amount that the statements write as a number; nothing, with `message` logged, when the
     // text holds no plain decimal number.
     static std::optional<fnd::SqlFragment> amountNumber(const std::string& amount, const std::string& message);

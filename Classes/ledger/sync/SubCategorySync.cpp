@@ -5,6 +5,7 @@
 #include "Classes/ledger/core/DeviceIdentity.h"
 #include "Classes/ledger/core/DeviceKeys.h"
 #include "Classes/ledger/core/HomeSection.h"
+#include "Classes/ledger/core/LedgerDate.h"
 #include "Classes/ledger/sync/BudgetSync.h"
 #include "Classes/ledger/sync/CategorySync.h"
 #include "Classes/ledger/sync/SyncOperation.h"
@@ -123,9 +124,6 @@ void SubCategorySync::processDeleteSubCategory(const ReceivedOperation& operatio
 
 int SubCategorySync::addSubCategoryInternal(int catKey, const std::string& subcategoryName, const std::string& iconName,
                                             int deviceIdKey, int deviceKey, int lastUpdateSeq) {
-    if (!WriteRules::textsWithinBounds("Couldn't add subcategory",
-                                       {{"subcategoryName", subcategoryName}, {"iconName", iconName}}))
-        return 0;
     WriteTransaction tx;
     long long count = tx.queryInt("SELECT count(*) FROM SubCategory;", "Couldn't count subcategories");
     const WriteTransaction::NewRow row = tx.newRow(ReplicatedTable::SubCategory, deviceKey);
@@ -141,9 +139,6 @@ int SubCategorySync::addSubCategoryInternal(int catKey, const std::string& subca
 
 bool SubCategorySync::updateSubCategoryInternal(int key, const std::string& subcategoryName,
                                                 const std::string& iconName, int lastUpdateSeq) {
-    if (!WriteRules::textsWithinBounds("Couldn't update subcategory name and icon",
-                                       {{"subcategoryName", subcategoryName}, {"iconName", iconName}}))
-        return false;
     WriteTransaction tx;
     tx.exec(sql("UPDATE SubCategory SET name = %@, icon = %@ WHERE key = %d;", subcategoryName, iconName, key),
             "Couldn't update subcategory name and icon");
@@ -213,6 +208,13 @@ std::optional<std::string> rolloverText(const std::string& rollover, const std::
     return number->str();
 }
 
+// A budget's start as stored: one beginning with "-" stands for today.
+std::string budgetStart(const std::string& startDate) {
+    if (!startDate.starts_with("-")) return startDate;
+    const auto today = LedgerDate::today();
+    return today ? today->text() : std::string();
+}
+
 }  // namespace
 
 bool SubCategorySync::setBudget2(int catKey, int subCatKey, int expenseType, const std::string& amount, int budgetCycle,
@@ -221,16 +223,19 @@ bool SubCategorySync::setBudget2(int catKey, int subCatKey, int expenseType, con
     // Every device stores the subcategory's origin pair with its budget setting.
     const int originIdKey = WriteRules::deviceInfoKey(getDeviceIdForSubCategoryWithKey(subCatKey));
     const int originKey = getDeviceKeyForSubCategoryWithKey(subCatKey);
+    // A start that stands for today goes out as the day, so that a device applying it later stores
+    // the same.
+    const std::string start = budgetStart(startDate);
     const bool done = WriteRules::localChange(
         [&] {
-            return setBudgetInternal2(catKey, subCatKey, expenseType, amount, budgetCycle, startDate, rolloverOnOff,
+            return setBudgetInternal2(catKey, subCatKey, expenseType, amount, budgetCycle, start, rolloverOnOff,
                                       rolloverBalance, budgetType, modulus, needTrans, cleanHistory, originIdKey,
                                       originKey, -1);
         },
         [&](bool) {
             SyncOperation op = subCategoryBudgetOperation("SetBudget2", catKey, subCatKey);
             op.setInt("expenseType", expenseType).setText("amount", amount).setInt("budgetCycle", budgetCycle);
-            op.setText("startDate", startDate).setFlag("rolloverOnOff", rolloverOnOff);
+            op.setText("startDate", start).setFlag("rolloverOnOff", rolloverOnOff);
             op.setText("rolloverBalance", rolloverBalance).setText("budgetType", budgetType);
             op.setInt("modulus", modulus).setFlag("cleanHistory", cleanHistory);
             return op;
@@ -376,16 +381,12 @@ bool SubCategorySync::setBudgetInternal2(int catKey, int subCatKey, int expenseT
                                          bool needTrans, bool cleanHistory, int deviceIdKey, int deviceKey,
                                          int lastUpdateSeq) {
     const std::string message = "Couldn't set budget";
-    // The amounts' texts are bounded where they are read as numbers.
-    if (!WriteRules::textsWithinBounds(message, {{"budgetType", budgetType}})) return false;
     const auto number = BudgetSync::amountInSql(amount, message);
     const auto rollover = rolloverText(rolloverBalance, message);
     if (!number || !rollover || !cycleIsKnown(budgetCycle, modulus, message)) return false;
-    WriteTransaction tx(needTrans);
-    std::string start = startDate;
-    if (start.starts_with("-"))
-        start = tx.queryText("SELECT date('now', 'localtime');", "Couldn't get date now").value_or("");
+    const std::string start = budgetStart(startDate);
     if (!WriteRules::datesAreDays(message, {start})) return false;
+    WriteTransaction tx(needTrans);
     const std::string end = BudgetCalc::periodEnd(start, budgetCycle, modulus);
 
     if (expenseType != -1)
@@ -432,8 +433,6 @@ bool SubCategorySync::addBudgetHistoryInternal(int catKey, int subCatKey, const 
                                                const std::string& endDate, const std::string& rolloverBalance,
                                                bool rolloverOnOff, int lastUpdateSeq) {
     const std::string message = "Couldn't set budget";
-    // The amounts' texts are bounded where they are read as numbers.
-    if (!WriteRules::textsWithinBounds(message, {{"budgetType", budgetType}})) return false;
     const auto number = BudgetSync::amountInSql(amount, message);
     const auto rollover = rolloverText(rolloverBalance, message);
     if (!number || !rollover || !WriteRules::datesAreDays(message, {startDate, endDate})) return false;

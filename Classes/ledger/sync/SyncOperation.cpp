@@ -8,10 +8,12 @@
 #include "wire/SyncLimits.h"
 
 namespace {
-// The largest operation the bounds of its fields allow: no device writes or reads a larger one.
+// The one bound on an operation, its size: no device writes or reads a larger one.
 constexpr std::size_t kMaxPayloadJson = wire::SyncLimits::kOperationJsonBytes;
 // The deepest payload is a split expense: the operation, its list of splits, each split's fields.
-constexpr fnd::Value::JsonLimits kPayloadLimits{.maxDepth = 8, .maxValues = 10000};
+// JSON of that size holds fewer values than this ("0," takes two bytes), so its size alone bounds
+// how many lines a split has.
+constexpr fnd::Value::JsonLimits kPayloadLimits{.maxDepth = 8, .maxValues = kMaxPayloadJson / 2 + 1};
 
 // The JSON text of a payload: its Base64 decoded into `compressed`, then inflated by `inflater`.
 std::optional<std::string_view> jsonOf(std::string_view payload, fnd::Data& compressed, fnd::Inflater& inflater) {

@@ -235,25 +235,13 @@ void TransferSync::processPerformTransfer(const ReceivedOperation& operation, in
 
 // ---- Internal ----
 
-namespace {
-
-bool transferTextsFit(const std::string& message, std::string_view notes, std::string_view currency,
-                      std::string_view amount, std::string_view currencyAmount) {
-    return WriteRules::textsWithinBounds(
-        message, {{"notes", notes}, {"currency", currency}, {"amount", amount}, {"currencyAmount", currencyAmount}});
-}
-
-}  // namespace
-
 int TransferSync::addTransferInternal(const std::string& transferDate, int fromAccountKey, int toAccountKey,
                                       const std::string& amount, const std::string& currency,
                                       const std::string& currencyAmount, int recurringKey, const std::string& notes,
                                       int billKey, bool needTrans, int deviceIdKey, int deviceKey, int lastUpdateSeq) {
     const double arriving = WriteRules::amountFromText(amount);
     const double leaving = WriteRules::amountFromText(currencyAmount);
-    if (!WriteRules::amountsWithinReach("Couldn't add  transfer", {arriving, leaving}) ||
-        !transferTextsFit("Couldn't add  transfer", notes, currency, amount, currencyAmount))
-        return 0;
+    if (!WriteRules::amountsWithinReach("Couldn't add  transfer", {arriving, leaving})) return 0;
     WriteTransaction tx(needTrans);
     const int key = tx.insertRowWith(
         ReplicatedTable::Transfer,
@@ -278,9 +266,7 @@ bool TransferSync::updateTransferInternal(const Transfer& transfer, const std::s
                                           int lastUpdateSeq) {
     const double arriving = WriteRules::amountFromText(amount);
     const double leaving = WriteRules::amountFromText(currencyAmount);
-    if (!WriteRules::amountsWithinReach("Can't update  transfer record", {arriving, leaving}) ||
-        !transferTextsFit("Can't update  transfer record", notes, currency, amount, currencyAmount))
-        return false;
+    if (!WriteRules::amountsWithinReach("Can't update  transfer record", {arriving, leaving})) return false;
     WriteTransaction tx;
     const ReconciledMarks marks(tx, {TransType::TransferOut, TransType::TransferIn}, transfer.key);
     tx.exec(sql("UPDATE Transfer SET transferDate = date(%@), amount = %f, fromAccount = %d, toAccount = %d, notes = "

@@ -180,19 +180,6 @@ bool WriteRules::optionalDatesAreDays(const std::string& message, std::initializ
                        [&](std::string_view date) { return date.empty() || datesAreDays(message, {date}); });
 }
 
-bool WriteRules::textsWithinBounds(const std::string& message, std::initializer_list<FieldText> texts) {
-    for (const FieldText& field : texts)
-        if (!OperationCheck::textFits(field.key, field.text))
-            return refuse(message, OperationCheck::tooLongProblem(field.key));
-    return true;
-}
-
-bool WriteRules::refuse(const std::string& message, const std::string& problem) {
-    fnd::logf("%@: %@ [refused].\n", message, problem);
-    lastRefusal() = OperationCheck::refusalText(problem);
-    return false;
-}
-
 std::optional<std::string> WriteRules::sqlDate(std::string_view text) {
     if (text.empty()) return std::nullopt;
     if (isCalendarDay(text)) return std::string(text);

@@ -73,16 +73,6 @@ public:
     static bool datesAreDays(const std::string& message, std::initializer_list<std::string_view> dates);
     // The same for dates of which "" stands for none (a schedule's end).
     static bool optionalDatesAreDays(const std::string& message, std::initializer_list<std::string_view> dates);
-    // Nor does a text longer than its field's bound (OperationCheck::textBound of its payload key),
-    // as the person typed it.
-    struct FieldText {
-        std::string_view key;
-        std::string_view text;
-    };
-    static bool textsWithinBounds(const std::string& message, std::initializer_list<FieldText> texts);
-    // A write refused for a rule of OperationCheck: false, with the problem (as OperationCheck words
-    // it) logged with the write's message and told to the person.
-    static bool refuse(const std::string& message, const std::string& problem);
     // What SQLite's date() and datetime() make of a text, to bind in their place: a day of the
     // calendar written "yyyy-MM-dd" (with "HH:mm:ss" for datetime) stands as it is; any other text
     // is read by SQLite itself. nullopt where SQLite answers NULL.

@@ -10,12 +10,12 @@
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/AccountSync.h"
 #include "Classes/ledger/sync/DbSync.h"
-#include "Classes/ledger/sync/OperationCheck.h"
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/screens/accounts/AccountIconSelectVC.h"
 #include "Classes/screens/entry/CurrencyCodePickerViewController.h"
 #include "Classes/screens/entry/DatePickerViewController.h"
+#include "Classes/screens/entry/TypingBounds.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Classes/screens/look/ImageCache.h"
 #include "Classes/screens/look/ScreenLook.h"
@@ -84,8 +84,8 @@ bool AccountAddViewController::shouldAutorotateToInterfaceOrientation(ui::Interf
 std::string AccountAddViewController::screenTitle() const { return editing() ? L("Update Account") : L("Add Account"); }
 
 void AccountAddViewController::viewDidLoad() {
-    name_->setMaxLength(OperationCheck::textBound("accountName"));
-    accountType_->setMaxLength(OperationCheck::textBound("accountType"));
+    name_->setMaxLength(TypingBounds::kName);
+    accountType_->setMaxLength(TypingBounds::kName);
     ScreenLook::tintNavigationBar(*this);
     captionName_->setText(L("Name"));
     captionType_->setText(L("Type"));

@@ -6,12 +6,12 @@
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/IncomeSync.h"
-#include "Classes/ledger/sync/OperationCheck.h"
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/screens/entry/AccountViewController.h"
 #include "Classes/screens/entry/DatePickerViewController.h"
 #include "Classes/screens/entry/EntryFormControls.h"
+#include "Classes/screens/entry/TypingBounds.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Classes/screens/look/ScreenLook.h"
 #include "Classes/screens/look/Theme.h"
@@ -52,8 +52,8 @@ void AddOneTimeIncomeViewController::takeRequest(const IncomeFormRequest& reques
 }
 
 void AddOneTimeIncomeViewController::viewDidLoad() {
-    name_->setMaxLength(OperationCheck::textBound("name"));
-    notes_->setMaxLength(OperationCheck::textBound("notes"));
+    name_->setMaxLength(TypingBounds::kName);
+    notes_->setMaxLength(TypingBounds::kNotes);
     ScreenLook::tintNavigationBar(*this);
     setTitle(editing() ? L("Update Income") : L("Add Income"));
     navigationItem().setRightBarButtonItem(ui::BarButtonItem::withTitle(

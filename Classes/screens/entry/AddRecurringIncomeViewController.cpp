@@ -6,7 +6,6 @@
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/IncomeSync.h"
-#include "Classes/ledger/sync/OperationCheck.h"
 #include "Classes/ledger/sync/RecurringIncomeSync.h"
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Classes/ledger/sync/WriteRules.h"
@@ -14,6 +13,7 @@
 #include "Classes/screens/entry/EntryFormControls.h"
 #include "Classes/screens/entry/IncomeRows.h"
 #include "Classes/screens/entry/RecurringSeries.h"
+#include "Classes/screens/entry/TypingBounds.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Classes/screens/look/ScreenLook.h"
 #include "Classes/screens/look/Theme.h"
@@ -48,8 +48,8 @@ AddRecurringIncomeViewController::AddRecurringIncomeViewController()
 }
 
 void AddRecurringIncomeViewController::viewDidLoad() {
-    name_->setMaxLength(OperationCheck::textBound("name"));
-    notes_->setMaxLength(OperationCheck::textBound("notes"));
+    name_->setMaxLength(TypingBounds::kName);
+    notes_->setMaxLength(TypingBounds::kNotes);
     ScreenLook::tintNavigationBar(*this);
     navigationItem().setRightBarButtonItem(ui::BarButtonItem::withTitle(
         L("Save"), ui::BarButtonItemStyle::Done, [this](ui::BarButtonItem&) { addUpdateRecurringIncome(); }));

@@ -4,7 +4,6 @@
 #include "Classes/ledger/core/RecurringSchedule.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
-#include "Classes/ledger/sync/OperationCheck.h"
 #include "Classes/ledger/sync/RecurringTransferSync.h"
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Classes/ledger/sync/TransferSync.h"
@@ -15,6 +14,7 @@
 #include "Classes/screens/entry/RecurringRows.h"
 #include "Classes/screens/entry/RecurringSeries.h"
 #include "Classes/screens/entry/SelectViewController.h"
+#include "Classes/screens/entry/TypingBounds.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Classes/screens/look/ScreenLook.h"
 #include "Classes/screens/look/Theme.h"
@@ -65,7 +65,7 @@ bool AddRecurringTransferViewController::shouldAutorotateToInterfaceOrientation(
 // ---- Loading ----
 
 void AddRecurringTransferViewController::viewDidLoad() {
-    name_->setMaxLength(OperationCheck::textBound("name"));
+    name_->setMaxLength(TypingBounds::kName);
     ScreenLook::tintNavigationBar(*this);
     saveButton_ = ui::BarButtonItem::withTitle(L("Save"), ui::BarButtonItemStyle::Done,
                                                [this](ui::BarButtonItem&) { addUpdateRecurringTransfer(); });

@@ -1,10 +1,10 @@
 #include "Classes/screens/entry/AdditionalBillOptions.h"
 
 #include "Classes/ledger/core/Utilities.h"
-#include "Classes/ledger/sync/OperationCheck.h"
 #include "Classes/screens/entry/AccountViewController.h"
 #include "Classes/screens/entry/EntryFormLook.h"
 #include "Classes/screens/entry/TransferSides.h"
+#include "Classes/screens/entry/TypingBounds.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Classes/screens/look/ScreenLook.h"
 #include "Classes/screens/look/Theme.h"
@@ -38,7 +38,7 @@ AdditionalBillOptions::AdditionalBillOptions() : ViewController("AdditionalBillO
 }
 
 void AdditionalBillOptions::viewDidLoad() {
-    notes_->setMaxLength(OperationCheck::textBound("notesText"));
+    notes_->setMaxLength(TypingBounds::kNotes);
     ScreenLook::tintNavigationBar(*this);
     navigationItem().setRightBarButtonItem(ui::BarButtonItem::withTitle(L("Save"), ui::BarButtonItemStyle::Done,
                                                                         [this](ui::BarButtonItem&) { saveOptions(); }));

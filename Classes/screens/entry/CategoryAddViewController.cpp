@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "Classes/ledger/core/Utilities.h"
-#include "Classes/ledger/sync/OperationCheck.h"
 #include "Classes/ledger/sync/SyncServer.h"
+#include "Classes/screens/entry/TypingBounds.h"
 #include "Classes/screens/look/AppPalette.h"
 #include "Classes/screens/look/ImageCache.h"
 #include "Classes/screens/look/ScreenLook.h"
@@ -147,7 +147,7 @@ CategoryAddViewController::CategoryAddViewController() : ViewController(ui::Layo
 }
 
 void CategoryAddViewController::viewDidLoad() {
-    textField_->setMaxLength(OperationCheck::textBound("categoryName"));
+    textField_->setMaxLength(TypingBounds::kName);
     ScreenLook::tintNavigationBar(*this);
     navigationItem().setLeftBarButtonItem(
         ui::BarButtonItem::withSystemItem(ui::SystemItem::Cancel, [this](ui::BarButtonItem&) { cancelAndReturn(); }));

@@ -6,7 +6,6 @@
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/ExpenseSync.h"
-#include "Classes/ledger/sync/OperationCheck.h"
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/screens/app/iBrivaneAppDelegate.h"
@@ -18,6 +17,7 @@
 #include "Classes/screens/entry/PayeeViewController2.h"
 #include "Classes/screens/entry/ReceiptPhoto.h"
 #include "Classes/screens/entry/SplitOptions.h"
+#include "Classes/screens/entry/TypingBounds.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Classes/screens/look/ImageCache.h"
 #include "Classes/screens/look/ScreenLook.h"
@@ -154,7 +154,7 @@ bool ExpenseAddViewController::savingInProgress() { return shared().saving; }
 // ---- Loading ----
 
 void ExpenseAddViewController::viewDidLoad() {
-    notes_->setMaxLength(OperationCheck::textBound("notesString"));
+    notes_->setMaxLength(TypingBounds::kNotes);
     ScreenLook::tintNavigationBar(*this);
     categoryCaption_->setText(L("Category/Subcategory"));
     dateCaption_->setText(L("Date"));

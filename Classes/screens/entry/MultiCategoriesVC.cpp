@@ -4,8 +4,8 @@
 
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/Utilities.h"
-#include "Classes/ledger/sync/OperationCheck.h"
 #include "Classes/screens/entry/MCCell.h"
+#include "Classes/screens/entry/TypingBounds.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Classes/screens/look/ImageCache.h"
 #include "Classes/screens/look/ScreenLook.h"
@@ -18,7 +18,6 @@
 #include "Platform/ui/Device.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/TableView.h"
-#include "wire/SyncLimits.h"
 
 namespace {
 
@@ -216,8 +215,10 @@ void MultiCategoriesVC::saveItems() {
 }
 
 bool MultiCategoriesVC::saysTheSplitIsFull() {
-    if (items.size() < wire::SyncLimits::kSplitLines) return false;
-    ui::AlertView::make(L("Split"), OperationCheck::tooManyLinesText(), nullptr, L("OK"), {})->show();
+    if (items.size() < TypingBounds::kSplitLines) return false;
+    const std::string full =
+        fnd::format(L("A split may have at most %d lines."), static_cast<int>(TypingBounds::kSplitLines));
+    ui::AlertView::make(L("Split"), full, nullptr, L("OK"), {})->show();
     return true;
 }
 

@@ -4,11 +4,11 @@
 
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
-#include "Classes/ledger/sync/OperationCheck.h"
 #include "Classes/ledger/sync/PayeeSync.h"
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/screens/entry/NameFolding.h"
+#include "Classes/screens/entry/TypingBounds.h"
 #include "Classes/screens/look/ImageCache.h"
 #include "Classes/screens/look/ScreenLook.h"
 #include "Classes/screens/look/Theme.h"
@@ -99,11 +99,11 @@ void PayeeAddViewController::setCaption(ui::Label& label, const std::string& tex
 }
 
 void PayeeAddViewController::viewDidLoad() {
-    name_->setMaxLength(OperationCheck::textBound("payeeName"));
-    accountNumber_->setMaxLength(OperationCheck::textBound("accountNumber"));
-    phoneNumber_->setMaxLength(OperationCheck::textBound("phoneNumber"));
-    webURL_->setMaxLength(OperationCheck::textBound("webURL"));
-    notes_->setMaxLength(OperationCheck::textBound("notesString"));
+    name_->setMaxLength(TypingBounds::kName);
+    accountNumber_->setMaxLength(TypingBounds::kAccountNumber);
+    phoneNumber_->setMaxLength(TypingBounds::kPhoneNumber);
+    webURL_->setMaxLength(TypingBounds::kWebAddress);
+    notes_->setMaxLength(TypingBounds::kNotes);
     setCaption(*captionName_, L("Name"));
     setCaption(*captionAccountNumber_, L("Account Number"));
     setCaption(*captionPhone_, L("Phone"));

@@ -3,12 +3,12 @@
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
-#include "Classes/ledger/sync/OperationCheck.h"
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Classes/ledger/sync/TransferSync.h"
 #include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/screens/entry/DatePickerViewController.h"
 #include "Classes/screens/entry/EntryFormLook.h"
+#include "Classes/screens/entry/TypingBounds.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Classes/screens/look/ScreenLook.h"
 #include "Classes/screens/look/Theme.h"
@@ -68,7 +68,7 @@ bool TransferViewController::shouldAutorotateToInterfaceOrientation(ui::Interfac
 // ---- Loading ----
 
 void TransferViewController::viewDidLoad() {
-    notes_->setMaxLength(OperationCheck::textBound("notes"));
+    notes_->setMaxLength(TypingBounds::kNotes);
     setTitle(L("Transfer"));
     ScreenLook::tintNavigationBar(*this);
     transDateCaption_->setText(L("Date"));

@@ -378,33 +378,36 @@ TEST_F(DbSyncCycleTest, AnOperationReceivedTwiceIsAppliedOnce) {
     EXPECT_EQ(stored(), 1);
 }
 
-TEST_F(DbSyncCycleTest, AChangeWithATextOverItsBoundIsRefusedWholeAndLaterChangesGoUp) {
+// Texts longer than the forms take today go up whole; a change that one operation cannot carry is
+// refused at its write, whole, with words for the person, and later changes still go up.
+TEST_F(DbSyncCycleTest, AChangeTooLargeToSendIsRefusedWholeAndLaterChangesGoUp) {
     inTheGroup();
-    const std::string tooLong = incompressibleText(wire::SyncLimits::kNotesCharacters + 1);
-    EXPECT_EQ(PayeeSync::addPayee("Too long", "", "", "", tooLong), 0);
-    EXPECT_EQ(payees("Too long"), 0);
+    const std::string tooLarge = incompressibleText(wire::SyncLimits::kOperationJsonBytes);
+    EXPECT_EQ(PayeeSync::addPayee("Too large", "", "", "", tooLarge), 0);
+    EXPECT_EQ(payees("Too large"), 0);
     EXPECT_EQ(outboxSize(), 0);
-    EXPECT_NE(WriteRules::refusalOfLastChange().find("notes are too long"), std::string::npos)
+    EXPECT_NE(WriteRules::refusalOfLastChange().find("notes are too long to sync"), std::string::npos)
         << WriteRules::refusalOfLastChange();
     EXPECT_EQ(PayeeSync::addPayee(std::string(1u << 20, 'x'), "", "", "", ""), 0) << "a name of a megabyte";
-    EXPECT_NE(WriteRules::refusalOfLastChange().find("name is too long"), std::string::npos)
+    EXPECT_NE(WriteRules::refusalOfLastChange().find("name is too long to sync"), std::string::npos)
         << WriteRules::refusalOfLastChange();
-    EXPECT_EQ(number("SELECT count(*) FROM Payee WHERE length(name) > 100;"), 0);
 
     const int kept = PayeeSync::addPayee("Kept", "", "", "", "Short notes");
     ASSERT_NE(kept, 0);
     EXPECT_EQ(WriteRules::refusalOfLastChange(), "");
     Payee payee{kept, "Kept", "", "", "", "Short notes"};
-    EXPECT_FALSE(PayeeSync::updatePayee(payee, "Kept", "", "", "", tooLong));
+    EXPECT_FALSE(PayeeSync::updatePayee(payee, "Kept", "", "", "", tooLarge));
     EXPECT_EQ(value(fnd::sql("SELECT notes FROM Payee WHERE key = %d;", kept)), "Short notes") << "the edit is undone";
     EXPECT_EQ(outboxSize(), 1);
 
-    // Notes at their bound go.
-    ASSERT_NE(PayeeSync::addPayee("Large", "", "", "", incompressibleText(wire::SyncLimits::kNotesCharacters, 2)), 0);
+    // Longer notes and names than the forms take go.
+    const std::string longNotes = incompressibleText(15000, 2);
+    const std::string longName = incompressibleText(150, 3);
+    ASSERT_NE(PayeeSync::addPayee(longName, "", "", "", longNotes), 0);
     ASSERT_NE(PayeeSync::addPayee("After", "", "", "", ""), 0);
     DbSync::fireUpdates();
     ASSERT_TRUE(pump([] { return outboxSize() == 0; }));
-    EXPECT_EQ(payeeNames(primary->download()), (std::vector<std::string>{"Kept", "Large", "After"}));
+    EXPECT_EQ(payeeNames(primary->download()), (std::vector<std::string>{"Kept", longName, "After"}));
 }
 
 TEST_F(DbSyncCycleTest, AnOutboxRowTooLargeToSendIsDroppedSoTheOnesBehindItGoUp) {

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "Classes/ledger/core/BVAppSettings.h"
-#include "Classes/ledger/core/LedgerDate.h"
 #include "Classes/ledger/core/db.h"
 #include "Classes/ledger/sync/AccountSync.h"
 #include "Classes/ledger/sync/BudgetSync.h"
@@ -37,8 +36,8 @@ int firstSubCategory() { return number("SELECT key FROM SubCategory ORDER BY key
 int parentCategory(int sub) { return number(fnd::format("SELECT catKey FROM SubCategory WHERE key = %d;", sub)); }
 const std::string kNul("a\0b", 3);
 
-// Notes of so many characters as typed: a quote, which the wire doubles and the bound counts once,
-// then characters of two and four bytes.
+// Notes of so many characters as typed: a quote, which the wire doubles, then characters of two and
+// four bytes.
 std::string notesOf(std::size_t characters) {
     std::string notes = "'";
     for (std::size_t i = 1; i < characters; ++i) notes += i % 2 ? "\u00e9" : "\U0001F600";
@@ -121,16 +120,10 @@ const std::vector<Broken>& brokenFields() {
              op["splitItems"] = fnd::ValueList{fnd::ValueDict{{"Currency", kNul}}};
          },
          "\"Currency\" holds a NUL"},
-        {"notes one character over their bound",
-         [](fnd::Value& op) { op["notesString"] = fnd::sqlEscape(notesOf(SyncLimits::kNotesCharacters + 1)); },
-         "\"notesString\" is longer than 10000 characters"},
-        {"a text of no known kind over the longest bound",
-         [](fnd::Value& op) { op["somethingNew"] = std::string(SyncLimits::kNotesCharacters + 1, 'n'); },
-         "\"somethingNew\" is longer than"},
         {"a sender of 100,000 x", [](fnd::Value& op) { op["deviceId"] = std::string(100000, 'x'); },
          "\"deviceId\" is not a device identifier"},
-        {"a reference in lower case",
-         [](fnd::Value& op) { op["accountDeviceId"] = "a1b2c3d4-0000-4000-8000-00000000beef"; },
+        {"a reference with a letter that is no hexadecimal digit",
+         [](fnd::Value& op) { op["accountDeviceId"] = "g1b2c3d4-0000-4000-8000-00000000beef"; },
          "\"accountDeviceId\" is not a device identifier"},
         {"a split line's reference with its dashes elsewhere",
          [](fnd::Value& op) {
@@ -138,12 +131,15 @@ const std::vector<Broken>& brokenFields() {
                  fnd::ValueList{fnd::ValueDict{{"CategoryDeviceId", "A1B2C3D40-000-4000-8000-00000000BEEF"}}};
          },
          "\"CategoryDeviceId\" is not a device identifier"},
-        {"a split of more lines than one may have",
-         [](fnd::Value& op) { op["splitItems"] = fnd::ValueList(SyncLimits::kSplitLines + 1, fnd::ValueDict{}); },
-         "\"splitItems\" holds more lines than a split has"},
-        {"more origin keys than a split's lines and its master",
-         [](fnd::Value& op) { op["expenseDeviceKeys"] = fnd::ValueList(SyncLimits::kSplitLines + 2, 7); },
+        {"an origin key beyond 32 bits among many",
+         [](fnd::Value& op) {
+             fnd::ValueList keys(999, 7);
+             keys.push_back(1LL << 40);
+             op["expenseDeviceKeys"] = std::move(keys);
+         },
          "\"expenseDeviceKeys\" is not a list of keys"},
+        {"an expense's start of -1, which stands for today only as a budget's start",
+         [](fnd::Value& op) { op["startDate"] = "-1"; }, "\"startDate\" is not a day"},
         {"a schedule's next date of 30 February", [](fnd::Value& op) { op["nextGenDate"] = "2027-02-30"; },
          "\"nextGenDate\" is not a day"},
         {"a schedule without a next date", [](fnd::Value& op) { op["nextGenDate"] = ""; },
@@ -172,15 +168,30 @@ TEST_F(OperationCheckTest, EachRuleNamesTheFieldThatBreaksIt) {
         op["amount"] = amount;
         EXPECT_EQ(OperationCheck::problem(op), std::nullopt) << amount;
     }
-    // At the bounds' edges: every text at its bound, a split of the most lines, references to no
-    // device, and an end of the schedule that is none.
+    // Texts of any length, as an earlier version wrote them; identifiers in either case; splits of
+    // any number of lines; references to no device; an end of the schedule that is none; a budget's
+    // start that stands for today.
     const std::vector<Broken> kept = {
-        {"notes at their bound",
-         [](fnd::Value& op) { op["notesString"] = fnd::sqlEscape(notesOf(SyncLimits::kNotesCharacters)); }, ""},
-        {"a quote doubled at a name's bound",
-         [](fnd::Value& op) { op["payeeName"] = std::string(2 * SyncLimits::kNameCharacters, '\''); }, ""},
-        {"a split of the most lines",
-         [](fnd::Value& op) { op["splitItems"] = fnd::ValueList(SyncLimits::kSplitLines, fnd::ValueDict{}); }, ""},
+        {"notes of 15,000 characters", [](fnd::Value& op) { op["notesString"] = fnd::sqlEscape(notesOf(15000)); }, ""},
+        {"a name of 150 quotes, doubled on the wire", [](fnd::Value& op) { op["payeeName"] = std::string(300, '\''); },
+         ""},
+        {"a text of no known kind of 100,000 characters",
+         [](fnd::Value& op) { op["somethingNew"] = std::string(100000, 'n'); }, ""},
+        {"a sender in lower case", [](fnd::Value& op) { op["deviceId"] = "a1b2c3d4-0000-4000-8000-00000000beef"; }, ""},
+        {"a reference in lower and upper case",
+         [](fnd::Value& op) { op["accountDeviceId"] = "a1B2c3D4-0000-4000-8000-00000000bEEf"; }, ""},
+        {"a split of 1,000 lines with their origin keys",
+         [](fnd::Value& op) {
+             op["splitItems"] = fnd::ValueList(1000, fnd::ValueDict{{"Currency", "EUR"}});
+             op["expenseDeviceKeys"] = fnd::ValueList(1001, 7);
+         },
+         ""},
+        {"a budget's start of -1",
+         [](fnd::Value& op) {
+             op["Operation"] = "SetBudget2";
+             op["startDate"] = "-1";
+         },
+         ""},
         {"references to no device",
          [](fnd::Value& op) {
              op["accountDeviceId"] = "";
@@ -195,10 +206,6 @@ TEST_F(OperationCheckTest, EachRuleNamesTheFieldThatBreaksIt) {
         c.change(op);
         EXPECT_EQ(OperationCheck::problem(op), std::nullopt) << c.name;
     }
-    // Bytes that are no UTF-8 count as few characters; they are bounded in bytes too.
-    fnd::Value notUtf8 = valid;
-    notUtf8["currency"] = std::string(200, '\x80');
-    EXPECT_EQ(OperationCheck::problem(notUtf8), "\"currency\" is longer than 32 characters");
 }
 
 // A receiver refuses each whole, tells the Family Sync screen, stores its number, and applies the
@@ -277,6 +284,9 @@ TEST_F(OperationCheckTest, AWriteTheFamilyWouldRefuseIsRefusedUpFront) {
              return TransferSync::addTransfer("2026-12-01", bank, 0, "5", homeCode(), "5", 0, kNul, nullptr, true) != 0;
          },
          "NUL character"},
+        {"a payee whose notes no change can carry",
+         [&] { return PayeeSync::addPayee("Big", "", "", "", std::string(SyncLimits::kOperationJsonBytes, 'n')) != 0; },
+         "notes are too long to sync"},
     };
     const std::string money =
         "SELECT (SELECT count(*) FROM Expense) || '|' || (SELECT count(*) FROM Income) || '|' "
@@ -428,44 +438,58 @@ TEST_F(ScheduleDatesTest, AnImpossibleDateIsRefusedOnBothEnds) {
 
 // ---- What one change may hold ----
 
-// Every text of an operation at its bound, each character one that JSON writes as \u00XX: the
-// largest operation the rules let through.
-void stretch(fnd::Value& value, std::string_view key = "") {
-    if (fnd::ValueDict* dict = value.dict()) {
-        for (auto& [k, v] : *dict) stretch(v, k);
-    } else if (fnd::ValueList* list = value.list()) {
-        for (fnd::Value& each : *list) stretch(each, key);
-    } else if (const std::string* text = value.string()) {
-        const bool keepsItsForm = key == "Operation" || key == "deviceId" || key.ends_with("DeviceId") ||
-                                  LedgerDate::fromText(*text).has_value();
-        if (!keepsItsForm) value = std::string(OperationCheck::textBound(key), '\x01');
-    }
+// What a peer sends, packed by hand: the app's own encoder refuses an operation over the bound.
+std::string packed(const fnd::Value& op) {
+    return fnd::Base64::encode(fnd::Compression::compress(op.toJson()), fnd::Base64::Alphabet::UrlSafe);
 }
 
-// The largest operations the rules let through fit what a receiver decodes and the relay takes, so
-// no change a device writes is ever refused for its size.
-TEST_F(OperationCheckTest, TheLargestOperationsTheBoundsAllowFitTheUnpackedBound) {
-    joinGroup();
+// A received payee with those notes.
+fnd::Value payeeWithNotes(int deviceKey, std::size_t notesLength) {
+    SyncOperation op("AddPayee", kRemote, deviceKey);
+    op.setText("payeeName", "Sized").setText("accountNumber", "").setText("phoneNumber", "").setText("webURL", "");
+    op.setText("notesString", std::string(notesLength, 'n'));
+    return op.dictionary();
+}
+
+// The same whose fields as JSON take `jsonBytes`, its notes making up the size; and the length of
+// those notes.
+std::size_t notesForSize(std::size_t jsonBytes) { return jsonBytes - payeeWithNotes(1, 0).toJson().size(); }
+fnd::Value payeeOfSize(int deviceKey, std::size_t jsonBytes) {
+    return payeeWithNotes(deviceKey, notesForSize(jsonBytes));
+}
+
+// The one bound of a change is its size, the same figure on the device that writes it and on the
+// one that receives it: up to it a change is applied whole, beyond it by nothing, and a split of
+// many more lines than a form offers comes in whole.
+TEST_F(OperationCheckTest, TheSizeOfAnOperationIsItsOnlyBound) {
+    const std::size_t limit = SyncLimits::kOperationJsonBytes;
+    ASSERT_EQ(payeeOfSize(1, limit).toJson().size(), limit);
+    DbSync::applyDownloadedBatch(
+        {entry(1, packed(payeeOfSize(1, limit))), entry(2, packed(payeeOfSize(2, limit + 1)))});
+    EXPECT_EQ(column("SELECT deviceKey || ':' || length(notes) FROM Payee WHERE name = 'Sized';"),
+              (std::vector<std::string>{"1:" + std::to_string(notesForSize(limit))}));
+    EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 2);
+    ASSERT_TRUE(SyncStatus::unappliedLine());
+
     const int bank = AccountSync::addAccount("Bank", "Bank", "", homeCode(), 100, "2026-01-01", true);
+    fnd::Value split = remoteSplit(10, bank, firstSubCategory());
+    fnd::ValueList lines(300, (*split["splitItems"].list())[0]);
+    split["splitItems"] = std::move(lines);
+    split["expenseDeviceKeys"] = fnd::ValueList{};
+    for (int key = 10; key <= 310; ++key) split["expenseDeviceKeys"].list()->push_back(key);
+    receive({split}, 3);
+    EXPECT_EQ(number("SELECT count(*) FROM Expense WHERE isDetailEntry = 'Y' AND deviceKey >= 10;"), 300);
+    EXPECT_EQ(value("SELECT transAmount FROM AccountTrans WHERE transType = 1;"), "1350.0");
+
+    // The writer holds the same figure: notes that leave its operation within it go, more do not.
+    joinGroup();
     run("DELETE FROM SyncUpdate;");
-    ASSERT_NE(PayeeSync::addPayee("Shop", "1", "2", "https://example.org", "n"), 0);
-    std::vector<CategorySplit> lines(SyncLimits::kSplitLines, line(firstSubCategory(), "1.25"));
-    ASSERT_NE(ExpenseSync::addSplitExpense(lines, nullptr, false, "2026-12-01", "n", bank, 0), 0);
-    lines.push_back(lines.front());
-    EXPECT_EQ(ExpenseSync::addSplitExpense(lines, nullptr, false, "2026-12-01", "n", bank, 0), 0);
-    EXPECT_EQ(WriteRules::refusalOfLastChange(), "A split may have at most 100 lines.");
-    for (fnd::Value op : outbox()) {
-        SCOPED_TRACE(op["Operation"].asString());
-        stretch(op);
-        ASSERT_EQ(OperationCheck::problem(op), std::nullopt);
-        const std::string json = op.toJson();
-        EXPECT_LE(json.size(), SyncLimits::kOperationJsonBytes);
-        bool tooLarge = true;
-        const auto payload = SyncOperation::encode(op, &tooLarge);
-        ASSERT_TRUE(payload);
-        EXPECT_FALSE(wire::SyncLimits::unpacksTooLarge(*payload));
-        EXPECT_LE(wire::SyncLimits::jsonTextBytes(*payload), SyncLimits::kUploadPayloadBytes);
-    }
+    ASSERT_NE(PayeeSync::addPayee("Measured", "", "", "", ""), 0);
+    const std::size_t empty = outbox().back().toJson().size();
+    ASSERT_NE(PayeeSync::addPayee("Measured", "", "", "", std::string(limit - empty - 16, 'n')), 0);
+    EXPECT_EQ(PayeeSync::addPayee("Measured", "", "", "", std::string(limit - empty + 1, 'n')), 0);
+    EXPECT_EQ(number("SELECT count(*) FROM Payee WHERE name = 'Measured';"), 2);
+    EXPECT_EQ(outbox().size(), 2u);
 }
 
 std::uintmax_t ledgerBytes() {
@@ -474,20 +498,15 @@ std::uintmax_t ledgerBytes() {
     return std::filesystem::file_size(path, ignored) + std::filesystem::file_size(path + "-wal", ignored);
 }
 
-// What a peer sends, packed by hand: the app's own encoder would refuse it.
-std::string packed(const fnd::Value& op) {
-    return fnd::Base64::encode(fnd::Compression::compress(op.toJson()), fnd::Base64::Alphabet::UrlSafe);
-}
-
 // A hundred payees with names of a megabyte each (as a relay of an older version would hand them
-// on), and a hundred with names one character over the bound: none is stored, and the ledger grows
+// on), and a hundred with names one byte over the size bound: none is stored, and the ledger grows
 // by kilobytes.
 TEST_F(OperationCheckTest, AHundredPayeesWithNamesOfAMegabyteLeaveTheLedgerAsItWas) {
     run("PRAGMA wal_checkpoint(TRUNCATE);");
     const std::uintmax_t before = ledgerBytes();
     const int payees = number("SELECT count(*) FROM Payee;");
     int seq = 1;
-    for (const std::size_t nameLength : {std::size_t{1} << 20, SyncLimits::kNameCharacters + 1}) {
+    for (const std::size_t nameLength : {std::size_t{1} << 20, SyncLimits::kOperationJsonBytes}) {
         fnd::ValueList batch;
         for (int i = 0; i < 100; ++i, ++seq) {
             SyncOperation op("AddPayee", kRemote, seq);

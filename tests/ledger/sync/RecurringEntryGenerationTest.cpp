@@ -7,6 +7,7 @@
 
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/DailyTasks.h"
+#include "Classes/ledger/core/LedgerHooks.h"
 #include "Classes/ledger/core/RecurringEntryGeneration.h"
 #include "Classes/ledger/sync/AccountSync.h"
 #include "Classes/ledger/sync/BillSync.h"
@@ -19,6 +20,7 @@
 #include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Format.h"
 #include "SyncTestSupport.h"
+#include "wire/SyncLimits.h"
 
 namespace {
 
@@ -501,6 +503,76 @@ TEST_F(RecurringEntryGenerationTest, EndedBudgetPeriodsAreClosedOneByOneWithThei
         EXPECT_EQ(value("SELECT typeof(rolloverBalance) || ' ' || rolloverBalance FROM BudgetSettings;"),
                   std::string("text ") + c.stored);
     }
+}
+
+// In a family, a recurring entry's text that no change can carry (an earlier version took it) stops
+// no generation: every entry owed is made, the text shortened to fit between two characters, in
+// the recurring entry and its entries alike, and the person is told once. A name longer than the
+// forms take goes whole.
+TEST_F(RecurringEntryGenerationTest, ATextNoChangeCanCarryIsShortenedAndEveryEntryOwedIsMade) {
+    // The alerts the ledger shows, while the test runs.
+    struct Told {
+        std::vector<std::string> alerts;
+        Told() {
+            LedgerHooks::Hooks hooks;
+            hooks.showAlert = [this](const LedgerHooks::Alert& alert) { alerts.push_back(alert.message); };
+            LedgerHooks::install(std::move(hooks));
+        }
+        ~Told() { LedgerHooks::reset(); }
+    } told;
+    const auto& alerts = told.alerts;
+    setToday(2026, 10, 1);
+    joinGroup();
+    const int bank = account("Bank"), savings = account("Savings");
+    const int food = subCategory("Food");
+    ASSERT_GT(RecurringIncomeSync::addRecurringIncome("Pay", "100", homeCurrency(), "100", "2026-10-15", "", false, 0,
+                                                      "", bank),
+              0);
+    ASSERT_GT(RecurringTransferSync::addRecurringTransfer("Save", bank, savings, "7", homeCurrency(), "7", 0,
+                                                          "2026-10-15", "", false),
+              0);
+    ASSERT_GT(RecurringBillSync::addRecurringBill(savings, "9", homeCurrency(), "9", "2026-10-15", "", false, 1, 0,
+                                                  catOf(food), food, bank, ""),
+              0);
+    // Letters with a combining accent, three bytes each: a cut inside one would leave the accent
+    // behind.
+    std::string huge = "Bob's ";
+    while (huge.size() < 300000) huge += "e\u0301";
+    const std::string name(150, 'n');
+    run(fnd::sql("UPDATE RecurringIncome SET name = %@, notes = %@;", name, huge));
+    run(fnd::sql("UPDATE RecurringTransfer SET name = %@;", huge));
+    run(fnd::sql("UPDATE RecurringBill SET notes = %@;", huge));
+    run("DELETE FROM SyncUpdate;");
+
+    setToday(2026, 12, 15);
+    EXPECT_EQ(DailyTasks::autoGenerateEntries(), DailyTasks::Generation::Generated);
+    EXPECT_EQ(alerts.size(), 1u) << "told once";
+    const auto shortened = [&](const std::string& text) {
+        return text.size() < huge.size() && huge.compare(0, text.size(), text) == 0 && text.ends_with("e\u0301");
+    };
+    for (const char* sql :
+         {"SELECT notes FROM Income", "SELECT notes FROM RecurringIncome", "SELECT notes FROM Transfer",
+          "SELECT name FROM RecurringTransfer", "SELECT notes FROM Bill", "SELECT notes FROM RecurringBill"}) {
+        SCOPED_TRACE(sql);
+        const auto texts = column(sql + std::string(";"));
+        ASSERT_FALSE(texts.empty());
+        for (const auto& text : texts) EXPECT_TRUE(shortened(text)) << text.size() << " bytes";
+    }
+    EXPECT_EQ(column("SELECT date || ' ' || (name = '" + name + "') FROM Income ORDER BY date;"),
+              (std::vector<std::string>{"2026-10-15 1", "2026-11-15 1", "2026-12-15 1"}));
+    EXPECT_EQ(number("SELECT count(*) FROM Transfer;"), 3);
+    EXPECT_EQ(number("SELECT count(*) FROM Bill;"), 3);
+    EXPECT_EQ(column("SELECT nextGenDate FROM RecurringIncome UNION ALL SELECT nextGenDate FROM RecurringTransfer "
+                     "UNION ALL SELECT nextGenDate FROM RecurringBill;"),
+              (std::vector<std::string>(3, "2027-01-15")));
+    const auto queued = outbox();
+    EXPECT_EQ(queued.size(), 18u) << "an addition and an update for each of the nine occurrences";
+    for (const auto& op : queued) EXPECT_LE(op.toJson().size(), wire::SyncLimits::kOperationJsonBytes);
+
+    // The next day's generation finds the texts fitting: nothing more to tell.
+    setToday(2027, 1, 15);
+    EXPECT_EQ(DailyTasks::autoGenerateEntries(), DailyTasks::Generation::Generated);
+    EXPECT_EQ(alerts.size(), 1u);
 }
 
 TEST_F(RecurringEntryGenerationTest, OnlyThePrimaryDeviceOfAGroupRollsBudgetsOver) {

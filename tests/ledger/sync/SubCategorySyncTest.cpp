@@ -9,6 +9,8 @@
 #include "Classes/ledger/sync/BudgetSync.h"
 #include "Classes/ledger/sync/CategorySync.h"
 #include "Classes/ledger/sync/SubCategorySync.h"
+#include "Classes/ledger/sync/SyncStatus.h"
+#include "Platform/foundation/Clock.h"
 #include "SyncTestSupport.h"
 #include "WriteClassContract.h"
 
@@ -154,6 +156,26 @@ TEST_F(SubCategoryBudgetTest, NormalisesWhatTheCallerLeftOpenAndRefusesWhatIsNoB
         EXPECT_EQ(setting(), before);
     }
     EXPECT_EQ(number("SELECT count(*) FROM sqlite_master WHERE name = 'Expense';"), 1);
+}
+
+// A start beginning with "-" stands for today: a write stores the day and sends it, so that a
+// device applying it later stores the same day; a received one (as an earlier version sends it) is
+// applied as the receiver's today.
+TEST_F(SubCategoryBudgetTest, AStartOfMinusOneIsTodayOnWriteAndOnApply) {
+    fnd::Clock::setManual(testenv::localTime(2026, 12, 15, 9));
+    joinGroup();
+    ASSERT_TRUE(setMonthly("100", "-1"));
+    EXPECT_EQ(setting(), "0 2026-12-15 2027-01-14 100 0.00 0");
+    ASSERT_EQ(outbox().size(), 1u);
+    EXPECT_EQ(outbox()[0]["startDate"], fnd::Value("2026-12-15"));
+
+    fnd::Clock::setManual(testenv::localTime(2027, 3, 2, 9));
+    SyncOperation op = SetBudget2Writes::received(2, kRemote);
+    op.setText("startDate", "-1");
+    receive({op.dictionary()}, 1);
+    EXPECT_EQ(setting(), "0 2027-03-02 2027-04-01 200 0 0");
+    EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 1);
+    EXPECT_FALSE(SyncStatus::unappliedLine());
 }
 
 TEST_F(SubCategoryBudgetTest, AChangedCycleOrStartDropsTheOverridesOnlyWhenAskedTo) {

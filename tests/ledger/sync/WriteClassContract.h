@@ -29,24 +29,22 @@
 #include <vector>
 
 #include "Classes/ledger/core/db.h"
-#include "Classes/ledger/sync/OperationCheck.h"
 #include "Classes/ledger/sync/SyncStatus.h"
 #include "Classes/ledger/sync/WriteRules.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
-#include "Platform/foundation/Utf8.h"
 #include "SyncTestSupport.h"
 #include "wire/SyncLimits.h"
 
 namespace synctest {
 
-// SQL that a hostile peer puts in a text field, quotes left undoubled, cut to the field's bound.
+// SQL that a hostile peer puts in a text field, quotes left undoubled.
 inline std::string injected(const std::string& payloadKey, const std::string& mark) {
-    return fnd::firstCharacters("x'); DELETE FROM Category; -- " + mark, OperationCheck::textBound(payloadKey));
+    return "x'); DELETE FROM Category; -- " + payloadKey + " " + mark;
 }
 
-// A text of so many characters as the person typed it: a quote, which the wire doubles and the
-// bound counts once, then characters of two bytes.
+// A text of so many characters as the person typed it: a quote, which the wire doubles, then
+// characters of two bytes.
 inline std::string typedText(std::size_t characters) {
     std::string text = "O'";
     for (std::size_t i = 2; i < characters; ++i) text += "\u00e9";
@@ -57,6 +55,16 @@ inline std::string typedText(std::size_t characters) {
 inline const std::string& foreignIdentifier() {
     static const std::string id(100000, 'x');
     return id;
+}
+
+// An identifier of the app's form in lower case, as a device of an earlier version may have one.
+inline const std::string kLowerCaseDevice = "a1b2c3d4-0000-4000-8000-00000000beef";
+
+// Texts longer than any form takes today (an earlier version took them), as received and as
+// written: far within the size of one change however many text fields an operation has.
+inline const std::string& earlierVersionsText() {
+    static const std::string text = typedText(15000);
+    return text;
 }
 
 // A trigger named `name` that refuses the statements `when` names ("BEFORE INSERT ON Payee").
@@ -192,57 +200,62 @@ TYPED_TEST_P(WriteClassContract, InjectedSqlInEveryTextFieldIsStoredAsPlainText)
     EXPECT_EQ(number("SELECT count(*) FROM Category;"), categories + (T::table() == "Category" ? 1 : 0));
 }
 
-// A text at its field's bound is stored whole. One character more in any text, or a sender or a
-// reference that is no identifier of the app's form, and the change is refused whole: on every
-// device that receives it, where it is skipped and counted, and on the device that writes it, in a
-// group or not.
-TYPED_TEST_P(WriteClassContract, TextsOverTheirBoundsAndForeignIdentifiersAreRefusedOnBothEnds) {
+// Texts are applied as written, whatever their length, from a sender whose identifier is in either
+// case. A sender or a reference that is no identifier of the app's form, and the change is refused
+// whole: skipped and counted. A device writes long texts too; in a group a change that its
+// operation cannot carry is refused with words for the person, nothing of it stored or queued, and
+// outside a group, where nothing is sent, it is stored.
+TYPED_TEST_P(WriteClassContract, TextsOfAnyLengthGoAndOnlyForeignIdentifiersOrTheSizeOfAChangeAreRefused) {
     using T = TestFixture;
-    fnd::Value full = T::payload(TypeParam::kAdd, 81, "");
-    for (const auto& f : TypeParam::kTextFields)
-        full[f.payloadKey] = fnd::sqlEscape(typedText(OperationCheck::textBound(f.payloadKey)));
-    receive({full}, 1);
-    const int key = T::keyOfRemote(81);
+    const std::string& longText = earlierVersionsText();
+    receive({T::payload(TypeParam::kAdd, 81, longText, kLowerCaseDevice)}, 1);
+    const int fromLowerCase = DbSync::getDeviceIdKey(kLowerCaseDevice);
+    EXPECT_EQ(value(fnd::sql("SELECT deviceId FROM DeviceInfo WHERE key = %d;", fromLowerCase)), kLowerCaseDevice)
+        << "kept as written";
+    const int key = number(fnd::sql("SELECT key FROM %@ WHERE deviceIdKey = %d and deviceKey = 81;",
+                                    fnd::SqlFragment(T::table()), fromLowerCase));
     ASSERT_GT(key, 0);
-    for (const auto& f : TypeParam::kTextFields)
-        EXPECT_EQ(T::stored(key, f.column), typedText(OperationCheck::textBound(f.payloadKey))) << f.column;
+    for (const auto& f : TypeParam::kTextFields) EXPECT_EQ(T::stored(key, f.column), longText) << f.column;
+    receive({T::payload(TypeParam::kUpdate, 81, longText + " again", kLowerCaseDevice)}, 2);
+    for (const auto& f : TypeParam::kTextFields) EXPECT_EQ(T::stored(key, f.column), longText + " again") << f.column;
 
     SyncStatus::reset();
     const auto before = T::snapshot();
     std::vector<fnd::Value> refused;
-    for (const auto& f : TypeParam::kTextFields)
-        for (const auto& [operation, deviceKey] : {std::pair{TypeParam::kAdd, 82}, std::pair{TypeParam::kUpdate, 81}}) {
-            fnd::Value op = T::payload(operation, deviceKey, "plain");
-            op[f.payloadKey] = fnd::sqlEscape(typedText(OperationCheck::textBound(f.payloadKey) + 1));
-            refused.push_back(op);
-        }
     refused.push_back(T::payload(TypeParam::kAdd, 82, "plain", foreignIdentifier()));
-    refused.push_back(T::payload(TypeParam::kUpdate, 81, "plain", "a1b2c3d4-0000-4000-8000-00000000beef"));
+    refused.push_back(T::payload(TypeParam::kUpdate, 81, "plain", "a1b2c3d4-0000-4000-8000-00000000beeg"));
     for (const auto& id : TypeParam::kReferenceIds) {
         fnd::Value op = T::payload(TypeParam::kAdd, 82, "plain");
         op[id] = foreignIdentifier();
         refused.push_back(op);
     }
-    receive(refused, 2);
-    EXPECT_EQ(T::lastUpdateSeq(), static_cast<int>(refused.size()) + 1) << "each is skipped, and its number stored";
+    receive(refused, 3);
+    EXPECT_EQ(T::lastUpdateSeq(), static_cast<int>(refused.size()) + 2) << "each is skipped, and its number stored";
     EXPECT_EQ(T::keyOfRemote(82), 0);
     EXPECT_EQ(T::snapshot(), before);
     EXPECT_EQ(number("SELECT count(*) FROM DeviceInfo WHERE length(deviceId) > 36;"), 0) << "no row for a stranger";
     EXPECT_TRUE(SyncStatus::unappliedLine()) << "the Family Sync screen tells of them";
 
     if (TypeParam::kTextFields.empty()) return;
-    const std::string overEveryBound = typedText(wire::SyncLimits::kNotesCharacters + 1);
+    const std::string tooLarge = typedText(wire::SyncLimits::kOperationJsonBytes / 2);
     for (const bool inAGroup : {true, false}) {
         SCOPED_TRACE(inAGroup ? "in a group" : "outside a group");
         run(inAGroup ? "UPDATE SyncInfo SET inAGroup = 'Y';" : "UPDATE SyncInfo SET inAGroup = 'N';");
-        const int own = TypeParam::add("short");
+        run("DELETE FROM SyncUpdate;");
+        const int own = TypeParam::add(longText);
         ASSERT_GT(own, 0);
+        ASSERT_TRUE(TypeParam::update(own, longText + " again"));
+        for (const auto& f : TypeParam::kTextFields) EXPECT_EQ(T::stored(own, f.column), longText + " again");
+        EXPECT_EQ(outbox().size(), inAGroup ? 2u : 0u);
+
         const auto stored = T::snapshot();
         run("DELETE FROM SyncUpdate;");
-        EXPECT_EQ(TypeParam::add(overEveryBound), 0);
-        EXPECT_NE(WriteRules::refusalOfLastChange().find("too long"), std::string::npos)
+        const int large = TypeParam::add(tooLarge);
+        EXPECT_EQ(large > 0, !inAGroup);
+        EXPECT_EQ(TypeParam::update(own, tooLarge), !inAGroup);
+        if (!inAGroup) continue;
+        EXPECT_NE(WriteRules::refusalOfLastChange().find("too long to sync"), std::string::npos)
             << WriteRules::refusalOfLastChange();
-        EXPECT_FALSE(TypeParam::update(own, overEveryBound));
         EXPECT_EQ(T::snapshot(), stored);
         EXPECT_TRUE(outbox().empty());
     }
@@ -344,7 +357,7 @@ TYPED_TEST_P(WriteClassContract, AWriteBlockedByALockedLedgerStopsTheBatchAndCom
 
 REGISTER_TYPED_TEST_SUITE_P(WriteClassContract, LocalAddUpdateDeleteQueueTheirOperationsInAGroup,
                             ReceivedAddUpdateDeleteFromAnotherDevice, InjectedSqlInEveryTextFieldIsStoredAsPlainText,
-                            TextsOverTheirBoundsAndForeignIdentifiersAreRefusedOnBothEnds,
+                            TextsOfAnyLengthGoAndOnlyForeignIdentifiersOrTheSizeOfAChangeAreRefused,
                             AForcedFailureLeavesNoPartialRowsAndQueuesNothing, ASequenceNumberAlreadyStoredIsSkipped,
                             ReceivedTextHoldingANulFailsTheChecksAndIsCounted,
                             AWriteBlockedByALockedLedgerStopsTheBatchAndComesAgain);
@@ -439,27 +452,34 @@ TYPED_TEST_P(WriteOperationContract, InjectedSqlInEveryTextFieldIsStoredAsPlainT
     EXPECT_EQ(T::lastUpdateSeq(), 1);
 }
 
-// A text over its bound, or a sender or reference that is no identifier of the app's form, and a
-// received change is skipped whole and counted.
-TYPED_TEST_P(WriteOperationContract, TextsOverTheirBoundsAndForeignIdentifiersAreRefused) {
+// Texts are applied as written whatever their length; a sender or reference that is no identifier
+// of the app's form, and a received change is skipped whole and counted.
+TYPED_TEST_P(WriteOperationContract, LongTextsGoAndForeignIdentifiersAreRefused) {
     using T = TestFixture;
+    if (!TypeParam::kTextFields.empty()) {
+        fnd::Value op = T::payload(1);
+        for (const auto& f : TypeParam::kTextFields) op[f.payloadKey] = fnd::sqlEscape(earlierVersionsText());
+        receive({op}, T::lastUpdateSeq() + 1);
+        for (const auto& f : TypeParam::kTextFields)
+            EXPECT_EQ(number(fnd::sql("SELECT count(*) FROM %@ WHERE %@ = %@;", fnd::SqlFragment(TypeParam::kTable),
+                                      fnd::SqlFragment(f.column), earlierVersionsText())),
+                      1)
+                << f.column;
+    }
     SyncStatus::reset();
     const auto before = T::snapshot();
+    const int seq = T::lastUpdateSeq();
     std::vector<fnd::Value> refused;
     // (An operation named by its record's origin pair carries no sender of its own.)
-    if (fnd::Value op = T::payload(1, foreignIdentifier()); op["deviceId"].asString() == foreignIdentifier())
+    if (fnd::Value op = T::payload(2, foreignIdentifier()); op["deviceId"].asString() == foreignIdentifier())
         refused.push_back(op);
-    for (const auto& f : TypeParam::kTextFields) {
-        refused.push_back(T::payload(1));
-        refused.back()[f.payloadKey] = fnd::sqlEscape(typedText(OperationCheck::textBound(f.payloadKey) + 1));
-    }
     for (const auto& id : TypeParam::kReferenceIds) {
-        refused.push_back(T::payload(1));
+        refused.push_back(T::payload(2));
         refused.back()[id] = foreignIdentifier();
     }
     if (refused.empty()) return;
-    receive(refused, 1);
-    EXPECT_EQ(T::lastUpdateSeq(), static_cast<int>(refused.size()));
+    receive(refused, seq + 1);
+    EXPECT_EQ(T::lastUpdateSeq(), seq + static_cast<int>(refused.size()));
     EXPECT_EQ(T::snapshot(), before);
     EXPECT_EQ(number("SELECT count(*) FROM DeviceInfo WHERE length(deviceId) > 36;"), 0) << "no row for a stranger";
     EXPECT_TRUE(SyncStatus::unappliedLine());
@@ -488,8 +508,7 @@ TYPED_TEST_P(WriteOperationContract, AForcedFailureLeavesNoPartialRowsAndQueuesN
 
 REGISTER_TYPED_TEST_SUITE_P(WriteOperationContract, ALocalWriteIsQueuedInAGroupOnly,
                             AReceivedWriteIsStoredWithItsNumberAndNeverQueued,
-                            InjectedSqlInEveryTextFieldIsStoredAsPlainText,
-                            TextsOverTheirBoundsAndForeignIdentifiersAreRefused,
+                            InjectedSqlInEveryTextFieldIsStoredAsPlainText, LongTextsGoAndForeignIdentifiersAreRefused,
                             AForcedFailureLeavesNoPartialRowsAndQueuesNothing);
 
 }  // namespace synctest

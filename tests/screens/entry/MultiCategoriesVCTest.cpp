@@ -2,12 +2,12 @@
 
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/screens/entry/MultiCategoriesVC.h"
+#include "Classes/screens/entry/TypingBounds.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "EntryTestSupport.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/ui/AlertView.h"
 #include "Platform/ui/NavigationController.h"
-#include "wire/SyncLimits.h"
 
 namespace {
 
@@ -94,14 +94,14 @@ TEST_P(MultiCategoriesVCTest, MixedCurrenciesTotalInTheHomeCurrencyAndDeletingAl
     EXPECT_TRUE(answered().empty());
 }
 
-// A split has at most as many lines as a change may carry: past them the screen says so and opens
-// no picker.
+// A split takes at most the lines its form offers: past them the screen says so and opens no
+// picker.
 TEST_P(MultiCategoriesVCTest, AFullSplitSaysSoAndTakesNoMoreLines) {
-    for (std::size_t i = 0; i < wire::SyncLimits::kSplitLines; ++i) {
+    for (std::size_t i = 0; i < TypingBounds::kSplitLines; ++i) {
         split->categorySelectControllerSelectedCategory("Pets", "Misc", 0, 0);
         amount("GBP", "1.00", "1.00");
     }
-    ASSERT_EQ(split->items.size(), wire::SyncLimits::kSplitLines);
+    ASSERT_EQ(split->items.size(), TypingBounds::kSplitLines);
     EXPECT_EQ(d.alert(), nullptr);
     ui::NavigationController* nav = split->navigationController();
     split->tableView()->scrollToRow({0, static_cast<int>(split->items.size())}, ui::ScrollPosition::Bottom);
@@ -113,7 +113,7 @@ TEST_P(MultiCategoriesVCTest, AFullSplitSaysSoAndTakesNoMoreLines) {
     d.alert()->dismissWithClickedButtonIndex(0, false);
     split->categorySelectControllerSelectedCategory("Garden", "Misc", 0, 0);
     amount("GBP", "2.00", "2.00");
-    EXPECT_EQ(split->items.size(), wire::SyncLimits::kSplitLines);
+    EXPECT_EQ(split->items.size(), TypingBounds::kSplitLines);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, MultiCategoriesVCTest, testenv::everyDeviceKind(), testenv::deviceKindName);

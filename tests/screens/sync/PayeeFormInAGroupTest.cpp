@@ -1,17 +1,17 @@
-// The payee form in a family group: its fields take no longer texts than a change may hold, so what
-// a person types or pastes is saved and reaches the group.
+// The payee form in a family group: its fields take no longer texts than their typing bounds, cut
+// in characters as a person sees them, and what a person types or pastes is saved and reaches the
+// group.
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/screens/entry/PayeeViewController2.h"
+#include "Classes/screens/entry/TypingBounds.h"
 #include "GroupScreenFixture.h"
 #include "Platform/foundation/Utf8.h"
+#include "Platform/ui/TextInput.h"
 #include "support/IncompressibleText.h"
-#include "wire/SyncLimits.h"
 
 namespace synctest {
 namespace {
-
-using wire::SyncLimits;
 
 class PayeeFormInAGroupTest : public GroupScreenFixture {
 protected:
@@ -27,7 +27,7 @@ protected:
     }
 };
 
-TEST_P(PayeeFormInAGroupTest, PastedTextsAreCutToWhatAChangeMayHoldAndTheSaveSyncs) {
+TEST_P(PayeeFormInAGroupTest, PastedTextsAreCutToTheirFieldsAndTheSaveSyncs) {
     Peer primary(*relay, "AAAAAAAA-0000-4000-8000-000000000001");
     joinFamily(primary);
     auto nav = open("PayeeViewController2");
@@ -38,10 +38,14 @@ TEST_P(PayeeFormInAGroupTest, PastedTextsAreCutToWhatAChangeMayHoldAndTheSaveSyn
     ASSERT_EQ(d.title(), "Add Payee");
     const std::string longName = "Zoë 李 متجر 🛒 " + testenv::incompressibleText(1u << 20);
     const std::string longNotes = testenv::incompressibleText(1'200'000);
+    const auto saysItCut = [&](const char* field) { return ui::textInputOf(*d.find(field))->cutNotice() != ""; };
     paste("name", longName);
+    EXPECT_TRUE(saysItCut("name"));
     paste("notes", longNotes);
-    const std::string name = fnd::firstCharacters(longName, SyncLimits::kNameCharacters);
-    const std::string notes = fnd::firstCharacters(longNotes, SyncLimits::kNotesCharacters);
+    EXPECT_TRUE(saysItCut("notes"));
+    EXPECT_FALSE(saysItCut("name")) << "once the person has moved on";
+    const std::string name = fnd::firstGraphemes(longName, TypingBounds::kName);
+    const std::string notes = fnd::firstGraphemes(longNotes, TypingBounds::kNotes);
     EXPECT_EQ(d.text("name"), name) << "cut at a character, never inside one";
     EXPECT_EQ(d.text("notes"), notes);
     EXPECT_FALSE(d.type("notes", "x")) << "a full field takes no more";
