@@ -6,6 +6,7 @@
 #include "Classes/ledger/core/HomeCurrency.h"
 #include "Classes/ledger/core/HomeSection.h"
 #include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/sync/ReconciledMarks.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
 #include "Classes/ledger/sync/TransferSync.h"
@@ -298,6 +299,7 @@ bool AccountSync::updateAccountInternal(const BVAccount& account, const std::str
                                        {{"accountName", accountName}, {"accountType", accountType}, {"icon", icon}}))
         return false;
     WriteTransaction tx;
+    const ReconciledMarks marks(tx, {TransType::SetBalance}, account.key);
     tx.exec(sql("UPDATE Account SET name=%@, accountType = %@, balance = %f, balanceDate = date(%@), "
                 "includeAccount = %@, icon = %@ WHERE key = %d;",
                 accountName, accountType, amount, balanceDate, yesNo(includeAccount), icon, account.key),
@@ -306,6 +308,7 @@ bool AccountSync::updateAccountInternal(const BVAccount& account, const std::str
         sql("DELETE FROM AccountTrans WHERE transType = %d and accountKey = %d;", TransType::SetBalance, account.key),
         "Could delete AccountTrans setBalance record");
     addOpeningBalance(tx, account.key, amount, balanceDate);
+    marks.reapply(tx);
     tx.storeSequence(lastUpdateSeq);
     if (!tx.commit()) return false;
     StaleData stale;

@@ -16,6 +16,7 @@
 #include "Classes/ledger/core/LedgerHooks.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/OperationCheck.h"
+#include "Classes/ledger/sync/OwnChanges.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncOutbox.h"
 #include "Classes/ledger/sync/SyncPayload.h"
@@ -306,6 +307,7 @@ std::string WriteRules::failureText(const std::string& formMessage) {
 WriteRules::QueuedChange::QueuedChange() {
     lastRefusal().clear();
     WriteTransaction::takeNulInText();
+    OwnChanges::forgetMovedMarks();
     inGroup_ = inAGroup();
     if (!inGroup_) return;
     if (transactionOpen()) {

@@ -207,7 +207,7 @@ TYPED_TEST_P(WriteClassContract, TextsOverTheirBoundsAndForeignIdentifiersAreRef
     for (const auto& f : TypeParam::kTextFields)
         EXPECT_EQ(T::stored(key, f.column), typedText(OperationCheck::textBound(f.payloadKey))) << f.column;
 
-    SyncStatus::reset();
+    SyncStatus::forgetGroup();
     const auto before = T::snapshot();
     std::vector<fnd::Value> refused;
     for (const auto& f : TypeParam::kTextFields)
@@ -443,7 +443,7 @@ TYPED_TEST_P(WriteOperationContract, InjectedSqlInEveryTextFieldIsStoredAsPlainT
 // received change is skipped whole and counted.
 TYPED_TEST_P(WriteOperationContract, TextsOverTheirBoundsAndForeignIdentifiersAreRefused) {
     using T = TestFixture;
-    SyncStatus::reset();
+    SyncStatus::forgetGroup();
     const auto before = T::snapshot();
     std::vector<fnd::Value> refused;
     // (An operation named by its record's origin pair carries no sender of its own.)
