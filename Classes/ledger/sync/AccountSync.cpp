@@ -176,8 +176,11 @@ bool AccountSync::updateAccount(const BVAccount& account, const std::string& acc
                                          -1);
         },
         [&](bool) {
-            return withAccountFields(WriteRules::operationOnRow("UpdateAccount", ReplicatedTable::Account, account.key),
-                                     accountName, accountType, icon, amount, balanceDate, includeAccount);
+            SyncOperation op =
+                withAccountFields(WriteRules::operationOnRow("UpdateAccount", ReplicatedTable::Account, account.key),
+                                  accountName, accountType, icon, amount, balanceDate, includeAccount);
+            ReconciledMarks::addTo(op, account.key, {TransType::SetBalance});
+            return op;
         },
         {HomeSectionAccounts});
 }

@@ -373,7 +373,7 @@ std::optional<SyncStatus::Unapplied> DbSync::applyOperation(const ReceivedOperat
                   name.asString());
         return std::nullopt;
     }
-    const OwnChanges::KeepingMarks keeping(std::move(verdict.keptMarks));
+    const OwnChanges::ReceivedMarks marks(std::move(verdict.keptMarks), OwnChanges::marksIn(operation));
     SyncPayload::takeRefusal();
     entry->second(operation, lastUpdateSeq);
     if (SyncPayload::takeRefusal()) return Unapplied::Broken;

@@ -5,18 +5,19 @@
 
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/ChangeSubjects.h"
+#include "Classes/ledger/sync/SyncPayload.h"
 #include "Classes/ledger/sync/WriteStatement.h"
 #include "Platform/foundation/Log.h"
 
 namespace {
 
-std::vector<int>& movedMarks() {
+std::vector<int>& markedToKeep() {
     static std::vector<int> types;
     return types;
 }
 
-std::vector<int>& markedToKeep() {
-    static std::vector<int> types;
+std::optional<std::vector<int>>& carriedByUpdate() {
+    static std::optional<std::vector<int>> types;
     return types;
 }
 
@@ -54,9 +55,8 @@ bool anythingKept() {
 bool OwnChanges::noteQueued(const std::string& uuid, const fnd::Value& operation) {
     const ChangeSubjects::Of subjects = ChangeSubjects::of(operation);
     std::vector<std::string> changed = subjects.records;
-    for (const auto& [type, mark] : subjects.marks)
-        if (std::find(movedMarks().begin(), movedMarks().end(), type) != movedMarks().end()) changed.push_back(mark);
-    forgetMovedMarks();
+    if (marksIn(operation))
+        for (const auto& [type, mark] : subjects.marks) changed.push_back(mark);
     bool stored = true;
     for (const std::string& subject : changed)
         stored = run(WriteStatement("INSERT INTO SyncOwnChange (uuid, subject) VALUES (?, ?);", uuid, subject),
@@ -64,13 +64,6 @@ bool OwnChanges::noteQueued(const std::string& uuid, const fnd::Value& operation
                  stored;
     return stored;
 }
-
-void OwnChanges::noteMovedMark(int transType) {
-    if (std::find(movedMarks().begin(), movedMarks().end(), transType) == movedMarks().end())
-        movedMarks().push_back(transType);
-}
-
-void OwnChanges::forgetMovedMarks() { movedMarks().clear(); }
 
 void OwnChanges::noteTaken(const std::string& uuid, std::optional<long long> seq) {
     if (seq) {
@@ -107,11 +100,31 @@ OwnChanges::Batch::Batch() { keptInBatch() = anythingKept(); }
 
 OwnChanges::Batch::~Batch() { keptInBatch().reset(); }
 
+OwnChanges::ReceivedMarks::ReceivedMarks(std::vector<int> kept, std::optional<std::vector<int>> carried) {
+    markedToKeep() = std::move(kept);
+    carriedByUpdate() = std::move(carried);
+}
+
+OwnChanges::ReceivedMarks::~ReceivedMarks() {
+    markedToKeep().clear();
+    carriedByUpdate().reset();
+}
+
 const std::vector<int>& OwnChanges::keptMarks() { return markedToKeep(); }
 
-OwnChanges::KeepingMarks::KeepingMarks(std::vector<int> types) { markedToKeep() = std::move(types); }
+const std::optional<std::vector<int>>& OwnChanges::carriedMarks() { return carriedByUpdate(); }
 
-OwnChanges::KeepingMarks::~KeepingMarks() { markedToKeep().clear(); }
+std::optional<std::vector<int>> OwnChanges::marksIn(const ReceivedOperation& operation) {
+    const fnd::ValueList* list = operation[kMarksField].list();
+    if (!list) return std::nullopt;
+    std::vector<int> types;
+    for (const fnd::Value& type : *list) {
+        const auto n = SyncPayload::toInteger(type);
+        if (!n) return std::nullopt;
+        types.push_back(*n);
+    }
+    return types;
+}
 
 void OwnChanges::receivedUpTo(long long seq) {
     run(WriteStatement("DELETE FROM SyncOwnSequence WHERE seq <= ?;", seq), "Couldn't forget passed numbers");

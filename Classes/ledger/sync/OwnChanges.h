@@ -22,13 +22,9 @@
 
 class OwnChanges {
 public:
-    // Notes the records a queued change changes, in the transaction that queues it.
+    // Notes the records a queued change changes, in the transaction that queues it. An update of an
+    // entry that carries its reconciled marks (kMarksField) sets those marks too.
     static bool noteQueued(const std::string& uuid, const fnd::Value& operation);
-    // While a local change is written: its entry's movements of this type were moved (a new
-    // account, amount or day), which takes their reconciled marks away. The change queued next
-    // names the mark too. forgetMovedMarks() starts afresh for each change.
-    static void noteMovedMark(int transType);
-    static void forgetMovedMarks();
 
     // The relay took the queued change with this uuid, under that number (nullopt: it gave none).
     static void noteTaken(const std::string& uuid, std::optional<long long> seq);
@@ -53,16 +49,25 @@ public:
         Batch& operator=(const Batch&) = delete;
     };
 
-    // The received update being applied keeps the marks of these movement types as they stand
-    // (ReconciledMarks asks); empty outside such an update.
-    static const std::vector<int>& keptMarks();
-    class KeepingMarks {
+    // The field of an entry's update that carries the movement types its writer left reconciled,
+    // so that every device applying the update leaves the same marks, whatever it held before.
+    static constexpr const char* kMarksField = "reconciledTypes";
+
+    // While a received update is applied: the movement types whose marks this device changed later
+    // (kept as they stand), and the marks the update carries (nullopt: it carries none, as an
+    // earlier version writes it). ReconciledMarks asks.
+    class ReceivedMarks {
     public:
-        explicit KeepingMarks(std::vector<int> types);
-        ~KeepingMarks();
-        KeepingMarks(const KeepingMarks&) = delete;
-        KeepingMarks& operator=(const KeepingMarks&) = delete;
+        ReceivedMarks(std::vector<int> kept, std::optional<std::vector<int>> carried);
+        ~ReceivedMarks();
+        ReceivedMarks(const ReceivedMarks&) = delete;
+        ReceivedMarks& operator=(const ReceivedMarks&) = delete;
     };
+    static const std::vector<int>& keptMarks();
+    static const std::optional<std::vector<int>>& carriedMarks();
+    // The movement types an operation's kMarksField names; nullopt when it has none (or not a list
+    // of such types).
+    static std::optional<std::vector<int>> marksIn(const ReceivedOperation& operation);
 
     // Every change numbered up to `seq` has been received: no later one can come before this
     // device's numbers up to there.

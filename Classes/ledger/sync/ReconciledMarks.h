@@ -4,16 +4,17 @@
 // its mark, one that changed loses it. Read before the update changes anything, applied after it,
 // in the update's own transaction.
 //
-// A movement type that moved (its account, amount or day changed) is told to OwnChanges, so that a
-// change queued from here names that mark too. A received update whose marks this device changed
-// later keeps them as they stood (OwnChanges::keptMarks): the mark stays on the movement of that
-// type on the same account, wherever the update moves its amount or day.
+// An update this device writes carries the marks it left (addTo), and a device that applies it
+// leaves the same marks, whatever it held before: every device ends with the marks of the last
+// change. A received update whose marks this device changed later keeps them as they stand
+// (OwnChanges::keptMarks), as if that mark had come after the update.
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "Classes/ledger/core/AccountTrans.h"
 
+class SyncOperation;
 class WriteTransaction;
 
 class ReconciledMarks {
@@ -22,21 +23,24 @@ public:
     ReconciledMarks(WriteTransaction& tx, std::initializer_list<TransType> types, int transKey);
 
     // Clears the marks of the entry's movements of those kinds and marks again each one that still
-    // stands where a marked one stood.
+    // stands where a marked one stood (or, for a received update, as above).
     void reapply(WriteTransaction& tx) const;
 
+    // Writes into an update of the entry `transKey` which of its movements of the given kinds are
+    // marked now (OwnChanges::kMarksField).
+    static void addTo(SyncOperation& operation, int transKey, std::initializer_list<TransType> types);
+
 private:
-    struct Movement {
+    struct Marked {
         int accountKey = 0;
         int transType = 0;
         double amount = 0;
         std::string date;
-        bool marked = false;
     };
-    std::vector<Movement> movementsNow(WriteTransaction& tx) const;
-    bool keptAsTheyStood(int type) const;
+    static bool among(int type, const std::vector<int>& types);
+    void mark(WriteTransaction& tx, int type) const;
 
     std::vector<int> types_;
     int transKey_ = 0;
-    std::vector<Movement> before_;
+    std::vector<Marked> marked_;
 };

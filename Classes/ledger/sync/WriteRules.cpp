@@ -16,7 +16,6 @@
 #include "Classes/ledger/core/LedgerHooks.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/OperationCheck.h"
-#include "Classes/ledger/sync/OwnChanges.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncOutbox.h"
 #include "Classes/ledger/sync/SyncPayload.h"
@@ -307,7 +306,6 @@ std::string WriteRules::failureText(const std::string& formMessage) {
 WriteRules::QueuedChange::QueuedChange() {
     lastRefusal().clear();
     WriteTransaction::takeNulInText();
-    OwnChanges::forgetMovedMarks();
     inGroup_ = inAGroup();
     if (!inGroup_) return;
     if (transactionOpen()) {

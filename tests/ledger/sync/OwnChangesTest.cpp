@@ -12,6 +12,7 @@
 
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/sync/AccountSync.h"
+#include "Classes/ledger/sync/BudgetSync.h"
 #include "Classes/ledger/sync/CategorySync.h"
 #include "Classes/ledger/sync/ExpenseSync.h"
 #include "Classes/ledger/sync/PayeeSync.h"
@@ -120,9 +121,34 @@ TEST_F(OwnChangesTest, ANumberIsForgottenOnceEveryChangeBeforeItHasBeenReceived)
     EXPECT_EQ(number("SELECT count(*) FROM SyncOwnChange;"), 0);
 }
 
-// The reconciled mark of an entry's movement is a record of its own: a received update moves the
-// entry but keeps a mark this device set later; a received mark gives way to this device's later
-// edit that moved the movement (and so took its mark), and applies beside one that did not.
+// A budget of one month of a subcategory is a record of its own: a month this device set later keeps
+// its amount; another month takes the received one.
+TEST_F(OwnChangesTest, AMonthsBudgetGivesWayToThisDevicesLaterOneOfTheSameMonth) {
+    becomeDevice(kDeviceA);
+    const int cat = CategorySync::addCategory("Food", "Cart.png");
+    const int sub = SubCategorySync::addSubCategory(cat, "Groceries", "Cart.png");
+    const fnd::ValueList setUp = uploaded(1);
+    run("DELETE FROM SyncUpdate;");
+    ASSERT_TRUE(BudgetSync::setBudget(cat, sub, 3, 2026, "100.00"));
+    ASSERT_TRUE(BudgetSync::setBudget(cat, sub, 4, 2026, "110.00"));
+    const fnd::ValueList fromA = uploaded(static_cast<int>(setUp.size()) + 1);
+
+    becomeDevice(kDeviceB);
+    DbSync::applyDownloadedBatch(setUp);
+    const int catOnB = CategorySync::getCategoryKeyWithDeviceId(kDeviceA, cat);
+    const int subOnB = SubCategorySync::getSubCategoryKeyWithDeviceId(kDeviceA, sub);
+    ASSERT_TRUE(BudgetSync::setBudget(catOnB, subOnB, 3, 2026, "200.00"));
+    DbSync::applyDownloadedBatch(fromA);
+    EXPECT_EQ(
+        column(fnd::format("SELECT month || ' ' || printf('%%.2f', amount) FROM Budget WHERE subCatKey = %d ORDER "
+                           "BY month;",
+                           subOnB)),
+        (std::vector<std::string>{"3 200.00", "4 110.00"}));
+}
+
+// The reconciled mark of an entry's movement is a record of its own, which an edit of the entry sets
+// too: a received update moves the entry but keeps a mark this device set later; a received mark
+// gives way to this device's later edit, which left the marks as they stood on this device then.
 class MarksMeetEditsTest : public SyncTest {
 protected:
     struct FromA {
@@ -188,8 +214,8 @@ TEST_F(MarksMeetEditsTest, AMarkAndAnEditOfTheSameEntryEndAsTheRelayOrderedThem)
          &a.moved, "30.00 Y"},
         {"B moved it, then A's older mark arrives: B's edit took the mark",
          [](int, const Expense& e) { saveOnB(e, 40, "n"); }, &a.reconciled, "40.00 N"},
-        {"B changed its notes only, then A's older mark arrives: it applies",
-         [](int, const Expense& e) { saveOnB(e, 25, "other notes"); }, &a.reconciled, "25.00 Y"},
+        {"B changed its notes only, then A's older mark arrives: B's later edit left it unmarked",
+         [](int, const Expense& e) { saveOnB(e, 25, "other notes"); }, &a.reconciled, "25.00 N"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
