@@ -388,9 +388,12 @@ RelayReply GroupApi::upload(const RelayRequest& request, const std::string& name
     // No device stores an operation larger than the bounds of its fields allow: the relay keeps
     // none either, and unpacks a payload no further than that to know.
     if (wire::SyncLimits::unpacksTooLarge(payload)) return RelayReply::refusal(413, kChangeTooLarge);
-    // A known uuid is an upload sent again after its reply was lost: it is answered, not stored twice.
-    store_.appendOperation(member.group.id, {0, member.device.deviceId, payload}, uuid, updateType, fnd::Clock::now());
-    return RelayReply::success();
+    // A known uuid is an upload sent again after its reply was lost: it is answered with the number
+    // it has, not stored twice. The number tells the device where its change stands in the group's
+    // order, so that it keeps its own change against any earlier one it receives later.
+    const auto appended = store_.appendOperation(member.group.id, {0, member.device.deviceId, payload}, uuid,
+                                                 updateType, fnd::Clock::now());
+    return RelayReply::json(fnd::ValueDict{{"result", "success"}, {"updateSeq", static_cast<long long>(appended.seq)}});
 }
 
 RelayReply GroupApi::download(const RelayRequest& request, const std::string& name) {

@@ -260,9 +260,9 @@ void GroupStore::setStateFilter(std::int64_t groupId, std::string_view deviceId,
         .run();
 }
 
-std::optional<std::int64_t> GroupStore::appendOperation(std::int64_t groupId, const OperationRecord& operation,
-                                                        std::string_view uuid, std::string_view updateType,
-                                                        double receivedAt) {
+GroupStore::Appended GroupStore::appendOperation(std::int64_t groupId, const OperationRecord& operation,
+                                                 std::string_view uuid, std::string_view updateType,
+                                                 double receivedAt) {
     // The service calls this inside a savepoint of its own request, which undoes a half-done
     // append; a caller outside a transaction gets one.
     std::optional<StoreTransaction> own;
@@ -270,11 +270,11 @@ std::optional<std::int64_t> GroupStore::appendOperation(std::int64_t groupId, co
     std::int64_t seq = 0;
     {
         StoreQuery current(*statements_,
-                           "SELECT lastSeq, EXISTS (SELECT 1 FROM Operation WHERE groupId = ?1 AND uuid = ?2) "
+                           "SELECT lastSeq, (SELECT seq FROM Operation WHERE groupId = ?1 AND uuid = ?2) "
                            "FROM GroupInfo WHERE id = ?1;");
         current.bind(1, groupId).bind(2, uuid);
         if (!current.step()) throw StoreError("no group " + std::to_string(groupId) + " to append to");
-        if (current.int64(1) != 0) return std::nullopt;
+        if (!current.isNull(1)) return {current.int64(1), false};
         seq = current.int64(0) + 1;
     }
     StoreQuery(*statements_, "UPDATE GroupInfo SET lastSeq = ?2 WHERE id = ?1;").bind(1, groupId).bind(2, seq).run();
@@ -290,7 +290,7 @@ std::optional<std::int64_t> GroupStore::appendOperation(std::int64_t groupId, co
         .bindReal(7, receivedAt)
         .run();
     if (own) own->commit();
-    return seq;
+    return {seq, true};
 }
 
 std::vector<OperationRecord> GroupStore::operationsFor(std::int64_t groupId, const DeviceRecord& device,

@@ -80,12 +80,18 @@ public:
     void deactivate(std::int64_t groupId, std::string_view deviceId);
     void setStateFilter(std::int64_t groupId, std::string_view deviceId, std::string_view from, std::int64_t seq);
 
-    // Stores an operation under the group's next number and answers it; nullopt, storing nothing,
-    // when the group already holds an operation with this uuid. Inside an open transaction it writes
-    // in that transaction, whose savepoint undoes it should it fail half-way; otherwise it is a
-    // transaction of its own.
-    std::optional<std::int64_t> appendOperation(std::int64_t groupId, const OperationRecord& operation,
-                                                std::string_view uuid, std::string_view updateType, double receivedAt);
+    // The number an operation has in its group's order, and whether this call stored it.
+    struct Appended {
+        std::int64_t seq = 0;
+        bool stored = false;
+    };
+    // Stores an operation under the group's next number and answers it; when the group already
+    // holds an operation with this uuid (an upload sent again after its reply was lost), stores
+    // nothing and answers the number that one has. Inside an open transaction it writes in that
+    // transaction, whose savepoint undoes it should it fail half-way; otherwise it is a transaction
+    // of its own.
+    Appended appendOperation(std::int64_t groupId, const OperationRecord& operation, std::string_view uuid,
+                             std::string_view updateType, double receivedAt);
     // The operations after afterSeq that the device should receive, oldest first, at most limit
     // of them and at most payloadBytes of payloads written as JSON text (but always the first):
     // not its own, and not those of the initial data it received.

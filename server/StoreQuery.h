@@ -60,6 +60,7 @@ public:
     void run();
 
     std::int64_t int64(int column) const { return stmt_->columnInt64(column); }
+    bool isNull(int column) const { return stmt_->isNull(column); }
     std::string text(int column) const { return stmt_->columnText(column); }
     // The column's text without a copy; valid until the next step.
     std::string_view textView(int column) const;

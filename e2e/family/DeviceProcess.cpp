@@ -61,9 +61,13 @@ void DeviceProcess::start() {
         if (line.empty()) throw std::runtime_error(name_ + " did not start: " + log());
 }
 
-void DeviceProcess::stop() {
+void DeviceProcess::stop() { end(SIGTERM); }
+
+void DeviceProcess::kill() { end(SIGKILL); }
+
+void DeviceProcess::end(int signal) {
     if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
+    ::kill(pid_, signal);
     int status = 0;
     ::waitpid(pid_, &status, 0);
     pid_ = -1;

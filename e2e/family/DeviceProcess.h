@@ -22,6 +22,8 @@ public:
     void start();
     // Ends it as an interrupt does and waits for it.
     void stop();
+    // Ends it at once, as a power cut would (SIGKILL), and waits for it.
+    void kill();
     bool running() const { return pid_ > 0; }
 
     // Sends one command and answers the driver's reply; null when none came in time.
@@ -32,6 +34,7 @@ public:
     std::string log() const;
 
 private:
+    void end(int signal);
     std::string readLine(double seconds);
 
     std::string name_;

@@ -997,4 +997,273 @@ TEST_F(FamilyOfTwoTest, SeededWritesLeaveBothDevicesWithTheSameBooks) {
     }
 }
 
+// ---- Three devices editing the records they share while the relay is away ----
+
+// Each round the relay stops, and every device edits, marks and deletes records the family shares,
+// its own and the others'. The devices stop (some as by a power cut) and, once the relay is back,
+// start again one by one in a random order, each sending all it has before the next starts: the
+// relay orders their changes device after device. Afterwards every device holds the same rows field
+// by field, the same movements and marks and the same balances, and each record stands as the
+// relay's last change to it left it - which the test knows from the order it let the devices send.
+class FamilyEditsTest : public FamilySyncTest {
+protected:
+    struct Shared {
+        std::string kind;  // expense, splitExpense, income, transfer or payee
+        fnd::Value origin;
+        std::string label;    // its notes or name
+        long long cents = 0;  // its amount; a split's first line
+        long long rest = 0;   // a split's other line
+        std::string account;  // paid from, or into (income)
+        std::string to;       // a transfer's other account
+        std::string date;
+        bool marked = false;  // its movement (a transfer's outgoing one) reconciled
+        bool live = true;
+    };
+    struct Edit {
+        enum class What { Change, Mark, Delete } what = What::Change;
+        std::size_t record = 0;
+        Shared after;       // a change: the record as written
+        bool mark = false;  // a mark: marked or not
+    };
+
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+    static std::string amountText(long long cents) {
+        return std::to_string(cents / 100) + "." + (cents % 100 < 10 ? "0" : "") + std::to_string(cents % 100);
+    }
+    static bool hasMovement(const Shared& r) { return r.kind != "payee"; }
+
+    static fnd::Value fieldsOf(const Shared& r) {
+        if (r.kind == "payee") return fnd::ValueDict{{"name", r.label}, {"accountNumber", "12-34"}, {"notes", ""}};
+        if (r.kind == "income")
+            return fnd::ValueDict{{"name", r.label},
+                                  {"date", r.date},
+                                  {"amount", amountText(r.cents)},
+                                  {"notes", r.label},
+                                  {"account", r.account}};
+        if (r.kind == "transfer")
+            return fnd::ValueDict{{"notes", r.label},
+                                  {"date", r.date},
+                                  {"from", r.account},
+                                  {"to", r.to},
+                                  {"amount", amountText(r.cents)}};
+        fnd::Value fields = fnd::ValueDict{{"date", r.date},
+                                           {"subcategory", kFamilySubCategory},
+                                           {"amount", amountText(r.cents)},
+                                           {"periods", "1"},
+                                           {"notes", r.label},
+                                           {"from", r.account},
+                                           {"payee", kFamilyPayee}};
+        if (r.kind == "splitExpense")
+            fields["lines"] =
+                fnd::ValueList{fnd::ValueDict{{"subcategory", kFamilySubCategory}, {"amount", amountText(r.cents)}},
+                               fnd::ValueDict{{"subcategory", kFamilySubCategory}, {"amount", amountText(r.rest)}}};
+        return fields;
+    }
+
+    // What an entry moves on each account, in cents.
+    static std::map<std::string, long long> movesOf(const Shared& r) {
+        if (!r.live || r.kind == "payee") return {};
+        if (r.kind == "income") return {{r.account, r.cents}};
+        if (r.kind == "transfer") return {{r.account, -r.cents}, {r.to, r.cents}};
+        return {{r.account, -(r.cents + r.rest)}};
+    }
+    // The movement a mark is kept on: where it is, what it moves and when.
+    static std::string movementOf(const Shared& r) {
+        return r.account + "|" + std::to_string(r.kind == "splitExpense" ? r.cents + r.rest : r.cents) + "|" + r.date;
+    }
+
+    // Applies an edit as every device applies it in the relay's order. A change leaves the marks its
+    // writer left: the writer's mark stays where the movement did not move (same account, amount and
+    // day) and goes where it moved; a change of a split's line leaves the master's mark as it is. A
+    // mark marks the entry's movement wherever it stands.
+    static void apply(const Edit& e, std::vector<Shared>& records) {
+        Shared& r = records[e.record];
+        if (!r.live) return;
+        switch (e.what) {
+            case Edit::What::Change: {
+                const bool marked = r.kind == "splitExpense" ? r.marked : e.after.marked;
+                r = e.after;
+                r.marked = marked;
+                break;
+            }
+            case Edit::What::Mark:
+                r.marked = e.mark;
+                break;
+            case Edit::What::Delete:
+                r.live = false;
+                break;
+        }
+    }
+
+    void addShared(int i, Shared r) {
+        const fnd::Value reply = device(i).command(
+            fnd::ValueDict{{"do", "write"}, {"kind", r.kind}, {"op", "add"}, {"fields", fieldsOf(r)}});
+        ASSERT_EQ(reply["ok"], fnd::Value(true)) << reply.toJson();
+        r.origin = reply["origin"];
+        shared.push_back(std::move(r));
+    }
+
+    const char* otherAccount(const std::string& account) {
+        return account == kFamilyAccount ? kFamilySavings : kFamilyAccount;
+    }
+
+    // Device i's next edit of a record it holds, written through its driver; nullopt when it made none.
+    std::optional<Edit> edit(int i, std::vector<Shared>& view, const std::string& label) {
+        std::vector<std::size_t> held;
+        for (std::size_t k = 0; k < view.size(); ++k)
+            if (view[k].live) held.push_back(k);
+        if (held.empty()) return std::nullopt;
+        Edit e;
+        e.record = held[static_cast<std::size_t>(pick(static_cast<int>(held.size())))];
+        const Shared& r = view[e.record];
+        const int roll = pick(100);
+        fnd::Value command;
+        if (roll < 25 && hasMovement(r)) {
+            e.what = Edit::What::Mark;
+            e.mark = !r.marked;
+            command =
+                fnd::ValueDict{{"do", "reconcile"}, {"kind", r.kind}, {"origin", r.origin}, {"reconciled", e.mark}};
+        } else if (roll < 37 && held.size() > 6) {
+            e.what = Edit::What::Delete;
+            command = fnd::ValueDict{{"do", "write"}, {"kind", r.kind}, {"op", "delete"}, {"origin", r.origin}};
+        } else {
+            e.after = r;
+            e.after.label = label;
+            // Often only the words change, which keeps a mark; else the money or the day moves.
+            if (r.kind != "payee" && pick(3) > 0) {
+                e.after.cents = 100 + pick(99900);
+                if (r.kind == "splitExpense") {
+                    // A change of a split changes its first line only.
+                } else if (r.kind == "transfer") {
+                    if (pick(2)) std::swap(e.after.account, e.after.to);
+                    e.after.date = pick(2) ? kEntryDate : "2025-07-01";
+                } else {
+                    if (pick(2)) e.after.account = otherAccount(r.account);
+                    e.after.date = pick(2) ? kEntryDate : "2025-07-01";
+                }
+            }
+            e.after.marked = r.marked && movementOf(r) == movementOf(e.after);
+            command = fnd::ValueDict{{"do", "write"},
+                                     {"kind", r.kind},
+                                     {"op", "update"},
+                                     {"origin", r.origin},
+                                     {"fields", fieldsOf(e.after)}};
+        }
+        const fnd::Value reply = device(i).command(command);
+        EXPECT_EQ(reply["ok"], fnd::Value(true)) << command.toJson() << ": " << reply.toJson();
+        apply(e, view);
+        return e;
+    }
+
+    // The movements as the devices' ledgers hold them, by "<account origin>|<type>|<entry origin>".
+    static std::string originText(const fnd::Value& origin) {
+        return origin["device"].asString() + ":" + origin["key"].asString();
+    }
+    std::string accountOrigin(const std::string& account) { return originText(made[account]); }
+
+    // Each record as the devices should hold it: there or not, its words, its mark; and each
+    // account's balance.
+    void expectEveryDeviceHoldsTheModel() {
+        std::map<std::string, long long> cents{{kFamilyAccount, 2625}, {kFamilySavings, 2625}};
+        for (const Shared& r : shared)
+            for (const auto& [account, moved] : movesOf(r)) cents[account] += moved;
+        for (int i = 0; i < static_cast<int>(devices.size()); ++i) {
+            SCOPED_TRACE(device(i).name());
+            const Rows movements = readRows(device(i).databasePath(), kMovements.c_str());
+            for (const Shared& r : shared) {
+                const std::string origin = originText(r.origin);
+                const Rows rows = readRows(device(i).databasePath(), kind(r.kind).rows.c_str());
+                const auto row = rows.find(origin);
+                EXPECT_EQ(row != rows.end(), r.live) << r.kind << " " << origin << " " << r.label;
+                if (row == rows.end() || !r.live) continue;
+                if (r.kind != "splitExpense") {
+                    EXPECT_NE(row->second.find(r.label), std::string::npos) << r.kind << " " << row->second;
+                }
+                if (!hasMovement(r)) continue;
+                const std::string type = r.kind == "income" ? "2" : r.kind == "transfer" ? "3" : "1";
+                const auto movement = movements.find(accountOrigin(r.account) + "|" + type + "|" + origin);
+                ASSERT_NE(movement, movements.end()) << r.kind << " " << r.label << " on " << r.account;
+                EXPECT_EQ(movement->second.substr(movement->second.rfind('|') + 1), r.marked ? "'Y'" : "'N'")
+                    << r.kind << " " << r.label << ": " << movement->second;
+            }
+            const fnd::Value shown = balances(i);
+            for (const auto& [account, total] : cents)
+                EXPECT_EQ(shown[made[account]["device"].asString() + "/" + made[account]["key"].asString()],
+                          fnd::Value((total < 0 ? "-" : "") + amountText(total < 0 ? -total : total)))
+                    << account;
+        }
+    }
+
+    std::vector<Shared> shared;
+    std::mt19937 rng;
+};
+
+TEST_F(FamilyEditsTest, EditsMadeWhileTheRelayIsAwayEndAsTheRelayOrdersThem) {
+    formFamily();
+    if (HasFatalFailure()) return;
+    // BRIVANE_FAMILY_EDIT_SEED and BRIVANE_FAMILY_EDIT_ROUNDS walk other and longer series.
+    const char* seedGiven = std::getenv("BRIVANE_FAMILY_EDIT_SEED");
+    const unsigned seed = seedGiven ? static_cast<unsigned>(std::stoul(seedGiven)) : 20261216u;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    rng.seed(seed);
+    const std::string a = kFamilyAccount, s = kFamilySavings;
+    const char* day = kEntryDate;
+    addShared(0, {"expense", {}, "Groceries by A", 4525, 0, a, "", day});
+    addShared(0, {"splitExpense", {}, "Split by A", 1250, 730, s, "", day});
+    addShared(0, {"payee", {}, "Payee by A", 0, 0, "", "", ""});
+    addShared(1, {"income", {}, "Salary by B", 250000, 0, s, "", day});
+    addShared(1, {"transfer", {}, "Transfer by B", 10000, 0, a, s, day});
+    addShared(1, {"expense", {}, "Fuel by B", 6010, 0, s, "", day});
+    addShared(2, {"expense", {}, "Books by C", 1999, 0, a, "", day});
+    addShared(2, {"income", {}, "Refund by C", 1500, 0, a, "", day});
+    addShared(2, {"transfer", {}, "Savings by C", 5000, 0, s, a, day});
+    addShared(2, {"payee", {}, "Payee by C", 0, 0, "", "", ""});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(converged()) << "the shared records reached every device";
+
+    const char* roundsGiven = std::getenv("BRIVANE_FAMILY_EDIT_ROUNDS");
+    const int rounds = roundsGiven ? std::atoi(roundsGiven) : 3;
+    int edits = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        relay->stop();
+        std::vector<std::vector<Shared>> views(devices.size(), shared);
+        std::vector<std::vector<Edit>> writes(devices.size());
+        for (int n = 0; n < 4; ++n)
+            for (std::size_t i = 0; i < devices.size(); ++i) {
+                const std::string label =
+                    "Round " + std::to_string(round) + " " + devices[i]->name() + " " + std::to_string(n) + " \u270e";
+                if (auto e = edit(static_cast<int>(i), views[i], label)) writes[i].push_back(*e);
+            }
+        if (HasFatalFailure()) return;
+        std::vector<int> order{0, 1, 2};
+        std::shuffle(order.begin(), order.end(), rng);
+        for (int i : order) pick(2) ? device(i).kill() : device(i).stop();
+        ASSERT_FALSE(startRelay(relayUrl.substr(relayUrl.rfind(':') + 1), "2").empty());
+        for (int i : order) {
+            start(device(i));
+            EXPECT_TRUE(waitFor(
+                [&] {
+                    return device(i).command(fnd::ValueDict{{"do", "status"}})["outbox"] == fnd::Value(0);
+                },
+                60))
+                << device(i).name() << " sent all it had";
+            for (const Edit& e : writes[static_cast<std::size_t>(i)]) apply(e, shared);
+            edits += static_cast<int>(writes[static_cast<std::size_t>(i)].size());
+        }
+        ASSERT_TRUE(converged(90)) << "every device holds the same rows, movements and balances";
+        expectEveryDeviceHoldsTheModel();
+        if (HasFatalFailure()) return;
+    }
+    int passedOver = 0;
+    for (const auto& d : devices) {
+        const std::string log = d->log();
+        for (auto at = log.find("Passed over payload"); at != std::string::npos;
+             at = log.find("Passed over payload", at + 1))
+            ++passedOver;
+    }
+    std::cout << rounds << " rounds, " << edits << " edits of " << shared.size() << " shared records, " << passedOver
+              << " received changes passed over for a later one of the receiving device's own\n";
+}
+
 }  // namespace

@@ -154,13 +154,20 @@ TEST_F(GroupApiTest, VersionCheckHandsOutThePollIntervals) {
     EXPECT_EQ(changed["extendedCheckInterval"], fnd::Value(600));
 }
 
-TEST_F(GroupApiTest, UploadWithAKnownUuidIsAnsweredButStoredOnce) {
+// Each upload is answered with the number the change has in the group's order; one sent again
+// after its reply was lost is answered with the number it got the first time.
+TEST_F(GroupApiTest, UploadWithAKnownUuidIsAnsweredWithItsNumberButStoredOnce) {
     makeFamily();
-    EXPECT_EQ(result(upload("Family", "secret", "dev-A", "UUID-1", "payload-1")), "success");
-    EXPECT_EQ(result(upload("Family", "secret", "dev-A", "UUID-1", "payload-1")), "success");
-    EXPECT_EQ(result(upload("Family", "secret", "dev-A", "UUID-2", "payload-2")), "success");
+    const auto numberOf = [](const HttpResult& r) {
+        EXPECT_EQ(r.json()["result"], fnd::Value("success"));
+        return r.json()["updateSeq"];
+    };
+    EXPECT_EQ(numberOf(upload("Family", "secret", "dev-A", "UUID-1", "payload-1")), fnd::Value(1));
+    EXPECT_EQ(numberOf(upload("Family", "secret", "dev-B", "UUID-B", "payload-B")), fnd::Value(2));
+    EXPECT_EQ(numberOf(upload("Family", "secret", "dev-A", "UUID-1", "payload-1")), fnd::Value(1));
+    EXPECT_EQ(numberOf(upload("Family", "secret", "dev-A", "UUID-2", "payload-2")), fnd::Value(3));
     EXPECT_EQ(entries(download("Family", "secret", "dev-B", 0)),
-              (std::vector<std::pair<long long, std::string>>{{1, "payload-1"}, {2, "payload-2"}}));
+              (std::vector<std::pair<long long, std::string>>{{1, "payload-1"}, {3, "payload-2"}}));
 }
 
 // The relay keeps no operation larger than the bounds of its fields allow: a payload that unpacks

@@ -84,7 +84,7 @@ protected:
     // An upload as the service runs it: stores the operation and answers its number.
     RelayReply upload(const std::string& uuid) {
         const auto seq = store.appendOperation(groupId, {0, "dev-A", "payload of " + uuid}, uuid, "Any", 0);
-        return RelayReply::json(fnd::ValueDict{{"seq", static_cast<long long>(seq.value_or(0))}});
+        return RelayReply::json(fnd::ValueDict{{"seq", static_cast<long long>(seq.stored ? seq.seq : 0)}});
     }
 
     // Queues the work on the store's strand, as a request ready at this moment; runs nothing yet.

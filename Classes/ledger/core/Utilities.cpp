@@ -61,6 +61,7 @@ bool Utilities::initializeDb() {
         if (connection().handle.load()) {
             db::addLocalColumns();
             db::addLocalIndexes();
+            db::addLocalTables();
         }
     }
     // The device check queries the database: when the open failed, those queries must not start

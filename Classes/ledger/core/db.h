@@ -89,6 +89,11 @@ public:
     // no result and no version, so a ledger of any origin (the seed, a restored backup, one that
     // synced its rows in) gets them, and an older version of the app still opens the file.
     static void addLocalIndexes();
+    // The sync engine's own bookkeeping, made at every open when missing, and only ever read and
+    // written by this device: what the device changed and the relay has yet to order or has ordered
+    // (SyncOwnChange, SyncOwnSequence), the queued changes the relay refused for good (SyncSetAside),
+    // and the received changes that could not be applied (SyncUnapplied, SyncRefusedOrigin).
+    static void addLocalTables();
 
     using Step = bool (*)();
     // The schema step that brings the file to `version` (1 is the seed copy); nullptr outside 1..26.

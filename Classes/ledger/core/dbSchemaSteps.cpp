@@ -361,6 +361,24 @@ void db::addLocalIndexes() {
     }
 }
 
+void db::addLocalTables() {
+    for (const char* statement : {
+             // One row per record a queued change of this device touches, by the change's uuid.
+             "CREATE TABLE IF NOT EXISTS SyncOwnChange (uuid TEXT NOT NULL, subject TEXT NOT NULL);",
+             "CREATE INDEX IF NOT EXISTS SyncOwnChangeSubjectIndex ON SyncOwnChange(subject);",
+             "CREATE INDEX IF NOT EXISTS SyncOwnChangeUuidIndex ON SyncOwnChange(uuid);",
+             // The relay's number of this device's last change to a record, until every change
+             // before it has been received.
+             "CREATE TABLE IF NOT EXISTS SyncOwnSequence (subject TEXT PRIMARY KEY, seq INTEGER NOT NULL);",
+             "CREATE TABLE IF NOT EXISTS SyncSetAside (key INTEGER PRIMARY KEY, updateType TEXT, payload TEXT, "
+             "uuid TEXT, operation TEXT, reason TEXT);",
+             "CREATE TABLE IF NOT EXISTS SyncUnapplied (key INTEGER PRIMARY KEY, seq INTEGER, senderId TEXT, why "
+             "INTEGER);",
+             "CREATE TABLE IF NOT EXISTS SyncRefusedOrigin (subject TEXT PRIMARY KEY);",
+         })
+        runSql(statement, kUpgradeMessage);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Schema steps
 

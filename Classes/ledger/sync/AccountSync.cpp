@@ -6,6 +6,7 @@
 #include "Classes/ledger/core/HomeCurrency.h"
 #include "Classes/ledger/core/HomeSection.h"
 #include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/sync/ReconciledMarks.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
 #include "Classes/ledger/sync/TransferSync.h"
@@ -175,8 +176,11 @@ bool AccountSync::updateAccount(const BVAccount& account, const std::string& acc
                                          -1);
         },
         [&](bool) {
-            return withAccountFields(WriteRules::operationOnRow("UpdateAccount", ReplicatedTable::Account, account.key),
-                                     accountName, accountType, icon, amount, balanceDate, includeAccount);
+            SyncOperation op =
+                withAccountFields(WriteRules::operationOnRow("UpdateAccount", ReplicatedTable::Account, account.key),
+                                  accountName, accountType, icon, amount, balanceDate, includeAccount);
+            ReconciledMarks::addTo(op, account.key, {TransType::SetBalance});
+            return op;
         },
         {HomeSectionAccounts});
 }
@@ -291,6 +295,7 @@ bool AccountSync::updateAccountInternal(const BVAccount& account, const std::str
                                         const std::string& balanceDate, bool includeAccount, int lastUpdateSeq) {
     if (!WriteRules::amountsWithinReach("Couldn't update account", {amount})) return false;
     WriteTransaction tx;
+    const ReconciledMarks marks(tx, {TransType::SetBalance}, account.key);
     tx.exec(sql("UPDATE Account SET name=%@, accountType = %@, balance = %f, balanceDate = date(%@), "
                 "includeAccount = %@, icon = %@ WHERE key = %d;",
                 accountName, accountType, amount, balanceDate, yesNo(includeAccount), icon, account.key),
@@ -299,6 +304,7 @@ bool AccountSync::updateAccountInternal(const BVAccount& account, const std::str
         sql("DELETE FROM AccountTrans WHERE transType = %d and accountKey = %d;", TransType::SetBalance, account.key),
         "Could delete AccountTrans setBalance record");
     addOpeningBalance(tx, account.key, amount, balanceDate);
+    marks.reapply(tx);
     tx.storeSequence(lastUpdateSeq);
     if (!tx.commit()) return false;
     StaleData stale;

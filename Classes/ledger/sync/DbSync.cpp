@@ -23,10 +23,12 @@
 #include "Classes/ledger/sync/BudgetSync.h"
 #include "Classes/ledger/sync/BusyRetry.h"
 #include "Classes/ledger/sync/CategorySync.h"
+#include "Classes/ledger/sync/ChangeSubjects.h"
 #include "Classes/ledger/sync/ExpenseSync.h"
 #include "Classes/ledger/sync/GroupRelay.h"
 #include "Classes/ledger/sync/IncomeSync.h"
 #include "Classes/ledger/sync/OperationCheck.h"
+#include "Classes/ledger/sync/OwnChanges.h"
 #include "Classes/ledger/sync/PayeeSync.h"
 #include "Classes/ledger/sync/RecurringBillSync.h"
 #include "Classes/ledger/sync/RecurringExpenseSync.h"
@@ -285,6 +287,59 @@ bool addsAStoredOrigin(const ReceivedOperation& operation, std::string_view name
     return std::any_of(keys.begin(), keys.end(), [&](int key) { return WriteStatement(sql, senderKey, key).step(); });
 }
 
+// Whether any received change has been refused whose record a later one may need; asked once a
+// pass, and set when one is.
+std::optional<bool>& refusedInBatch() {
+    static std::optional<bool> any;
+    return any;
+}
+
+bool anyRefusedOrigin() {
+    if (refusedInBatch()) return *refusedInBatch();
+    WriteStatement any("SELECT EXISTS (SELECT 1 FROM SyncRefusedOrigin);");
+    return any.step() && any->columnInt(0) != 0;
+}
+
+bool isRefusedOrigin(const std::string& origin) {
+    return WriteStatement("SELECT 1 FROM SyncRefusedOrigin WHERE subject = ?;", origin).step();
+}
+
+// Whether the operation changes, deletes or refers to a record whose own addition (or a change it
+// needed) could not be applied here: applying it would change nothing or half of it.
+bool needsARefusedRecord(const ReceivedOperation& operation) {
+    if (!anyRefusedOrigin()) return false;
+    const ChangeSubjects::Of subjects = ChangeSubjects::of(operation);
+    if (subjects.kind != ChangeSubjects::Kind::Addition &&
+        std::any_of(subjects.origins.begin(), subjects.origins.end(), isRefusedOrigin))
+        return true;
+    const std::vector<std::string> references = ChangeSubjects::references(operation);
+    return std::any_of(references.begin(), references.end(), isRefusedOrigin);
+}
+
+// Asks once a pass whether any record was refused.
+class RefusedOriginsOfPass {
+public:
+    RefusedOriginsOfPass() {
+        refusedInBatch().reset();
+        refusedInBatch() = anyRefusedOrigin();
+    }
+    ~RefusedOriginsOfPass() { refusedInBatch().reset(); }
+    RefusedOriginsOfPass(const RefusedOriginsOfPass&) = delete;
+    RefusedOriginsOfPass& operator=(const RefusedOriginsOfPass&) = delete;
+};
+
+// The records a received addition that could not be applied would have added: later changes that
+// need them are counted too.
+void noteRefusedOrigins(const ReceivedOperation& operation) {
+    const ChangeSubjects::Of subjects = ChangeSubjects::of(operation);
+    if (subjects.kind != ChangeSubjects::Kind::Addition) return;
+    for (const std::string& origin : subjects.origins) {
+        WriteStatement note("INSERT OR IGNORE INTO SyncRefusedOrigin (subject) VALUES (?);", origin);
+        if (!note.run()) fnd::logf("Couldn't note a refused record: %@", note.errorText());
+        refusedInBatch() = true;
+    }
+}
+
 }  // namespace
 
 std::optional<SyncStatus::Unapplied> DbSync::applyOperation(const ReceivedOperation& operation, int lastUpdateSeq) {
@@ -302,10 +357,23 @@ std::optional<SyncStatus::Unapplied> DbSync::applyOperation(const ReceivedOperat
         fnd::logf("Rejected payload (%d) of %@: %@", lastUpdateSeq, name.asString(), *problem);
         return Unapplied::Broken;
     }
+    if (needsARefusedRecord(operation)) {
+        fnd::logf("Skipped payload (%d) of %@: it needs a record whose change could not be applied", lastUpdateSeq,
+                  name.asString());
+        return Unapplied::NeedsRefused;
+    }
     if (addsAStoredOrigin(operation, *name.string())) {
         fnd::logf("Skipped payload (%d) of %@: its record is already stored", lastUpdateSeq, name.asString());
         return std::nullopt;
     }
+    OwnChanges::Verdict verdict;
+    if (lastUpdateSeq >= 0) verdict = OwnChanges::judge(operation, lastUpdateSeq);
+    if (verdict.passedOver) {
+        fnd::logf("Passed over payload (%d) of %@: this device changed its record later", lastUpdateSeq,
+                  name.asString());
+        return std::nullopt;
+    }
+    const OwnChanges::ReceivedMarks marks(std::move(verdict.keptMarks), OwnChanges::marksIn(operation));
     SyncPayload::takeRefusal();
     entry->second(operation, lastUpdateSeq);
     if (SyncPayload::takeRefusal()) return Unapplied::Broken;
@@ -406,6 +474,8 @@ std::string namedSender(const std::string* payload) {
 
 Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWrite) {
     WriteTransaction::ReceivedBatch received(savepointPerWrite);
+    const OwnChanges::Batch own;
+    const RefusedOriginsOfPass refused;
     DeviceKeys::BatchSenders senders;
     SyncOperation::Decoder decoder;
     WriteTransaction::takePassingFailure();
@@ -457,7 +527,10 @@ Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWr
         if (pass.spoiled) break;
         // Handled, whether its write was done or skipped.
         if (n != -1) pass.stored = n;
-        if (unapplied) pass.unapplied.push_back({fields ? senderId : namedSender(payload), *unapplied});
+        if (unapplied) {
+            pass.unapplied.push_back({fields ? senderId : namedSender(payload), *unapplied, n});
+            if (fields) noteRefusedOrigins(operation);
+        }
     }
     return pass;
 }
@@ -497,12 +570,14 @@ bool DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
         forgetThePass(savepoint);
         return false;
     }
+    OwnChanges::receivedUpTo(pass.stored);
+    // Counted with the batch: a change not applied is counted once, whatever happens next.
+    SyncStatus::noteUnappliedChanges(pass.unapplied);
     // What was handled before a stop is kept: committed with its number.
     if (!savepoint.release() || (batch.ok() && !batch.commit())) {
         forgetWhatTheBatchChanged();
         return false;
     }
-    SyncStatus::noteUnappliedChanges(pass.unapplied);
     return pass.whole;
 }
 
@@ -544,6 +619,8 @@ struct Cycle {
     std::unique_ptr<svc::ChangeSignal> syncRef;
     unsigned generation = 0;
     BusyRetry busy;
+    // The uuid of the upload on its way, until its reply comes.
+    std::optional<std::string> uploadInDoubt;
 };
 
 Cycle& cycle() {
@@ -656,7 +733,8 @@ void DbSync::deleteGroup() {
     Utilities::runSql("UPDATE SyncInfo SET inAGroup='N';", "Couldn't leave group");
     stopSyncChecks();
     SyncStatus::reset();
-    Utilities::runSql("DELETE FROM SyncUpdate; vacuum;", "Couldn't clear the pending updates;");
+    SyncStatus::forgetGroup();
+    SyncOutbox::empty();
     LedgerHooks::refreshHomeSection(HomeSectionGroup);
     fnd::NotificationCenter::defaultCenter().post(kGroupLeft);
 }
@@ -735,10 +813,11 @@ void DbSync::armNextPoll() {
 namespace {
 
 // An outbox row that the relay would refuse for its size (queued by an older version) would stay
-// at the head of the outbox for good, and nothing behind it would go up: it is dropped.
-void dropTooLarge(int key, std::size_t payloadBytes) {
-    fnd::logf("Dropped pending update %d: its payload of %d bytes is too large to send", key, payloadBytes);
-    Utilities::runSql(fnd::sql("DELETE FROM SyncUpdate WHERE key = %d;", key), "Couldn't drop a pending update");
+// at the head of the outbox for good, and nothing behind it would go up: it is set aside, and the
+// Family Sync screen counts it.
+void setAsideTooLarge(const std::string& uuid, std::size_t payloadBytes) {
+    SyncOutbox::setAside(uuid, fnd::format("its payload of %d bytes is too large to send", payloadBytes));
+    SyncStatus::noteSetAside();
 }
 
 // Queues the upload of the oldest outbox row, if any.
@@ -750,9 +829,9 @@ void queueUpload() {
         if (!row.step()) return;
         payload = row.columnText(2);
         if (SyncOutbox::fitsAnUpload(payload)) break;
-        const int key = row.columnInt(0);
+        const std::string uuid = row.columnText(3);
         row.reset();
-        dropTooLarge(key, payload.size());
+        setAsideTooLarge(uuid, payload.size());
     }
     fnd::Value body = memberBody();
     body["payloadData"] = std::move(payload);
@@ -764,8 +843,24 @@ void queueUpload() {
     r.uuid = row.columnText(3);
     r.body = std::move(body);
     if (BVAppSettings::getDebugFlag()) fnd::logf("Posting update with key:[%d]", r.key);
+    // Until its reply comes, the relay may or may not hold the change (a reply lost on the way):
+    // what is downloaded meanwhile is not applied, since it may have to give way to it.
+    cycle().uploadInDoubt = r.uuid;
     queueRequest(std::move(r));
 }
+
+// Whether an upload's outcome is unknown while its row still waits in the outbox.
+bool anUploadInDoubt() {
+    const std::optional<std::string>& uuid = cycle().uploadInDoubt;
+    if (!uuid) return false;
+    WriteStatement queued("SELECT 1 FROM SyncUpdate WHERE uuid = ?;", *uuid);
+    if (queued.step()) return true;
+    cycle().uploadInDoubt.reset();
+    return false;
+}
+
+// The relay refuses the change itself, however often it is sent: it is too large for it.
+bool refusedForGood(const SyncRequest& request) { return request.status == 413; }
 
 }  // namespace
 
@@ -780,10 +875,11 @@ void DbSync::postUpdateCompletion(SyncRequest& request) {
     const fnd::Value& reply = *request.result;
     if (BVAppSettings::getDebugFlag()) fnd::logf("PostUpdateCompleted update with key: [%d]", request.key);
     backOffWhenBusy(request);
+    // Answered: the relay holds the change, or does not.
+    if (cycle().uploadInDoubt == request.uuid) cycle().uploadInDoubt.reset();
     if (reply["result"] == fnd::Value("success")) {
-        // By key and UUID: a row queued since under a reused key is not the one that went up.
-        Utilities::runSql(fnd::sql("DELETE FROM SyncUpdate WHERE key = %d AND uuid = %@;", request.key, request.uuid),
-                          "Couldn't delete a completed update");
+        // By UUID: the row may have been numbered afresh since it went up.
+        SyncOutbox::takeSent(request.uuid, SyncPayload::toInteger(reply["updateSeq"]));
         if (std::atoi(Utilities::getSingleValueFromSql("SELECT COUNT(*) FROM SyncUpdate;", "Couldn't get update count")
                           .c_str()) > 0)
             firePollTimer(true);
@@ -792,6 +888,10 @@ void DbSync::postUpdateCompletion(SyncRequest& request) {
     } else if (reply["reason"].asString().rfind(kNotInGroup, 0) == 0) {
         stopSyncChecks();
         deleteGroup();
+    } else if (refusedForGood(request)) {
+        SyncOutbox::setAside(request.uuid, reply["reason"].asString());
+        SyncStatus::noteSetAside();
+        firePollTimer(true);
     }
     // Any other refusal leaves the row in the outbox until an upload of it is acknowledged.
 }
@@ -828,6 +928,11 @@ void DbSync::receiveUpdateCompletion(SyncRequest& request) {
     if (!entries) {
         // Another device removed this one, or made itself the primary: the device list tells.
         if ((*request.result)["reason"].asString() == kNotInGroup) updateDeviceList();
+        return;
+    }
+    if (anUploadInDoubt()) {
+        // Downloaded again once the upload is answered.
+        fnd::Log::write("Left a download for later: whether the relay holds this device's last upload is not known");
         return;
     }
     Utilities::runSql("UPDATE SyncInfo SET lastSync = datetime('now', 'localtime');", "Couldn't update lastSync");

@@ -307,9 +307,12 @@ int ExpenseSync::addUpdateExpense(const Expense* expense, const Bill* bill, bool
                                              currencyAmount, timeStamp, -1);
             },
             [&](bool) {
-                return withExpenseFields(operationOnExpense("UpdateExpense", expense->key), expenseDateString, catKey,
-                                         subCatKey, amount, periods, notesString, payFromAccountKey, payeeKey, currency,
-                                         currencyAmount, timeStamp);
+                SyncOperation op = withExpenseFields(operationOnExpense("UpdateExpense", expense->key),
+                                                     expenseDateString, catKey, subCatKey, amount, periods, notesString,
+                                                     payFromAccountKey, payeeKey, currency, currencyAmount, timeStamp);
+                // A part's change leaves its master's mark as it is.
+                if (expense->masterKey == -1) ReconciledMarks::addTo(op, expense->key, {TransType::Expense});
+                return op;
             });
         if (!changed) return 0;
         if (needTrans) refreshSections(bill != nullptr, payFromAccountKey >= 1 || expense->payFrom >= 1);

@@ -120,8 +120,11 @@ bool IncomeSync::updateIncome(const Income& income, const std::string& name, con
                                         timeStamp, -1);
         },
         [&](bool) {
-            return withIncomeFields(WriteRules::operationOnRow("UpdateIncome", ReplicatedTable::Income, income.key),
-                                    name, incomeDate, amount, currency, currencyAmount, notes, account, timeStamp);
+            SyncOperation op =
+                withIncomeFields(WriteRules::operationOnRow("UpdateIncome", ReplicatedTable::Income, income.key), name,
+                                 incomeDate, amount, currency, currencyAmount, notes, account, timeStamp);
+            ReconciledMarks::addTo(op, income.key, {TransType::Income});
+            return op;
         });
     if (done) refreshIncomeSections(account >= 1 || income.addIncomeTo >= 1);
     return done;

@@ -1,5 +1,10 @@
 #include "Classes/ledger/sync/ReconciledMarks.h"
 
+#include <algorithm>
+
+#include "Classes/ledger/sync/OwnChanges.h"
+#include "Classes/ledger/sync/SyncOperation.h"
+#include "Classes/ledger/sync/WriteStatement.h"
 #include "Classes/ledger/sync/WriteTransaction.h"
 #include "Platform/foundation/Format.h"
 
@@ -14,15 +19,49 @@ ReconciledMarks::ReconciledMarks(WriteTransaction& tx, std::initializer_list<Tra
     }
 }
 
+bool ReconciledMarks::among(int type, const std::vector<int>& types) {
+    return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+// Marks the entry's movement of that type, wherever it stands.
+void ReconciledMarks::mark(WriteTransaction& tx, int type) const {
+    tx.execWith(
+        "UPDATE AccountTrans SET checked = 'Y' WHERE key = (SELECT key FROM AccountTrans WHERE transType = ? "
+        "and transKey = ? and checked != 'Y' ORDER BY key LIMIT 1);",
+        "Couldn't update checked status for transaction entry", type, transKey_);
+}
+
 void ReconciledMarks::reapply(WriteTransaction& tx) const {
     for (int type : types_)
         tx.execWith("UPDATE AccountTrans SET checked = 'N' WHERE transType = ? and transKey = ?;",
                     "Couldn't update checked status for transaction entry", type, transKey_);
-    for (const Marked& mark : marked_)
-        tx.execWith(
-            "UPDATE AccountTrans SET checked = 'Y' WHERE key = (SELECT key FROM AccountTrans WHERE accountKey = ? and "
-            "transType = ? and transKey = ? and transDate = date(?) and abs(transAmount - ?) < 0.000001 and checked "
-            "!= 'Y' ORDER BY key LIMIT 1);",
-            "Couldn't update checked status for transaction entry", mark.accountKey, mark.transType, transKey_,
-            mark.date, mark.amount);
+    const std::vector<int>& kept = OwnChanges::keptMarks();
+    const std::optional<std::vector<int>>& carried = OwnChanges::carriedMarks();
+    for (int type : types_) {
+        if (among(type, kept)) {
+            if (std::any_of(marked_.begin(), marked_.end(), [&](const Marked& m) { return m.transType == type; }))
+                mark(tx, type);
+        } else if (carried) {
+            if (among(type, *carried)) mark(tx, type);
+        } else {
+            for (const Marked& m : marked_)
+                if (m.transType == type)
+                    tx.execWith(
+                        "UPDATE AccountTrans SET checked = 'Y' WHERE key = (SELECT key FROM AccountTrans "
+                        "WHERE accountKey = ? and transType = ? and transKey = ? and transDate = date(?) and "
+                        "abs(transAmount - ?) < 0.000001 and checked != 'Y' ORDER BY key LIMIT 1);",
+                        "Couldn't update checked status for transaction entry", m.accountKey, m.transType, transKey_,
+                        m.date, m.amount);
+        }
+    }
+}
+
+void ReconciledMarks::addTo(SyncOperation& operation, int transKey, std::initializer_list<TransType> types) {
+    fnd::ValueList marked;
+    for (TransType type : types)
+        if (WriteStatement("SELECT 1 FROM AccountTrans WHERE transType = ? and transKey = ? and checked = 'Y';", type,
+                           transKey)
+                .step())
+            marked.emplace_back(static_cast<int>(type));
+    operation.setValue(OwnChanges::kMarksField, fnd::Value(std::move(marked)));
 }

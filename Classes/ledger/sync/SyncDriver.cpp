@@ -422,6 +422,31 @@ fnd::Value write(const fnd::Value& command) {
     return answer(false, "no such kind: " + kind);
 }
 
+// The movement a register marks for an entry of that kind: its type, and the entry's table.
+std::optional<std::pair<TransType, ReplicatedTable>> markedMovement(const std::string& kind) {
+    if (kind == "expense" || kind == "splitExpense") return std::pair{TransType::Expense, ReplicatedTable::Expense};
+    if (kind == "income") return std::pair{TransType::Income, ReplicatedTable::Income};
+    if (kind == "transfer") return std::pair{TransType::TransferOut, ReplicatedTable::Transfer};
+    return std::nullopt;
+}
+
+fnd::Value reconcile(const fnd::Value& command) {
+    const auto movement = markedMovement(command["kind"].asString());
+    if (!movement) return answer(false, "no movement to mark for " + command["kind"].asString());
+    const int key = keyOfOrigin(movement->second, command["origin"]);
+    const int account = std::atoi(
+        Utilities::getSingleValueFromSql(fnd::sql("SELECT accountKey FROM AccountTrans WHERE transType = %d AND "
+                                                  "transKey = %d;",
+                                                  movement->first, key),
+                                         "Couldn't find the movement")
+            .c_str());
+    if (key == 0 || account == 0) return answer(false, "no such movement");
+    if (!AccountSync::reconcileTran(account, movement->first, key, command["reconciled"].asBool(), 0))
+        return answer(false, WriteRules::failureText("the mark failed"));
+    DbSync::fireUpdates();
+    return answer(true);
+}
+
 // Each account's current balance as the account screens show it, to the cent, by the account's
 // origin pair ("<device identifier>/<key there>").
 fnd::Value balances() {
@@ -504,6 +529,7 @@ fnd::Value SyncDriver::perform(const fnd::Value& command) {
     if (what == "status") return status();
     if (what == "queueRaw") return queueRaw(command);
     if (what == "write") return write(command);
+    if (what == "reconcile") return reconcile(command);
     if (what == "balances") return balances();
     if (what == "clock") return clock(command);
     return answer(false, "unknown command: " + what);

@@ -10,6 +10,7 @@
 //   {"do": "write", "kind": "payee", "op": "add", "fields": {"name": "Bob's"}}
 //   {"do": "write", "kind": "payee", "op": "update", "name": "Bob's", "fields": {"name": "Bob's Shop"}}
 //   {"do": "write", "kind": "transfer", "op": "delete", "origin": {"device": "<identifier>", "key": 3}}
+//   {"do": "reconcile", "kind": "expense", "origin": {"device": "<identifier>", "key": 3}, "reconciled": true}
 //   {"do": "balances"}
 //   {"do": "clock"}   {"do": "clock", "at": "2026-01-31 23:59:50"}
 //
@@ -18,7 +19,9 @@
 // A write names its record by its origin pair (the creating device's identifier and its key there,
 // as an add answers it in "origin") or, for a kind with names, by its name; the fields name the
 // records they refer to by name (an account, a payee, a category). A write calls the write class's
-// local entry and then DbSync::fireUpdates, as a form does after saving. Answers {"ok": true, ...}
+// local entry and then DbSync::fireUpdates, as a form does after saving. "reconcile" marks (or
+// unmarks) the account movement of an expense, income or transfer (its outgoing one) as the account
+// register does. Answers {"ok": true, ...}
 // or {"ok": false, "error": "..."}; "balances" answers each account's current balance by origin.
 // "clock" sets the process's clock to the local time "at" (it runs on from there; timers that fall
 // due by the jump fire at once) and answers the local time it reads, as "now".

@@ -1,5 +1,7 @@
 #include "Classes/ledger/sync/SyncOperation.h"
 
+#include <algorithm>
+#include <cctype>
 #include <exception>
 
 #include "Platform/foundation/Base64.h"
@@ -91,6 +93,29 @@ std::string SyncOperation::namedSender(std::string_view payload) {
     const auto operation = fnd::Value::fromJson(*json, lenient);
     const std::string* sender = operation ? (*operation)["deviceId"].string() : nullptr;
     return sender ? *sender : std::string();
+}
+
+std::string SyncOperation::namedOperation(std::string_view payload) {
+    if (const auto operation = decode(payload)) return (*operation)["Operation"].asString();
+    // Larger than a receiver decodes: the name is read from the text itself, as far as an outbox
+    // row can unpack.
+    constexpr std::size_t kLargestQueuedJson = 16u << 20;
+    const auto compressed = fnd::Base64::decode(payload, fnd::Base64::Alphabet::UrlSafe);
+    const auto json = compressed ? fnd::Compression::inflate(*compressed, kLargestQueuedJson) : std::nullopt;
+    if (!json) return {};
+    const std::string_view text(reinterpret_cast<const char*>(json->data()), json->size());
+    constexpr std::string_view kKey = "\"Operation\"";
+    std::size_t at = text.find(kKey);
+    if (at == std::string_view::npos) return {};
+    at = text.find_first_not_of(" \t\r\n:", at + kKey.size());
+    if (at == std::string_view::npos || text[at] != '"') return {};
+    const std::size_t end = text.find('"', at + 1);
+    if (end == std::string_view::npos) return {};
+    const std::string_view name = text.substr(at + 1, end - at - 1);
+    const bool plain = !name.empty() && name.size() <= 64 && std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0;
+    });
+    return plain ? std::string(name) : std::string();
 }
 
 const fnd::JsonMembers* SyncOperation::Decoder::decode(std::string_view payload) {

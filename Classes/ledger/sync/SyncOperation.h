@@ -44,6 +44,9 @@ public:
     // can be: numbers no writer of ours puts (NaN, Infinity, integers beyond 64 bits) read as null.
     // "" when the payload does not inflate to a JSON object naming its sender in text.
     static std::string namedSender(std::string_view payload);
+    // The "Operation" a queued payload names, also one larger than a receiver decodes (an older
+    // version's); "" when none can be read.
+    static std::string namedOperation(std::string_view payload);
 
     // Decodes payload after payload with the same buffers and inflate state (a received batch).
     class Decoder {

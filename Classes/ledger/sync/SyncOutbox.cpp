@@ -1,10 +1,16 @@
 #include "Classes/ledger/sync/SyncOutbox.h"
 
+#include <cstdlib>
+#include <vector>
+
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/DeviceUID.h"
 #include "Classes/ledger/core/RowKeys.h"
 #include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/sync/OwnChanges.h"
 #include "Classes/ledger/sync/SyncOperation.h"
+#include "Classes/ledger/sync/WriteBatch.h"
+#include "Classes/ledger/sync/WriteStatement.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/Sql.h"
 #include "wire/SyncLimits.h"
@@ -14,6 +20,23 @@ namespace {
 // Whether a payload's text fits the relay's upload body with its envelope.
 bool fitsAnUploadBody(std::string_view payload) {
     return wire::SyncLimits::jsonTextBytes(payload) <= wire::SyncLimits::kUploadPayloadBytes;
+}
+
+// The outbox goes out in the order of its keys: a new row takes a key above every other, and once
+// the keys reach the top the rows are numbered afresh from 1 to make room.
+std::optional<int> nextKey() {
+    const long long largest = std::atoll(
+        Utilities::getSingleValueFromSql("SELECT ifnull(max(key), 0) FROM SyncUpdate;", "Couldn't read the outbox")
+            .c_str());
+    if (largest < RowKeys::kLargest) return RowKeys::next("SyncUpdate");
+    if (!SyncOutbox::renumber()) return std::nullopt;
+    return RowKeys::next("SyncUpdate");
+}
+
+bool runOutboxStatement(WriteStatement&& statement, const char* message) {
+    if (statement.run()) return true;
+    fnd::logf("%@: %@ [%@]", message, statement.sql(), statement.errorText());
+    return false;
 }
 
 }  // namespace
@@ -34,11 +57,13 @@ SyncOutbox::Result SyncOutbox::queue(const fnd::Value& operation, const std::str
         return Result::TooLarge;
     }
     const std::string uuid = DeviceUID::randomUUID();
-    const auto key = RowKeys::next("SyncUpdate");
-    bool stored = key && Utilities::runSql(fnd::sql("INSERT INTO SyncUpdate (key, updateType, payload, uuid) VALUES "
-                                                    "(%d, %@,%@, %@);",
-                                                    *key, updateType, *payload, uuid),
-                                           "Couldn't store a pending update");
+    const auto key = nextKey();
+    bool stored = key &&
+                  Utilities::runSql(fnd::sql("INSERT INTO SyncUpdate (key, updateType, payload, uuid) VALUES "
+                                             "(%d, %@,%@, %@);",
+                                             *key, updateType, *payload, uuid),
+                                    "Couldn't store a pending update") &&
+                  OwnChanges::noteQueued(uuid, operation);
     if (BVAppSettings::getDebugFlag()) {
         fnd::Log::write("===========");
         fnd::logf("Queued Payload (%@) Contents:", uuid);
@@ -58,4 +83,66 @@ bool SyncOutbox::fitsAnUpload(std::string_view payload) {
 void SyncOutbox::logContents(const fnd::Value& operation) {
     if (const fnd::ValueDict* dict = operation.dict())
         for (const auto& [key, value] : *dict) fnd::logf("key: %@, value: %@", key, value.asString());
+}
+
+bool SyncOutbox::takeSent(const std::string& uuid, std::optional<long long> seq) {
+    WriteBatch batch;
+    OwnChanges::noteTaken(uuid, seq);
+    const bool deleted = runOutboxStatement(WriteStatement("DELETE FROM SyncUpdate WHERE uuid = ?;", uuid),
+                                            "Couldn't delete a completed update");
+    return deleted && (!batch.ok() || batch.commit());
+}
+
+bool SyncOutbox::setAside(const std::string& uuid, const std::string& reason) {
+    std::string name, payload;
+    {
+        WriteStatement row("SELECT payload FROM SyncUpdate WHERE uuid = ?;", uuid);
+        if (!row.step()) return false;
+        payload = row->columnText(0);
+    }
+    name = SyncOperation::namedOperation(payload);
+    fnd::logf("Set pending update %@ (%@, %d bytes) aside: %@", uuid, name.empty() ? "?" : name, payload.size(),
+              reason);
+    WriteBatch batch;
+    const bool moved =
+        runOutboxStatement(
+            WriteStatement("INSERT INTO SyncSetAside (updateType, payload, uuid, operation, reason) SELECT "
+                           "updateType, payload, uuid, ?, ? FROM SyncUpdate WHERE uuid = ?;",
+                           name, reason, uuid),
+            "Couldn't set a pending update aside") &&
+        runOutboxStatement(WriteStatement("DELETE FROM SyncUpdate WHERE uuid = ?;", uuid),
+                           "Couldn't set a pending update aside");
+    OwnChanges::forgetQueued(uuid);
+    return moved && (!batch.ok() || batch.commit());
+}
+
+std::map<std::string, int> SyncOutbox::setAsideOperations() {
+    std::map<std::string, int> counts;
+    WriteStatement rows("SELECT ifnull(operation, ''), count(*) FROM SyncSetAside GROUP BY 1;");
+    while (rows.step()) counts[rows->columnText(0)] = rows->columnInt(1);
+    return counts;
+}
+
+void SyncOutbox::empty() {
+    Utilities::runSql("DELETE FROM SyncUpdate; vacuum;", "Couldn't clear the pending updates;");
+    OwnChanges::forgetAll();
+}
+
+bool SyncOutbox::renumber() {
+    std::vector<long long> keys;
+    {
+        WriteStatement rows("SELECT key FROM SyncUpdate ORDER BY key;");
+        while (rows.step()) keys.push_back(rows->columnInt64(0));
+    }
+    fnd::logf("Numbering the %d pending updates afresh: their keys reached the top", keys.size());
+    WriteBatch batch;
+    bool done = true;
+    // Through negative keys, so that no new key meets an old one on the way.
+    for (std::size_t i = 0; i < keys.size() && done; ++i)
+        done = runOutboxStatement(
+            WriteStatement("UPDATE SyncUpdate SET key = ? WHERE key = ?;", -static_cast<long long>(i + 1), keys[i]),
+            "Couldn't number the pending updates afresh");
+    done = done && runOutboxStatement(WriteStatement("UPDATE SyncUpdate SET key = -key WHERE key < 0;"),
+                                      "Couldn't number the pending updates afresh");
+    return done && (!batch.ok() || batch.commit());
 }

@@ -3,7 +3,11 @@
 // The write rules queue into it; DbSync::queueUpdate answers through it.
 //
 // It never holds an operation that the relay would refuse for its size: such an operation is not
-// queued, and the upload drops one that an older version left behind.
+// queued. One that an older version left behind, or that the relay refuses for good, is set aside
+// (SyncSetAside) so that the changes queued after it still go out, and the Family Sync screen tells
+// how many of which kind could not be sent.
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,4 +30,17 @@ public:
     static bool fitsAnUpload(std::string_view payload);
     // Logs every key of an operation with its value (the debug flag's log of payloads).
     static void logContents(const fnd::Value& operation);
+
+    // The relay took the row with this uuid, under its number (nullopt: it gave none): the row
+    // leaves the outbox, and the records it changed keep the number (OwnChanges).
+    static bool takeSent(const std::string& uuid, std::optional<long long> seq);
+    // Moves the row with this uuid out of the outbox into SyncSetAside, with the reason, logged.
+    static bool setAside(const std::string& uuid, const std::string& reason);
+    // The operations set aside, by name, with how many of each.
+    static std::map<std::string, int> setAsideOperations();
+    // Empties the outbox (leaving a group, sending the initial data): nothing of it is pending any more.
+    static void empty();
+    // Keeps the outbox's order once its keys reach the top: renumbers its rows 1, 2, ... in their order,
+    // so that the next key is again above every other.
+    static bool renumber();
 };

@@ -6,6 +6,8 @@
 #include "Classes/ledger/exchange/LedgerReplacement.h"
 #include "Classes/ledger/exchange/SecureDB.h"
 #include "Classes/ledger/sync/DbSync.h"
+#include "Classes/ledger/sync/SyncOutbox.h"
+#include "Classes/ledger/sync/SyncStatus.h"
 #include "Platform/foundation/Base64.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
@@ -29,7 +31,7 @@ void SyncServer::sendState() {
     // An upload still on its way must reach the service before the state is taken: the state
     // holds its change, and the service counts it as part of the state only when it came first.
     DbSync::finishQueuedRequests();
-    Utilities::runSql("DELETE FROM SyncUpdate; vacuum;", "Couldn't clear the pending updates;");
+    SyncOutbox::empty();
     const std::string groupName = getGroupName();
     const std::string password = getGroupPassword();
     const std::string deviceId = DbSync::getDeviceID();
@@ -103,6 +105,9 @@ void SyncServer::receiveState() {
         return failReceive(receipts.reason);
 
     Utilities::closeDataBase();
+    // What the primary kept of its own sync is not this device's.
+    SyncOutbox::empty();
+    SyncStatus::forgetGroup();
     svc::SystemSound::play(svc::SystemSound::kVibrate);
     DbSync::updateDeviceList();
     LedgerHooks::showRestartPrompt(

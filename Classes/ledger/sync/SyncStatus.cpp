@@ -1,11 +1,17 @@
 #include "Classes/ledger/sync/SyncStatus.h"
 
+#include <map>
+#include <string_view>
+
+#include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/GroupRelay.h"
+#include "Classes/ledger/sync/SyncOutbox.h"
 #include "Classes/ledger/sync/WriteStatement.h"
 #include "Platform/foundation/Clock.h"
 #include "Platform/foundation/DateFormatter.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
+#include "Platform/foundation/Log.h"
 #include "Platform/foundation/NotificationCenter.h"
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/foundation/Utf8.h"
@@ -17,9 +23,6 @@ constexpr std::size_t kReasonCharacters = 200;
 struct StatusState {
     std::optional<SyncStatus::Failure> failure;
     unsigned streak = 0;  // counts the failures begun, so that a timer of an earlier one does nothing
-    int unknown = 0;      // received changes this version does not know
-    int broken = 0;       // received changes that could not be applied otherwise
-    std::string lastUnappliedSender;
 };
 
 StatusState& statusState() {
@@ -113,9 +116,11 @@ std::string SyncStatus::shortLine(const Failure& failure) {
 
 void SyncStatus::noteUnappliedChanges(const std::vector<UnappliedChange>& changes) {
     if (changes.empty()) return;
-    StatusState& s = statusState();
-    for (const UnappliedChange& change : changes) ++(change.why == Unapplied::Unknown ? s.unknown : s.broken);
-    s.lastUnappliedSender = changes.back().senderId;
+    for (const UnappliedChange& change : changes) {
+        WriteStatement store("INSERT INTO SyncUnapplied (seq, senderId, why) VALUES (?, ?, ?);", change.seq,
+                             change.senderId, static_cast<int>(change.why));
+        if (!store.run()) fnd::logf("Couldn't count a change not applied: %@", store.errorText());
+    }
     tellScreens();
 }
 
@@ -139,26 +144,101 @@ std::string updateAdvice(int unknown, int total) {
                                       unknown);
 }
 
+// How many of the `total` needed a change that could not be applied.
+std::string dependentCount(int dependent, int total) {
+    if (dependent == total)
+        return total == 1 ? L("It needed a change that could not be applied.")
+                          : L("They needed changes that could not be applied.");
+    return dependent == 1 ? L("1 of them needed a change that could not be applied.")
+                          : fnd::format(L("%d of them needed changes that could not be applied."), dependent);
+}
+
+// What a queued operation changes, in words: "expense", "payee", ... ("change" for one unknown).
+struct Noun {
+    std::string_view part;  // in the operation's name
+    const char* one;
+    const char* many;
+};
+constexpr Noun kNouns[] = {
+    {"RecurringExpense", "recurring expense", "recurring expenses"},
+    {"RecurringIncome", "recurring income", "recurring incomes"},
+    {"RecurringTransfer", "recurring transfer", "recurring transfers"},
+    {"RecurringBill", "recurring bill", "recurring bills"},
+    {"Expense", "expense", "expenses"},
+    {"Income", "income", "incomes"},
+    {"Transfer", "transfer", "transfers"},
+    {"Bill", "bill", "bills"},
+    {"Payee", "payee", "payees"},
+    {"Account", "account", "accounts"},
+    {"SubCategory", "subcategory", "subcategories"},
+    {"Category", "category", "categories"},
+    {"Budget", "budget", "budgets"},
+    {"Reconcile", "reconciled mark", "reconciled marks"},
+};
+
+// The noun of an operation's kind: its index in kNouns, or -1 for none.
+int nounOf(const std::string& operation) {
+    for (std::size_t i = 0; i < std::size(kNouns); ++i)
+        if (operation.find(kNouns[i].part) != std::string::npos) return static_cast<int>(i);
+    return -1;
+}
+
+std::string counted(int noun, int count) {
+    const char* one = noun < 0 ? "change" : kNouns[noun].one;
+    const char* many = noun < 0 ? "changes" : kNouns[noun].many;
+    return fnd::format("%d %@", count, L(count == 1 ? one : many));
+}
+
 }  // namespace
 
 std::optional<std::string> SyncStatus::unappliedLine() {
-    const StatusState& s = statusState();
-    const int total = s.unknown + s.broken;
+    WriteStatement counts(
+        "SELECT count(*), total(why = ?), total(why = ?), (SELECT senderId FROM SyncUnapplied "
+        "ORDER BY rowid DESC LIMIT 1) FROM SyncUnapplied;",
+        static_cast<int>(Unapplied::Unknown), static_cast<int>(Unapplied::NeedsRefused));
+    if (!counts.step()) return std::nullopt;
+    const int total = counts->columnInt(0);
     if (total == 0) return std::nullopt;
+    const int unknown = counts->columnInt(1);
+    const int dependent = counts->columnInt(2);
+    const std::string lastSender = counts->isNull(3) ? std::string() : counts->columnText(3);
     const std::string count = total == 1 ? L("1 change from your family could not be applied on this device")
                                          : fnd::format(L("%d changes from your family could not be applied on "
                                                          "this device"),
                                                        total);
-    const std::string sender = deviceName(s.lastUnappliedSender);
+    const std::string sender = deviceName(lastSender);
     std::string line = sender.empty() ? count + "." : fnd::format(L("%@; the last came from %@."), count, sender);
-    if (s.unknown > 0) line += " " + updateAdvice(s.unknown, total);
+    if (dependent > 0) line += " " + dependentCount(dependent, total);
+    if (unknown > 0) line += " " + updateAdvice(unknown, total);
     return line;
 }
 
+void SyncStatus::noteSetAside() { tellScreens(); }
+
+std::optional<std::string> SyncStatus::setAsideLine() {
+    std::map<int, int> byNoun;
+    int total = 0;
+    for (const auto& [operation, count] : SyncOutbox::setAsideOperations()) {
+        byNoun[nounOf(operation)] += count;
+        total += count;
+    }
+    if (total == 0) return std::nullopt;
+    std::string kinds;
+    for (const auto& [noun, count] : byNoun) kinds += (kinds.empty() ? "" : ", ") + counted(noun, count);
+    if (total == 1)
+        return fnd::format(L("1 of your changes could not be sent to your family: the sync service "
+                             "refused it (%@)."),
+                           kinds);
+    return fnd::format(L("%d of your changes could not be sent to your family: the sync service refused them (%@)."),
+                       total, kinds);
+}
+
 void SyncStatus::reset() {
-    statusState().unknown = 0;
-    statusState().broken = 0;
-    statusState().lastUnappliedSender.clear();
     statusState().failure.reset();
     ++statusState().streak;
+}
+
+void SyncStatus::forgetGroup() {
+    Utilities::runSql("DELETE FROM SyncUnapplied; DELETE FROM SyncRefusedOrigin; DELETE FROM SyncSetAside;",
+                      "Couldn't forget the changes not applied");
 }

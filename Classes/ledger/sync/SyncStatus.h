@@ -49,23 +49,37 @@ public:
 
     // Why a received change could not be applied on this device.
     enum class Unapplied {
-        Unknown,  // its operation is one this version does not know: a newer version sent it
-        Broken,   // it could not be decoded, broke the rules every device keeps, or its write failed
+        Unknown,       // its operation is one this version does not know: a newer version sent it
+        Broken,        // it could not be decoded, broke the rules every device keeps, or its write failed
+        NeedsRefused,  // it changes or refers to a record whose own change could not be applied
     };
     // A received change that could not be applied, with the identifier of the device that sent it
-    // ("" when it is not known).
+    // ("" when it is not known) and its number in the group's order.
     struct UnappliedChange {
         std::string senderId;
         Unapplied why = Unapplied::Broken;
+        int seq = 0;
     };
-    // The unapplied changes of a stored batch, in the order they came: counted since the process
-    // started and shown on the Family Sync screen, with the name of the device that sent the last.
+    // Keeps the unapplied changes of a batch, in the order they came, in the ledger beside it (in
+    // the batch's own transaction): they are counted until the device leaves its group, also across
+    // restarts, and shown on the Family Sync screen with the name of the device that sent the last.
     static void noteUnappliedChanges(const std::vector<UnappliedChange>& changes);
     // "2 changes from your family could not be applied on this device; the last came from Kitchen.",
-    // followed, when this version did not know some of them, by the advice to update it; nullopt
-    // when every received change was applied.
+    // followed by how many needed a change that could not be applied, and, when this version did
+    // not know some of them, by the advice to update it; nullopt when every received change was
+    // applied.
     static std::optional<std::string> unappliedLine();
 
-    // Back to no failure and no unapplied change, without telling anyone (leaving the group, a new test).
+    // A change of this device's was set aside, never to be sent (SyncOutbox::setAside): the screens
+    // that show it are told.
+    static void noteSetAside();
+    // "2 of your changes could not be sent to your family: the sync service refused them (1
+    // expense, 1 payee)."; nullopt when none was set aside.
+    static std::optional<std::string> setAsideLine();
+
+    // Back to no failure, without telling anyone (leaving the group, a new test).
     static void reset();
+    // Forgets the changes counted above, received and set aside (leaving a group, joining another,
+    // a ledger received from the primary).
+    static void forgetGroup();
 };

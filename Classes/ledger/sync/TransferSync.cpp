@@ -155,9 +155,11 @@ bool TransferSync::updateTransfer(const Transfer& transfer, const std::string& t
                                           currencyAmount, notes, -1);
         },
         [&](bool) {
-            return withTransferFields(
+            SyncOperation op = withTransferFields(
                 WriteRules::operationOnRow("UpdateTransfer", ReplicatedTable::Transfer, transfer.key), transferDate,
                 fromAccountKey, toAccountKey, amount, currency, currencyAmount, notes);
+            ReconciledMarks::addTo(op, transfer.key, {TransType::TransferOut, TransType::TransferIn});
+            return op;
         });
 }
 

@@ -140,6 +140,7 @@ const ui::Font& troubleFont() {
 std::vector<TroubleLine> troubleLines(double tableWidth) {
     std::vector<std::string> texts;
     if (const auto failure = SyncStatus::shownFailure()) texts.push_back(SyncStatus::failureLine(*failure));
+    if (auto setAside = SyncStatus::setAsideLine()) texts.push_back(std::move(*setAside));
     if (auto unapplied = SyncStatus::unappliedLine()) texts.push_back(std::move(*unapplied));
     std::vector<TroubleLine> lines;
     for (std::string& text : texts) {

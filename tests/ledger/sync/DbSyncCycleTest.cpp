@@ -16,7 +16,9 @@
 #include "Classes/ledger/sync/SyncStatus.h"
 #include "Classes/ledger/sync/WriteRules.h"
 #include "LiveRelay.h"
+#include "Platform/foundation/Base64.h"
 #include "Platform/foundation/Clock.h"
+#include "Platform/foundation/Compression.h"
 #include "Platform/foundation/DateFormatter.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/NotificationCenter.h"
@@ -410,15 +412,61 @@ TEST_F(DbSyncCycleTest, AChangeTooLargeToSendIsRefusedWholeAndLaterChangesGoUp) 
     EXPECT_EQ(payeeNames(primary->download()), (std::vector<std::string>{"Kept", longName, "After"}));
 }
 
-TEST_F(DbSyncCycleTest, AnOutboxRowTooLargeToSendIsDroppedSoTheOnesBehindItGoUp) {
+// A queued change the relay would never take - too large for it, as an earlier version could queue
+// it, or refused by the relay for its size - is set aside, so that the ones behind it go up; the
+// Family Sync screen tells how many and of which kind.
+TEST_F(DbSyncCycleTest, AChangeTheRelayNeverTakesIsSetAsideSoTheOnesBehindItGoUp) {
+    CuttingProxy proxy(*relay);
+    useSyncUrl(proxy.baseUrl());
     inTheGroup();
-    // As an earlier version could queue it: the relay answers 413 to it every time.
-    const std::string oversized(wire::SyncLimits::kUploadBodyBytes, 'A');
-    run(fnd::sql("INSERT INTO SyncUpdate (updateType, payload, uuid) VALUES ('Any', %@, 'OLD-UUID');", oversized));
-    ASSERT_NE(PayeeSync::addPayee("Behind it", "", "", "", ""), 0);
+    const std::string tooLarge = fnd::Base64::encode(
+        fnd::Compression::compress(R"({"Operation":"AddExpense","notesString":")" + std::string(300000, 'x') + "\"}"),
+        fnd::Base64::Alphabet::UrlSafe);
+    const std::string refused = *SyncOperation::encode(fnd::ValueDict{{"Operation", "UpdateExpense"}});
+    run(
+        fnd::sql("INSERT INTO SyncUpdate (updateType, payload, uuid) VALUES ('Any', %@, 'OLD-1'), ('Any', %@, "
+                 "'OLD-2');",
+                 tooLarge, refused));
+    proxy.refuseNext("POST", "/sync/v1/group/Family/update", 413, "Change too large");
+    ASSERT_NE(PayeeSync::addPayee("Behind them", "", "", "", ""), 0);
     DbSync::fireUpdates();
     ASSERT_TRUE(pump([] { return outboxSize() == 0; }));
-    EXPECT_EQ(payeeNames(primary->download()), std::vector<std::string>{"Behind it"});
+    EXPECT_EQ(payeeNames(primary->download()), std::vector<std::string>{"Behind them"});
+    EXPECT_EQ(column("SELECT uuid || ' ' || operation FROM SyncSetAside ORDER BY key;"),
+              (std::vector<std::string>{"OLD-1 AddExpense", "OLD-2 UpdateExpense"}));
+    EXPECT_EQ(SyncStatus::setAsideLine(),
+              "2 of your changes could not be sent to your family: the sync service refused them (2 expenses).");
+}
+
+// An upload whose reply is lost may or may not be held by the relay: what the device downloads
+// meanwhile waits until the upload is answered, so that a later change of another device to the same
+// record is not passed over as older than this device's own.
+TEST_F(DbSyncCycleTest, AnUploadWhoseReplyIsLostHoldsTheDownloadsBackUntilItIsAnswered) {
+    CuttingProxy proxy(*relay);
+    useSyncUrl(proxy.baseUrl());
+    inTheGroup();
+    upload("Bob's", 7);
+    poll();
+    ASSERT_TRUE(pump([] { return payees("Bob's") == 1; }));
+
+    const auto bob = PayeeSync::getPayeeWithDeviceIdKey(DbSync::getDeviceIdKey(primary->id), 7);
+    ASSERT_TRUE(bob);
+    ASSERT_TRUE(PayeeSync::updatePayee(*bob, "Mine", "", "", "", ""));
+    proxy.cutNext("POST", "/sync/v1/group/Family/update");
+    DbSync::fireUpdates();
+    settle();
+    ASSERT_EQ(proxy.cuts(), 1);
+    fnd::Value theirs = addPayeeOperation(primary->id, 7, "Theirs");
+    theirs["Operation"] = "UpdatePayee";
+    ASSERT_EQ(primary->upload(theirs)["result"], fnd::Value("success"));  // after this device's, on the relay
+    DbSync::receiveUpdate();  // a download alone, as a busy relay's retry may ask it
+    settle();
+    EXPECT_EQ(stored(), 1) << "left for later";
+
+    poll();  // the upload again, and the download
+    ASSERT_TRUE(pump([] { return outboxSize() == 0 && stored() == 3; }));
+    EXPECT_EQ(payees("Theirs"), 1) << "the relay's last change to the payee";
+    EXPECT_EQ(payees("Mine"), 0);
 }
 
 TEST_F(DbSyncCycleTest, AVersionCheckAnsweredBusyIsAskedAgainAtTheNextPollWithoutStoppingSync) {

@@ -308,7 +308,7 @@ TEST_F(DbSyncTest, EveryChangeNotAppliedIsCountedAndTheAdviceFollowsItsCause) {
     int seq = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SyncStatus::reset();
+        SyncStatus::forgetGroup();
         fnd::ValueList batch;
         for (const fnd::Value& payload : c.payloads)
             batch.push_back(entry(seq++, payload.isString() ? payload : fnd::Value(*SyncOperation::encode(payload))));
@@ -332,7 +332,7 @@ TEST_F(DbSyncTest, AChangeNotAppliedIsCountedOnceItsBatchIsStored) {
     EXPECT_EQ(SyncStatus::unappliedLine(),
               "2 changes from your family could not be applied on this device; the last came from Kitchen.");
 
-    SyncStatus::reset();
+    SyncStatus::forgetGroup();
     run("CREATE TRIGGER refuse BEFORE UPDATE OF lastUpdateSeq ON SyncInfo BEGIN SELECT RAISE(ABORT, 'no'); END;");
     const fnd::ValueList batch{entry(5, *SyncOperation::encode(addPayee(5, std::string("c\0d", 3))))};
     EXPECT_FALSE(DbSync::applyDownloadedBatch(batch));
@@ -341,6 +341,37 @@ TEST_F(DbSyncTest, AChangeNotAppliedIsCountedOnceItsBatchIsStored) {
     EXPECT_TRUE(DbSync::applyDownloadedBatch(batch));
     EXPECT_EQ(SyncStatus::unappliedLine(),
               "1 change from your family could not be applied on this device; the last came from Kitchen.");
+}
+
+// A change that needs a record whose own change could not be applied - a subcategory in a refused
+// category, an edit of that subcategory - is counted too; the count is kept in the ledger and
+// outlives a restart, until the device leaves its group.
+TEST_F(DbSyncTest, ChangesThatNeedARefusedRecordAreCountedAndTheCountOutlivesARestart) {
+    run("INSERT INTO DeviceInfo (deviceId, deviceName) VALUES ('" + kRemote + "', 'Kitchen');");
+    fnd::Value category = operation("AddCategory", kRemote);
+    category["deviceKey"] = 5;
+    category["categoryName"] = std::string("Ki\0ds", 5);
+    category["iconName"] = "kids.png";
+    fnd::Value sub = operation("AddSubCategory", kRemote);
+    sub["deviceKey"] = 6;
+    sub["categoryDeviceId"] = kRemote;
+    sub["categoryDeviceKey"] = 5;
+    sub["subcategoryName"] = "Toys";
+    sub["iconName"] = "toys.png";
+    fnd::Value renamed = sub;
+    renamed["Operation"] = "UpdateSubCategory";
+    renamed["subcategoryName"] = "Games";
+    receive({category, sub, renamed, addPayee(7, "Ann")}, 1);
+    EXPECT_EQ(number("SELECT count(*) FROM SubCategory WHERE name IN ('Toys', 'Games');"), 0);
+    const std::string line =
+        "3 changes from your family could not be applied on this device; the last came from Kitchen. 2 of them "
+        "needed changes that could not be applied.";
+    EXPECT_EQ(SyncStatus::unappliedLine(), line);
+
+    Utilities::closeDataBase();
+    EXPECT_EQ(SyncStatus::unappliedLine(), line) << "after a restart";
+    SyncStatus::forgetGroup();
+    EXPECT_EQ(SyncStatus::unappliedLine(), std::nullopt);
 }
 
 TEST_F(DbSyncTest, AWriteThatFailsForAPassingReasonStopsTheBatchUntilTheNextDownload) {
@@ -411,7 +442,7 @@ TEST_F(DbSyncTest, AReceivedBatchWritesEachRowOnceAndItsNumberOnce) {
     const int before = sqlite3_total_changes(handle);
     fnd::Value unknown = operation("NoSuchOperation", kRemote);
     receive({addPayee(2, "Ann"), addPayee(3, "Bob"), unknown}, 2);
-    EXPECT_EQ(sqlite3_total_changes(handle) - before, 2 + 1) << "two rows, one number";
+    EXPECT_EQ(sqlite3_total_changes(handle) - before, 2 + 1 + 1) << "two rows, one number, one change counted";
     EXPECT_EQ(column("SELECT name || '|' || deviceKey FROM Payee WHERE deviceKey > 1 ORDER BY key;"),
               (std::vector<std::string>{"Ann|2", "Bob|3"}));
     EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 4);

@@ -48,12 +48,12 @@ TEST_F(SyncStatusTest, TheUnappliedLineCountsEveryChangeAndAdvisesAnUpdateOnlyFo
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SyncStatus::reset();
+        SyncStatus::forgetGroup();
         for (const auto& batch : c.batches) SyncStatus::noteUnappliedChanges(batch);
         EXPECT_EQ(SyncStatus::unappliedLine(), c.line);
     }
     // The device list may name the sender later: the line follows it.
-    SyncStatus::reset();
+    SyncStatus::forgetGroup();
     SyncStatus::noteUnappliedChanges({{"UNNAMED", Unapplied::Broken}});
     run("UPDATE DeviceInfo SET deviceName = 'Hall' WHERE deviceId = 'UNNAMED';");
     EXPECT_EQ(SyncStatus::unappliedLine(),

@@ -219,7 +219,7 @@ TYPED_TEST_P(WriteClassContract, TextsOfAnyLengthGoAndOnlyForeignIdentifiersOrTh
     receive({T::payload(TypeParam::kUpdate, 81, longText + " again", kLowerCaseDevice)}, 2);
     for (const auto& f : TypeParam::kTextFields) EXPECT_EQ(T::stored(key, f.column), longText + " again") << f.column;
 
-    SyncStatus::reset();
+    SyncStatus::forgetGroup();
     const auto before = T::snapshot();
     std::vector<fnd::Value> refused;
     refused.push_back(T::payload(TypeParam::kAdd, 82, "plain", foreignIdentifier()));
@@ -466,7 +466,7 @@ TYPED_TEST_P(WriteOperationContract, LongTextsGoAndForeignIdentifiersAreRefused)
                       1)
                 << f.column;
     }
-    SyncStatus::reset();
+    SyncStatus::forgetGroup();
     const auto before = T::snapshot();
     const int seq = T::lastUpdateSeq();
     std::vector<fnd::Value> refused;

@@ -1,0 +1,230 @@
+// Every device ends with the relay's last change to a record, its own included: a received change
+// that the relay numbered before this device's own change to the same record - or that meets a
+// change of this device's still waiting to go out - is passed over; a later one applies; a delete
+// applies whatever came before it. One process plays device A, whose operations are collected, then
+// device B, which receives them around changes of its own.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/sync/AccountSync.h"
+#include "Classes/ledger/sync/BudgetSync.h"
+#include "Classes/ledger/sync/CategorySync.h"
+#include "Classes/ledger/sync/ExpenseSync.h"
+#include "Classes/ledger/sync/PayeeSync.h"
+#include "Classes/ledger/sync/SubCategorySync.h"
+#include "Classes/ledger/sync/SyncOutbox.h"
+#include "LiveRelay.h"
+#include "SyncTestSupport.h"
+
+namespace {
+
+using namespace synctest;
+
+// The relay took this device's oldest queued change under that number (nullopt: a relay that gives
+// none).
+void relayTakesOldest(std::optional<long long> seq) {
+    const std::string uuid = value("SELECT uuid FROM SyncUpdate ORDER BY key LIMIT 1;");
+    ASSERT_FALSE(uuid.empty());
+    ASSERT_TRUE(SyncOutbox::takeSent(uuid, seq));
+}
+
+class OwnChangesTest : public SyncTest {
+protected:
+    // Device A adds the payee "Bob's" and renames it "A's name": the addition and the rename, as A
+    // sent them.
+    static void collectFromA() {
+        becomeDevice(kDeviceA);
+        const int key = PayeeSync::addPayee("Bob's", "", "", "", "");
+        bobOnA() = key;
+        addition() = uploaded(1);
+        run("DELETE FROM SyncUpdate;");
+        Payee payee{key, "Bob's", "", "", "", ""};
+        ASSERT_TRUE(PayeeSync::updatePayee(payee, "A's name", "", "", "", ""));
+        const fnd::ValueList renamed = uploaded(0);
+        ASSERT_EQ(renamed.size(), 1u);
+        rename() = (*renamed[0].list())[1];
+        run("DELETE FROM SyncUpdate;");
+        ASSERT_TRUE(PayeeSync::deletePayee(payee));
+        const fnd::ValueList deleted = uploaded(0);
+        removal() = (*deleted[0].list())[1];
+    }
+    static fnd::ValueList& addition() {
+        static fnd::ValueList ops;
+        return ops;
+    }
+    static fnd::Value& rename() {
+        static fnd::Value op;
+        return op;
+    }
+    static fnd::Value& removal() {
+        static fnd::Value op;
+        return op;
+    }
+    static int& bobOnA() {
+        static int key = 0;
+        return key;
+    }
+    static std::optional<Payee> bobOnB() {
+        return PayeeSync::getPayeeWithDeviceIdKey(DbSync::getDeviceIdKey(kDeviceA), bobOnA());
+    }
+};
+
+TEST_F(OwnChangesTest, AReceivedChangeGivesWayToThisDevicesLaterChangeOfTheSameRecord) {
+    collectFromA();
+    struct Case {
+        const char* name;
+        std::function<void()> onB;  // after the addition (number 1), before A's change arrives
+        fnd::Value* fromA;          // A's change
+        long long itsNumber;
+        std::optional<std::string> name_;  // the payee's name afterwards; nullopt: deleted
+    };
+    const std::vector<Case> cases = {
+        {"B's rename still waits to go out", [] {}, &rename(), 2, "B's name"},
+        {"the relay numbered B's rename after A's", [] { relayTakesOldest(3); }, &rename(), 2, "B's name"},
+        {"the relay numbered B's rename before A's", [] { relayTakesOldest(2); }, &rename(), 3, "A's name"},
+        {"a relay that gives no number", [] { relayTakesOldest(std::nullopt); }, &rename(), 2, "A's name"},
+        {"A deletes what B renamed", [] {}, &removal(), 2, std::nullopt},
+        {"A deletes after the relay numbered B's rename", [] { relayTakesOldest(3); }, &removal(), 2, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        becomeDevice(kDeviceB);
+        DbSync::applyDownloadedBatch(addition());
+        auto bob = bobOnB();
+        ASSERT_TRUE(bob);
+        ASSERT_TRUE(PayeeSync::updatePayee(*bob, "B's name", "", "", "", ""));
+        c.onB();
+        DbSync::applyDownloadedBatch({entry(c.itsNumber, *c.fromA)});
+        const auto after = bobOnB();
+        EXPECT_EQ(after ? std::optional<std::string>(after->name) : std::nullopt, c.name_);
+        EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), c.itsNumber) << "handled all the same";
+        EXPECT_EQ(SyncStatus::unappliedLine(), std::nullopt) << "passing over is no failure";
+    }
+}
+
+TEST_F(OwnChangesTest, ANumberIsForgottenOnceEveryChangeBeforeItHasBeenReceived) {
+    collectFromA();
+    becomeDevice(kDeviceB);
+    DbSync::applyDownloadedBatch(addition());
+    ASSERT_TRUE(PayeeSync::updatePayee(*bobOnB(), "B's name", "", "", "", ""));
+    relayTakesOldest(5);
+    EXPECT_EQ(number("SELECT count(*) FROM SyncOwnSequence;"), 1);
+    DbSync::applyDownloadedBatch({entry(4, *SyncOperation::encode(addPayeeOperation(kDeviceA, 9, "Other")))});
+    EXPECT_EQ(number("SELECT count(*) FROM SyncOwnSequence;"), 1) << "a change numbered 4 may still come";
+    DbSync::applyDownloadedBatch({entry(6, *SyncOperation::encode(addPayeeOperation(kDeviceA, 10, "Later")))});
+    EXPECT_EQ(number("SELECT count(*) FROM SyncOwnSequence;"), 0);
+    EXPECT_EQ(number("SELECT count(*) FROM SyncOwnChange;"), 0);
+}
+
+// A budget of one month of a subcategory is a record of its own: a month this device set later keeps
+// its amount; another month takes the received one.
+TEST_F(OwnChangesTest, AMonthsBudgetGivesWayToThisDevicesLaterOneOfTheSameMonth) {
+    becomeDevice(kDeviceA);
+    const int cat = CategorySync::addCategory("Food", "Cart.png");
+    const int sub = SubCategorySync::addSubCategory(cat, "Groceries", "Cart.png");
+    const fnd::ValueList setUp = uploaded(1);
+    run("DELETE FROM SyncUpdate;");
+    ASSERT_TRUE(BudgetSync::setBudget(cat, sub, 3, 2026, "100.00"));
+    ASSERT_TRUE(BudgetSync::setBudget(cat, sub, 4, 2026, "110.00"));
+    const fnd::ValueList fromA = uploaded(static_cast<int>(setUp.size()) + 1);
+
+    becomeDevice(kDeviceB);
+    DbSync::applyDownloadedBatch(setUp);
+    const int catOnB = CategorySync::getCategoryKeyWithDeviceId(kDeviceA, cat);
+    const int subOnB = SubCategorySync::getSubCategoryKeyWithDeviceId(kDeviceA, sub);
+    ASSERT_TRUE(BudgetSync::setBudget(catOnB, subOnB, 3, 2026, "200.00"));
+    DbSync::applyDownloadedBatch(fromA);
+    EXPECT_EQ(
+        column(fnd::format("SELECT month || ' ' || printf('%%.2f', amount) FROM Budget WHERE subCatKey = %d ORDER "
+                           "BY month;",
+                           subOnB)),
+        (std::vector<std::string>{"3 200.00", "4 110.00"}));
+}
+
+// The reconciled mark of an entry's movement is a record of its own, which an edit of the entry sets
+// too: a received update moves the entry but keeps a mark this device set later; a received mark
+// gives way to this device's later edit, which left the marks as they stood on this device then.
+class MarksMeetEditsTest : public SyncTest {
+protected:
+    struct FromA {
+        fnd::ValueList setUp;   // the account, category, subcategory and expense
+        fnd::Value moved;       // the expense's amount changed
+        fnd::Value reconciled;  // its movement marked reconciled
+        int expense = 0;        // its key on A
+    };
+    static FromA collectFromA() {
+        FromA a;
+        becomeDevice(kDeviceA);
+        const std::string home = BVAppSettings::getNativeCurrency();
+        const int account = AccountSync::addAccount("Checking", "Bank", "", home, 0, "2026-01-01", true);
+        const int cat = CategorySync::addCategory("Food", "Cart.png");
+        const int sub = SubCategorySync::addSubCategory(cat, "Groceries", "Cart.png");
+        const int key = ExpenseSync::addUpdateExpense(nullptr, nullptr, false, "2026-03-02", cat, sub, 25, 1, "n",
+                                                      account, 0, home, "25.00", 0, true);
+        a.setUp = uploaded(1);
+        a.expense = key;
+        run("DELETE FROM SyncUpdate;");
+        const Expense stored = *ExpenseSync::getExpenseWithDeviceIdKey(DbSync::getDeviceIdKey(kDeviceA), key);
+        ExpenseSync::addUpdateExpense(&stored, nullptr, false, "2026-03-02", cat, sub, 30, 1, "n", account, 0, home,
+                                      "30.00", 0, true);
+        a.moved = *SyncOperation::decode(value("SELECT payload FROM SyncUpdate;"));
+        run("DELETE FROM SyncUpdate;");
+        AccountSync::reconcileTran(account, TransType::Expense, key, true, 0);
+        a.reconciled = *SyncOperation::decode(value("SELECT payload FROM SyncUpdate;"));
+        return a;
+    }
+    // A's expense as B stores it.
+    static Expense expenseOnB(int keyOnA) {
+        const auto expense = ExpenseSync::getExpenseWithDeviceIdKey(DbSync::getDeviceIdKey(kDeviceA), keyOnA);
+        EXPECT_TRUE(expense);
+        return expense.value_or(Expense{});
+    }
+    static std::string movementOnB(int keyOnA) {
+        return value(
+            fnd::format("SELECT printf('%%.2f', transAmount) || ' ' || checked FROM AccountTrans WHERE "
+                        "transType = 1 AND transKey = %d;",
+                        expenseOnB(keyOnA).key));
+    }
+    // B saves the expense with that amount and notes, as its form would.
+    static void saveOnB(const Expense& e, double amount, const char* notes) {
+        ASSERT_TRUE(ExpenseSync::addUpdateExpense(&e, nullptr, false, e.date, e.catKey, e.subCatKey, amount, 1, notes,
+                                                  e.payFrom, 0, e.currency, fnd::format("%.2f", amount), 0, true));
+    }
+};
+
+TEST_F(MarksMeetEditsTest, AMarkAndAnEditOfTheSameEntryEndAsTheRelayOrderedThem) {
+    const FromA a = collectFromA();
+    const int setUpSize = static_cast<int>(a.setUp.size());
+    struct Case {
+        const char* name;
+        std::function<void(int account, const Expense& expense)> onB;
+        const fnd::Value* fromA;
+        const char* movement;  // amount and mark afterwards
+    };
+    const std::vector<Case> cases = {
+        {"B marked it, then A's older edit moves it: the edit applies, the mark stays",
+         [](int account, const Expense& e) {
+             ASSERT_TRUE(AccountSync::reconcileTran(account, TransType::Expense, e.key, true, 0));
+         },
+         &a.moved, "30.00 Y"},
+        {"B moved it, then A's older mark arrives: B's edit took the mark",
+         [](int, const Expense& e) { saveOnB(e, 40, "n"); }, &a.reconciled, "40.00 N"},
+        {"B changed its notes only, then A's older mark arrives: B's later edit left it unmarked",
+         [](int, const Expense& e) { saveOnB(e, 25, "other notes"); }, &a.reconciled, "25.00 N"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        becomeDevice(kDeviceB);
+        DbSync::applyDownloadedBatch(a.setUp);
+        c.onB(number("SELECT key FROM Account WHERE name = 'Checking';"), expenseOnB(a.expense));
+        DbSync::applyDownloadedBatch({entry(setUpSize + 1, SyncOperation::encode(*c.fromA).value())});
+        EXPECT_EQ(movementOnB(a.expense), c.movement);
+    }
+}
+
+}  // namespace
