@@ -13,6 +13,7 @@
 #include "Platform/ui/TextMeasure.h"
 #include "ledger/sync/SyncTestSupport.h"
 #include "support/LoopbackSmtpSink.h"
+#include "wire/SyncLimits.h"
 
 namespace synctest {
 namespace {
@@ -185,6 +186,24 @@ TEST_F(LeaveGroupViewControllerOnPhoneTest, ReceivedChangesThatCouldNotBeApplied
     EXPECT_GE(d.find("bottomTable")->frame().y, top->frame().y + top->frame().height);
     EXPECT_LE(d.find("leaveGroupButton")->frame().y + d.find("leaveGroupButton")->frame().height,
               d.find("bgTable")->frame().height);
+}
+
+// A change of this device's that the relay would never take (an earlier version queued it too
+// large) is set aside when its turn comes, and the screen says so, whatever sync does next.
+TEST_F(LeaveGroupViewControllerOnPhoneTest, AChangeThatCouldNotBeSentIsShown) {
+    createFamily();
+    openFamilySync();
+    run(fnd::sql("INSERT INTO SyncUpdate (updateType, payload, uuid) VALUES ('Any', %@, 'OLD-UUID');",
+                 std::string(wire::SyncLimits::kUploadBodyBytes, 'A')));
+    ASSERT_TRUE(d.tap("Sync Now"));
+    d.advance(0.1);
+    DbSync::waitForSyncQueue();
+    settle();
+    const std::string told =
+        "1 of your changes could not be sent to your family: the sync service refused it (1 change).";
+    const auto texts = d.visibleTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), told), texts.end());
+    EXPECT_EQ(number("SELECT count(*) FROM SyncUpdate;"), 0);
 }
 
 TEST_F(LeaveGroupViewControllerOnPhoneTest, TheGroupPasswordIsMailedToTheStoredAddressOnly) {
