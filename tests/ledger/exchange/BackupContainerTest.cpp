@@ -187,7 +187,7 @@ TEST_F(BackupContainerTest, RefusedContainersChangeNothingAndSayWhy) {
         {"no brivane.db", testenv::containerOf({{"version.plist", version}}), {Problem::MissingDatabase}},
         {"a version from a later program",
          testenv::containerOf({{"version.plist", futureVersion}, {"brivane.db", database}}),
-         {Problem::BadVersion}},
+         {Problem::NewerVersion}},
         {"a database that is not one",
          testenv::containerOf({{"version.plist", version}, {"brivane.db", std::string(4096, 'x')}}),
          {Problem::BadDatabase}},
