@@ -240,7 +240,7 @@ TEST_F(BrivaneProgramTest, ALedgerThatCannotBeUsedIsReportedAndLeftAsItIs) {
 
 // What the app writes holds every figure, the lock passcode and the group password: its files and
 // folders are its owner's alone, a folder others could read is narrowed at the start, and no
-// temporary folder outlives its run.
+// temporary folder or document of an earlier run outlives it.
 TEST_F(BrivaneProgramTest, ItsFilesAreTheOwnersAloneAndNoTemporaryFolderOutlivesItsRun) {
     const std::string base = newFolder("Private");
     const std::string documents = fnd::Files::join(base, "Documents");
@@ -267,11 +267,15 @@ TEST_F(BrivaneProgramTest, ItsFilesAreTheOwnersAloneAndNoTemporaryFolderOutlives
                 ASSERT_EQ(::chmod(copy.c_str(), 0644), 0);
             }
             ASSERT_EQ(::chmod(wide.c_str(), 0755), 0);
+            // A document the first run was handed and never got an answer for.
+            ASSERT_TRUE(fnd::Files::createDirectory(fnd::Files::join(wide, "Inbox")));
+            ASSERT_TRUE(fnd::Files::writeAtomically(fnd::Files::join(wide, "Inbox/backup.bv"), "a backup"));
         }
         AppProcess app({"--documents", folder});
         ASSERT_TRUE(app.waitForAddress()) << app.errors();
         EXPECT_TRUE(waitForCurrentVersion(folder, 20));
         EXPECT_FALSE(fnd::Files::exists(leftover)) << "what an ended run left goes at the start";
+        EXPECT_FALSE(fnd::Files::exists(fnd::Files::join(folder, "Inbox")));
         EXPECT_EQ(app.stop(), 0);
         EXPECT_TRUE(fnd::Files::exists(fnd::Files::join(folder, "brivane.db")));
         EXPECT_EQ(testenv::openToOthers(folder), std::vector<std::string>{});
