@@ -270,9 +270,7 @@ bool db::checkLedger() {
 }
 
 bool db::checkOpenedSchema() {
-    sqlite3* handle = heldDataBase();
-    const std::string problem =
-        handle ? schemaProblem(handle, kSchemaVersion, SchemaCheck::Opened) : std::string("it is not open");
+    const std::string problem = schemaProblem(heldDataBase(), kSchemaVersion, SchemaCheck::Opened);
     if (problem.empty()) return true;
     {
         std::lock_guard lock(state().mutex);
@@ -383,6 +381,22 @@ std::vector<std::string> db::columnValues(sqlite3* handle, const std::string& sq
         if (!stmt.isNull(0)) values.push_back(stmt.columnText(0));
     if (stmt.failed()) values.clear();
     return values;
+}
+
+std::vector<std::string> db::tableNames(sqlite3* handle, const std::string& schema) {
+    return columnValues(handle, "SELECT name FROM " + fnd::sqlIdentifier(schema) +
+                                    ".sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                                    "ORDER BY name;");
+}
+
+std::vector<std::string> db::columnNames(sqlite3* handle, const std::string& table, const std::string& schema) {
+    // The ledger's SQLite has no table-valued pragma functions: the pragma itself names the table.
+    std::vector<std::string> names;
+    fnd::SqlStatement columns(
+        handle, "PRAGMA " + fnd::sqlIdentifier(schema) + ".table_info(" + fnd::sqlIdentifier(table) + ");");
+    while (columns.step()) names.push_back(columns.columnText(1));
+    if (!columns.ok() || columns.failed()) names.clear();
+    return names;
 }
 
 bool db::execute(sqlite3* handle, const std::string& sql, const std::string& message) {

@@ -79,6 +79,11 @@ public:
     // that logs "message: sql [error]." and answers false on failure.
     static std::string singleValue(sqlite3* handle, const std::string& sql);
     static std::vector<std::string> columnValues(sqlite3* handle, const std::string& sql);
+    // The tables of a database (SQLite's own left out), and the columns of one of its tables, as
+    // the file names them; none when they cannot be read. `schema` names an attached database.
+    static std::vector<std::string> tableNames(sqlite3* handle, const std::string& schema = "main");
+    static std::vector<std::string> columnNames(sqlite3* handle, const std::string& table,
+                                                const std::string& schema = "main");
     static bool execute(sqlite3* handle, const std::string& sql, const std::string& message);
 
     // ---- The upgrade ----

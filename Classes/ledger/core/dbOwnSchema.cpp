@@ -4,7 +4,6 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,25 +26,9 @@ struct OwnSchemaClose {
 };
 using OwnSchemaHandle = std::unique_ptr<sqlite3, OwnSchemaClose>;
 
-// As SQLite compares names: ASCII letters in either case.
-bool sameName(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
 bool holdsName(const std::vector<std::string>& names, const std::string& name) {
-    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return sameName(n, name); });
-}
-
-// The table's column names, as the pragma names the table itself (a name between double quotes).
-std::vector<std::string> columnsOf(sqlite3* handle, const std::string& table) {
-    std::string quoted = "\"";
-    for (char c : table) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    std::vector<std::string> columns;
-    fnd::SqlStatement stmt(handle, "PRAGMA table_info(" + quoted + "\");");
-    while (stmt.step()) columns.push_back(stmt.columnText(1));
-    return columns;
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& n) { return sqlite3_stricmp(n.c_str(), name.c_str()) == 0; });
 }
 
 struct TableColumns {
@@ -55,13 +38,7 @@ struct TableColumns {
 
 std::vector<TableColumns> tablesOf(sqlite3* handle) {
     std::vector<TableColumns> tables;
-    {
-        fnd::SqlStatement stmt(handle,
-                               "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
-                               "ESCAPE '\\' ORDER BY name;");
-        while (stmt.step()) tables.push_back({stmt.columnText(0), {}});
-    }
-    for (auto& table : tables) table.columns = columnsOf(handle, table.name);
+    for (auto& name : db::tableNames(handle)) tables.push_back({name, db::columnNames(handle, name)});
     return tables;
 }
 
@@ -93,8 +70,9 @@ std::optional<std::vector<db::OwnTable>> buildAndDescribe(sqlite3* handle, int v
     if (!built) return std::nullopt;
     std::vector<db::OwnTable> tables;
     for (auto& table : tablesOf(handle)) {
-        const auto stepped = std::find_if(ofSteps.begin(), ofSteps.end(),
-                                          [&](const TableColumns& t) { return sameName(t.name, table.name); });
+        const auto stepped = std::find_if(ofSteps.begin(), ofSteps.end(), [&](const TableColumns& t) {
+            return sqlite3_stricmp(t.name.c_str(), table.name.c_str()) == 0;
+        });
         db::OwnTable own{table.name, std::move(table.columns), {}, stepped == ofSteps.end()};
         for (const auto& column : own.columns)
             if (own.local || !holdsName(stepped->columns, column)) own.localColumns.push_back(column);
@@ -150,7 +128,7 @@ std::string db::schemaProblem(sqlite3* handle, int version, SchemaCheck check) {
     const bool opened = check == SchemaCheck::Opened;
     for (const OwnTable& table : own) {
         const auto found = std::find_if(objects.begin(), objects.end(), [&](const Object& o) {
-            return (o.type == "table" || o.type == "view") && sameName(o.name, table.name);
+            return (o.type == "table" || o.type == "view") && sqlite3_stricmp(o.name.c_str(), table.name.c_str()) == 0;
         });
         if (found == objects.end()) {
             if (table.local && !opened) continue;
@@ -158,7 +136,7 @@ std::string db::schemaProblem(sqlite3* handle, int version, SchemaCheck check) {
         }
         if (found->type == "view") return fnd::format("its %@ is a view, not a table", table.name);
         if (!found->hasPages) return fnd::format("its %@ is a virtual table, not a table", table.name);
-        const auto columns = columnsOf(handle, found->name);
+        const auto columns = db::columnNames(handle, found->name);
         for (const auto& column : table.columns) {
             if (holdsName(columns, column)) continue;
             if (!opened && holdsName(table.localColumns, column)) continue;

@@ -13,6 +13,7 @@
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Log.h"
+#include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
 #include "Platform/foundation/TextWithoutNul.h"
 
@@ -37,33 +38,6 @@ bool run(sqlite3* handle, const std::string& sql) {
     return sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-// A name from the file as SQL takes it: between double quotes, a double quote doubled.
-std::string quotedName(const std::string& name) {
-    std::string quoted = "\"";
-    for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
-
-// The column names of `schema`.`table`; nothing when the table is not there or could not be read.
-// (The ledger's SQLite has no table-valued pragma functions, so the pragma itself names the table.)
-std::vector<std::string> columnNames(sqlite3* handle, const std::string& schema, const std::string& table) {
-    std::vector<std::string> names;
-    fnd::SqlStatement columns(handle, "PRAGMA " + schema + ".table_info(" + quotedName(table) + ");");
-    while (columns.step()) names.push_back(columns.columnText(1));
-    if (!columns.ok() || columns.failed()) names.clear();
-    return names;
-}
-
-std::vector<std::string> tableNames(sqlite3* handle) {
-    std::vector<std::string> tables;
-    fnd::SqlStatement list(handle,
-                           "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
-                           "ESCAPE '\\';");
-    while (list.step()) tables.push_back(list.columnText(0));
-    if (list.failed()) tables.clear();
-    return tables;
-}
-
 // A ledger never leaves a log beside the file it copies; one found beside a database from outside
 // would be read into it.
 void removeCompanions(const std::string& database) {
@@ -75,50 +49,9 @@ bool quicklyChecked(sqlite3* handle) {
     return check.step() && check.columnText(0) == "ok";
 }
 
-// Moves every row of the attached "incoming" database into the same table of the main one, in the
-// columns both have; the main database's own rows go.
-bool carryRows(sqlite3* own) {
-    for (const auto& table : tableNames(own)) {
-        const std::string name = quotedName(table);
-        if (!run(own, "DELETE FROM main." + name + ";")) return false;
-        const auto theirs = columnNames(own, "incoming", table);
-        std::string columns;
-        for (const auto& column : columnNames(own, "main", table)) {
-            const bool shared = std::any_of(theirs.begin(), theirs.end(), [&](const std::string& c) {
-                return sqlite3_stricmp(c.c_str(), column.c_str()) == 0;
-            });
-            if (shared) columns += (columns.empty() ? "" : ", ") + quotedName(column);
-        }
-        if (columns.empty()) continue;  // a table the file does not have (one every open makes)
-        if (!run(own,
-                 "INSERT INTO main." + name + " (" + columns + ") SELECT " + columns + " FROM incoming." + name + ";"))
-            return false;
-    }
-    return true;
-}
-
-// Makes the app's own ledger of `version` at `ownPath` and carries the rows of the database at
-// `from` into it, with the version recorded in it.
-bool makeOwnCopy(const std::string& from, const std::string& ownPath, int version) {
-    fnd::Files::remove(ownPath);
-    const IncomingHandle own = openIncoming(ownPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    // A working file: it is written to the disk whole when it is copied beside the ledger.
-    if (!own || !run(own.get(), "PRAGMA synchronous = OFF;") || !db::buildOwnSchema(own.get(), version)) return false;
-    {
-        fnd::SqlStatement attach(own.get(), "ATTACH DATABASE ? AS incoming;");
-        if (!attach.bind(1, std::string_view(from)) || !attach.execute()) return false;
-    }
-    const std::string recorded = db::singleValue(own.get(), "PRAGMA incoming.user_version;");
-    const bool carried = !recorded.empty() && run(own.get(), "BEGIN;") && carryRows(own.get()) &&
-                         run(own.get(), fnd::format("PRAGMA main.user_version = %d;", std::atoi(recorded.c_str()))) &&
-                         run(own.get(), "COMMIT;");
-    if (!carried) run(own.get(), "ROLLBACK;");
-    return carried && run(own.get(), "DETACH DATABASE incoming;");
-}
-
 // Removes the NUL characters of one column's texts; false when a statement failed.
 bool removeNulsOf(sqlite3* handle, const std::string& table, const std::string& column) {
-    const std::string t = quotedName(table), c = quotedName(column);
+    const std::string t = fnd::sqlIdentifier(table), c = fnd::sqlIdentifier(column);
     fnd::SqlStatement rows(handle, "SELECT rowid, " + c + " FROM " + t + " WHERE typeof(" + c +
                                        ") = 'text' AND instr(CAST(" + c + " AS BLOB), x'00') > 0;");
     std::vector<std::pair<std::int64_t, std::string>> found;
@@ -134,21 +67,57 @@ bool removeNulsOf(sqlite3* handle, const std::string& table, const std::string& 
 
 // The texts of a ledger from outside lose their NUL characters: no text of the ledger holds one, as
 // no device takes one.
-bool removeNulCharacters(const std::string& databasePath) {
-    const IncomingHandle handle = openIncoming(databasePath);
-    if (!handle || !run(handle.get(), "BEGIN;")) return false;
+bool removeNulCharacters(sqlite3* handle) {
     const auto cleaned = [&](const std::string& table) {
-        const auto columns = columnNames(handle.get(), "main", table);
+        const auto columns = db::columnNames(handle, table);
         return !columns.empty() && std::all_of(columns.begin(), columns.end(), [&](const std::string& column) {
-            return removeNulsOf(handle.get(), table, column);
+            return removeNulsOf(handle, table, column);
         });
     };
-    const auto tables = tableNames(handle.get());
-    if (!std::all_of(tables.begin(), tables.end(), cleaned)) {
-        run(handle.get(), "ROLLBACK;");
-        return false;
+    const auto tables = db::tableNames(handle);
+    return std::all_of(tables.begin(), tables.end(), cleaned);
+}
+
+// Moves every row of the attached "incoming" database into the same table of the main one, in the
+// columns both have; the main database's own rows go.
+bool carryRows(sqlite3* own) {
+    for (const auto& table : db::tableNames(own)) {
+        const std::string name = fnd::sqlIdentifier(table);
+        if (!run(own, "DELETE FROM main." + name + ";")) return false;
+        const auto theirs = db::columnNames(own, table, "incoming");
+        std::string columns;
+        for (const auto& column : db::columnNames(own, table)) {
+            const bool shared = std::any_of(theirs.begin(), theirs.end(), [&](const std::string& c) {
+                return sqlite3_stricmp(c.c_str(), column.c_str()) == 0;
+            });
+            if (shared) columns += (columns.empty() ? "" : ", ") + fnd::sqlIdentifier(column);
+        }
+        if (columns.empty()) continue;  // a table the file does not have (one every open makes)
+        if (!run(own,
+                 "INSERT INTO main." + name + " (" + columns + ") SELECT " + columns + " FROM incoming." + name + ";"))
+            return false;
     }
-    return run(handle.get(), "COMMIT;");
+    return true;
+}
+
+// Makes the app's own ledger of `version` at `ownPath` and carries the rows of the database at
+// `from` into it, texts without NUL characters, with the version recorded in it.
+bool makeOwnCopy(const std::string& from, const std::string& ownPath, int version) {
+    fnd::Files::remove(ownPath);
+    const IncomingHandle own = openIncoming(ownPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // A working file: it is written to the disk whole when it is copied beside the ledger.
+    if (!own || !run(own.get(), "PRAGMA synchronous = OFF;") || !db::buildOwnSchema(own.get(), version)) return false;
+    {
+        fnd::SqlStatement attach(own.get(), "ATTACH DATABASE ? AS incoming;");
+        if (!attach.bind(1, std::string_view(from)) || !attach.execute()) return false;
+    }
+    const std::string recorded = db::singleValue(own.get(), "PRAGMA incoming.user_version;");
+    const bool carried = !recorded.empty() && run(own.get(), "BEGIN;") && carryRows(own.get()) &&
+                         removeNulCharacters(own.get()) &&
+                         run(own.get(), fnd::format("PRAGMA main.user_version = %d;", std::atoi(recorded.c_str()))) &&
+                         run(own.get(), "COMMIT;");
+    if (!carried) run(own.get(), "ROLLBACK;");
+    return carried && run(own.get(), "DETACH DATABASE incoming;");
 }
 
 }  // namespace
@@ -170,8 +139,7 @@ RestoreOutcome IncomingLedger::check(const std::string& database, const std::str
 
 RestoreOutcome IncomingLedger::makeOwn(const std::string& database, int version) {
     const std::string own = database + ".own";
-    const bool made =
-        makeOwnCopy(database, own, version) && removeNulCharacters(own) && fnd::Files::move(own, database);
+    const bool made = makeOwnCopy(database, own, version) && fnd::Files::move(own, database);
     fnd::Files::remove(own);
     removeCompanions(own);
     if (made) return RestoreOutcome::success(version);
