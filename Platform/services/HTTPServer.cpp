@@ -379,7 +379,7 @@ void admit(HTTPServer::Shared* shared, tcp::socket socket) {
         std::lock_guard lock(shared->mutex);
         if (!shared->strangers.empty() &&
             shared->strangers.size() >= std::max<std::size_t>(shared->options.maxStrangers, 1)) {
-            if (!shared->crowded) fnd::Log::write("Wi-Fi transfer: connections that show no code are closed");
+            if (!shared->crowded) fnd::Log::write("HTTP server: connections that show no code are closed to make room");
             shared->crowded = true;
             evicted = shared->makeRoomFor(address);
         } else {
