@@ -1,12 +1,15 @@
 #pragma once
 // What the server benchmarks measure with: the process's resident memory and a plain loopback
-// connection.
+// connection, and an upload as a browser's form sends it.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <fstream>
+#include <functional>
+#include <string>
 
 inline double residentMB() {
     std::ifstream statm("/proc/self/statm");
@@ -23,4 +26,38 @@ inline int connectTo(unsigned short port) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     return fd;
+}
+
+inline bool sendAll(int fd, const std::string& bytes) {
+    for (std::size_t sent = 0; sent < bytes.size();) {
+        const auto n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Posts a file of `fileBytes` bytes to `path` on loopback as a browser's upload form sends it (the
+// file part, then the button part); `sendFile` sends the file's bytes on the socket. Then reads the
+// answer until the other side closes.
+inline void uploadForm(unsigned short port, const std::string& path, const std::string& fileName,
+                       std::uint64_t fileBytes, const std::function<void(int fd)>& sendFile) {
+    const std::string boundary = "----BenchBoundary4Wm9gT";
+    const std::string partHead = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
+                                 fileName + "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
+    const std::string trailer = "\r\n--" + boundary +
+                                "\r\nContent-Disposition: form-data; name=\"button\"\r\n\r\nUpload\r\n--" + boundary +
+                                "--\r\n";
+    const std::uint64_t length = partHead.size() + fileBytes + trailer.size();
+    const int fd = connectTo(port);
+    sendAll(fd, "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: " +
+                    "multipart/form-data; boundary=" + boundary + "\r\nContent-Length: " + std::to_string(length) +
+                    "\r\n\r\n" + partHead);
+    sendFile(fd);
+    sendAll(fd, trailer);
+    ::shutdown(fd, SHUT_WR);
+    char answer[4096];
+    while (::recv(fd, answer, sizeof answer, 0) > 0) {
+    }
+    ::close(fd);
 }

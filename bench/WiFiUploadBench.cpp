@@ -24,39 +24,13 @@
 namespace {
 
 constexpr std::size_t kFileBytes = 64u << 20;
-const std::string kBoundary = "----BenchBoundary4Wm9gT";
 
-bool sendAll(int fd, const std::string& bytes) {
-    for (std::size_t sent = 0; sent < bytes.size();) {
-        const auto n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Sends the form's body for a file of kFileBytes (64 KB at a time), then reads the answer until
-// the other side closes.
+// Sends the form's body for a file of kFileBytes (64 KB at a time).
 void upload(unsigned short port, const std::string& path) {
-    const std::string partHead = "--" + kBoundary +
-                                 "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"bench.bin\"\r\n"
-                                 "Content-Type: application/octet-stream\r\n\r\n";
-    const std::string trailer = "\r\n--" + kBoundary +
-                                "\r\nContent-Disposition: form-data; name=\"button\"\r\n\r\nUpload\r\n--" + kBoundary +
-                                "--\r\n";
-    const std::size_t length = partHead.size() + kFileBytes + trailer.size();
-    const int fd = connectTo(port);
-    sendAll(fd, "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: " +
-                    "multipart/form-data; boundary=" + kBoundary + "\r\nContent-Length: " + std::to_string(length) +
-                    "\r\n\r\n" + partHead);
-    const std::string piece(64 * 1024, 'b');
-    for (std::size_t sent = 0; sent < kFileBytes; sent += piece.size()) sendAll(fd, piece);
-    sendAll(fd, trailer);
-    ::shutdown(fd, SHUT_WR);
-    char answer[4096];
-    while (::recv(fd, answer, sizeof answer, 0) > 0) {
-    }
-    ::close(fd);
+    uploadForm(port, path, "bench.bin", kFileBytes, [](int fd) {
+        const std::string piece(64 * 1024, 'b');
+        for (std::size_t sent = 0; sent < kFileBytes; sent += piece.size()) sendAll(fd, piece);
+    });
 }
 
 void BM_UploadToTheWiFiServer(benchmark::State& state) {

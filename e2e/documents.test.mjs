@@ -2,7 +2,8 @@
 // a phone and a tablet: a bank statement dropped on the home screen goes to the Import folder, the
 // app says so, and the accounts' file import screen lists and imports it; a backup dropped under a
 // name with folders is kept under its bare name and asks to restore; a file of another kind is
-// left alone. Screenshots of each step go to the artefacts.
+// left alone. A document leaves the app's Inbox once it is read or answered. Screenshots of each step
+// go to the artefacts.
 import { existsSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import assert from 'node:assert/strict';
@@ -46,6 +47,7 @@ async function handedToTheApp(page, device, documents) {
   await screenshot(page, `documents-${device}-statement-dropped`);
   await panelButton(page, 'OK').click();
   assert.deepEqual(readdirSync(path.join(documents, 'Import')), ['november.ofx']);
+  assert.deepEqual(readdirSync(path.join(documents, 'Inbox')), [], 'a document read leaves the Inbox');
 
   // The accounts' file import screen has it.
   if (device === 'tablet') await byText(page, 'Accounts').click();
@@ -63,9 +65,12 @@ async function handedToTheApp(page, device, documents) {
   await dropFile(page, '../../../outside.bv', 'not a backup container');
   await byText(page, 'Restore from Brivane Backup?').waitFor();
   await screenshot(page, `documents-${device}-backup-dropped`);
-  await panelButton(page, 'No').click();
-  assert.ok(existsSync(path.join(documents, 'Inbox', 'outside.bv')), 'kept in the Inbox under its bare name');
+  const kept = path.join(documents, 'Inbox', 'outside.bv');
+  assert.ok(existsSync(kept), 'kept in the Inbox under its bare name while the question waits');
   assert.ok(!existsSync(path.join(documents, '..', 'outside.bv')), 'nothing written outside the Documents folder');
+  await panelButton(page, 'No').click();
+  for (let i = 0; i < 50 && existsSync(kept); ++i) await page.waitForTimeout(100);
+  assert.ok(!existsSync(kept), 'an answered document leaves the Inbox');
 }
 
 const browser = await launchBrowser(playwright);

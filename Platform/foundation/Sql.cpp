@@ -5,17 +5,26 @@
 
 namespace fnd {
 
-std::string sqlLiteral(std::string_view text) {
+namespace {
+
+// The text between two `quote` characters, each one inside doubled.
+std::string quotedWith(std::string_view text, char quote) {
     std::string out;
     out.reserve(text.size() + 2);
-    out += '\'';
+    out += quote;
     for (char c : text) {
         out += c;
-        if (c == '\'') out += '\'';
+        if (c == quote) out += quote;
     }
-    out += '\'';
+    out += quote;
     return out;
 }
+
+}  // namespace
+
+std::string sqlLiteral(std::string_view text) { return quotedWith(text, '\''); }
+
+std::string sqlIdentifier(std::string_view name) { return quotedWith(name, '"'); }
 
 std::optional<SqlFragment> sqlNumber(std::string_view text) {
     std::string_view digits = text.substr(!text.empty() && text.front() == '-' ? 1 : 0);

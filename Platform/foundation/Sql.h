@@ -194,6 +194,8 @@ SqlFragment sqlFragment(SqlFormat<std::type_identity_t<Args>...> format, const A
 
 // A quoted SQL text literal of the text ('Bob''s').
 std::string sqlLiteral(std::string_view text);
+// A name (of a table or column) as SQL takes it, whatever it holds: "Notes", "my ""table""".
+std::string sqlIdentifier(std::string_view name);
 
 // A decimal number held as text ("12.50", "-3", ".5"), placed into a statement as the number it
 // stands for: the text itself when it is a plain decimal number (an optional minus sign, digits

@@ -7,6 +7,8 @@
 #include <boost/beast/http.hpp>
 #include <cctype>
 #include <filesystem>
+#include <list>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -69,7 +71,7 @@ std::optional<std::string> HTTPConnection::itemPathForURI(const std::string& pat
 
 std::optional<std::string> HTTPConnection::filePathForURI(const std::string& path) const {
     std::string relative = withoutLeadingSlashes(path);
-    if (relative.empty() || relative.back() == '/') relative += "index.html";
+    if (relative.empty() || relative.back() == '/') relative += kIndexFile;
     auto inside = insideRoot(documentRoot_, relative);
     if (!inside) return std::nullopt;
     return inside->string();
@@ -113,19 +115,35 @@ std::string percentEncode(std::string_view text) {
     return out;
 }
 
+namespace {
+class Session;
+}
+
 // The server's thread and what its sessions share. Sessions are owned by their pending handlers,
 // which live in `io`, or by a reply being made on the main thread, which also holds this state: so
 // a session never outlives it, and destroying it (after the thread has ended) closes every session.
 struct HTTPServer::Shared : std::enable_shared_from_this<Shared> {
     // Declared before `io`: sessions destroyed with `io` still count themselves out.
     std::mutex mutex;
-    std::size_t open = 0;
+    // The sessions that have shown the code, and the strangers in the order they came.
+    std::size_t known = 0;
+    struct Stranger {
+        const Session* session;
+        std::weak_ptr<Session> owner;
+        std::string address;
+    };
+    std::list<Stranger> strangers;
+    bool crowded = false;  // strangers are being closed to make room; said once
     Options options;
     ConnectionClass connectionClass;
 
     asio::io_context io;
     std::optional<tcp::acceptor> acceptor;
     std::thread thread;
+
+    // Under the lock: takes the oldest stranger of the address that has the most strangers, counting
+    // a newcomer from `address`, off the list.
+    std::shared_ptr<Session> makeRoomFor(const std::string& address);
 };
 
 namespace {
@@ -140,12 +158,21 @@ public:
 
     ~Session() {
         std::lock_guard lock(shared_->mutex);
-        --shared_->open;
+        if (known_) {
+            --shared_->known;
+        } else {
+            shared_->strangers.remove_if([this](const auto& s) { return s.session == this; });
+        }
     }
 
     void start(std::unique_ptr<HTTPConnection> connection) {
         connection_ = std::move(connection);
-        awaitRequest(shared_->options.readTimeout);
+        awaitRequest(shared_->options.strangerTimeout);
+    }
+
+    // A stranger closed to make room for a newer connection.
+    void evict() {
+        asio::post(stream_.get_executor(), [self = shared_from_this()] { self->close(); });
     }
 
 private:
@@ -167,6 +194,7 @@ private:
         auto path = pathWithinCode(request.target());
         if (!path)
             return refuse(http::status::forbidden, "Forbidden: this address needs the code shown on the device.");
+        if (!joinKnown()) return refuse(http::status::service_unavailable, "Too many connections.");
         path_ = *path;
         if (request.method() == http::verb::get) {
             if (!parser_->is_done()) keepAlive_ = false;  // a body nobody reads ends the connection
@@ -180,6 +208,9 @@ private:
             return refuse(http::status::method_not_allowed, "Method not allowed.");
         if (*length > shared_->options.maxUploadBytes)
             return refuse(http::status::payload_too_large, "The file is too large.");
+        // One deadline for the whole body, however it comes in pieces.
+        const auto rate = std::max<std::uint64_t>(shared_->options.minBodyBytesPerSecond, 1);
+        stream_.expires_after(shared_->options.readTimeout + std::chrono::milliseconds(*length * 1000 / rate));
         connection_->requestContentLength = *length;
         if (beast::iequals(request[http::field::expect], "100-continue")) return sendContinue();
         readPiece();
@@ -187,7 +218,6 @@ private:
 
     void sendContinue() {
         auto interim = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
-        stream_.expires_after(shared_->options.readTimeout);
         http::async_write(stream_, *interim, [self = shared_from_this(), interim](beast::error_code ec, std::size_t) {
             if (ec) return self->close();
             self->readPiece();
@@ -212,7 +242,6 @@ private:
         auto& body = parser_->get().body();
         body.data = piece_.data();
         body.size = piece_.size();
-        stream_.expires_after(shared_->options.readTimeout);
         http::async_read_some(stream_, buffer_, *parser_,
                               [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onPiece(ec); });
     }
@@ -290,17 +319,18 @@ private:
         });
     }
 
-    // Ends the answer, then reads and drops what the client still sends (an unread body), so that
-    // closing does not reset the connection before the client has read the answer.
+    // Ends the answer, then reads and drops what the client still sends (an unread body) for a
+    // short while, so that closing does not reset the connection before the client has read the
+    // answer.
     void finish() {
         beast::error_code ec;
         stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
         buffer_.clear();
+        stream_.expires_after(std::chrono::seconds(2));
         discard();
     }
 
     void discard() {
-        stream_.expires_after(std::chrono::seconds(2));
         stream_.async_read_some(buffer_.prepare(kPieceBytes),
                                 [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                                     self->drained_ += n;
@@ -315,6 +345,17 @@ private:
         stream_.socket().close(ec);
     }
 
+    // A stranger that has shown the code joins those who have, unless they are all there already.
+    bool joinKnown() {
+        if (known_) return true;
+        std::lock_guard lock(shared_->mutex);
+        if (shared_->known >= shared_->options.maxConnections) return false;
+        ++shared_->known;
+        known_ = true;
+        shared_->strangers.remove_if([this](const auto& s) { return s.session == this; });
+        return true;
+    }
+
     HTTPServer::Shared* shared_;
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_;
@@ -323,32 +364,58 @@ private:
     std::array<char, kPieceBytes> piece_{};
     std::string path_;
     bool keepAlive_ = false;
+    bool known_ = false;  // a request of it has shown the code
     std::size_t drained_ = 0;
 };
+
+// A new connection joins the strangers, closing one when they are as many as they may be.
+void admit(HTTPServer::Shared* shared, tcp::socket socket) {
+    beast::error_code ec;
+    const auto peer = socket.remote_endpoint(ec);
+    const std::string address = ec ? std::string() : peer.address().to_string();
+    auto session = std::make_shared<Session>(std::move(socket), *shared);
+    std::shared_ptr<Session> evicted;
+    {
+        std::lock_guard lock(shared->mutex);
+        if (!shared->strangers.empty() &&
+            shared->strangers.size() >= std::max<std::size_t>(shared->options.maxStrangers, 1)) {
+            if (!shared->crowded) fnd::Log::write("HTTP server: connections that show no code are closed to make room");
+            shared->crowded = true;
+            evicted = shared->makeRoomFor(address);
+        } else {
+            shared->crowded = false;
+        }
+        shared->strangers.push_back({session.get(), session, address});
+    }
+    if (evicted) evicted->evict();
+    auto connection = shared->connectionClass();
+    connection->setDocumentRoot(shared->options.documentRoot);
+    session->start(std::move(connection));
+}
 
 void accept(HTTPServer::Shared* shared) {
     shared->acceptor->async_accept([shared](beast::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !shared->acceptor->is_open()) return;
-        if (!ec) {
-            bool admitted = false;
-            {
-                std::lock_guard lock(shared->mutex);
-                if (shared->open < shared->options.maxConnections) {
-                    ++shared->open;
-                    admitted = true;
-                }
-            }
-            if (admitted) {
-                auto connection = shared->connectionClass();
-                connection->setDocumentRoot(shared->options.documentRoot);
-                std::make_shared<Session>(std::move(socket), *shared)->start(std::move(connection));
-            }
-        }
+        if (!ec) admit(shared, std::move(socket));
         accept(shared);
     });
 }
 
 }  // namespace
+
+std::shared_ptr<Session> HTTPServer::Shared::makeRoomFor(const std::string& address) {
+    std::map<std::string, std::size_t> counts{{address, 1}};
+    for (const auto& s : strangers) ++counts[s.address];
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    // The newcomer's own address first when it ties: a flood from one address closes its own.
+    const std::string& from = counts[address] == most->second ? address : most->first;
+    auto oldest = std::find_if(strangers.begin(), strangers.end(), [&](const auto& s) { return s.address == from; });
+    if (oldest == strangers.end()) oldest = strangers.begin();  // only the newcomer has that address
+    auto session = oldest->owner.lock();
+    strangers.erase(oldest);
+    return session;
+}
 
 HTTPServer::HTTPServer(ConnectionClass connectionClass) : connectionClass_(std::move(connectionClass)) {}
 

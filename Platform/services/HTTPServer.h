@@ -4,7 +4,13 @@
 // access code (http://ADDRESS:PORT/CODE/); a request without it is refused with 403 before its body
 // is read. The connection sees the path after the code.
 //
-// For each request the server asks its connection, in this order:
+// The server belongs to whoever has the code: a new connection is a stranger until a request header
+// of it shows the code, strangers are few and short-lived (Options), and they never take one of the
+// connections of those who showed it. Every request has a time limit as a whole, its body included,
+// however slowly it trickles in.
+//
+// A request that shows the code when all the connections that may are taken is answered 503. For
+// each other request the server asks its connection, in this order:
 //   - a POST with a Content-Length: supportsPOST (server thread); NO answers 405; YES reads the body
 //     and hands it to processPostDataChunk in order, in pieces of at most 32,768 bytes (server
 //     thread); a POST without a length answers 411, one over the upload limit 413;
@@ -47,7 +53,9 @@ public:
 
     const std::string& documentRoot() const { return documentRoot_; }
     void setDocumentRoot(std::string root) { documentRoot_ = std::move(root); }  // by the server
-    // The file a path names: leading slashes dropped, "index.html" appended to a path ending in "/";
+    // The file the server answers for a folder's path when the folder holds it.
+    static constexpr const char* kIndexFile = "index.html";
+    // The file a path names: leading slashes dropped, kIndexFile appended to a path ending in "/";
     // nullopt for a path that leaves the document root (by "..", a link or otherwise).
     std::optional<std::string> filePathForURI(const std::string& path) const;
     // The folder or file the path names inside the document root, without the index.html rule.
@@ -60,15 +68,24 @@ private:
 class HTTPServer {
 public:
     struct Options {
-        std::string documentRoot;           // the folder served
+        std::string documentRoot{};         // the folder served
         std::string address = "127.0.0.1";  // the address to listen on
         unsigned short port = 0;            // 0: chosen by the system
-        std::string accessCode;             // every path starts with /accessCode/
+        std::string accessCode{};           // every path starts with /accessCode/
         std::uint64_t maxUploadBytes = 1ull << 30;
-        std::size_t maxConnections = 32;  // more are closed at once
-        // A request must arrive, and each piece of its body, within the read time-out; an idle
-        // kept-alive connection is closed after the idle time-out.
+        // Connections that have shown the code; a request that would make one more is answered 503.
+        std::size_t maxConnections = 32;
+        // At most `maxStrangers` connections that have not shown the code are kept: a new one closes
+        // the oldest stranger of the address that has the most, so that the strangers of others never
+        // keep the next connection of the one who has the code out. Each must send a request header
+        // with the code within `strangerTimeout`.
+        std::size_t maxStrangers = 16;
+        std::chrono::milliseconds strangerTimeout{5000};
+        // A request header must arrive within the read time-out, and a body within the read time-out
+        // plus the time its length takes at `minBodyBytesPerSecond`; an idle kept-alive connection is
+        // closed after the idle time-out.
         std::chrono::milliseconds readTimeout{30000};
+        std::uint64_t minBodyBytesPerSecond = 256 * 1024;
         std::chrono::milliseconds idleTimeout{30000};
     };
     using ConnectionClass = std::function<std::unique_ptr<HTTPConnection>()>;

@@ -4,8 +4,11 @@
 #include <cctype>
 #include <cmath>
 #include <ctime>
+#include <filesystem>
+#include <string_view>
 
 #include "Platform/foundation/Clock.h"
+#include "Platform/foundation/Files.h"
 #include "Platform/ui/Banner.h"
 #include "Platform/ui/Device.h"
 #include "Platform/ui/Window.h"
@@ -100,6 +103,15 @@ bool Application::openURL(const std::string& url) {
     openedURLs_.push_back(url);
     setNeedsDisplay();
     return true;
+}
+
+std::string Application::documentInbox() { return fnd::Files::documentsPath("Inbox"); }
+
+void Application::discardDocument(const std::string& url) {
+    constexpr std::string_view kFileScheme = "file://";
+    if (url.compare(0, kFileScheme.size(), kFileScheme) != 0) return;
+    const std::filesystem::path document = url.substr(kFileScheme.size());
+    if (document.parent_path() == std::filesystem::path(documentInbox())) fnd::Files::remove(document.string());
 }
 
 bool Application::opensDocumentNamed(const std::string& fileName) const {

@@ -59,10 +59,16 @@ public:
     void receiveMemoryWarning();
     void terminate();
     // File extensions (lower case, no dot) the app opens as documents; the page accepts dropped
-    // files of these kinds, stores them under Documents/Inbox and hands their file:// URL over.
+    // files of these kinds, stores them in the document inbox and hands their file:// URL over.
     const std::vector<std::string>& documentTypes() const { return documentTypes_; }
     void setDocumentTypes(std::vector<std::string> extensions) { documentTypes_ = std::move(extensions); }
     bool opensDocumentNamed(const std::string& fileName) const;
+    // Documents/Inbox: where a document handed to the app waits until the app has handled it. What
+    // handles a document removes it (discardDocument); a document the app does not open is removed
+    // at once, and the inbox of an earlier run at the next start.
+    static std::string documentInbox();
+    // Removes the document a file:// URL names when it waits in the inbox; any other URL is left alone.
+    static void discardDocument(const std::string& url);
     // The app asks to open a link outside itself (mail, web); the page opens it.
     bool openURL(const std::string& url);
     const std::vector<std::string>& openedURLs() const { return openedURLs_; }

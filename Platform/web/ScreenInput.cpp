@@ -194,14 +194,14 @@ std::string ScreenInput::storeDocument(const std::string& fileName, const std::s
     auto& app = ui::Application::shared();
     const std::string name = safeFileName(fileName);
     if (name.empty() || !app.opensDocumentNamed(name)) return {};
-    const std::string inbox = fnd::Files::documentsPath("Inbox");
+    const std::string inbox = ui::Application::documentInbox();
     fnd::Files::createDirectory(inbox);
     std::string path = fnd::Files::join(inbox, name);
     const auto dot = name.rfind('.');
     for (int n = 1; fnd::Files::exists(path); ++n)
         path = fnd::Files::join(inbox, name.substr(0, dot) + "-" + std::to_string(n) + name.substr(dot));
     if (!fnd::Files::writeAtomically(path, bytes)) return {};
-    app.handleOpenURL("file://" + path);
+    if (!app.handleOpenURL("file://" + path)) ui::Application::discardDocument("file://" + path);
     return path;
 }
 

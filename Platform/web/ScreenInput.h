@@ -19,8 +19,9 @@ public:
     // An uploaded file for the image picker drawn as view `id`.
     static bool upload(std::uint64_t id, std::vector<std::uint8_t> bytes, std::string mimeType,
                        const ScreenSnapshot& snapshot);
-    // A file the user dropped on the page: kept under Documents/Inbox when the app opens documents
-    // of its kind, then handed to the app as a file:// URL. Answers the stored path, or "" when refused.
+    // A file the user dropped on the page: kept in the document inbox when the app opens documents
+    // of its kind, then handed to the app as a file:// URL (and removed when the app does not take
+    // it). Answers the stored path, or "" when refused.
     static std::string openDocument(const std::string& fileName, const std::string& bytes);
     // A link of the app's own scheme opened in the page (#open=...); file URLs are refused.
     static bool openURL(const std::string& url);

@@ -178,36 +178,69 @@ TEST_F(BrivaneProgramTest, ALedgerRemovedOrEmptiedIsMadeAgainFromTheSeed) {
     }
 }
 
-// The reason is on standard error and in an alert on the page; the app runs on and leaves the
-// file as it found it.
-TEST_F(BrivaneProgramTest, ALedgerOfRandomBytesIsReportedAndLeftAsItIs) {
-    const std::string documents = newFolder("Garbage");
-    ASSERT_TRUE(fnd::Files::createDirectory(documents));
-    const std::string ledger = fnd::Files::join(documents, "brivane.db");
+// The reason is on standard error and in an alert on the page; the app runs on, leaves the files as
+// it found them, and no upgrade is said to be complete.
+TEST_F(BrivaneProgramTest, ALedgerThatCannotBeUsedIsReportedAndLeftAsItIs) {
     std::string bytes(8192, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7919 % 251);
-    ASSERT_TRUE(fnd::Files::writeAtomically(ledger, bytes));
+    const std::string currentPlist =
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CurDBVersion</key><string>26</string>"
+        "<key>CurSoftwareVersion</key><string>26</string></dict></plist>";
+    struct Case {
+        const char* name;
+        const char* sql;  // run on a new database; none: `bytes` are the file
+        const char* plist;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"random bytes", nullptr, nullptr, "cannot be read: "},
+        {"a Settings table alone", "CREATE TABLE Settings (currency TEXT); INSERT INTO Settings VALUES ('USD');",
+         currentPlist.c_str(), "is not a Brivane ledger: it has no table Account"},
+        {"a ledger of a newer version", "CREATE TABLE Settings (currency TEXT); PRAGMA user_version = 99;",
+         currentPlist.c_str(), "was made by a newer version of Brivane (database version 99)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string documents = newFolder("Unusable");
+        ASSERT_TRUE(fnd::Files::createDirectory(documents));
+        const std::string ledger = fnd::Files::join(documents, "brivane.db");
+        const std::string plist = fnd::Files::join(documents, "version.plist");
+        if (c.sql) {
+            sqlite3* handle = nullptr;
+            ASSERT_EQ(sqlite3_open(ledger.c_str(), &handle), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(handle, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(handle);
+        } else {
+            ASSERT_TRUE(fnd::Files::writeAtomically(ledger, bytes));
+        }
+        if (c.plist) {
+            ASSERT_TRUE(fnd::Files::writeAtomically(plist, c.plist));
+        }
+        const auto ledgerBefore = fnd::Files::read(ledger);
 
-    AppProcess app({"--documents", documents});
-    const auto address = app.waitForAddress();
-    ASSERT_TRUE(address) << app.errors();
-    std::string page;
-    for (int i = 0; i < 100 && page.find("Couldn't open the ledger") == std::string::npos; ++i) {
-        ::usleep(50000);
+        AppProcess app({"--documents", documents});
+        const auto address = app.waitForAddress();
+        ASSERT_TRUE(address) << app.errors();
+        std::string page;
+        for (int i = 0; i < 100 && page.find("Couldn't open the ledger") == std::string::npos; ++i) {
+            ::usleep(50000);
+            page = apptest::httpGet(*address, "state");
+        }
+        EXPECT_NE(page.find(c.reason), std::string::npos) << page;
+        ::usleep(1500000);  // past the time the data steps would run
         page = apptest::httpGet(*address, "state");
+        EXPECT_EQ(page.find("Data upgrade completed successfully."), std::string::npos) << page;
+        EXPECT_EQ(app.stop(), 0);
+        EXPECT_NE(app.errors().find("Couldn't open the ledger: " + ledger + " " + c.reason), std::string::npos)
+            << app.errors();
+        EXPECT_EQ(fnd::Files::read(ledger), ledgerBefore);
+        EXPECT_EQ(fnd::Files::exists(plist), c.plist != nullptr);
     }
-    EXPECT_NE(page.find("is not a database"), std::string::npos) << page;
-    ::usleep(1500000);  // past the time the data steps would run
-    EXPECT_EQ(app.stop(), 0);
-    EXPECT_NE(app.errors().find("Couldn't open the ledger: " + ledger + " cannot be read: "), std::string::npos)
-        << app.errors();
-    EXPECT_EQ(fnd::Files::read(ledger), bytes);
-    EXPECT_FALSE(fnd::Files::exists(fnd::Files::join(documents, "version.plist")));
 }
 
 // What the app writes holds every figure, the lock passcode and the group password: its files and
 // folders are its owner's alone, a folder others could read is narrowed at the start, and no
-// temporary folder outlives its run.
+// temporary folder or document of an earlier run outlives it.
 TEST_F(BrivaneProgramTest, ItsFilesAreTheOwnersAloneAndNoTemporaryFolderOutlivesItsRun) {
     const std::string base = newFolder("Private");
     const std::string documents = fnd::Files::join(base, "Documents");
@@ -234,11 +267,15 @@ TEST_F(BrivaneProgramTest, ItsFilesAreTheOwnersAloneAndNoTemporaryFolderOutlives
                 ASSERT_EQ(::chmod(copy.c_str(), 0644), 0);
             }
             ASSERT_EQ(::chmod(wide.c_str(), 0755), 0);
+            // A document the first run was handed and never got an answer for.
+            ASSERT_TRUE(fnd::Files::createDirectory(fnd::Files::join(wide, "Inbox")));
+            ASSERT_TRUE(fnd::Files::writeAtomically(fnd::Files::join(wide, "Inbox/backup.bv"), "a backup"));
         }
         AppProcess app({"--documents", folder});
         ASSERT_TRUE(app.waitForAddress()) << app.errors();
         EXPECT_TRUE(waitForCurrentVersion(folder, 20));
         EXPECT_FALSE(fnd::Files::exists(leftover)) << "what an ended run left goes at the start";
+        EXPECT_FALSE(fnd::Files::exists(fnd::Files::join(folder, "Inbox")));
         EXPECT_EQ(app.stop(), 0);
         EXPECT_TRUE(fnd::Files::exists(fnd::Files::join(folder, "brivane.db")));
         EXPECT_EQ(testenv::openToOthers(folder), std::vector<std::string>{});

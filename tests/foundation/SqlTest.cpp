@@ -99,6 +99,7 @@ TEST(Sql, ArgumentTypesHaveTheirKinds) {
     static_assert(fnd::sqlArgKindOf<char[4]>() == SqlArgKind::Text);
     static_assert(fnd::sqlArgKindOf<fnd::SqlFragment>() == SqlArgKind::Fragment);
     EXPECT_EQ(fnd::sqlLiteral("O'Brien"), "'O''Brien'");
+    EXPECT_EQ(fnd::sqlIdentifier("my \"table\"; DROP"), "\"my \"\"table\"\"; DROP\"");
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ TEST_F(ScreenServerTest, DroppedDocumentsAndAppLinksReachTheDelegate) {
         std::vector<std::string> urls;
         bool applicationOpenURL(Application&, const std::string& url) override {
             urls.push_back(url);
-            return true;
+            return url.find("unread") == std::string::npos;
         }
     } opener;
     auto& app = Application::shared();
@@ -221,6 +221,7 @@ TEST_F(ScreenServerTest, DroppedDocumentsAndAppLinksReachTheDelegate) {
         {"kind the app does not open", path("document?name=notes.txt"), 204},
         {"hidden name", path("document?name=.profile"), 400},
         {"folders are dropped", path("document?name=..%2F..%2Fevil.bv"), 204},
+        {"one the app does not take", path("document?name=unread.csv"), 204},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,10 +234,11 @@ TEST_F(ScreenServerTest, DroppedDocumentsAndAppLinksReachTheDelegate) {
     request(port(), "POST", path("open"), link.toJson());
     fnd::RunLoop::main().runUntilIdle();
     const std::string inbox = fnd::Files::documentsPath("Inbox");
-    EXPECT_EQ(opener.urls,
-              (std::vector<std::string>{"file://" + inbox + "/bank.CSV", "file://" + inbox + "/bank-1.CSV",
-                                        "file://" + inbox + "/evil.bv", "tiramobv://localhost/restoreDatabase?abc"}));
+    EXPECT_EQ(opener.urls, (std::vector<std::string>{"file://" + inbox + "/bank.CSV", "file://" + inbox + "/bank-1.CSV",
+                                                     "file://" + inbox + "/evil.bv", "file://" + inbox + "/unread.csv",
+                                                     "tiramobv://localhost/restoreDatabase?abc"}));
     EXPECT_EQ(fnd::Files::read(inbox + "/evil.bv"), std::optional<std::string>("date,amount\n"));
+    EXPECT_FALSE(fnd::Files::exists(inbox + "/unread.csv")) << "a document the app does not take is not kept";
 }
 
 TEST_F(ScreenServerTest, TheRotateButtonTurnsTheDeviceUnlessTheRootRefuses) {

@@ -3,8 +3,10 @@
 #include <openssl/evp.h>
 #include <openssl/md5.h>
 
+#include <cstdio>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "Platform/foundation/Config.h"
 #include "Platform/foundation/Log.h"
@@ -24,6 +26,51 @@ struct CipherContextFree {
     void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
+
+// AES-128 in CBC mode with an all-zero initialisation vector; nothing (logged) when it cannot be set up.
+CipherContext cipherContext(const fnd::Data& key, bool encrypt, int padding) {
+    const unsigned char zeroIv[16] = {};
+    CipherContext ctx(EVP_CIPHER_CTX_new());
+    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, key.data(), zeroIv, encrypt ? 1 : 0) != 1) {
+        fnd::logf("Problem creating the context, ccStatus == %d.", kParamError);
+        return nullptr;
+    }
+    EVP_CIPHER_CTX_set_padding(ctx.get(), (padding & MangleDemangle::kPKCS7Padding) ? 1 : 0);
+    return ctx;
+}
+
+struct FileClose {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileClose>;
+
+// Runs every piece of `in` through the cipher into `out`, then its end.
+bool cipherStream(EVP_CIPHER_CTX* ctx, std::FILE* in, std::FILE* out) {
+    std::vector<unsigned char> piece(65536), ciphered(piece.size() + 16);
+    std::size_t total = 0;
+    for (std::size_t n; (n = std::fread(piece.data(), 1, piece.size(), in)) > 0; total += n) {
+        int produced = 0;
+        if (EVP_CipherUpdate(ctx, ciphered.data(), &produced, piece.data(), static_cast<int>(n)) != 1) {
+            fnd::logf("Problem with CCCUpdate, ccStatus == %d.", kParamError);
+            return false;
+        }
+        if (std::fwrite(ciphered.data(), 1, static_cast<std::size_t>(produced), out) !=
+            static_cast<std::size_t>(produced))
+            return false;
+    }
+    if (std::ferror(in)) return false;
+    if (total == 0) {
+        fnd::Log::write("Empty text passed in.");
+        return false;
+    }
+    int finished = 0;
+    if (EVP_CipherFinal_ex(ctx, ciphered.data(), &finished) != 1) {
+        fnd::logf("Problem with encipherment ccStatus == %d", total % 16 == 0 ? kDecodeError : kAlignmentError);
+        return false;
+    }
+    return std::fwrite(ciphered.data(), 1, static_cast<std::size_t>(finished), out) ==
+           static_cast<std::size_t>(finished);
+}
 
 fnd::Data md5(const unsigned char* bytes, size_t size) {
     fnd::Data digest(EVP_MAX_MD_SIZE);
@@ -73,14 +120,8 @@ std::optional<fnd::Data> MangleDemangle::doMangleDemangle(const fnd::Data* data,
         fnd::Log::write("Empty text passed in.");
         return std::nullopt;
     }
-    const bool encrypt = context == kScramble;
-    const unsigned char zeroIv[16] = {};
-    CipherContext ctx(EVP_CIPHER_CTX_new());
-    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, key->data(), zeroIv, encrypt ? 1 : 0) != 1) {
-        fnd::logf("Problem creating the context, ccStatus == %d.", kParamError);
-        return std::nullopt;
-    }
-    EVP_CIPHER_CTX_set_padding(ctx.get(), (padding & kPKCS7Padding) ? 1 : 0);
+    const CipherContext ctx = cipherContext(*key, context == kScramble, padding);
+    if (!ctx) return std::nullopt;
 
     if (data->size() > static_cast<size_t>(std::numeric_limits<int>::max() - 32)) {
         fnd::logf("Problem with CCCUpdate, ccStatus == %d.", kParamError);
@@ -100,6 +141,23 @@ std::optional<fnd::Data> MangleDemangle::doMangleDemangle(const fnd::Data* data,
     }
     out.resize(static_cast<size_t>(updated + finished));
     return out;
+}
+
+bool MangleDemangle::demangleFile(const std::string& from, const std::string& to, const fnd::Data& key) {
+    if (key.size() != 16) {
+        fnd::Log::write("Disjoint choices for key size.");
+        return false;
+    }
+    const CipherContext ctx = cipherContext(key, false, kPKCS7Padding);
+    bool done = false;
+    {
+        const File in(std::fopen(from.c_str(), "rb"));
+        File out(std::fopen(to.c_str(), "wb"));
+        done = ctx && in && out && cipherStream(ctx.get(), in.get(), out.get());
+        if (out && std::fclose(out.release()) != 0) done = false;  // the last bytes reach the file
+    }
+    if (!done) std::remove(to.c_str());
+    return done;
 }
 
 std::string MangleDemangle::backupPassPhrase() { return fnd::Config::get("BACKUP_PASSPHRASE", kDefaultPassPhrase); }

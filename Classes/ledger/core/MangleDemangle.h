@@ -23,6 +23,9 @@ public:
     // context 0 scrambles, 1 unscrambles; a null text or key answers nullopt.
     static std::optional<fnd::Data> doMangleDemangle(const fnd::Data* data, const fnd::Data* key, int context,
                                                      int& padding);
+    // Unscrambles the file `from` (PKCS#7 completion) into the file `to`, piece by piece, whatever
+    // its size; false, with nothing left at `to`, when it cannot be read, unscrambled or written.
+    static bool demangleFile(const std::string& from, const std::string& to, const fnd::Data& key);
 
     // The pass phrase of backup containers (setting BACKUP_PASSPHRASE) and its MD5 key.
     static std::string backupPassPhrase();

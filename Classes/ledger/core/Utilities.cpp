@@ -59,9 +59,8 @@ bool Utilities::initializeDb() {
         if (!db::softwareAndDBVersionMatches()) db::setupDatabase();
         connection().handle = db::getDateBase();
         if (connection().handle.load()) {
-            db::addLocalColumns();
-            db::addLocalIndexes();
-            db::addLocalTables();
+            db::addLocalSchema();
+            if (!db::checkOpenedSchema()) connection().handle = nullptr;
         }
     }
     // The device check queries the database: when the open failed, those queries must not start

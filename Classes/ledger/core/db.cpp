@@ -45,6 +45,9 @@ State& state() {
     return s;
 }
 
+// The database the schema steps of this thread work on instead of the ledger (ApartDatabase).
+thread_local sqlite3* apartHandle = nullptr;
+
 // The connection keeps a write-ahead log and a page cache that holds a ledger of 100,000 expenses
 // with its account movements and indexes (the benchmarks' ledger of 100,000 expenses, 20,000 income
 // entries and 10,000 transfers takes 26 MB). An empty file (a ledger not yet copied from the seed) or
@@ -69,17 +72,31 @@ std::string sqliteReason(sqlite3* handle) {
     return reason;
 }
 
-// Reads the table list of an existing file without creating anything: a file that is no SQLite
-// database, or one without the Settings table every ledger has, is no ledger.
+// Reads the schema of an existing file without creating anything: a file that is no SQLite
+// database, one without the Settings table every ledger has, one of a later version than this
+// program knows, or one without the app's own tables of its version, is no ledger.
 std::string problemOfDatabaseFile(const std::string& path) {
     sqlite3* raw = nullptr;
     sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
     const std::unique_ptr<sqlite3, int (*)(sqlite3*)> handle(raw, sqlite3_close_v2);
-    fnd::SqlStatement stmt(
-        handle.get(), "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'Settings' COLLATE NOCASE;");
-    const bool read = stmt.ok() && stmt.step();
-    if (!read) return fnd::format("%@ cannot be read: %@", path, sqliteReason(handle.get()));
-    if (stmt.columnInt(0) == 0) return fnd::format("%@ is not a Brivane ledger: it has no Settings table", path);
+    {
+        fnd::SqlStatement stmt(handle.get(),
+                               "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'Settings' COLLATE "
+                               "NOCASE;");
+        const bool read = stmt.ok() && stmt.step();
+        if (!read) return fnd::format("%@ cannot be read: %@", path, sqliteReason(handle.get()));
+        if (stmt.columnInt(0) == 0) return fnd::format("%@ is not a Brivane ledger: it has no Settings table", path);
+    }
+    const int version =
+        std::max(db::versionNamedIn(fnd::Files::documentsPath(kVersionFile)), db::versionRecordedIn(handle.get()));
+    if (version > db::kSchemaVersion)
+        return fnd::format(
+            "%@ was made by a newer version of Brivane (database version %d); this version opens "
+            "versions up to %d",
+            path, version, db::kSchemaVersion);
+    // A ledger with neither record is read from its tables at the open; it holds the seed's at least.
+    const std::string problem = db::schemaProblem(handle.get(), std::max(version, 1), db::SchemaCheck::NotYetOpened);
+    if (!problem.empty()) return fnd::format("%@ is not a Brivane ledger: %@", path, problem);
     return {};
 }
 
@@ -157,6 +174,10 @@ void refuseLedger(const std::string& problem) {
 
 void present(const Alert& alert) { LedgerHooks::showAlert({alert.title, alert.message, alert.button, {}, {}}); }
 
+ApartDatabase::ApartDatabase(sqlite3* handle) : previous_(apartHandle) { apartHandle = handle; }
+ApartDatabase::~ApartDatabase() { apartHandle = previous_; }
+bool buildingApart() { return apartHandle != nullptr; }
+
 }  // namespace dbshared
 
 using namespace dbshared;
@@ -198,8 +219,16 @@ bool db::softwareAndDBVersionMatches() {
 
 int db::recordedVersion() {
     if (!holdsLedger()) return 0;
-    return integerValue(singleValue(getDateBase(), "PRAGMA user_version;"));
+    return versionRecordedIn(getDateBase());
 }
+
+int db::versionNamedIn(const std::string& plistPath) {
+    const std::optional<fnd::Value> plist =
+        fnd::Files::exists(plistPath) ? fnd::PropertyList::read(plistPath) : std::nullopt;
+    return plist && plist->isDict() ? integerValue((*plist)["CurDBVersion"].asString()) : 0;
+}
+
+int db::versionRecordedIn(sqlite3* handle) { return integerValue(singleValue(handle, "PRAGMA user_version;")); }
 
 int db::versionFromSchema() {
     // Each of these steps leaves a table or column that no earlier version has. A ledger is taken to
@@ -240,12 +269,25 @@ bool db::checkLedger() {
     return ledgerProblem().empty();
 }
 
+bool db::checkOpenedSchema() {
+    const std::string problem = schemaProblem(heldDataBase(), kSchemaVersion, SchemaCheck::Opened);
+    if (problem.empty()) return true;
+    {
+        std::lock_guard lock(state().mutex);
+        if (state().handle) sqlite3_close_v2(state().handle);
+        state().handle = nullptr;
+    }
+    refuseLedger(fnd::format("%@ is not a Brivane ledger: %@", databasePath(), problem));
+    return false;
+}
+
 std::string db::ledgerProblem() {
     std::lock_guard lock(state().mutex);
     return state().ledgerProblem;
 }
 
 sqlite3* db::getDateBase() {
+    if (apartHandle) return apartHandle;
     std::lock_guard lock(state().mutex);
     if (state().handle) return state().handle;
     if (!state().ledgerProblem.empty()) return nullptr;
@@ -311,6 +353,7 @@ std::string db::rememberedVersion() {
 int db::oldVersion() { return integerValue(rememberedVersion()); }
 
 bool db::writeVersionPlist(int version) {
+    if (apartHandle) return true;  // a schema built apart has no version.plist
     fnd::ValueDict dict;
     dict["CurSoftwareVersion"] = std::to_string(version);
     dict["CurDBVersion"] = std::to_string(version);
@@ -338,6 +381,22 @@ std::vector<std::string> db::columnValues(sqlite3* handle, const std::string& sq
         if (!stmt.isNull(0)) values.push_back(stmt.columnText(0));
     if (stmt.failed()) values.clear();
     return values;
+}
+
+std::vector<std::string> db::tableNames(sqlite3* handle, const std::string& schema) {
+    return columnValues(handle, "SELECT name FROM " + fnd::sqlIdentifier(schema) +
+                                    ".sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                                    "ORDER BY name;");
+}
+
+std::vector<std::string> db::columnNames(sqlite3* handle, const std::string& table, const std::string& schema) {
+    // The ledger's SQLite has no table-valued pragma functions: the pragma itself names the table.
+    std::vector<std::string> names;
+    fnd::SqlStatement columns(
+        handle, "PRAGMA " + fnd::sqlIdentifier(schema) + ".table_info(" + fnd::sqlIdentifier(table) + ");");
+    while (columns.step()) names.push_back(columns.columnText(1));
+    if (!columns.ok() || columns.failed()) names.clear();
+    return names;
 }
 
 bool db::execute(sqlite3* handle, const std::string& sql, const std::string& message) {

@@ -27,8 +27,11 @@ public:
     static bool softwareAndDBVersionMatches();
     // Whether brivane.db can serve as the ledger: the Documents folder exists and can be written,
     // and the file, unless it is missing or empty (it then takes the seed), reads as a database
-    // with the ledger's tables. When it cannot, the reason is logged and shown in an alert (once
-    // per reason until closeDataBase) and the raw open answers nullptr without touching the file.
+    // with the ledger's tables, stands at a version this program knows (the later of version.plist's
+    // and the one recorded in it, at most the current one) and holds the app's own tables of that
+    // version (schemaProblem, NotYetOpened). When it cannot, the reason is logged and shown in an
+    // alert (once per reason until closeDataBase) and the raw open answers nullptr without touching
+    // the file.
     static bool checkLedger();
     // The reason found by the last check or seed copy; "" when none.
     static std::string ledgerProblem();
@@ -60,6 +63,11 @@ public:
     // The version a ledger without either record stands at, read from the tables and columns the
     // steps leave.
     static int versionFromSchema();
+    // The CurDBVersion a version.plist names (0 when it names none or cannot be read), and the
+    // version recorded inside the database on `handle` (its user_version): a ledger stands at the
+    // later of the two.
+    static int versionNamedIn(const std::string& plistPath);
+    static int versionRecordedIn(sqlite3* handle);
 
     // The helpers of the schema and data steps, on getDateBase() without the lazy open.
     static std::string getSingleValueFromSql(const std::string& sql, const std::string& errorMsg);
@@ -71,6 +79,11 @@ public:
     // that logs "message: sql [error]." and answers false on failure.
     static std::string singleValue(sqlite3* handle, const std::string& sql);
     static std::vector<std::string> columnValues(sqlite3* handle, const std::string& sql);
+    // The tables of a database (SQLite's own left out), and the columns of one of its tables, as
+    // the file names them; none when they cannot be read. `schema` names an attached database.
+    static std::vector<std::string> tableNames(sqlite3* handle, const std::string& schema = "main");
+    static std::vector<std::string> columnNames(sqlite3* handle, const std::string& table,
+                                                const std::string& schema = "main");
     static bool execute(sqlite3* handle, const std::string& sql, const std::string& message);
 
     // ---- The upgrade ----
@@ -94,6 +107,40 @@ public:
     // (SyncOwnChange, SyncOwnSequence), the queued changes the relay refused for good (SyncSetAside),
     // and the received changes that could not be applied (SyncUnapplied, SyncRefusedOrigin).
     static void addLocalTables();
+    // Everything an open makes beside the schema steps (the two above). Whatever the app comes to
+    // make at every open belongs here: the checks of the app's own schema count it in.
+    static void addLocalSchema();
+
+    // ---- The app's own schema ----
+    // A table as the app makes it: its columns, and which of them (or whether the whole table)
+    // only addLocalSchema makes, so that a ledger not yet opened by this version may lack them.
+    struct OwnTable {
+        std::string name;
+        std::vector<std::string> columns;
+        std::vector<std::string> localColumns;  // those of `columns` that addLocalSchema adds
+        bool local = false;                     // addLocalSchema makes the whole table
+    };
+    // The tables the app makes of a ledger at `version` (1..26; none outside): the seed, the schema
+    // steps up to that version and, at the current version, addLocalSchema. Built once per process
+    // and version on a database in memory (buildOwnSchema), never read from a ledger.
+    static const std::vector<OwnTable>& ownSchema(int version);
+    // Makes on `handle`, an empty database apart from the ledger, what the app makes of a ledger at
+    // `version` (as ownSchema says), seed rows included. The ledger, its connection and version.plist
+    // stay as they are. False when the seed cannot be read or the version is out of range.
+    static bool buildOwnSchema(sqlite3* handle, int version);
+    enum class SchemaCheck {
+        NotYetOpened,  // what addLocalSchema makes may still be missing
+        Opened,        // after addLocalSchema: all of it is there
+        FromOutside,   // as NotYetOpened, and nothing that runs code: no trigger, view or virtual table
+    };
+    // What keeps the database on `handle` from being the app's own ledger at `version`: a table of
+    // ownSchema(version) missing, a view or virtual table in its place, or a column missing. Other
+    // tables and indexes may stand beside them. "" when nothing does.
+    static std::string schemaProblem(sqlite3* handle, int version, SchemaCheck check);
+    // After an open's steps and addLocalSchema: when the open ledger is not the app's own at the
+    // current version, it is refused as checkLedger refuses a file (log, alert, the connection
+    // closed and no SQL answered) and false is answered.
+    static bool checkOpenedSchema();
 
     using Step = bool (*)();
     // The schema step that brings the file to `version` (1 is the seed copy); nullptr outside 1..26.

@@ -25,6 +25,11 @@
 using namespace dbshared;
 
 void db::performDataUpgradeAsync(fnd::Timer*) {
+    // A ledger refused after its schema steps is neither upgraded further nor said to be.
+    if (!ledgerProblem().empty()) {
+        takeUpgradeAlert();
+        return;
+    }
     const int version = oldVersion();
     if (version == 0) {
         const bool created = chainReachedCurrent();

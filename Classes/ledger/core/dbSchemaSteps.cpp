@@ -37,7 +37,7 @@ Upgrade& upgradeState() {
     return u;
 }
 
-bool isFreshInstall() { return db::oldVersion() == 0; }
+bool isFreshInstall() { return !buildingApart() && db::oldVersion() == 0; }
 
 // ---- Statement helpers of the steps ----
 
@@ -116,7 +116,8 @@ bool firstRunTested = false;
 bool firstRunOfDay = false;
 
 void decideFirstRunOfDay() {
-    if (firstRunTested) return;
+    // A schema built apart has no rows this decides about, and leaves the ledger's decision to it.
+    if (firstRunTested || buildingApart()) return;
     firstRunTested = true;
     const std::string lastRun =
         db::getSingleValueFromSql("select datetime(lastRun, 'start of day') from settings;", kUpgradeMessage);
@@ -337,6 +338,12 @@ db::Step db::schemaStep(int version) {
 void db::addLocalColumns() {
     for (const char* table : {"RecurringExpense", "RecurringTransfer", "RecurringBill"})
         if (tableExists(table) && !columnExists(table, "startDate")) addColumn(table, "startDate", "DATE");
+}
+
+void db::addLocalSchema() {
+    addLocalColumns();
+    addLocalIndexes();
+    addLocalTables();
 }
 
 void db::addLocalIndexes() {

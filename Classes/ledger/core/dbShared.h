@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+struct sqlite3;
+
 namespace dbshared {
 
 inline constexpr const char* kUpgradeMessage = "Couldn't upgrade schema";
@@ -20,6 +22,21 @@ void recordVersion(int version);
 
 bool tableExists(const std::string& table);
 bool columnExists(const std::string& table, const std::string& column);
+
+// While one lives on a thread, the schema steps run on that thread work on `handle`, a database
+// apart from the ledger (the app's own schema being built): getDateBase answers it, version.plist is
+// not written, and the steps act as for an upgrade, not a fresh install.
+class ApartDatabase {
+public:
+    explicit ApartDatabase(sqlite3* handle);
+    ~ApartDatabase();
+    ApartDatabase(const ApartDatabase&) = delete;
+    ApartDatabase& operator=(const ApartDatabase&) = delete;
+
+private:
+    sqlite3* previous_;
+};
+bool buildingApart();
 
 // Remembers why the ledger cannot be used, so the raw open leaves the file alone, and says so
 // (log and alert) unless this reason was said already.

@@ -68,6 +68,18 @@ RestoreOutcome extractionOutcome(ZipReader::Error error) {
     return RestoreOutcome::failure(Problem::Damaged);
 }
 
+// Extracts the plain archive into its folder, removes it and checks the ledger found there.
+RestoreOutcome extractArchive(const std::string& archive, const std::string& folder, const ZipReader::Limits& limits) {
+    RestoreOutcome extracted = RestoreOutcome::failure(Problem::NotAnArchive);
+    {
+        ZipReader reader(archive);
+        if (reader.isOpen()) extracted = extractionOutcome(reader.extractAll(folder, limits));
+    }
+    fnd::Files::remove(archive);  // the plain archive is needed no longer than the extraction
+    if (!extracted.ok()) return extracted;
+    return LedgerReplacement::checkLedgerFiles(folder);
+}
+
 }  // namespace
 
 std::optional<fnd::Data> BackupContainer::make(Receipts receipts) {
@@ -94,16 +106,25 @@ RestoreOutcome BackupContainer::unpack(const fnd::Data& container, const std::st
     const std::string archive = fnd::Files::join(folder, kWorkingFile);
     if (!fnd::Files::createDirectory(folder) || !fnd::Files::writeAtomically(archive, textOf(*zipped)))
         return RestoreOutcome::failure(Problem::WriteFailed);
-    RestoreOutcome extracted = RestoreOutcome::failure(Problem::NotAnArchive);
-    {
-        ZipReader reader(archive);
-        if (reader.isOpen()) extracted = extractionOutcome(reader.extractAll(folder, limits.unpacked));
-    }
-    fnd::Files::remove(archive);  // the plain archive is needed no longer than the extraction
-    if (!extracted.ok()) return extracted;
-    return LedgerReplacement::checkLedgerFiles(folder);
+    return extractArchive(archive, folder, limits.unpacked);
+}
+
+RestoreOutcome BackupContainer::unpackFile(const std::string& containerPath, const std::string& folder,
+                                           const Limits& limits) {
+    const auto size = fnd::Files::size(containerPath);
+    if (!size) return RestoreOutcome::failure(Problem::WriteFailed);
+    if (*size > limits.maxContainerBytes) return RestoreOutcome::failure(Problem::TooLarge);
+    if (!fnd::Files::createDirectory(folder)) return RestoreOutcome::failure(Problem::WriteFailed);
+    const std::string archive = fnd::Files::join(folder, kWorkingFile);
+    if (!MangleDemangle::demangleFile(containerPath, archive, MangleDemangle::backupKey()))
+        return RestoreOutcome::failure(Problem::Unscramble);
+    return extractArchive(archive, folder, limits.unpacked);
 }
 
 RestoreOutcome BackupContainer::unpack(const fnd::Data& container, const std::string& folder) {
     return unpack(container, folder, Limits{});
+}
+
+RestoreOutcome BackupContainer::unpackFile(const std::string& containerPath, const std::string& folder) {
+    return unpackFile(containerPath, folder, Limits{});
 }

@@ -39,4 +39,8 @@ public:
     // unpacked either way; empty it before the next restore.
     static RestoreOutcome unpack(const fnd::Data& container, const std::string& folder, const Limits& limits);
     static RestoreOutcome unpack(const fnd::Data& container, const std::string& folder);  // default limits
+    // The same for a container in a file (an upload), unscrambled piece by piece: the memory it
+    // takes does not grow with its size.
+    static RestoreOutcome unpackFile(const std::string& containerPath, const std::string& folder, const Limits& limits);
+    static RestoreOutcome unpackFile(const std::string& containerPath, const std::string& folder);
 };

@@ -1,13 +1,10 @@
 #include "Classes/ledger/exchange/LedgerReplacement.h"
 
 #include <fcntl.h>
-#include <sqlcipher/sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,12 +16,10 @@
 #include "Classes/ledger/core/KeyFloors.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/core/db.h"
+#include "Classes/ledger/exchange/IncomingLedger.h"
 #include "Classes/ledger/sync/ReplicatedTable.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Log.h"
-#include "Platform/foundation/PropertyList.h"
-#include "Platform/foundation/SqlStatement.h"
-#include "Platform/foundation/TextWithoutNul.h"
 
 namespace fs = std::filesystem;
 using Problem = RestoreOutcome::Problem;
@@ -35,11 +30,6 @@ constexpr const char* kIncoming = ".incoming";
 constexpr const char* kReplaced = ".replaced";
 // Files SQLite keeps beside a database; they belong to the file they lie beside.
 constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
-
-struct ConnectionClose {
-    void operator()(sqlite3* handle) const { sqlite3_close_v2(handle); }
-};
-using SqliteHandle = std::unique_ptr<sqlite3, ConnectionClose>;
 
 bool isRegularFile(const std::string& path) {
     std::error_code ec;
@@ -59,27 +49,6 @@ bool sync(const std::string& path) {
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     return synced;
-}
-
-int versionIn(const std::string& plistPath) {
-    const auto plist = fnd::PropertyList::read(plistPath);
-    if (!plist || !plist->isDict()) return 0;
-    const fnd::Value& version = (*plist)["CurDBVersion"];
-    if (!version.isString() && !version.isInt()) return 0;
-    const auto value = version.asInt(0);
-    return value >= 1 && value <= db::kSchemaVersion ? static_cast<int>(value) : 0;
-}
-
-bool isReadableLedger(const std::string& databasePath) {
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(databasePath.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    SqliteHandle handle(raw);
-    if (rc != SQLITE_OK) return false;
-    fnd::SqlStatement check(handle.get(), "PRAGMA quick_check;");
-    if (!check.step() || check.columnText(0) != "ok") return false;
-    fnd::SqlStatement settings(handle.get(),
-                               "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'Settings';");
-    return settings.step() && settings.columnInt(0) == 1;
 }
 
 // Swaps new files in for old ones, keeping the old ones until commit(); without a commit the
@@ -167,65 +136,6 @@ struct Incoming {
 
 bool copyDurably(const std::string& from, const std::string& to) { return fnd::Files::copy(from, to) && sync(to); }
 
-// A name from the file as SQL takes it: between double quotes, a double quote doubled.
-std::string quotedName(const std::string& name) {
-    std::string quoted = "\"";
-    for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
-
-// The table's column names; nothing when they could not be read. (The ledger's SQLite has no
-// table-valued pragma functions, so the pragma itself names the table.)
-std::optional<std::vector<std::string>> columnNames(sqlite3* handle, const std::string& table) {
-    std::vector<std::string> names;
-    fnd::SqlStatement columns(handle, "PRAGMA table_info(" + quotedName(table) + ");");
-    while (columns.step()) names.push_back(columns.columnText(1));
-    if (!columns.ok() || columns.failed() || names.empty()) return std::nullopt;
-    return names;
-}
-
-// Removes the NUL characters of one column's texts; false when a statement failed.
-bool removeNulsOf(sqlite3* handle, const std::string& table, const std::string& column) {
-    const std::string t = quotedName(table), c = quotedName(column);
-    fnd::SqlStatement rows(handle, "SELECT rowid, " + c + " FROM " + t + " WHERE typeof(" + c +
-                                       ") = 'text' AND instr(CAST(" + c + " AS BLOB), x'00') > 0;");
-    std::vector<std::pair<std::int64_t, std::string>> found;
-    while (rows.step()) found.emplace_back(rows.columnInt64(0), fnd::textWithoutNul(rows.columnText(1)));
-    if (!rows.ok() || rows.failed()) return false;
-    fnd::SqlStatement update(handle, "UPDATE " + t + " SET " + c + " = ? WHERE rowid = ?;");
-    for (const auto& [rowid, text] : found) {
-        update.reset();
-        if (!update.bind(1, std::string_view(text)) || !update.bind(2, rowid) || !update.execute()) return false;
-    }
-    return true;
-}
-
-// The texts of a ledger that comes from outside (a backup, a group's state) lose their NUL
-// characters before it is put in place: no text of the ledger holds one, as no device takes one.
-bool removeNulCharacters(const std::string& databasePath) {
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(databasePath.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    SqliteHandle handle(raw);
-    if (rc != SQLITE_OK) return false;
-    std::vector<std::string> tables;
-    fnd::SqlStatement list(handle.get(),
-                           "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
-                           "ESCAPE '\\';");
-    while (list.step()) tables.push_back(list.columnText(0));
-    if (list.failed() || sqlite3_exec(handle.get(), "BEGIN;", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-    const auto cleaned = [&](const std::string& table) {
-        const auto columns = columnNames(handle.get(), table);
-        return columns && std::all_of(columns->begin(), columns->end(), [&](const std::string& column) {
-                   return removeNulsOf(handle.get(), table, column);
-               });
-    };
-    if (!std::all_of(tables.begin(), tables.end(), cleaned)) {
-        sqlite3_exec(handle.get(), "ROLLBACK;", nullptr, nullptr, nullptr);
-        return false;
-    }
-    return sqlite3_exec(handle.get(), "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
 }  // namespace
 
 RestoreOutcome LedgerReplacement::checkLedgerFiles(const std::string& folder) {
@@ -233,19 +143,15 @@ RestoreOutcome LedgerReplacement::checkLedgerFiles(const std::string& folder) {
     const std::string database = fnd::Files::join(folder, kDatabaseFile);
     if (!isRegularFile(version)) return RestoreOutcome::failure(Problem::MissingVersion);
     if (!isRegularFile(database)) return RestoreOutcome::failure(Problem::MissingDatabase);
-    const int databaseVersion = versionIn(version);
-    if (databaseVersion == 0) return RestoreOutcome::failure(Problem::BadVersion);
-    if (!isReadableLedger(database)) return RestoreOutcome::failure(Problem::BadDatabase);
-    return RestoreOutcome::success(databaseVersion);
+    return IncomingLedger::check(database, version);
 }
 
 RestoreOutcome LedgerReplacement::replaceLedger(const std::string& folder) {
     RestoreOutcome checked = checkLedgerFiles(folder);
     if (!checked.ok()) return checked;
-    if (!removeNulCharacters(fnd::Files::join(folder, kDatabaseFile))) {
-        fnd::Log::write("Ledger replacement: the incoming texts could not be cleaned");
-        return RestoreOutcome::failure(Problem::BadDatabase);
-    }
+    // Only the rows come in, into a ledger the app makes itself.
+    const RestoreOutcome own = IncomingLedger::makeOwn(fnd::Files::join(folder, kDatabaseFile), checked.version);
+    if (!own.ok()) return own;
 
     const std::string database = db::databasePath();
     const std::string version = fnd::Files::documentsPath(kVersionFile);

@@ -11,14 +11,15 @@ public:
     static constexpr const char* kDatabaseFile = "brivane.db";
     static constexpr const char* kVersionFile = "version.plist";
 
-    // Checks the ledger in the folder without changing anything: both files are there, the
-    // version.plist names a database version from 1 to the current one (the answer's version),
-    // and the brivane.db opens, passes SQLite's quick check and holds the Settings table.
+    // Checks the ledger in the folder: both files are there, and they pass IncomingLedger::check
+    // (a version this program knows, the app's own tables and nothing that runs code); the answer's
+    // version is the one the ledger stands at.
     static RestoreOutcome checkLedgerFiles(const std::string& folder);
 
-    // After the same checks, removes every NUL character from the texts of the folder's database,
-    // closes the database connection and puts the folder's two files in place of the ledger's; the
-    // folder keeps its copies (cleaned). Once they are in place, the largest keys of the replaced
+    // After the same checks, carries the folder's database into the app's own ledger of its version
+    // (IncomingLedger::makeOwn: its rows, texts without NUL characters), closes the database
+    // connection and puts the folder's two files in place of the ledger's; the folder keeps its
+    // copies (the database as made). Once they are in place, the largest keys of the replaced
     // ledger become KeyFloors, so that no new row takes a key the device has already given. Then clears every cache
     // (budget ranges, home totals, budget cycle, balances, money formats), so the next figure comes from the new
     // ledger, which the next SQL call opens (and upgrades when its version is older).

@@ -181,7 +181,8 @@ std::optional<std::string> MyHTTPConnection::uploadFileName(const std::string& l
     const auto close = rest.find('"', open + 1);
     std::string name = rest.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
     if (const auto cut = name.find_last_of("/\\"); cut != std::string::npos) name = name.substr(cut + 1);
-    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    // An upload never stands in for the page the server answers for the web root.
+    if (name.empty() || name == "." || name == ".." || name == kIndexFile) return std::nullopt;
     return name;
 }
 

@@ -5,8 +5,9 @@
 // on the main thread before the reply is made, so its observers' work is done when the browser gets
 // its page.
 //
-// Upload names are cut to their last component (on "/" and "\"); an empty name, "." and ".." store
-// nothing. Paths outside the web root answer 404.
+// Upload names are cut to their last component (on "/" and "\"); an empty name, "." and "..", and
+// the name of the page the server answers for a folder (index.html) store nothing. Paths outside
+// the web root answer 404.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,7 +35,8 @@ public:
     std::string createBrowseableIndex(const std::string& folderPath);
 
     // The name an upload is stored under, from its Content-Disposition line: the quoted file name
-    // after the last "; filename=", cut to its last component; nullopt when none or not a plain name.
+    // after the last "; filename=", cut to its last component; nullopt when none, not a plain name,
+    // or the name of the folder's page.
     static std::optional<std::string> uploadFileName(const std::string& dispositionLine);
 
 private:

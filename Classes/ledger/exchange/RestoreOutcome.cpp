@@ -1,5 +1,7 @@
 #include "Classes/ledger/exchange/RestoreOutcome.h"
 
+#include "Classes/ledger/core/db.h"
+#include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
 
 namespace {
@@ -27,8 +29,12 @@ std::string reasonFor(RestoreOutcome::Problem problem) {
             return L("The backup holds no brivane.db.");
         case Problem::BadVersion:
             return L("The backup's version.plist names no database version this app can open.");
+        case Problem::NewerVersion:
+            return L("The backup was made by a newer version of Brivane.");
         case Problem::BadDatabase:
             return L("The backup's brivane.db is not a readable Brivane database.");
+        case Problem::ForeignLedger:
+            return L("The backup's brivane.db is not a Brivane ledger as this app makes it.");
         case Problem::WriteFailed:
             return L("The backup could not be unpacked: the device could not write its files.");
         case Problem::ReplaceFailed:
@@ -54,5 +60,19 @@ RestoreOutcome RestoreOutcome::failure(Problem problem) {
     RestoreOutcome outcome;
     outcome.problem = problem;
     outcome.reason = reasonFor(problem);
+    return outcome;
+}
+
+RestoreOutcome RestoreOutcome::failure(Problem problem, int version) {
+    RestoreOutcome outcome = failure(problem);
+    outcome.reason +=
+        " " + fnd::format(L("Its database version is %d; this version of Brivane opens versions up to %d."), version,
+                          db::kSchemaVersion);
+    return outcome;
+}
+
+RestoreOutcome RestoreOutcome::failure(Problem problem, const std::string& found) {
+    RestoreOutcome outcome = failure(problem);
+    outcome.reason += " " + fnd::format(L("Found: %@."), found);
     return outcome;
 }

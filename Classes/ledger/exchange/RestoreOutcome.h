@@ -14,7 +14,9 @@ struct RestoreOutcome {
         MissingVersion,   // no version.plist
         MissingDatabase,  // no brivane.db
         BadVersion,       // version.plist names no version this program can upgrade from
+        NewerVersion,     // version.plist or brivane.db names a version later than this program's
         BadDatabase,      // brivane.db does not open as a ledger
+        ForeignLedger,    // brivane.db is not the app's own ledger (db::schemaProblem says why)
         WriteFailed,      // the device could not write the unpacked or incoming files
         ReplaceFailed,    // the ledger files could not be swapped; the old ones are back
         ReceiptsCleanupFailed,
@@ -28,4 +30,7 @@ struct RestoreOutcome {
     bool ok() const noexcept { return problem == Problem::None; }
     static RestoreOutcome success(int version = 0);
     static RestoreOutcome failure(Problem problem);
+    // NewerVersion with the version found, ForeignLedger with what db::schemaProblem found.
+    static RestoreOutcome failure(Problem problem, int version);
+    static RestoreOutcome failure(Problem problem, const std::string& found);
 };

@@ -498,9 +498,11 @@ fnd::Value status() {
     reply["refused"] = SyncStatus::unappliedLine().value_or("");
     reply["lastUpdateSeq"] =
         std::atoi(Utilities::getSingleValueFromSql("SELECT lastUpdateSeq FROM SyncInfo;", "").c_str());
-    // A new ledger says its version a second after it is made (once its data steps have run).
+    // A new ledger says its version a second after it is made (once its data steps have run); a
+    // refused one is never ready.
     const auto version = fnd::PropertyList::read(fnd::Files::documentsPath("version.plist"));
-    reply["ledgerReady"] = version && (*version)["CurDBVersion"].asInt() == db::kSchemaVersion;
+    reply["ledgerReady"] =
+        db::ledgerProblem().empty() && version && (*version)["CurDBVersion"].asInt() == db::kSchemaVersion;
     return reply;
 }
 

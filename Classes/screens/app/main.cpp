@@ -156,6 +156,8 @@ void prepareDocuments() {
         fnd::logf("Others could read %@ (%d files and folders); they are now the owner's alone", documents,
                   static_cast<int>(narrowed.size()));
     LedgerReplacement::clearInterruptedReplacement();
+    // A document an earlier run was handed waited for an answer that run never got.
+    fnd::Files::remove(ui::Application::documentInbox());
     if (const int stale = fnd::Files::removeStaleTempDirs(); stale > 0)
         fnd::logf("Removed %d temporary folders of earlier runs", stale);
 }

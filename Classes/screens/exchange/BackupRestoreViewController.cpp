@@ -174,9 +174,8 @@ void BackupRestoreViewController::backupFileUploaded() {
         backupRestoreMessage->setText("Couldn't clean up tempdir. Please restart app and try restoring again.");
         return;
     }
-    const auto bytes = fnd::Files::read(upload);
-    const RestoreOutcome unpacked = bytes ? BackupContainer::unpack(fnd::Data(bytes->begin(), bytes->end()), staging)
-                                          : RestoreOutcome::failure(Problem::WriteFailed);
+    // The upload is unscrambled from its file piece by piece, whatever its size.
+    const RestoreOutcome unpacked = BackupContainer::unpackFile(upload, staging);
     if (!unpacked.ok()) return restoreFailed(unpacked);
 
     fnd::NotificationCenter::defaultCenter().removeObserver(this, MyHTTPConnection::kNewFileUploaded);

@@ -13,6 +13,7 @@
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/ui/AlertView.h"
+#include "Platform/ui/Application.h"
 
 namespace {
 
@@ -62,20 +63,30 @@ std::optional<std::string> documentContents(const URLCommands::Parts& parts) {
     return fnd::Files::read(parts.path);
 }
 
+// The container a restore command carries: a ".bv" document's bytes, else its link's query.
+fnd::Data containerOf(const URLCommands::Parts& parts) {
+    if (parts.extension != kBackupExtension) return containerOfQuery(parts.query);
+    const auto contents = documentContents(parts);
+    return contents ? fnd::Data(contents->begin(), contents->end()) : fnd::Data{};
+}
+
 void showFailure(const std::string& message) {
     ui::AlertView::make(LedgerRestore::kFailureTitle, message, nullptr, L("OK"))->show();
 }
 
 void askToRestore(const std::string& url, const std::string& title, const std::string& message) {
+    // A later URL replaces the one waiting for its answer.
+    if (pending() && *pending() != url) ui::Application::discardDocument(*pending());
     pending() = url;
     auto alert = ui::AlertView::make(title, message, nullptr, L("No"), {L("Yes")});
     alert->setHandler([](ui::AlertView&, int index) { URLCommands::alertView(index); });
     alert->show();
 }
 
-bool loadBankFile(const URLCommands::Parts& parts) {
+bool loadBankFile(const std::string& url, const URLCommands::Parts& parts) {
     const std::string name = lastComponent(parts.path);
     const auto contents = documentContents(parts);
+    ui::Application::discardDocument(url);  // its contents are read
     if (name.empty() || name == "." || name == ".." || !contents) {
         fnd::logf("Couldn't read the bank file %@", parts.path);
         return false;
@@ -138,24 +149,20 @@ bool URLCommands::openURL(const std::string& url) {
                        "data in Brivane. Would you like to continue?"));
         return true;
     }
-    if (isBankFile(parts.extension)) return loadBankFile(parts);
+    if (isBankFile(parts.extension)) return loadBankFile(url, parts);
     return false;
 }
 
 void URLCommands::alertView(int buttonIndex) {
     std::optional<std::string> url;
     url.swap(pending());
-    if (buttonIndex == 0 || !url) return;
+    if (!url) return;
     const Parts parts = parse(*url);
-    if (!isRestoreCommand(parts)) return;
+    const bool confirmed = buttonIndex != 0 && isRestoreCommand(parts);
+    const fnd::Data container = confirmed ? containerOf(parts) : fnd::Data{};
+    ui::Application::discardDocument(*url);  // answered: what it holds has been read
+    if (!confirmed) return;
     const bool importCommand = parts.path == kImportPath;
-    fnd::Data container;
-    if (parts.extension == kBackupExtension) {
-        const auto contents = documentContents(parts);
-        if (contents) container.assign(contents->begin(), contents->end());
-    } else {
-        container = containerOfQuery(parts.query);
-    }
     const LedgerRestore::Result result = LedgerRestore::restore(container);
     if (!result.ok()) {
         showFailure(result.message);

@@ -366,10 +366,8 @@ TEST_F(DbFileTest, VersionsOutOfRangeRunNoStepButFinishTheAlert) {
         std::size_t alerts;
         const char* plistAfter;  // CurSoftwareVersion/CurDBVersion
     };
+    // (A ledger of a later version is refused at the open: UnusableLedgerTest.FilesThatAreNoLedger.)
     const Case cases[] = {
-        // Clearing the balance cache recomputes the accounts total, and that first SQL call opens the
-        // database: its version check shows the upgrade alert once more.
-        {"26", "27", "Invalid current DB Version: 27", 3, "26/27"},
         // The plist of another program over a current ledger is written afresh: no second alert,
         // and the next start is quiet.
         {"25", "26", "Invalid current DB Version: 26", 2, "26/26"},
@@ -505,12 +503,40 @@ std::string randomBytes(std::size_t count) {
     return bytes;
 }
 
+// The app's own ledger of `version` in Documents, as the app makes it, with `sql` run on it after,
+// under a version.plist naming `plistVersion`.
+void ownLedger(int version, const char* sql, const char* plistVersion) {
+    sqlite3* ledger = nullptr;
+    ASSERT_EQ(sqlite3_open(db::databasePath().c_str(), &ledger), SQLITE_OK);
+    EXPECT_TRUE(db::buildOwnSchema(ledger, version));
+    EXPECT_EQ(sqlite3_exec(ledger, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_close(ledger);
+    writePlist(plistVersion, plistVersion);
+}
+
 TEST_F(UnusableLedgerTest, FilesThatAreNoLedger) {
     const struct {
         const char* name;
         void (*make)();
         const char* reason;
     } cases[] = {
+        {"a Settings table alone",
+         [] {
+             sqlite3* other = nullptr;
+             ASSERT_EQ(sqlite3_open(db::databasePath().c_str(), &other), SQLITE_OK);
+             EXPECT_EQ(sqlite3_exec(other, "CREATE TABLE Settings (currency TEXT);", nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(other);
+             writePlist("26", "26");
+         },
+         "is not a Brivane ledger: it has no table Account"},
+        {"Expense a view of another table",
+         [] { ownLedger(26, "ALTER TABLE Expense RENAME TO Rows; CREATE VIEW Expense AS SELECT * FROM Rows;", "26"); },
+         "is not a Brivane ledger: its Expense is a view, not a table"},
+        {"a ledger recorded as newer", [] { ownLedger(26, "PRAGMA user_version = 99;", "26"); },
+         "was made by a newer version of Brivane (database version 99); this version opens versions up to 26"},
+        {"a version.plist naming a newer version", [] { ownLedger(26, "", "27"); },
+         "was made by a newer version of Brivane (database version 27)"},
         {"random bytes beside a version.plist",
          [] {
              writeFile(db::databasePath(), randomBytes(8192));
@@ -533,6 +559,25 @@ TEST_F(UnusableLedgerTest, FilesThatAreNoLedger) {
         c.make();
         expectLeftAsItIs(c.reason);
     }
+}
+
+// A ledger whose steps cannot make the app's own schema (a view where a step makes a table) is
+// refused after them: no further step runs and no upgrade is said to be complete.
+TEST_F(UnusableLedgerTest, ALedgerTheStepsCannotCompleteIsRefusedAfterThem) {
+    clearDocuments();
+    ownLedger(1, "CREATE VIEW Account AS SELECT 1 AS key;", "1");
+    alerts.clear();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Utilities::theDateBase(), nullptr);
+    EXPECT_EQ(value("SELECT count(*) FROM Settings;"), "");
+    fnd::RunLoop::main().advance(30.0);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0].message, "Updating data for the new version of Brivane. Please wait..");
+    EXPECT_EQ(alerts[1].title, "Couldn't open the ledger");
+    EXPECT_NE(alerts[1].message.find("is not a Brivane ledger: its Account is a view, not a table"), std::string::npos)
+        << alerts[1].message;
+    EXPECT_EQ(versionPlist()["CurDBVersion"].asString(), "14") << "no data step ran";
 }
 
 TEST_F(UnusableLedgerTest, DocumentsUnderARegularFile) {

@@ -187,7 +187,7 @@ TEST_F(BackupContainerTest, RefusedContainersChangeNothingAndSayWhy) {
         {"no brivane.db", testenv::containerOf({{"version.plist", version}}), {Problem::MissingDatabase}},
         {"a version from a later program",
          testenv::containerOf({{"version.plist", futureVersion}, {"brivane.db", database}}),
-         {Problem::BadVersion}},
+         {Problem::NewerVersion}},
         {"a database that is not one",
          testenv::containerOf({{"version.plist", version}, {"brivane.db", std::string(4096, 'x')}}),
          {Problem::BadDatabase}},
@@ -197,19 +197,23 @@ TEST_F(BackupContainerTest, RefusedContainersChangeNothingAndSayWhy) {
     };
     const auto before = testenv::ledgerFiles();
     const auto rows = testenv::ledgerRows();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        fnd::Files::remove(staging());
-        const RestoreOutcome outcome = BackupContainer::unpack(c.container, staging());
-        EXPECT_FALSE(outcome.ok());
-        EXPECT_NE(std::find(c.expected.begin(), c.expected.end(), outcome.problem), c.expected.end())
-            << static_cast<int>(outcome.problem);
-        EXPECT_FALSE(outcome.reason.empty());
-        // The ledger service refuses the same folder on its own.
-        EXPECT_FALSE(LedgerReplacement::replaceLedger(staging()).ok());
-        EXPECT_EQ(testenv::ledgerFiles(), before);
-        EXPECT_FALSE(fnd::Files::exists(fnd::Files::join(fnd::Files::tempDir(), "1.jpg")));
-    }
+    const std::string upload = fnd::Files::join(fnd::Files::tempDir(), "upload.data");
+    for (const auto& c : cases)
+        for (const bool fromFile : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (fromFile ? ", from a file" : ""));
+            fnd::Files::remove(staging());
+            ASSERT_TRUE(fnd::Files::writeAtomically(upload, std::string(c.container.begin(), c.container.end())));
+            const RestoreOutcome outcome = fromFile ? BackupContainer::unpackFile(upload, staging())
+                                                    : BackupContainer::unpack(c.container, staging());
+            EXPECT_FALSE(outcome.ok());
+            EXPECT_NE(std::find(c.expected.begin(), c.expected.end(), outcome.problem), c.expected.end())
+                << static_cast<int>(outcome.problem);
+            EXPECT_FALSE(outcome.reason.empty());
+            // The ledger service refuses the same folder on its own.
+            EXPECT_FALSE(LedgerReplacement::replaceLedger(staging()).ok());
+            EXPECT_EQ(testenv::ledgerFiles(), before);
+            EXPECT_FALSE(fnd::Files::exists(fnd::Files::join(fnd::Files::tempDir(), "1.jpg")));
+        }
     EXPECT_EQ(testenv::ledgerRows(), rows);
 }
 
@@ -223,9 +227,13 @@ TEST_F(BackupContainerTest, ContainersOverTheSizeLimitsAreRefused) {
     tooFewBytes.unpacked.maxTotalBytes = 1000;
     BackupContainer::Limits tooFewEntries;
     tooFewEntries.unpacked.maxEntries = 2;
+    const std::string upload = fnd::Files::join(fnd::Files::tempDir(), "upload.data");
+    ASSERT_TRUE(fnd::Files::writeAtomically(upload, std::string(container->begin(), container->end())));
     for (const auto& limits : {tooSmallContainer, tooFewBytes, tooFewEntries}) {
         fnd::Files::remove(staging());
         EXPECT_EQ(BackupContainer::unpack(*container, staging(), limits).problem, Problem::TooLarge);
+        fnd::Files::remove(staging());
+        EXPECT_EQ(BackupContainer::unpackFile(upload, staging(), limits).problem, Problem::TooLarge);
     }
 }
 

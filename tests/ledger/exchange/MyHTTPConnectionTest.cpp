@@ -3,8 +3,11 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/exchange/MyHTTPConnection.h"
@@ -12,6 +15,7 @@
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/NotificationCenter.h"
 #include "ledger/exchange/ExchangeTestSupport.h"
+#include "support/LoopbackClient.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -172,11 +176,13 @@ TEST_F(MyHTTPConnectionTest, RefusedRequestsStoreAndShowNothing) {
     EXPECT_EQ(wifiGet("/documents/secret.txt").status, 404) << "through a link";
     EXPECT_EQ(wifiGet("/documents/").status, 404);
 
-    for (const char* name : {"", ".", "..", "folder/"}) {
+    for (const char* name : {"", ".", "..", "folder/", "index.html"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(wifiUpload(name, "refused").status, 200);
     }
     EXPECT_EQ(uploads, 0);
+    // The page of the web root stays the server's own, with its form.
+    EXPECT_NE(wifiGet("/").body.find(kFormHead), std::string::npos);
 
     Utilities::stopHTTPServer();
     Utilities::startHTTPServer();
@@ -190,6 +196,28 @@ TEST_F(MyHTTPConnectionTest, RefusedRequestsStoreAndShowNothing) {
     EXPECT_FALSE(fnd::Files::exists(inRoot("Brivane.data")));
     EXPECT_EQ(uploads, 0);
     EXPECT_EQ(fnd::Files::list(root()), std::vector<std::string>{"logo.png"});
+}
+
+// A neighbour on the network holding connections open, idle or trickling a body with the code,
+// never keeps the person's upload out.
+TEST_F(MyHTTPConnectionTest, StrangersAndASlowBodyNeverKeepThePersonsUploadOut) {
+    Utilities::startHTTPServerWithPost();
+    std::vector<std::unique_ptr<testenv::LoopbackClient>> strangers;
+    for (int i = 0; i < 40; ++i)
+        strangers.push_back(std::make_unique<testenv::LoopbackClient>(Utilities::getWWWPort()));
+    testenv::LoopbackClient slow(Utilities::getWWWPort());
+    slow.send("POST /" + Utilities::getWWWAccessCode() +
+              "/ HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: "
+              "100000\r\n\r\n--b\r\n");
+
+    const std::string backup(300000, 'B');
+    const auto page = wifiUpload("Brivane.data", backup);
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(testenv::fileText(inRoot("Brivane.data")), backup);
+    EXPECT_EQ(uploads, 1);
+    // The oldest strangers made room; none of them took one of the person's connections.
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(strangers[i]->closedWithin(std::chrono::seconds(5))) << i;
+    EXPECT_FALSE(slow.closedWithin(std::chrono::milliseconds(0))) << "its body has its time";
 }
 
 TEST_F(MyHTTPConnectionTest, EachStartHasItsOwnCodeAndAStopEmptiesTheWebRoot) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sqlcipher/sqlite3.h>
 
 #include <filesystem>
 
 #include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/core/db.h"
 #include "Classes/ledger/exchange/BackupContainer.h"
 #include "Classes/ledger/exchange/LedgerReplacement.h"
 #include "Classes/ledger/exchange/ZipReader.h"
@@ -135,6 +137,23 @@ TEST_F(BackupRestoreViewControllerOnPhoneTest, ARefusedUploadChangesNothingAndTh
              return std::string(c.begin(), c.end());
          }(),
          "Restore failed while copying the database. Please try restoring again."},
+        {"a ledger that is not the app's own", "Brivane.data",
+         [] {
+             const std::string copy = fnd::Files::join(fnd::Files::tempDir(), "trigger.db");
+             EXPECT_TRUE(db::snapshotTo(copy));
+             sqlite3* handle = nullptr;
+             EXPECT_EQ(sqlite3_open(copy.c_str(), &handle), SQLITE_OK);
+             EXPECT_EQ(
+                 sqlite3_exec(handle, "CREATE TRIGGER Gone AFTER INSERT ON Income BEGIN DELETE FROM Account; END;",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+             sqlite3_close(handle);
+             const auto c =
+                 testenv::containerOf({{"version.plist", testenv::fileText(fnd::Files::documentsPath("version.plist"))},
+                                       {"brivane.db", testenv::fileText(copy)}});
+             return std::string(c.begin(), c.end());
+         }(),
+         version},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -121,6 +121,7 @@ TEST_F(URLCommandsTest, ConfirmedRestoresReplaceTheLedgerPhotosAndCredentials) {
         EXPECT_EQ(fnd::Files::list(Utilities::theReceiptsDir()), std::vector<std::string>{"5.jpg"});
         for (const char* name : kCredentialFiles) EXPECT_FALSE(fnd::Files::exists(fnd::Files::documentsPath(name)));
         EXPECT_FALSE(URLCommands::importURL());
+        EXPECT_FALSE(fnd::Files::exists(fnd::Files::documentsPath("Inbox/Brivane 2026-12-13.bv")));
         ASSERT_TRUE(d.pressAlertButton("OK"));
         EXPECT_TRUE(Suicide::restartRequested());
         Suicide::resetForTesting();
@@ -171,6 +172,21 @@ TEST_F(URLCommandsTest, NoKeepsTheLedger) {
     EXPECT_FALSE(URLCommands::importURL());
 }
 
+// A document handed over waits in the inbox only until it is answered: refused, replaced by a
+// later one, or restored.
+TEST_F(URLCommandsTest, ADocumentLeavesTheInboxOnceAnswered) {
+    const fnd::Data container = backupThenChangeTheLedger();
+    const std::string bytes(container.begin(), container.end());
+    ASSERT_TRUE(open(documentURL("refused.bv", bytes)));
+    ASSERT_TRUE(confirm("Restore from Brivane Backup?", "No"));
+    ASSERT_TRUE(open(documentURL("first.bv", bytes)));
+    ASSERT_TRUE(open(documentURL("second.bv", bytes)));  // asked again, for the later one
+    EXPECT_EQ(fnd::Files::list(fnd::Files::documentsPath("Inbox")), std::vector<std::string>{"second.bv"});
+    ASSERT_TRUE(confirm("Restore from Brivane Backup?", "Yes"));
+    EXPECT_EQ(value("SELECT group_concat(name) FROM Payee;"), "From the backup");
+    EXPECT_TRUE(fnd::Files::list(fnd::Files::documentsPath("Inbox")).empty());
+}
+
 TEST_F(URLCommandsTest, BankFilesReplaceTheImportFolder) {
     struct Case {
         const char* name;
@@ -189,6 +205,7 @@ TEST_F(URLCommandsTest, BankFilesReplaceTheImportFolder) {
             continue;
         }
         EXPECT_EQ(fnd::Files::list(Utilities::theImportDir()), std::vector<std::string>{c.name});
+        EXPECT_TRUE(fnd::Files::list(fnd::Files::documentsPath("Inbox")).empty()) << "read and removed";
         EXPECT_EQ(testenv::fileText(fnd::Files::join(Utilities::theImportDir(), c.name)), "OFXHEADER:100");
         ASSERT_NE(d.alert(), nullptr);
         EXPECT_EQ(d.alert()->title(), "OFX/QFX/CSV data loaded");
