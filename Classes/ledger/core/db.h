@@ -107,7 +107,7 @@ public:
     // (SyncOwnChange, SyncOwnSequence), the queued changes the relay refused for good (SyncSetAside),
     // and the received changes that could not be applied (SyncUnapplied, SyncRefusedOrigin).
     static void addLocalTables();
-    // Everything an open makes beside the schema steps (the two above). Whatever the app comes to
+    // Everything an open makes beside the schema steps (the three above). Whatever the app comes to
     // make at every open belongs here: the checks of the app's own schema count it in.
     static void addLocalSchema();
 
