@@ -44,33 +44,39 @@ export function shuffled(rng, list) {
   return out;
 }
 
-// The kinds of errand in rounds, every kind of `kinds` once before any comes again: `bag` holds the
-// kinds still to come. Each round starts with the plans (a budget, recurring entries of each kind)
-// in a random order, the days pass over them, and every other kind follows in a random order, a
-// bill paid before a payment is taken back; so generation and roll-over come early in a walk, and
-// again in each round.
+// The kinds of errand in rounds: `bag` holds the kinds still to come. A round has every kind of
+// `kinds` once: first the plans (a budget, recurring entries of each kind) in a random order, then
+// the days pass over them, then every other kind in a random order, a bill paid before a payment
+// is taken back; so generation and roll-over come early in a walk, and again in each round. Then
+// once more, in a random order, each kind with a variant still to come (variantOf), so that a
+// round holds every variant.
 function nextKind(rng, bag, kinds) {
+  if (!bag.length && bag.pass === 1) {
+    bag.push(...shuffled(rng, kinds.filter((k) => bag.variants?.[k]?.length)));
+    bag.pass = 2;
+  }
   if (!bag.length) {
     const rest = shuffled(rng, kinds.filter((k) => !TIME_KINDS.includes(k)));
     const [paid, unpaid] = [rest.indexOf('bill-pay'), rest.indexOf('bill-unpay')];
     if (paid > unpaid) [rest[paid], rest[unpaid]] = [rest[unpaid], rest[paid]];
     bag.push(...shuffled(rng, SCHEDULE_KINDS.filter((k) => kinds.includes(k))), ...kinds.filter((k) => k === 'time'), ...rest);
+    bag.pass = 1;
   }
   return bag.shift();
 }
 
-// One of the `variants` of an errand (the fields an edit changes, a form that makes its entries now
-// or each on its day, a statement's refunds), by chance: every variant of `key` once, in a random
-// order, before any comes again. `bag` keeps what is left of each key.
-export function variantOf(rng, bag, key, variants) {
+// One of the `variants` of an errand of `kind` (the fields an edit changes, a form that makes its
+// entries now or each on its day, a statement with refunds and reversals or without), by chance:
+// every variant once, in a random order, before any comes again. `bag` keeps what is left.
+export function variantOf(rng, bag, kind, variants) {
   bag.variants = bag.variants || {};
-  if (!bag.variants[key]?.length) bag.variants[key] = shuffled(rng, variants);
-  return bag.variants[key].shift();
+  if (!bag.variants[kind]?.length) bag.variants[kind] = shuffled(rng, variants);
+  return bag.variants[kind].shift();
 }
 
 // What a statement holds beside its debits, credits and transfers: a refund (a credit processed as
-// an expense), a reversal (a debit processed as an income), both, or neither.
-const STATEMENT_VARIANTS = [['refund'], ['reversal'], ['refund', 'reversal'], []];
+// an expense) and a reversal (a debit processed as an income), or neither.
+const STATEMENT_VARIANTS = [['refund', 'reversal'], []];
 
 // Chooses an errand and its values from what the ledger holds now, or null when it offers none.
 // `kinds`: the kinds this walk does (a family lets no days pass).
@@ -105,7 +111,7 @@ export function chooseErrand(rng, ledger, sql, bag = [], kinds = KINDS) {
     default: {
       if (!subs.length) return null;
       // A statement of a few rows: debits, credits and a transfer to another account, each row
-      // reviewed, or left for later; with a refund, a reversal, both or neither among them.
+      // reviewed, or left for later; with a refund and a reversal among them, or neither.
       const others = accounts.filter((a) => a.name !== account.name);
       const row = (how) => {
         const [cat, name] = sub();
@@ -113,7 +119,7 @@ export function chooseErrand(rng, ledger, sql, bag = [], kinds = KINDS) {
       };
       const rows = Array.from({ length: 1 + rng.int(3) },
         () => row(rng.weighted([[4, 'expense'], [2, 'income'], [others.length ? 1 : 0, 'transfer'], [1, 'skip']])));
-      for (const how of variantOf(rng, bag, 'statement', STATEMENT_VARIANTS)) rows.splice(rng.int(rows.length + 1), 0, row(how));
+      for (const how of variantOf(rng, bag, kind, STATEMENT_VARIANTS)) rows.splice(rng.int(rows.length + 1), 0, row(how));
       return { type: 'errand', kind, account: account.name, rows, id: rng.int(1e9) };
     }
   }

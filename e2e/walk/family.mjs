@@ -18,7 +18,7 @@ import { Run, balanceProblems, checkpointProblems, describeStep, nextAction, tak
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 export const FAMILY_AVOID = /Full Reset|Restore|Leave|Delete Group|Remove Device|Create Group|Join Group|Backup|Reset/i;
-const SETTLE_EVERY = Number(process.env.BRIVANE_WALK_SETTLE_EVERY || 80);
+const SETTLE_EVERY = Number(process.env.BRIVANE_WALK_SETTLE_EVERY || 40);
 // The family's errands after which sync settles and the devices are compared the first time.
 const FIRST_SETTLE_AFTER = 3;
 // Rounds of a second in a row in which nothing is left to send and neither ledger changes: sync has

@@ -73,10 +73,10 @@ export function chooseMoneyErrand(kind, rng, ledger, sql, bag) {
     case 'edit-expense':
     case 'edit-income':
     case 'edit-transfer': {
-      // One field, or the account and one or more of the others.
+      // One field, any of them; or several: the account and one or more of the others.
       const [account, ...others] = EDITED[tableOf(kind)];
-      const variant = variantOf(rng, bag, kind, [...EDITED[tableOf(kind)], 'several']);
-      const fields = variant === 'several' ? [account, ...shuffled(rng, others).slice(0, 1 + rng.int(others.length))] : [variant];
+      const fields = variantOf(rng, bag, kind, ['one', 'several']) === 'one' ? [rng.pick(EDITED[tableOf(kind)])]
+        : [account, ...shuffled(rng, others).slice(0, 1 + rng.int(others.length))];
       const [cat, sub] = subs.length ? rng.pick(subs) : ['', ''];
       return { ...base, fields, amount: amountText(rng), accountPick: rng.next(), dayOfMonth: 1 + rng.int(28), cat, sub };
     }
