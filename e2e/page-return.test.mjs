@@ -2,10 +2,11 @@
 // current screen shows again after a reload, in a second tab (and in the first once the second is
 // closed), and in a tab opened again after the last one was closed. Then the app restarts itself
 // after a full reset from the settings: the open tab reconnects by itself to the new run, at the
-// same address, and shows the new ledger's home screen. Screenshots of each step go to the artefacts.
+// same address, and shows the new ledger's home screen; the test's clock, moved on before, runs on
+// from where it stood. Screenshots of each step go to the artefacts.
 import assert from 'node:assert/strict';
 
-import { requireApp, startApp } from './lib/app.mjs';
+import { launchApp, requireApp } from './lib/app.mjs';
 import {
   backButton, byLabel, byText, eachDevice, gone, launchBrowser, navbarWith, newDevicePage, panelButton, requireBrowser,
   rowWith, screenshot, settled, answered, waitForNewLedger,
@@ -72,7 +73,7 @@ async function openSettings(page, device) {
 }
 
 async function comesBack({ page, device, documents, started }) {
-  const app = started(await startApp(documents, device));
+  const app = started(await launchApp(documents, device, { clock: '2026-03-14 10:00:00' }));
   const tabs = page.context();
   await page.goto(app.url);
   await waitForNewLedger(page, documents);
@@ -99,7 +100,9 @@ async function comesBack({ page, device, documents, started }) {
   await screenshot(again, `page-return-${device}-reopened`);
 
   // The full reset's restart prompt: the app runs again in the same process, at the same address,
-  // and the tab reconnects by itself to the new ledger's home screen.
+  // and the tab reconnects by itself to the new ledger's home screen. The days the test let pass
+  // stay passed.
+  await app.setClock('2026-04-20 10:00:00');
   await openSettings(again, device);
   await tapRow(again, 'Full Reset');
   await panelButton(again, 'Yes').click();
@@ -112,7 +115,8 @@ async function comesBack({ page, device, documents, started }) {
   assert.equal(again.url(), app.url, 'the tab stayed on its address');
   assert.ok(await again.locator('#stale').isHidden(), 'the tab is not taken for one of an earlier run');
   assert.equal(app.child.exitCode, null, 'the app restarted in its own process');
-  const printed = app.output().match(/http:\/\/127\.0\.0\.1:\d+\/\S*/g);
+  assert.equal((await app.driver({ do: 'clock' })).now.slice(0, 10), '2026-04-20', 'the clock ran on from where it stood');
+  const printed = app.log().match(/http:\/\/127\.0\.0\.1:\d+\/\S*/g);
   assert.deepEqual([...new Set(printed)], [app.url], 'both runs printed the one address');
   assert.equal(printed.length, 2, 'the app ran twice');
   await screenshot(again, `page-return-${device}-restarted`);

@@ -20,7 +20,9 @@ const { figures, report } = await walk(device, { seed, steps, seconds, shrinkMs 
 console.log(`${figures.steps} steps in ${figures.seconds} s, ${figures.errands} errands (${figures.abandoned} left half-done), `
   + `${figures.atHome} of ${figures.checkpoints} checkpoints at home, ${figures.restarts} new ledgers, `
   + `${figures.screens.length} screens reached: ${figures.screens.join(' · ')}\nerrands by kind: `
-  + `${Object.entries(figures.kinds).map(([k, n]) => `${k} ${n}`).join(', ')}`);
+  + `${Object.entries(figures.kinds).map(([k, n]) => `${k} ${n}`).join(', ')}\nfirst reached at step (second): `
+  + `${Object.entries(figures.firstReached).sort(([, a], [, b]) => a.step - b.step)
+    .map(([k, { step, seconds: s }]) => `${k} ${step} (${s} s)`).join(', ')}`);
 if (process.env.BRIVANE_WALK_FIGURES) {
   writeFileSync(process.env.BRIVANE_WALK_FIGURES, JSON.stringify({ ...figures, failed: !!report, report }, null, 2));
 }

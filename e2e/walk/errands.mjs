@@ -34,35 +34,64 @@ export function choices(ledger, sql) {
 // Errands over time: plans made (recurring entries, budgets), and days passing.
 const TIME_KINDS = [...SCHEDULE_KINDS, 'time'];
 
-const KINDS = ['expense', 'split', 'income', 'transfer', 'bank-ofx', 'bank-csv', ...MONEY_KINDS, ...TIME_KINDS];
+export const KINDS = ['expense', 'split', 'income', 'transfer', 'bank-ofx', 'bank-csv', ...MONEY_KINDS, ...TIME_KINDS];
 
-// The kinds of errand in a random order, every kind once before any comes again: `bag` holds the
-// kinds still to come.
-function nextKind(rng, bag) {
+// `list` in a random order.
+export function shuffled(rng, list) {
+  const left = [...list];
+  const out = [];
+  while (left.length) out.push(left.splice(rng.int(left.length), 1)[0]);
+  return out;
+}
+
+// The kinds of errand in rounds: `bag` holds the kinds still to come. A round has every kind of
+// `kinds` once: first the plans (a budget, recurring entries of each kind) in a random order, then
+// the days pass over them, then every other kind in a random order, a bill paid before a payment
+// is taken back; so generation and roll-over come early in a walk, and again in each round. Then
+// once more, in a random order, each kind with a variant still to come (variantOf), so that a
+// round holds every variant.
+function nextKind(rng, bag, kinds) {
+  if (!bag.length && bag.pass === 1) {
+    bag.push(...shuffled(rng, kinds.filter((k) => bag.variants?.[k]?.length)));
+    bag.pass = 2;
+  }
   if (!bag.length) {
-    const kinds = [...KINDS];
-    while (kinds.length) bag.push(kinds.splice(rng.int(kinds.length), 1)[0]);
-    // The days pass after the plans of the round are made.
-    bag.push(...bag.splice(bag.indexOf('time'), 1));
+    const rest = shuffled(rng, kinds.filter((k) => !TIME_KINDS.includes(k)));
+    const [paid, unpaid] = [rest.indexOf('bill-pay'), rest.indexOf('bill-unpay')];
+    if (paid > unpaid) [rest[paid], rest[unpaid]] = [rest[unpaid], rest[paid]];
+    bag.push(...shuffled(rng, SCHEDULE_KINDS.filter((k) => kinds.includes(k))), ...kinds.filter((k) => k === 'time'), ...rest);
+    bag.pass = 1;
   }
   return bag.shift();
 }
 
+// One of the `variants` of an errand of `kind` (the fields an edit changes, a form that makes its
+// entries now or each on its day, a statement with refunds and reversals or without), by chance:
+// every variant once, in a random order, before any comes again. `bag` keeps what is left.
+export function variantOf(rng, bag, kind, variants) {
+  bag.variants = bag.variants || {};
+  if (!bag.variants[kind]?.length) bag.variants[kind] = shuffled(rng, variants);
+  return bag.variants[kind].shift();
+}
+
+// What a statement holds beside its debits, credits and transfers: a refund (a credit processed as
+// an expense) and a reversal (a debit processed as an income), or neither.
+const STATEMENT_VARIANTS = [['refund', 'reversal'], []];
+
 // Chooses an errand and its values from what the ledger holds now, or null when it offers none.
-export function chooseErrand(rng, ledger, sql, bag = []) {
+// `kinds`: the kinds this walk does (a family lets no days pass).
+export function chooseErrand(rng, ledger, sql, bag = [], kinds = KINDS) {
   const { accounts, subs } = choices(ledger, sql);
   if (!accounts.length) return null;
-  const kind = nextKind(rng, bag);
-  if (MONEY_KINDS.includes(kind)) return chooseMoneyErrand(kind, rng, ledger, sql);
-  if (TIME_KINDS.includes(kind)) return chooseTimeErrand(rng, kind, { accounts, subs }, bag);
+  const kind = nextKind(rng, bag, kinds);
+  if (MONEY_KINDS.includes(kind)) return chooseMoneyErrand(kind, rng, ledger, sql, bag);
+  if (kind === 'time') return chooseTime(rng);
+  if (SCHEDULE_KINDS.includes(kind)) return chooseSchedule(rng, kind, { accounts, subs }, bag);
   const account = rng.pick(accounts);
   const sub = () => rng.pick(subs);
   switch (kind) {
-    case 'expense': {
-      if (!subs.length) return null;
-      const [cat, name] = sub();
-      return { type: 'errand', kind, account: account.name, cat, sub: name, amount: amountText(rng) };
-    }
+    case 'expense':
+      return subs.length ? { type: 'errand', kind, ...expenseValues(rng, accounts, subs) } : null;
     case 'split': {
       if (!subs.length) return null;
       const lines = Array.from({ length: 2 + rng.int(2) }, () => {
@@ -81,25 +110,24 @@ export function chooseErrand(rng, ledger, sql, bag = []) {
     }
     default: {
       if (!subs.length) return null;
-      // A statement of a few rows: debits, credits, a refund (a credit processed as an expense)
-      // and a transfer to another account; each row reviewed, or left for later.
+      // A statement of a few rows: debits, credits and a transfer to another account, each row
+      // reviewed, or left for later; with a refund and a reversal among them, or neither.
       const others = accounts.filter((a) => a.name !== account.name);
-      const rows = [];
-      const n = 2 + rng.int(3);
-      for (let i = 0; i < n; i += 1) {
-        const how = rng.weighted([[4, 'expense'], [2, 'income'], [1, 'refund'], [others.length ? 1 : 0, 'transfer'], [1, 'skip']]);
+      const row = (how) => {
         const [cat, name] = sub();
-        rows.push({ how, amount: amountText(rng), day: 1 + rng.int(13), cat, sub: name,
-          to: others.length ? rng.pick(others).name : '' });
-      }
+        return { how, amount: amountText(rng), day: 1 + rng.int(13), cat, sub: name, to: others.length ? rng.pick(others).name : '' };
+      };
+      const rows = Array.from({ length: 1 + rng.int(3) },
+        () => row(rng.weighted([[4, 'expense'], [2, 'income'], [others.length ? 1 : 0, 'transfer'], [1, 'skip']])));
+      for (const how of variantOf(rng, bag, kind, STATEMENT_VARIANTS)) rows.splice(rng.int(rows.length + 1), 0, row(how));
       return { type: 'errand', kind, account: account.name, rows, id: rng.int(1e9) };
     }
   }
 }
 
-function chooseTimeErrand(rng, kind, choice, bag) {
-  bag.made = bag.made || {};
-  return kind === 'time' ? chooseTime(rng) : chooseSchedule(rng, kind, choice, bag.made);
+// An expense as a person adds it: a subcategory, an amount, an account (from `accounts`).
+export function expenseValues(rng, accounts, subs, [cat, sub] = rng.pick(subs)) {
+  return { account: rng.pick(accounts).name, cat, sub, amount: amountText(rng) };
 }
 
 export function describeErrand(a) {
@@ -160,7 +188,7 @@ async function amountAccountSave(p, amount, account, title) {
   await saveForm(p, title);
 }
 
-async function addExpense(p, a) {
+export async function addExpense(p, a) {
   await openForm(p, 'Expenses', 'Add Expense');
   a.day = shownDay(p, 'expDate');
   await pickCategory(p, a.cat, a.sub);
@@ -255,7 +283,7 @@ async function bankFile(p, a, { hand }) {
     await p.waitFor('processAsTF');
     await p.tap('Choose Action');
     const action = { expense: 'Process as Expense', refund: 'Process as Expense', income: 'Process as Income',
-      transfer: 'Process as Transfer Out' }[r.how];
+      reversal: 'Process as Income', transfer: 'Process as Transfer Out' }[r.how];
     await p.tapRow([action]);
     if (r.how === 'transfer') {
       await p.tap('Choose Account');
@@ -302,7 +330,13 @@ const money = (x) => Math.round(Number(x) * 100);
 // reads the ledger after the errand.
 export function errandOutcome(a, before, after, today, self, sql) {
   if (a.kind === 'time') return timeOutcome(a, before, after, self, sql);
-  if (SCHEDULE_KINDS.includes(a.kind)) return scheduleOutcome(a, before, after, self, sql);
+  if (SCHEDULE_KINDS.includes(a.kind)) {
+    const plan = scheduleOutcome(a, before, after, self, sql);
+    if (!a.spending) return plan;
+    // What the person spent under a new budget: an expense like any other.
+    const spent = errandOutcome(a.spending, before, after, today, self, sql);
+    return { problems: [...plan.problems, ...spent.problems], records: [...plan.records, ...spent.records] };
+  }
   const originOf = (name) => [...before.accounts.entries()].find(([, acc]) => acc.name === name)?.[0];
   const fresh = [...after.entries.entries()].filter(([id]) => !before.entries.has(id) && id.split(':')[1].startsWith(`${self}/`));
   const problems = [];
@@ -381,9 +415,10 @@ export function errandOutcome(a, before, after, today, self, sql) {
           const amount = r.how === 'refund' ? -Number(r.amount) : Number(r.amount);
           stored('Expense', mine, what, { amount, account, sub: r.sub, date },
             { movements: [out(account, amount, date)], expenses: [{ date, amount, sub: r.sub, cat: r.cat }] });
-        } else if (r.how === 'income') {
-          stored('Income', mine, what, { amount: r.amount, account, date },
-            { movements: [out(account, r.amount, date, 2)], income: [{ date, amount: Number(r.amount) }] });
+        } else if (r.how === 'income' || r.how === 'reversal') {
+          const amount = r.how === 'reversal' ? -Number(r.amount) : Number(r.amount);
+          stored('Income', mine, what, { amount, account, date },
+            { movements: [out(account, amount, date, 2)], income: [{ date, amount }] });
         } else {
           const to = originOf(r.to);
           stored('Transfer', mine, what, { amount: r.amount, from: account, to, date },

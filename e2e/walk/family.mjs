@@ -1,9 +1,10 @@
 // The family walk: brivane-sync on loopback and two devices of one group (a phone and a tablet by
-// default), each walked at random in turn, with errands, one book for the family. Every so often
-// the walk lets sync settle (nothing waits to be sent, both ledgers hold the same entries), then
-// both ledgers must equal each other and the book: the same entries by origin, each entry's
-// movements and every account's balance as the book has them. Actions that end a family's sharing
-// or replace a whole ledger (leaving, resets, restores) are left to their own tests.
+// default), each walked at random in turn, with errands, one book for the family. After the
+// family's first few errands and every so often after that the walk lets sync settle (nothing
+// waits to be sent, both ledgers hold the same entries), then both ledgers must equal each other
+// and the book: the same entries by origin, each entry's movements and every account's balance as
+// the book has them. Actions that end a family's sharing or replace a whole ledger (leaving,
+// resets, restores) are left to their own tests.
 import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -17,7 +18,12 @@ import { Run, balanceProblems, checkpointProblems, describeStep, nextAction, tak
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 export const FAMILY_AVOID = /Full Reset|Restore|Leave|Delete Group|Remove Device|Create Group|Join Group|Backup|Reset/i;
-const SETTLE_EVERY = Number(process.env.BRIVANE_WALK_SETTLE_EVERY || 80);
+const SETTLE_EVERY = Number(process.env.BRIVANE_WALK_SETTLE_EVERY || 40);
+// The family's errands after which sync settles and the devices are compared the first time.
+const FIRST_SETTLE_AFTER = 3;
+// Rounds of a second in a row in which nothing is left to send and neither ledger changes: sync has
+// settled, and what still differs differs for good.
+const QUIET_ROUNDS = 3;
 
 const FIELDS_OF_ORIGIN = new Set(['key', 'master']);
 // A field of an entry as a person reads it: accounts by their names.
@@ -47,20 +53,33 @@ export function entryDifferences(runs, ledgers) {
 }
 
 // Waits until nothing waits to be sent and both ledgers hold the same entries; answers null when it
-// came to that within `ms`, else what still differs then (the operations waiting, the entries).
+// came to that within `ms`. Else the lines of what differs, the first naming the entries: once
+// nothing is left to send and the ledgers have stopped changing, at once; else after `ms`, with
+// the changes still waiting.
 async function settle(runs, ms = 60000) {
   const deadline = Date.now() + ms;
   let waiting = [];
   let differences = [];
+  let quiet = 0;
+  let last = '';
   while (Date.now() < deadline) {
     for (const run of runs) await run.app.driver({ do: 'syncNow' });
     await sleep(1000);
     const outboxes = await Promise.all(runs.map((r) => r.app.driver({ do: 'status' })));
     waiting = outboxes.map((s, i) => (s.outbox !== 0 ? `${runs[i].device} still has ${s.outbox} changes to send` : null)).filter(Boolean);
-    differences = entryDifferences(runs, runs.map((r) => r.read()));
+    const ledgers = runs.map((r) => r.read());
+    differences = entryDifferences(runs, ledgers);
     if (!waiting.length && !differences.length) return null;
+    const now = JSON.stringify(ledgers.map((l) => [...l.entries]));
+    quiet = !waiting.length && now === last ? quiet + 1 : 0;
+    last = now;
+    if (quiet >= QUIET_ROUNDS) {
+      return [`with nothing left to send, the devices differ on ${differences.length} entries: ${differences[0]}`,
+        ...differences.slice(1, 8)];
+    }
   }
-  return [`sync did not settle within ${Math.round(ms / 1000)} s:`, ...waiting, ...differences.slice(0, 8)];
+  const what = differences.length ? `the devices differ on ${differences.length} entries: ${differences[0]}` : waiting[0];
+  return [`sync did not settle within ${Math.round(ms / 1000)} s; ${what}`, ...waiting, ...differences.slice(1, 8)];
 }
 
 // Where the settled ledgers differ from each other or from the book.
@@ -86,6 +105,7 @@ export async function familyWalk({ seed, steps = Infinity, seconds = 60, devices
   const actions = [];
   const screens = new Set();
   let report = null;
+  let failedAt = null;
   try {
     await seedLedger(pristine[0], devices[0], env);
     const fresh = await launchApp(pristine[1], devices[1], { clock: WALK_CLOCK, env });
@@ -119,15 +139,21 @@ export async function familyWalk({ seed, steps = Infinity, seconds = 60, devices
     const start = Date.now();
     const deadline = start + seconds * 1000;
     let settles = 0;
+    let settledFirst = false;
+    const errands = () => runs.reduce((s, r) => s + r.counts.errands, 0);
+    for (const run of runs) run.started = start;
     for (let step = 1; step <= steps && Date.now() < deadline; step += 1) {
       const turn = rng.int(runs.length);
       const run = runs[turn];
       screens.add(`${run.device}: ${run.page.model.screenName()}`);
-      const action = nextAction(run, rng, memories[turn]);
+      const action = nextAction(run, rng, memories[turn], step);
       actions.push({ device: run.device, action });
-      if (process.env.BRIVANE_WALK_TRACE) log(`  ${step}. ${run.device}: ${describeStep(action)}`);
+      if (process.env.BRIVANE_WALK_TRACE) log(`  ${step}. [${Math.round((Date.now() - start) / 1000)} s] ${run.device}: ${describeStep(action)}`);
+      run.step = step;
       let problem = await takeStep(run, action);
-      if (!problem && step % SETTLE_EVERY === 0) {
+      const first = !settledFirst && errands() >= FIRST_SETTLE_AFTER;
+      if (!problem && (first || step % SETTLE_EVERY === 0)) {
+        settledFirst = true;
         const unsettled = await settle(runs);
         if (unsettled) problem = unsettled.join('\n');
         else {
@@ -137,8 +163,8 @@ export async function familyWalk({ seed, steps = Infinity, seconds = 60, devices
         }
       }
       if (problem) {
-        report = [`The family walk with seed ${seed} failed at step ${step} (${run.device}), after `
-          + `${Math.round((Date.now() - start) / 1000)} s.`,
+        failedAt = { step, seconds: Math.round((Date.now() - start) / 1000) };
+        report = [`The family walk with seed ${seed} failed at step ${step} (${run.device}), after ${failedAt.seconds} s.`,
         `Play it again: BRIVANE_WALK_SEED=${seed} BRIVANE_WALK_STEPS=${step} node e2e/walk-family.test.mjs`,
         'The last steps:', ...actions.slice(-40).map(({ device, action: a }, i) => `  ${actions.length - Math.min(40, actions.length) + i + 1}. `
           + `${device}: ${describeStep(a)}`),
@@ -149,11 +175,13 @@ export async function familyWalk({ seed, steps = Infinity, seconds = 60, devices
     if (!report) {
       const unsettled = await settle(runs);
       const problems = unsettled ? ['at the end', ...unsettled] : await familyProblems(runs, book);
-      if (problems.length) report = `The family walk with seed ${seed} ended with:\n${problems.map((p) => `  ${p}`).join('\n')}`;
-      else settles += 1;
+      if (problems.length) {
+        failedAt = { step: actions.length, seconds: Math.round((Date.now() - start) / 1000) };
+        report = `The family walk with seed ${seed} ended with:\n${problems.map((p) => `  ${p}`).join('\n')}`;
+      } else settles += 1;
     }
-    const figures = { seed, devices, steps: actions.length, screens: [...screens].sort(), settles,
-      errands: runs.reduce((s, r) => s + r.counts.errands, 0), seconds: Math.round((Date.now() - start) / 1000) };
+    const figures = { seed, devices, steps: actions.length, screens: [...screens].sort(), settles, errands: errands(),
+      seconds: Math.round((Date.now() - start) / 1000), ...(failedAt ? { failedAt } : {}) };
     return { figures, report };
   } finally {
     for (const run of runs) await run.stop().catch(() => {});

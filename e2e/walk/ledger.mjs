@@ -48,7 +48,7 @@ const SEED = [
     account: 'Compte courant' }],
   ['recurringExpense', { subcategory: 'Loyer', amount: '850', next: '2026-04-01', end: '2027-03-01', frequency: 4,
     from: 'Compte courant' }],
-  ['recurringTransfer', { name: 'Épargne', from: 'Compte courant', to: 'Sparkonto', amount: '100', next: '2026-04-04',
+  ['recurringTransfer', { name: 'Épargne', from: 'Compte courant', to: 'Sparkonto', amount: '100', next: '2026-04-01',
     end: '2027-03-01', frequency: 4 }],
   ['recurringBill', { type: 0, payee: 'Stadtwerke München', amount: '75', next: '2026-04-20', end: '2027-03-01',
     frequency: 4, category: 'Maison 🏠', subcategory: 'Électricité' }],

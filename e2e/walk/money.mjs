@@ -8,7 +8,7 @@
 // then follow from the book's own rules, so an edit or delete that leaves a movement behind shows
 // at the walker's next movement check.
 import { cents, meaningOf } from './book.mjs';
-import { amountText, choices, openForm, pickAccount, pickCategory, saveForm, shownDay } from './errands.mjs';
+import { amountText, choices, openForm, pickAccount, pickCategory, saveForm, shownDay, shuffled, variantOf } from './errands.mjs';
 import { ScreenModel } from './model.mjs';
 import { Errand } from './person.mjs';
 import { amountOf } from './walker.mjs';
@@ -39,8 +39,14 @@ function foreignRate(rng, amount) {
   return rate;
 }
 
-// Chooses a money errand of `kind` with its values; null when the ledger offers nothing for it.
-export function chooseMoneyErrand(kind, rng, ledger, sql) {
+// The fields an edit of each table can change.
+const EDITED = { Expense: ['account', 'amount', 'date', 'category'], Income: ['account', 'amount', 'date'],
+  Transfer: ['account', 'amount', 'date'] };
+
+// Chooses a money errand of `kind` with its values; null when the ledger offers nothing for it. The
+// fields an edit changes and the form a foreign amount is keyed on are the kind's variants (`bag`:
+// the walk's errand bag).
+export function chooseMoneyErrand(kind, rng, ledger, sql, bag) {
   const { accounts, subs } = choices(ledger, sql);
   if (!accounts.length) return null;
   const base = { type: 'errand', kind, pick: rng.next() };
@@ -56,18 +62,21 @@ export function chooseMoneyErrand(kind, rng, ledger, sql) {
       const account = rng.pick(abroad);
       const named = ABROAD.find(([code]) => code === account.currency);
       if (!named) return null;
-      return { ...base, ...entryValues(rng, subs), account: account.name, currency: named };
+      return { ...base, ...entryValues(rng, subs, variantOf(rng, bag, kind, ['expense', 'income'])), account: account.name,
+        currency: named };
     }
     case 'foreign-amount': {
       const currencies = ABROAD.filter(([code]) => code !== ledger.settings.home);
-      return { ...base, ...entryValues(rng, subs), account: rng.pick(accounts).name, currency: rng.pick(currencies) };
+      return { ...base, ...entryValues(rng, subs, variantOf(rng, bag, kind, ['expense', 'income'])),
+        account: rng.pick(accounts).name, currency: rng.pick(currencies) };
     }
     case 'edit-expense':
     case 'edit-income':
     case 'edit-transfer': {
-      // Mostly the account and one more field; now and then that field alone.
-      const field = rng.pick(['amount', 'date', ...(kind === 'edit-expense' ? ['category'] : [])]);
-      const fields = rng.chance(0.9) ? ['account', field] : [field];
+      // One field, any of them; or several: the account and one or more of the others.
+      const [account, ...others] = EDITED[tableOf(kind)];
+      const fields = variantOf(rng, bag, kind, ['one', 'several']) === 'one' ? [rng.pick(EDITED[tableOf(kind)])]
+        : [account, ...shuffled(rng, others).slice(0, 1 + rng.int(others.length))];
       const [cat, sub] = subs.length ? rng.pick(subs) : ['', ''];
       return { ...base, fields, amount: amountText(rng), accountPick: rng.next(), dayOfMonth: 1 + rng.int(28), cat, sub };
     }
@@ -76,9 +85,10 @@ export function chooseMoneyErrand(kind, rng, ledger, sql) {
   }
 }
 
-// An expense or an income, keyed in a currency at a rate the person sets.
-function entryValues(rng, subs) {
-  const form = subs.length && rng.chance(0.6) ? 'expense' : 'income';
+// An expense or an income (`form`; an income when there is no subcategory), keyed in a currency at a
+// rate the person sets.
+function entryValues(rng, subs, form) {
+  if (!subs.length) form = 'income';
   const amount = amountText(rng);
   const [cat, sub] = form === 'expense' ? rng.pick(subs) : ['', ''];
   return { form, amount, rate: foreignRate(rng, amount), cat, sub, name: rng.pick(['Honoraires', 'Erstattung', '返金']) };
@@ -241,12 +251,13 @@ function bills(ledger, sql) {
     sub: f[6], cat: f[7] }));
 }
 
-// The bills list in its list form, at the month of the bill, and the bill's form opened.
+// The bills list in its list form, at the month of the bill (its section opened: a month reached
+// by the arrows shows its sections closed), and the bill's form opened.
 async function openBill(p, bill) {
   await p.openFromHome('Bills');
   await listOrder(p, 'List');
   await toMonth(p, bill.due);
-  await tapEntryRow(p, '', bill.payee, bill.amount, bill.due);
+  await tapEntryRow(p, bill.paid ? 'Paid' : 'Unpaid', bill.payee, bill.amount, bill.due);
   await p.waitFor(/^(Update|View) Bill$/);
 }
 

@@ -1,37 +1,40 @@
 // Errands that plan money ahead: a recurring expense, income or transfer set up on its form to
-// start a few days on (every month, due when the walk lets the days pass), and a subcategory's
-// monthly budget set with its roll-over on. Afterwards the stored row must be what the person
-// typed and chose; what the schedules and budgets bring over time the book checks when the days
-// pass (time.mjs).
-import { amountText, pickAccount, pickCategory, saveForm, shownDay } from './errands.mjs';
+// start a few days on (every month, due when the walk lets the days pass), its entries made now or
+// each on its day; and a subcategory's monthly budget set with its roll-over on, and something
+// spent there. Afterwards the stored row must be what the person typed and chose; what the
+// schedules and budgets bring over time the book checks when the days pass (time.mjs).
+import { addExpense, amountText, expenseValues, pickAccount, pickCategory, saveForm, shownDay, variantOf } from './errands.mjs';
 import { owedBy, owedEntriesMade, plusDays, plusMonths, recurringRows } from './time.mjs';
 
 export const SCHEDULE_KINDS = ['recurring-expense', 'recurring-income', 'recurring-transfer', 'budget'];
 
 // An errand of `kind` with its values, from the ledger's accounts and subcategories; null when it
-// has nothing to plan with. A walk's recurring entries of a kind are made each on its day and all
-// at once by turns (`made` counts the kinds chosen so far).
-export function chooseSchedule(rng, kind, { accounts, subs }, made) {
-  made[kind] = (made[kind] || 0) + 1;
+// has nothing to plan with. Whether a recurring form makes its entries now or each on its day is
+// the kind's variant (`bag`: the walk's errand bag).
+export function chooseSchedule(rng, kind, { accounts, subs }, bag) {
   const account = rng.pick(accounts).name;
-  const base = { type: 'errand', kind, amount: amountText(rng), days: 1 + rng.int(20), now: made[kind] % 2 === 0 };
+  const base = { type: 'errand', kind, amount: amountText(rng), days: 1 + rng.int(20) };
+  const now = () => variantOf(rng, bag, kind, [true, false]);
   switch (kind) {
     case 'recurring-expense': {
       if (!subs.length) return null;
       const [cat, sub] = rng.pick(subs);
-      return { ...base, account, cat, sub };
+      return { ...base, account, cat, sub, now: now() };
     }
     case 'recurring-income':
-      return { ...base, account, name: rng.pick(['Loyer reçu', 'Gehalt', '年金', 'Allocation']) };
+      return { ...base, account, name: rng.pick(['Loyer reçu', 'Gehalt', '年金', 'Allocation']), now: now() };
     case 'recurring-transfer': {
       const others = accounts.filter((a) => a.name !== account);
       if (!others.length) return null;
-      return { ...base, from: account, to: rng.pick(others).name, name: rng.pick(['Épargne', 'Sparplan', '積立']) };
+      return { ...base, from: account, to: rng.pick(others).name, name: rng.pick(['Épargne', 'Sparplan', '積立']), now: now() };
     }
     default: {
       if (!subs.length) return null;
       const [cat, sub] = rng.pick(subs);
-      return { ...base, cat, sub, carried: String(rng.int(200)) };
+      // Spent in the budget's own subcategory before the period closes, so that the roll-over
+      // carries what was spent.
+      const spending = { type: 'errand', kind: 'expense', ...expenseValues(rng, accounts, subs, [cat, sub]) };
+      return { ...base, cat, sub, carried: String(rng.int(200)), spending };
     }
   }
 }
@@ -42,7 +45,8 @@ export function describeSchedule(a) {
     case 'recurring-expense': return `set up a recurring expense of ${a.amount} for ${a.cat} › ${a.sub} from ${a.account}, ${starts}`;
     case 'recurring-income': return `set up the recurring income "${a.name}" of ${a.amount} into ${a.account}, ${starts}`;
     case 'recurring-transfer': return `set up a recurring transfer of ${a.amount} from ${a.from} to ${a.to}, ${starts}`;
-    default: return `budget ${a.amount} a month for ${a.cat} › ${a.sub}, rolling over, ${a.carried} carried in`;
+    default: return `budget ${a.amount} a month for ${a.cat} › ${a.sub}, rolling over, ${a.carried} carried in, `
+      + `and spend ${a.spending.amount} there from ${a.spending.account}`;
   }
 }
 
@@ -115,6 +119,7 @@ async function budget(p, a) {
   await p.type('rolloverBalance', a.carried);
   a.start = shownDay(p, 'startDate');
   await saveForm(p, 'Set Budget');
+  await addExpense(p, a.spending);
 }
 
 const TABLES = { 'recurring-expense': 'RecurringExpense', 'recurring-income': 'RecurringIncome',

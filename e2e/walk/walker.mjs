@@ -1,12 +1,14 @@
 // The random walker: the real app started on a seeded ledger, walked by a tireless stranger who
 // taps, types and swipes at random among what a person could use at each moment, and now and then
 // does an errand with purpose (an expense, a split expense, an income, a transfer, a bank statement
-// reviewed and processed, a recurring entry or a budget set up, days let pass). The walker keeps its own book of what the person put in (book.mjs):
-// after every step the process lives and answers its page, its log holds no error it should not,
-// and every entry's account movements are the book's; after each errand the stored rows are what
-// was typed and chosen; every CHECK_EVERY steps and at the end the walk goes home and compares the
-// home figures and every account's balance with the book's own sums. A failing walk is played
-// again from its seed and shortened, within a time budget, to the fewest steps that still fail.
+// reviewed and processed, a recurring entry or a budget set up, days let pass): every ERRAND_EVERY-th
+// step, every kind in each round (errands.mjs). The walker keeps its own book of what the person put
+// in (book.mjs): after every step the process lives and answers its page, its log holds no error it
+// should not, and every entry's account movements are the book's; after each errand the stored rows
+// are what was typed and chosen; every CHECK_EVERY steps, after every budget set and every time days
+// pass, and at the end the walk goes home and compares the home figures, every account's balance and
+// what each budget shows with the book's own sums. A failing walk is played again from its seed and
+// shortened, within a time budget, to the fewest steps that still fail.
 import { appendFileSync, cpSync, mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -15,7 +17,7 @@ import { fileURLToPath } from 'node:url';
 import { launchApp, ledgerReady, offline, ranAgain, removeDocuments, runsOf, sqlOn } from '../lib/app.mjs';
 import { chooseAction, describeAction, eventsFor, nothingUsable, randomSource } from './actions.mjs';
 import { Book, cents, decimalsOf, readLedger } from './book.mjs';
-import { chooseErrand, describeErrand, errandOutcome, runErrand, statementOf } from './errands.mjs';
+import { KINDS, chooseErrand, describeErrand, errandOutcome, runErrand, statementOf } from './errands.mjs';
 import { WALK_CLOCK, appNow, seedLedger } from './ledger.mjs';
 import { remainsProblems } from './time.mjs';
 import { ProtocolPage } from './page.mjs';
@@ -24,8 +26,10 @@ import { Errand, Person } from './person.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const RECEIPT = readFileSync(path.join(here, '..', 'fixtures', 'receipt.jpg'));
 export const CHECK_EVERY = Number(process.env.BRIVANE_WALK_CHECK_EVERY || 60);
-// The share of steps that are errands.
-const ERRAND_RATE = Number(process.env.BRIVANE_WALK_ERRANDS || 0.12);
+// Every how many steps the person does an errand: a round of every kind within the first minute.
+const ERRAND_EVERY = Number(process.env.BRIVANE_WALK_ERRAND_EVERY || 3);
+// The errands after which a walk alone checks at once what the budgets show and carry.
+const CHECKED_AFTER = ['budget', 'time'];
 // Steps in a row with nothing a person could use, after which the walk counts the person stuck.
 const STUCK_STEPS = 25;
 
@@ -56,7 +60,9 @@ export class Run {
     cpSync(pristine, run.documents, { recursive: true });
     run.device = device;
     run.env = env;
-    run.counts = { errands: 0, abandoned: 0, checkpoints: 0, atHome: 0, restarts: 0, kinds: {} };
+    run.counts = { errands: 0, abandoned: 0, checkpoints: 0, atHome: 0, restarts: 0, kinds: {}, firstReached: {} };
+    run.step = 0;
+    run.started = Date.now();
     await run.launch();
     run.self = (await run.app.driver({ do: 'status' })).deviceId;
     run.seen = run.read();
@@ -84,7 +90,10 @@ export class Run {
 
   sql(statement) { return sqlOn(this.documents, statement); }
 
-  async today() { return (await appNow(this.app)).slice(0, 10); }
+  async today() {
+    this.lastDay = (await appNow(this.app)).slice(0, 10);
+    return this.lastDay;
+  }
 
   // Whether the app's restart prompt ran it again in its own process; then its page is opened anew.
   async ranAgain(waitMs) {
@@ -99,14 +108,17 @@ export class Run {
   }
 
   // After the app ran again on a whole new ledger (a full reset, a restore): the new ledger is the
-  // book's start.
+  // book's start. Answers a problem when the app's day went back (the days let pass stay passed).
   async takeNewLedger() {
     this.counts.restarts += 1;
+    const dayBefore = this.lastDay;
     await ledgerReady(this.app);
     if (!(await ledgerReadable(this))) throw new Error('the new ledger cannot be read');
     this.self = (await this.app.driver({ do: 'status' })).deviceId;
     this.seen = this.read();
     if (!this.family) this.book = new Book(this.seen);
+    const day = await this.today();
+    return dayBefore && day < dayBefore ? `the app's day went back from ${dayBefore} to ${day} when it started again` : null;
   }
 
   // The log lines written since the last call.
@@ -131,6 +143,7 @@ export class Run {
 // the app could not answer because its restart prompt ended it is no problem: it starts again.
 export async function takeStep(run, action) {
   run.restarted = false;
+  run.errandDone = null;
   let problem;
   try {
     problem = (await play(run, action)) || (await stepProblems(run));
@@ -142,10 +155,7 @@ export async function takeStep(run, action) {
     problem = await stepProblems(run);
     if (!problem && !run.restarted) problem = 'the ledger cannot be read, and the app did not start again';
   }
-  if (run.restarted) {
-    await run.takeNewLedger();
-    return problem;
-  }
+  if (run.restarted) return problem || (await run.takeNewLedger());
   return problem || bookProblems(run);
 }
 
@@ -195,6 +205,8 @@ async function playErrand(run, action) {
   }
   run.counts.errands += 1;
   run.counts.kinds[action.kind] = (run.counts.kinds[action.kind] || 0) + 1;
+  run.counts.firstReached[action.kind] ??= { step: run.step, seconds: Math.round((Date.now() - run.started) / 1000) };
+  run.errandDone = action.kind;
   const after = run.read();
   const { problems, records } = errandOutcome(action, before, after, today, run.self, (s) => run.sql(s));
   // Entries the errand saved beside its own (rows an earlier statement left ready) are taken after
@@ -281,10 +293,7 @@ export async function checkpointProblems(run) {
     // it restarts; its new ledger is the book's start.
     run.restarted = false;
     const problem = await stepProblems(run);
-    if (run.restarted) {
-      await run.takeNewLedger();
-      return problem;
-    }
+    if (run.restarted) return problem || (await run.takeNewLedger());
     return problem || `the ledger could not be read: ${String(err.message || err).split('\n').slice(-2).join(' ')}`;
   }
 }
@@ -361,15 +370,27 @@ function signature(problem) {
   return problem.split('\n')[0].replace(/\d+(\.\d+)?/g, 'N').replace(/"[^"]*"/g, 'X').slice(0, 100);
 }
 
-// The next action: now and then an errand chosen from what the ledger holds, else a random one.
-export function nextAction(run, rng, memory) {
-  if (rng.chance(ERRAND_RATE)) {
+// The next action of the walk's `step`: every ERRAND_EVERY-th an errand chosen from what the ledger
+// holds (unless it offers none), else a random one. A family's devices keep their own clocks: its
+// days pass in their own tests.
+export function nextAction(run, rng, memory, step) {
+  if (step % ERRAND_EVERY === 0) {
     run.errandBag = run.errandBag || [];
-    const errand = chooseErrand(rng, run.seen, (s) => run.sql(s), run.errandBag);
-    // A family's devices keep their own clocks: its days pass in their own tests.
-    if (errand && !(run.family && errand.kind === 'time')) return errand;
+    const kinds = run.family ? KINDS.filter((k) => k !== 'time') : KINDS;
+    const errand = chooseErrand(rng, run.seen, (s) => run.sql(s), run.errandBag, kinds);
+    if (errand) return errand;
   }
   return chooseAction(run.page.model, rng, memory, { avoid: run.avoid });
+}
+
+// A step of a walk alone and the checkpoint that follows it, every CHECK_EVERY steps and after every
+// budget set and every time the days pass (what remains of each budget, what rolled over and was
+// carried in). Answers the problem it ended in, or null.
+async function checkedStep(run, action, step) {
+  run.step = step;
+  const problem = await takeStep(run, action);
+  if (problem || !(step % CHECK_EVERY === 0 || CHECKED_AFTER.includes(run.errandDone))) return problem;
+  return checkpointProblems(run);
 }
 
 export const describeStep = (action) => (action.type === 'errand' ? `errand: ${describeErrand(action)}` : describeAction(action));
@@ -384,20 +405,20 @@ async function walkOnce(pristine, device, { seed, steps = Infinity, seconds = In
   const run = await Run.start(pristine, device);
   const deadline = Date.now() + seconds * 1000;
   const started = Date.now();
+  run.started = started;
   let failure = null;
   let stuckSteps = 0;
   try {
     for (let step = 1; step <= steps && Date.now() < deadline; step += 1) {
       screens.add(run.page.model.screenName());
-      const action = nextAction(run, rng, memory);
+      const action = nextAction(run, rng, memory, step);
       actions.push(action);
-      if (process.env.BRIVANE_WALK_TRACE) log(`  ${step}. ${describeStep(action)}`);
-      let problem = await takeStep(run, action);
+      if (process.env.BRIVANE_WALK_TRACE) log(`  ${step}. [${Math.round((Date.now() - started) / 1000)} s] ${describeStep(action)}`);
+      let problem = await checkedStep(run, action, step);
       stuckSteps = action.stuck ? stuckSteps + 1 : 0;
       if (!problem && stuckSteps >= STUCK_STEPS) {
         problem = `a person is stuck on "${run.page.model.screenName()}": nothing on it can be used`;
       }
-      if (!problem && step % CHECK_EVERY === 0) problem = await checkpointProblems(run);
       if (step % 500 === 0) log(`  ${step} steps, ${screens.size} screens, ${run.counts.errands} errands`);
       if (problem) {
         failure = { step, problem, actions, seconds: Math.round((Date.now() - started) / 1000) };
@@ -419,9 +440,9 @@ async function walkOnce(pristine, device, { seed, steps = Infinity, seconds = In
 async function replay(pristine, device, actions, deadline) {
   const run = await Run.start(pristine, device);
   try {
-    for (const action of actions) {
+    for (const [i, action] of actions.entries()) {
       if (Date.now() > deadline) return null;
-      const problem = await takeStep(run, action);
+      const problem = await checkedStep(run, action, i + 1);
       if (problem) return problem;
     }
     if (nothingUsable(run.page.model)) return `a person is stuck on "${run.page.model.screenName()}": nothing on it can be used`;

@@ -19,6 +19,7 @@
 #include "Classes/screens/app/AppRestart.h"
 #include "Classes/screens/app/Suicide.h"
 #include "Classes/screens/app/iBrivaneAppDelegate.h"
+#include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/FolderLock.h"
 #include "Platform/foundation/Log.h"
@@ -40,6 +41,8 @@ struct Options {
     ui::DeviceKind device = ui::DeviceKind::Tablet;
     unsigned short port = 0;
     bool driver = false;
+    // A test sets the clock (with --clock, or through the driver); otherwise it is the system's.
+    bool testClock = false;
 };
 
 void usage(std::ostream& out) {
@@ -89,8 +92,9 @@ constexpr ValueOption kValueOptions[] = {
          return std::nullopt;
      }},
     {"--clock",
-     [](const std::string& value, Options&) -> std::optional<std::string> {
+     [](const std::string& value, Options& options) -> std::optional<std::string> {
          if (!SyncDriver::setClock(value)) return "must be a local time yyyy-MM-dd HH:mm:ss";
+         options.testClock = true;
          return std::nullopt;
      }},
 };
@@ -110,6 +114,7 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options) {
         }
         if (arg == "--driver") {
             options.driver = true;
+            options.testClock = true;
             continue;
         }
         const auto* option = std::find_if(std::begin(kValueOptions), std::end(kValueOptions),
@@ -225,6 +230,9 @@ int serve(const Options& options, AppRestart::Address& address) {
 int main(int argc, char** argv) {
     Options options;
     if (auto status = parseArguments(argc, argv, options)) return *status;
+    // After the app's own restart a test's clock runs on from where it stood, not from --clock.
+    if (const auto clock = AppRestart::takeHandedClock(); clock && options.testClock)
+        fnd::Clock::setRunningFrom(*clock);
 
     const sigset_t signals = stopSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
@@ -238,6 +246,6 @@ int main(int argc, char** argv) {
     if (status != 0 || !Suicide::restartRequested()) return status;
     // The restart prompt ended the run: the program runs again in this process, at the same address.
     std::cout << "Starting Brivane again" << std::endl;
-    AppRestart::runAgain(argv, address);
+    AppRestart::runAgain(argv, address, options.testClock ? std::optional<double>(fnd::Clock::now()) : std::nullopt);
     return Suicide::kRestartExitStatus;
 }
