@@ -34,7 +34,7 @@ IncomingHandle openIncoming(const std::string& path, int flags = SQLITE_OPEN_REA
     return handle;
 }
 
-bool run(sqlite3* handle, const std::string& sql) {
+bool runOnIncoming(sqlite3* handle, const std::string& sql) {
     return sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
@@ -83,7 +83,7 @@ bool removeNulCharacters(sqlite3* handle) {
 bool carryRows(sqlite3* own) {
     for (const auto& table : db::tableNames(own)) {
         const std::string name = fnd::sqlIdentifier(table);
-        if (!run(own, "DELETE FROM main." + name + ";")) return false;
+        if (!runOnIncoming(own, "DELETE FROM main." + name + ";")) return false;
         const auto theirs = db::columnNames(own, table, "incoming");
         std::string columns;
         for (const auto& column : db::columnNames(own, table)) {
@@ -93,8 +93,8 @@ bool carryRows(sqlite3* own) {
             if (shared) columns += (columns.empty() ? "" : ", ") + fnd::sqlIdentifier(column);
         }
         if (columns.empty()) continue;  // a table the file does not have (one every open makes)
-        if (!run(own,
-                 "INSERT INTO main." + name + " (" + columns + ") SELECT " + columns + " FROM incoming." + name + ";"))
+        if (!runOnIncoming(own, "INSERT INTO main." + name + " (" + columns + ") SELECT " + columns +
+                                    " FROM incoming." + name + ";"))
             return false;
     }
     return true;
@@ -106,18 +106,20 @@ bool makeOwnCopy(const std::string& from, const std::string& ownPath, int versio
     fnd::Files::remove(ownPath);
     const IncomingHandle own = openIncoming(ownPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     // A working file: it is written to the disk whole when it is copied beside the ledger.
-    if (!own || !run(own.get(), "PRAGMA synchronous = OFF;") || !db::buildOwnSchema(own.get(), version)) return false;
+    if (!own || !runOnIncoming(own.get(), "PRAGMA synchronous = OFF;") || !db::buildOwnSchema(own.get(), version))
+        return false;
     {
         fnd::SqlStatement attach(own.get(), "ATTACH DATABASE ? AS incoming;");
         if (!attach.bind(1, std::string_view(from)) || !attach.execute()) return false;
     }
     const std::string recorded = db::singleValue(own.get(), "PRAGMA incoming.user_version;");
-    const bool carried = !recorded.empty() && run(own.get(), "BEGIN;") && carryRows(own.get()) &&
-                         removeNulCharacters(own.get()) &&
-                         run(own.get(), fnd::format("PRAGMA main.user_version = %d;", std::atoi(recorded.c_str()))) &&
-                         run(own.get(), "COMMIT;");
-    if (!carried) run(own.get(), "ROLLBACK;");
-    return carried && run(own.get(), "DETACH DATABASE incoming;");
+    const bool carried =
+        !recorded.empty() && runOnIncoming(own.get(), "BEGIN;") && carryRows(own.get()) &&
+        removeNulCharacters(own.get()) &&
+        runOnIncoming(own.get(), fnd::format("PRAGMA main.user_version = %d;", std::atoi(recorded.c_str()))) &&
+        runOnIncoming(own.get(), "COMMIT;");
+    if (!carried) runOnIncoming(own.get(), "ROLLBACK;");
+    return carried && runOnIncoming(own.get(), "DETACH DATABASE incoming;");
 }
 
 }  // namespace

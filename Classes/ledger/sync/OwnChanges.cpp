@@ -21,7 +21,7 @@ std::optional<std::vector<int>>& carriedByUpdate() {
     return types;
 }
 
-bool run(WriteStatement&& statement, const char* message) {
+bool runOwnStatement(WriteStatement&& statement, const char* message) {
     if (statement.run()) return true;
     fnd::logf("%@: %@ [%@]", message, statement.sql(), statement.errorText());
     return false;
@@ -59,19 +59,22 @@ bool OwnChanges::noteQueued(const std::string& uuid, const fnd::Value& operation
         for (const auto& [type, mark] : subjects.marks) changed.push_back(mark);
     bool stored = true;
     for (const std::string& subject : changed)
-        stored = run(WriteStatement("INSERT INTO SyncOwnChange (uuid, subject) VALUES (?, ?);", uuid, subject),
-                     "Couldn't note a queued change") &&
-                 stored;
+        stored =
+            runOwnStatement(WriteStatement("INSERT INTO SyncOwnChange (uuid, subject) VALUES (?, ?);", uuid, subject),
+                            "Couldn't note a queued change") &&
+            stored;
     return stored;
 }
 
 void OwnChanges::noteTaken(const std::string& uuid, std::optional<long long> seq) {
     if (seq) {
-        run(WriteStatement("UPDATE SyncOwnSequence SET seq = max(seq, ?) WHERE subject IN (SELECT subject FROM "
+        runOwnStatement(
+            WriteStatement("UPDATE SyncOwnSequence SET seq = max(seq, ?) WHERE subject IN (SELECT subject FROM "
                            "SyncOwnChange WHERE uuid = ?);",
                            *seq, uuid),
             "Couldn't note the number of a sent change");
-        run(WriteStatement("INSERT OR IGNORE INTO SyncOwnSequence (subject, seq) SELECT subject, ? FROM SyncOwnChange "
+        runOwnStatement(
+            WriteStatement("INSERT OR IGNORE INTO SyncOwnSequence (subject, seq) SELECT subject, ? FROM SyncOwnChange "
                            "WHERE uuid = ?;",
                            *seq, uuid),
             "Couldn't note the number of a sent change");
@@ -80,7 +83,8 @@ void OwnChanges::noteTaken(const std::string& uuid, std::optional<long long> seq
 }
 
 void OwnChanges::forgetQueued(const std::string& uuid) {
-    run(WriteStatement("DELETE FROM SyncOwnChange WHERE uuid = ?;", uuid), "Couldn't forget a queued change");
+    runOwnStatement(WriteStatement("DELETE FROM SyncOwnChange WHERE uuid = ?;", uuid),
+                    "Couldn't forget a queued change");
 }
 
 OwnChanges::Verdict OwnChanges::judge(const ReceivedOperation& operation, long long seq) {
@@ -127,7 +131,8 @@ std::optional<std::vector<int>> OwnChanges::marksIn(const ReceivedOperation& ope
 }
 
 void OwnChanges::receivedUpTo(long long seq) {
-    run(WriteStatement("DELETE FROM SyncOwnSequence WHERE seq <= ?;", seq), "Couldn't forget passed numbers");
+    runOwnStatement(WriteStatement("DELETE FROM SyncOwnSequence WHERE seq <= ?;", seq),
+                    "Couldn't forget passed numbers");
 }
 
 void OwnChanges::forgetAll() {

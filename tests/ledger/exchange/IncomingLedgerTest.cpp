@@ -32,7 +32,7 @@ Database openFile(const std::string& path) {
     return Database(raw, sqlite3_close);
 }
 
-void run(sqlite3* handle, const std::string& sql) {
+void execOn(sqlite3* handle, const std::string& sql) {
     char* error = nullptr;
     EXPECT_EQ(sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << sql << ": " << error;
     sqlite3_free(error);
@@ -87,7 +87,7 @@ protected:
         {
             const Database older = openFile(file);
             EXPECT_TRUE(db::buildOwnSchema(older.get(), version));
-            run(older.get(), "INSERT INTO Category (name) VALUES ('From the backup');");
+            execOn(older.get(), "INSERT INTO Category (name) VALUES ('From the backup');");
         }
         const fnd::Data container =
             testenv::containerOf({{"version.plist", versionPlist(version)}, {"brivane.db", testenv::fileText(file)}});
@@ -126,17 +126,18 @@ TEST_F(IncomingLedgerTest, ALedgerThatIsNotTheAppsOwnIsRefusedAndTheLedgerStaysA
         {"a trigger that empties the accounts",
          [] {
              return backupOfThisLedger([](sqlite3* h) {
-                 run(h, "CREATE TRIGGER Gone AFTER INSERT ON Income BEGIN DELETE FROM Account; END;");
+                 execOn(h, "CREATE TRIGGER Gone AFTER INSERT ON Income BEGIN DELETE FROM Account; END;");
              });
          },
          Problem::ForeignLedger, "it holds the trigger \"Gone\""},
         {"a view beside the tables",
-         [] { return backupOfThisLedger([](sqlite3* h) { run(h, "CREATE VIEW Totals AS SELECT 1;"); }); },
+         [] { return backupOfThisLedger([](sqlite3* h) { execOn(h, "CREATE VIEW Totals AS SELECT 1;"); }); },
          Problem::ForeignLedger, "it holds the view \"Totals\""},
         {"Expense a view of a renamed table",
          [] {
              return backupOfThisLedger([](sqlite3* h) {
-                 run(h, "ALTER TABLE Expense RENAME TO ExpenseRows; CREATE VIEW Expense AS SELECT * FROM ExpenseRows;");
+                 execOn(h,
+                        "ALTER TABLE Expense RENAME TO ExpenseRows; CREATE VIEW Expense AS SELECT * FROM ExpenseRows;");
              });
          },
          Problem::ForeignLedger, "its Expense is a view, not a table"},
@@ -150,18 +151,19 @@ TEST_F(IncomingLedgerTest, ALedgerThatIsNotTheAppsOwnIsRefusedAndTheLedgerStaysA
                                             "'Settings';");
                      while (list.step()) others.push_back(list.columnText(0));
                  }
-                 for (const auto& table : others) run(h, "DROP TABLE " + table + ";");
+                 for (const auto& table : others) execOn(h, "DROP TABLE " + table + ";");
              });
          },
          Problem::ForeignLedger, "it has no table Account"},
         {"a column gone",
          [] {
              return backupOfThisLedger([](sqlite3* h) {
-                 run(h, "DROP TABLE Income; CREATE TABLE Income (key INTEGER PRIMARY KEY, notes TEXT);");
+                 execOn(h, "DROP TABLE Income; CREATE TABLE Income (key INTEGER PRIMARY KEY, notes TEXT);");
              });
          },
          Problem::ForeignLedger, "its table Income has no column"},
-        {"a newer schema", [] { return backupOfThisLedger([](sqlite3* h) { run(h, "PRAGMA user_version = 99;"); }); },
+        {"a newer schema",
+         [] { return backupOfThisLedger([](sqlite3* h) { execOn(h, "PRAGMA user_version = 99;"); }); },
          Problem::NewerVersion, "Its database version is 99"},
     };
     for (const auto& c : cases) {
@@ -194,7 +196,8 @@ TEST_F(IncomingLedgerTest, ALedgerThatIsNotTheAppsOwnIsRefusedAndTheLedgerStaysA
 // the person's entries, and a table of its own.
 TEST_F(IncomingLedgerTest, OnlyTheRowsOfTheAppsOwnTablesComeIn) {
     const fnd::Data container = backupOfThisLedger([](sqlite3* h) {
-        run(h,
+        execOn(
+            h,
             "CREATE UNIQUE INDEX OnePayeeNotes ON Payee(notes); CREATE TABLE Extra (x); INSERT INTO Extra VALUES (1);");
     });
     const LedgerRestore::Result result = LedgerRestore::restore(container);
