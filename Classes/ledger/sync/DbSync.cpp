@@ -733,10 +733,14 @@ void DbSync::deleteGroup() {
     Utilities::runSql("UPDATE SyncInfo SET inAGroup='N';", "Couldn't leave group");
     stopSyncChecks();
     SyncStatus::reset();
-    SyncStatus::forgetGroup();
-    SyncOutbox::empty();
+    forgetGroupSync();
     LedgerHooks::refreshHomeSection(HomeSectionGroup);
     fnd::NotificationCenter::defaultCenter().post(kGroupLeft);
+}
+
+void DbSync::forgetGroupSync() {
+    SyncOutbox::empty();
+    SyncStatus::forgetGroup();
 }
 
 // ---- Version check ----

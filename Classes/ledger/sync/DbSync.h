@@ -79,6 +79,10 @@ public:
     // Leaves the group on this device: SyncInfo.inAGroup 'N', the cycle stopped, the outbox
     // emptied, HomeSection 7 refreshed, then kGroupLeft posted.
     static void deleteGroup();
+    // Forgets what this device kept of its group's sync: the outbox with what its own changes
+    // changed, and the changes set aside or not applied (leaving a group, joining one, a ledger
+    // received from the primary).
+    static void forgetGroupSync();
     static constexpr const char* kGroupLeft = "GroupLeft";
     // Queues the device-list request; its reply rebuilds DeviceInfo, and the device leaves its
     // group when the list no longer shows it active. A download refused because this device is

@@ -2,9 +2,7 @@
 
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
-#include "Classes/ledger/sync/SyncOutbox.h"
 #include "Classes/ledger/sync/SyncServer.h"
-#include "Classes/ledger/sync/SyncStatus.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Sql.h"
 #include "wire/GroupDigest.h"
@@ -26,8 +24,7 @@ fnd::Value entryBody(const std::string& name, const std::string& pwd, const std:
 
 // A new group numbers its changes afresh: nothing kept of an earlier one counts in it.
 void startSyncing() {
-    SyncOutbox::empty();
-    SyncStatus::forgetGroup();
+    DbSync::forgetGroupSync();
     DbSync::startSyncChecks();
     DbSync::updateDeviceList();
 }

@@ -1,6 +1,5 @@
 #include "Classes/ledger/sync/SyncOutbox.h"
 
-#include <cstdlib>
 #include <vector>
 
 #include "Classes/ledger/core/BVAppSettings.h"
@@ -22,15 +21,21 @@ bool fitsAnUploadBody(std::string_view payload) {
     return wire::SyncLimits::jsonTextBytes(payload) <= wire::SyncLimits::kUploadPayloadBytes;
 }
 
-// The outbox goes out in the order of its keys: a new row takes a key above every other, and once
+// The largest key of the outbox, 0 when it is empty; nullopt when it cannot be read (logged).
+std::optional<long long> largestKey() {
+    WriteStatement largest("SELECT ifnull(max(key), 0) FROM SyncUpdate;");
+    if (largest.step()) return largest->columnInt64(0);
+    fnd::logf("Couldn't read the outbox: %@", largest.errorText());
+    return std::nullopt;
+}
+
+// The outbox goes out in the order of its keys: a new row takes the key above every other, and once
 // the keys reach the top the rows are numbered afresh from 1 to make room.
 std::optional<int> nextKey() {
-    const long long largest = std::atoll(
-        Utilities::getSingleValueFromSql("SELECT ifnull(max(key), 0) FROM SyncUpdate;", "Couldn't read the outbox")
-            .c_str());
-    if (largest < RowKeys::kLargest) return RowKeys::next("SyncUpdate");
-    if (!SyncOutbox::renumber()) return std::nullopt;
-    return RowKeys::next("SyncUpdate");
+    std::optional<long long> largest = largestKey();
+    if (largest && *largest >= RowKeys::kLargest) largest = SyncOutbox::renumber() ? largestKey() : std::nullopt;
+    if (!largest) return std::nullopt;
+    return static_cast<int>(*largest + 1);
 }
 
 bool runOutboxStatement(WriteStatement&& statement, const char* message) {

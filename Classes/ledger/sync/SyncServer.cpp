@@ -7,7 +7,6 @@
 #include "Classes/ledger/exchange/SecureDB.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/SyncOutbox.h"
-#include "Classes/ledger/sync/SyncStatus.h"
 #include "Platform/foundation/Base64.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
@@ -106,8 +105,7 @@ void SyncServer::receiveState() {
 
     Utilities::closeDataBase();
     // What the primary kept of its own sync is not this device's.
-    SyncOutbox::empty();
-    SyncStatus::forgetGroup();
+    DbSync::forgetGroupSync();
     svc::SystemSound::play(svc::SystemSound::kVibrate);
     DbSync::updateDeviceList();
     LedgerHooks::showRestartPrompt(
