@@ -25,12 +25,18 @@ fi
 tool_args=()
 [ $# -gt 0 ] && tool_args=(-- "$@")
 
-if [ -f "$BUILD_DIR/build.ninja" ]; then
-  echo "Configuring $BUILD_DIR"
-else
-  echo "Configuring $BUILD_DIR (the first time takes a minute)"
+# A build folder configured for this build type is not configured again: its build tool runs CMake
+# by itself when a CMakeLists.txt changed or a source folder gained or lost a file.
+build_type="${BRIVANE_BUILD_TYPE:-RelWithDebInfo}"
+configured_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$BUILD_DIR/CMakeCache.txt" 2>/dev/null || true)
+if [ "$plan" = 1 ] || [ ! -f "$BUILD_DIR/build.ninja" ] || [ "$configured_type" != "$build_type" ]; then
+  if [ -f "$BUILD_DIR/build.ninja" ]; then
+    echo "Configuring $BUILD_DIR"
+  else
+    echo "Configuring $BUILD_DIR (the first time takes a minute)"
+  fi
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" | grep -v '^-- Found\|^-- Checking\|^-- Looking\|^-- Performing\|^-- Detecting\|^-- Check for' || true
 fi
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BRIVANE_BUILD_TYPE:-RelWithDebInfo}" | grep -v '^-- Found\|^-- Checking\|^-- Looking\|^-- Performing\|^-- Detecting\|^-- Check for' || true
 if [ "$plan" = 1 ]; then
   exec ninja -C "$BUILD_DIR" -t commands "${targets[@]:1}"
 fi

@@ -32,12 +32,15 @@ if [ "${BRIVANE_BROWSER_TESTS:-1}" = 1 ]; then
   command -v npm >/dev/null 2>&1 || DEBS+=(nodejs npm)
 fi
 
+# What is installed, asked of dpkg once: "name version" per installed package.
+installed=$(dpkg-query -W -f='${db:Status-Abbrev}${binary:Package} ${Version}\n' "${DEBS[@]}" "${FONT_DEBS[@]%%=*}" 2>/dev/null |
+  sed -n 's/^ii *\([^: ]*\)\(:[^ ]*\)\{0,1\} /\1 /p' || true)
 missing=()
 for p in "${DEBS[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [[ $'\n'$installed == *$'\n'"$p "* ]] || missing+=("$p")
 done
 for p in "${FONT_DEBS[@]}"; do
-  [ "$(dpkg-query -W -f='${Status} ${Version}' "${p%%=*}" 2>/dev/null)" = "install ok installed ${p#*=}" ] || missing+=("$p")
+  [[ $'\n'$installed$'\n' == *$'\n'"${p%%=*} ${p#*=}"$'\n'* ]] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
