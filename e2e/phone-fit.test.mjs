@@ -1,6 +1,6 @@
 // Browser test of what the phones draw, in the real brivane on a phone and a larger phone: the titles
 // "Recurring Expenses" and "Add SubCategory" are whole beside their bar buttons; in Add Account the
-// help line under the balance clears the balance box; the Family Sync bar's icon clears "Family"; in the budget entry the currency code clears
+// type's hint is whole and the help line under the balance clears the balance box; the Family Sync bar's icon clears "Family"; in the budget entry the currency code clears
 // the amount's digits; an emoji in an expense's notes draws with the colour emoji font.
 import assert from 'node:assert/strict';
 
@@ -91,8 +91,17 @@ async function accountForm(page, device, shot) {
     const r = el.getBoundingClientRect();
     return { left: r.left, right: r.right, top: r.top, bottom: r.bottom };
   });
+  // The type's hint is whole in its field.
+  const hint = await page.locator('[data-outlet="accountType"]').last().evaluate((el) => {
+    const style = getComputedStyle(el);
+    const ctx = document.createElement('canvas').getContext('2d');
+    ctx.font = style.font;
+    const room = el.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    return { text: el.placeholder, width: ctx.measureText(el.placeholder).width, room };
+  });
   await shot('add-account');
   assert.ok(!overlap(help, balance), 'the help line overlaps the balance box');
+  assert.ok(hint.text && hint.width <= hint.room, `the type's hint is cut: ${JSON.stringify(hint)}`);
 }
 
 async function budgetEntry(page, device, shot) {
