@@ -269,11 +269,12 @@ std::vector<Forecast> ForecastProjection::accountMovements(int k, LedgerDate tod
                                        notes.empty() ? L("Bill payment") : notes, scheduleAt(row, 1, true));
                   });
 
-    // Transfers: out at the amount in this account's currency, in at the amount received.
+    // Transfers: out at the amount in this account's currency, in at the amount received. Every
+    // transfer still to come is listed, also one beyond the last cycle (after its month end).
     const std::string transfers =
         sql("SELECT transferDate, fromAccount, toAccount, amount, currencyAmount, notes FROM Transfer WHERE "
-            "(fromAccount = %d or toAccount = %d) and transferDate > date(%@) and transferDate <= date(%@);",
-            k, k, now, to);
+            "(fromAccount = %d or toAccount = %d) and transferDate > date(%@);",
+            k, k, now);
     fnd::SqlStatement rows(Utilities::theDateBase(), transfers);
     while (rows.ok() && rows.step()) {
         const auto day = LedgerDate::fromText(rows.columnText(0));

@@ -90,7 +90,7 @@ protected:
                      checking));
         transfer("2027-05-10", checking, savings, 80, 100);
         transfer("2027-06-01", savings, checking, 30, 35);
-        transfer("2029-01-01", checking, savings, 5, 5);  // beyond the last cycle
+        transfer("2029-01-01", checking, savings, 5, 5);  // beyond the last cycle: listed after it
         exec(
             fnd::sql("INSERT INTO RecurringExpense (subCatKey, catKey, amount, currencyAmount, timesAYear, "
                      "nextGenDate, modulus, payFrom, generateNow, startDate) VALUES (%d, 1, '10', '10', 0, "
@@ -147,13 +147,17 @@ TEST_F(AccountForecastVCOnPhoneTest, EveryFutureMovementWithTheBalanceAfterIt) {
         double amount, balance;
     };
     const std::vector<Line> expected{
-        {"BO", "2027-05-03", 60, 885},   {"E", "2027-05-04", 25, 860},    {"BO", "2027-05-05", 40, 820},
-        {"TO", "2027-05-10", 100, 720},  {"I", "2027-05-15", 200, 920},   {"BI", "2027-05-20", 70, 990},
-        {"RE", "2027-05-25", 10, 980},   {"M", "2027-05-31", 0, 980},     {"RI", "2027-06-01", 500, 1480},
-        {"TI", "2027-06-01", 30, 1510},  {"RBO", "2027-06-05", 40, 1470}, {"RTI", "2027-06-15", 20, 1490},
-        {"RE", "2027-06-25", 10, 1480},  {"RBI", "2027-06-30", 15, 1495}, {"M", "2027-06-30", 0, 1495},
-        {"RI", "2027-07-01", 500, 1995}, {"RBO", "2027-07-05", 40, 1955}, {"RTI", "2027-07-15", 20, 1975},
+        {"BO", "2027-05-03", 60, 885},   {"E", "2027-05-04", 25, 860},
+        {"BO", "2027-05-05", 40, 820},   {"TO", "2027-05-10", 100, 720},
+        {"I", "2027-05-15", 200, 920},   {"BI", "2027-05-20", 70, 990},
+        {"RE", "2027-05-25", 10, 980},   {"M", "2027-05-31", 0, 980},
+        {"RI", "2027-06-01", 500, 1480}, {"TI", "2027-06-01", 30, 1510},
+        {"RBO", "2027-06-05", 40, 1470}, {"RTI", "2027-06-15", 20, 1490},
+        {"RE", "2027-06-25", 10, 1480},  {"RBI", "2027-06-30", 15, 1495},
+        {"M", "2027-06-30", 0, 1495},    {"RI", "2027-07-01", 500, 1995},
+        {"RBO", "2027-07-05", 40, 1955}, {"RTI", "2027-07-15", 20, 1975},
         {"RE", "2027-07-25", 10, 1965},  {"M", "2027-07-31", 0, 1965},
+        {"TO", "2029-01-01", 5, 1960},  // a transfer beyond the last cycle, after its month end
     };
     const auto& lines = screen->forecastRecords();
     ASSERT_EQ(lines.size(), expected.size());
@@ -196,6 +200,8 @@ TEST_F(AccountForecastVCOnPhoneTest, EveryFutureMovementWithTheBalanceAfterIt) {
          UIColor_myadditions::tangoScarletRedMedium()},
         {12, "Top-up", "$20.00", on("2027-06-15", "Recurring Transfer"), "$1,490.00",
          UIColor_myadditions::textGreen2()},
+        {21, "Transfer out", "$5.00", on("2029-01-01", "Move"), "$1,960.00",
+         UIColor_myadditions::tangoScarletRedMedium()},
     };
     for (const Shown& s : shown) {
         SCOPED_TRACE(s.name);
@@ -284,7 +290,7 @@ TEST_P(AccountForecastVCTest, TheRegisterOpensTheForecastOfItsAccount) {
     auto forecast = std::dynamic_pointer_cast<AccountForecastVC>(nav->topViewController());
     ASSERT_NE(forecast, nullptr);
     EXPECT_EQ(forecast->titleView()->label()->text(), "Checking");
-    EXPECT_EQ(forecast->forecastRecords().size(), 20u);
+    EXPECT_EQ(forecast->forecastRecords().size(), 21u);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, AccountForecastVCTest, testenv::everyDeviceKind(), testenv::deviceKindName);
