@@ -69,10 +69,10 @@ fnd::SqlFragment periodEnd(int months, int day) {
 }  // namespace
 
 std::vector<HomeViewController3::TrendPeriod> HomeViewController3::trendPeriods(int cycleStartDay, int today) {
-    // A cycle starting after the 15th is named after the month that follows; once today has reached
-    // the start day, the newest cycle is the one that started this month.
+    // A cycle starting after the 15th is named after the month that follows. The chart moves on to
+    // the cycle that starts this month a day early, on the eve of its start day.
     const bool lateStart = cycleStartDay >= 16;
-    const int first = lateStart && today >= cycleStartDay ? -4 : -5;
+    const int first = lateStart && today >= cycleStartDay - 1 ? -4 : -5;
     std::vector<TrendPeriod> periods;
     for (int i = first; i < first + 6; ++i) periods.push_back({i, lateStart ? i - 1 : i});
     return periods;

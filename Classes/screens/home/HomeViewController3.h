@@ -34,7 +34,8 @@ public:
         bool operator==(const TrendPeriod&) const = default;
     };
     // The six periods, oldest first, for monthly cycles starting on day `cycleStartDay` when today is
-    // day `today`; the last one is the cycle that holds today.
+    // day `today`; the last one is the cycle that holds today, or on the eve of a start day after the
+    // 15th the cycle that starts tomorrow.
     static std::vector<TrendPeriod> trendPeriods(int cycleStartDay, int today);
     // The month after which the current cycle is named, counted from the current month.
     static int titleMonthOffset(int cycleStartDay, int today);

@@ -74,9 +74,10 @@ TEST_P(HomeViewController3Test, TrendPeriodsAroundTheCycleStartDay) {
         int title;
     };
     const Case cases[] = {
-        {1, 1, -5, -5, 0},   {1, 28, -5, -5, 0},  {10, 9, -5, -5, -1}, {10, 10, -5, -5, 0},
-        {10, 11, -5, -5, 0}, {16, 15, -5, -6, 0}, {16, 16, -4, -5, 1}, {16, 17, -4, -5, 1},
-        {20, 19, -5, -6, 0}, {20, 20, -4, -5, 1}, {20, 21, -4, -5, 1},
+        {1, 1, -5, -5, 0},   {1, 28, -5, -5, 0},  {10, 9, -5, -5, -1}, {10, 10, -5, -5, 0}, {10, 11, -5, -5, 0},
+        {16, 14, -5, -6, 0}, {16, 15, -4, -5, 0}, {16, 16, -4, -5, 1}, {16, 17, -4, -5, 1}, {20, 18, -5, -6, 0},
+        {20, 19, -4, -5, 0}, {20, 20, -4, -5, 1}, {20, 21, -4, -5, 1},  // the chart moves on the eve of the start day,
+                                                                        // the title on the day
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "start day " << c.startDay << ", today " << c.today);
@@ -105,7 +106,8 @@ TEST_P(HomeViewController3Test, ChartAndTitleFollowTheMonthlyCycleStart) {
         {10, 5, "November 2026", "Jul 26", "Dec 26", 4},  // 10 December to 9 January
         {20, 25, "January 2027", "Aug 26", "Jan 27", 2},  // 20 December to 19 January
         {20, 20, "January 2027", "Aug 26", "Jan 27", 2},
-        {20, 19, "December 2026", "Jul 26", "Dec 26", 4},  // 20 November to 19 December
+        {20, 19, "December 2026", "Aug 26", "Jan 27", 2},  // the eve of the start day: the chart moves on
+        {20, 18, "December 2026", "Jul 26", "Dec 26", 4},  // 20 November to 19 December
     };
     open();
     for (const Case& c : cases) {
