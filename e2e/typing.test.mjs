@@ -14,7 +14,7 @@ import { everyDevice, requireApp, sqlcipher } from './lib/app.mjs';
 import { openFromHome } from './lib/person.mjs';
 import {
   answered, barButton, byLabel, byOutlet, byText, gone, launchBrowser, navbarWith, requireBrowser, rowWith,
-  screenshot,
+  screenshot, settled,
 } from './lib/browser.mjs';
 
 const playwright = requireBrowser();
@@ -98,17 +98,36 @@ async function pasteNotes(page) {
     const el = [...document.querySelectorAll('[data-outlet="notes"]')].pop();
     return el && el.value.length === 10000;
   });
-  await fieldSays(page, 'notes', 'Only 10000 characters fit here: the rest was left out.');
+  await fieldSays(page, 'notes', 'Only 10,000 characters fit here: the rest was left out.');
 }
 
-// What a field says after it cut a paste: a line by the field, just below or above it.
+// What a field says after it cut a paste: a line that the field names as its description, lying
+// as near the field as it can without covering anything the screen shows: no field, button,
+// switch, image or text (a label's text, not the room around it).
 async function fieldSays(page, outlet, words) {
   const note = page.getByText(words, { exact: true });
   await note.waitFor();
-  const [at, by] = [await note.boundingBox(), await byOutlet(page, outlet).boundingBox()];
-  assert.ok(at.x >= by.x - 1 && at.x < by.x + by.width, `the note lies by the field: ${JSON.stringify([at, by])}`);
-  assert.ok(Math.abs(at.y - (by.y + by.height)) < 8 || Math.abs(at.y + at.height - by.y) < 8,
-    `the note lies just below or above the field: ${JSON.stringify([at, by])}`);
+  await settled(page);
+  const field = byOutlet(page, outlet);
+  assert.equal(await field.getAttribute('aria-describedby'), await note.getAttribute('id'));
+  const covered = await note.evaluate((el) => {
+    const at = el.getBoundingClientRect();
+    const over = (r) => at.left < r.right - 0.5 && r.left < at.right - 0.5 && at.top < r.bottom - 0.5 && r.top < at.bottom - 0.5;
+    const shown = [...document.querySelectorAll('#screen [data-kind]')].filter((v) => {
+      if (!['textfield', 'textview', 'button', 'baritem', 'switch', 'segmented', 'label', 'image'].includes(v.dataset.kind)) return false;
+      if (v.dataset.kind === 'label' && !v.textContent.trim()) return false;
+      const r = v.getBoundingClientRect();
+      return r.width > 0 && r.height > 0 && !v.closest('[hidden]');
+    });
+    const box = (v) => {
+      if (v.dataset.kind !== 'label') return v.getBoundingClientRect();
+      const text = document.createRange();
+      text.selectNodeContents(v);
+      return text.getBoundingClientRect();
+    };
+    return shown.filter((v) => over(box(v))).map((v) => v.dataset.outlet || v.textContent.trim() || v.dataset.kind);
+  });
+  assert.deepEqual(covered, [], `the note "${words}" covers what the screen shows`);
 }
 
 // A payee's name holds 100 characters as a person counts them. Typed: 99 emoji (two UTF-16 units
@@ -156,6 +175,8 @@ async function typing(page, device, documents) {
 
 // The date field's parts follow the browser's language: typed as a person in the United States.
 const browser = await launchBrowser(playwright, { args: ['--lang=en-US'] });
-const passed = await everyDevice(browser, 'typing', LEDGER, typing);
+// The app writes numbers as a person in the United States reads them ("10,000").
+const passed = await everyDevice(browser, 'typing', LEDGER, typing, undefined,
+  { env: { LANG: 'en_US.UTF-8', LC_ALL: 'en_US.UTF-8' } });
 await browser.close();
 process.exit(passed ? 0 : 1);

@@ -53,6 +53,17 @@ NumberFormatter NumberFormatter::currencyStyle(const std::string& locale) {
     return NumberFormatter(std::move(impl));
 }
 
+std::string NumberFormatter::count(long long value, const std::string& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale icuLocale = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
+    const std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(icuLocale, status));
+    if (U_FAILURE(status) || !format) return std::to_string(value);
+    icu::UnicodeString text;
+    format->format(static_cast<int64_t>(value), text);
+    std::string out;
+    return text.toUTF8String(out);
+}
+
 std::string NumberFormatter::string(double value) const {
     if (!impl_->format) return {};
     std::string out;

@@ -2,6 +2,7 @@
 
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
+#include "Platform/foundation/NumberFormatter.h"
 #include "Platform/foundation/Utf8.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/SearchBar.h"
@@ -47,7 +48,8 @@ std::string TextInput::fitted(TextRange range, const std::string& replacement) c
 void TextInput::setCutNotice(bool cut) {
     std::string notice;
     if (cut)
-        notice = fnd::format(L("Only %d characters fit here: the rest was left out."), static_cast<int>(maxLength_));
+        notice = fnd::format(L("Only %@ characters fit here: the rest was left out."),
+                             fnd::NumberFormatter::count(static_cast<long long>(maxLength_)));
     if (notice == cutNotice_) return;
     cutNotice_ = std::move(notice);
     editedView().redraw();

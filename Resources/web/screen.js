@@ -333,8 +333,8 @@
 
   // A field takes what is typed or pasted whole and the app cuts it to the field's length, in
   // characters as a person counts them (the browser's own limit counts UTF-16 units: an emoji as
-  // two). What the field then says goes in a line just below it (above it where the screen ends),
-  // over what lies there, until the app takes it away.
+  // two). What the field then says goes in a line as near the field as it can be without covering
+  // anything the screen shows (placeNotices), until the app takes it away.
   const noticed = new Set();
   function syncNotice(el, node) {
     let note = el._notice;
@@ -353,6 +353,52 @@
     noticed.add(el);
   }
 
+  // The boxes of what the screen shows, in page pixels: every drawn view that holds no other, but
+  // for plain views and empty labels, and for the field `except` and what it holds; of a label, the
+  // box of its text.
+  function shownBoxes(except) {
+    const boxes = [];
+    for (const el of screenEl.querySelectorAll('.v')) {
+      if (el === except || except.contains(el) || el.querySelector('.v')) continue;
+      const kind = el.dataset.kind;
+      if (kind === 'view' || (kind === 'label' && !el.textContent.trim())) continue;
+      if (!el.getClientRects().length) continue;
+      let r = el.getBoundingClientRect();
+      if (kind === 'label') {
+        const text = document.createRange();
+        text.selectNodeContents(el);
+        r = text.getBoundingClientRect();
+      }
+      if (r.width > 0 && r.height > 0) boxes.push(r);
+    }
+    return boxes;
+  }
+
+  const covers = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+
+  // The free place of height h between `left` and `right` nearest the field, below or above it
+  // within the screen: its top and its distance from the field, in page pixels; null when every
+  // such place covers something.
+  function nearestFreePlace(field, left, right, h, boxes, screen) {
+    const tops = [field.bottom + 2, field.top - 2 - h];
+    for (const b of boxes) tops.push(b.bottom + 2, b.top - 2 - h);
+    let best = null;
+    let bestDistance = Infinity;
+    for (const top of tops) {
+      if (top < screen.top || top + h > screen.bottom) continue;
+      const distance = top >= field.bottom ? top - field.bottom : field.top - (top + h);
+      if (distance < 0 || distance >= bestDistance) continue;
+      const place = { left, right, top, bottom: top + h };
+      if (boxes.some((b) => covers(place, b))) continue;
+      best = { top, distance };
+      bestDistance = distance;
+    }
+    return best;
+  }
+
+  // Each notice goes where it covers nothing the screen shows, as near its field as it can: lined up
+  // with the field, or across the screen's width when that is nearer; where every place covers
+  // something, just below the field (above it where the screen ends).
   function placeNotices() {
     const device = deviceEl.getBoundingClientRect();
     const scale = device.width / deviceEl.offsetWidth || 1;
@@ -367,12 +413,20 @@
       }
       if (note.parentNode !== deviceEl) deviceEl.appendChild(note);
       const field = el.getBoundingClientRect();
-      const left = (field.left - device.left) / scale;
-      note.style.left = left + 'px';
-      note.style.maxWidth = Math.max(80, (screen.right - field.left) / scale - 4) + 'px';
-      const below = (field.bottom - device.top) / scale + 2;
-      const roomBelow = (screen.bottom - field.bottom) / scale - 2;
-      note.style.top = (roomBelow >= note.offsetHeight ? below : (field.top - device.top) / scale - note.offsetHeight - 2) + 'px';
+      const boxes = shownBoxes(el);
+      const lines = [field.left, screen.left + 4].map((left) => {
+        note.style.left = (left - device.left) / scale + 'px';
+        note.style.maxWidth = Math.max(80, (screen.right - left) / scale - 4) + 'px';
+        const width = note.offsetWidth * scale, height = note.offsetHeight * scale;
+        return { left, height, place: nearestFreePlace(field, left, left + width, height, boxes, screen) };
+      });
+      const free = lines.filter((l) => l.place).sort((a, b) => a.place.distance - b.place.distance)[0];
+      const line = free || lines[0];
+      note.style.left = (line.left - device.left) / scale + 'px';
+      note.style.maxWidth = Math.max(80, (screen.right - line.left) / scale - 4) + 'px';
+      let top = line.place && line.place.top;
+      if (!line.place) top = screen.bottom - field.bottom - 2 >= line.height ? field.bottom + 2 : field.top - line.height - 2;
+      note.style.top = (top - device.top) / scale + 'px';
     }
   }
 

@@ -36,6 +36,29 @@ TEST(NumberFormatter, CurrencyTextsOfLocales) {
     }
 }
 
+// A count as the locale writes it.
+struct CountCase {
+    const char* locale;
+    long long count;
+    const char* text;
+};
+
+TEST(NumberFormatter, CountsAsTheLocaleGroupsThem) {
+    const CountCase cases[] = {
+        {"en_US", 999, "999"},
+        {"en_US", 10000, "10,000"},
+        {"en_US", 1234567, "1,234,567"},
+        {"de_DE", 10000, "10.000"},
+        {"fr_FR", 10000, "10\u202f000"},
+        {"en_IN", 1234567, "12,34,567"},
+        {"ar_EG", 10000, "\u0661\u0660\u066c\u0660\u0660\u0660"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.count));
+        EXPECT_EQ(fnd::NumberFormatter::count(c.count, c.locale), c.text);
+    }
+}
+
 TEST(NumberFormatter, CopiesShareTheFormatterAndAnUnknownLocaleStillFormats) {
     const auto f = fnd::NumberFormatter::currencyStyle("en_GB");
     const auto copy = f;

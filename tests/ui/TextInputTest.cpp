@@ -157,6 +157,20 @@ TYPED_TEST(TextInputTest, TypingStopsAtTheMaximumLengthInCharactersAsAPersonSees
     EXPECT_EQ(this->input->cutNotice(), "") << "said while the person edits the field";
 }
 
+// The bound in the notice is written as the device's locale writes a count.
+TYPED_TEST(TextInputTest, TheNoticeWritesTheBoundAsTheLocaleDoes) {
+    this->input->setMaxLength(10000);
+    for (const auto& [locale, notice] : {std::pair{"en_US", "Only 10,000 characters fit here: the rest was left out."},
+                                         {"de_DE", "Only 10.000 characters fit here: the rest was left out."}}) {
+        SCOPED_TRACE(locale);
+        testenv::setDeviceLocale(locale);
+        this->input->setText("");
+        EXPECT_TRUE(this->d.editText(*this->input, std::string(10001, 'n')));
+        EXPECT_EQ(this->input->text(), std::string(10000, 'n'));
+        EXPECT_EQ(this->input->cutNotice(), notice);
+    }
+}
+
 TEST_F(ScreenTest, ASearchBarIsTypedIntoThroughItsField) {
     auto root = std::make_shared<ViewController>();
     auto bar = std::make_shared<SearchBar>(Rect{0, 0, 320, 44});

@@ -13,6 +13,7 @@
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/NotificationCenter.h"
+#include "Platform/foundation/NumberFormatter.h"
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/foundation/Utf8.h"
 
@@ -139,9 +140,9 @@ std::string updateAdvice(int unknown, int total) {
         return total == 1 ? L("This version of Brivane does not know it: update Brivane on this device.")
                           : L("This version of Brivane does not know them: update Brivane on this device.");
     return unknown == 1 ? L("1 of them is unknown to this version of Brivane: update Brivane on this device.")
-                        : fnd::format(L("%d of them are unknown to this version of Brivane: update Brivane on "
+                        : fnd::format(L("%@ of them are unknown to this version of Brivane: update Brivane on "
                                         "this device."),
-                                      unknown);
+                                      fnd::NumberFormatter::count(unknown));
 }
 
 // How many of the `total` needed a change that could not be applied.
@@ -150,7 +151,8 @@ std::string dependentCount(int dependent, int total) {
         return total == 1 ? L("It needed a change that could not be applied.")
                           : L("They needed changes that could not be applied.");
     return dependent == 1 ? L("1 of them needed a change that could not be applied.")
-                          : fnd::format(L("%d of them needed changes that could not be applied."), dependent);
+                          : fnd::format(L("%@ of them needed changes that could not be applied."),
+                                        fnd::NumberFormatter::count(dependent));
 }
 
 // What a queued operation changes, in words: "expense", "payee", ... ("change" for one unknown).
@@ -186,7 +188,7 @@ int nounOf(const std::string& operation) {
 std::string counted(int noun, int count) {
     const char* one = noun < 0 ? "change" : kNouns[noun].one;
     const char* many = noun < 0 ? "changes" : kNouns[noun].many;
-    return fnd::format("%d %@", count, L(count == 1 ? one : many));
+    return fnd::format("%@ %@", fnd::NumberFormatter::count(count), L(count == 1 ? one : many));
 }
 
 }  // namespace
@@ -203,9 +205,9 @@ std::optional<std::string> SyncStatus::unappliedLine() {
     const int dependent = counts->columnInt(2);
     const std::string lastSender = counts->isNull(3) ? std::string() : counts->columnText(3);
     const std::string count = total == 1 ? L("1 change from your family could not be applied on this device")
-                                         : fnd::format(L("%d changes from your family could not be applied on "
+                                         : fnd::format(L("%@ changes from your family could not be applied on "
                                                          "this device"),
-                                                       total);
+                                                       fnd::NumberFormatter::count(total));
     const std::string sender = deviceName(lastSender);
     std::string line = sender.empty() ? count + "." : fnd::format(L("%@; the last came from %@."), count, sender);
     if (dependent > 0) line += " " + dependentCount(dependent, total);
@@ -229,8 +231,8 @@ std::optional<std::string> SyncStatus::setAsideLine() {
         return fnd::format(L("1 of your changes could not be sent to your family: the sync service "
                              "refused it (%@)."),
                            kinds);
-    return fnd::format(L("%d of your changes could not be sent to your family: the sync service refused them (%@)."),
-                       total, kinds);
+    return fnd::format(L("%@ of your changes could not be sent to your family: the sync service refused them (%@)."),
+                       fnd::NumberFormatter::count(total), kinds);
 }
 
 void SyncStatus::reset() {

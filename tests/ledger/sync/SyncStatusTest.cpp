@@ -52,6 +52,17 @@ TEST_F(SyncStatusTest, TheUnappliedLineCountsEveryChangeAndAdvisesAnUpdateOnlyFo
         for (const auto& batch : c.batches) SyncStatus::noteUnappliedChanges(batch);
         EXPECT_EQ(SyncStatus::unappliedLine(), c.line);
     }
+    // Counts are written as the device's locale writes them.
+    SyncStatus::forgetGroup();
+    std::vector<SyncStatus::UnappliedChange> many(1001, unknownFromKitchen);
+    many.insert(many.end(), 1200, brokenFromKitchen);
+    run("BEGIN;");  // as a received batch notes them: in its transaction
+    SyncStatus::noteUnappliedChanges(many);
+    run("COMMIT;");
+    EXPECT_EQ(SyncStatus::unappliedLine(),
+              "2,201 changes from your family could not be applied on this device; the last came from Kitchen. 1,001 "
+              "of them are unknown to this version of Brivane: update Brivane on this device.");
+
     // The device list may name the sender later: the line follows it.
     SyncStatus::forgetGroup();
     SyncStatus::noteUnappliedChanges({{"UNNAMED", Unapplied::Broken}});
