@@ -2,8 +2,10 @@
 
 #include "Classes/ledger/sync/GroupMembership.h"
 #include "Classes/ledger/sync/SyncServer.h"
+#include "Classes/screens/home/Guides.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Classes/screens/sync/GroupScreenLook.h"
+#include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/ui/Device.h"
 #include "Platform/ui/Layout.h"
@@ -75,14 +77,16 @@ void JoinGroupViewController::showInfo() { showInfoLocal(false); }
 void JoinGroupViewController::showInfoLocal(bool thenCreate) {
     auto alert = ui::AlertView::make(
         L("Family Sync"),
-        L("Family Sync lets the devices of your family exchange expense and income information and work within one "
-          "budget. Once set up, the devices sync over the air.\n\nA quick start guide is at "
-          "https://brivane.example/familysync\n\n1. Pick the primary device, and create the group there.\n2. Join "
-          "the group from the secondary devices.\n3. Transfer initial data from the primary device. This is a "
-          "required step, even when all devices start from scratch.\n4. From then on the devices sync by "
-          "themselves.\n\nSome operations are allowed only on certain devices.\n\nThe service is free for now, and "
-          "may later cost a small yearly fee. You can leave it at any time and go on alone. Signing up means you "
-          "accept its terms."),
+        fnd::format(
+            L("Family Sync lets the devices of your family exchange expense and income information and work within "
+              "one budget. Once set up, the devices sync over the air.\n\nA quick start guide is at "
+              "%@\n\n1. Pick the primary device, and create the group there.\n2. Join "
+              "the group from the secondary devices.\n3. Transfer initial data from the primary device. This is a "
+              "required step, even when all devices start from scratch.\n4. From then on the devices sync by "
+              "themselves.\n\nSome operations are allowed only on certain devices.\n\nThe service is free for now, and "
+              "may later cost a small yearly fee. You can leave it at any time and go on alone. Signing up means you "
+              "accept its terms."),
+            Guides::url(Guides::kFamilySyncGuide)),
         nullptr, std::nullopt, {L("OK")});
     if (thenCreate) {
         std::weak_ptr<ViewController> screen = weak_from_this();

@@ -2,6 +2,7 @@
 #include "Classes/screens/sync/CreateGroupViewController.h"
 #include "Classes/screens/sync/JoinGroupViewController.h"
 #include "GroupScreenFixture.h"
+#include "support/TestEnv.h"
 
 namespace synctest {
 namespace {
@@ -90,10 +91,14 @@ TEST_F(JoinGroupViewControllerOnPhoneTest, JoiningStoresTheGroupLeavesTheScreenA
 }
 
 TEST_P(JoinGroupViewControllerTest, CreateGroupShowsTheHelpThenTheCreateScreenAndAGroupMadeThereClosesBoth) {
+    const testenv::ScopedEnv guides("BRIVANE_GUIDES_URL", "https://guides.example.org/");
     auto nav = open("JoinGroupViewController");
     ASSERT_TRUE(d.tap("infoButton"));
     ASSERT_NE(d.alert(), nullptr);
     EXPECT_EQ(d.alert()->title(), "Family Sync");
+    EXPECT_NE(d.alert()->message().find("A quick start guide is at https://guides.example.org/site/BVFamilySync.pdf\n"),
+              std::string::npos)
+        << "the guide on the guides' site: " << d.alert()->message();
     ASSERT_TRUE(d.pressAlertButton("OK"));
     EXPECT_EQ(depth(), 2u) << "the info button only explains";
 
