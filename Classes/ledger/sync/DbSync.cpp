@@ -819,8 +819,8 @@ namespace {
 // An outbox row that the relay would refuse for its size (queued by an older version) would stay
 // at the head of the outbox for good, and nothing behind it would go up: it is set aside, and the
 // Family Sync screen counts it.
-void setAsideTooLarge(const std::string& uuid, std::size_t payloadBytes) {
-    SyncOutbox::setAside(uuid, fnd::format("its payload of %d bytes is too large to send", payloadBytes));
+void setAsideTooLarge(const std::string& uuid, const std::string& reason) {
+    SyncOutbox::setAside(uuid, reason);
     SyncStatus::noteSetAside();
 }
 
@@ -832,10 +832,11 @@ void queueUpload() {
     while (true) {
         if (!row.step()) return;
         payload = row.columnText(2);
-        if (SyncOutbox::fitsAnUpload(payload)) break;
+        const auto refusal = SyncOutbox::whyTheRelayRefuses(payload);
+        if (!refusal) break;
         const std::string uuid = row.columnText(3);
         row.reset();
-        setAsideTooLarge(uuid, payload.size());
+        setAsideTooLarge(uuid, *refusal);
     }
     fnd::Value body = memberBody();
     body["payloadData"] = std::move(payload);

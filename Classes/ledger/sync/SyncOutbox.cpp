@@ -10,6 +10,9 @@
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/WriteBatch.h"
 #include "Classes/ledger/sync/WriteStatement.h"
+#include "Platform/foundation/Base64.h"
+#include "Platform/foundation/Compression.h"
+#include "Platform/foundation/Format.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/Sql.h"
 #include "wire/SyncLimits.h"
@@ -19,6 +22,18 @@ namespace {
 // Whether a payload's text fits the relay's upload body with its envelope.
 bool fitsAnUploadBody(std::string_view payload) {
     return wire::SyncLimits::jsonTextBytes(payload) <= wire::SyncLimits::kUploadPayloadBytes;
+}
+
+// A change is unpacked this far at most to tell its size when it is too large.
+constexpr std::size_t kUnpackedSizeTold = 16u << 20;
+
+// The bytes of a payload's change unpacked; nullopt when it is no packed change or unpacks to more
+// than kUnpackedSizeTold.
+std::optional<std::size_t> unpackedBytes(std::string_view payload) {
+    const auto stream = fnd::Base64::decode(payload, fnd::Base64::Alphabet::UrlSafe);
+    if (!stream) return std::nullopt;
+    const auto json = fnd::Compression::inflate(*stream, kUnpackedSizeTold);
+    return json ? std::optional(json->size()) : std::nullopt;
 }
 
 // The largest key of the outbox, 0 when it is empty; nullopt when it cannot be read (logged).
@@ -81,8 +96,18 @@ bool SyncOutbox::queueUpdate(const fnd::Value& operation, const std::string& upd
     return queue(operation, updateType) == Result::Queued;
 }
 
-bool SyncOutbox::fitsAnUpload(std::string_view payload) {
-    return fitsAnUploadBody(payload) && !wire::SyncLimits::unpacksTooLarge(payload);
+std::optional<std::string> SyncOutbox::whyTheRelayRefuses(std::string_view payload) {
+    using wire::SyncLimits;
+    if (!fitsAnUploadBody(payload))
+        return fnd::format("its payload of %d bytes is too large to send (at most %d)",
+                           SyncLimits::jsonTextBytes(payload), SyncLimits::kUploadPayloadBytes);
+    if (!SyncLimits::unpacksTooLarge(payload)) return std::nullopt;
+    // The bound it broke is the change's own size, unpacked: a few hundred packed bytes can hold it.
+    const auto unpacked = unpackedBytes(payload);
+    return unpacked ? fnd::format("its change of %d bytes unpacked is too large to send (at most %d)", *unpacked,
+                                  SyncLimits::kOperationJsonBytes)
+                    : fnd::format("its change of more than %d bytes unpacked is too large to send (at most %d)",
+                                  kUnpackedSizeTold, SyncLimits::kOperationJsonBytes);
 }
 
 void SyncOutbox::logContents(const fnd::Value& operation) {

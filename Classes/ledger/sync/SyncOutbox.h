@@ -25,9 +25,10 @@ public:
     static Result queue(const fnd::Value& operation, const std::string& updateType);
     // The same, answering whether it was stored.
     static bool queueUpdate(const fnd::Value& operation, const std::string& updateType);
-    // Whether the relay takes a payload text: it fits the upload body, as JSON text with its
-    // envelope, and it unpacks to no more than the largest operation (wire::SyncLimits).
-    static bool fitsAnUpload(std::string_view payload);
+    // Why the relay would refuse a payload text, naming the size that broke its bound; nullopt when
+    // it takes it: it fits the upload body, as JSON text with its envelope, and it unpacks to no
+    // more than the largest operation (wire::SyncLimits).
+    static std::optional<std::string> whyTheRelayRefuses(std::string_view payload);
     // Logs every key of an operation with its value (the debug flag's log of payloads).
     static void logContents(const fnd::Value& operation);
 

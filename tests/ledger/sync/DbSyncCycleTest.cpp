@@ -419,9 +419,10 @@ TEST_F(DbSyncCycleTest, AChangeTheRelayNeverTakesIsSetAsideSoTheOnesBehindItGoUp
     CuttingProxy proxy(*relay);
     useSyncUrl(proxy.baseUrl());
     inTheGroup();
-    const std::string tooLarge = fnd::Base64::encode(
-        fnd::Compression::compress(R"({"Operation":"AddExpense","notesString":")" + std::string(300000, 'x') + "\"}"),
-        fnd::Base64::Alphabet::UrlSafe);
+    const std::string change = R"({"Operation":"AddExpense","notesString":")" + std::string(300000, 'x') + "\"}";
+    const std::string tooLarge =
+        fnd::Base64::encode(fnd::Compression::compress(change), fnd::Base64::Alphabet::UrlSafe);
+    ASSERT_LT(tooLarge.size(), 1000u) << "a few hundred bytes packed";
     const std::string refused = *SyncOperation::encode(fnd::ValueDict{{"Operation", "UpdateExpense"}});
     run(
         fnd::sql("INSERT INTO SyncUpdate (updateType, payload, uuid) VALUES ('Any', %@, 'OLD-1'), ('Any', %@, "
@@ -434,6 +435,11 @@ TEST_F(DbSyncCycleTest, AChangeTheRelayNeverTakesIsSetAsideSoTheOnesBehindItGoUp
     EXPECT_EQ(payeeNames(primary->download()), std::vector<std::string>{"Behind them"});
     EXPECT_EQ(column("SELECT uuid || ' ' || operation FROM SyncSetAside ORDER BY key;"),
               (std::vector<std::string>{"OLD-1 AddExpense", "OLD-2 UpdateExpense"}));
+    EXPECT_EQ(column("SELECT reason FROM SyncSetAside ORDER BY key;"),
+              (std::vector<std::string>{"its change of " + std::to_string(change.size()) +
+                                            " bytes unpacked is too large to send (at most 262144)",
+                                        "Change too large"}))
+        << "the size that broke the bound";
     EXPECT_EQ(SyncStatus::setAsideLine(),
               "2 of your changes could not be sent to your family: the sync service refused them (2 expenses).");
 }
