@@ -4,6 +4,7 @@
 
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
+#include "Platform/foundation/NumberFormatter.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ void addLine(std::string& message, const std::string& line) {
 std::string describe(const FIOtherStatement& other) {
     const bool card = other.kind == FIOtherStatement::Kind::Card;
     const std::string account = other.accountId.empty() ? L("without an account number") : other.accountId;
-    return fnd::format(card ? L("credit card %@: %d transactions") : L("bank account %@: %d transactions"), account,
-                       other.transactions);
+    return fnd::format(card ? L("credit card %@: %@ transactions") : L("bank account %@: %@ transactions"), account,
+                       fnd::NumberFormatter::count(other.transactions));
 }
 
 void addOtherStatements(std::string& message, const std::vector<FIOtherStatement>& others) {
@@ -33,8 +34,8 @@ void addOtherStatements(std::string& message, const std::vector<FIOtherStatement
     for (std::size_t i = 0; i < others.size() && i < BankImportReport::kLinesNamed; ++i)
         addLine(message, describe(others[i]));
     if (others.size() > BankImportReport::kLinesNamed)
-        addLine(message,
-                fnd::format(L("and %d more"), static_cast<int>(others.size() - BankImportReport::kLinesNamed)));
+        addLine(message, fnd::format(L("and %@ more"), fnd::NumberFormatter::count(static_cast<long long>(
+                                                           others.size() - BankImportReport::kLinesNamed))));
 }
 
 }  // namespace
@@ -42,15 +43,16 @@ void addOtherStatements(std::string& message, const std::vector<FIOtherStatement
 std::string BankImportReport::message(const FIStatement& statement, const FIStoreResult& stored, bool fromFile) {
     std::string message;
     if (!statement.skipped.empty())
-        addLine(message, fnd::format(L("%d transactions could not be read and were skipped (lines %@)."),
-                                     static_cast<int>(statement.skipped.size()), lineNumbers(statement.skipped)));
+        addLine(message, fnd::format(L("%@ transactions could not be read and were skipped (lines %@)."),
+                                     fnd::NumberFormatter::count(static_cast<long long>(statement.skipped.size())),
+                                     lineNumbers(statement.skipped)));
     if (statement.duplicates > 0)
         addLine(message,
-                fnd::format(L("%d repeated transactions (the same identifier as an earlier one) were passed over."),
-                            statement.duplicates));
+                fnd::format(L("%@ repeated transactions (the same identifier as an earlier one) were passed over."),
+                            fnd::NumberFormatter::count(statement.duplicates)));
     if (fromFile && stored.alreadyImported > 0)
-        addLine(message,
-                fnd::format(L("%d transactions were imported before and were passed over."), stored.alreadyImported));
+        addLine(message, fnd::format(L("%@ transactions were imported before and were passed over."),
+                                     fnd::NumberFormatter::count(stored.alreadyImported)));
     addOtherStatements(message, statement.otherStatements);
     return message;
 }

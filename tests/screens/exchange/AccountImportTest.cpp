@@ -204,6 +204,18 @@ TEST_F(AccountImportOnPhoneTest, RepeatedTransactionsAreCountedInTheClosingAlert
               "2 repeated transactions (the same identifier as an earlier one) were passed over.");
     EXPECT_TRUE(d.pressAlertButton("OK"));
     EXPECT_EQ(value("SELECT group_concat(name, '|') FROM FITrans;"), "First|Other");
+
+    // A count past a thousand is written as the device's locale writes it.
+    std::string repeats;
+    for (int i = 0; i < 1201; ++i)
+        repeats += "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20261105<TRNAMT>-1.00<FITID>X3<NAME>Many</STMTTRN>";
+    ASSERT_TRUE(fnd::Files::writeAtomically(importFile("many.ofx"), "OFXHEADER:100\n<OFX><STMTRS><BANKTRANLIST>" +
+                                                                        repeats + "</BANKTRANLIST></STMTRS></OFX>\n"));
+    screen_->childControllerDone(*screen_, false, "FileName", 0, nullptr);
+    EXPECT_TRUE(d.tap("importButton"));
+    ASSERT_TRUE(d.alert());
+    EXPECT_EQ(d.alert()->message(),
+              "1,200 repeated transactions (the same identifier as an earlier one) were passed over.");
 }
 
 TEST_F(AccountImportOnPhoneTest, WindowsAndUtf8NamesComeOutRight) {
