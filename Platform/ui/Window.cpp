@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "Platform/foundation/Clock.h"
+#include "Platform/foundation/NumberFormatter.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/Device.h"
 #include "Platform/ui/TextField.h"
@@ -133,6 +134,9 @@ void Window::describe(fnd::Value& node) const {
     node["landscape"] = isLandscape(Device::orientation());
     node["title"] = app.displayName();
     node["badge"] = app.applicationIconBadgeNumber();
+    // The number as the page title shows it, written as the device's locale writes a count.
+    if (app.applicationIconBadgeNumber() > 0)
+        node["badgeText"] = fnd::NumberFormatter::count(app.applicationIconBadgeNumber());
     node["statusBar"] = kStatusBarHeight;
     node["active"] = app.applicationState() == ApplicationState::Active;
     if (app.isNetworkActivityIndicatorVisible()) node["networkActivity"] = true;

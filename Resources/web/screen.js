@@ -743,7 +743,7 @@
       if (node.networkActivity) bar.appendChild(make('span', 'net'));
       bar.appendChild(document.createTextNode(node.time));
     }
-    document.title = node.title + (node.badge > 0 ? ` (${node.badge})` : '');
+    document.title = node.title + (node.badge > 0 ? ` (${node.badgeText || node.badge})` : '');
     deviceEl.className = node.device === 'tablet' ? 'tablet' : 'phone';
     const w = node.frame[2], h = node.frame[3];
     screenEl.style.width = w + 'px';

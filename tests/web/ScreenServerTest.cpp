@@ -170,6 +170,9 @@ TEST_F(ScreenServerTest, PageVisibilityIsTheAppLifeCycle) {
     app.setApplicationIconBadgeNumber(3);
     fnd::RunLoop::main().runUntilIdle();
     EXPECT_EQ(windowOf(state())["badge"].asInt(), 3);
+    app.setApplicationIconBadgeNumber(1234);
+    fnd::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(windowOf(state())["badgeText"].asString(), "1,234") << "as the device's locale writes a count";
 }
 
 // The app is in the foreground while one of its pages is shown, whatever order the pages' words
