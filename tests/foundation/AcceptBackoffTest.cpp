@@ -1,8 +1,8 @@
-#include "Platform/foundation/AcceptBackoff.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "Platform/foundation/AcceptBackoff.h"
 
 namespace {
 

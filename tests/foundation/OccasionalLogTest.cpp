@@ -1,9 +1,9 @@
-#include "Platform/foundation/OccasionalLog.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+
+#include "Platform/foundation/OccasionalLog.h"
 
 namespace {
 
