@@ -207,7 +207,6 @@ TEST(RelayServerProgramTest, AFamilysChangePassesWhileSlowStrangersWantMoreConne
         ASSERT_EQ(client.post("/sync/v1/group/Family/update", upload).json()["result"].asString(), "success");
         EXPECT_EQ(client.get("/sync/v1/group/Family/update?pwd=secret&deviceId=dev-B&lastUpdateSeq=0").json(),
                   fnd::Value(fnd::ValueList{fnd::ValueList{1, "eJyrVgYAAHUAdQ"}}));
-        EXPECT_GT(strangers.arrivals(), 150);  // the service closed strangers to make room
     }
     EXPECT_EQ(relay.stop(), 0);
     // Refusals of the strangers' cut requests are logged one by one as ever; the shortage only now and then.
@@ -217,6 +216,7 @@ TEST(RelayServerProgramTest, AFamilysChangePassesWhileSlowStrangersWantMoreConne
          at = log.find("Accepting a connection failed", at + 1))
         ++shortageLines;
     EXPECT_LE(shortageLines, 3u) << log.substr(0, 2000);
+    EXPECT_NE(log.find("Connections at their bound of 32"), std::string::npos) << log.substr(0, 2000);
     EXPECT_LT(log.size(), 64u << 10);
 }
 
