@@ -137,9 +137,17 @@ private:
                           });
     }
 
+    // The body is read as it comes: each piece gives the next one the idle time-out again, so a slow
+    // but moving upload of any length passes and a stalled one ends.
     void readBody() {
-        http::async_read(stream_, buffer_, *body_,
-                         [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->onBody(ec); });
+        if (body_->is_done()) return onBody({});
+        beast::get_lowest_layer(stream_).expires_after(context_.idleTimeout);
+        http::async_read_some(stream_, buffer_, *body_,
+                              [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                                  if (ec) return self->onBody(ec);
+                                  self->progressed(ConnectionRoster::Stage::Waiting);
+                                  self->readBody();
+                              });
     }
 
     void onBody(beast::error_code ec) {
@@ -194,15 +202,23 @@ private:
         response_.keep_alive(keepAlive);
         response_.prepare_payload();
         const double pause = std::min(reply.pauseSeconds, double{HttpSession::kReadSeconds});
-        beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(HttpSession::kReadSeconds));
-        http::async_write(stream_, response_,
-                          [self = this->shared_from_this(), keepAlive, pause](beast::error_code ec, std::size_t) {
-                              if (ec) return self->close();
-                              self->progressed(ConnectionRoster::Stage::Waiting);
-                              if (!keepAlive) return self->finish();
-                              if (pause <= 0) return self->readHeader();
-                              self->pauseThenRead(pause);
-                          });
+        serializer_.emplace(response_);
+        writeSome(keepAlive, pause);
+    }
+
+    // The reply goes out as the client reads it: each piece gives the next one the idle time-out again.
+    void writeSome(bool keepAlive, double pause) {
+        beast::get_lowest_layer(stream_).expires_after(context_.idleTimeout);
+        http::async_write_some(stream_, *serializer_,
+                               [self = this->shared_from_this(), keepAlive, pause](beast::error_code ec, std::size_t) {
+                                   if (ec) return self->close();
+                                   self->progressed(ConnectionRoster::Stage::Answering);
+                                   if (!self->serializer_->is_done()) return self->writeSome(keepAlive, pause);
+                                   self->progressed(ConnectionRoster::Stage::Waiting);
+                                   if (!keepAlive) return self->finish();
+                                   if (pause <= 0) return self->readHeader();
+                                   self->pauseThenRead(pause);
+                               });
     }
 
     // A back-off: the reply went out at once; the connection's next request is read only later.
@@ -316,6 +332,7 @@ private:
     std::string method_;
     std::string rawPath_;
     http::response<http::string_body> response_;
+    std::optional<http::response_serializer<http::string_body>> serializer_;
 
     asio::steady_timer keepAlive_;
     asio::steady_timer pause_;

@@ -117,7 +117,7 @@ void RelayServer::accept() {
         if (ec == asio::error::operation_aborted) return;
         if (ec) return retryAccept(ec);
         acceptBackoff_.succeeded();
-        HttpSession::Context context{*router_, roster_};
+        HttpSession::Context context{*router_, roster_, std::chrono::seconds(options_.idleTimeout)};
         if (tls_)
             HttpSession::serveTls(std::move(socket), *tls_, context);
         else
