@@ -45,7 +45,9 @@ bool quietEnd(const beast::error_code& ec) {
 }
 
 template <class Stream>
-class Session : public std::enable_shared_from_this<Session<Stream>>, public ChangeSignal::Watcher {
+class Session : public std::enable_shared_from_this<Session<Stream>>,
+                public ChangeSignal::Watcher,
+                public ConnectionRoster::Member {
 public:
     Session(Stream stream, HttpSession::Context context)
         : stream_(std::move(stream)),
@@ -56,6 +58,19 @@ public:
         beast::error_code ec;
         const auto remote = beast::get_lowest_layer(stream_).socket().remote_endpoint(ec);
         if (!ec) peer_ = remote.address().to_string();
+    }
+
+    ~Session() override { context_.roster.left(connection_); }
+
+    // Joins the roster, closing the connection that makes room, and starts reading.
+    void admit() {
+        auto self = this->shared_from_this();
+        if (auto evicted = context_.roster.admit(connection_, self, ConnectionRoster::Clock::now())) evicted->evict();
+        start();
+    }
+
+    void evict() override {
+        asio::post(stream_.get_executor(), [self = this->shared_from_this()] { self->close(); });
     }
 
     void start() {
@@ -105,6 +120,7 @@ private:
             if (quietEnd(ec)) return close();
             return refuse(ec == http::error::header_limit ? 431 : 400, "Malformed request");
         }
+        progressed(ConnectionRoster::Stage::Waiting);
         target_ = RequestTarget::parse(std::string_view(req.target().data(), req.target().size()));
         if (!target_) return refuse(400, "Malformed address");
         const std::size_t limit = context_.router.bodyLimit(method_, *target_);
@@ -121,9 +137,17 @@ private:
                           });
     }
 
+    // The body is read as it comes: each piece gives the next one the idle time-out again, so a slow
+    // but moving upload of any length passes and a stalled one ends.
     void readBody() {
-        http::async_read(stream_, buffer_, *body_,
-                         [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->onBody(ec); });
+        if (body_->is_done()) return onBody({});
+        beast::get_lowest_layer(stream_).expires_after(context_.idleTimeout);
+        http::async_read_some(stream_, buffer_, *body_,
+                              [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                                  if (ec) return self->onBody(ec);
+                                  self->progressed(ConnectionRoster::Stage::Waiting);
+                                  self->readBody();
+                              });
     }
 
     void onBody(beast::error_code ec) {
@@ -132,6 +156,7 @@ private:
             if (quietEnd(ec)) return close();
             return refuse(400, "Malformed request");
         }
+        progressed(ConnectionRoster::Stage::Answering);
         auto req = body_->release();
         RelayRequest request;
         request.method = method_;
@@ -177,14 +202,23 @@ private:
         response_.keep_alive(keepAlive);
         response_.prepare_payload();
         const double pause = std::min(reply.pauseSeconds, double{HttpSession::kReadSeconds});
-        beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(HttpSession::kReadSeconds));
-        http::async_write(stream_, response_,
-                          [self = this->shared_from_this(), keepAlive, pause](beast::error_code ec, std::size_t) {
-                              if (ec) return self->close();
-                              if (!keepAlive) return self->finish();
-                              if (pause <= 0) return self->readHeader();
-                              self->pauseThenRead(pause);
-                          });
+        serializer_.emplace(response_);
+        writeSome(keepAlive, pause);
+    }
+
+    // The reply goes out as the client reads it: each piece gives the next one the idle time-out again.
+    void writeSome(bool keepAlive, double pause) {
+        beast::get_lowest_layer(stream_).expires_after(context_.idleTimeout);
+        http::async_write_some(stream_, *serializer_,
+                               [self = this->shared_from_this(), keepAlive, pause](beast::error_code ec, std::size_t) {
+                                   if (ec) return self->close();
+                                   self->progressed(ConnectionRoster::Stage::Answering);
+                                   if (!self->serializer_->is_done()) return self->writeSome(keepAlive, pause);
+                                   self->progressed(ConnectionRoster::Stage::Waiting);
+                                   if (!keepAlive) return self->finish();
+                                   if (pause <= 0) return self->readHeader();
+                                   self->pauseThenRead(pause);
+                               });
     }
 
     // A back-off: the reply went out at once; the connection's next request is read only later.
@@ -201,6 +235,7 @@ private:
 
     void startEventStream(const std::string& node) {
         beast::get_lowest_layer(stream_).expires_never();
+        progressed(ConnectionRoster::Stage::Streaming);
         queue_.push_back(kEventStreamHeader);
         flush();
         // The node's value follows, and every ring after it.
@@ -272,9 +307,14 @@ private:
             });
     }
 
+    void progressed(ConnectionRoster::Stage stage) {
+        context_.roster.progressed(connection_, stage, ConnectionRoster::Clock::now());
+    }
+
     void close() {
         if (closed_) return;
         closed_ = true;
+        context_.roster.left(connection_);
         keepAlive_.cancel();
         pause_.cancel();
         beast::error_code ignored;
@@ -292,6 +332,7 @@ private:
     std::string method_;
     std::string rawPath_;
     http::response<http::string_body> response_;
+    std::optional<http::response_serializer<http::string_body>> serializer_;
 
     asio::steady_timer keepAlive_;
     asio::steady_timer pause_;
@@ -307,11 +348,11 @@ private:
 }  // namespace
 
 void HttpSession::serve(tcp::socket socket, Context context) {
-    std::make_shared<Session<beast::tcp_stream>>(beast::tcp_stream(std::move(socket)), context)->start();
+    std::make_shared<Session<beast::tcp_stream>>(beast::tcp_stream(std::move(socket)), context)->admit();
 }
 
 void HttpSession::serveTls(tcp::socket socket, asio::ssl::context& tls, Context context) {
-    std::make_shared<Session<TlsStream>>(TlsStream(std::move(socket), tls), context)->start();
+    std::make_shared<Session<TlsStream>>(TlsStream(std::move(socket), tls), context)->admit();
 }
 
 }  // namespace relay

@@ -35,7 +35,8 @@ std::string RelayOptions::usage() {
            "  --rates FILE           exchange rates, one \"FROM TO RATE\" a line\n"
            "  --site-data DIR        institution files: <guid>.json and fiList.jsonz\n"
            "  --base-interval N      short poll interval the version check hands out (default 15)\n"
-           "  --extended-interval N  long poll interval the version check hands out (default 300)\n";
+           "  --extended-interval N  long poll interval the version check hands out (default 300)\n"
+           "  --idle-timeout N       seconds a request's body or a reply may make no progress (default 30)\n";
 }
 
 std::string RelayOptions::defaultDataDir() {
@@ -76,6 +77,10 @@ std::optional<RelayOptions> RelayOptions::parse(const std::vector<std::string>& 
             const auto seconds = wholeNumber(value, 1, 86400);
             if (!seconds) return fail(name + " takes a number of seconds from 1 to 86400");
             (name == "--base-interval" ? o.baseCheckInterval : o.extendedCheckInterval) = static_cast<int>(*seconds);
+        } else if (name == "--idle-timeout") {
+            const auto seconds = wholeNumber(value, 1, 3600);
+            if (!seconds) return fail("--idle-timeout takes a number of seconds from 1 to 3600");
+            o.idleTimeout = static_cast<int>(*seconds);
         } else {
             return fail("unknown option " + name);
         }

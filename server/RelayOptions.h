@@ -19,6 +19,9 @@ struct RelayOptions {
     std::string siteDataDir;  // institution data; none: every site-data file is missing
     int baseCheckInterval = 15;
     int extendedCheckInterval = 300;
+    // A request's body and a reply are cut when no byte moves for this long (seconds), however long
+    // the whole takes.
+    int idleTimeout = 30;
     // The initial data held for all groups together, in bytes of data: the setting
     // HELD_INITIAL_DATA_MIB (MiB, 1 to 4096).
     std::size_t heldInitialDataBytes = std::size_t{kDefaultHeldInitialDataMiB} << 20;

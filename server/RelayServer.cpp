@@ -17,6 +17,7 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
 constexpr auto kStreamEndGrace = std::chrono::milliseconds(250);
+constexpr auto kAcceptFailureLogInterval = std::chrono::seconds(10);
 
 // The folder is made before the store opens in it, and is its owner's alone.
 const std::string& preparedDataDir(const std::string& dir) {
@@ -55,13 +56,16 @@ GroupApi::Settings groupSettings(const RelayOptions& o) {
 
 RelayServer::RelayServer(const RelayOptions& options)
     : options_(options),
+      roster_(ConnectionRoster::limitForDescriptors()),
       storeStrand_(asio::make_strand(io_)),
       store_(preparedDataDir(options.dataDir)),
       groups_(store_, signal_, groupSettings(options)),
       batch_(store_, storeStrand_),
       router_(std::make_unique<RelayRouter>(RelayRouter::Parts{groups_, signal_, batch_, passwords_, storeStrand_},
                                             loadRates(options.ratesFile), loadSiteData(options.siteDataDir))),
-      acceptor_(asio::make_strand(io_)) {
+      acceptor_(asio::make_strand(io_)),
+      acceptRetry_(acceptor_.get_executor()),
+      acceptFailed_(kAcceptFailureLogInterval) {
     if (!options_.tls()) return;
     tls_.emplace(asio::ssl::context::tls_server);
     tls_->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
@@ -111,16 +115,31 @@ unsigned RelayServer::ioThreads() {
 void RelayServer::accept() {
     acceptor_.async_accept(asio::make_strand(io_), [this](boost::system::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted) return;
-        if (!ec) {
-            HttpSession::Context context{*router_};
-            if (tls_)
-                HttpSession::serveTls(std::move(socket), *tls_, context);
-            else
-                HttpSession::serve(std::move(socket), context);
-        } else {
-            fnd::logf("Accepting a connection failed: %@", ec.message());
-        }
+        if (ec) return retryAccept(ec);
+        acceptBackoff_.succeeded();
+        HttpSession::Context context{*router_, roster_, std::chrono::seconds(options_.idleTimeout)};
+        if (tls_)
+            HttpSession::serveTls(std::move(socket), *tls_, context);
+        else
+            HttpSession::serve(std::move(socket), context);
         accept();
+    });
+}
+
+// Out of descriptors (others of the machine took them, or the roster's bound is above what is
+// left), the pending connection stays queued: the stalest connection makes room, and accepting
+// waits a little, longer each time, instead of spinning on the same failure.
+void RelayServer::retryAccept(const boost::system::error_code& ec) {
+    acceptFailed_.write("Accepting a connection failed: " + ec.message());
+    const bool outOfDescriptors =
+        ec == asio::error::no_descriptors || ec == boost::system::errc::too_many_files_open_in_system;
+    const bool outOfMemory = ec == asio::error::no_buffer_space || ec == asio::error::no_memory;
+    // A connection that ended before it was taken: the next one is taken at once.
+    if (!outOfDescriptors && !outOfMemory) return accept();
+    if (auto stalest = outOfDescriptors ? roster_.takeStalest() : nullptr) stalest->evict();
+    acceptRetry_.expires_after(acceptBackoff_.failed());
+    acceptRetry_.async_wait([this](const boost::system::error_code& e) {
+        if (!e && acceptor_.is_open()) accept();
     });
 }
 
@@ -128,6 +147,7 @@ void RelayServer::stop() {
     if (threads_.empty()) return;
     asio::post(acceptor_.get_executor(), [this] {
         boost::system::error_code ignored;
+        acceptRetry_.cancel();
         acceptor_.close(ignored);
     });
     asio::steady_timer grace(storeStrand_);

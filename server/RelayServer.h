@@ -7,6 +7,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <memory>
 #include <optional>
@@ -14,7 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/foundation/AcceptBackoff.h"
+#include "Platform/foundation/OccasionalLog.h"
 #include "server/ChangeSignal.h"
+#include "server/ConnectionRoster.h"
 #include "server/GroupApi.h"
 #include "server/GroupStore.h"
 #include "server/PasswordPool.h"
@@ -42,9 +46,12 @@ public:
 
 private:
     void accept();
+    void retryAccept(const boost::system::error_code& ec);
     static unsigned ioThreads();
 
     RelayOptions options_;
+    // Before the I/O context: connections leave it when the context destroys them.
+    ConnectionRoster roster_;
     boost::asio::io_context io_;
     boost::asio::strand<boost::asio::io_context::executor_type> storeStrand_;
     GroupStore store_;
@@ -55,6 +62,9 @@ private:
     std::unique_ptr<RelayRouter> router_;
     std::optional<boost::asio::ssl::context> tls_;
     boost::asio::ip::tcp::acceptor acceptor_;
+    boost::asio::steady_timer acceptRetry_;
+    fnd::AcceptBackoff acceptBackoff_;
+    fnd::OccasionalLog acceptFailed_;
     std::vector<std::thread> threads_;
     unsigned short port_ = 0;
 };

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/foundation/AcceptBackoff.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/RunLoop.h"
@@ -57,7 +58,7 @@ struct ScreenServer::Shared : ScreenConnection::Server {
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
     std::unique_ptr<tcp::acceptor> acceptor;
     std::unique_ptr<asio::steady_timer> acceptRetry;
-    std::chrono::milliseconds acceptDelay{0};
+    fnd::AcceptBackoff acceptBackoff;
     bool full = false;
     bool crowded = false;
     std::vector<std::thread> threads;
@@ -175,7 +176,7 @@ void ScreenServer::Shared::acceptNext() {
 void ScreenServer::Shared::onAccept(const beast::error_code& ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted) return;
     if (ec) return retryAccept(ec);
-    acceptDelay = std::chrono::milliseconds(0);
+    acceptBackoff.succeeded();
     try {
         take(std::move(socket));
     } catch (const std::exception& e) {
@@ -184,12 +185,9 @@ void ScreenServer::Shared::onAccept(const beast::error_code& ec, tcp::socket soc
     acceptNext();
 }
 
-// Out of descriptors or memory, the pending connection stays queued and accepting again at once
-// would only spin: wait, longer each time, and try again.
 void ScreenServer::Shared::retryAccept(const beast::error_code& ec) {
-    if (acceptDelay.count() == 0) fnd::logf("Screen server cannot accept connections for now: %@", ec.message());
-    acceptDelay = std::clamp(acceptDelay * 2, std::chrono::milliseconds(50), std::chrono::milliseconds(1000));
-    acceptRetry->expires_after(acceptDelay);
+    if (!acceptBackoff.failing()) fnd::logf("Screen server cannot accept connections for now: %@", ec.message());
+    acceptRetry->expires_after(acceptBackoff.failed());
     acceptRetry->async_wait([this](const beast::error_code& e) {
         if (!e) acceptNext();
     });

@@ -1,4 +1,10 @@
 // Requests no client of ours would send: each gets a clear refusal, and the service goes on.
+#include <sys/socket.h>
+
+#include <boost/asio.hpp>
+#include <chrono>
+#include <thread>
+
 #include "server/HttpSession.h"
 #include "server/RelayFixture.h"
 
@@ -78,6 +84,57 @@ TEST_F(HttpSessionTest, KeepAliveConnectionServesRequestsInTurn) {
          at = reply.find("\"available\"", at + 1))
         ++count;
     EXPECT_EQ(count, 2u) << reply;
+}
+
+// A body only has to keep moving: an upload that takes longer in all than the idle time-out passes
+// while each piece follows the last within it; one that stops is closed.
+class IdleTimeoutTest : public RelayFixture {
+protected:
+    void configure(relay::RelayOptions& o) override { o.idleTimeout = 1; }
+
+    // Sends the header at once and the body in `pieces` pieces, `gap` apart, the last `withheld` bytes
+    // never; answers what came back until the service closed the connection (or 10 seconds passed).
+    std::string slowUpload(int pieces, std::chrono::milliseconds gap, std::size_t withheld) {
+        const std::string body = fnd::Value(fnd::ValueDict{{"groupName", "Family"},
+                                                           {"pwd", "secret"},
+                                                           {"deviceId", "dev-A"},
+                                                           {"payloadData", std::string(5000, 'p')},
+                                                           {"uuid", "U-slow"},
+                                                           {"updateType", "Any"}})
+                                     .toJson();
+        namespace asio = boost::asio;
+        asio::io_context io;
+        asio::ip::tcp::socket socket(io);
+        socket.connect({asio::ip::make_address("127.0.0.1"), server->port()});
+        asio::write(socket, asio::buffer("POST /sync/v1/group/Family/update HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                                         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n"));
+        const std::size_t sent = body.size() - withheld;
+        for (int i = 0; i < pieces; ++i) {
+            const std::size_t from = sent * i / pieces, to = sent * (i + 1) / pieces;
+            asio::write(socket, asio::buffer(body.data() + from, to - from));
+            std::this_thread::sleep_for(gap);  // the client's own pace
+        }
+        const timeval bound{10, 0};
+        ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+        std::string reply;
+        char buffer[4096];
+        boost::system::error_code ec;
+        while (!ec) reply.append(buffer, socket.read_some(asio::buffer(buffer), ec));
+        return ec == asio::error::eof || ec == asio::error::connection_reset ? reply : "still open: " + reply;
+    }
+};
+
+TEST_F(IdleTimeoutTest, ASlowButMovingUploadPassesAndAStalledOneIsClosed) {
+    makeFamily();
+    const std::string moving = slowUpload(25, std::chrono::milliseconds(100), 0);
+    EXPECT_EQ(moving.rfind("HTTP/1.1 200", 0), 0u) << moving.substr(0, 300);
+    EXPECT_NE(moving.find("\"success\""), std::string::npos);
+
+    const std::string stalled = slowUpload(1, std::chrono::milliseconds(0), 100);
+    EXPECT_EQ(stalled, "");
+    const fnd::Value stored = download("Family", "secret", "dev-B", 0).json();
+    ASSERT_NE(stored.list(), nullptr);
+    EXPECT_EQ(stored.list()->size(), 1u);  // the moving one alone
 }
 
 }  // namespace

@@ -27,6 +27,8 @@ TEST(RelayOptionsTest, DefaultsAndGivenValues) {
     EXPECT_TRUE(given->tls());
     EXPECT_EQ(given->baseCheckInterval, 20);
     EXPECT_EQ(given->extendedCheckInterval, 600);
+    EXPECT_EQ(defaults->idleTimeout, 30);
+    EXPECT_EQ(RelayOptions::parse({"--idle-timeout", "90"}, &error)->idleTimeout, 90);
 }
 
 TEST(RelayOptionsTest, WrongCommandLinesSayWhy) {
@@ -42,6 +44,7 @@ TEST(RelayOptionsTest, WrongCommandLinesSayWhy) {
         {{"--address", "example.org"}, "--address takes an IP address"},
         {{"--address", "0.0.0.0"}, "plain HTTP is served on a loopback address only; give --cert and --key"},
         {{"--base-interval", "0"}, "--base-interval takes a number of seconds from 1 to 86400"},
+        {{"--idle-timeout", "0"}, "--idle-timeout takes a number of seconds from 1 to 3600"},
         {{"--help"}, ""},
     };
     for (const Case& c : cases) {

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,28 +14,33 @@
 
 namespace relaytest {
 
-RelayProcess::RelayProcess(const std::vector<std::string>& args) {
+RelayProcess::RelayProcess(const std::vector<std::string>& args, unsigned descriptorLimit) {
     errorFile_ =
         (std::filesystem::temp_directory_path() / ("brivane-sync-" + std::to_string(::getpid()) + "-" +
                                                    std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".err"))
             .string();
     int out[2];
     if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<std::string> all{BRIVANE_SYNC_EXE};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const int rc = posix_spawn(&pid_, BRIVANE_SYNC_EXE, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // Between fork and exec the child only makes calls that are safe in a copy of a threaded process.
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        const int errors = ::open(errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (errors < 0 || ::dup2(errors, STDERR_FILENO) < 0) ::_exit(126);
+        const rlimit limit{descriptorLimit, descriptorLimit};
+        if (descriptorLimit > 0 && ::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
+        ::execve(BRIVANE_SYNC_EXE, argv.data(), environ);
+        ::_exit(127);
+    }
     ::close(out[1]);
     stdout_ = out[0];
-    if (rc != 0) throw std::runtime_error("cannot start brivane-sync");
+    if (pid_ < 0) throw std::runtime_error("cannot start brivane-sync");
 }
 
 RelayProcess::~RelayProcess() {

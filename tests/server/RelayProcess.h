@@ -9,7 +9,8 @@ namespace relaytest {
 
 class RelayProcess {
 public:
-    explicit RelayProcess(const std::vector<std::string>& args);
+    // `descriptorLimit`: the most files it may hold open (its RLIMIT_NOFILE), 0 for the test's own.
+    explicit RelayProcess(const std::vector<std::string>& args, unsigned descriptorLimit = 0);
     ~RelayProcess();  // stops it when still running
     RelayProcess(const RelayProcess&) = delete;
     RelayProcess& operator=(const RelayProcess&) = delete;

@@ -1,7 +1,15 @@
 // The service as a whole: the program an operator runs, its restart, and HTTPS.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "Platform/foundation/Files.h"
 #include "server/HttpSession.h"
@@ -118,6 +126,98 @@ TEST(RelayServerProgramTest, ItsDataFolderIsTheOwnersAlone) {
         EXPECT_EQ(relay.errors().find("Others could read the data folder") != std::string::npos, data == wide)
             << relay.errors();
     }
+}
+
+// Strangers that connect, send the start of a request and then nothing, coming back whenever the
+// service closes them, until the object ends.
+class SlowStrangers {
+public:
+    SlowStrangers(unsigned short port, int count) : port_(port), sockets_(static_cast<std::size_t>(count), -1) {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~SlowStrangers() {
+        stop_ = true;
+        thread_.join();
+        for (int s : sockets_)
+            if (s >= 0) ::close(s);
+    }
+    // How many connections they made so far.
+    int arrivals() const { return arrivals_; }
+
+private:
+    void run() {
+        while (!stop_) {
+            for (int& s : sockets_)
+                if (s < 0 || closedByPeer(s)) s = arrive(s);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // pacing the load only
+        }
+    }
+    static bool closedByPeer(int s) {
+        pollfd p{s, POLLIN, 0};
+        char byte;
+        return ::poll(&p, 1, 0) == 1 && ::recv(s, &byte, 1, MSG_DONTWAIT) <= 0;
+    }
+    int arrive(int old) {
+        if (old >= 0) ::close(old);
+        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port_);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const timeval wait{1, 0};
+        ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+        if (::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+            ::close(s);
+            return -1;
+        }
+        const char start[] = "GET /sync/v1/group/Family HTTP/1.1\r\n";
+        [[maybe_unused]] const auto sent = ::send(s, start, sizeof start - 1, MSG_NOSIGNAL);
+        ++arrivals_;
+        return s;
+    }
+
+    unsigned short port_;
+    std::vector<int> sockets_;
+    std::atomic<bool> stop_ = false;
+    std::atomic<int> arrivals_ = 0;
+    std::thread thread_;
+};
+
+// With few descriptors and many more strangers than it can hold, the service closes the strangers
+// that made the least progress to take a family's requests, each answered within the client's own
+// time-out, and its log stays short.
+TEST(RelayServerProgramTest, AFamilysChangePassesWhileSlowStrangersWantMoreConnectionsThanItHasDescriptors) {
+    TempDir data;
+    RelayProcess relay({"--port", "0", "--data", data.path()}, 64);
+    const std::string url = relay.waitUntilListening();
+    ASSERT_FALSE(url.empty());
+    RelayTestClient client(url);
+    {
+        SlowStrangers strangers(static_cast<unsigned short>(std::stoi(url.substr(url.rfind(':') + 1))), 150);
+        while (strangers.arrivals() < 150) std::this_thread::yield();
+
+        ASSERT_EQ(client.post("/sync/v1/group/", creation("Family", "secret", "dev-A")).json()["result"].asString(),
+                  "success");
+        fnd::Value join = creation("Family", "secret", "dev-B");
+        join.dict()->erase("passwordEmail");
+        ASSERT_EQ(client.post("/sync/v1/group/Family/device/", join).json()["result"].asString(), "success");
+        const fnd::Value upload =
+            fnd::ValueDict{{"groupName", "Family"},           {"pwd", "secret"}, {"deviceId", "dev-A"},
+                           {"payloadData", "eJyrVgYAAHUAdQ"}, {"uuid", "U-1"},   {"updateType", "Any"}};
+        ASSERT_EQ(client.post("/sync/v1/group/Family/update", upload).json()["result"].asString(), "success");
+        EXPECT_EQ(client.get("/sync/v1/group/Family/update?pwd=secret&deviceId=dev-B&lastUpdateSeq=0").json(),
+                  fnd::Value(fnd::ValueList{fnd::ValueList{1, "eJyrVgYAAHUAdQ"}}));
+    }
+    EXPECT_EQ(relay.stop(), 0);
+    // Refusals of the strangers' cut requests are logged one by one as ever; the shortage only now and then.
+    const std::string log = relay.errors();
+    std::size_t shortageLines = 0;
+    for (std::size_t at = log.find("Accepting a connection failed"); at != std::string::npos;
+         at = log.find("Accepting a connection failed", at + 1))
+        ++shortageLines;
+    EXPECT_LE(shortageLines, 3u) << log.substr(0, 2000);
+    EXPECT_NE(log.find("Connections at their bound of 32"), std::string::npos) << log.substr(0, 2000);
+    EXPECT_LT(log.size(), 64u << 10);
 }
 
 TEST(RelayServerProgramTest, RefusesToStartOnWrongSettings) {

@@ -14,6 +14,7 @@
 #include "Classes/ledger/core/BudgetCalc.h"
 #include "Classes/ledger/core/HomeViewCache.h"
 #include "Classes/ledger/core/KeyFloors.h"
+#include "Classes/ledger/core/UnopenedLedger.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/core/db.h"
 #include "Classes/ledger/exchange/IncomingLedger.h"
@@ -168,6 +169,8 @@ RestoreOutcome LedgerReplacement::replaceLedger(const std::string& folder) {
     for (int t = 0; t <= static_cast<int>(ReplicatedTable::BudgetSettings); ++t)
         tables.emplace_back(replicatedTableName(static_cast<ReplicatedTable>(t)));
     const auto keysGiven = KeyFloors::keysHeld(tables);
+    // A ledger the app could not open stays the person's, beside the new one.
+    if (!UnopenedLedger::keep()) return RestoreOutcome::failure(Problem::WriteFailed);
     Utilities::detachDataBase();
     {
         LedgerSwap swap;

@@ -22,7 +22,8 @@ public:
     // copies (the database as made). Once they are in place, the largest keys of the replaced
     // ledger become KeyFloors, so that no new row takes a key the device has already given. Then clears every cache
     // (budget ranges, home totals, budget cycle, balances, money formats), so the next figure comes from the new
-    // ledger, which the next SQL call opens (and upgrades when its version is older).
+    // ledger, which the next SQL call opens (and upgrades when its version is older). A ledger the app
+    // could not open is kept first (UnopenedLedger::keep), beside the new one.
     static RestoreOutcome replaceLedger(const std::string& folder);
 
     // Empties the receipts folder, copies every file of the folder whose extension is exactly

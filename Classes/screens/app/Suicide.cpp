@@ -35,10 +35,9 @@ void stopMainRunLoop() {
 
 }  // namespace
 
-void Suicide::commit(const std::string& title) {
-    ui::AlertView::make(title, L("Brivane needs to be restarted before proceeding. Press OK to restart the app."),
-                        &promptDelegate(), L("OK"))
-        ->show();
+void Suicide::commit(const std::string& title, const std::string& note) {
+    const std::string restart = L("Brivane needs to be restarted before proceeding. Press OK to restart the app.");
+    ui::AlertView::make(title, note.empty() ? restart : note + "\n\n" + restart, &promptDelegate(), L("OK"))->show();
 }
 
 void Suicide::alertView(int) {

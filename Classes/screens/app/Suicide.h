@@ -9,8 +9,8 @@ public:
     // Exit status of a process ended by the prompt; the run command starts the app again on it.
     static constexpr int kRestartExitStatus = 3;
 
-    // Shows the prompt with the title.
-    static void commit(const std::string& title);
+    // Shows the prompt with the title, and the note (when there is one) before its text.
+    static void commit(const std::string& title, const std::string& note = "");
     // The prompt's OK: ends the process.
     static void alertView(int clickedButtonAtIndex);
 

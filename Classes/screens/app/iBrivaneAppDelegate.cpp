@@ -10,6 +10,7 @@
 #include "Classes/ledger/core/ForgotPasswordMail.h"
 #include "Classes/ledger/core/HomeViewCache.h"
 #include "Classes/ledger/core/LedgerHooks.h"
+#include "Classes/ledger/core/UnopenedLedger.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/screens/app/Suicide.h"
@@ -18,6 +19,7 @@
 #include "Classes/screens/home/PwVC.h"
 #include "Classes/screens/home/RootViewHandler_iPad.h"
 #include "Classes/screens/home/RootViewHandler_iPhone.h"
+#include "Classes/screens/home/ScreenCatalogue.h"
 #include "Classes/screens/look/PaletteColors.h"
 #include "Classes/screens/look/UIColor_myadditions.h"
 #include "Classes/screens/look/iOS7Theme.h"
@@ -37,6 +39,7 @@
 #include "Platform/ui/Device.h"
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/Label.h"
+#include "Platform/ui/NavigationController.h"
 #include "Platform/ui/Window.h"
 
 namespace {
@@ -148,7 +151,7 @@ void iBrivaneAppDelegate::wireSeams() {
         notification.applicationIconBadgeNumber = n.badge;
         ui::Application::shared().scheduleLocalNotification(std::move(notification));
     };
-    hooks.showRestartPrompt = &Suicide::commit;
+    hooks.showRestartPrompt = [](const std::string& title) { Suicide::commit(title); };
     LedgerHooks::install(std::move(hooks));
 }
 
@@ -323,7 +326,15 @@ bool iBrivaneAppDelegate::initiateTouchIDAuth() {
     return true;
 }
 
-void iBrivaneAppDelegate::openApp() { window().setRootViewController(rootViewHandler_->getRootViewController()); }
+// A ledger that cannot be opened is never shown as an empty working one: the screen that says so
+// stands in for the frame until the app starts again on another ledger.
+void iBrivaneAppDelegate::openApp() {
+    if (!UnopenedLedger::isUnopened()) return window().setRootViewController(rootViewHandler_->getRootViewController());
+    if (!unopenedLedgerScreen_)
+        unopenedLedgerScreen_ =
+            ui::NavigationController::withRoot(ScreenCatalogue::open("UnopenedLedgerViewController"));
+    window().setRootViewController(unopenedLedgerScreen_);
+}
 
 void iBrivaneAppDelegate::showPasswordView() {
     if (!passwordCheckView_) {

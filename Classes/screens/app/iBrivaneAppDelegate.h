@@ -18,6 +18,7 @@ class PwVC;
 class RootViewHandler_Common;
 namespace ui {
 class Label;
+class ViewController;
 class View;
 class Window;
 }  // namespace ui
@@ -107,6 +108,8 @@ private:
     std::unique_ptr<RootViewHandler_Common> rootViewHandler_;
     std::shared_ptr<ui::View> passwordCheckView_;
     std::shared_ptr<PwVC> pwvc_;
+    // Shown in place of the frame while the ledger cannot be opened.
+    std::shared_ptr<ui::ViewController> unopenedLedgerScreen_;
     std::shared_ptr<ui::TextField> passwordField_;
     std::shared_ptr<ui::Label> statusLabel_;
     std::uint32_t lastActivityTime_ = 0;

@@ -19,6 +19,7 @@
 #include "Classes/screens/accounts/SubCategoryEditControllerMonthly.h"
 #include "Classes/screens/accounts/TransactionViewController.h"
 #include "Classes/screens/accounts/TransactionViewController2.h"
+#include "Classes/screens/app/UnopenedLedgerViewController.h"
 #include "Classes/screens/entry/AccountViewController.h"
 #include "Classes/screens/entry/AddOneTimeIncomeViewController.h"
 #include "Classes/screens/entry/AddRecurringIncomeViewController.h"
@@ -154,6 +155,7 @@ Entries& entries() {
         {"SupportViewController", make<SupportViewController>()},
         {"EmailBackupViewController", make<EmailBackupViewController>()},
         {"DBBackupRestoreVC", make<DBBackupRestoreVC>()},
+        {"UnopenedLedgerViewController", make<UnopenedLedgerViewController>()},
         // Data exchange.
         {"BackupRestoreViewController", make<BackupRestoreViewController>()},
         {"IconUploadViewController", make<IconUploadViewController>()},

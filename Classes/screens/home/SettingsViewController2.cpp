@@ -8,9 +8,9 @@
 #include "Classes/ledger/core/HomeViewCache.h"
 #include "Classes/ledger/core/LedgerHooks.h"
 #include "Classes/ledger/core/Utilities.h"
-#include "Classes/ledger/core/db.h"
-#include "Classes/ledger/exchange/SecureDB.h"
+#include "Classes/ledger/exchange/FullReset.h"
 #include "Classes/screens/app/Suicide.h"
+#include "Classes/screens/app/UnopenedLedgerText.h"
 #include "Classes/screens/entry/CurrencyCodePickerViewControllerMaster.h"
 #include "Classes/screens/entry/GetName.h"
 #include "Classes/screens/entry/SelectViewController.h"
@@ -429,17 +429,10 @@ void SettingsViewController2::alertViewClickedButtonAtIndex(ui::AlertView&, int 
 }
 
 void SettingsViewController2::fullReset() {
-    const std::string receipts = Utilities::theReceiptsDir();
-    // The ledger's connection is closed first, so that no log file of the deleted ledger is left
-    // for the next start to replay into the new one.
-    db::checkpoint();
-    Utilities::detachDataBase();
-    if (!fnd::Files::remove(fnd::Files::documentsPath("version.plist"))) fnd::logf("Couldn't delete the version file");
-    const std::string ledger = db::databasePath();
-    if (!fnd::Files::remove(ledger)) fnd::logf("Couldn't delete the database File");
-    for (const char* suffix : {"-wal", "-shm"})
-        if (fnd::Files::exists(ledger + suffix)) fnd::Files::remove(ledger + suffix);
-    SecureDB::deleteSecureDb();
-    for (const auto& name : fnd::Files::list(receipts)) fnd::Files::remove(fnd::Files::join(receipts, name));
-    Suicide::commit(L("Brivane fully reset!"));
+    const auto kept = FullReset::perform();
+    if (!kept) {
+        ui::AlertView::make(L("Couldn't open the ledger"), UnopenedLedgerText::notKept(), nullptr, L("OK"))->show();
+        return;
+    }
+    Suicide::commit(L("Brivane fully reset!"), UnopenedLedgerText::keptAs(*kept));
 }

@@ -55,6 +55,31 @@ TEST_F(LedgerReplacementTest, AStagedLedgerTakesThePlaceOfTheCurrentOne) {
     EXPECT_EQ(fnd::Files::list(staging()), (std::vector<std::string>{"brivane.db", "version.plist"}));
 }
 
+// A ledger the app could not open (made by a newer version) is kept beside the restored one, whole;
+// a usable ledger is simply replaced.
+TEST_F(LedgerReplacementTest, ALedgerThatCouldNotBeOpenedIsKeptBesideTheRestoredOne) {
+    Utilities::detachDataBase();
+    const std::string ledger = fnd::Files::documentsPath("brivane.db");
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(ledger.c_str(), &raw), SQLITE_OK);
+        const std::unique_ptr<sqlite3, int (*)(sqlite3*)> newer(raw, sqlite3_close);
+        ASSERT_EQ(sqlite3_exec(raw, "PRAGMA user_version = 99;", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    const auto newerBytes = fnd::Files::read(ledger);
+    ASSERT_EQ(Utilities::theDateBase(), nullptr);  // refused
+
+    const RestoreOutcome outcome = LedgerReplacement::replaceLedger(staging());
+    ASSERT_TRUE(outcome.ok()) << outcome.reason;
+    EXPECT_EQ(payees(), "1");
+    const std::string kept = fnd::Files::documentsPath("brivane-unopened-2026-12-13.db");  // the test clock's day
+    EXPECT_EQ(fnd::Files::read(kept), newerBytes);
+
+    ASSERT_TRUE(LedgerReplacement::replaceLedger(staging()).ok());
+    for (const auto& name : fnd::Files::list(fnd::Files::documentsDir()))
+        EXPECT_TRUE(name.find("unopened") == std::string::npos || name == "brivane-unopened-2026-12-13.db") << name;
+}
+
 TEST_F(LedgerReplacementTest, ASwapThatFailsHalfWayPutsTheCurrentLedgerBack) {
     // A version.plist that cannot be replaced: a folder in its place.
     Utilities::detachDataBase();

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sqlcipher/sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/core/db.h"
 #include "Classes/ledger/exchange/MyHTTPConnection.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/WriteRules.h"
@@ -365,6 +368,58 @@ TEST_F(AppDelegateTest, TheLedgerAlertsOfAFirstStartAppearOnTheScreen) {
             EXPECT_EQ(d.alert()->title(), "Welcome to Brivane!");
             EXPECT_TRUE(d.pressAlertButton("OK"));
         }
+        TearDown();
+        SetUp();
+    }
+}
+
+// A ledger made by a newer version: the screens never pretend an empty ledger is open. What can be
+// done is said in place of them, and Full Reset keeps the file beside the new ledger, named before
+// and after.
+TEST_F(AppDelegateTest, ALedgerThatCannotBeOpenedIsSaidInPlaceOfTheScreensAndFullResetKeepsIt) {
+    for (const ui::DeviceKind kind : {ui::DeviceKind::Phone, ui::DeviceKind::Tablet}) {
+        SCOPED_TRACE(ui::Device::kindName(kind));
+        fnd::RunLoop::main().reset();
+        clearDocuments();
+        const std::string ledger = db::databasePath();
+        sqlite3* handle = nullptr;
+        ASSERT_EQ(sqlite3_open(ledger.c_str(), &handle), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(handle,
+                               "CREATE TABLE Settings (currency TEXT); INSERT INTO Settings VALUES ('EUR');"
+                               "PRAGMA user_version = 99;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(handle);
+        const auto bytes = fnd::Files::read(ledger);
+
+        launch(kind);
+        d.advance(2);
+        while (d.alert() && d.alert()->title() == "Couldn't open the ledger") ASSERT_TRUE(d.pressAlertButton("OK"));
+        EXPECT_FALSE(frameShown());
+        EXPECT_EQ(d.title(), "Couldn't open the ledger");
+        const std::string kept = "brivane-unopened-2026-12-13.db";  // the test clock's day
+        bool toldWhatToDo = false;
+        for (const std::string& text : d.visibleTexts())
+            toldWhatToDo |=
+                text.find("made by a newer version of Brivane (database version 99)") != std::string::npos &&
+                text.find("update Brivane") != std::string::npos &&
+                text.find("restore a backup") != std::string::npos && text.find(kept) != std::string::npos;
+        EXPECT_TRUE(toldWhatToDo) << testing::PrintToString(d.visibleTexts());
+        for (const char* working : {"Add Expense", "Settings", "Accounts"}) EXPECT_FALSE(d.exists(working)) << working;
+
+        ASSERT_TRUE(d.tap("Full Reset"));
+        ASSERT_NE(d.alert(), nullptr);
+        EXPECT_NE(d.alert()->message().find(kept), std::string::npos) << d.alert()->message();
+        ASSERT_TRUE(d.pressAlertButton("Yes"));
+        ASSERT_NE(d.alert(), nullptr);
+        EXPECT_EQ(d.alert()->title(), "Brivane fully reset!");
+        EXPECT_NE(d.alert()->message().find(kept), std::string::npos) << d.alert()->message();
+        EXPECT_FALSE(fnd::Files::exists(ledger));
+        const std::string keptPath = fnd::Files::documentsPath(kept);
+        EXPECT_EQ(fnd::Files::read(keptPath), bytes);
+        struct stat mode {};
+        ASSERT_EQ(::stat(keptPath.c_str(), &mode), 0);
+        EXPECT_EQ(mode.st_mode & 0777, 0600u);
         TearDown();
         SetUp();
     }

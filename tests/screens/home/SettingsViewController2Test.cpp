@@ -443,6 +443,9 @@ TEST_F(SettingsViewController2OnPhoneTest, AFullResetDeletesTheLedgerAndAsksForT
     }
     ASSERT_NE(d.alert(), nullptr);
     EXPECT_EQ(d.alert()->title(), "Brivane fully reset!");
+    // A ledger that opened is not kept aside.
+    for (const auto& name : fnd::Files::list(fnd::Files::documentsDir()))
+        EXPECT_EQ(name.find("unopened"), std::string::npos) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, SettingsViewController2Test, testenv::everyDeviceKind(), testenv::deviceKindName);
