@@ -1,21 +1,51 @@
 #pragma once
-// What the server benchmarks measure with: the process's resident memory and a plain loopback
-// connection, and an upload as a browser's form sends it.
+// What the server and backup benchmarks measure with: the process's resident memory and its peak,
+// a plain loopback connection, an upload as a browser's form sends it, and large files.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 inline double residentMB() {
     std::ifstream statm("/proc/self/statm");
     long size = 0, resident = 0;
     statm >> size >> resident;
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The peak resident memory since the last resetPeak(), in MiB.
+inline double peakMB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    return 0;
+}
+
+inline void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// A file of `mb` MiB of random bytes, which do not compress (a large receipt photo).
+inline void writeRandomFile(const std::string& path, std::uint64_t mb) {
+    std::ofstream out(path, std::ios::binary);
+    std::mt19937_64 random(7);
+    std::vector<std::uint64_t> block(1 << 17);  // 1 MiB
+    for (std::uint64_t i = 0; i < mb; ++i) {
+        for (auto& word : block) word = random();
+        out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 8));
+    }
+}
+
+// A size in MiB from the environment variable `name`, else `fallback`.
+inline std::uint64_t mbFromEnvironment(const char* name, std::uint64_t fallback) {
+    const char* mb = std::getenv(name);
+    return mb ? std::strtoull(mb, nullptr, 10) : fallback;
 }
 
 inline int connectTo(unsigned short port) {

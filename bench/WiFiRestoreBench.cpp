@@ -31,46 +31,22 @@
 
 namespace {
 
-std::uint64_t containerMB() {
-    const char* mb = std::getenv("BRIVANE_BENCH_RESTORE_MB");
-    return mb ? std::strtoull(mb, nullptr, 10) : 600;
-}
-
-// The peak resident memory since the last reset, in MiB.
-double peakMB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-    return 0;
-}
-
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 // A container of about `mb` MiB: this device's ledger and a photo of random bytes (which do not
 // compress), written to `path`.
 bool makeContainer(const std::string& path, std::uint64_t mb) {
     const std::string photo = fnd::Files::join(Utilities::theReceiptsDir(), "1.jpg");
-    {
-        std::ofstream out(photo, std::ios::binary);
-        std::mt19937_64 random(7);
-        std::vector<std::uint64_t> block(1 << 17);  // 1 MiB
-        for (std::uint64_t i = 0; i < mb; ++i) {
-            for (auto& word : block) word = random();
-            out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 8));
-        }
-    }
-    const auto container = BackupContainer::make(BackupContainer::Receipts::Included);
+    writeRandomFile(photo, mb);
+    const bool made = BackupContainer::makeFile(BackupContainer::Receipts::Included, path);
     fnd::Files::remove(photo);
-    return container &&
-           fnd::Files::writeAtomically(
-               path, std::string_view(reinterpret_cast<const char*>(container->data()), container->size()));
+    return made;
 }
 
 void BM_RestoreAnUploadedBackup(benchmark::State& state) {
     BenchDocuments documents;
     ::setenv("BRIVANE_WIFI_ADDRESS", "127.0.0.1", 1);
     const std::string container = fnd::Files::join(documents.base, "Brivane.data");
-    if (!makeContainer(container, containerMB())) return state.SkipWithError("the container could not be made");
+    if (!makeContainer(container, mbFromEnvironment("BRIVANE_BENCH_RESTORE_MB", 600)))
+        return state.SkipWithError("the container could not be made");
     const std::uint64_t bytes = *fnd::Files::size(container);
 
     ui::Application::shared().reset();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 #include "Platform/foundation/Clock.h"
@@ -46,7 +47,14 @@ std::optional<URLResponse> URLLoader::load(const URLRequest& request, std::strin
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, request.protocols.c_str());
     if (!request.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, request.caFile.c_str());
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutSeconds * 1000));
+    if (request.idleSeconds > 0) {
+        const long idle = std::max(1L, std::lround(request.idleSeconds));
+        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, idle);
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, idle);
+    } else {
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutSeconds * 1000));
+    }
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, appendBody);
     BodySink sink{&response.body, request.maxResponseBytes};
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);

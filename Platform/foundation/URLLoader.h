@@ -16,6 +16,10 @@ struct URLRequest {
     std::map<std::string, std::string> headers;
     std::string body;
     double timeoutSeconds = 60;
+    // When above 0, the request has no deadline as a whole: it ends when it has moved nothing (not
+    // connected, no byte sent or received) for this many seconds, so a large body goes through on a
+    // slow network; timeoutSeconds is then not used.
+    double idleSeconds = 0;
     // A reply body longer than this is no answer at all; 0: no limit.
     std::size_t maxResponseBytes = 0;
     // The schemes the request may use ("https" alone for a secure-only request).

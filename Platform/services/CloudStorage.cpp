@@ -23,7 +23,8 @@ constexpr const char* kKeychainService = "brivane.cloud-storage";
 constexpr const char* kRedirectPath = "/cloudAuth";
 constexpr std::size_t kMaxListingBytes = 16u << 20;
 constexpr std::size_t kMaxDownloadBytes = 1u << 30;  // a backup container's own limit
-constexpr double kTimeoutSeconds = 300;
+// A backup of any size goes up or down as long as it keeps moving.
+constexpr double kIdleSeconds = 60;
 
 std::string appKey() { return fnd::Config::get("CLOUD_APP_KEY", ""); }
 std::string apiUrl() {
@@ -94,7 +95,7 @@ Reply call(const std::string& route, const std::string& body, const std::string&
         request.headers["Content-Type"] = "application/json";
     }
     request.body = body;
-    request.timeoutSeconds = kTimeoutSeconds;
+    request.idleSeconds = kIdleSeconds;
     request.maxResponseBytes = maxBytes;
     std::string why;
     const auto response = fnd::URLLoader::load(request, &why);

@@ -131,6 +131,7 @@ struct HTTPServer::Shared : std::enable_shared_from_this<Shared> {
         const Session* session;
         std::weak_ptr<Session> owner;
         std::string address;
+        std::chrono::steady_clock::time_point arrived;
     };
     std::list<Stranger> strangers;
     bool crowded = false;  // strangers are being closed to make room; said once
@@ -141,9 +142,10 @@ struct HTTPServer::Shared : std::enable_shared_from_this<Shared> {
     std::optional<tcp::acceptor> acceptor;
     std::thread thread;
 
-    // Under the lock: takes the oldest stranger of the address that has the most strangers, counting
-    // a newcomer from `address`, off the list.
-    std::shared_ptr<Session> makeRoomFor(const std::string& address);
+    // Under the lock: takes the stranger that makes room for a newcomer from `address` off the list
+    // (Options::maxStrangers says which); false when the newcomer is to be closed instead.
+    bool makeRoomFor(const std::string& address, std::chrono::steady_clock::time_point now,
+                     std::shared_ptr<Session>& evicted);
 };
 
 namespace {
@@ -208,9 +210,7 @@ private:
             return refuse(http::status::method_not_allowed, "Method not allowed.");
         if (*length > shared_->options.maxUploadBytes)
             return refuse(http::status::payload_too_large, "The file is too large.");
-        // One deadline for the whole body, however it comes in pieces.
-        const auto rate = std::max<std::uint64_t>(shared_->options.minBodyBytesPerSecond, 1);
-        stream_.expires_after(shared_->options.readTimeout + std::chrono::milliseconds(*length * 1000 / rate));
+        progress_.emplace(shared_->options.transfer, std::chrono::steady_clock::now());
         connection_->requestContentLength = *length;
         if (beast::iequals(request[http::field::expect], "100-continue")) return sendContinue();
         readPiece();
@@ -239,6 +239,7 @@ private:
 
     void readPiece() {
         if (parser_->is_done()) return respond();
+        stream_.expires_at(progress_->deadline());
         auto& body = parser_->get().body();
         body.data = piece_.data();
         body.size = piece_.size();
@@ -250,6 +251,7 @@ private:
         if (ec == http::error::need_buffer) ec = {};
         if (ec) return close();
         const std::size_t got = piece_.size() - parser_->get().body().size;
+        progress_->moved(got, std::chrono::steady_clock::now());
         if (got > 0) connection_->processPostDataChunk(std::string_view(piece_.data(), got));
         readPiece();
     }
@@ -278,8 +280,9 @@ private:
 
     void send(std::optional<HTTPResponse> reply) {
         if (!reply) return refuse(http::status::not_found, "Not found.");
+        const auto status = static_cast<http::status>(reply->status);
         if (reply->filePath) {
-            http::response<http::file_body> res{http::status::ok, 11};
+            http::response<http::file_body> res{status, 11};
             beast::error_code ec;
             res.body().open(reply->filePath->c_str(), beast::file_mode::scan, ec);
             if (ec) return refuse(http::status::not_found, "Not found.");
@@ -288,7 +291,7 @@ private:
             res.prepare_payload();
             return write(std::move(res));
         }
-        http::response<http::string_body> res{http::status::ok, 11};
+        http::response<http::string_body> res{status, 11};
         res.set(http::field::content_type, reply->contentType);
         res.set(http::field::cache_control, "no-store");
         res.body() = std::move(reply->data);
@@ -308,15 +311,34 @@ private:
         write(std::move(res));
     }
 
+    // An answer and what writes it, kept together at one place while it is sent.
+    template <typename Message>
+    struct Sending {
+        explicit Sending(Message m) : message(std::move(m)) {}
+        Message message;
+        http::serializer<false, typename Message::body_type, typename Message::fields_type> serializer{message};
+    };
+
+    // The answer goes out piece by piece, as long as the client keeps taking it.
     template <typename Response>
     void write(Response&& res) {
-        auto owned = std::make_shared<std::decay_t<Response>>(std::forward<Response>(res));
-        stream_.expires_after(shared_->options.readTimeout);
-        http::async_write(stream_, *owned, [self = shared_from_this(), owned](beast::error_code ec, std::size_t) {
-            if (ec) return self->close();
-            if (!self->keepAlive_) return self->finish();
-            self->awaitRequest(self->shared_->options.idleTimeout);
-        });
+        auto sending = std::make_shared<Sending<std::decay_t<Response>>>(std::forward<Response>(res));
+        progress_.emplace(shared_->options.transfer, std::chrono::steady_clock::now());
+        writeSome(std::move(sending));
+    }
+
+    template <typename Message>
+    void writeSome(std::shared_ptr<Sending<Message>> sending) {
+        stream_.expires_at(progress_->deadline());
+        auto& serializer = sending->serializer;
+        http::async_write_some(stream_, serializer,
+                               [self = shared_from_this(), sending](beast::error_code ec, std::size_t n) {
+                                   if (ec) return self->close();
+                                   self->progress_->moved(n, std::chrono::steady_clock::now());
+                                   if (!sending->serializer.is_done()) return self->writeSome(sending);
+                                   if (!self->keepAlive_) return self->finish();
+                                   self->awaitRequest(self->shared_->options.idleTimeout);
+                               });
     }
 
     // Ends the answer, then reads and drops what the client still sends (an unread body) for a
@@ -363,6 +385,7 @@ private:
     std::unique_ptr<HTTPConnection> connection_;
     std::array<char, kPieceBytes> piece_{};
     std::string path_;
+    std::optional<fnd::TransferProgress> progress_;  // of the body being read or the answer being sent
     bool keepAlive_ = false;
     bool known_ = false;  // a request of it has shown the code
     std::size_t drained_ = 0;
@@ -373,7 +396,7 @@ void admit(HTTPServer::Shared* shared, tcp::socket socket) {
     beast::error_code ec;
     const auto peer = socket.remote_endpoint(ec);
     const std::string address = ec ? std::string() : peer.address().to_string();
-    auto session = std::make_shared<Session>(std::move(socket), *shared);
+    const auto now = std::chrono::steady_clock::now();
     std::shared_ptr<Session> evicted;
     {
         std::lock_guard lock(shared->mutex);
@@ -381,13 +404,17 @@ void admit(HTTPServer::Shared* shared, tcp::socket socket) {
             shared->strangers.size() >= std::max<std::size_t>(shared->options.maxStrangers, 1)) {
             if (!shared->crowded) fnd::Log::write("HTTP server: connections that show no code are closed to make room");
             shared->crowded = true;
-            evicted = shared->makeRoomFor(address);
+            if (!shared->makeRoomFor(address, now, evicted)) return;  // the socket closes with this scope
         } else {
             shared->crowded = false;
         }
-        shared->strangers.push_back({session.get(), session, address});
     }
     if (evicted) evicted->evict();
+    auto session = std::make_shared<Session>(std::move(socket), *shared);
+    {
+        std::lock_guard lock(shared->mutex);
+        shared->strangers.push_back({session.get(), session, address, now});
+    }
     auto connection = shared->connectionClass();
     connection->setDocumentRoot(shared->options.documentRoot);
     session->start(std::move(connection));
@@ -403,18 +430,26 @@ void accept(HTTPServer::Shared* shared) {
 
 }  // namespace
 
-std::shared_ptr<Session> HTTPServer::Shared::makeRoomFor(const std::string& address) {
+bool HTTPServer::Shared::makeRoomFor(const std::string& address, std::chrono::steady_clock::time_point now,
+                                     std::shared_ptr<Session>& evicted) {
     std::map<std::string, std::size_t> counts{{address, 1}};
     for (const auto& s : strangers) ++counts[s.address];
     const auto most = std::max_element(counts.begin(), counts.end(),
                                        [](const auto& a, const auto& b) { return a.second < b.second; });
     // The newcomer's own address first when it ties: a flood from one address closes its own.
     const std::string& from = counts[address] == most->second ? address : most->first;
-    auto oldest = std::find_if(strangers.begin(), strangers.end(), [&](const auto& s) { return s.address == from; });
-    if (oldest == strangers.end()) oldest = strangers.begin();  // only the newcomer has that address
-    auto session = oldest->owner.lock();
+    const auto hadItsChance = [&](const Stranger& s) { return now - s.arrived >= options.strangerChance; };
+    auto oldest = std::find_if(strangers.begin(), strangers.end(),
+                               [&](const auto& s) { return s.address == from && hadItsChance(s); });
+    if (oldest == strangers.end()) {
+        // A newcomer whose address floods with connections younger than their chance closes itself.
+        if (from == address && counts[address] > 1) return false;
+        oldest = std::find_if(strangers.begin(), strangers.end(), hadItsChance);
+        if (oldest == strangers.end()) return false;
+    }
+    evicted = oldest->owner.lock();
     strangers.erase(oldest);
-    return session;
+    return true;
 }
 
 HTTPServer::HTTPServer(ConnectionClass connectionClass) : connectionClass_(std::move(connectionClass)) {}

@@ -6,8 +6,8 @@
 //
 // The server belongs to whoever has the code: a new connection is a stranger until a request header
 // of it shows the code, strangers are few and short-lived (Options), and they never take one of the
-// connections of those who showed it. Every request has a time limit as a whole, its body included,
-// however slowly it trickles in.
+// connections of those who showed it. A request header has a time limit as a whole; a body and an
+// answer take as long as they keep moving (Options::transfer), whatever their size.
 //
 // A request that shows the code when all the connections that may are taken is answered 503. For
 // each other request the server asks its connection, in this order:
@@ -27,13 +27,16 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/foundation/TransferProgress.h"
+
 namespace svc {
 
 struct HTTPResponse {
-    // A file (its bytes served from disk) or a page of bytes.
+    // A file (its bytes served from disk) or a page of bytes, with its status.
     std::optional<std::string> filePath;
     std::string data;
     std::string contentType = "text/html; charset=utf-8";
+    int status = 200;
 
     static HTTPResponse file(std::string path);
     static HTTPResponse page(std::string bytes, std::string contentType = "text/html; charset=utf-8");
@@ -75,17 +78,20 @@ public:
         std::uint64_t maxUploadBytes = 1ull << 30;
         // Connections that have shown the code; a request that would make one more is answered 503.
         std::size_t maxConnections = 32;
-        // At most `maxStrangers` connections that have not shown the code are kept: a new one closes
-        // the oldest stranger of the address that has the most, so that the strangers of others never
-        // keep the next connection of the one who has the code out. Each must send a request header
-        // with the code within `strangerTimeout`.
-        std::size_t maxStrangers = 16;
+        // At most `maxStrangers` connections that have not shown the code are kept. Each has
+        // `strangerChance` to show it untouched; after that a new connection closes the oldest stranger
+        // of the address that has the most, so that the strangers of others never keep the next
+        // connection of the one who has the code out. When every stranger is younger, or the newcomer's
+        // own address has the most and all of them are, the newcomer is closed instead. Each must send
+        // a request header with the code within `strangerTimeout`.
+        std::size_t maxStrangers = 128;
+        std::chrono::milliseconds strangerChance{500};
         std::chrono::milliseconds strangerTimeout{5000};
-        // A request header must arrive within the read time-out, and a body within the read time-out
-        // plus the time its length takes at `minBodyBytesPerSecond`; an idle kept-alive connection is
+        // A request header must arrive within the read time-out; a body and an answer go on while
+        // they move `transfer.minBytes` within every `transfer.idle`; an idle kept-alive connection is
         // closed after the idle time-out.
         std::chrono::milliseconds readTimeout{30000};
-        std::uint64_t minBodyBytesPerSecond = 256 * 1024;
+        fnd::TransferProgress::Rule transfer{};
         std::chrono::milliseconds idleTimeout{30000};
     };
     using ConnectionClass = std::function<std::unique_ptr<HTTPConnection>()>;

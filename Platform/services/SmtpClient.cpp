@@ -1,6 +1,7 @@
 #include "Platform/services/SmtpClient.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -134,7 +135,12 @@ SmtpResult SmtpClient::send(MailMessage message, const SmtpSettings& settings) {
     curl_easy_setopt(c, CURLOPT_READFUNCTION, readUpload);
     curl_easy_setopt(c, CURLOPT_READDATA, &upload);
     curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(rendered.text.size()));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.timeoutSeconds * 1000));
+    // A message with a large attachment takes as long as the network needs: the submission ends only
+    // when nothing moves for the time-out.
+    const long idle = std::max(1L, std::lround(settings.timeoutSeconds));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, idle);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, idle);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
 
     const CURLcode code = curl_easy_perform(c);

@@ -10,7 +10,7 @@
 //   MAIL_RELAY_ACCOUNT   login at the relay; empty: no authentication
 //   MAIL_RELAY_PASSWORD  its password; never logged
 //   MAIL_SENDER          envelope sender and default From address; default the account
-//   MAIL_RELAY_TIMEOUT   seconds a submission may take, default 60
+//   MAIL_RELAY_TIMEOUT   seconds a submission may go without moving a byte, default 60
 #include <functional>
 #include <string>
 

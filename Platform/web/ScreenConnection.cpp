@@ -104,8 +104,8 @@ void ScreenConnection::onHeader(beast::error_code ec) {
 
 void ScreenConnection::readBody() {
     auto read = [self = shared_from_this()] {
-        http::async_read(self->stream_, self->buffer_, *self->parser_,
-                         [self](beast::error_code ec, std::size_t) { self->onRequest(ec); });
+        self->progress_.emplace(self->server_.timeouts().transfer, std::chrono::steady_clock::now());
+        self->readBodyPiece();
     };
     if (parser_->is_done() || !beast::iequals(parser_->get()[http::field::expect], "100-continue")) return read();
     asio::async_write(stream_, asio::buffer(kContinue),
@@ -113,6 +113,16 @@ void ScreenConnection::readBody() {
                           if (ec) return self->close();
                           read();
                       });
+}
+
+void ScreenConnection::readBodyPiece() {
+    if (parser_->is_done()) return onRequest({});
+    stream_.expires_at(progress_->deadline());
+    http::async_read_some(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+        if (ec) return self->onRequest(ec);
+        self->progress_->moved(n, std::chrono::steady_clock::now());
+        self->readBodyPiece();
+    });
 }
 
 void ScreenConnection::onRequest(beast::error_code ec) {
@@ -126,9 +136,19 @@ void ScreenConnection::onRequest(beast::error_code ec) {
 
 void ScreenConnection::respond(ScreenRoutes::Response response) {
     response_ = std::move(response);
-    expiresAfter(server_.timeouts().read);
-    http::async_write(stream_, response_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-        if (ec || !self->response_.keep_alive()) return self->close();
+    serializer_.emplace(response_);
+    progress_.emplace(server_.timeouts().transfer, std::chrono::steady_clock::now());
+    writeSome();
+}
+
+// The answer goes out piece by piece, as long as the page keeps taking it.
+void ScreenConnection::writeSome() {
+    stream_.expires_at(progress_->deadline());
+    http::async_write_some(stream_, *serializer_, [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+        if (ec) return self->close();
+        self->progress_->moved(n, std::chrono::steady_clock::now());
+        if (!self->serializer_->is_done()) return self->writeSome();
+        if (!self->response_.keep_alive()) return self->close();
         self->awaitRequest();
     });
 }

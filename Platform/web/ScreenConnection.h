@@ -2,8 +2,9 @@
 // One browser connection to the screen server, served asynchronously on the server's threads.
 // Each request is read header first: the routes judge the header before a byte of the body is
 // read, and a refused request is answered and the connection closed. Time-outs: a connection
-// without a request in progress is closed after the idle time-out; a request must arrive, and its
-// answer be taken, within the read time-out. The page's event stream is exempt from the idle
+// without a request in progress is closed after the idle time-out; a request header must arrive
+// within the read time-out; a body and an answer go on while they move (Timeouts::transfer),
+// however large they are. The page's event stream is exempt from the idle
 // time-out: it waits for new drawings, sends a keep-alive comment every 15 s, and ends when the
 // page goes away.
 //
@@ -19,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/foundation/TransferProgress.h"
 #include "Platform/web/ScreenRoutes.h"
 
 namespace web {
@@ -29,6 +31,7 @@ public:
         std::chrono::milliseconds read{30000};
         std::chrono::milliseconds idle{30000};
         std::chrono::milliseconds stranger{2000};
+        fnd::TransferProgress::Rule transfer{};
     };
     // What a connection needs of the server that accepted it (thread-safe).
     class Server {
@@ -64,6 +67,8 @@ private:
     void readHeader();
     void onHeader(boost::beast::error_code ec);
     void readBody();
+    void readBodyPiece();
+    void writeSome();
     void onRequest(boost::beast::error_code ec);
     void respond(ScreenRoutes::Response response);
     void refuse(ScreenRoutes::Response response);
@@ -84,6 +89,8 @@ private:
     boost::beast::flat_buffer buffer_;
     std::optional<Parser> parser_;
     ScreenRoutes::Response response_;
+    std::optional<boost::beast::http::response_serializer<boost::beast::http::string_body>> serializer_;
+    std::optional<fnd::TransferProgress> progress_;  // of the body being read or the answer being sent
     std::string frame_;
     boost::asio::steady_timer drawingTimer_;
     std::uint64_t sent_ = 0;

@@ -64,11 +64,16 @@ struct ScreenServer::Shared : ScreenConnection::Server {
     std::vector<std::thread> threads;
     // The owner's connections, and the strangers' in the order they came.
     std::map<const ScreenConnection*, std::weak_ptr<ScreenConnection>> connections;
-    std::list<std::pair<const ScreenConnection*, std::weak_ptr<ScreenConnection>>> strangers;
+    struct Stranger {
+        const ScreenConnection* connection;
+        std::weak_ptr<ScreenConnection> owner;
+        std::chrono::steady_clock::time_point arrived;
+    };
+    std::list<Stranger> strangers;
 
     const ScreenRoutes& routes() const override { return *routing; }
     ScreenConnection::Timeouts timeouts() const override {
-        return {options.readTimeout, options.idleTimeout, options.strangerTimeout};
+        return {options.readTimeout, options.idleTimeout, options.strangerTimeout, options.transfer};
     }
     std::optional<std::string> nextDrawing(std::uint64_t& sent) override;
     bool ownerJoined(const ScreenConnection& connection) noexcept override;
@@ -130,8 +135,8 @@ std::optional<std::string> ScreenServer::Shared::nextDrawing(std::uint64_t& sent
 
 bool ScreenServer::Shared::ownerJoined(const ScreenConnection& connection) noexcept {
     std::lock_guard lock(mutex);
-    auto stranger =
-        std::find_if(strangers.begin(), strangers.end(), [&](const auto& entry) { return entry.first == &connection; });
+    auto stranger = std::find_if(strangers.begin(), strangers.end(),
+                                 [&](const auto& entry) { return entry.connection == &connection; });
     if (stranger == strangers.end()) return false;
     if (connections.size() >= options.maxConnections) {
         if (!full) fnd::logf("Screen server has %@ connections of the page open; it refuses more", connections.size());
@@ -139,7 +144,7 @@ bool ScreenServer::Shared::ownerJoined(const ScreenConnection& connection) noexc
         return false;
     }
     full = false;
-    connections.emplace(stranger->first, std::move(stranger->second));
+    connections.emplace(stranger->connection, std::move(stranger->owner));
     strangers.erase(stranger);
     return true;
 }
@@ -147,7 +152,7 @@ bool ScreenServer::Shared::ownerJoined(const ScreenConnection& connection) noexc
 void ScreenServer::Shared::closed(const ScreenConnection& connection) noexcept {
     std::lock_guard lock(mutex);
     connections.erase(&connection);
-    strangers.remove_if([&](const auto& entry) { return entry.first == &connection; });
+    strangers.remove_if([&](const auto& entry) { return entry.connection == &connection; });
 }
 
 bool ScreenServer::Shared::startThreads() {
@@ -194,21 +199,25 @@ void ScreenServer::Shared::retryAccept(const beast::error_code& ec) {
 }
 
 // A new connection joins the strangers; when they are as many as they may be, the oldest of them
-// makes room, so that strangers never keep the owner's next connection out.
+// that has had its chance makes room, so that strangers never keep the owner's next connection out
+// and never close it before it could show the token. While every stranger is younger, the newcomer
+// is closed (with `socket`, as this returns).
 void ScreenServer::Shared::take(tcp::socket socket) {
     std::shared_ptr<ScreenConnection> connection, evicted;
     {
         std::lock_guard lock(mutex);
+        const auto now = std::chrono::steady_clock::now();
         if (!strangers.empty() && strangers.size() >= std::max<std::size_t>(options.maxStrangers, 1)) {
             if (!crowded) fnd::Log::write("Screen server closes connections that have not shown the token in time");
             crowded = true;
-            evicted = strangers.front().second.lock();
+            if (now - strangers.front().arrived < options.strangerChance) return;
+            evicted = strangers.front().owner.lock();
             strangers.pop_front();
         } else {
             crowded = false;
         }
         connection = std::make_shared<ScreenConnection>(std::move(socket), *this);
-        strangers.emplace_back(connection.get(), connection);
+        strangers.push_back({connection.get(), connection, now});
     }
     if (evicted) evicted->evict();
     connection->start();

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "Platform/foundation/RunLoop.h"
+#include "Platform/foundation/TransferProgress.h"
 #include "Platform/web/ScreenSnapshot.h"
 
 namespace web {
@@ -37,16 +38,21 @@ public:
         // Open connections whose requests carry the run's token, the pages' event streams included;
         // a request beyond them is answered 503.
         std::size_t maxConnections = 64;
-        // A request must arrive, and its answer be taken, within the read time-out; a connection
-        // without a request in progress is closed after the idle time-out (not the event stream).
+        // A request header must arrive within the read time-out; a body and an answer go on while
+        // they move `transfer.minBytes` within every `transfer.idle`; a connection without a request
+        // in progress is closed after the idle time-out (not the event stream).
         std::chrono::milliseconds readTimeout{30000};
         std::chrono::milliseconds idleTimeout{30000};
+        fnd::TransferProgress::Rule transfer{};
         std::string favicon = "Icon60.png";  // an app image (fnd::ImageCatalog)
         // A new connection is a stranger until a request header of it carries the run's token. At
-        // most `maxStrangers` are kept (the oldest is closed to make room for a new one), each must
-        // send that header within `strangerTimeout`, and they never take one of the owner's
-        // `maxConnections`: idle connections of another local process cannot lock the owner out.
-        std::size_t maxStrangers = 16;
+        // most `maxStrangers` are kept, each must send that header within `strangerTimeout`, and they
+        // never take one of the owner's `maxConnections`: idle connections of another local process
+        // cannot lock the owner out. Each stranger has `strangerChance` to show the token untouched;
+        // after that the oldest is closed to make room for a new one, and while all are younger a new
+        // one is closed at once.
+        std::size_t maxStrangers = 64;
+        std::chrono::milliseconds strangerChance{500};
         std::chrono::milliseconds strangerTimeout{2000};
     };
 

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "Platform/foundation/URLLoader.h"
+#include "support/LoopbackListener.h"
 
 namespace {
 
@@ -39,6 +44,45 @@ TEST(URLLoader, RetryAfterNamesWholeSecondsOrADateAndNothingElse) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(fnd::URLLoader::retryAfterSeconds(c.value, c.now), c.seconds);
+    }
+}
+
+// With an idle time a request has no deadline as a whole: an answer that keeps coming is read
+// whole, however long it takes, and one that stops for longer than the idle time ends the request.
+TEST(URLLoader, AnIdleTimeEndsARequestThatStopsNotOneThatKeepsComing) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds first, gap;  // before the body's first byte, before each other
+        bool answered;
+    };
+    const Case cases[] = {{"keeps coming, for longer than its time-out", 400ms, 400ms, true},
+                          {"stops after its head for longer than the idle time", 4000ms, 0ms, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testenv::LoopbackListener server([&](int fd) {
+            std::string request;
+            char buffer[1024];
+            for (ssize_t n;
+                 request.find("\r\n\r\n") == std::string::npos && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+                request.append(buffer, static_cast<std::size_t>(n));
+            testenv::LoopbackListener::writeAll(fd,
+                                                "HTTP/1.1 200 OK\r\nContent-Length: 6\r\nConnection: close\r\n\r\n");
+            for (int i = 0; i < 6; ++i) {
+                std::this_thread::sleep_for(i == 0 ? c.first : c.gap);
+                if (::send(fd, "x", 1, MSG_NOSIGNAL) != 1) break;
+            }
+            ::close(fd);
+        });
+        fnd::URLRequest request;
+        request.url = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+        request.timeoutSeconds = 0.5;  // not used with an idle time
+        request.idleSeconds = 1;
+        const auto response = fnd::URLLoader::load(request);
+        EXPECT_EQ(response.has_value(), c.answered);
+        if (response) {
+            EXPECT_EQ(response->body, "xxxxxx");
+        }
     }
 }
 

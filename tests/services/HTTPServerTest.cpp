@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "Platform/foundation/Files.h"
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/services/HTTPServer.h"
 #include "support/LoopbackClient.h"
@@ -15,14 +17,23 @@ namespace {
 using namespace std::chrono_literals;
 using testenv::LoopbackClient;
 
-// Takes every body and answers "ok".
+// The connections the server holds now.
+std::atomic<int> openConnections{0};
+
+// Takes every body and answers "ok", or the file /large.
 class Sink : public svc::HTTPConnection {
 public:
+    Sink() { ++openConnections; }
+    ~Sink() override { --openConnections; }
     bool supportsPOST(const std::string&, std::uint64_t) override { return true; }
-    std::optional<svc::HTTPResponse> httpResponseForURI(const std::string&) override {
+    std::optional<svc::HTTPResponse> httpResponseForURI(const std::string& path) override {
+        if (path == "/large") return svc::HTTPResponse::file(largeFile());
         return svc::HTTPResponse::page("ok");
     }
+    static std::string largeFile() { return ::testing::TempDir() + "large.bin"; }
 };
+
+constexpr std::size_t kLargeBytes = 16u << 20;
 
 class HTTPServerTest : public ::testing::Test {
 protected:
@@ -41,6 +52,21 @@ protected:
         ASSERT_TRUE(server.start(options));
     }
     int port() const { return server.port(); }
+    // Runs the main run loop, which makes the answers, until `done` holds; false after `guard`.
+    static bool runUntil(const std::function<bool()>& done, std::chrono::seconds guard = 20s) {
+        const auto end = std::chrono::steady_clock::now() + guard;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            fnd::RunLoop::main().runUntilIdle();
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+    static bool allClosed() { return openConnections == 0; }
+    // Small times, so that a transfer outlasts the time a request may take within a second.
+    static svc::HTTPServer::Options transferOptions() {
+        return {.readTimeout = 200ms, .transfer = {.idle = 500ms, .minBytes = 16 * 1024}, .idleTimeout = 200ms};
+    }
     static std::string post(std::size_t length) {
         return "POST /c0de/ HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
     }
@@ -64,39 +90,106 @@ protected:
     svc::HTTPServer server{[] { return std::make_unique<Sink>(); }};
 };
 
-// A body that trickles in, one byte at a time well within the read time-out each, is cut off at the
-// time its length allows; a request that never shows the code is closed after the stranger time-out.
-TEST_F(HTTPServerTest, EveryRequestHasATimeLimitAsAWhole) {
-    serve({.maxStrangers = 8,
-           .strangerTimeout = 300ms,
-           .readTimeout = 300ms,
-           .minBodyBytesPerSecond = 100,
-           .idleTimeout = 300ms});
+// A request header that trickles in has a time limit as a whole; a connection that never shows the
+// code is closed after the stranger time-out.
+TEST_F(HTTPServerTest, ARequestHeaderHasATimeLimitAsAWhole) {
+    serve({.maxStrangers = 8, .strangerTimeout = 300ms, .readTimeout = 300ms, .idleTimeout = 300ms});
     LoopbackClient idle(port());
     LoopbackClient trickledHeader(port());
-    trickledHeader.send("GET /c0");
-    LoopbackClient slow(port());
-    ASSERT_TRUE(slow.send(post(100)));  // 0.3 s and 1 s for its 100 bytes
     std::atomic<bool> done = false;
-    int sent = 0;
     std::thread trickle([&] {
-        while (!done && sent < 100 && slow.send("x")) {
-            ++sent;
-            std::this_thread::sleep_for(100ms);
-        }
+        for (const char c : std::string("GET /c0de/ HTTP/1.1\r\nHost: x\r\nX-Slow: "))
+            if (!done && trickledHeader.send(std::string(1, c))) std::this_thread::sleep_for(20ms);
+        while (!done && trickledHeader.send("x")) std::this_thread::sleep_for(20ms);
     });
-    EXPECT_TRUE(slow.closedWithin(5s));
+    EXPECT_TRUE(trickledHeader.closedWithin(5s));
     done = true;
     trickle.join();
-    EXPECT_LT(sent, 100) << "closed before its body was whole";
     EXPECT_TRUE(idle.closedWithin(5s));
-    EXPECT_TRUE(trickledHeader.closedWithin(5s));
+}
+
+// A download goes on as long as its reader keeps taking it, far beyond the time a request may take;
+// a reader that stops, or takes less than the rule's bytes in each idle period, is cut.
+TEST_F(HTTPServerTest, ADownloadLastsAsLongAsItsReaderKeepsTakingIt) {
+    ASSERT_TRUE(fnd::Files::writeAtomically(Sink::largeFile(), std::string(kLargeBytes, 'd')));
+    serve(transferOptions());
+    struct Reader {
+        const char* name;
+        std::size_t burst;  // read at once, then a pause; 0: reads nothing
+        std::chrono::milliseconds pause;
+        bool whole;
+    };
+    const Reader readers[] = {
+        {"keeps moving, pausing well within the idle time", 2u << 20, 100ms, true},
+        {"trickles less than the rule asks", 1024, 100ms, false},
+        {"stops", 0, 0ms, false},
+    };
+    for (const auto& r : readers) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(runUntil(allClosed));
+        LoopbackClient client(port(), 64 * 1024);
+        ASSERT_TRUE(runUntil([] { return !allClosed(); }));
+        ASSERT_TRUE(client.send("GET /c0de/large HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+        std::atomic<bool> stopped = r.burst == 0;
+        std::thread reader([&] {
+            while (!stopped && client.receive(r.burst) == r.burst) {
+                if (!r.whole && allClosed()) break;
+                std::this_thread::sleep_for(r.pause);
+            }
+            stopped = true;
+        });
+        ASSERT_TRUE(runUntil([&] { return stopped && (r.whole || allClosed()); }));
+        reader.join();
+        client.receive(kLargeBytes * 2, 2s);  // what the system still held for it
+        const auto body = client.received().size() - client.received().find("\r\n\r\n") - 4;
+        if (r.whole)
+            EXPECT_EQ(body, kLargeBytes);
+        else
+            EXPECT_LT(body, kLargeBytes) << "cut before the end";
+    }
+}
+
+// An upload likewise: a writer that keeps sending is answered, one that stops or trickles is cut.
+TEST_F(HTTPServerTest, AnUploadLastsAsLongAsItsWriterKeepsSending) {
+    serve(transferOptions());
+    constexpr std::size_t kBody = 2u << 20;
+    struct Writer {
+        const char* name;
+        std::size_t burst;  // sent at once, then a pause
+        std::chrono::milliseconds pause;
+        std::size_t upTo;  // then it stops
+        bool answered;
+    };
+    const Writer writers[] = {
+        {"keeps moving, pausing well within the idle time", 256u << 10, 100ms, kBody, true},
+        {"trickles less than the rule asks", 1024, 100ms, kBody, false},
+        {"stops", 64u << 10, 0ms, 64u << 10, false},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.name);
+        ASSERT_TRUE(runUntil(allClosed));
+        LoopbackClient client(port());
+        ASSERT_TRUE(runUntil([] { return !allClosed(); }));
+        ASSERT_TRUE(client.send("POST /c0de/ HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
+                                std::to_string(kBody) + "\r\n\r\n"));
+        std::atomic<bool> done = false;
+        std::thread writer([&] {
+            for (std::size_t sent = 0; sent < w.upTo && !allClosed() && client.send(std::string(w.burst, 'u'));
+                 sent += w.burst)
+                std::this_thread::sleep_for(w.pause);
+            done = true;
+        });
+        ASSERT_TRUE(runUntil([&] { return done && (w.answered || allClosed()); }));
+        writer.join();
+        client.closedWithin(5s);
+        EXPECT_EQ(client.received().rfind("HTTP/1.1 200 OK", 0) == 0, w.answered) << client.received();
+    }
 }
 
 // Connections that show the code have their own number; strangers never take one of them, and one
 // more than that number is told the server is busy.
 TEST_F(HTTPServerTest, OnlyThoseWhoShowTheCodeCountAgainstTheConnections) {
-    serve({.maxConnections = 2, .maxStrangers = 4});
+    serve({.maxConnections = 2, .maxStrangers = 4, .strangerChance = 0ms});
     std::vector<std::unique_ptr<LoopbackClient>> strangers;
     for (int i = 0; i < 20; ++i) strangers.push_back(std::make_unique<LoopbackClient>(port()));
     EXPECT_EQ(get(), "HTTP/1.1 200 OK");
@@ -107,6 +200,23 @@ TEST_F(HTTPServerTest, OnlyThoseWhoShowTheCodeCountAgainstTheConnections) {
     ASSERT_TRUE(second.send(post(10)));
     EXPECT_FALSE(second.closedWithin(200ms)) << "the second holds its place";
     EXPECT_EQ(get(), "HTTP/1.1 503 Service Unavailable");
+}
+
+// The person's connection, open before strangers from many addresses crowd in, is never closed to
+// make room for them before it could show the code; the strangers stay as few as they may be, those
+// beyond being closed as they come.
+TEST_F(HTTPServerTest, EveryNewConnectionHasItsChanceToShowTheCode) {
+    serve({.maxStrangers = 8, .strangerChance = 30s, .strangerTimeout = 30s});
+    LoopbackClient person(port());
+    std::vector<std::unique_ptr<LoopbackClient>> strangers;
+    for (int i = 0; i < 40; ++i)
+        strangers.push_back(std::make_unique<LoopbackClient>(port(), 0, "127.0.0." + std::to_string(2 + i)));
+    for (std::size_t i = 7; i < strangers.size(); ++i) EXPECT_TRUE(strangers[i]->closedWithin(5s)) << i;
+    EXPECT_FALSE(strangers[0]->closedWithin(0ms));
+    EXPECT_EQ(openConnections, 8);
+    ASSERT_TRUE(person.send("GET /c0de/ HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+    ASSERT_TRUE(runUntil([&] { return person.closedWithin(1ms); }));
+    EXPECT_EQ(person.received().substr(0, person.received().find("\r\n")), "HTTP/1.1 200 OK");
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST_F(ScreenConnectionTest, ClosesConnectionsThatStallOrIdle) {
         {"a connection that never asks", long_, shortly, [](auto&, auto) { return std::string(); }, ""},
         {"a header that never ends", shortly, long_,
          [](auto& token, auto port) { return head("GET", "/" + token + "/state", port).substr(0, 30); }, ""},
-        {"a body that never ends", shortly, long_,
+        {"a body that stops", shortly, long_,
          [](auto& token, auto port) {
              return head("POST", "/" + token + "/event", port, "Content-Length: 100\r\n") + R"({"type":)";
          },
@@ -92,7 +92,7 @@ TEST_F(ScreenConnectionTest, ClosesConnectionsThatStallOrIdle) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        serve({.readTimeout = c.read, .idleTimeout = c.idle});
+        serve({.readTimeout = c.read, .idleTimeout = c.idle, .transfer = {.idle = c.read}});
         RawConnection client(port());
         client.send(c.sent(server->token(), port()));
         const std::string seen = client.readUntil({}, 3s);

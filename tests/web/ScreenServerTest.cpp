@@ -309,7 +309,10 @@ TEST_F(ScreenServerTest, BeyondItsConnectionCapTheOwnerIsAnsweredBusyUntilOneClo
 // token) never takes the owner's place: connections count as the owner's only once they show the
 // token, the others have a small cap of their own (the oldest makes room) and a short time-out.
 TEST_F(ScreenServerTest, ConnectionsWithoutTheTokenNeverLockTheOwnerOut) {
-    serve({.maxConnections = 4, .maxStrangers = 4, .strangerTimeout = std::chrono::milliseconds(300)});
+    serve({.maxConnections = 4,
+           .maxStrangers = 4,
+           .strangerChance = std::chrono::milliseconds(0),
+           .strangerTimeout = std::chrono::milliseconds(300)});
     RawConnection page(port());
     page.send(head("GET", path("events"), port()));
     ASSERT_NE(page.readUntil("\n\n").find("Checking"), std::string::npos);
@@ -326,6 +329,20 @@ TEST_F(ScreenServerTest, ConnectionsWithoutTheTokenNeverLockTheOwnerOut) {
     rows->tableView()->reloadData();
     fnd::RunLoop::main().runUntilIdle();
     EXPECT_NE(page.readUntil("\n\n").find("Holiday"), std::string::npos);
+}
+
+// A connection the owner's browser opened before a burst of strangers is not closed to make room
+// for them before it could show the token: while the strangers are all younger than their chance,
+// newcomers are closed instead, and the strangers stay as few as they may be.
+TEST_F(ScreenServerTest, TheOwnersConnectionHasItsChanceWhateverComesAfterIt) {
+    serve({.maxStrangers = 4, .strangerChance = std::chrono::seconds(30), .strangerTimeout = std::chrono::seconds(30)});
+    RawConnection owners(port());
+    std::vector<std::unique_ptr<RawConnection>> strangers;
+    for (int i = 0; i < 20; ++i) strangers.push_back(std::make_unique<RawConnection>(port()));
+    for (std::size_t i = 3; i < strangers.size(); ++i) EXPECT_TRUE(strangers[i]->closedWithin()) << i;
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_FALSE(strangers[i]->closedWithin(std::chrono::milliseconds(0))) << i;
+    owners.send(head("GET", path("state"), port(), "Connection: close\r\n"));
+    EXPECT_NE(owners.readUntil("\r\n").find("200 OK"), std::string::npos);
 }
 
 // With the descriptors used up, accepting fails at once for as long as it lasts; a server that

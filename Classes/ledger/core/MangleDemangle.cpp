@@ -72,6 +72,25 @@ bool cipherStream(EVP_CIPHER_CTX* ctx, std::FILE* in, std::FILE* out) {
            static_cast<std::size_t>(finished);
 }
 
+// Scrambles or unscrambles the file `from` into the file `to`, piece by piece; nothing is left at
+// `to` when it fails.
+bool cipherFile(const std::string& from, const std::string& to, const fnd::Data& key, bool encrypt) {
+    if (key.size() != 16) {
+        fnd::Log::write("Disjoint choices for key size.");
+        return false;
+    }
+    const CipherContext ctx = cipherContext(key, encrypt, MangleDemangle::kPKCS7Padding);
+    bool done = false;
+    {
+        const File in(std::fopen(from.c_str(), "rb"));
+        File out(std::fopen(to.c_str(), "wb"));
+        done = ctx && in && out && cipherStream(ctx.get(), in.get(), out.get());
+        if (out && std::fclose(out.release()) != 0) done = false;  // the last bytes reach the file
+    }
+    if (!done) std::remove(to.c_str());
+    return done;
+}
+
 fnd::Data md5(const unsigned char* bytes, size_t size) {
     fnd::Data digest(EVP_MAX_MD_SIZE);
     unsigned int length = 0;
@@ -144,20 +163,15 @@ std::optional<fnd::Data> MangleDemangle::doMangleDemangle(const fnd::Data* data,
 }
 
 bool MangleDemangle::demangleFile(const std::string& from, const std::string& to, const fnd::Data& key) {
-    if (key.size() != 16) {
-        fnd::Log::write("Disjoint choices for key size.");
-        return false;
-    }
-    const CipherContext ctx = cipherContext(key, false, kPKCS7Padding);
-    bool done = false;
-    {
-        const File in(std::fopen(from.c_str(), "rb"));
-        File out(std::fopen(to.c_str(), "wb"));
-        done = ctx && in && out && cipherStream(ctx.get(), in.get(), out.get());
-        if (out && std::fclose(out.release()) != 0) done = false;  // the last bytes reach the file
-    }
-    if (!done) std::remove(to.c_str());
-    return done;
+    return cipherFile(from, to, key, false);
+}
+
+bool MangleDemangle::mangleFile(const std::string& from, const std::string& to, const fnd::Data& key) {
+    const std::string part = to + ".part";
+    if (!cipherFile(from, part, key, true)) return false;
+    if (std::rename(part.c_str(), to.c_str()) == 0) return true;
+    std::remove(part.c_str());
+    return false;
 }
 
 std::string MangleDemangle::backupPassPhrase() { return fnd::Config::get("BACKUP_PASSPHRASE", kDefaultPassPhrase); }

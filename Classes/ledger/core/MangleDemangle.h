@@ -26,6 +26,9 @@ public:
     // Unscrambles the file `from` (PKCS#7 completion) into the file `to`, piece by piece, whatever
     // its size; false, with nothing left at `to`, when it cannot be read, unscrambled or written.
     static bool demangleFile(const std::string& from, const std::string& to, const fnd::Data& key);
+    // Scrambles the file `from` (PKCS#7 completion) into the file `to` the same way; `to` is replaced
+    // only by a whole result.
+    static bool mangleFile(const std::string& from, const std::string& to, const fnd::Data& key);
 
     // The pass phrase of backup containers (setting BACKUP_PASSPHRASE) and its MD5 key.
     static std::string backupPassPhrase();

@@ -70,12 +70,12 @@ void ensureWebRoot() {
         fnd::Log::write("Couldn't copy icon file to www root");
 }
 
-std::uint64_t maxUploadBytes() {
-    const std::string text = fnd::Config::get("WIFI_MAX_UPLOAD_BYTES", "1073741824");
+std::uint64_t numberSetting(const char* name, std::uint64_t fallback) {
+    const std::string text = fnd::Config::get(name, std::to_string(fallback));
     try {
         return std::stoull(text);
     } catch (const std::exception&) {
-        return 1ull << 30;
+        return fallback;
     }
 }
 
@@ -95,7 +95,10 @@ bool startWiFiServer(bool allowPost, int postType, const char* logLine) {
     options.address = address;
     options.port = s.port;
     options.accessCode = s.accessCode;
-    options.maxUploadBytes = maxUploadBytes();
+    options.maxUploadBytes = numberSetting("WIFI_MAX_UPLOAD_BYTES", 1ull << 30);
+    // A transfer goes on, whatever its size, while it moves this much within every idle time.
+    options.transfer.idle = std::chrono::milliseconds(numberSetting("WIFI_TRANSFER_IDLE_MS", 30000));
+    options.transfer.minBytes = numberSetting("WIFI_TRANSFER_MIN_BYTES", 64 * 1024);
     std::string error = "no access code";
     if (!s.accessCode.empty() && s.server->start(options, &error)) {
         s.port = s.server->port();

@@ -1,6 +1,7 @@
 #include "Classes/ledger/exchange/BackupContainer.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include "Classes/ledger/core/MangleDemangle.h"
 #include "Classes/ledger/core/Utilities.h"
@@ -48,6 +49,17 @@ bool writeArchive(const std::string& archive, BackupContainer::Receipts receipts
     return written;
 }
 
+// The file's bytes, read straight into the one buffer that holds them.
+std::optional<fnd::Data> readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const auto size = fnd::Files::size(path);
+    if (!in || !size) return std::nullopt;
+    fnd::Data bytes(static_cast<std::size_t>(*size));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        return std::nullopt;
+    return bytes;
+}
+
 std::string_view textOf(const fnd::Data& bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
 
 RestoreOutcome extractionOutcome(ZipReader::Error error) {
@@ -82,19 +94,23 @@ RestoreOutcome extractArchive(const std::string& archive, const std::string& fol
 
 }  // namespace
 
+bool BackupContainer::makeFile(Receipts receipts, const std::string& path) {
+    // The plain archive holds the whole ledger: it lives in a private folder for this step only.
+    const fnd::TemporaryFolder work("backup");
+    if (!work.made()) return false;
+    const std::string archive = fnd::Files::join(work.path(), kWorkingFile);
+    if (!writeArchive(archive, receipts)) return false;
+    if (MangleDemangle::mangleFile(archive, path, MangleDemangle::backupKey())) return true;
+    fnd::logf("Backup container: %@ could not be written", path);
+    return false;
+}
+
 std::optional<fnd::Data> BackupContainer::make(Receipts receipts) {
-    std::optional<std::string> zipped;
-    {
-        // The plain archive holds the whole ledger: it lives in a private folder for this step only.
-        const fnd::TemporaryFolder work("backup");
-        if (!work.made()) return std::nullopt;
-        const std::string archive = fnd::Files::join(work.path(), kWorkingFile);
-        if (!writeArchive(archive, receipts)) return std::nullopt;
-        zipped = fnd::Files::read(archive);
-    }
-    if (!zipped) return std::nullopt;
-    int padding = MangleDemangle::kPKCS7Padding;
-    return MangleDemangle::mangle(fnd::Data(zipped->begin(), zipped->end()), MangleDemangle::backupKey(), padding);
+    const fnd::TemporaryFolder work("container");
+    if (!work.made()) return std::nullopt;
+    const std::string container = fnd::Files::join(work.path(), kWorkingFile);
+    if (!makeFile(receipts, container)) return std::nullopt;
+    return readWhole(container);
 }
 
 RestoreOutcome BackupContainer::unpack(const fnd::Data& container, const std::string& folder, const Limits& limits) {

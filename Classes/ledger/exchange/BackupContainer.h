@@ -24,11 +24,15 @@ public:
         ZipReader::Limits unpacked;  // 4 GiB and 100,000 entries
     };
 
-    // Builds the container from the ledger: the database's log is folded into brivane.db first,
-    // the archive is written as Brivane.data in a private folder of its own, read back and
-    // scrambled in memory; the folder is gone before the answer. With receipts it holds every file of the receipts
-    // folder whose extension is exactly "jpg", in listing order. nullopt when any file could not be archived or
-    // scrambled (logged); a half-written archive is never answered.
+    // Builds the container from the ledger into the file `path`: the ledger is copied through its
+    // connection, the archive is written as Brivane.data in a private folder of its own and scrambled
+    // piece by piece into `path`, which is replaced only by a whole container; the folder is gone
+    // before the answer. The memory it takes does not grow with the ledger's size. With receipts it
+    // holds every file of the receipts folder whose extension is exactly "jpg", in listing order.
+    // false when any file could not be archived, scrambled or written (logged).
+    static bool makeFile(Receipts receipts, const std::string& path);
+    // The same, answered as bytes (for mail, cloud storage and a group's initial data): the memory it
+    // takes is the container's size once. nullopt on any failure.
     static std::optional<fnd::Data> make(Receipts receipts);
 
     // Unscrambles the container, writes the archive to <folder>/Brivane.data, extracts it into

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <utility>
 
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
@@ -137,12 +139,24 @@ void MyHTTPConnection::processPostDataChunk(std::string_view piece) {
         if (file_ < 0) return;
         while (!piece.empty()) {
             const ssize_t written = ::write(file_, piece.data(), piece.size());
-            if (written <= 0) return;
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) return dropUpload(written < 0 ? errno : ENOSPC);
             piece.remove_prefix(static_cast<std::size_t>(written));
         }
         return;
     }
     readPartHeader(piece);
+}
+
+// A file that cannot be written whole goes at once, so a full disk does not stay full; the rest of
+// the body is read and dropped, and the answer says why.
+void MyHTTPConnection::dropUpload(int error) {
+    fnd::logf("Upload %@ could not be stored: %@", filePath_, std::string(std::strerror(error)));
+    ::close(file_);
+    file_ = -1;
+    ::unlink(filePath_.c_str());
+    storeError_ = error;
+    discarding_ = true;
 }
 
 // The part header's lines end in CR LF; an empty line ends it, and what follows is the file's data.
@@ -194,6 +208,8 @@ void MyHTTPConnection::openUploadFile(std::string_view firstBytes) {
     file_ = ::open(filePath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (file_ < 0) {
         fnd::logf("Upload %@ could not be created", *name);
+        storeError_ = errno;
+        discarding_ = true;
         return;
     }
     processPostDataChunk(firstBytes);
@@ -225,7 +241,7 @@ void MyHTTPConnection::cutTrailer() {
     }
 }
 
-void MyHTTPConnection::finishUpload() {
+std::optional<svc::HTTPResponse> MyHTTPConnection::finishUpload() {
     fnd::logf("processing post data: %i", static_cast<std::int64_t>(requestContentLength));
     const auto name = multipartData.size() > 1 ? uploadFileName(multipartData[1]) : std::nullopt;
     fnd::logf("File name is : %@", name.value_or(""));
@@ -244,10 +260,26 @@ void MyHTTPConnection::finishUpload() {
     postHeaderOK = false;
     discarding_ = false;
     requestContentLength = 0;
+    const int error = std::exchange(storeError_, 0);
+    if (error == 0) return std::nullopt;
+    return storeFailurePage(error);
+}
+
+// The folder's page, led by why the upload was not stored: 507 when the device has no room for it.
+svc::HTTPResponse MyHTTPConnection::storeFailurePage(int error) {
+    const bool full = error == ENOSPC || error == EDQUOT || error == EFBIG;
+    notice_ = full ? L("The device has no room for this file, so it was not stored. Free some space on the device "
+                       "and upload it again.")
+                   : L("The file could not be stored on the device. Please upload it again.");
+    auto page = svc::HTTPResponse::page(createBrowseableIndex(documentRoot()));
+    notice_.clear();
+    page.status = full ? 507 : 500;
+    return page;
 }
 
 std::optional<svc::HTTPResponse> MyHTTPConnection::httpResponseForURI(const std::string& path) {
-    if (requestContentLength != 0) finishUpload();
+    if (requestContentLength != 0)
+        if (auto failed = finishUpload()) return failed;
     const auto file = filePathForURI(path);
     if (!file) return std::nullopt;
     if (fnd::Files::exists(*file) && !fnd::Files::isDirectory(*file)) {
@@ -271,7 +303,9 @@ std::string MyHTTPConnection::createBrowseableIndex(const std::string& folderPat
     html += "</head><body>";
     html += "<div><img src=\"logo.png\"><h1>Brivane</h1></div><bq>";
     html += L("The following files are hosted live from the iPhone.");
-    html += "</bq><p>";
+    html += "</bq>";
+    if (!notice_.empty()) html += "<p style=\"color:red\">" + fnd::HtmlEscape::text(notice_) + "</p>";
+    html += "<p>";
     html += "<a href=\"..\">..</a><br />\n";
     if (fnd::Files::isDirectory(folderPath))
         for (const auto& name : fnd::Files::list(folderPath)) html += entryLine(folderPath, name);

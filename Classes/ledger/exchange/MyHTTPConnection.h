@@ -7,7 +7,8 @@
 //
 // Upload names are cut to their last component (on "/" and "\"); an empty name, "." and "..", and
 // the name of the page the server answers for a folder (index.html) store nothing. Paths outside
-// the web root answer 404.
+// the web root answer 404. An upload the device cannot store (its disk full) is removed at once and
+// answered with the folder's page led by the reason, with the status 507 (500 for other failures).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,7 +43,10 @@ public:
 private:
     void readPartHeader(std::string_view piece);
     void openUploadFile(std::string_view firstBytes);
-    void finishUpload();
+    // Stores the upload; a page that says why when it could not be stored.
+    std::optional<svc::HTTPResponse> finishUpload();
+    void dropUpload(int error);
+    svc::HTTPResponse storeFailurePage(int error);
     void cutTrailer();
 
     // The upload of the current request.
@@ -52,4 +56,6 @@ private:
     bool discarding_ = false;  // a body that is no upload of the form's shape
     int file_ = -1;            // the file being written
     std::string filePath_;
+    int storeError_ = 0;  // errno of a file that could not be made or written
+    std::string notice_;  // leads the next index page
 };

@@ -99,7 +99,8 @@ fnd::URLRequest requestFor(const std::string& method, const std::string& path, d
     fnd::URLRequest request;
     request.method = method;
     request.url = GroupRelay::baseURL() + "/" + escapedPath(path);
-    request.timeoutSeconds = timeout;
+    // A ledger's initial data takes as long as the network needs; a relay that goes quiet ends it.
+    request.idleSeconds = timeout;
     return request;
 }
 

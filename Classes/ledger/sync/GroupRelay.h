@@ -13,10 +13,10 @@
 
 class GroupRelay {
 public:
+    // Time-outs are idle times: a request ends when nothing has moved for that long, and a large one
+    // (a ledger's initial data, a download of megabytes of payloads) takes as long as it keeps moving.
     static constexpr double kRequestTimeoutSeconds = 10;
     static constexpr double kPutTimeoutSeconds = 2;
-    // A download may carry megabytes of payloads: it is given the time a slow line needs for the
-    // largest reply the relay sends (about 9 MiB at 80 kB/s).
     static constexpr double kDownloadTimeoutSeconds = 120;
 
     // ---- Requests ----

@@ -83,10 +83,7 @@ void BackupRestoreViewController::backupAppData() {
     stopAwaitingUpload();
     Utilities::stopHTTPServer();
     fnd::Files::remove(inWebRoot(BackupContainer::kWorkingFile));
-    const auto container = BackupContainer::make(BackupContainer::Receipts::Included);
-    if (!container || !fnd::Files::writeAtomically(
-                          inWebRoot(BackupContainer::kWorkingFile),
-                          std::string_view(reinterpret_cast<const char*>(container->data()), container->size()))) {
+    if (!BackupContainer::makeFile(BackupContainer::Receipts::Included, inWebRoot(BackupContainer::kWorkingFile))) {
         backupRestoreMessage->setText(L("Backup failed: the data could not be archived. Please try again."));
         return;
     }

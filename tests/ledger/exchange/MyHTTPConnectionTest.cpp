@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -215,9 +217,35 @@ TEST_F(MyHTTPConnectionTest, StrangersAndASlowBodyNeverKeepThePersonsUploadOut) 
     EXPECT_EQ(page.status, 200);
     EXPECT_EQ(testenv::fileText(inRoot("Brivane.data")), backup);
     EXPECT_EQ(uploads, 1);
-    // The oldest strangers made room; none of them took one of the person's connections.
-    for (int i = 0; i < 20; ++i) EXPECT_TRUE(strangers[i]->closedWithin(std::chrono::seconds(5))) << i;
     EXPECT_FALSE(slow.closedWithin(std::chrono::milliseconds(0))) << "its body has its time";
+    // The strangers, having shown no code, go after their time.
+    for (int i = 0; i < 40; ++i) EXPECT_TRUE(strangers[i]->closedWithin(std::chrono::seconds(15))) << i;
+}
+
+// An upload the device has no room for is answered 507 with the reason on the page, and no part of
+// it stays behind; with room again the same upload is stored.
+TEST_F(MyHTTPConnectionTest, AnUploadThatFillsTheDiskLeavesNothingAndSaysSo) {
+    Utilities::startHTTPServerWithPost();
+    const std::string backup(300000, 'B');
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit full{100000, before.rlim_max};  // files end at 100,000 bytes, as on a full disk
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    const auto page = wifiUpload("Brivane.data", backup);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, handler);
+
+    EXPECT_EQ(page.status, 507);
+    EXPECT_NE(page.body.find("The device has no room for this file, so it was not stored."), std::string::npos)
+        << page.body;
+    EXPECT_NE(page.body.find(kFormHead), std::string::npos) << "the form is there for another try";
+    EXPECT_FALSE(fnd::Files::exists(inRoot("Brivane.data")));
+    EXPECT_EQ(uploads, 0);
+
+    EXPECT_EQ(wifiUpload("Brivane.data", backup).status, 200);
+    EXPECT_EQ(testenv::fileText(inRoot("Brivane.data")), backup);
+    EXPECT_EQ(uploads, 1);
 }
 
 TEST_F(MyHTTPConnectionTest, EachStartHasItsOwnCodeAndAStopEmptiesTheWebRoot) {
