@@ -122,12 +122,19 @@ async function fieldSays(page, outlet, words) {
     const box = (v) => {
       if (v.dataset.kind !== 'label') return v.getBoundingClientRect();
       const text = document.createRange();
-      text.selectNodeContents(v);
+      text.selectNodeContents(v.querySelector('span') || v);
       return text.getBoundingClientRect();
     };
     return shown.filter((v) => over(box(v))).map((v) => v.dataset.outlet || v.textContent.trim() || v.dataset.kind);
   });
   assert.deepEqual(covered, [], `the note "${words}" covers what the screen shows`);
+  // On the field's own screen: its pane on a tablet, not the other one or the status bar.
+  const [at, pane] = [await note.boundingBox(), await field.evaluate((el) => {
+    const r = el.closest('[data-kind="navigation"], [data-kind="popover"], [data-kind="modal"]').getBoundingClientRect();
+    return { x: r.left, y: r.top, width: r.width, height: r.height };
+  })];
+  assert.ok(at.x >= pane.x - 0.5 && at.x + at.width <= pane.x + pane.width + 0.5 && at.y >= pane.y - 0.5
+    && at.y + at.height <= pane.y + pane.height + 0.5, `the note lies outside its field's screen: ${JSON.stringify([at, pane])}`);
 }
 
 // A payee's name holds 100 characters as a person counts them. Typed: 99 emoji (two UTF-16 units

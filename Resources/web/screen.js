@@ -366,7 +366,7 @@
       let r = el.getBoundingClientRect();
       if (kind === 'label') {
         const text = document.createRange();
-        text.selectNodeContents(el);
+        text.selectNodeContents(el._span || el);
         r = text.getBoundingClientRect();
       }
       if (r.width > 0 && r.height > 0) boxes.push(r);
@@ -377,15 +377,15 @@
   const covers = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
 
   // The free place of height h between `left` and `right` nearest the field, below or above it
-  // within the screen: its top and its distance from the field, in page pixels; null when every
-  // such place covers something.
-  function nearestFreePlace(field, left, right, h, boxes, screen) {
+  // within `room`: its top and its distance from the field, in page pixels; null when every such
+  // place covers something.
+  function nearestFreePlace(field, left, right, h, boxes, room) {
     const tops = [field.bottom + 2, field.top - 2 - h];
     for (const b of boxes) tops.push(b.bottom + 2, b.top - 2 - h);
     let best = null;
     let bestDistance = Infinity;
     for (const top of tops) {
-      if (top < screen.top || top + h > screen.bottom) continue;
+      if (top < room.top || top + h > room.bottom) continue;
       const distance = top >= field.bottom ? top - field.bottom : field.top - (top + h);
       if (distance < 0 || distance >= bestDistance) continue;
       const place = { left, right, top, bottom: top + h };
@@ -396,13 +396,13 @@
     return best;
   }
 
-  // Each notice goes where it covers nothing the screen shows, as near its field as it can: lined up
-  // with the field, or across the screen's width when that is nearer; where every place covers
-  // something, just below the field (above it where the screen ends).
+  // Each notice goes where it covers nothing the screen shows, as near its field as it can within
+  // the field's own screen (its navigation, popover or modal pane): lined up with either edge of the
+  // field, or across the pane's width when that is nearer; where every place covers something, just
+  // below the field (above it where the pane ends).
   function placeNotices() {
     const device = deviceEl.getBoundingClientRect();
     const scale = device.width / deviceEl.offsetWidth || 1;
-    const screen = screenEl.getBoundingClientRect();
     for (const el of [...noticed]) {
       const note = el._notice;
       if (!note || !el.isConnected || els.get(el._id) !== el) {
@@ -413,19 +413,24 @@
       }
       if (note.parentNode !== deviceEl) deviceEl.appendChild(note);
       const field = el.getBoundingClientRect();
+      const room = (el.closest('[data-kind="navigation"], [data-kind="popover"], [data-kind="modal"]') || screenEl)
+        .getBoundingClientRect();
       const boxes = shownBoxes(el);
-      const lines = [field.left, screen.left + 4].map((left) => {
-        note.style.left = (left - device.left) / scale + 'px';
-        note.style.maxWidth = Math.max(80, (screen.right - left) / scale - 4) + 'px';
-        const width = note.offsetWidth * scale, height = note.offsetHeight * scale;
-        return { left, height, place: nearestFreePlace(field, left, left + width, height, boxes, screen) };
-      });
+      // Lined up with the field's left edge, with its right edge, or with the pane's left edge.
+      const lines = [[field.left, room.right - 4], [room.left + 4, field.right], [room.left + 4, room.right - 4]]
+        .map(([from, to], i) => {
+          note.style.left = (from - device.left) / scale + 'px';
+          note.style.maxWidth = Math.max(80, (to - from) / scale) + 'px';
+          const width = note.offsetWidth * scale, height = note.offsetHeight * scale;
+          const left = i === 1 ? Math.max(from, to - width) : from;
+          return { left, maxWidth: note.style.maxWidth, height, place: nearestFreePlace(field, left, left + width, height, boxes, room) };
+        });
       const free = lines.filter((l) => l.place).sort((a, b) => a.place.distance - b.place.distance)[0];
       const line = free || lines[0];
       note.style.left = (line.left - device.left) / scale + 'px';
-      note.style.maxWidth = Math.max(80, (screen.right - line.left) / scale - 4) + 'px';
+      note.style.maxWidth = line.maxWidth;
       let top = line.place && line.place.top;
-      if (!line.place) top = screen.bottom - field.bottom - 2 >= line.height ? field.bottom + 2 : field.top - line.height - 2;
+      if (!line.place) top = room.bottom - field.bottom - 2 >= line.height ? field.bottom + 2 : field.top - line.height - 2;
       note.style.top = (top - device.top) / scale + 'px';
     }
   }
