@@ -11,7 +11,6 @@
 #include "Classes/ledger/sync/WriteBatch.h"
 #include "Classes/ledger/sync/WriteStatement.h"
 #include "Platform/foundation/Log.h"
-#include "Platform/foundation/Sql.h"
 #include "wire/SyncLimits.h"
 
 namespace {
@@ -64,10 +63,10 @@ SyncOutbox::Result SyncOutbox::queue(const fnd::Value& operation, const std::str
     const std::string uuid = DeviceUID::randomUUID();
     const auto key = nextKey();
     bool stored = key &&
-                  Utilities::runSql(fnd::sql("INSERT INTO SyncUpdate (key, updateType, payload, uuid) VALUES "
-                                             "(%d, %@,%@, %@);",
-                                             *key, updateType, *payload, uuid),
-                                    "Couldn't store a pending update") &&
+                  runOutboxStatement(WriteStatement("INSERT INTO SyncUpdate (key, updateType, payload, uuid) VALUES "
+                                                    "(?, ?, ?, ?);",
+                                                    *key, updateType, *payload, uuid),
+                                     "Couldn't store a pending update") &&
                   OwnChanges::noteQueued(uuid, operation);
     if (BVAppSettings::getDebugFlag()) {
         fnd::Log::write("===========");

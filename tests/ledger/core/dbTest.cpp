@@ -358,6 +358,33 @@ TEST_F(DbFileTest, EveryOpenLooksUpOriginsThroughAnIndex) {
     expectIndexed(Utilities::theDateBase());
 }
 
+// The query plan of a statement, its detail lines joined.
+std::string planOf(sqlite3* handle, const std::string& sql) {
+    std::string plan;
+    fnd::SqlStatement explain(handle, "EXPLAIN QUERY PLAN " + sql);
+    while (explain.step()) plan += explain.columnText(3) + "; ";
+    return plan;
+}
+
+// Every received change asks whether one of this device's waiting changes names its record, and
+// every upload the relay takes leaves the outbox by its uuid: a scan of the outbox for each would
+// make receiving and acknowledging cost more the more changes wait.
+TEST_F(DbFileTest, EveryOpenFindsOutboxRowsByUuidThroughAnIndex) {
+    const std::string removal = "DELETE FROM SyncUpdate WHERE uuid = 'U-1';";
+    const std::string givesWay =
+        "SELECT 1 FROM SyncOwnChange c JOIN SyncUpdate u ON u.uuid = c.uuid WHERE c.subject = 'Payee:A:1';";
+    buildLedgerAt(26);
+    ASSERT_TRUE(db::getDateBase());
+    EXPECT_NE(planOf(db::getDateBase(), removal).find("SCAN"), std::string::npos);
+    db::closeDataBase();
+    openAndUpgrade();
+    for (const std::string& sql : {removal, givesWay}) {
+        const std::string plan = planOf(Utilities::theDateBase(), sql);
+        EXPECT_TRUE(plan.find("SEARCH") != std::string::npos && plan.find("SCAN") == std::string::npos)
+            << sql << ": " << plan;
+    }
+}
+
 TEST_F(DbFileTest, VersionsOutOfRangeRunNoStepButFinishTheAlert) {
     struct Case {
         const char* software;
