@@ -196,7 +196,7 @@ TEST_F(DbFileTest, UpgradesEndWithTheSchemaOfAFreshInstall) {
         EXPECT_EQ(versionPlist(), expectedPlist("26", "25"));
         // The upgrade alert is shown, then shown again with the completion text.
         ASSERT_EQ(alerts.size(), 2u);
-        EXPECT_EQ(alerts[0].title, "Brivane 1.0 Upgrade");
+        EXPECT_EQ(alerts[0].title, "Brivane 1.1 Upgrade");
         EXPECT_EQ(alerts[0].message, "Updating data for the new version of Brivane. Please wait..");
         EXPECT_EQ(alerts[1].message, "Data upgrade completed successfully.");
         // The ledger's own rows came through; an upgrade gets no default categories.
