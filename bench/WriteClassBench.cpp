@@ -8,11 +8,16 @@
 //   recurring expense:  10,000 added locally in one caller transaction and received as a batch of
 //                       "AddRecurringExpense";
 //   received transfers: 5,000 "AddTransfer" from another device applied to a ledger that already
-//                       holds 20,000 transfers, each with its two account movements.
+//                       holds 20,000 transfers, each with its two account movements;
+//   received updates:   10,000 "UpdatePayee" of another device's payees, received with an empty
+//                       outbox (the reference) and again with 10,000 of this device's own updates
+//                       of the same payees waiting to go up (each received one then gives way);
+//   acknowledgements:   10,000 uploads the relay took, each leaving the outbox as its reply comes.
 //
 // The bare limit inserts the same rows through prepared statements in one transaction. The
 // counter "x bare" of each write is its processor time over the bare one's of the same rows
-// (BareRatio.h).
+// (BareRatio.h). Receiving beside a waiting outbox is measured beside the same batch received with
+// an empty one instead: its counter "x empty outbox" is its processor time over that case's.
 #include <benchmark/benchmark.h>
 #include <sqlcipher/sqlite3.h>
 
@@ -32,6 +37,7 @@
 #include "Classes/ledger/sync/PayeeSync.h"
 #include "Classes/ledger/sync/RecurringExpenseSync.h"
 #include "Classes/ledger/sync/SyncOperation.h"
+#include "Classes/ledger/sync/SyncOutbox.h"
 #include "Classes/ledger/sync/WriteBatch.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/SqlStatement.h"
@@ -444,6 +450,183 @@ void BM_ApplyReceivedTransfers(benchmark::State& state) {
         state, "transfers", [] { DbSync::applyDownloadedBatch(batch); }, transfersStored, Kind::Write);
 }
 BENCHMARK(BM_ApplyReceivedTransfers)->Unit(benchmark::kMillisecond);
+
+// ---- Received updates beside this device's waiting changes ----
+
+constexpr int kUpdated = 10000;
+
+std::string payeeText(const char* what, int i) { return fnd::format("%@ %d", what, i); }
+
+// The other device's payees 1..kUpdated, stored afresh through one prepared statement.
+void storeOtherDevicesPayees() {
+    const int senderKey = DbSync::getDeviceIdKey(kSender);
+    Utilities::runSql("BEGIN TRANSACTION; DELETE FROM Payee;", "bench");
+    fnd::SqlStatement insert(Utilities::theDateBase(),
+                             "INSERT INTO Payee(name, accountNum, phoneNum, webURL, deviceIdKey, deviceKey, notes) "
+                             "VALUES(?, 'AC', '555', 'https://example.org', ?, ?, '');");
+    for (int i = 1; i <= kUpdated; ++i) {
+        insert.bind(1, payeeText("Payee", i));
+        insert.bind(2, senderKey);
+        insert.bind(3, i);
+        insert.execute();
+        insert.reset();
+    }
+    Utilities::runSql("COMMIT TRANSACTION; UPDATE SyncInfo SET lastUpdateSeq = 0;", "bench");
+}
+
+// An update of the other device's payee i, as a device writes it, renaming it to `name`.
+SyncOperation payeeUpdate(int i, const std::string& name) {
+    SyncOperation op("UpdatePayee", kSender, i);
+    op.setText("payeeName", name).setText("accountNumber", "AC").setText("phoneNumber", "555");
+    op.setText("webURL", "https://example.org").setText("notesString", "");
+    return op;
+}
+
+const fnd::ValueList& receivedPayeeUpdates() {
+    static const fnd::ValueList batch = [] {
+        fnd::ValueList entries;
+        for (int i = 1; i <= kUpdated; ++i) entries.push_back(entryOf(i, payeeUpdate(i, payeeText("Shop", i))));
+        return entries;
+    }();
+    return batch;
+}
+
+int outboxRows() { return count("SELECT count(*) FROM SyncUpdate;"); }
+
+// This device's own update of every one of those payees, waiting in the outbox.
+void queueOwnPayeeUpdates() {
+    SyncOutbox::empty();
+    WriteBatch batch;
+    for (int i = 1; i <= kUpdated; ++i) SyncOutbox::queue(payeeUpdate(i, payeeText("Own shop", i)).dictionary(), "Any");
+    batch.commit();
+}
+
+bool receivedUpdatesHandled() { return count("SELECT lastUpdateSeq FROM SyncInfo;") == kUpdated; }
+
+void BM_ReceivePayeeUpdatesWithAnEmptyOutbox(benchmark::State& state) {
+    deviceOnce();
+    receivedPayeeUpdates();
+    bench::timeReference(
+        state, "empty outbox",
+        [] {
+            storeOtherDevicesPayees();
+            SyncOutbox::empty();
+        },
+        [] { DbSync::applyDownloadedBatch(receivedPayeeUpdates()); },
+        [] {
+            return receivedUpdatesHandled() &&
+                   count("SELECT count(*) FROM Payee WHERE name LIKE 'Shop %';") == kUpdated;
+        });
+    state.SetItemsProcessed(state.iterations() * kUpdated);
+}
+BENCHMARK(BM_ReceivePayeeUpdatesWithAnEmptyOutbox)->Unit(benchmark::kMillisecond);
+
+void BM_ReceivePayeeUpdatesBesideTenThousandWaiting(benchmark::State& state) {
+    deviceOnce();
+    receivedPayeeUpdates();
+    bench::timeBesideReference(
+        state, "empty outbox",
+        [] {
+            storeOtherDevicesPayees();
+            if (outboxRows() != kUpdated) queueOwnPayeeUpdates();
+        },
+        [] { DbSync::applyDownloadedBatch(receivedPayeeUpdates()); },
+        // Every received update gave way to this device's own, still waiting.
+        [] {
+            return receivedUpdatesHandled() && outboxRows() == kUpdated &&
+                   count("SELECT count(*) FROM Payee WHERE name LIKE 'Payee %';") == kUpdated;
+        });
+    state.SetItemsProcessed(state.iterations() * kUpdated);
+}
+BENCHMARK(BM_ReceivePayeeUpdatesBesideTenThousandWaiting)->Unit(benchmark::kMillisecond);
+
+// ---- Acknowledged uploads ----
+
+// Each reply is taken in a transaction of its own. The disk's waits at every commit are no
+// processor time, only wall time: these cases let them go, so that they end in seconds.
+class NoDiskWaits {
+public:
+    NoDiskWaits() : was_(Utilities::getSingleValueFromSql("PRAGMA synchronous;", "bench")) {
+        Utilities::runSql("PRAGMA synchronous = OFF;", "bench");
+    }
+    ~NoDiskWaits() { Utilities::runSql(fnd::format("PRAGMA synchronous = %d;", std::stoi(was_)), "bench"); }
+    NoDiskWaits(const NoDiskWaits&) = delete;
+    NoDiskWaits& operator=(const NoDiskWaits&) = delete;
+
+private:
+    std::string was_;
+};
+
+// The uuids of the outbox's rows in the order they go up.
+std::vector<std::string> outboxUuids() {
+    std::vector<std::string> uuids;
+    fnd::SqlStatement rows(Utilities::theDateBase(), "SELECT uuid FROM SyncUpdate ORDER BY key;");
+    while (rows.step()) uuids.push_back(rows.columnText(0));
+    return uuids;
+}
+
+std::vector<std::string>& waitingUuids() {
+    static std::vector<std::string> uuids;
+    return uuids;
+}
+
+void fillOutbox() {
+    queueOwnPayeeUpdates();
+    waitingUuids() = outboxUuids();
+}
+
+bool outboxEmptied() { return outboxRows() == 0 && count("SELECT count(*) FROM SyncOwnChange;") == 0; }
+
+// The bare limit: each row's removal by its key, with its notes, in a transaction of its own as
+// each reply comes.
+void BM_BareOutboxRemovals(benchmark::State& state) {
+    deviceOnce();
+    const NoDiskWaits quick;
+    bench::timeBesideBare(
+        state, Kind::Bare, "acknowledgements", &fillOutbox,
+        [] {
+            sqlite3* db = Utilities::theDateBase();
+            fnd::SqlStatement key(db, "SELECT key FROM SyncUpdate ORDER BY key;");
+            std::vector<long long> keys;
+            while (key.step()) keys.push_back(key.columnInt64(0));
+            fnd::SqlStatement numbered(db,
+                                       "INSERT OR REPLACE INTO SyncOwnSequence (subject, seq) SELECT subject, ? FROM "
+                                       "SyncOwnChange WHERE uuid = ?;");
+            fnd::SqlStatement notes(db, "DELETE FROM SyncOwnChange WHERE uuid = ?;");
+            fnd::SqlStatement row(db, "DELETE FROM SyncUpdate WHERE key = ?;");
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                Utilities::runSql("BEGIN TRANSACTION;", "bench");
+                numbered.bind(1, static_cast<long long>(i + 1));
+                numbered.bind(2, waitingUuids()[i]);
+                numbered.execute();
+                numbered.reset();
+                notes.bind(1, waitingUuids()[i]);
+                notes.execute();
+                notes.reset();
+                row.bind(1, keys[i]);
+                row.execute();
+                row.reset();
+                Utilities::runSql("COMMIT TRANSACTION;", "bench");
+            }
+        },
+        outboxEmptied);
+    state.SetItemsProcessed(state.iterations() * kUpdated);
+}
+BENCHMARK(BM_BareOutboxRemovals)->Unit(benchmark::kMillisecond);
+
+void BM_AcknowledgeTenThousandUploads(benchmark::State& state) {
+    deviceOnce();
+    const NoDiskWaits quick;
+    bench::timeBesideBare(
+        state, Kind::Write, "acknowledgements", &fillOutbox,
+        [] {
+            long long seq = 0;
+            for (const std::string& uuid : waitingUuids()) SyncOutbox::takeSent(uuid, ++seq);
+        },
+        outboxEmptied);
+    state.SetItemsProcessed(state.iterations() * kUpdated);
+}
+BENCHMARK(BM_AcknowledgeTenThousandUploads)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

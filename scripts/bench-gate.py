@@ -4,13 +4,16 @@ limit of the same rows.
 
 Each benchmark program measures its bare limit first and gives every write the counter "x bare": the
 write's processor time over the median of the bare runs of the same rows, in the same process
-(bench/BareRatio.h). This runs each program with a few repetitions of one iteration each and fails
-when the median "x bare" of any write is above the bound, when a benchmark reports an error (rows
-not stored), or when a write the program runs has no ratio at all. Ratios of processor time from
-one run, and medians, hold on a loaded machine where times would not; a check that makes a write
-cost the square of its rows lands far above the bound.
+(bench/BareRatio.h). A write may stand beside another write of the same run instead, its
+reference: receiving a batch beside 10,000 of this device's changes waiting in the outbox has
+"x empty outbox", its time over that of the same batch received with an empty outbox. This runs each program with a few
+repetitions of one iteration each and fails when the median ratio of any write is above its bound
+(--bound for "x bare", --outbox-bound for "x empty outbox"), when a benchmark reports an error
+(rows not stored), or when a write the program runs has no ratio at all. Ratios of processor time
+from one run, and medians, hold on a loaded machine where times would not; a check that makes a
+write cost the square of its rows lands far above the bound.
 
-    scripts/bench-gate.py [--build DIR] [--bound 6] [--repetitions 5] [PROGRAM ...]
+    scripts/bench-gate.py [--build DIR] [--bound 6] [--outbox-bound 1.5] [--repetitions 5] [PROGRAM ...]
 """
 import argparse
 import json
@@ -21,6 +24,8 @@ import sys
 import tempfile
 
 PROGRAMS = ["bench_WriteClassBench", "bench_ExpenseWriteBench", "bench_SyncBatchBench"]
+# The ratios a write is gated on, each against its own bound.
+RATIOS = ["x empty outbox", "x bare"]
 
 
 def run(program, repetitions):
@@ -43,14 +48,30 @@ def run(program, repetitions):
     return runs
 
 
+def ratio_of(entry):
+    """The ratio a write's run is gated on, by the counter's name, or None."""
+    for counter in RATIOS:
+        if counter in entry:
+            return counter, entry[counter]
+    return None
+
+
+def per_change(entry):
+    """Microseconds of processor time per item, when the benchmark counts items."""
+    items = entry.get("items_per_second")
+    return f", {1e6 / items:.1f} us each" if items else ""
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(here, "..", os.environ.get("BRIVANE_BUILD_DIR", "build")))
     parser.add_argument("--bound", type=float, default=6.0)
+    parser.add_argument("--outbox-bound", type=float, default=1.5)
     parser.add_argument("--repetitions", type=int, default=5)
     parser.add_argument("programs", nargs="*", default=PROGRAMS)
     args = parser.parse_args()
+    bounds = {"x bare": args.bound, "x empty outbox": args.outbox_bound}
 
     failures = []
     for name in args.programs:
@@ -61,23 +82,28 @@ def main():
                 failures.append(f"{name} {benchmark}: {errors[0]}")
                 continue
             cpu_ms = statistics.median(e["cpu_time"] for e in entries)
-            ratios = [e["x bare"] for e in entries if "x bare" in e]
-            if benchmark.startswith("BM_Bare"):
-                print(f"{name} {benchmark}: {cpu_ms:.1f} ms (bare)")
+            middle = sorted(entries, key=lambda e: e["cpu_time"])[len(entries) // 2]
+            if benchmark.startswith("BM_Bare") or all(e.get("reference") for e in entries):
+                kind = "bare" if benchmark.startswith("BM_Bare") else "reference"
+                print(f"{name} {benchmark}: {cpu_ms:.1f} ms{per_change(middle)} ({kind})")
                 continue
-            if len(ratios) != len(entries):
+            ratios = [ratio_of(e) for e in entries]
+            if None in ratios or len({counter for counter, _ in ratios}) != 1:
                 failures.append(f"{name} {benchmark}: no ratio to the bare limit")
                 continue
-            ratio = statistics.median(ratios)
-            verdict = "ok" if ratio <= args.bound else f"ABOVE {args.bound:g}x"
-            print(f"{name} {benchmark}: {cpu_ms:.1f} ms, {ratio:.2f}x bare "
-                  f"(runs {', '.join(f'{r:.2f}' for r in ratios)}) {verdict}")
-            if ratio > args.bound:
-                failures.append(f"{name} {benchmark}: {ratio:.2f}x bare, above {args.bound:g}x")
+            counter = ratios[0][0]
+            figures = [figure for _, figure in ratios]
+            ratio, bound = statistics.median(figures), bounds[counter]
+            verdict = "ok" if ratio <= bound else f"ABOVE {bound:g}x"
+            print(f"{name} {benchmark}: {cpu_ms:.1f} ms{per_change(middle)}, {ratio:.2f}{counter} "
+                  f"(runs {', '.join(f'{r:.2f}' for r in figures)}) {verdict}")
+            if ratio > bound:
+                failures.append(f"{name} {benchmark}: {ratio:.2f}{counter}, above {bound:g}x")
     if failures:
         print("\nThe write benchmarks failed:\n  " + "\n  ".join(failures), file=sys.stderr)
         return 1
-    print(f"Every write within {args.bound:g}x its bare limit (median of {args.repetitions})")
+    print(f"Every write within {args.bound:g}x its bare limit, and receiving beside a full outbox within "
+          f"{args.outbox_bound:g}x an empty one (median of {args.repetitions})")
     return 0
 
 

@@ -134,6 +134,16 @@ GroupApi::GroupApi(GroupStore& store, ChangeSignal& signal, Settings settings)
 
 bool GroupApi::validName(const std::string& text) { return !LogText::hasControl(text); }
 
+std::string GroupApi::updateReason(const AppVersion& minimum) {
+    return "This version of Brivane can no longer sync with your family. Update Brivane to version " + minimum.text() +
+           " or later to sync again.";
+}
+
+std::optional<RelayReply> GroupApi::refuseOldApp(const std::string& version) const {
+    if (!settings_.minimumAppVersion.above(version)) return std::nullopt;
+    return RelayReply::refusal(403, updateReason(settings_.minimumAppVersion));
+}
+
 std::size_t GroupApi::stateTextLimit() const { return (settings_.stateMaxBytes + 2) / 3 * 4; }
 
 std::size_t GroupApi::bodyLimit(const std::string& method, std::span<const std::string> path) const {
@@ -355,6 +365,7 @@ RelayReply GroupApi::checkVersion(const RelayRequest& request, const std::string
     Member member;
     if (auto refused = admitMember(f, name, member)) return *refused;
     if (version != member.device.appVersion) store_.setAppVersion(member.group.id, member.device.deviceId, version);
+    if (auto refused = refuseOldApp(version)) return *refused;
     return RelayReply::json(fnd::ValueDict{{"result", "success"},
                                            {"baseCheckInterval", settings_.baseCheckInterval},
                                            {"extendedCheckInterval", settings_.extendedCheckInterval}});
@@ -385,6 +396,7 @@ RelayReply GroupApi::upload(const RelayRequest& request, const std::string& name
     const std::string updateType = f.name("updateType", kMaxUpdateType, true);
     Member member;
     if (auto refused = admitMember(f, name, member)) return *refused;
+    if (auto refused = refuseOldApp(member.device.appVersion)) return *refused;
     // No device stores an operation larger than the bounds of its fields allow: the relay keeps
     // none either, and unpacks a payload no further than that to know.
     if (wire::SyncLimits::unpacksTooLarge(payload)) return RelayReply::refusal(413, kChangeTooLarge);
@@ -401,6 +413,7 @@ RelayReply GroupApi::download(const RelayRequest& request, const std::string& na
     const std::int64_t after = f.integer("lastUpdateSeq");
     Member member;
     if (auto refused = admitMember(f, name, member)) return *refused;
+    if (auto refused = refuseOldApp(member.device.appVersion)) return *refused;
     fnd::ValueList list;
     // A reply holds at most so many operations and so many payload bytes: it always fits what the
     // app reads.
@@ -469,6 +482,7 @@ RelayReply GroupApi::sendState(const RelayRequest& request, const std::string& n
     std::string state = f.text("deviceState", stateTextLimit() + (64u << 10));
     Member member;
     if (auto refused = admitMember(f, name, member)) return *refused;
+    if (auto refused = refuseOldApp(member.device.appVersion)) return *refused;
     const auto bytes = fnd::Base64::decode(state, fnd::Base64::Alphabet::UrlSafe);
     if (!bytes) return RelayReply::refusal(400, "Missing or invalid field: deviceState");
     if (bytes->size() > settings_.stateMaxBytes) return RelayReply::refusal(413, kStateTooLarge);
@@ -489,6 +503,7 @@ RelayReply GroupApi::receiveState(const RelayRequest& request, const std::string
     Fields f(request, false);
     Member member;
     if (auto refused = admitMember(f, name, member)) return *refused;
+    if (auto refused = refuseOldApp(member.device.appVersion)) return *refused;
     const StateHold::State* state = states_.get(member.group.id);
     if (!state) return RelayReply::refusal(404, kNoState);
     // The sender's operations up to the moment it sent are in the state: this device must not

@@ -25,6 +25,7 @@
 #include <string>
 #include <utility>
 
+#include "server/AppVersion.h"
 #include "server/AttemptLimiter.h"
 #include "server/ChangeSignal.h"
 #include "server/GroupStore.h"
@@ -71,7 +72,12 @@ public:
         double stateHoldSeconds = 60;
         std::size_t stateMaxBytes = 10u << 20;    // of the decoded initial data
         std::size_t stateTotalBytes = 64u << 20;  // of all groups' decoded initial data together
+        // Apps below it are refused the version check, uploads, downloads and the initial data.
+        AppVersion minimumAppVersion = AppVersion::firstKeepingBooksEqual();
     };
+
+    // The reason an app below the minimum version is refused with: it tells the person to update.
+    static std::string updateReason(const AppVersion& minimum);
 
     GroupApi(GroupStore& store, ChangeSignal& signal, Settings settings);
 
@@ -136,6 +142,8 @@ private:
     void noteRemovedDevice(std::int64_t groupId);
     bool removedDeviceAsked(std::int64_t groupId);
     std::size_t stateTextLimit() const;
+    // The refusal of a member whose app, by the version it last named, is below the minimum.
+    std::optional<RelayReply> refuseOldApp(const std::string& version) const;
     void deleteGroup(const GroupRecord& group);
 
     GroupStore& store_;

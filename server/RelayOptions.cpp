@@ -101,6 +101,14 @@ std::optional<RelayOptions> RelayOptions::parse(const std::vector<std::string>& 
                         " takes a number of MiB from 1 to 4096");
         o.heldInitialDataBytes = static_cast<std::size_t>(*mib) << 20;
     }
+    const std::string minimum = fnd::Config::get(kMinimumAppVersionSetting, "");
+    if (!minimum.empty()) {
+        const auto version = AppVersion::parse(minimum);
+        if (!version)
+            return fail(std::string("the setting ") + kMinimumAppVersionSetting +
+                        " takes a version of numbers joined by dots, such as 1.1");
+        o.minimumAppVersion = *version;
+    }
     return o;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "server/AppVersion.h"
+
 namespace relay {
 
 struct RelayOptions {
@@ -28,6 +30,10 @@ struct RelayOptions {
 
     static constexpr const char* kHeldInitialDataSetting = "HELD_INITIAL_DATA_MIB";
     static constexpr unsigned kDefaultHeldInitialDataMiB = 64;
+    // Apps below this version are refused the version check and every exchange of changes: the
+    // setting MINIMUM_APP_VERSION (a version such as 1.1).
+    AppVersion minimumAppVersion = AppVersion::firstKeepingBooksEqual();
+    static constexpr const char* kMinimumAppVersionSetting = "MINIMUM_APP_VERSION";
 
     bool tls() const { return !certFile.empty(); }
 

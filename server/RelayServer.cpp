@@ -49,6 +49,7 @@ GroupApi::Settings groupSettings(const RelayOptions& o) {
     s.baseCheckInterval = o.baseCheckInterval;
     s.extendedCheckInterval = o.extendedCheckInterval;
     s.stateTotalBytes = o.heldInitialDataBytes;
+    s.minimumAppVersion = o.minimumAppVersion;
     return s;
 }
 

@@ -154,6 +154,64 @@ TEST_F(GroupApiTest, VersionCheckHandsOutThePollIntervals) {
     EXPECT_EQ(changed["extendedCheckInterval"], fnd::Value(600));
 }
 
+// An app below the minimum version cannot keep the family's books equal: its version check is
+// refused with a reason that tells the person to update, and so is every exchange of changes it
+// tries afterwards, by the version it named, whether or not it asks the check again.
+TEST_F(GroupApiTest, AnAppBelowTheMinimumVersionIsToldToUpdateAndExchangesNothing) {
+    makeFamily();
+    const std::string update = GroupApi::updateReason(relay::AppVersion::firstKeepingBooksEqual());
+    EXPECT_EQ(update,
+              "This version of Brivane can no longer sync with your family. Update Brivane to version 1.1 or later "
+              "to sync again.");
+    struct Case {
+        const char* version;
+        bool takesPart;
+    } const cases[] = {
+        {"1.0", false},  {"0.9.9", false}, {"", false}, {"1.1 beta", false}, {"1.1", true},
+        {"1.1.0", true}, {"1.10", true},   {"2", true}, {"1.0", false},
+    };
+    int uuid = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        const HttpResult checked = checkVersion("Family", "secret", "dev-B", c.version);
+        const HttpResult uploaded = upload("Family", "secret", "dev-B", "U-" + std::to_string(++uuid), "p");
+        const HttpResult downloaded = download("Family", "secret", "dev-B", 0);
+        const HttpResult sent = sendState("Family", "secret", "dev-B", "c3RhdGU=");
+        const HttpResult received = receiveState("Family", "secret", "dev-B");
+        if (c.takesPart) {
+            EXPECT_EQ(result(checked), "success");
+            EXPECT_EQ(result(uploaded), "success");
+            EXPECT_TRUE(downloaded.json().isList());
+            EXPECT_EQ(result(sent), "success");
+            EXPECT_EQ(result(received), "success");
+            continue;
+        }
+        for (const HttpResult* refused : {&checked, &uploaded, &downloaded, &sent, &received})
+            EXPECT_EQ(reason(*refused), update);
+        EXPECT_EQ(checked.status, 403);
+    }
+    // The device list still answers, and the device may still leave its group.
+    EXPECT_EQ(deviceList("Family", "secret").json().list()->size(), 3u);
+    EXPECT_EQ(result(removeDevice("Family", "secret", "dev-B")), "success");
+}
+
+// The minimum is the relay's setting: devices whose app named a version below it are refused their
+// exchanges at once, before they ask the version check.
+TEST_F(GroupApiTest, TheMinimumVersionIsTheRelaysSetting) {
+    makeFamily();
+    ASSERT_EQ(result(upload("Family", "secret", "dev-B", "U-1", "p")), "success");
+    options.minimumAppVersion = *relay::AppVersion::parse("4.3");
+    restartService();
+    const std::string update =
+        "This version of Brivane can no longer sync with your family. Update Brivane to version 4.3 or later to sync "
+        "again.";
+    EXPECT_EQ(reason(upload("Family", "secret", "dev-B", "U-2", "p")), update);
+    EXPECT_EQ(reason(download("Family", "secret", "dev-C", 0)), update);
+    EXPECT_EQ(reason(checkVersion("Family", "secret", "dev-C", "4.2")), update);
+    EXPECT_EQ(result(checkVersion("Family", "secret", "dev-C", "4.3")), "success");
+    EXPECT_EQ(entries(download("Family", "secret", "dev-C", 0)).size(), 1u);
+}
+
 // Each upload is answered with the number the change has in the group's order; one sent again
 // after its reply was lost is answered with the number it got the first time.
 TEST_F(GroupApiTest, UploadWithAKnownUuidIsAnsweredWithItsNumberButStoredOnce) {

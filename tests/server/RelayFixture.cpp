@@ -82,10 +82,11 @@ HttpResult RelayFixture::join(const std::string& name, const std::string& pwd, c
                                                                   {"myVersion", "4.2"}});
 }
 
-HttpResult RelayFixture::checkVersion(const std::string& name, const std::string& pwd, const std::string& deviceId) {
+HttpResult RelayFixture::checkVersion(const std::string& name, const std::string& pwd, const std::string& deviceId,
+                                      const std::string& version) {
     return client().put(
         group(name) + "/version",
-        fnd::ValueDict{{"groupName", name}, {"pwd", pwd}, {"deviceId", deviceId}, {"myVersion", "4.2"}});
+        fnd::ValueDict{{"groupName", name}, {"pwd", pwd}, {"deviceId", deviceId}, {"myVersion", version}});
 }
 
 HttpResult RelayFixture::deviceList(const std::string& name, const std::string& pwd) {

@@ -50,7 +50,8 @@ protected:
                            const std::string& deviceName = "Kitchen tablet");
     HttpResult join(const std::string& name, const std::string& pwd, const std::string& deviceId,
                     const std::string& deviceName = "Phone");
-    HttpResult checkVersion(const std::string& name, const std::string& pwd, const std::string& deviceId);
+    HttpResult checkVersion(const std::string& name, const std::string& pwd, const std::string& deviceId,
+                            const std::string& version = "4.2");
     HttpResult deviceList(const std::string& name, const std::string& pwd);
     HttpResult upload(const std::string& name, const std::string& pwd, const std::string& deviceId,
                       const std::string& uuid, const std::string& payload);

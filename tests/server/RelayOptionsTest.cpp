@@ -78,5 +78,31 @@ TEST(RelayOptionsTest, HeldInitialDataSettingInMebibytes) {
     unsetenv("BRIVANE_HELD_INITIAL_DATA_MIB");
 }
 
+TEST(RelayOptionsTest, MinimumAppVersionSetting) {
+    struct Case {
+        const char* value;
+        const char* minimum;  // nullptr: refused
+    } const cases[] = {{"", "1.1"},       {"2.0.1", "2.0.1"},     {"1", "1"},
+                       {"1.x", nullptr},  {"1..2", nullptr},      {"-1", nullptr},
+                       {"1.2.", nullptr}, {"1.2.3.4.5", nullptr}, {"1 .2", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        setenv("BRIVANE_MINIMUM_APP_VERSION", c.value, 1);
+        std::string error;
+        const auto options = RelayOptions::parse({}, &error);
+        if (!c.minimum) {
+            EXPECT_FALSE(options);
+            EXPECT_EQ(error, "the setting MINIMUM_APP_VERSION takes a version of numbers joined by dots, such as 1.1");
+        } else {
+            ASSERT_TRUE(options) << error;
+            EXPECT_EQ(options->minimumAppVersion.text(), c.minimum);
+        }
+    }
+    unsetenv("BRIVANE_MINIMUM_APP_VERSION");
+    const auto minimum = *AppVersion::parse("1.1");
+    for (const char* below : {"1.0", "1.0.9", "0.99", "", "1.1b"}) EXPECT_TRUE(minimum.above(below)) << below;
+    for (const char* atLeast : {"1.1", "1.1.0", "1.1.1", "1.10", "10"}) EXPECT_FALSE(minimum.above(atLeast)) << atLeast;
+}
+
 }  // namespace
 }  // namespace relay

@@ -29,7 +29,7 @@ namespace {
 
 constexpr const char* kDatabaseFile = "brivane.db";
 constexpr const char* kVersionFile = "version.plist";
-constexpr const char* kShortVersionString = "1.0";
+constexpr const char* kShortVersionString = BRIVANE_VERSION;
 
 struct State {
     std::mutex mutex;

@@ -15,7 +15,7 @@ struct sqlite3;
 class db {
 public:
     static constexpr int kSchemaVersion = 26;
-    // The app's version as people see it ("1.0").
+    // The app's version as people see it ("1.1"), the one the sync service is told.
     static std::string shortVersionString();
 
     // ---- The file, the connection and the version check ----

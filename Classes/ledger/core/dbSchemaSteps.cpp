@@ -356,6 +356,9 @@ void db::addLocalIndexes() {
     runSql("CREATE INDEX IF NOT EXISTS PayeeNameIndex ON Payee(name);", kUpgradeMessage);
     runSql("CREATE INDEX IF NOT EXISTS ExpensePayeeKeyIndex ON Expense(payeeKey, isDetailEntry, amount);",
            kUpgradeMessage);
+    // An outbox row by its uuid: whether a received change gives way to one of this device's waiting
+    // changes, and the removal of a row the relay took, cost the same however many rows wait.
+    runSql("CREATE INDEX IF NOT EXISTS SyncUpdateUuidIndex ON SyncUpdate(uuid);", kUpgradeMessage);
     // A record by its origin pair, in every replicated table: a received addition looks its origin
     // up before it is stored, and every reference of a received operation is read this way.
     for (const char* table :

@@ -613,8 +613,9 @@ struct Cycle {
     double activeStart = 0;  // 0: the next poll starts a new active period
     int currentInterval = 0;
     bool postOnly = false;
-    // The version check was answered with a refusal that passes: the next poll asks it again
-    // instead of uploading and downloading.
+    // No version check has succeeded since the start, or one was answered with a refusal that
+    // passes: a poll asks it again instead of uploading and downloading, so that a relay that no
+    // longer takes this version says so before anything is exchanged.
     bool versionOwed = false;
     std::unique_ptr<svc::ChangeSignal> syncRef;
     unsigned generation = 0;
@@ -705,11 +706,15 @@ void DbSync::startSyncChecks() {
     auto& c = cycle();
     if (c.running || !GroupRelay::isInAGroup() || !checkDeviceID()) return;
     c.activeStart = 0;
-    c.versionOwed = false;
+    // A ring heard before the check (a poll a tenth of a second later) asks it first.
+    c.versionOwed = true;
     c.running = true;
     syncQueue();
-    // Not kept: a stop does not cancel the version check.
-    fnd::RunLoop::main().after(kVersionCheckDelay, [] { checkVersion(); });
+    // Not kept: a stop does not cancel the version check. A poll that a ring asked for may have had
+    // it answered already.
+    fnd::RunLoop::main().after(kVersionCheckDelay, [] {
+        if (cycle().versionOwed) checkVersion();
+    });
     startObserverForFBUpdates();
 }
 
@@ -773,6 +778,7 @@ void DbSync::checkVersionCompletion(SyncRequest& request) {
         armNextPoll();
         return;
     }
+    cycle().versionOwed = false;
     stopSyncChecks();
     const std::string reason = reply["reason"].asString();
     GroupRelay::showAlertWithTitle(L("Family sync cannot continue"), L(reason));

@@ -11,6 +11,7 @@
 #include "Classes/ledger/core/LedgerHooks.h"
 #include "Classes/ledger/core/ServiceAddresses.h"
 #include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/core/db.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/Sql.h"
@@ -147,7 +148,7 @@ std::string GroupRelay::baseURL() { return ServiceAddresses::relay(); }
 
 std::string GroupRelay::signalURL() { return ServiceAddresses::service("SIGNAL_URL", "/signal/v1"); }
 
-std::string GroupRelay::appVersion() { return BRIVANE_VERSION; }
+std::string GroupRelay::appVersion() { return db::shortVersionString(); }
 
 // ---- Group status ----
 

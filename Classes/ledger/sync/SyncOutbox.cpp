@@ -14,7 +14,6 @@
 #include "Platform/foundation/Compression.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Log.h"
-#include "Platform/foundation/Sql.h"
 #include "wire/SyncLimits.h"
 
 namespace {
@@ -79,10 +78,10 @@ SyncOutbox::Result SyncOutbox::queue(const fnd::Value& operation, const std::str
     const std::string uuid = DeviceUID::randomUUID();
     const auto key = nextKey();
     bool stored = key &&
-                  Utilities::runSql(fnd::sql("INSERT INTO SyncUpdate (key, updateType, payload, uuid) VALUES "
-                                             "(%d, %@,%@, %@);",
-                                             *key, updateType, *payload, uuid),
-                                    "Couldn't store a pending update") &&
+                  runOutboxStatement(WriteStatement("INSERT INTO SyncUpdate (key, updateType, payload, uuid) VALUES "
+                                                    "(?, ?, ?, ?);",
+                                                    *key, updateType, *payload, uuid),
+                                     "Couldn't store a pending update") &&
                   OwnChanges::noteQueued(uuid, operation);
     if (BVAppSettings::getDebugFlag()) {
         fnd::Log::write("===========");

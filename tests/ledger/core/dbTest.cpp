@@ -196,7 +196,7 @@ TEST_F(DbFileTest, UpgradesEndWithTheSchemaOfAFreshInstall) {
         EXPECT_EQ(versionPlist(), expectedPlist("26", "25"));
         // The upgrade alert is shown, then shown again with the completion text.
         ASSERT_EQ(alerts.size(), 2u);
-        EXPECT_EQ(alerts[0].title, "Brivane 1.0 Upgrade");
+        EXPECT_EQ(alerts[0].title, "Brivane 1.1 Upgrade");
         EXPECT_EQ(alerts[0].message, "Updating data for the new version of Brivane. Please wait..");
         EXPECT_EQ(alerts[1].message, "Data upgrade completed successfully.");
         // The ledger's own rows came through; an upgrade gets no default categories.
@@ -356,6 +356,33 @@ TEST_F(DbFileTest, EveryOpenLooksUpOriginsThroughAnIndex) {
     db::closeDataBase();
     openAndUpgrade();
     expectIndexed(Utilities::theDateBase());
+}
+
+// The query plan of a statement, its detail lines joined.
+std::string planOf(sqlite3* handle, const std::string& sql) {
+    std::string plan;
+    fnd::SqlStatement explain(handle, "EXPLAIN QUERY PLAN " + sql);
+    while (explain.step()) plan += explain.columnText(3) + "; ";
+    return plan;
+}
+
+// Every received change asks whether one of this device's waiting changes names its record, and
+// every upload the relay takes leaves the outbox by its uuid: a scan of the outbox for each would
+// make receiving and acknowledging cost more the more changes wait.
+TEST_F(DbFileTest, EveryOpenFindsOutboxRowsByUuidThroughAnIndex) {
+    const std::string removal = "DELETE FROM SyncUpdate WHERE uuid = 'U-1';";
+    const std::string givesWay =
+        "SELECT 1 FROM SyncOwnChange c JOIN SyncUpdate u ON u.uuid = c.uuid WHERE c.subject = 'Payee:A:1';";
+    buildLedgerAt(26);
+    ASSERT_TRUE(db::getDateBase());
+    EXPECT_NE(planOf(db::getDateBase(), removal).find("SCAN"), std::string::npos);
+    db::closeDataBase();
+    openAndUpgrade();
+    for (const std::string& sql : {removal, givesWay}) {
+        const std::string plan = planOf(Utilities::theDateBase(), sql);
+        EXPECT_TRUE(plan.find("SEARCH") != std::string::npos && plan.find("SCAN") == std::string::npos)
+            << sql << ": " << plan;
+    }
 }
 
 TEST_F(DbFileTest, VersionsOutOfRangeRunNoStepButFinishTheAlert) {

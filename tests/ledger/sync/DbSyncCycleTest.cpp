@@ -239,6 +239,44 @@ TEST_F(DbSyncCycleTest, ADeviceRemovedFromTheGroupLeavesItOnItsNextVersionCheck)
     EXPECT_EQ(value("SELECT groupName FROM SyncInfo;"), "Family") << "the group's name stays";
 }
 
+// A relay set to a minimum above this app's version refuses its version check with a reason that
+// tells the person to update. The check comes before any exchange, also when a ring asks for a poll
+// first; the device stays in its group with its changes kept for the updated app.
+TEST_F(DbSyncCycleTest, AnAppBelowTheRelaysMinimumIsToldToUpdateBeforeAnythingIsExchanged) {
+    CuttingProxy proxy(*relay);
+    useSyncUrl(proxy.baseUrl());
+    joinFamily(*primary);
+    upload("From the kitchen");
+    PayeeSync::addPayee("Waiting", "", "", "", "");
+    relay->stop();
+    ::setenv("BRIVANE_MINIMUM_APP_VERSION", "1.2", 1);
+    relay->start();
+    ::unsetenv("BRIVANE_MINIMUM_APP_VERSION");
+
+    ASSERT_EQ(primary->ring()["result"], fnd::Value("success"));
+    ASSERT_TRUE(pump([] { return pollIn() > 0 && pollIn() <= 0.1 + 1e-3; }));
+    advance(0.1);
+    ASSERT_TRUE(pump([&] { return !alerts.empty(); }));
+    advance(1.0);  // past the version check of the start: it was answered already
+    settle();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "Family sync cannot continue");
+    EXPECT_EQ(alerts[0].message,
+              "This version of Brivane can no longer sync with your family. Update Brivane to version 1.2 or later to "
+              "sync again.");
+    EXPECT_FALSE(DbSync::isRunning());
+    EXPECT_EQ(pollIn(), -1);
+    const auto sent = proxy.requests();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "PUT /sync/v1/group/Family/version"), 1);
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                            [](const std::string& r) { return r.find("/update") != std::string::npos; }),
+              0);
+    EXPECT_TRUE(SyncServer::isInAGroup());
+    EXPECT_EQ(outboxSize(), 1);
+    EXPECT_EQ(payees("From the kitchen"), 0);
+    EXPECT_EQ(relay->operationCount(), 1);
+}
+
 TEST_F(DbSyncCycleTest, ADeviceListWithoutThisDeviceActiveTakesItOutOfTheGroup) {
     inTheGroup();
     ASSERT_EQ(primary->remove(thisDevice())["result"], fnd::Value("success"));

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Classes/ledger/sync/GroupMembership.h"
+#include "Classes/ledger/sync/GroupRelay.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Platform/foundation/Clock.h"
@@ -110,7 +111,7 @@ fnd::Value Peer::create(const std::string& name) {
                                          {"deviceName", name},
                                          {"passwordEmail", "family@example.org"},
                                          {"digest", wire::GroupDigest::compute(group, password, id)},
-                                         {"myVersion", "1.0"}});
+                                         {"myVersion", GroupRelay::appVersion()}});
 }
 
 fnd::Value Peer::join(const std::string& name) {
@@ -120,7 +121,7 @@ fnd::Value Peer::join(const std::string& name) {
                                          {"deviceId", id},
                                          {"deviceName", name},
                                          {"digest", wire::GroupDigest::compute(group, password, id)},
-                                         {"myVersion", "1.0"}});
+                                         {"myVersion", GroupRelay::appVersion()}});
 }
 
 fnd::Value Peer::upload(const fnd::Value& operation, const std::string& uuid) {

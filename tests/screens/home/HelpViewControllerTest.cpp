@@ -57,7 +57,7 @@ TEST_P(HelpViewControllerTest, TheHelpMenuOpensTheOverviewOrAGuide) {
 TEST_P(HelpViewControllerTest, AboutShowsTheVersion) {
     show(ui::NavigationController::withRoot(ScreenCatalogue::open("AboutViewController")));
     EXPECT_EQ(d.text("label1"), "Brivane");
-    EXPECT_EQ(d.text("label11"), "Version 1.0");
+    EXPECT_EQ(d.text("label11"), "Version 1.1");
     EXPECT_EQ(d.title(), "About");
 }
 
