@@ -74,5 +74,5 @@ void UnopenedLedgerViewController::alertViewClickedButtonAtIndex(ui::AlertView&,
         ui::AlertView::make(L("Couldn't open the ledger"), UnopenedLedgerText::notKept(), nullptr, L("OK"))->show();
         return;
     }
-    Suicide::commit(L("Brivane fully reset!"), UnopenedLedgerText::keptAs(*kept));
+    Suicide::commit(L("Brivane fully reset!"));
 }
