@@ -55,7 +55,7 @@ void UnopenedLedgerViewController::viewWillLayoutSubviews() {
 }
 
 void UnopenedLedgerViewController::restoreBackup() {
-    auto backup = ScreenCatalogue::open("DBBackupRestoreVC");
+    auto backup = ScreenCatalogue::open("BackupRestoreViewController");
     if (backup && navigationController()) navigationController()->pushViewController(backup, true);
 }
 
