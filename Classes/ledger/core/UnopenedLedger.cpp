@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "Classes/ledger/core/Utilities.h"
@@ -18,6 +19,11 @@ namespace fs = std::filesystem;
 
 // Files SQLite keeps beside a database; they belong to the file they lie beside.
 constexpr const char* kUnopenedCompanions[] = {"-wal", "-shm", "-journal"};
+
+std::string& lastKeptName() {
+    static std::string name;
+    return name;
+}
 
 std::string localDay() {
     const auto now = static_cast<std::time_t>(fnd::Clock::now());
@@ -70,5 +76,8 @@ std::optional<std::string> UnopenedLedger::keep() {
         return std::nullopt;
     }
     fnd::logf("The ledger that could not be opened is kept as %@", kept);
+    lastKeptName() = name;
     return name;
 }
+
+std::string UnopenedLedger::takeKeptName() { return std::exchange(lastKeptName(), std::string()); }

@@ -16,4 +16,7 @@ public:
     // the ledger is not refused or there is no file; nullopt when it could not be kept. The ledger
     // itself stays in place for the caller to replace.
     static std::optional<std::string> keep();
+    // The name the last keep() kept a ledger under, once: the next call answers "" until another
+    // ledger is kept.
+    static std::string takeKeptName();
 };

@@ -9,8 +9,9 @@ public:
     // Exit status of a process ended by the prompt; the run command starts the app again on it.
     static constexpr int kRestartExitStatus = 3;
 
-    // Shows the prompt with the title, and the note (when there is one) before its text.
-    static void commit(const std::string& title, const std::string& note = "");
+    // Shows the prompt with the title; when a ledger the app could not open was just kept (by a full
+    // reset, a restore), the prompt names the file it is kept in.
+    static void commit(const std::string& title);
     // The prompt's OK: ends the process.
     static void alertView(int clickedButtonAtIndex);
 

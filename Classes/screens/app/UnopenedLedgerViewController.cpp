@@ -55,7 +55,7 @@ void UnopenedLedgerViewController::viewWillLayoutSubviews() {
 }
 
 void UnopenedLedgerViewController::restoreBackup() {
-    auto backup = ScreenCatalogue::open("DBBackupRestoreVC");
+    auto backup = ScreenCatalogue::open("BackupRestoreViewController");
     if (backup && navigationController()) navigationController()->pushViewController(backup, true);
 }
 
@@ -74,5 +74,5 @@ void UnopenedLedgerViewController::alertViewClickedButtonAtIndex(ui::AlertView&,
         ui::AlertView::make(L("Couldn't open the ledger"), UnopenedLedgerText::notKept(), nullptr, L("OK"))->show();
         return;
     }
-    Suicide::commit(L("Brivane fully reset!"), UnopenedLedgerText::keptAs(*kept));
+    Suicide::commit(L("Brivane fully reset!"));
 }

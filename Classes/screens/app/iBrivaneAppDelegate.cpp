@@ -151,7 +151,7 @@ void iBrivaneAppDelegate::wireSeams() {
         notification.applicationIconBadgeNumber = n.badge;
         ui::Application::shared().scheduleLocalNotification(std::move(notification));
     };
-    hooks.showRestartPrompt = [](const std::string& title) { Suicide::commit(title); };
+    hooks.showRestartPrompt = &Suicide::commit;
     LedgerHooks::install(std::move(hooks));
 }
 

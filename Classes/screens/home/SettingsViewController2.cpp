@@ -434,5 +434,5 @@ void SettingsViewController2::fullReset() {
         ui::AlertView::make(L("Couldn't open the ledger"), UnopenedLedgerText::notKept(), nullptr, L("OK"))->show();
         return;
     }
-    Suicide::commit(L("Brivane fully reset!"), UnopenedLedgerText::keptAs(*kept));
+    Suicide::commit(L("Brivane fully reset!"));
 }

@@ -407,6 +407,14 @@ TEST_F(AppDelegateTest, ALedgerThatCannotBeOpenedIsSaidInPlaceOfTheScreensAndFul
         EXPECT_TRUE(toldWhatToDo) << testing::PrintToString(d.visibleTexts());
         for (const char* working : {"Add Expense", "Settings", "Accounts"}) EXPECT_FALSE(d.exists(working)) << working;
 
+        // A backup can be restored from here: the Wi-Fi transfer opens, and Back returns.
+        ASSERT_TRUE(d.tap("Backup/Restore"));
+        d.drain();
+        EXPECT_EQ(d.title(), "Backup/Restore");
+        ASSERT_TRUE(d.back());
+        d.drain();
+        EXPECT_EQ(d.title(), "Couldn't open the ledger");
+
         ASSERT_TRUE(d.tap("Full Reset"));
         ASSERT_NE(d.alert(), nullptr);
         EXPECT_NE(d.alert()->message().find(kept), std::string::npos) << d.alert()->message();
