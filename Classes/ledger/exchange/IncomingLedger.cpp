@@ -67,14 +67,36 @@ bool removeNulsOf(sqlite3* handle, const std::string& table, const std::string& 
     return true;
 }
 
+// The columns of a table that keep texts: the others keep numbers, and a text in one of those is
+// refused (IncomingRows) unless it is empty. nullopt when the table cannot be read.
+std::optional<std::vector<std::string>> textColumnsOf(sqlite3* handle, const std::string& table) {
+    std::vector<std::string> columns;
+    fnd::SqlStatement info(handle, "PRAGMA main.table_info(" + fnd::sqlIdentifier(table) + ");");
+    while (info.step()) {
+        const std::string type = info.columnText(2);
+        const auto has = [&](const char* part) { return sqlite3_strlike(part, type.c_str(), 0) == 0; };
+        if (!has("%INT%") && !has("%REAL%") && !has("%FLOA%") && !has("%DOUB%")) columns.push_back(info.columnText(1));
+    }
+    if (!info.ok() || info.failed()) return std::nullopt;
+    return columns;
+}
+
 // The texts of a ledger from outside lose their NUL characters: no text of the ledger holds one, as
 // no device takes one.
 bool removeNulCharacters(sqlite3* handle) {
     const auto cleaned = [&](const std::string& table) {
-        const auto columns = db::columnNames(handle, table);
-        return !columns.empty() && std::all_of(columns.begin(), columns.end(), [&](const std::string& column) {
-            return removeNulsOf(handle, table, column);
-        });
+        const auto columns = textColumnsOf(handle, table);
+        if (!columns) return false;
+        if (columns->empty()) return true;
+        // One pass over the table tells whether any of its texts holds one; most hold none.
+        std::string any;
+        for (const auto& column : *columns)
+            any += (any.empty() ? "" : " OR ") + ("instr(CAST(" + fnd::sqlIdentifier(column) + " AS BLOB), x'00') > 0");
+        if (db::singleValue(
+                handle, "SELECT EXISTS (SELECT 1 FROM " + fnd::sqlIdentifier(table) + " WHERE " + any + ");") == "0")
+            return true;
+        return std::all_of(columns->begin(), columns->end(),
+                           [&](const std::string& column) { return removeNulsOf(handle, table, column); });
     };
     const auto tables = db::tableNames(handle);
     return std::all_of(tables.begin(), tables.end(), cleaned);
@@ -154,8 +176,12 @@ RestoreOutcome makeOwnCopy(const std::string& from, const std::string& ownPath, 
     const IncomingHandle own = openIncoming(ownPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (!own) return RestoreOutcome::failure(Problem::WriteFailed);
     sqlite3* handle = own.get();
-    // A working file: it is written to the disk whole when it is copied beside the ledger.
-    if (!runOnIncoming(handle, "PRAGMA synchronous = OFF;") || !db::buildOwnSchema(handle, version))
+    // A working file, removed when anything fails: no journal, and a cache that holds the sorts of
+    // the indexes made after the rows.
+    if (!runOnIncoming(
+            handle,
+            "PRAGMA synchronous = OFF; PRAGMA journal_mode = OFF; PRAGMA cache_size = -65536; PRAGMA threads = 3;") ||
+        !db::buildOwnSchema(handle, version))
         return carryFailed(handle);
     const auto indexes = takeIndexesAway(handle);
     if (!indexes) return carryFailed(handle);

@@ -61,12 +61,16 @@ std::vector<ColumnRule> rulesFor(const std::string& name, const std::string& dec
                          "(" + outOfReach + " OR (" + text + " AND abs(CAST(" + c + " AS REAL)) >= " + limit + "))",
                          "the amount %@, beyond what the app keeps,"});
     } else if (sqlite3_stricmp(declared.c_str(), "DATE") == 0) {
-        // A modifier makes SQLite carry a day past its month's end over ("02-30" to "03-02").
+        // The shape first, cheap on every row; SQLite's calendar only for the days past the 28th (a
+        // modifier makes it carry a day past its month's end over, "02-30" to "03-02").
         const std::string day = "substr(" + c + ", 1, 10)";
         rules.push_back({name,
-                         "(NOT " + nothingIn(c) + " AND (typeof(" + c + ") <> 'text' OR date(" + day +
-                             ", '+0 days') IS NOT " + day + " OR (length(" + c + ") > 10 AND substr(" + c +
-                             ", 11, 1) NOT IN (' ', 'T'))))",
+                         "(NOT " + nothingIn(c) + " AND (typeof(" + c + ") <> 'text' OR NOT (" + c +
+                             " GLOB '[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]' OR " + c +
+                             " GLOB '[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9][ T]*') OR substr(" + c +
+                             ", 6, 2) NOT BETWEEN '01' AND '12' OR substr(" + c +
+                             ", 9, 2) NOT BETWEEN '01' AND '31' OR (substr(" + c + ", 9, 2) > '28' AND date(" + day +
+                             ", '+0 days') IS NOT " + day + ")))",
                          "%@ where a day belongs"});
     }
     return rules;
