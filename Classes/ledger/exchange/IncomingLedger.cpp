@@ -178,9 +178,7 @@ RestoreOutcome makeOwnCopy(const std::string& from, const std::string& ownPath, 
     sqlite3* handle = own.get();
     // A working file, removed when anything fails: no journal, and a cache that holds the sorts of
     // the indexes made after the rows.
-    if (!runOnIncoming(
-            handle,
-            "PRAGMA synchronous = OFF; PRAGMA journal_mode = OFF; PRAGMA cache_size = -65536; PRAGMA threads = 3;") ||
+    if (!runOnIncoming(handle, "PRAGMA synchronous = OFF; PRAGMA journal_mode = OFF; PRAGMA cache_size = -65536;") ||
         !db::buildOwnSchema(handle, version))
         return carryFailed(handle);
     const auto indexes = takeIndexesAway(handle);

@@ -34,46 +34,63 @@ bool contains(const std::string& declared, const char* part) {
 }
 
 std::string nothingIn(const std::string& c) { return "(" + c + " IS NULL OR " + c + " = '')"; }
+std::string numberIn(const std::string& c) { return "typeof(" + c + ") IN ('integer', 'real')"; }
+std::string notANumberIn(const std::string& c) { return "(NOT " + numberIn(c) + " AND NOT " + nothingIn(c) + ")"; }
+
+const std::string& amountLimit() {
+    static const std::string limit = fnd::format("%.0f", OperationCheck::kAmountLimit);
+    return limit;
+}
+
+std::vector<ColumnRule> numberRules(const std::string& name, const std::string& c) {
+    std::vector<ColumnRule> rules{{name, notANumberIn(c), "%@ where a number belongs"}};
+    if (endsWith(name, "key"))
+        rules.push_back({name, "(" + numberIn(c) + " AND (" + c + " < -2147483648 OR " + c + " > 2147483647))",
+                         "the key %@, beyond 32 bits,"});
+    return rules;
+}
+
+std::vector<ColumnRule> amountRules(const std::string& name, const std::string& c) {
+    const std::string outOfReach = "(" + numberIn(c) + " AND abs(" + c + ") >= " + amountLimit() + ")";
+    return {{name, notANumberIn(c), "%@ where an amount belongs"},
+            {name, outOfReach, "the amount %@, beyond what the app keeps,"}};
+}
+
+// Amounts kept as texts: the digits of a number, nothing else.
+std::vector<ColumnRule> amountTextRules(const std::string& name, const std::string& c) {
+    const std::string text = "(typeof(" + c + ") = 'text' AND " + c + " <> '')";
+    const std::string outOfReach = "(" + numberIn(c) + " AND abs(" + c + ") >= " + amountLimit() + ")";
+    return {{name, "(typeof(" + c + ") = 'blob' OR (" + text + " AND " + c + " GLOB '*[^0-9.eE+-]*'))",
+             "%@ where an amount belongs"},
+            {name, "(" + outOfReach + " OR (" + text + " AND abs(CAST(" + c + " AS REAL)) >= " + amountLimit() + "))",
+             "the amount %@, beyond what the app keeps,"}};
+}
+
+// A day "yyyy-MM-dd", a time may follow. The shape first, cheap on every row; SQLite's calendar
+// only for the days past the 28th (a modifier makes it carry a day past its month's end over,
+// "02-30" to "03-02").
+ColumnRule dayRule(const std::string& name, const std::string& c) {
+    const std::string day = "substr(" + c + ", 1, 10)";
+    const std::string shape = "(" + c + " GLOB '[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]' OR " + c +
+                              " GLOB '[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9][ T]*')";
+    const std::string month = "substr(" + c + ", 6, 2)", dayOfMonth = "substr(" + c + ", 9, 2)";
+    return {name,
+            "(NOT " + nothingIn(c) + " AND (typeof(" + c + ") <> 'text' OR NOT " + shape + " OR " + month +
+                " NOT BETWEEN '01' AND '12' OR " + dayOfMonth + " NOT BETWEEN '01' AND '31' OR (" + dayOfMonth +
+                " > '28' AND date(" + day + ", '+0 days') IS NOT " + day + ")))",
+            "%@ where a day belongs"};
+}
 
 std::vector<ColumnRule> rulesFor(const std::string& name, const std::string& declared, bool primaryKey) {
     const std::string c = fnd::sqlIdentifier(name);
-    const std::string limit = fnd::format("%.0f", OperationCheck::kAmountLimit);
-    const std::string number = "typeof(" + c + ") IN ('integer', 'real')";
-    const std::string outOfReach = "(" + number + " AND abs(" + c + ") >= " + limit + ")";
-    const std::string notANumber = "(NOT " + number + " AND NOT " + nothingIn(c) + ")";
-    std::vector<ColumnRule> rules;
-    if (primaryKey && sqlite3_stricmp(name.c_str(), "key") == 0) {
-        rules.push_back({name, "(" + c + " < 1 OR " + c + " > 2147483647)", "the key %@, outside 1 to 2147483647,"});
-    } else if (contains(declared, "INT")) {
-        rules.push_back({name, notANumber, "%@ where a number belongs"});
-        if (endsWith(name, "key"))
-            rules.push_back({name, "(" + number + " AND (" + c + " < -2147483648 OR " + c + " > 2147483647))",
-                             "the key %@, beyond 32 bits,"});
-    } else if (contains(declared, "REAL") || contains(declared, "FLOA") || contains(declared, "DOUB")) {
-        rules.push_back({name, notANumber, "%@ where an amount belongs"});
-        rules.push_back({name, outOfReach, "the amount %@, beyond what the app keeps,"});
-    } else if (endsWith(name, "amount") || endsWith(name, "balance")) {
-        // Amounts kept as texts: the digits of a number, nothing else.
-        const std::string text = "(typeof(" + c + ") = 'text' AND " + c + " <> '')";
-        rules.push_back({name, "(typeof(" + c + ") = 'blob' OR (" + text + " AND " + c + " GLOB '*[^0-9.eE+-]*'))",
-                         "%@ where an amount belongs"});
-        rules.push_back({name,
-                         "(" + outOfReach + " OR (" + text + " AND abs(CAST(" + c + " AS REAL)) >= " + limit + "))",
-                         "the amount %@, beyond what the app keeps,"});
-    } else if (sqlite3_stricmp(declared.c_str(), "DATE") == 0) {
-        // The shape first, cheap on every row; SQLite's calendar only for the days past the 28th (a
-        // modifier makes it carry a day past its month's end over, "02-30" to "03-02").
-        const std::string day = "substr(" + c + ", 1, 10)";
-        rules.push_back({name,
-                         "(NOT " + nothingIn(c) + " AND (typeof(" + c + ") <> 'text' OR NOT (" + c +
-                             " GLOB '[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]' OR " + c +
-                             " GLOB '[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9][ T]*') OR substr(" + c +
-                             ", 6, 2) NOT BETWEEN '01' AND '12' OR substr(" + c +
-                             ", 9, 2) NOT BETWEEN '01' AND '31' OR (substr(" + c + ", 9, 2) > '28' AND date(" + day +
-                             ", '+0 days') IS NOT " + day + ")))",
-                         "%@ where a day belongs"});
-    }
-    return rules;
+    if (primaryKey && sqlite3_stricmp(name.c_str(), "key") == 0)
+        return {{name, "(" + c + " < 1 OR " + c + " > 2147483647)", "the key %@, outside 1 to 2147483647,"}};
+    if (contains(declared, "INT")) return numberRules(name, c);
+    if (contains(declared, "REAL") || contains(declared, "FLOA") || contains(declared, "DOUB"))
+        return amountRules(name, c);
+    if (endsWith(name, "amount") || endsWith(name, "balance")) return amountTextRules(name, c);
+    if (sqlite3_stricmp(declared.c_str(), "DATE") == 0) return {dayRule(name, c)};
+    return {};
 }
 
 std::vector<ColumnRule> rulesOf(sqlite3* handle, const std::string& table) {
