@@ -119,6 +119,9 @@ TEST_F(BackupRestoreViewControllerOnPhoneTest, AnUploadTheDiskCannotHoldSaysSo) 
     EXPECT_EQ(message().rfind("There is not enough free space on this device for the restore.", 0), 0u) << message();
     EXPECT_EQ(d.alert(), nullptr) << "no confirmation";
     EXPECT_EQ(testenv::ledgerRows(), rows);
+    // What was written of the ledger before the disk filled is gone.
+    for (const auto& file : std::filesystem::recursive_directory_iterator(fnd::Files::tempDir()))
+        EXPECT_NE(file.path().filename(), "brivane.db") << file.path();
 }
 
 TEST_F(BackupRestoreViewControllerOnPhoneTest, ARefusedUploadChangesNothingAndTheScreenKeepsWaiting) {
