@@ -330,6 +330,13 @@ TEST_F(IncomingLedgerTest, RowsTheAppNeverKeepsAreRefusedWithTheirTableAndColumn
         {"UPDATE RecurringExpense SET amount = '5e13';", "holds the amount '5e13', beyond what the app keeps"},
         {"UPDATE Expense SET date = 'yesterday';", "its table Expense holds 'yesterday' where a day belongs in date"},
         {"UPDATE Expense SET date = '2026-02-30';", "holds '2026-02-30' where a day belongs"},
+        {"UPDATE Expense SET date = '2023-02-29';", "holds '2023-02-29' where a day belongs"},
+        {"UPDATE Expense SET date = '2026-04-31 10:00';", "holds '2026-04-31 10:00' where a day belongs"},
+        {"UPDATE Expense SET date = '2026-13-01';", "holds '2026-13-01' where a day belongs"},
+        {"UPDATE Expense SET date = '2026-03-01x';", "holds '2026-03-01x' where a day belongs"},
+        {"UPDATE Expense SET date = x'323032362d30332d3031';", "where a day belongs in date"},
+        {"UPDATE Expense SET currencyAmount = '12,5';", "holds '12,5' where an amount belongs in currencyAmount"},
+        {"UPDATE Expense SET currencyAmount = '1e400';", "holds the amount '1e400', beyond what the app keeps"},
         {"UPDATE Expense SET catKey = 'groceries';", "its table Expense holds 'groceries' where a number belongs"},
         {"UPDATE Payee SET key = 0;", "its table Payee holds the key 0, outside 1 to 2147483647"},
         {"UPDATE Payee SET key = -4;", "holds the key -4"},
@@ -356,7 +363,8 @@ TEST_F(IncomingLedgerTest, RowsTheAppNeverKeepsAreRefusedWithTheirTableAndColumn
 // run on it; amounts at the edge of what the app keeps and number texts come in as numbers.
 TEST_F(IncomingLedgerTest, ALedgerWithoutSettingsTakesANewLedgersAndKeptRowsComeInWhole) {
     fillEveryKindOfRow();
-    exec("UPDATE Expense SET amount = -999999999999.99;");
+    exec("UPDATE Expense SET amount = -999999999999.99, date = '2024-02-29', currencyAmount = '-1.5e3';");
+    exec("UPDATE Income SET date = '2026-12-31T23:59', currencyAmount = '';");
     const auto source = peoplesRows();
     const fnd::Data container = containerOfThisLedger([](sqlite3* h) { execOn(h, "DELETE FROM Settings;"); });
     changeThisLedger();
