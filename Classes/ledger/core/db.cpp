@@ -87,15 +87,16 @@ std::string problemOfDatabaseFile(const std::string& path) {
         if (!read) return fnd::format("%@ cannot be read: %@", path, sqliteReason(handle.get()));
         if (stmt.columnInt(0) == 0) return fnd::format("%@ is not a Brivane ledger: it has no Settings table", path);
     }
-    const int version =
-        std::max(db::versionNamedIn(fnd::Files::documentsPath(kVersionFile)), db::versionRecordedIn(handle.get()));
+    const std::int64_t version = std::max<std::int64_t>(db::versionNamedIn(fnd::Files::documentsPath(kVersionFile)),
+                                                        db::versionRecordedIn(handle.get()));
     if (version > db::kSchemaVersion)
         return fnd::format(
             "%@ was made by a newer version of Brivane (database version %d); this version opens "
             "versions up to %d",
             path, version, db::kSchemaVersion);
     // A ledger with neither record is read from its tables at the open; it holds the seed's at least.
-    const std::string problem = db::schemaProblem(handle.get(), std::max(version, 1), db::SchemaCheck::NotYetOpened);
+    const std::string problem = db::schemaProblem(handle.get(), static_cast<int>(std::max<std::int64_t>(version, 1)),
+                                                  db::SchemaCheck::NotYetOpened);
     if (!problem.empty()) return fnd::format("%@ is not a Brivane ledger: %@", path, problem);
     return {};
 }
@@ -222,10 +223,12 @@ int db::recordedVersion() {
     return versionRecordedIn(getDateBase());
 }
 
-int db::versionNamedIn(const std::string& plistPath) {
+std::int64_t db::versionNamedIn(const std::string& plistPath) {
     const std::optional<fnd::Value> plist =
         fnd::Files::exists(plistPath) ? fnd::PropertyList::read(plistPath) : std::nullopt;
-    return plist && plist->isDict() ? integerValue((*plist)["CurDBVersion"].asString()) : 0;
+    if (!plist || !plist->isDict()) return 0;
+    // strtoll keeps the sign and stops at the largest value instead of wrapping.
+    return std::strtoll((*plist)["CurDBVersion"].asString().c_str(), nullptr, 10);
 }
 
 int db::versionRecordedIn(sqlite3* handle) { return integerValue(singleValue(handle, "PRAGMA user_version;")); }
@@ -354,6 +357,10 @@ int db::oldVersion() { return integerValue(rememberedVersion()); }
 
 bool db::writeVersionPlist(int version) {
     if (apartHandle) return true;  // a schema built apart has no version.plist
+    return writeVersionPlist(version, fnd::Files::documentsPath(kVersionFile));
+}
+
+bool db::writeVersionPlist(int version, const std::string& path) {
     fnd::ValueDict dict;
     dict["CurSoftwareVersion"] = std::to_string(version);
     dict["CurDBVersion"] = std::to_string(version);
@@ -361,7 +368,7 @@ bool db::writeVersionPlist(int version) {
     dict["PrevDBVersion"] = std::to_string(version - 1);
     dict["CurDBFile"] = kDatabaseFile;
     dict["PrevDBFile"] = "";
-    return fnd::PropertyList::write(fnd::Files::documentsPath(kVersionFile), fnd::Value(std::move(dict)));
+    return fnd::PropertyList::write(path, fnd::Value(std::move(dict)));
 }
 
 // ---------------------------------------------------------------------------------------------

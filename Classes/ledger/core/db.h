@@ -4,6 +4,7 @@
 // (dbSchemaSteps.cpp), and the data steps that run one second after it (dbDataSteps.cpp). The data
 // steps write through the write classes: the schema steps reach them only through
 // LedgerEvents::Event::DataStepsDue, which LedgerWiring connects to performDataUpgradeAsync.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,8 @@ public:
     static int oldVersion();
     // Writes version.plist whole for `version` (Cur = version, Prev = version - 1).
     static bool writeVersionPlist(int version);
+    // The same at `path` (a ledger from outside, made the app's own at `version`).
+    static bool writeVersionPlist(int version, const std::string& path);
     // The version recorded inside brivane.db (its user_version), which each step sets in its own
     // transaction; 0 when there is no ledger yet or it predates the record.
     static int recordedVersion();
@@ -66,7 +69,8 @@ public:
     // The CurDBVersion a version.plist names (0 when it names none or cannot be read), and the
     // version recorded inside the database on `handle` (its user_version): a ledger stands at the
     // later of the two.
-    static int versionNamedIn(const std::string& plistPath);
+    // A number beyond the int range is kept as written, so that a refusal names it.
+    static std::int64_t versionNamedIn(const std::string& plistPath);
     static int versionRecordedIn(sqlite3* handle);
 
     // The helpers of the schema and data steps, on getDateBase() without the lazy open.
@@ -137,6 +141,11 @@ public:
     // ownSchema(version) missing, a view or virtual table in its place, or a column missing. Other
     // tables and indexes may stand beside them. "" when nothing does.
     static std::string schemaProblem(sqlite3* handle, int version, SchemaCheck check);
+    // The version whose tables and columns, as the seed and the schema steps leave them (what
+    // addLocalSchema makes aside), the database on `handle` holds: exactly those of the app's
+    // tables, whatever else stands beside them. Where steps leave the same tables, `stamped` picks
+    // among them when it is one of them, else the latest does. 0 when no version's match.
+    static int versionOfTables(sqlite3* handle, std::int64_t stamped);
     // After an open's steps and addLocalSchema: when the open ledger is not the app's own at the
     // current version, it is refused as checkLedger refuses a file (log, alert, the connection
     // closed and no SQL answered) and false is answered.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include "Classes/ledger/core/db.h"
 #include "Classes/ledger/core/dbShared.h"
@@ -81,6 +82,45 @@ std::optional<std::vector<db::OwnTable>> buildAndDescribe(sqlite3* handle, int v
     return tables;
 }
 
+// The tables and columns of a database as one set of "table.column", in lower case, as SQLite
+// compares names.
+using TableSignature = std::set<std::string>;
+
+std::string lowered(std::string name) {
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return name;
+}
+
+TableSignature signatureOf(const std::vector<TableColumns>& tables) {
+    TableSignature signature;
+    for (const auto& table : tables)
+        for (const auto& column : table.columns) signature.insert(lowered(table.name) + "." + lowered(column));
+    return signature;
+}
+
+// What the seed and each schema step after it leave, by version (index 0 stands empty), built once
+// on a database in memory; empty when the seed cannot be read or a step fails.
+const std::vector<TableSignature>& stepSignatures() {
+    static std::mutex mutex;
+    static std::vector<TableSignature> signatures;
+    std::lock_guard lock(mutex);
+    if (!signatures.empty()) return signatures;
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const OwnSchemaHandle memory(raw);
+    if (rc != SQLITE_OK || !loadSeed(memory.get())) return signatures;
+    std::vector<TableSignature> built(2);
+    built[1] = signatureOf(tablesOf(memory.get()));
+    const dbshared::ApartDatabase apart(memory.get());
+    for (int step = 2; step <= db::kSchemaVersion; ++step) {
+        if (!db::schemaStep(step)()) return signatures;
+        built.push_back(signatureOf(tablesOf(memory.get())));
+    }
+    signatures = std::move(built);
+    return signatures;
+}
+
 // A name read from a file from outside, as a message may show it.
 std::string shownName(const std::string& name) { return "\"" + fnd::firstCharacters(name, 64) + "\""; }
 
@@ -150,4 +190,21 @@ std::string db::schemaProblem(sqlite3* handle, int version, SchemaCheck check) {
         if (o.type == "table" && !o.hasPages) return fnd::format("it holds the virtual table %@", shownName(o.name));
     }
     return {};
+}
+
+int db::versionOfTables(sqlite3* handle, std::int64_t stamped) {
+    const auto& signatures = stepSignatures();
+    if (signatures.empty()) return 0;
+    TableSignature known;
+    for (const auto& signature : signatures) known.insert(signature.begin(), signature.end());
+    TableSignature held;
+    for (const auto& name : signatureOf(tablesOf(handle)))
+        if (known.count(name)) held.insert(name);
+    int found = 0;
+    for (int version = 1; version < static_cast<int>(signatures.size()); ++version) {
+        if (signatures[version] != held) continue;
+        if (version == stamped) return version;
+        found = version;
+    }
+    return found;
 }

@@ -1,5 +1,6 @@
 #include "Classes/ledger/exchange/BackupContainer.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -76,6 +77,8 @@ RestoreOutcome extractionOutcome(ZipReader::Error error) {
             return RestoreOutcome::failure(Problem::Damaged);
         case ZipReader::Error::WriteFailed:
             return RestoreOutcome::failure(Problem::WriteFailed);
+        case ZipReader::Error::NoSpace:
+            return RestoreOutcome::failure(Problem::DiskFull);
     }
     return RestoreOutcome::failure(Problem::Damaged);
 }
@@ -121,7 +124,7 @@ RestoreOutcome BackupContainer::unpack(const fnd::Data& container, const std::st
 
     const std::string archive = fnd::Files::join(folder, kWorkingFile);
     if (!fnd::Files::createDirectory(folder) || !fnd::Files::writeAtomically(archive, textOf(*zipped)))
-        return RestoreOutcome::failure(Problem::WriteFailed);
+        return RestoreOutcome::writeFailure(errno);
     return extractArchive(archive, folder, limits.unpacked);
 }
 
@@ -132,8 +135,12 @@ RestoreOutcome BackupContainer::unpackFile(const std::string& containerPath, con
     if (*size > limits.maxContainerBytes) return RestoreOutcome::failure(Problem::TooLarge);
     if (!fnd::Files::createDirectory(folder)) return RestoreOutcome::failure(Problem::WriteFailed);
     const std::string archive = fnd::Files::join(folder, kWorkingFile);
-    if (!MangleDemangle::demangleFile(containerPath, archive, MangleDemangle::backupKey()))
-        return RestoreOutcome::failure(Problem::Unscramble);
+    if (!MangleDemangle::demangleFile(containerPath, archive, MangleDemangle::backupKey())) {
+        // A disk that filled while the archive was written is no damage of the container.
+        const int error = errno;
+        return RestoreOutcome::isSpaceError(error) ? RestoreOutcome::failure(Problem::DiskFull)
+                                                   : RestoreOutcome::failure(Problem::Unscramble);
+    }
     return extractArchive(archive, folder, limits.unpacked);
 }
 

@@ -3,6 +3,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "Classes/ledger/core/db.h"
+#include "Classes/ledger/exchange/IncomingRows.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Log.h"
@@ -65,24 +67,56 @@ bool removeNulsOf(sqlite3* handle, const std::string& table, const std::string& 
     return true;
 }
 
+// The columns of a table that keep texts: the others keep numbers, and a text in one of those is
+// refused (IncomingRows) unless it is empty. nullopt when the table cannot be read.
+std::optional<std::vector<std::string>> textColumnsOf(sqlite3* handle, const std::string& table) {
+    std::vector<std::string> columns;
+    fnd::SqlStatement info(handle, "PRAGMA main.table_info(" + fnd::sqlIdentifier(table) + ");");
+    while (info.step()) {
+        const std::string type = info.columnText(2);
+        const auto has = [&](const char* part) { return sqlite3_strlike(part, type.c_str(), 0) == 0; };
+        if (!has("%INT%") && !has("%REAL%") && !has("%FLOA%") && !has("%DOUB%")) columns.push_back(info.columnText(1));
+    }
+    if (!info.ok() || info.failed()) return std::nullopt;
+    return columns;
+}
+
 // The texts of a ledger from outside lose their NUL characters: no text of the ledger holds one, as
 // no device takes one.
 bool removeNulCharacters(sqlite3* handle) {
     const auto cleaned = [&](const std::string& table) {
-        const auto columns = db::columnNames(handle, table);
-        return !columns.empty() && std::all_of(columns.begin(), columns.end(), [&](const std::string& column) {
-            return removeNulsOf(handle, table, column);
-        });
+        const auto columns = textColumnsOf(handle, table);
+        if (!columns) return false;
+        if (columns->empty()) return true;
+        // One pass over the table tells whether any of its texts holds one; most hold none.
+        std::string any;
+        for (const auto& column : *columns)
+            any += (any.empty() ? "" : " OR ") + ("instr(CAST(" + fnd::sqlIdentifier(column) + " AS BLOB), x'00') > 0");
+        if (db::singleValue(
+                handle, "SELECT EXISTS (SELECT 1 FROM " + fnd::sqlIdentifier(table) + " WHERE " + any + ");") == "0")
+            return true;
+        return std::all_of(columns->begin(), columns->end(),
+                           [&](const std::string& column) { return removeNulsOf(handle, table, column); });
     };
     const auto tables = db::tableNames(handle);
     return std::all_of(tables.begin(), tables.end(), cleaned);
 }
 
+bool holdsRows(sqlite3* handle, const std::string& table, const std::string& schema) {
+    return db::singleValue(handle, "SELECT EXISTS (SELECT 1 FROM " + fnd::sqlIdentifier(schema) + "." +
+                                       fnd::sqlIdentifier(table) + ");") == "1";
+}
+
 // Moves every row of the attached "incoming" database into the same table of the main one, in the
-// columns both have; the main database's own rows go.
+// columns both have; the main database's own rows go. A ledger without a Settings row keeps the one
+// the app made, the row a new ledger starts with: without it, no setting and no daily task works.
 bool carryRows(sqlite3* own) {
     for (const auto& table : db::tableNames(own)) {
         const std::string name = fnd::sqlIdentifier(table);
+        if (sqlite3_stricmp(table.c_str(), "Settings") == 0 && !holdsRows(own, table, "incoming")) {
+            fnd::Log::write("The incoming ledger has no Settings row; it takes the one a new ledger starts with");
+            continue;
+        }
         if (!runOnIncoming(own, "DELETE FROM main." + name + ";")) return false;
         const auto theirs = db::columnNames(own, table, "incoming");
         std::string columns;
@@ -100,40 +134,104 @@ bool carryRows(sqlite3* own) {
     return true;
 }
 
+// The indexes the app made (SQLite's own for keys and unique columns aside), taken away so that the
+// rows go in without them; answers the statements that make them again.
+std::optional<std::vector<std::string>> takeIndexesAway(sqlite3* handle) {
+    std::vector<std::string> made, names;
+    {
+        fnd::SqlStatement list(handle,
+                               "SELECT name, sql FROM main.sqlite_master WHERE type = 'index' AND sql NOT NULL;");
+        while (list.step()) {
+            names.push_back(list.columnText(0));
+            made.push_back(list.columnText(1) + ";");
+        }
+        if (!list.ok() || list.failed()) return std::nullopt;
+    }
+    for (const auto& name : names)
+        if (!runOnIncoming(handle, "DROP INDEX main." + fnd::sqlIdentifier(name) + ";")) return std::nullopt;
+    return made;
+}
+
+bool runEach(sqlite3* handle, const std::vector<std::string>& statements) {
+    return std::all_of(statements.begin(), statements.end(),
+                       [&](const std::string& sql) { return runOnIncoming(handle, sql); });
+}
+
+// Why the own copy's last statement failed: a full disk is said as such.
+RestoreOutcome carryFailed(sqlite3* handle) {
+    const int code = sqlite3_errcode(handle);
+    const int error = sqlite3_system_errno(handle);
+    fnd::logf("The incoming ledger could not be carried into one of the app's own: %@",
+              std::string(sqlite3_errmsg(handle)));
+    if (code == SQLITE_FULL || RestoreOutcome::isSpaceError(error)) return RestoreOutcome::failure(Problem::DiskFull);
+    return RestoreOutcome::failure(Problem::BadDatabase);
+}
+
 // Makes the app's own ledger of `version` at `ownPath` and carries the rows of the database at
-// `from` into it, texts without NUL characters, with the version recorded in it.
-bool makeOwnCopy(const std::string& from, const std::string& ownPath, int version) {
+// `from` into it, texts without NUL characters, held to what the app keeps (IncomingRows), with
+// `version` recorded in it. The rows go in before the indexes are made: each row would otherwise
+// update every index on its way in.
+RestoreOutcome makeOwnCopy(const std::string& from, const std::string& ownPath, int version) {
     fnd::Files::remove(ownPath);
     const IncomingHandle own = openIncoming(ownPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    // A working file: it is written to the disk whole when it is copied beside the ledger.
-    if (!own || !runOnIncoming(own.get(), "PRAGMA synchronous = OFF;") || !db::buildOwnSchema(own.get(), version))
-        return false;
+    if (!own) return RestoreOutcome::failure(Problem::WriteFailed);
+    sqlite3* handle = own.get();
+    // A working file, removed when anything fails: no journal, and a cache that holds the sorts of
+    // the indexes made after the rows.
+    if (!runOnIncoming(handle, "PRAGMA synchronous = OFF; PRAGMA journal_mode = OFF; PRAGMA cache_size = -65536;") ||
+        !db::buildOwnSchema(handle, version))
+        return carryFailed(handle);
+    const auto indexes = takeIndexesAway(handle);
+    if (!indexes) return carryFailed(handle);
     {
-        fnd::SqlStatement attach(own.get(), "ATTACH DATABASE ? AS incoming;");
-        if (!attach.bind(1, std::string_view(from)) || !attach.execute()) return false;
+        fnd::SqlStatement attach(handle, "ATTACH DATABASE ? AS incoming;");
+        if (!attach.bind(1, std::string_view(from)) || !attach.execute()) return carryFailed(handle);
     }
-    const std::string recorded = db::singleValue(own.get(), "PRAGMA incoming.user_version;");
-    const bool carried =
-        !recorded.empty() && runOnIncoming(own.get(), "BEGIN;") && carryRows(own.get()) &&
-        removeNulCharacters(own.get()) &&
-        runOnIncoming(own.get(), fnd::format("PRAGMA main.user_version = %d;", std::atoi(recorded.c_str()))) &&
-        runOnIncoming(own.get(), "COMMIT;");
-    if (!carried) runOnIncoming(own.get(), "ROLLBACK;");
-    return carried && runOnIncoming(own.get(), "DETACH DATABASE incoming;");
+    if (!runOnIncoming(handle, "BEGIN;")) return carryFailed(handle);
+    const bool carried = carryRows(handle) && removeNulCharacters(handle);
+    std::string unkept;
+    if (carried) unkept = IncomingRows::problem(handle);
+    if (!carried || !unkept.empty()) {
+        RestoreOutcome failed = carried ? RestoreOutcome::failure(Problem::UnkeptRows, unkept) : carryFailed(handle);
+        runOnIncoming(handle, "ROLLBACK;");
+        return failed;
+    }
+    if (!runEach(handle, *indexes) || !runOnIncoming(handle, fnd::format("PRAGMA main.user_version = %d;", version)) ||
+        !runOnIncoming(handle, "COMMIT;")) {
+        RestoreOutcome failed = carryFailed(handle);
+        runOnIncoming(handle, "ROLLBACK;");
+        return failed;
+    }
+    if (!runOnIncoming(handle, "DETACH DATABASE incoming;")) return carryFailed(handle);
+    return RestoreOutcome::success(version);
 }
 
 }  // namespace
 
 RestoreOutcome IncomingLedger::check(const std::string& database, const std::string& versionPlist) {
-    const int named = db::versionNamedIn(versionPlist);
-    if (named < 1) return RestoreOutcome::failure(Problem::BadVersion);
+    const std::int64_t named = db::versionNamedIn(versionPlist);
     if (named > db::kSchemaVersion) return RestoreOutcome::failure(Problem::NewerVersion, named);
     removeCompanions(database);
     const IncomingHandle handle = openIncoming(database);
     if (!handle || !quicklyChecked(handle.get())) return RestoreOutcome::failure(Problem::BadDatabase);
     const int recorded = db::versionRecordedIn(handle.get());
     if (recorded > db::kSchemaVersion) return RestoreOutcome::failure(Problem::NewerVersion, recorded);
-    const int version = std::max(named, recorded);
+    // The tables say what the ledger holds; the stamps only pick among versions whose tables are
+    // the same. A stale or damaged version.plist would otherwise carry a newer ledger at an older
+    // version, and drop every table and column the older one lacks.
+    const std::int64_t stamped = std::max<std::int64_t>(named, recorded);
+    const int version = db::versionOfTables(handle.get(), stamped);
+    if (version == 0) {
+        const int compared = stamped >= 1 ? static_cast<int>(stamped) : db::kSchemaVersion;
+        std::string problem = db::schemaProblem(handle.get(), compared, db::SchemaCheck::FromOutside);
+        if (problem.empty()) problem = "its tables and columns are those of no version of Brivane's ledger";
+        return RestoreOutcome::failure(Problem::ForeignLedger, problem);
+    }
+    if (version != stamped)
+        fnd::logf(
+            "The incoming ledger's tables are those of version %d; its version.plist says %@ and the "
+            "database %d",
+            version, std::to_string(named), recorded);
     const std::string problem = db::schemaProblem(handle.get(), version, db::SchemaCheck::FromOutside);
     if (!problem.empty()) return RestoreOutcome::failure(Problem::ForeignLedger, problem);
     return RestoreOutcome::success(version);
@@ -141,10 +239,9 @@ RestoreOutcome IncomingLedger::check(const std::string& database, const std::str
 
 RestoreOutcome IncomingLedger::makeOwn(const std::string& database, int version) {
     const std::string own = database + ".own";
-    const bool made = makeOwnCopy(database, own, version) && fnd::Files::move(own, database);
+    RestoreOutcome made = makeOwnCopy(database, own, version);
+    if (made.ok() && !fnd::Files::move(own, database)) made = RestoreOutcome::failure(Problem::WriteFailed);
     fnd::Files::remove(own);
     removeCompanions(own);
-    if (made) return RestoreOutcome::success(version);
-    fnd::Log::write("The incoming ledger could not be carried into one of the app's own");
-    return RestoreOutcome::failure(Problem::BadDatabase);
+    return made;
 }

@@ -1,12 +1,13 @@
 #pragma once
 // A ledger from outside (a restored backup, a group's received state), unpacked into a folder of the
-// device's own: only the app's own ledger comes in. Its version.plist and the version recorded in
-// its brivane.db name a version this program knows (older ones are upgraded at the next open), and
-// the database holds the app's own tables of that version, each a table with its columns, and
+// device's own: only the app's own ledger comes in, with every row it holds, or not at all. It
+// stands at the version its tables show (db::versionOfTables: its version.plist and the version
+// recorded in its brivane.db only pick among versions whose tables are the same, and refuse it
+// when they name a newer one), older ones being upgraded at the next open; the database holds
 // nothing that runs code: no trigger, no view, no virtual table (db::schemaProblem). A ledger that
 // passes is carried, rows only, into a ledger the app makes itself for that version, so that no
-// constraint, index or table of the file's own making comes along, and its texts lose their NUL
-// characters. Main thread only.
+// constraint, index or table of the file's own making comes along, its texts lose their NUL
+// characters, and its rows are held to what the app keeps (IncomingRows). Main thread only.
 #include <string>
 
 #include "Classes/ledger/exchange/RestoreOutcome.h"
@@ -20,7 +21,8 @@ public:
     static RestoreOutcome check(const std::string& database, const std::string& versionPlist);
 
     // After check: replaces the database file by the app's own ledger of `version` holding the
-    // file's rows (the columns the app knows of the tables it knows) and its recorded version. On
-    // failure the file stays as it was.
+    // file's rows (the columns the app knows of the tables it knows), with `version` recorded in
+    // it. On failure (rows the app cannot keep, a full disk) the file stays as it was and no
+    // working file is left.
     static RestoreOutcome makeOwn(const std::string& database, int version);
 };

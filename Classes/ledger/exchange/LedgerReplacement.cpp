@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -137,6 +138,9 @@ struct Incoming {
 
 bool copyDurably(const std::string& from, const std::string& to) { return fnd::Files::copy(from, to) && sync(to); }
 
+// A write that failed; a full disk is said as such.
+RestoreOutcome writeFailed() { return RestoreOutcome::writeFailure(errno); }
+
 }  // namespace
 
 RestoreOutcome LedgerReplacement::checkLedgerFiles(const std::string& folder) {
@@ -153,6 +157,8 @@ RestoreOutcome LedgerReplacement::replaceLedger(const std::string& folder) {
     // Only the rows come in, into a ledger the app makes itself.
     const RestoreOutcome own = IncomingLedger::makeOwn(fnd::Files::join(folder, kDatabaseFile), checked.version);
     if (!own.ok()) return own;
+    // Its version.plist names the version it was carried at, whatever the one it came with said.
+    if (!db::writeVersionPlist(checked.version, fnd::Files::join(folder, kVersionFile))) return writeFailed();
 
     const std::string database = db::databasePath();
     const std::string version = fnd::Files::documentsPath(kVersionFile);
@@ -161,7 +167,7 @@ RestoreOutcome LedgerReplacement::replaceLedger(const std::string& folder) {
     if (!copyDurably(fnd::Files::join(folder, kDatabaseFile), incoming.database) ||
         !copyDurably(fnd::Files::join(folder, kVersionFile), incoming.version)) {
         fnd::Log::write("Ledger replacement: the incoming files could not be written");
-        return RestoreOutcome::failure(Problem::WriteFailed);
+        return writeFailed();
     }
 
     // The keys the device gave in this ledger are never given again.

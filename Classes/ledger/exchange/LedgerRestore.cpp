@@ -12,10 +12,7 @@ namespace {
 
 using RestoreProblem = RestoreOutcome::Problem;
 
-LedgerRestore::Result restoreFailed(RestoreOutcome outcome, const std::string& message) {
-    // The fixed message says where the restore stopped, the outcome's reason why.
-    return {outcome, outcome.reason.empty() || outcome.reason == message ? message : message + "\n\n" + outcome.reason};
-}
+LedgerRestore::Result restoreFailed(const RestoreOutcome& outcome) { return {outcome, outcome.message()}; }
 
 }  // namespace
 
@@ -23,25 +20,25 @@ LedgerRestore::Result LedgerRestore::restore(const fnd::Data& container, Receipt
     // The unpacked ledger lives in a private folder of this restore's own, gone when it ends.
     const fnd::TemporaryFolder work("restore");
     if (!work.made())
-        return restoreFailed(RestoreOutcome::failure(RestoreProblem::WriteFailed),
-                             "Couldn't clean up tempdir. Please restart app and try restoring again.");
+        return {RestoreOutcome::failure(RestoreProblem::WriteFailed),
+                "Couldn't clean up tempdir. Please restart app and try restoring again."};
     const std::string& staging = work.path();
 
     // Nothing of the ledger changes until the unpacked files have passed their checks.
     const RestoreOutcome unpacked = BackupContainer::unpack(container, staging);
     if (!unpacked.ok()) {
         fnd::logf("Restore refused: %@", unpacked.reason);
-        return restoreFailed(unpacked, "Restore failed at copying version.plist. No changes made.");
+        return restoreFailed(unpacked);
     }
     const RestoreOutcome replaced = LedgerReplacement::replaceLedger(staging);
     if (!replaced.ok()) {
-        fnd::Log::write("brivane.db restore failed at final copy");
-        return restoreFailed(replaced, "Restore failed while copying the database. Please try restoring again.");
+        fnd::logf("brivane.db restore failed at final copy: %@", replaced.reason);
+        return restoreFailed(replaced);
     }
     SecureDB::deleteSecureDb();  // a store that is not there is no failure here
     RecurringTakeover::takeOverAfterRestore();
     if (photos == ReceiptPhotos::Keep) return {replaced, {}};
     const RestoreOutcome receipts = LedgerReplacement::restoreReceipts(staging);
-    if (!receipts.ok()) return restoreFailed(receipts, receipts.reason);
+    if (!receipts.ok()) return restoreFailed(receipts);
     return {replaced, {}};
 }

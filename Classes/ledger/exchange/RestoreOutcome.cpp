@@ -1,5 +1,7 @@
 #include "Classes/ledger/exchange/RestoreOutcome.h"
 
+#include <cerrno>
+
 #include "Classes/ledger/core/db.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
@@ -35,6 +37,12 @@ std::string reasonFor(RestoreOutcome::Problem problem) {
             return L("The backup's brivane.db is not a readable Brivane database.");
         case Problem::ForeignLedger:
             return L("The backup's brivane.db is not a Brivane ledger as this app makes it.");
+        case Problem::UnkeptRows:
+            return L("The backup's brivane.db holds rows this app cannot keep.");
+        case Problem::DiskFull:
+            return L(
+                "There is not enough free space on this device for the restore. No changes made. Please free some "
+                "space and try again.");
         case Problem::WriteFailed:
             return L("The backup could not be unpacked: the device could not write its files.");
         case Problem::ReplaceFailed:
@@ -63,7 +71,7 @@ RestoreOutcome RestoreOutcome::failure(Problem problem) {
     return outcome;
 }
 
-RestoreOutcome RestoreOutcome::failure(Problem problem, int version) {
+RestoreOutcome RestoreOutcome::failure(Problem problem, std::int64_t version) {
     RestoreOutcome outcome = failure(problem);
     outcome.reason +=
         " " + fnd::format(L("Its database version is %d; this version of Brivane opens versions up to %d."), version,
@@ -75,4 +83,29 @@ RestoreOutcome RestoreOutcome::failure(Problem problem, const std::string& found
     RestoreOutcome outcome = failure(problem);
     outcome.reason += " " + fnd::format(L("Found: %@."), found);
     return outcome;
+}
+
+bool RestoreOutcome::isSpaceError(int error) noexcept { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+RestoreOutcome RestoreOutcome::writeFailure(int error) {
+    return failure(isSpaceError(error) ? Problem::DiskFull : Problem::WriteFailed);
+}
+
+std::string RestoreOutcome::message() const {
+    // The fixed texts say where the restore stopped, the reason why.
+    const auto withReason = [this](const std::string& where) { return where + "\n\n" + reason; };
+    switch (problem) {
+        case Problem::None:
+            return "";
+        case Problem::DiskFull:
+        case Problem::ReceiptsCleanupFailed:
+        case Problem::ReceiptsCopyFailed:
+            return reason;
+        case Problem::WriteFailed:
+        case Problem::ReplaceFailed:
+            return withReason("Restore failed while copying the database. Please try restoring again.");
+        default:
+            // Refused before anything of the ledger changed.
+            return withReason("Restore failed at copying version.plist. No changes made.");
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The answer of the steps that read a backup container and replace the ledger with it: success,
 // or the problem that stopped them with a text that tells the person why.
+#include <cstdint>
 #include <string>
 
 struct RestoreOutcome {
@@ -17,6 +18,8 @@ struct RestoreOutcome {
         NewerVersion,     // version.plist or brivane.db names a version later than this program's
         BadDatabase,      // brivane.db does not open as a ledger
         ForeignLedger,    // brivane.db is not the app's own ledger (db::schemaProblem says why)
+        UnkeptRows,       // a row holds what the app never keeps (an amount out of reach, a text for a number)
+        DiskFull,         // the device has no room for the files of the restore
         WriteFailed,      // the device could not write the unpacked or incoming files
         ReplaceFailed,    // the ledger files could not be swapped; the old ones are back
         ReceiptsCleanupFailed,
@@ -31,6 +34,14 @@ struct RestoreOutcome {
     static RestoreOutcome success(int version = 0);
     static RestoreOutcome failure(Problem problem);
     // NewerVersion with the version found, ForeignLedger with what db::schemaProblem found.
-    static RestoreOutcome failure(Problem problem, int version);
+    static RestoreOutcome failure(Problem problem, std::int64_t version);
     static RestoreOutcome failure(Problem problem, const std::string& found);
+
+    // WriteFailed, or DiskFull when `error` (an errno) says the disk or the file size limit is full.
+    static RestoreOutcome writeFailure(int error);
+    static bool isSpaceError(int error) noexcept;
+
+    // What the person reads when the restore or the initial data stopped: where it stopped, with
+    // the reason; "" on success.
+    std::string message() const;
 };

@@ -5,9 +5,11 @@
 #include <unzip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <sstream>
 
+#include "Classes/ledger/exchange/RestoreOutcome.h"
 #include "Platform/foundation/Files.h"
 
 namespace fs = std::filesystem;
@@ -161,7 +163,7 @@ ZipReader::Error ZipReader::extractCurrent(const std::string& target, std::uint6
         else if (static_cast<std::uint64_t>(n) > budget)
             error = Error::TooLarge;
         else if (!writeAll(out.get(), buffer.data(), static_cast<std::size_t>(n)))
-            error = Error::WriteFailed;
+            error = RestoreOutcome::isSpaceError(errno) ? Error::NoSpace : Error::WriteFailed;
         else {
             budget -= static_cast<std::uint64_t>(n);
             written += static_cast<std::uint64_t>(n);

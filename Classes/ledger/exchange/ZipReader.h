@@ -22,7 +22,7 @@ public:
         std::uint64_t maxTotalBytes = 4ull << 30;
         std::size_t maxEntries = 100000;
     };
-    enum class Error { None, NotAnArchive, UnsafeName, TooLarge, Damaged, WriteFailed };
+    enum class Error { None, NotAnArchive, UnsafeName, TooLarge, Damaged, WriteFailed, NoSpace };
 
     explicit ZipReader(const std::string& path);
     ~ZipReader();

@@ -93,15 +93,16 @@ void SyncServer::receiveState() {
     const RestoreOutcome unpacked = BackupContainer::unpack(container.value_or(fnd::Data{}), staging);
     if (!unpacked.ok()) {
         fnd::logf("Version.plist restore failed at final copy: %@", unpacked.reason);
-        return failReceive("Restore failed at copying version.plist. No changes made.");
+        return failReceive(unpacked.message());
     }
+    if (const RestoreOutcome replaced = LedgerReplacement::replaceLedger(staging); !replaced.ok()) {
+        fnd::logf("brivane.db restore failed at final copy: %@", replaced.reason);
+        return failReceive(replaced.message());
+    }
+    // The bank logins go with the ledger they belonged to, once it has been replaced.
     SecureDB::deleteSecureDb();
-    if (!LedgerReplacement::replaceLedger(staging).ok()) {
-        fnd::Log::write("brivane.db restore failed at final copy");
-        return failReceive("Restore failed while copying the database. Please try restoring again.");
-    }
     if (const RestoreOutcome receipts = LedgerReplacement::restoreReceipts(staging); !receipts.ok())
-        return failReceive(receipts.reason);
+        return failReceive(receipts.message());
 
     Utilities::closeDataBase();
     // What the primary kept of its own sync is not this device's.

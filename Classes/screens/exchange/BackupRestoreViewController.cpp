@@ -219,17 +219,6 @@ void BackupRestoreViewController::restoreFailed(const RestoreOutcome& outcome) {
 }
 
 std::string BackupRestoreViewController::restoreFailedMessage(const RestoreOutcome& outcome) {
-    switch (outcome.problem) {
-        case Problem::MissingDatabase:
-        case Problem::BadDatabase:
-        case Problem::ReplaceFailed:
-            fnd::Log::write("brivane.db restore failed at final copy");
-            return "Restore failed while copying the database. Please try restoring again.";
-        case Problem::ReceiptsCleanupFailed:
-        case Problem::ReceiptsCopyFailed:
-            return outcome.reason;
-        default:
-            fnd::logf("Version.plist restore failed at final copy: %@", outcome.reason);
-            return "Restore failed at copying version.plist. No changes made.";
-    }
+    fnd::logf("Wi-Fi restore failed: %@", outcome.reason);
+    return outcome.message();
 }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sqlcipher/sqlite3.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <future>
 
@@ -117,6 +119,23 @@ fnd::URLResponse wifiUpload(const std::string& fileName, const std::string& byte
     request.headers["Content-Type"] = "multipart/form-data; boundary=" + boundary;
     request.body = uploadFormBody(boundary, fileName, bytes);
     return wifiRequest(request, "/", withCode);
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long bytes) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    previousSoft_ = limit.rlim_cur;
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = previousSoft_;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previousHandler_);
 }
 
 }  // namespace testenv

@@ -46,6 +46,20 @@ fnd::URLResponse wifiGet(const std::string& path, bool withCode = true);
 // The body a browser's upload form sends: the file part (with its Content-Type) and the button part.
 std::string uploadFormBody(const std::string& boundary, const std::string& fileName, const std::string& bytes,
                            const std::string& button = "Upload");
+// While one lives, no file of this process grows past `bytes`: a write beyond it fails with EFBIG,
+// as one to a full disk fails with ENOSPC (the signal such a write raises is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long previousSoft_;
+    void (*previousHandler_)(int);
+};
+
 fnd::URLResponse wifiUpload(const std::string& fileName, const std::string& bytes, bool withCode = true);
 
 }  // namespace testenv

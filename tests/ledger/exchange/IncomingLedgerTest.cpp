@@ -45,10 +45,14 @@ std::map<std::string, std::string> ledgerFiles() {
     return files;
 }
 
-std::string versionPlist(int version) {
-    return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CurDBVersion</key><string>" +
-           std::to_string(version) + "</string></dict></plist>";
+std::string versionPlist(const std::string& version) {
+    return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CurDBVersion</key><string>" + version +
+           "</string></dict></plist>";
 }
+std::string versionPlist(int version) { return versionPlist(std::to_string(version)); }
+
+constexpr const char* kPeoplesTables[] = {"Account",          "Bill",        "Category", "Expense", "Payee",
+                                          "RecurringExpense", "SubCategory", "Transfer"};
 
 class IncomingLedgerTest : public testenv::DbTest {
 protected:
@@ -68,13 +72,21 @@ protected:
 
     // A backup of this device's ledger with the payee "From the backup", changed by `craft` on a
     // copy of its database file; the device's ledger then holds the payee "Current" instead.
-    static fnd::Data backupOfThisLedger(const std::function<void(sqlite3*)>& craft, int plistVersion = 26) {
+    static fnd::Data backupOfThisLedger(const std::function<void(sqlite3*)>& craft,
+                                        const std::string& plistVersion = "26") {
         exec("INSERT INTO Payee (name) VALUES ('From the backup');");
+        const fnd::Data container = containerOfThisLedger(craft, plistVersion);
+        exec("UPDATE Payee SET name = 'Current';");
+        return container;
+    }
+
+    // A backup of this device's ledger as it stands, changed by `craft` on a copy of its file.
+    static fnd::Data containerOfThisLedger(const std::function<void(sqlite3*)>& craft,
+                                           const std::string& plistVersion = "26") {
         Utilities::detachDataBase();  // the closed file is the whole ledger
         const std::string copy = fnd::Files::join(fnd::Files::tempDir(), "crafted.db");
         EXPECT_TRUE(fnd::Files::copy(db::databasePath(), copy));
         craft(openFile(copy).get());
-        exec("UPDATE Payee SET name = 'Current';");
         const fnd::Data container = testenv::containerOf(
             {{"version.plist", versionPlist(plistVersion)}, {"brivane.db", testenv::fileText(copy)}});
         fnd::Files::remove(copy);
@@ -108,7 +120,55 @@ protected:
         SyncServer::receiveState();
     }
 
+    // The message of a refused restore of `container` (answered with `problem`), or of its refusal
+    // as the group's initial data (one alert).
+    std::string refusalOf(const fnd::Data& container, bool initialData, Problem problem) {
+        alerts.clear();
+        if (!initialData) {
+            const LedgerRestore::Result result = LedgerRestore::restore(container);
+            EXPECT_EQ(result.outcome.problem, problem) << result.message;
+            return result.message;
+        }
+        receiveAsInitialData(container);
+        EXPECT_EQ(alerts.size(), 1u);
+        const std::string alert = alerts.empty() ? "" : alerts[0];
+        EXPECT_EQ(alert.rfind("Import failed: ", 0), 0u) << alert;
+        return alert;
+    }
+
     static std::string payees() { return value("SELECT group_concat(name) FROM Payee;"); }
+
+    // A ledger with a row in each table a version before the last lacks or changed: a payee, a bill
+    // with its notes, category and account, a transfer, a recurring expense and a budget.
+    static void fillEveryKindOfRow() {
+        exec("INSERT INTO Account (key, name, accountType, balance) VALUES (7, 'Checking', 'Bank', 1250.5);");
+        exec(
+            "INSERT INTO Bill (payeeKey, amount, dueDate, notes, catKey, fromAccountKey) "
+            "VALUES (1, 80.25, '2026-12-20', 'Water bill', 3, 7);");
+        exec(
+            "INSERT INTO Transfer (transferDate, fromAccount, toAccount, amount, notes) "
+            "VALUES ('2026-12-01', 7, 7, 40, 'Savings');");
+        exec(
+            "INSERT INTO RecurringExpense (subCatKey, catKey, amount, timesAYear, nextGenDate) "
+            "VALUES (1, 1, '19.99', 12, '2027-01-01');");
+        exec(
+            "INSERT INTO Expense (date, catKey, subCatKey, amount, notes) VALUES ('2026-12-10', 1, 1, 12.5, 'Bread');");
+    }
+
+    // Empties every table peoplesRows compares, so that a restore shows in each.
+    static void changeThisLedger() {
+        for (const char* table : kPeoplesTables) exec(std::string("DELETE FROM ") + table + ";");
+    }
+
+    // The tables whose rows the person made, as the ledger holds them.
+    static std::map<std::string, std::vector<std::string>> peoplesRows() {
+        auto rows = testenv::ledgerRows();
+        std::map<std::string, std::vector<std::string>> kept;
+        for (const char* table :
+             {"Account", "Bill", "Category", "Expense", "Payee", "RecurringExpense", "SubCategory", "Transfer"})
+            kept[table] = rows[table];
+        return kept;
+    }
 
     std::vector<std::string> alerts;
 };
@@ -174,17 +234,9 @@ TEST_F(IncomingLedgerTest, ALedgerThatIsNotTheAppsOwnIsRefusedAndTheLedgerStaysA
             exec("UPDATE SyncInfo SET inAGroup = 'Y', groupName = 'Family', password = 'secret';");
             const auto files = ledgerFiles();
             const auto rows = testenv::ledgerRows();
-            alerts.clear();
-            if (initialData) {
-                receiveAsInitialData(container);
-                EXPECT_EQ(alerts, std::vector<std::string>{
-                                      "Import failed: Restore failed at copying version.plist. No changes made."});
-            } else {
-                const LedgerRestore::Result result = LedgerRestore::restore(container);
-                EXPECT_EQ(result.outcome.problem, c.problem) << result.message;
-                EXPECT_NE(result.message.find("No changes made."), std::string::npos) << result.message;
-                EXPECT_NE(result.message.find(c.found), std::string::npos) << result.message;
-            }
+            const std::string message = refusalOf(container, initialData, c.problem);
+            EXPECT_NE(message.find("No changes made."), std::string::npos) << message;
+            EXPECT_NE(message.find(c.found), std::string::npos) << message;
             EXPECT_EQ(ledgerFiles(), files);
             EXPECT_EQ(testenv::ledgerRows(), rows);
             EXPECT_EQ(payees(), "Current");
@@ -219,6 +271,133 @@ TEST_F(IncomingLedgerTest, AnOlderLedgerIsUpgradedAfterItsRestore) {
         fnd::RunLoop::main().advance(1.0);  // the data steps
         EXPECT_EQ(value("PRAGMA user_version;"), "26");
         EXPECT_TRUE(db::schemaProblem(Utilities::theDateBase(), 26, db::SchemaCheck::Opened).empty());
+    }
+}
+
+// Stamps that name an older version than the tables, or none, change nothing of what comes in:
+// the ledger is carried at the version its tables show, every row with it. A stamp of a newer
+// version is refused, and named as written.
+TEST_F(IncomingLedgerTest, ALedgerComesInAtTheVersionItsTablesShowWhateverItsStamps) {
+    for (const char* stamp : {"3", "25", "text", ""}) {
+        for (const bool initialData : {false, true}) {
+            SCOPED_TRACE(std::string("version.plist ") + stamp + (initialData ? ", as initial data" : ", restored"));
+            openFreshDatabase();
+            fillEveryKindOfRow();
+            const auto source = peoplesRows();
+            const fnd::Data container =
+                containerOfThisLedger([](sqlite3* h) { execOn(h, "PRAGMA user_version = 0;"); }, stamp);
+            changeThisLedger();
+            alerts.clear();
+            if (initialData) {
+                exec("UPDATE SyncInfo SET inAGroup = 'Y', groupName = 'Family', password = 'secret';");
+                receiveAsInitialData(container);
+                EXPECT_EQ(alerts, std::vector<std::string>{
+                                      "restart: Brivane has been successfully updated with initial data from the "
+                                      "primary device"});
+            } else {
+                const LedgerRestore::Result result = LedgerRestore::restore(container);
+                ASSERT_TRUE(result.ok()) << result.message;
+            }
+            fnd::RunLoop::main().advance(1.0);  // the data steps
+            EXPECT_EQ(peoplesRows(), source);
+            EXPECT_EQ(value("PRAGMA user_version;"), "26");
+            EXPECT_EQ(db::versionNamedIn(fnd::Files::documentsPath("version.plist")), 26);
+        }
+    }
+
+    const fnd::Data newerContainer = backupOfThisLedger([](sqlite3*) {}, "99999999999");
+    const auto rows = testenv::ledgerRows();
+    const LedgerRestore::Result newer = LedgerRestore::restore(newerContainer);
+    EXPECT_EQ(newer.outcome.problem, Problem::NewerVersion);
+    EXPECT_NE(newer.message.find("Its database version is 99999999999;"), std::string::npos) << newer.message;
+    EXPECT_EQ(testenv::ledgerRows(), rows);
+}
+
+// Rows the app never keeps are refused with their table and column named, whichever way they come;
+// the ledger stays as it was.
+TEST_F(IncomingLedgerTest, RowsTheAppNeverKeepsAreRefusedWithTheirTableAndColumn) {
+    struct Case {
+        const char* sql;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"UPDATE Expense SET amount = 1e15;",
+         "its table Expense holds the amount 1.0e+15, beyond what the app keeps, in amount"},
+        {"UPDATE Expense SET amount = -1e12;", "in amount"},
+        {"UPDATE Expense SET amount = 'NaN';", "its table Expense holds 'NaN' where an amount belongs in amount"},
+        {"UPDATE Account SET balance = 'lots';", "its table Account holds 'lots' where an amount belongs in balance"},
+        {"UPDATE RecurringExpense SET amount = 'lots';", "its table RecurringExpense holds 'lots' where an amount"},
+        {"UPDATE RecurringExpense SET amount = '5e13';", "holds the amount '5e13', beyond what the app keeps"},
+        {"UPDATE Expense SET date = 'yesterday';", "its table Expense holds 'yesterday' where a day belongs in date"},
+        {"UPDATE Expense SET date = '2026-02-30';", "holds '2026-02-30' where a day belongs"},
+        {"UPDATE Expense SET date = '2023-02-29';", "holds '2023-02-29' where a day belongs"},
+        {"UPDATE Expense SET date = '2026-04-31 10:00';", "holds '2026-04-31 10:00' where a day belongs"},
+        {"UPDATE Expense SET date = '2026-13-01';", "holds '2026-13-01' where a day belongs"},
+        {"UPDATE Expense SET date = '2026-03-01x';", "holds '2026-03-01x' where a day belongs"},
+        {"UPDATE Expense SET date = x'323032362d30332d3031';", "where a day belongs in date"},
+        {"UPDATE Expense SET currencyAmount = '12,5';", "holds '12,5' where an amount belongs in currencyAmount"},
+        {"UPDATE Expense SET currencyAmount = '1e400';", "holds the amount '1e400', beyond what the app keeps"},
+        {"UPDATE Expense SET catKey = 'groceries';", "its table Expense holds 'groceries' where a number belongs"},
+        {"UPDATE Payee SET key = 0;", "its table Payee holds the key 0, outside 1 to 2147483647"},
+        {"UPDATE Payee SET key = -4;", "holds the key -4"},
+        {"UPDATE Expense SET catKey = 4294967297;", "holds the key 4294967297, beyond 32 bits, in catKey"},
+    };
+    for (const auto& c : cases) {
+        for (const bool initialData : {false, true}) {
+            SCOPED_TRACE(std::string(c.sql) + (initialData ? ", as initial data" : ", restored"));
+            openFreshDatabase();
+            fillEveryKindOfRow();
+            const fnd::Data container = backupOfThisLedger([&](sqlite3* h) { execOn(h, c.sql); });
+            exec("UPDATE SyncInfo SET inAGroup = 'Y', groupName = 'Family', password = 'secret';");
+            const auto rows = testenv::ledgerRows();
+            const std::string message = refusalOf(container, initialData, Problem::UnkeptRows);
+            EXPECT_NE(message.find("No changes made."), std::string::npos) << message;
+            EXPECT_NE(message.find(c.found), std::string::npos) << message;
+            EXPECT_EQ(testenv::ledgerRows(), rows);
+            EXPECT_EQ(fnd::Files::list(fnd::Files::tempDir()), std::vector<std::string>{});
+        }
+    }
+}
+
+// A ledger without its Settings row takes the one a new ledger starts with, and the daily tasks
+// run on it; amounts at the edge of what the app keeps and number texts come in as numbers.
+TEST_F(IncomingLedgerTest, ALedgerWithoutSettingsTakesANewLedgersAndKeptRowsComeInWhole) {
+    fillEveryKindOfRow();
+    exec("UPDATE Expense SET amount = -999999999999.99, date = '2024-02-29', currencyAmount = '-1.5e3';");
+    exec("UPDATE Income SET date = '2026-12-31T23:59', currencyAmount = '';");
+    const auto source = peoplesRows();
+    const fnd::Data container = containerOfThisLedger([](sqlite3* h) { execOn(h, "DELETE FROM Settings;"); });
+    changeThisLedger();
+    const LedgerRestore::Result result = LedgerRestore::restore(container);
+    ASSERT_TRUE(result.ok()) << result.message;
+    EXPECT_EQ(peoplesRows(), source);
+    EXPECT_EQ(value("SELECT count(*) FROM Settings;"), "1");
+    EXPECT_EQ(value("SELECT lastRun FROM Settings;"), "2000-01-01 00:00:00");
+}
+
+// A device whose disk cannot hold the incoming ledger says so, changes nothing and leaves no file
+// of the restore behind. The file size limit stands in for a full disk: writes past it fail as
+// writes to a full disk do.
+TEST_F(IncomingLedgerTest, AFullDiskIsSaidAsSuchAndLeavesNoFileBehind) {
+    fillEveryKindOfRow();
+    // 12 MB of notes that the archive packs into little.
+    const fnd::Data container =
+        backupOfThisLedger([](sqlite3* h) { execOn(h, "UPDATE Payee SET notes = printf('%.*c', 12000000, 'x');"); });
+    exec("UPDATE SyncInfo SET inAGroup = 'Y', groupName = 'Family', password = 'secret';");
+    const auto rows = testenv::ledgerRows();
+    const auto files = ledgerFiles();
+    for (const bool initialData : {false, true}) {
+        SCOPED_TRACE(initialData ? "as initial data" : "restored");
+        std::string message;
+        {
+            const testenv::FileSizeLimit full(8 << 20);
+            message = refusalOf(container, initialData, Problem::DiskFull);
+        }
+        EXPECT_NE(message.find("There is not enough free space on this device for the restore."), std::string::npos)
+            << message;
+        EXPECT_EQ(testenv::ledgerRows(), rows);
+        EXPECT_EQ(ledgerFiles(), files);
+        EXPECT_EQ(fnd::Files::list(fnd::Files::tempDir()), std::vector<std::string>{});
     }
 }
 

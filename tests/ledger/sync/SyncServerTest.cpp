@@ -284,7 +284,9 @@ TEST_F(InitialDataTest, FailuresSayWhyAndLeaveTheLedgerAsItWas) {
                                            {"deviceId", primary.id},
                                            {"deviceState", "bm90IGEgY29udGFpbmVy"}});
          },
-         "Import failed", "Restore failed at copying version.plist. No changes made."},
+         "Import failed",
+         "Restore failed at copying version.plist. No changes made.\n\nThe backup could not be unscrambled: it is "
+         "damaged, incomplete, or was made with another pass phrase."},
         {"the service is away", [&] { relay->stop(); }, "Can't connect to sync cloud",
          "A connection could not be set up to the sync cloud."},
     };

@@ -101,6 +101,29 @@ TEST_F(BackupRestoreViewControllerOnPhoneTest, ABackupDownloadedHereRestoresOnAn
     EXPECT_EQ(testenv::fileText(fnd::Files::join(Utilities::theReceiptsDir(), "1.jpg")), "photo one");
 }
 
+// An upload whose ledger the disk cannot hold says so, as the other ways of a restore do.
+TEST_F(BackupRestoreViewControllerOnPhoneTest, AnUploadTheDiskCannotHoldSaysSo) {
+    fillLedger("Mine", "photo");
+    // 12 MB of notes that the archive packs into little.
+    exec("INSERT INTO Payee(name, notes) VALUES('Large', printf('%.*c', 12000000, 'x'));");
+    const auto large = BackupContainer::make(BackupContainer::Receipts::Excluded);
+    ASSERT_TRUE(large);
+    exec("DELETE FROM Payee WHERE name = 'Large';");
+    const auto rows = testenv::ledgerRows();
+    open();
+    EXPECT_TRUE(d.tap("Restore App Data"));
+    {
+        const testenv::FileSizeLimit full(8 << 20);
+        EXPECT_EQ(testenv::wifiUpload("Brivane.data", std::string(large->begin(), large->end())).status, 200);
+    }
+    EXPECT_EQ(message().rfind("There is not enough free space on this device for the restore.", 0), 0u) << message();
+    EXPECT_EQ(d.alert(), nullptr) << "no confirmation";
+    EXPECT_EQ(testenv::ledgerRows(), rows);
+    // What was written of the ledger before the disk filled is gone.
+    for (const auto& file : std::filesystem::recursive_directory_iterator(fnd::Files::tempDir()))
+        EXPECT_NE(file.path().filename(), "brivane.db") << file.path();
+}
+
 TEST_F(BackupRestoreViewControllerOnPhoneTest, ARefusedUploadChangesNothingAndTheScreenKeepsWaiting) {
     fillLedger("Mine", "photo");
     open();
@@ -119,24 +142,25 @@ TEST_F(BackupRestoreViewControllerOnPhoneTest, ARefusedUploadChangesNothingAndTh
         std::string fileName;
         std::string bytes;
         std::string message;
+        std::string reason;  // what follows the message, after an empty line
     };
     const Case cases[] = {
-        {"another name", "backup.data", "x", "Uploaded file should have the name Brivane.data"},
-        {"empty", "Brivane.data", "", version},
-        {"damaged", "Brivane.data", std::string(4096, 'x'), version},
+        {"another name", "backup.data", "x", "Uploaded file should have the name Brivane.data", ""},
+        {"empty", "Brivane.data", "", version, "could not be unscrambled"},
+        {"damaged", "Brivane.data", std::string(4096, 'x'), version, "could not be unscrambled"},
         {"archive without version.plist", "Brivane.data",
          [] {
              const auto c = testenv::containerOf({{"brivane.db", "db"}});
              return std::string(c.begin(), c.end());
          }(),
-         version},
+         version, "holds no version.plist"},
         {"no database", "Brivane.data",
          [] {
              const auto c = testenv::containerOf(
                  {{"version.plist", testenv::fileText(fnd::Files::documentsPath("version.plist"))}});
              return std::string(c.begin(), c.end());
          }(),
-         "Restore failed while copying the database. Please try restoring again."},
+         version, "holds no brivane.db"},
         {"a ledger that is not the app's own", "Brivane.data",
          [] {
              const std::string copy = fnd::Files::join(fnd::Files::tempDir(), "trigger.db");
@@ -153,12 +177,18 @@ TEST_F(BackupRestoreViewControllerOnPhoneTest, ARefusedUploadChangesNothingAndTh
                                        {"brivane.db", testenv::fileText(copy)}});
              return std::string(c.begin(), c.end());
          }(),
-         version},
+         version, "it holds the trigger \"Gone\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(testenv::wifiUpload(c.fileName, c.bytes).status, 200);
-        EXPECT_EQ(message(), c.message);
+        // Every refusal says its own reason.
+        if (c.reason.empty()) {
+            EXPECT_EQ(message(), c.message);
+        } else {
+            EXPECT_EQ(message().rfind(c.message + "\n\n", 0), 0u) << message();
+            EXPECT_NE(message().find(c.reason), std::string::npos) << message();
+        }
         EXPECT_EQ(d.alert(), nullptr) << "no confirmation";
         EXPECT_EQ(filesOnDisk(), files);
         EXPECT_EQ(testenv::ledgerRows(), rows);
@@ -173,7 +203,7 @@ TEST_F(BackupRestoreViewControllerOnPhoneTest, ARefusedUploadChangesNothingAndTh
     EXPECT_TRUE(d.pressAlertButton("Cancel"));
     EXPECT_EQ(message(), "Restore cancelled. No changes made.");
     EXPECT_EQ(testenv::wifiUpload("Brivane.data", "").status, 200);
-    EXPECT_EQ(message(), version);
+    EXPECT_EQ(message().rfind(version + "\n\n", 0), 0u) << message();
 
     // Leaving the screen while the confirmation is up takes it away.
     EXPECT_EQ(testenv::wifiUpload("Brivane.data", std::string(good->begin(), good->end())).status, 200);

@@ -1,0 +1,217 @@
+#include "Classes/ledger/exchange/IncomingRows.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Classes/ledger/core/db.h"
+#include "Classes/ledger/sync/OperationCheck.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Sql.h"
+#include "Platform/foundation/SqlStatement.h"
+#include "Platform/foundation/Utf8.h"
+
+namespace {
+
+// What a value of a column is held to; each breaks with the value it is asked about.
+enum class Rule : char {
+    RowKey = 'k',             // a table's own key: 1..2^31-1
+    Number = 'n',             // a number, or nothing
+    KeyWithin32Bits = 'b',    // a number within 32 bits (or no number)
+    AmountInReach = 'a',      // a number whose size stays below the limit (or no number)
+    AmountText = 't',         // the characters of a number, or a number, or nothing
+    AmountTextInReach = 'r',  // as AmountInReach, texts read as numbers
+    Day = 'd',                // "yyyy-MM-dd", a time may follow, or nothing
+};
+
+// One rule on one column, and how the refusal words it.
+struct ColumnRule {
+    std::string column;
+    Rule rule;
+    const char* what;  // "holds %@ in %@, ...": the value, then the column
+};
+
+constexpr const char* kBreaks = "brivane_breaks";
+
+bool endsWith(const std::string& name, const std::string& ending) {
+    if (name.size() < ending.size()) return false;
+    return sqlite3_stricmp(name.substr(name.size() - ending.size()).c_str(), ending.c_str()) == 0;
+}
+
+bool contains(const std::string& declared, const char* part) {
+    std::string upper = declared;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return upper.find(part) != std::string::npos;
+}
+
+bool isNumber(sqlite3_value* v) {
+    const int type = sqlite3_value_type(v);
+    return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+}
+
+std::string_view textOf(sqlite3_value* v) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(v))) : std::string_view();
+}
+
+// NULL or the empty text.
+bool isNothing(sqlite3_value* v) {
+    const int type = sqlite3_value_type(v);
+    return type == SQLITE_NULL || (type == SQLITE_TEXT && sqlite3_value_bytes(v) == 0);
+}
+
+bool isText(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_bytes(v) > 0; }
+
+bool beyond32Bits(sqlite3_value* v) {
+    if (sqlite3_value_type(v) == SQLITE_INTEGER) {
+        const std::int64_t n = sqlite3_value_int64(v);
+        return n < -2147483648LL || n > 2147483647LL;
+    }
+    const double d = sqlite3_value_double(v);
+    return d < -2147483648.0 || d > 2147483647.0;
+}
+
+// A number as large as OperationCheck::kAmountLimit, or larger (NaN included).
+bool outOfReach(double amount) { return !(std::fabs(amount) < OperationCheck::kAmountLimit); }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int daysIn(int month, int year) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+int numberAt(std::string_view text, std::size_t from, std::size_t length) {
+    int n = 0;
+    for (std::size_t i = from; i < from + length; ++i) n = n * 10 + (text[i] - '0');
+    return n;
+}
+
+// "yyyy-MM-dd" of the calendar, alone or followed by a space or "T" and anything.
+bool isDay(std::string_view text) {
+    if (text.size() < 10 || (text.size() > 10 && text[10] != ' ' && text[10] != 'T')) return false;
+    for (std::size_t i = 0; i < 10; ++i)
+        if ((i == 4 || i == 7) ? text[i] != '-' : !isDigit(text[i])) return false;
+    const int year = numberAt(text, 0, 4), month = numberAt(text, 5, 2), day = numberAt(text, 8, 2);
+    return month >= 1 && month <= 12 && day >= 1 && day <= daysIn(month, year);
+}
+
+// The characters an amount written as text may hold.
+bool isAmountText(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return isDigit(c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'; });
+}
+
+bool breaks(Rule rule, sqlite3_value* v) {
+    switch (rule) {
+        case Rule::RowKey: {
+            const std::int64_t key = sqlite3_value_int64(v);
+            return !isNumber(v) || key < 1 || key > 2147483647LL;
+        }
+        case Rule::Number:
+            return !isNumber(v) && !isNothing(v);
+        case Rule::KeyWithin32Bits:
+            return isNumber(v) && beyond32Bits(v);
+        case Rule::AmountInReach:
+            return isNumber(v) && outOfReach(sqlite3_value_double(v));
+        case Rule::AmountText:
+            return sqlite3_value_type(v) == SQLITE_BLOB || (isText(v) && !isAmountText(textOf(v)));
+        case Rule::AmountTextInReach:
+            return (isNumber(v) || isText(v)) && outOfReach(sqlite3_value_double(v));
+        case Rule::Day:
+            return !isNothing(v) && (sqlite3_value_type(v) != SQLITE_TEXT || !isDay(textOf(v)));
+    }
+    return true;
+}
+
+// brivane_breaks(rules, value...): whether a value breaks the rule its place in `rules` names,
+// one letter of Rule each.
+void breaksFunction(sqlite3_context* context, int count, sqlite3_value** values) {
+    const std::string_view rules = textOf(values[0]);
+    bool broken = false;
+    for (int i = 1; i < count && !broken; ++i)
+        broken = static_cast<std::size_t>(i) > rules.size() || breaks(static_cast<Rule>(rules[i - 1]), values[i]);
+    sqlite3_result_int(context, broken ? 1 : 0);
+}
+
+std::vector<ColumnRule> rulesFor(const std::string& name, const std::string& declared, bool primaryKey) {
+    if (primaryKey && sqlite3_stricmp(name.c_str(), "key") == 0)
+        return {{name, Rule::RowKey, "the key %@, outside 1 to 2147483647,"}};
+    if (contains(declared, "INT")) {
+        std::vector<ColumnRule> rules{{name, Rule::Number, "%@ where a number belongs"}};
+        if (endsWith(name, "key")) rules.push_back({name, Rule::KeyWithin32Bits, "the key %@, beyond 32 bits,"});
+        return rules;
+    }
+    if (contains(declared, "REAL") || contains(declared, "FLOA") || contains(declared, "DOUB"))
+        return {{name, Rule::Number, "%@ where an amount belongs"},
+                {name, Rule::AmountInReach, "the amount %@, beyond what the app keeps,"}};
+    // Amounts kept as texts: the digits of a number, nothing else.
+    if (endsWith(name, "amount") || endsWith(name, "balance"))
+        return {{name, Rule::AmountText, "%@ where an amount belongs"},
+                {name, Rule::AmountTextInReach, "the amount %@, beyond what the app keeps,"}};
+    if (sqlite3_stricmp(declared.c_str(), "DATE") == 0) return {{name, Rule::Day, "%@ where a day belongs"}};
+    return {};
+}
+
+std::vector<ColumnRule> rulesOf(sqlite3* handle, const std::string& table) {
+    std::vector<ColumnRule> rules;
+    // The ledger's SQLite has no table-valued pragma functions: the pragma itself names the table.
+    fnd::SqlStatement info(handle, "PRAGMA main.table_info(" + fnd::sqlIdentifier(table) + ");");
+    while (info.step())
+        for (auto& rule : rulesFor(info.columnText(1), info.columnText(2), info.columnInt(5) != 0))
+            rules.push_back(std::move(rule));
+    return rules;
+}
+
+// The call of brivane_breaks that asks `rules` of a row.
+std::string breaksCall(const std::vector<ColumnRule>& rules) {
+    std::string letters, values;
+    for (const auto& rule : rules) {
+        letters += static_cast<char>(rule.rule);
+        values += ", " + fnd::sqlIdentifier(rule.column);
+    }
+    return std::string(kBreaks) + "('" + letters + "'" + values + ")";
+}
+
+// The first value of `table` that breaks `rule`, as the refusal shows it; nullopt when none does.
+std::optional<std::string> breaking(sqlite3* handle, const std::string& table, const ColumnRule& rule) {
+    fnd::SqlStatement first(handle, "SELECT quote(" + fnd::sqlIdentifier(rule.column) + ") FROM " +
+                                        fnd::sqlIdentifier(table) + " WHERE " + breaksCall({rule}) + " LIMIT 1;");
+    if (!first.step()) return std::nullopt;
+    return fnd::firstCharacters(first.columnText(0), 40);
+}
+
+std::string problemOf(sqlite3* handle, const std::string& table) {
+    const auto rules = rulesOf(handle, table);
+    if (rules.empty()) return {};
+    // One pass over the table finds whether any row breaks a rule; only then is each rule asked.
+    fnd::SqlStatement any(handle,
+                          "SELECT 1 FROM " + fnd::sqlIdentifier(table) + " WHERE " + breaksCall(rules) + " LIMIT 1;");
+    if (!any.ok()) return fnd::format("its table %@ cannot be read", table);
+    if (!any.step()) return any.failed() ? fnd::format("its table %@ cannot be read", table) : std::string();
+    for (const auto& rule : rules)
+        if (const auto value = breaking(handle, table, rule))
+            return fnd::format("its table %@ holds " + std::string(rule.what) + " in %@", table, *value, rule.column);
+    return fnd::format("its table %@ holds a row this app cannot keep", table);
+}
+
+}  // namespace
+
+std::string IncomingRows::problem(sqlite3* handle) {
+    // The rules run inside SQLite's pass over each table, on this working connection only.
+    if (sqlite3_create_function_v2(handle, kBreaks, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, breaksFunction,
+                                   nullptr, nullptr, nullptr) != SQLITE_OK)
+        return "its rows cannot be read";
+    for (const auto& table : db::tableNames(handle))
+        if (std::string found = problemOf(handle, table); !found.empty()) return found;
+    return {};
+}
