@@ -108,16 +108,18 @@ TEST_F(BackupContainerTest, AContainerWithoutReceiptsHoldsOnlyTheTwoLedgerFiles)
 }
 
 // The plain archive is the whole ledger: nothing of a backup or a restore stays in the private
-// temporary folder once it is done.
+// temporary folder once it is done. What an earlier test of the process left there (the report
+// renderer's profile, kept while its browser runs) is not the backup's.
 TEST_F(BackupContainerTest, NoFileUnderTheTemporaryFolderOutlivesABackupOrARestore) {
     fillLedger(100, 25.5, "EUR", "photo");
     EXPECT_EQ(testenv::openToOthers(fnd::Files::tempDir()), std::vector<std::string>{});
+    const std::vector<std::string> before = fnd::Files::list(fnd::Files::tempDir());
     const auto container = BackupContainer::make(BackupContainer::Receipts::Included);
     ASSERT_TRUE(container);
-    EXPECT_EQ(fnd::Files::list(fnd::Files::tempDir()), std::vector<std::string>{});
+    EXPECT_EQ(fnd::Files::list(fnd::Files::tempDir()), before);
     const LedgerRestore::Result restored = LedgerRestore::restore(*container);
     ASSERT_TRUE(restored.ok()) << restored.message;
-    EXPECT_EQ(fnd::Files::list(fnd::Files::tempDir()), std::vector<std::string>{});
+    EXPECT_EQ(fnd::Files::list(fnd::Files::tempDir()), before);
 }
 
 // Another process reading the ledger after a backup (a second program, a person's SQL tool) finds
