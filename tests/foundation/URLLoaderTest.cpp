@@ -56,8 +56,9 @@ TEST(URLLoader, AnIdleTimeEndsARequestThatStopsNotOneThatKeepsComing) {
         std::chrono::milliseconds first, gap;  // before the body's first byte, before each other
         bool answered;
     };
-    const Case cases[] = {{"keeps coming, for longer than its time-out", 400ms, 400ms, true},
-                          {"stops after its head for longer than the idle time", 4000ms, 0ms, false}};
+    // Each pause is far from the idle time on its side, so a busy machine cannot turn one case into the other.
+    const Case cases[] = {{"keeps coming, for longer than its time-out", 250ms, 250ms, true},
+                          {"stops after its head for longer than the idle time", 5000ms, 0ms, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testenv::LoopbackListener server([&](int fd) {
@@ -77,7 +78,7 @@ TEST(URLLoader, AnIdleTimeEndsARequestThatStopsNotOneThatKeepsComing) {
         fnd::URLRequest request;
         request.url = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
         request.timeoutSeconds = 0.5;  // not used with an idle time
-        request.idleSeconds = 1;
+        request.idleSeconds = 2;
         const auto response = fnd::URLLoader::load(request);
         EXPECT_EQ(response.has_value(), c.answered);
         if (response) {
