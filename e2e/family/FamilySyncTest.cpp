@@ -446,22 +446,26 @@ protected:
             << device(i).name() << ": every received change applied";
     }
 
-    // A creates the group, B and C join it and receive its state (with the family's category,
-    // payee, subcategory and two accounts), and restart as the prompt asks.
-    void formFamily() {
+    // The first device creates the group "Family" (as "Kitchen") and the others join it.
+    void createAndJoin() {
         expectOk(device(0).command(fnd::ValueDict{{"do", "createGroup"},
                                                   {"group", "Family"},
                                                   {"password", "s3cret&more"},
                                                   {"email", "family@example.org"},
                                                   {"device", "Kitchen"}}),
                  "create");
-        const int members = static_cast<int>(devices.size());
-        for (int i = 1; i < members; ++i)
+        for (int i = 1; i < static_cast<int>(devices.size()); ++i)
             expectOk(device(i).command(fnd::ValueDict{{"do", "joinGroup"},
                                                       {"group", "Family"},
                                                       {"password", "s3cret&more"},
                                                       {"device", "Device " + device(i).name()}}),
                      "join " + device(i).name());
+    }
+    // A creates the group, B and C join it and receive its state (with the family's category,
+    // payee, subcategory and two accounts), and restart as the prompt asks.
+    void formFamily() {
+        createAndJoin();
+        const int members = static_cast<int>(devices.size());
 
         // Records made on the primary before it sends its state travel in the state, and only there.
         add(0, kind("category"), kFamilyCategory);
@@ -1517,15 +1521,7 @@ protected:
 };
 
 TEST_F(FamilyWithoutTheStateTest, ADeviceThatJoinedWithoutTheFamilysRecordsCountsWhatItCannotApply) {
-    expectOk(device(0).command(fnd::ValueDict{{"do", "createGroup"},
-                                              {"group", "Family"},
-                                              {"password", "s3cret&more"},
-                                              {"email", "family@example.org"},
-                                              {"device", "Kitchen"}}),
-             "create");
-    expectOk(device(1).command(fnd::ValueDict{
-                 {"do", "joinGroup"}, {"group", "Family"}, {"password", "s3cret&more"}, {"device", "Device D"}}),
-             "join");
+    createAndJoin();
     // The family's records travel in the state, which D never receives.
     add(0, kind("category"), kFamilyCategory);
     add(0, kind("subcategory"), kFamilySubCategory);
