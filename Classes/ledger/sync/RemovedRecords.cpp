@@ -3,6 +3,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <optional>
 #include <utility>
@@ -173,7 +174,16 @@ int heldKey(const std::string& record) {
     std::string deviceId;
     int deviceKey = 0;
     if (!splitName(record, table, deviceId, deviceKey)) return 0;
-    return WriteRules::localKeyWithDeviceId(table, deviceId, deviceKey);
+    // Asked for every record a received change names: the look-up's text is made once a table.
+    static const auto lookUps = [] {
+        std::array<std::string, static_cast<std::size_t>(ReplicatedTable::BudgetSettings) + 1> made;
+        for (std::size_t t = 0; t < made.size(); ++t)
+            made[t] = fnd::sql("SELECT key FROM %@ WHERE deviceIdKey = ? and deviceKey = ? LIMIT 1;",
+                               fnd::SqlFragment(replicatedTableName(static_cast<ReplicatedTable>(t))));
+        return made;
+    }();
+    WriteStatement lookUp(lookUps[static_cast<std::size_t>(table)], WriteRules::deviceInfoKey(deviceId), deviceKey);
+    return lookUp.step() ? lookUp->columnInt(0) : 0;
 }
 
 // The tables whose records a change may use and whose delete a use outlives.
@@ -324,7 +334,12 @@ std::optional<std::vector<std::string>> RemovedRecords::stayingOnDelete(const ch
 
 RemovedRecords::Prepared RemovedRecords::prepare(const ReceivedOperation& operation) {
     Prepared prepared;
-    const ChangeSubjects::Of subjects = ChangeSubjects::of(operation);
+    // Only a delete or a change names a record of its own that this device may have removed: an
+    // addition (most of what arrives) is not read twice for it.
+    const std::string* operationName = operation["Operation"].string();
+    const bool additionAlone = operationName && !operationName->starts_with("Delete") &&
+                               !operationName->starts_with("Update") && !operationName->starts_with("Reconcile");
+    const ChangeSubjects::Of subjects = additionAlone ? ChangeSubjects::Of{} : ChangeSubjects::of(operation);
     if (subjects.kind == ChangeSubjects::Kind::Removal) {
         // A delete of the record itself always holds: nothing brings it back afterwards.
         for (const std::string& origin : subjects.origins) forget(origin);
