@@ -224,6 +224,7 @@ bool RemovedRecords::tableOf(const std::string& record, ReplicatedTable& table) 
 }
 
 void RemovedRecords::keep(WriteTransaction& tx, ReplicatedTable table, int key) {
+    if (!WriteRules::inAGroup()) return;  // outside a group no other device can use it
     const std::string name = replicatedTableName(table);
     const std::string origin =
         tx.queryTextWith("SELECT " + originOfRow(name) + fromRowsWithOrigin(name) + " AND t.key = ?;", kKeepMessage,
@@ -244,6 +245,7 @@ void RemovedRecords::keep(WriteTransaction& tx, ReplicatedTable table, int key) 
 
 void RemovedRecords::keepGoingWith(WriteTransaction& tx, ReplicatedTable table, const char* column, int key,
                                    const std::string& except) {
+    if (!WriteRules::inAGroup()) return;
     const std::string name = replicatedTableName(table);
     keepRows(
         tx, name,

@@ -22,8 +22,8 @@ class WriteTransaction;
 class RemovedRecords {
 public:
     // Keeps the row of the record with that key, and the rows that are part of it, in `tx`, before
-    // `tx` removes them. A record without an origin the family knows (no device identifier) is not
-    // kept: no other device can name it.
+    // `tx` removes them. Outside a group, and for a record without an origin the family knows (no
+    // device identifier), nothing is kept: no other device can name it.
     static void keep(WriteTransaction& tx, ReplicatedTable table, int key);
     // Keeps the rows of `table` whose `column` names the record `key` that `tx` removes, each
     // under its own name (the transfers of an account).

@@ -145,12 +145,20 @@ TEST_F(RemovedRecordsTest, ARecordWhoseKeyWasTakenComesBackUnderANewOneWithItsOp
     EXPECT_DOUBLE_EQ(balanceOf(wallet), 0) << "nothing moved onto the record that took the key";
 }
 
-TEST_F(RemovedRecordsTest, ARecordNoOtherDeviceCanNameIsNotKept) {
-    becomeDevice(kDeviceA);
-    const int grocer = PayeeSync::addPayee("Grocer of A", "", "", "", "");
-    run(fnd::format("UPDATE Payee SET deviceIdKey = 999 WHERE key = %d;", grocer));
-    ASSERT_TRUE(PayeeSync::deletePayee({grocer, "Grocer of A", "", "", "", ""}));
-    EXPECT_EQ(number("SELECT count(*) FROM RemovedRecord;"), 0);
+TEST_F(RemovedRecordsTest, NothingIsKeptThatNoOtherDeviceCanName) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"a payee of no device", "UPDATE Payee SET deviceIdKey = 999;"},
+        {"a device outside a group", "UPDATE SyncInfo SET inAGroup = 'N';"},
+    };
+    for (const auto& [name, sql] : cases) {
+        SCOPED_TRACE(name);
+        becomeDevice(kDeviceA);
+        const int grocer = PayeeSync::addPayee("Grocer", "", "", "", "");
+        run(sql);
+        ASSERT_TRUE(PayeeSync::deletePayee({grocer, "Grocer", "", "", "", ""}));
+        EXPECT_EQ(number("SELECT count(*) FROM Payee WHERE name = 'Grocer';"), 0);
+        EXPECT_EQ(number("SELECT count(*) FROM RemovedRecord;"), 0);
+    }
 }
 
 // A's records and its changes that use them, as the relay hands them on: first the records, then
