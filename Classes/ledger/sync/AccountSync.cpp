@@ -343,10 +343,7 @@ bool AccountSync::deleteAccountInternal(const BVAccount& account, int lastUpdate
     const std::string transfers = RemovedRecords::notAmong(named, ReplicatedTable::Transfer, "key");
     WriteTransaction tx;
     if (!staying) RemovedRecords::keep(tx, ReplicatedTable::Account, k);
-    RemovedRecords::keepGoingWith(tx, ReplicatedTable::Transfer, "fromAccount", k,
-                                  RemovedRecords::notAmong(named, ReplicatedTable::Transfer, "t.key"));
-    RemovedRecords::keepGoingWith(tx, ReplicatedTable::Transfer, "toAccount", k,
-                                  RemovedRecords::notAmong(named, ReplicatedTable::Transfer, "t.key"));
+    RemovedRecords::keepWhatGoesWith(tx, ReplicatedTable::Account, k, named);
     tx.exec(sql("DELETE FROM AccountTrans where accountKey = %d", k) +
                 (staying ? sql(" AND transType <> %d", TransType::SetBalance) : std::string()) +
                 movementsStaying(named),

@@ -145,6 +145,7 @@ bool PayeeSync::deletePayeeInternal(const Payee& payee, int lastUpdateSeq, const
         RemovedRecords::keep(tx, ReplicatedTable::Payee, payee.key);
         tx.execWith("DELETE FROM Payee where key = ?", "Can't delete the payee record", payee.key);
     }
+    RemovedRecords::keepWhatGoesWith(tx, ReplicatedTable::Payee, payee.key, named);
     // What names the payee: its bills go, entries and recurring expenses keep no payee.
     struct Taken {
         const char* sql;

@@ -253,6 +253,30 @@ void RemovedRecords::keepGoingWith(WriteTransaction& tx, ReplicatedTable table, 
         key, true);
 }
 
+void RemovedRecords::keepWhatGoesWith(WriteTransaction& tx, ReplicatedTable owner, int key,
+                                      const std::vector<std::string>& staying) {
+    struct GoesWith {
+        ReplicatedTable owner;
+        ReplicatedTable table;
+        const char* column;
+        const char* condition;
+    };
+    using T = ReplicatedTable;
+    static const GoesWith kGoesWith[] = {
+        {T::Account, T::Transfer, "fromAccount", ""},
+        {T::Account, T::Transfer, "toAccount", ""},
+        {T::Account, T::RecurringTransfer, "fromAccount", ""},
+        {T::Account, T::RecurringTransfer, "toAccount", ""},
+        {T::Account, T::Bill, "payeeKey", " AND t.billType = 1"},
+        {T::Account, T::RecurringBill, "payeeOrAccountKey", " AND t.billType = 1"},
+        {T::Payee, T::Bill, "payeeKey", " AND t.billType = 0"},
+        {T::Payee, T::RecurringBill, "payeeOrAccountKey", " AND t.billType = 0"},
+    };
+    for (const GoesWith& with : kGoesWith)
+        if (with.owner == owner)
+            keepGoingWith(tx, with.table, with.column, key, with.condition + notAmong(staying, with.table, "t.key"));
+}
+
 std::string RemovedRecords::keysAmong(const std::vector<std::string>& records, ReplicatedTable table) {
     std::string keys;
     for (const std::string& record : records) {
@@ -312,6 +336,7 @@ int RemovedRecords::restore(const std::string& record) {
     StaleData stale;
     stale.allAccounts = table == ReplicatedTable::Account || table == ReplicatedTable::Transfer;
     stale.allBudgets = table == ReplicatedTable::SubCategory;
+    stale.billReminders = table == ReplicatedTable::Bill || table == ReplicatedTable::RecurringBill;
     if (table == ReplicatedTable::SubCategory) stale.subCategories = {key};
     WriteRules::clearStale(stale);
     return key;

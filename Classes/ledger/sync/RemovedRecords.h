@@ -25,11 +25,11 @@ public:
     // `tx` removes them. Outside a group, and for a record without an origin the family knows (no
     // device identifier), nothing is kept: no other device can name it.
     static void keep(WriteTransaction& tx, ReplicatedTable table, int key);
-    // Keeps the rows of `table` whose `column` names the record `key` that `tx` removes, each
-    // under its own name (the transfers of an account).
-    // `except` is further SQL of the program's own that leaves some of them out (" AND t.key NOT IN (...)").
-    static void keepGoingWith(WriteTransaction& tx, ReplicatedTable table, const char* column, int key,
-                              const std::string& except = "");
+    // Keeps the rows that go with the account or payee `key` that `tx` removes, each under its own
+    // name: an account's transfers, recurring transfers and transfer bills, a payee's bills and
+    // recurring bills; not those among `staying` (see stayingOnDelete).
+    static void keepWhatGoesWith(WriteTransaction& tx, ReplicatedTable owner, int key,
+                                 const std::vector<std::string>& staying);
     // The local keys of the named records of `table` this device holds, as SQL's list ("3, 7");
     // "" when it holds none of them.
     static std::string keysAmong(const std::vector<std::string>& records, ReplicatedTable table);
@@ -74,4 +74,11 @@ public:
     static bool takeMissing();
     // The table a record's name begins with; false when it names none of the replicated tables.
     static bool tableOf(const std::string& record, ReplicatedTable& table);
+
+private:
+    // Keeps the rows of `table` whose `column` names the record `key` that `tx` removes, each
+    // under its own name (the transfers of an account).
+    // `except` is further SQL of the program's own that leaves some of them out (" AND t.key NOT IN (...)").
+    static void keepGoingWith(WriteTransaction& tx, ReplicatedTable table, const char* column, int key,
+                              const std::string& except = "");
 };

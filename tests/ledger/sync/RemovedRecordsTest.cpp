@@ -13,6 +13,7 @@
 #include "Classes/ledger/core/AccountTrans.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/AccountSync.h"
+#include "Classes/ledger/sync/BillSync.h"
 #include "Classes/ledger/sync/CategorySync.h"
 #include "Classes/ledger/sync/ChangeSubjects.h"
 #include "Classes/ledger/sync/ExpenseSync.h"
@@ -171,6 +172,9 @@ protected:
         fnd::Value transfer;     // 20.00 from X to FB
         fnd::Value moved;        // the transfer changed to FZ -> FB
         fnd::Value deleteX;
+        fnd::Value bill;         // a bill to the payee, 30.00
+        fnd::Value billChanged;  // the bill's notes and amount changed, 35.00
+        fnd::Value deletePayee;
     };
     static fnd::Value taken() {
         const fnd::ValueList ops = uploaded(0);
@@ -201,6 +205,16 @@ protected:
         a.moved = taken();
         EXPECT_TRUE(AccountSync::deleteAccount(removedAccount(x)));
         a.deleteX = taken();
+        const int bill = BillSync::addBill(grocer, 30, "", "30.00", 0, "2031-01-15", 0, home, rent, fb, "Water", true);
+        EXPECT_NE(bill, 0);
+        a.bill = taken();
+        const auto stored = BillSync::getBillWithDeviceIdKey(
+            DbSync::getDeviceIdKey(kDeviceA), number(fnd::format("SELECT deviceKey FROM Bill WHERE key = %d;", bill)));
+        EXPECT_TRUE(stored);
+        EXPECT_TRUE(BillSync::updateBill(*stored, grocer, 35, "", "35.00", "2031-01-15", 0, home, rent, fb, "Water+"));
+        a.billChanged = taken();
+        EXPECT_TRUE(PayeeSync::deletePayee({grocer, "Grocer of A", "", "", "", ""}));
+        a.deletePayee = taken();
         return a;
     }
     // B holds A's records and this device's own keys are taken first, so that keys differ.
@@ -288,6 +302,18 @@ TEST_F(UseWinsTest, AReceivedDeleteLeavesTheAccountAndWhatALaterChangeOfThisDevi
     EXPECT_EQ(value("SELECT group_concat(notes) FROM Transfer;"), "B's") << "A's transfer went with the delete";
     EXPECT_DOUBLE_EQ(balanceOf(x), 103.0);
     EXPECT_DOUBLE_EQ(balanceOf(fb), 47.0);
+}
+
+TEST_F(UseWinsTest, ABillThatWentWithItsPayeeComesBackWithItsOwnChangeAndThePayeeItNames) {
+    const FromA a = collectFromA();
+    becomeBWith(a);
+    DbSync::applyDownloadedBatch({entry(7, a.bill), entry(8, a.deletePayee)});
+    ASSERT_EQ(number("SELECT count(*) FROM Bill;"), 0);
+    DbSync::applyDownloadedBatch({entry(9, a.billChanged)});
+    EXPECT_EQ(value("SELECT b.notes || '|' || b.amount || '|' || p.name FROM Bill b JOIN Payee p ON p.key = "
+                    "b.payeeKey;"),
+              "Water+|35.0|Grocer of A");
+    EXPECT_EQ(SyncStatus::unappliedLine(), std::nullopt);
 }
 
 TEST_F(UseWinsTest, ATransferThatWentWithItsAccountComesBackWithItsOwnChange) {
