@@ -407,22 +407,65 @@ protected:
         }
         return done();
     }
-    // A creates the group, B and C join it and receive its state (with the family's category,
-    // payee, subcategory and two accounts), and restart as the prompt asks.
-    void formFamily() {
+    // The devices in `order` stop (or are killed, where `killed` says so), the relay comes back on its
+    // address, and the devices start and send all they have one after the other, in that order;
+    // `sent(i)` runs once device i has sent all it had.
+    void restartInOrder(const std::vector<int>& order, const std::function<bool()>& killed,
+                        const std::function<void(int)>& sent) {
+        for (int i : order) killed() ? device(i).kill() : device(i).stop();
+        ASSERT_FALSE(startRelay(relayUrl.substr(relayUrl.rfind(':') + 1), "2").empty());
+        for (int i : order) {
+            start(device(i));
+            EXPECT_TRUE(waitFor(
+                [&] {
+                    return device(i).command(fnd::ValueDict{{"do", "status"}})["outbox"] == fnd::Value(0);
+                },
+                60))
+                << device(i).name() << " sent all it had";
+            sent(i);
+        }
+    }
+    // The value of `sql` in device i's ledger ("" when it answers no row).
+    std::string valueOn(int i, const std::string& sql) {
+        const Rows rows = readRows(device(i).databasePath(), ("SELECT 1, (" + sql + ")").c_str());
+        return rows.empty() ? std::string() : rows.begin()->second;
+    }
+    // How many rows of device i name a record its ledger does not hold (entries, transfers,
+    // subcategories, movements), and the line of received changes it could not apply ("": none).
+    void expectNothingDanglingOrUnapplied(int i) {
+        EXPECT_EQ(valueOn(i,
+                          "SELECT (SELECT count(*) FROM Expense WHERE subCatKey NOT IN (SELECT key FROM "
+                          "SubCategory) OR catKey NOT IN (SELECT key FROM Category) OR (payFrom <> 0 AND payFrom "
+                          "NOT IN (SELECT key FROM Account))) + (SELECT count(*) FROM Transfer WHERE fromAccount "
+                          "NOT IN (SELECT key FROM Account) OR toAccount NOT IN (SELECT key FROM Account)) + "
+                          "(SELECT count(*) FROM SubCategory WHERE catKey NOT IN (SELECT key FROM Category)) + "
+                          "(SELECT count(*) FROM AccountTrans WHERE accountKey NOT IN (SELECT key FROM Account))"),
+                  "0")
+            << device(i).name() << ": no row names a record the ledger does not hold";
+        EXPECT_EQ(device(i).command(fnd::ValueDict{{"do", "status"}})["refused"], fnd::Value(""))
+            << device(i).name() << ": every received change applied";
+    }
+
+    // The first device creates the group "Family" (as "Kitchen") and the others join it.
+    void createAndJoin() {
         expectOk(device(0).command(fnd::ValueDict{{"do", "createGroup"},
                                                   {"group", "Family"},
                                                   {"password", "s3cret&more"},
                                                   {"email", "family@example.org"},
                                                   {"device", "Kitchen"}}),
                  "create");
-        const int members = static_cast<int>(devices.size());
-        for (int i = 1; i < members; ++i)
+        for (int i = 1; i < static_cast<int>(devices.size()); ++i)
             expectOk(device(i).command(fnd::ValueDict{{"do", "joinGroup"},
                                                       {"group", "Family"},
                                                       {"password", "s3cret&more"},
                                                       {"device", "Device " + device(i).name()}}),
                      "join " + device(i).name());
+    }
+    // A creates the group, B and C join it and receive its state (with the family's category,
+    // payee, subcategory and two accounts), and restart as the prompt asks.
+    void formFamily() {
+        createAndJoin();
+        const int members = static_cast<int>(devices.size());
 
         // Records made on the primary before it sends its state travel in the state, and only there.
         add(0, kind("category"), kFamilyCategory);
@@ -1164,7 +1207,7 @@ protected:
     // Each record as the devices should hold it: there or not, its words, its mark; and each
     // account's balance.
     void expectEveryDeviceHoldsTheModel() {
-        std::map<std::string, long long> cents{{kFamilyAccount, 2625}, {kFamilySavings, 2625}};
+        std::map<std::string, long long> cents{{kFamilyAccount, 2625 + usedCents}, {kFamilySavings, 2625}};
         for (const Shared& r : shared)
             for (const auto& [account, moved] : movesOf(r)) cents[account] += moved;
         for (int i = 0; i < static_cast<int>(devices.size()); ++i) {
@@ -1194,8 +1237,75 @@ protected:
         }
     }
 
+    // A category, a subcategory, an account and a payee for each round, which one device deletes
+    // while another uses them.
+    static std::string removable(const char* what, int round) {
+        return std::string("Removable ") + what + " " + std::to_string(round);
+    }
+    void addRemovables(int round) {
+        add(0, kind("category"), removable("category", round));
+        add(0, kind("subcategory"), removable("subcategory", round));
+        add(0, kind("account"), removable("account", round));
+        add(0, kind("payee"), removable("payee", round));
+    }
+    void deleteBesideUses(int round, int deleter, int user) {
+        for (const char* what : {"category", "subcategory", "account", "payee"})
+            remove(deleter, kind(what), removable(what, round));
+        const std::string r = std::to_string(round);
+        const auto write = [&](const char* kind, fnd::Value fields) {
+            expectOk(device(user).command(
+                         fnd::ValueDict{{"do", "write"}, {"kind", kind}, {"op", "add"}, {"fields", std::move(fields)}}),
+                     device(user).name() + " uses in round " + r);
+        };
+        write(
+            "subcategory",
+            fnd::ValueDict{{"name", "Used sub " + r}, {"icon", "Car.png"}, {"category", removable("category", round)}});
+        const auto expense = [&](const std::string& notes, const std::string& sub, const std::string& payee) {
+            return fnd::Value(fnd::ValueDict{{"date", kEntryDate},
+                                             {"subcategory", sub},
+                                             {"amount", "1.00"},
+                                             {"periods", "1"},
+                                             {"notes", notes},
+                                             {"from", kFamilyAccount},
+                                             {"payee", payee}});
+        };
+        write("expense", expense("Used expense " + r, removable("subcategory", round), kFamilyPayee));
+        write("expense", expense("Payee's expense " + r, kFamilySubCategory, removable("payee", round)));
+        write("transfer", fnd::ValueDict{{"notes", "Used transfer " + r},
+                                         {"date", kEntryDate},
+                                         {"from", kFamilyAccount},
+                                         {"to", removable("account", round)},
+                                         {"amount", "2.00"}});
+    }
+    // Use wins: the category and the subcategory stay with what uses them; the transfer into the
+    // account stays when the delete reached the relay first (it brings the account back), and goes
+    // with the account when it came first.
+    static bool deleteFirst(const std::vector<int>& order, int deleter, int user) {
+        return std::find(order.begin(), order.end(), deleter) < std::find(order.begin(), order.end(), user);
+    }
+    void expectUsesWon(int round, int deleter, int user, const std::vector<int>& order) {
+        const std::string r = std::to_string(round);
+        for (int i = 0; i < static_cast<int>(devices.size()); ++i) {
+            SCOPED_TRACE(device(i).name());
+            EXPECT_EQ(valueOn(i,
+                              "SELECT c.name FROM SubCategory s JOIN Category c ON c.key = s.catKey WHERE s.name = "
+                              "'Used sub " +
+                                  r + "'"),
+                      removable("category", round));
+            EXPECT_EQ(valueOn(i,
+                              "SELECT s.name FROM Expense e JOIN SubCategory s ON s.key = e.subCatKey WHERE "
+                              "e.notes = 'Used expense " +
+                                  r + "'"),
+                      removable("subcategory", round));
+            EXPECT_EQ(valueOn(i, "SELECT count(*) FROM Transfer WHERE notes = 'Used transfer " + r + "'"),
+                      deleteFirst(order, deleter, user) ? "1" : "0");
+            expectNothingDanglingOrUnapplied(i);
+        }
+    }
+
     std::vector<Shared> shared;
     std::mt19937 rng;
+    long long usedCents = 0;  // what the uses of removable records moved on the family's account
 };
 
 TEST_F(FamilyEditsTest, EditsMadeWhileTheRelayIsAwayEndAsTheRelayOrdersThem) {
@@ -1218,11 +1328,12 @@ TEST_F(FamilyEditsTest, EditsMadeWhileTheRelayIsAwayEndAsTheRelayOrdersThem) {
     addShared(2, {"income", {}, "Refund by C", 1500, 0, a, "", day});
     addShared(2, {"transfer", {}, "Savings by C", 5000, 0, s, a, day});
     addShared(2, {"payee", {}, "Payee by C", 0, 0, "", "", ""});
+    const char* roundsGiven = std::getenv("BRIVANE_FAMILY_EDIT_ROUNDS");
+    const int rounds = roundsGiven ? std::atoi(roundsGiven) : 3;
+    for (int round = 1; round <= rounds; ++round) addRemovables(round);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(converged()) << "the shared records reached every device";
 
-    const char* roundsGiven = std::getenv("BRIVANE_FAMILY_EDIT_ROUNDS");
-    const int rounds = roundsGiven ? std::atoi(roundsGiven) : 3;
     int edits = 0;
     for (int round = 1; round <= rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -1235,24 +1346,24 @@ TEST_F(FamilyEditsTest, EditsMadeWhileTheRelayIsAwayEndAsTheRelayOrdersThem) {
                     "Round " + std::to_string(round) + " " + devices[i]->name() + " " + std::to_string(n) + " \u270e";
                 if (auto e = edit(static_cast<int>(i), views[i], label)) writes[i].push_back(*e);
             }
+        const int deleter = pick(3);
+        const int user = (deleter + 1 + pick(2)) % 3;
+        deleteBesideUses(round, deleter, user);
         if (HasFatalFailure()) return;
         std::vector<int> order{0, 1, 2};
         std::shuffle(order.begin(), order.end(), rng);
-        for (int i : order) pick(2) ? device(i).kill() : device(i).stop();
-        ASSERT_FALSE(startRelay(relayUrl.substr(relayUrl.rfind(':') + 1), "2").empty());
-        for (int i : order) {
-            start(device(i));
-            EXPECT_TRUE(waitFor(
-                [&] {
-                    return device(i).command(fnd::ValueDict{{"do", "status"}})["outbox"] == fnd::Value(0);
-                },
-                60))
-                << device(i).name() << " sent all it had";
-            for (const Edit& e : writes[static_cast<std::size_t>(i)]) apply(e, shared);
-            edits += static_cast<int>(writes[static_cast<std::size_t>(i)].size());
-        }
+        restartInOrder(
+            order, [&] { return pick(2) == 1; },
+            [&](int i) {
+                for (const Edit& e : writes[static_cast<std::size_t>(i)]) apply(e, shared);
+                edits += static_cast<int>(writes[static_cast<std::size_t>(i)].size());
+            });
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(converged(90)) << "every device holds the same rows, movements and balances";
+        // Both expenses stay, and the transfer does when the delete came first.
+        usedCents -= deleteFirst(order, deleter, user) ? 400 : 200;
         expectEveryDeviceHoldsTheModel();
+        expectUsesWon(round, deleter, user, order);
         if (HasFatalFailure()) return;
     }
     int passedOver = 0;
@@ -1264,6 +1375,173 @@ TEST_F(FamilyEditsTest, EditsMadeWhileTheRelayIsAwayEndAsTheRelayOrdersThem) {
     }
     std::cout << rounds << " rounds, " << edits << " edits of " << shared.size() << " shared records, " << passedOver
               << " received changes passed over for a later one of the receiving device's own\n";
+}
+
+// Under "use wins" a delete and a change that another device made meanwhile and that uses the
+// deleted record end the same on every device, whichever reached the relay first. Each case is
+// written while the relay is away, A deleting and B using, and the devices then upload one after
+// the other, in both orders.
+class FamilyUseWinsTest : public FamilySyncTest {
+protected:
+    fnd::Value write(int i, const std::string& kind, const std::string& op, const fnd::Value& origin,
+                     const fnd::Value& fields) {
+        fnd::Value command = fnd::ValueDict{{"do", "write"}, {"kind", kind}, {"op", op}, {"fields", fields}};
+        if (!origin.isNull()) command["origin"] = origin;
+        const fnd::Value reply = device(i).command(command);
+        expectOk(reply, device(i).name() + " " + op + " " + kind);
+        return reply;
+    }
+};
+
+TEST_F(FamilyUseWinsTest, ADeleteAndAUseOfTheSameRecordEndTheSameOnEveryDeviceInEitherOrder) {
+    formFamily();
+    if (HasFatalFailure()) return;
+    struct Case {
+        const char* name;
+        // A's records before the relay goes away, by their labels with the suffix `s`.
+        std::function<void(const std::string& s)> prepare;
+        std::function<void(const std::string& s)> onA;  // A deletes
+        std::function<void(const std::string& s)> onB;  // B uses
+        // What every device holds afterwards, when A's delete reached the relay first or B's change did.
+        std::function<void(int i, const std::string& s, bool deleteFirst)> expect;
+    };
+    const auto expense = [&](const std::string& notes, const std::string& sub, const std::string& amount) {
+        return fnd::Value(fnd::ValueDict{{"date", kEntryDate},
+                                         {"subcategory", sub},
+                                         {"amount", amount},
+                                         {"periods", "1"},
+                                         {"notes", notes},
+                                         {"from", kFamilyAccount},
+                                         {"payee", kFamilyPayee}});
+    };
+    const auto transfer = [&](const std::string& notes, const std::string& from, const std::string& to,
+                              const std::string& amount) {
+        return fnd::Value(
+            fnd::ValueDict{{"notes", notes}, {"date", kEntryDate}, {"from", from}, {"to", to}, {"amount", amount}});
+    };
+    const auto account = [&](const std::string& name) {
+        return fnd::Value(fnd::ValueDict{
+            {"name", name}, {"type", "Bank"}, {"icon", "Bank.png"}, {"amount", "0"}, {"date", kEntryDate}});
+    };
+    const auto balanceOn = [&](int i, const std::string& name) {
+        return valueOn(i,
+                       "SELECT total(CASE WHEN transType IN (1, 3) THEN -transAmount ELSE transAmount END) FROM "
+                       "AccountTrans WHERE accountKey = (SELECT key FROM Account WHERE name = '" +
+                           name + "')");
+    };
+    const std::vector<Case> cases = {
+        {"a subcategory deleted while another device adds an expense in it and moves one into it",
+         [&](const std::string& s) {
+             add(0, kind("subcategory"), "S1" + s);
+             made["E0" + s] = write(0, "expense", "add", {}, expense("E0" + s, kFamilySubCategory, "10.00"))["origin"];
+         },
+         [&](const std::string& s) { remove(0, kind("subcategory"), "S1" + s); },
+         [&](const std::string& s) {
+             write(1, "expense", "add", {}, expense("E12" + s, "S1" + s, "12.00"));
+             write(1, "expense", "update", made["E0" + s], expense("E0" + s, "S1" + s, "10.00"));
+         },
+         [&](int i, const std::string& s, bool) {
+             EXPECT_EQ(valueOn(i,
+                               "SELECT group_concat(e.notes || ' ' || e.amount, ', ') FROM (SELECT * FROM Expense "
+                               "ORDER BY notes) e JOIN SubCategory c ON c.key = e.subCatKey WHERE c.name = 'S1" +
+                                   s + "'"),
+                       "E0" + s + " 10.0, E12" + s + " 12.0")
+                 << "the subcategory stays with both expenses";
+         }},
+        {"a category deleted while another device adds a subcategory in it",
+         [&](const std::string& s) { add(0, kind("category"), "K" + s); },
+         [&](const std::string& s) { remove(0, kind("category"), "K" + s); },
+         [&](const std::string& s) {
+             write(1, "subcategory", "add", {},
+                   fnd::ValueDict{{"name", "SK" + s}, {"icon", "Car.png"}, {"category", "K" + s}});
+         },
+         [&](int i, const std::string& s, bool) {
+             EXPECT_EQ(valueOn(i,
+                               "SELECT c.name FROM SubCategory s JOIN Category c ON c.key = s.catKey WHERE s.name "
+                               "= 'SK" +
+                                   s + "'"),
+                       "K" + s);
+         }},
+        {"an account deleted while another device moves a transfer from it to another account",
+         [&](const std::string& s) {
+             made["X" + s] = write(0, "account", "add", {}, account("X" + s))["origin"];
+             write(0, "account", "add", {}, account("FZ" + s));
+             write(0, "account", "add", {}, account("FB" + s));
+             made["T" + s] = write(0, "transfer", "add", {}, transfer("T" + s, "X" + s, "FB" + s, "7.00"))["origin"];
+         },
+         [&](const std::string& s) { remove(0, kind("account"), "X" + s); },
+         [&](const std::string& s) {
+             write(1, "transfer", "update", made["T" + s], transfer("T" + s, "FZ" + s, "FB" + s, "7.00"));
+         },
+         [&](int i, const std::string& s, bool) {
+             EXPECT_EQ(valueOn(i, "SELECT count(*) FROM Account WHERE name = 'X" + s + "'"), "0");
+             EXPECT_EQ(balanceOn(i, "FB" + s), "7.0");
+             EXPECT_EQ(balanceOn(i, "FZ" + s), "-7.0");
+         }},
+        {"an account deleted while another device adds a transfer into it",
+         [&](const std::string& s) { made["Y" + s] = write(0, "account", "add", {}, account("Y" + s))["origin"]; },
+         [&](const std::string& s) { remove(0, kind("account"), "Y" + s); },
+         [&](const std::string& s) {
+             write(1, "transfer", "add", {}, transfer("TY" + s, kFamilySavings, "Y" + s, "3.00"));
+         },
+         [&](int i, const std::string& s, bool deleteFirst) {
+             // The later of the two holds: the transfer brings the account back, or the delete takes both.
+             EXPECT_EQ(valueOn(i, "SELECT count(*) FROM Account WHERE name = 'Y" + s + "'"), deleteFirst ? "1" : "0");
+             EXPECT_EQ(valueOn(i, "SELECT count(*) FROM Transfer WHERE notes = 'TY" + s + "'"),
+                       deleteFirst ? "1" : "0");
+             if (deleteFirst) {
+                 EXPECT_EQ(balanceOn(i, "Y" + s), "3.0");
+             }
+         }},
+    };
+    for (const Case& c : cases)
+        for (const bool deleteFirst : {true, false}) {
+            const std::string s = std::string(" ") + (deleteFirst ? "a" : "b") + std::to_string(&c - cases.data());
+            SCOPED_TRACE(std::string(c.name) + (deleteFirst ? ", A's delete first" : ", B's change first"));
+            c.prepare(s);
+            ASSERT_TRUE(converged()) << "prepared";
+            relay->stop();
+            c.onA(s);
+            c.onB(s);
+            restartInOrder(
+                deleteFirst ? std::vector<int>{0, 1, 2} : std::vector<int>{1, 0, 2}, [] { return false; }, [](int) {});
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(converged(90)) << "every device holds the same rows, movements and balances";
+            for (int i = 0; i < 3; ++i) {
+                SCOPED_TRACE(device(i).name());
+                c.expect(i, s, deleteFirst);
+                expectNothingDanglingOrUnapplied(i);
+            }
+        }
+}
+
+class FamilyWithoutTheStateTest : public FamilyUseWinsTest {
+protected:
+    std::vector<const char*> deviceNames() const override { return {"A", "D"}; }
+};
+
+TEST_F(FamilyWithoutTheStateTest, ADeviceThatJoinedWithoutTheFamilysRecordsCountsWhatItCannotApply) {
+    createAndJoin();
+    // The family's records travel in the state, which D never receives.
+    add(0, kind("category"), kFamilyCategory);
+    add(0, kind("subcategory"), kFamilySubCategory);
+    add(0, kind("payee"), kFamilyPayee);
+    add(0, kind("account"), kFamilyAccount);
+    expectOk(device(0).command(fnd::ValueDict{{"do", "sendState"}}), "send");
+    add(0, kind("expense"), "Lunch");
+    const std::string line =
+        "1 change from your family could not be applied on this device; the last came from "
+        "Kitchen. It named a record this device does not have.";
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return device(1).command(fnd::ValueDict{{"do", "status"}})["refused"] == fnd::Value(line);
+        },
+        60))
+        << device(1).command(fnd::ValueDict{{"do", "status"}}).toJson();
+    EXPECT_EQ(valueOn(1, "SELECT count(*) FROM Expense WHERE notes = 'Lunch'"), "0");
+    device(1).stop();
+    start(device(1));
+    EXPECT_EQ(device(1).command(fnd::ValueDict{{"do", "status"}})["refused"], fnd::Value(line)) << "after a restart";
 }
 
 }  // namespace

@@ -109,7 +109,8 @@ public:
     // The sync engine's own bookkeeping, made at every open when missing, and only ever read and
     // written by this device: what the device changed and the relay has yet to order or has ordered
     // (SyncOwnChange, SyncOwnSequence), the queued changes the relay refused for good (SyncSetAside),
-    // and the received changes that could not be applied (SyncUnapplied, SyncRefusedOrigin).
+    // the received changes that could not be applied (SyncUnapplied, SyncRefusedOrigin), and the
+    // records it removed, kept until a change of the family uses them again (RemovedRecord).
     static void addLocalTables();
     // Everything an open makes beside the schema steps (the three above). Whatever the app comes to
     // make at every open belongs here: the checks of the app's own schema count it in.

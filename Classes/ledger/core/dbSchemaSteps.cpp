@@ -385,6 +385,10 @@ void db::addLocalTables() {
              "CREATE TABLE IF NOT EXISTS SyncUnapplied (key INTEGER PRIMARY KEY, seq INTEGER, senderId TEXT, why "
              "INTEGER);",
              "CREATE TABLE IF NOT EXISTS SyncRefusedOrigin (subject TEXT PRIMARY KEY);",
+             // The rows of the categories, subcategories, accounts and payees this device removed,
+             // and of what went with them, by the record's origin name, each as a JSON object.
+             "CREATE TABLE IF NOT EXISTS RemovedRecord (origin TEXT NOT NULL, tbl TEXT NOT NULL, row TEXT NOT NULL);",
+             "CREATE INDEX IF NOT EXISTS RemovedRecordOriginIndex ON RemovedRecord(origin);",
          })
         runSql(statement, kUpgradeMessage);
 }

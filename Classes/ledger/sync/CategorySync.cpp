@@ -1,6 +1,7 @@
 #include "Classes/ledger/sync/CategorySync.h"
 
 #include "Classes/ledger/core/DeviceKeys.h"
+#include "Classes/ledger/sync/RemovedRecords.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
 #include "Classes/ledger/sync/WriteRules.h"
@@ -94,6 +95,8 @@ void CategorySync::processDeleteCategory(const ReceivedOperation& operation, int
     SyncPayload p(operation, lastUpdateSeq);
     std::optional<Category> category = p.record(&getCategoryWithDeviceIdKey);
     if (!p.accept() || !category) return;
+    // Use wins: a later change of this device that uses it keeps it.
+    if (RemovedRecords::stayingOnDelete("Category", operation, lastUpdateSeq)) return;
     deleteCategoryInternal(*category, lastUpdateSeq);
 }
 
@@ -125,8 +128,10 @@ bool CategorySync::deleteCategoryInternal(const Category& category, int lastUpda
     WriteTransaction tx;
     long long subCategories = tx.queryInt(sql("Select COUNT(*) from SubCategory WHERE catKey = %d;", category.key),
                                           "Couldn't get count of subcat items");
-    if (subCategories == 0)
+    if (subCategories == 0) {
+        RemovedRecords::keep(tx, ReplicatedTable::Category, category.key);
         tx.exec(sql("DELETE FROM Category WHERE key = %d;", category.key), "Couldn't delete category");
+    }
     tx.storeSequence(lastUpdateSeq);
     return tx.commit("Couldn't commit transaction");
 }

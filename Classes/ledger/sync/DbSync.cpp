@@ -34,6 +34,7 @@
 #include "Classes/ledger/sync/RecurringExpenseSync.h"
 #include "Classes/ledger/sync/RecurringIncomeSync.h"
 #include "Classes/ledger/sync/RecurringTransferSync.h"
+#include "Classes/ledger/sync/RemovedRecords.h"
 #include "Classes/ledger/sync/SubCategorySync.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncOutbox.h"
@@ -340,6 +341,20 @@ void noteRefusedOrigins(const ReceivedOperation& operation) {
     }
 }
 
+// A record brought back for a received change that this device deletes in a later change of its
+// own: every other device applies that delete after the change, and so does this one, now.
+void deleteAgainWhatThisDeviceDeletesLater(const std::vector<std::string>& restored, int lastUpdateSeq) {
+    for (const std::string& record : restored) {
+        if (!OwnChanges::removedLater(record, lastUpdateSeq)) continue;
+        const fnd::Value removal = RemovedRecords::deleteOperation(record);
+        const fnd::Value& name = removal["Operation"];
+        const auto& table = DbSync::dispatchTable();
+        const auto entry = std::find_if(table.begin(), table.end(),
+                                        [&](const auto& e) { return name.isString() && e.first == *name.string(); });
+        if (entry != table.end()) entry->second(removal, lastUpdateSeq);
+    }
+}
+
 }  // namespace
 
 std::optional<SyncStatus::Unapplied> DbSync::applyOperation(const ReceivedOperation& operation, int lastUpdateSeq) {
@@ -373,10 +388,17 @@ std::optional<SyncStatus::Unapplied> DbSync::applyOperation(const ReceivedOperat
                   name.asString());
         return std::nullopt;
     }
+    // Use wins: what it uses that this device removed comes back first; what this device does not
+    // have at all keeps it from applying.
+    const RemovedRecords::Prepared prepared = RemovedRecords::prepare(operation);
+    if (prepared.missing) return Unapplied::MissingRecord;
     const OwnChanges::ReceivedMarks marks(std::move(verdict.keptMarks), OwnChanges::marksIn(operation));
     SyncPayload::takeRefusal();
+    RemovedRecords::takeMissing();
     entry->second(operation, lastUpdateSeq);
     if (SyncPayload::takeRefusal()) return Unapplied::Broken;
+    if (RemovedRecords::takeMissing()) return Unapplied::MissingRecord;
+    deleteAgainWhatThisDeviceDeletesLater(prepared.restored, lastUpdateSeq);
     return std::nullopt;
 }
 
@@ -746,6 +768,7 @@ void DbSync::deleteGroup() {
 void DbSync::forgetGroupSync() {
     SyncOutbox::empty();
     SyncStatus::forgetGroup();
+    RemovedRecords::forgetAll();
 }
 
 // ---- Version check ----

@@ -10,6 +10,7 @@
 #include "Classes/ledger/core/LedgerDate.h"
 #include "Classes/ledger/sync/BillSync.h"
 #include "Classes/ledger/sync/ReconciledMarks.h"
+#include "Classes/ledger/sync/RemovedRecords.h"
 #include "Classes/ledger/sync/SubCategorySync.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
@@ -396,6 +397,7 @@ void ExpenseSync::processAddExpense(const ReceivedOperation& operation, int last
     const int subCatKey = in.subCatKey();
     if (catKey == 0 || subCatKey == 0) {
         fnd::Log::write("Not syncing an expense with missing category/subCategory\n");
+        RemovedRecords::noteMissing();
         return;
     }
     if (recurringKey != 0)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/ChangeSubjects.h"
@@ -50,13 +51,59 @@ bool anythingKept() {
     return any.step() && any->columnInt(0) != 0;
 }
 
+constexpr std::string_view kUses = "Uses:";
+constexpr std::string_view kNames = "Names:";
+constexpr std::string_view kRemoves = "Removes:";
+
+std::string prefixed(std::string_view prefix, const std::string& record) { return std::string(prefix) + record; }
+
+// What "use wins" asks of a change of this device's while it waits and until the family has passed
+// it: the categories, subcategories, accounts and payees it uses, the records it adds or changes
+// when it uses an account or payee (they stay when a delete of that account or payee arrives
+// first), and the record it deletes.
+void addUses(const fnd::Value& operation, const ChangeSubjects::Of& subjects, std::vector<std::string>& into) {
+    if (subjects.kind == ChangeSubjects::Kind::Removal) {
+        for (const std::string& origin : subjects.origins) into.push_back(prefixed(kRemoves, origin));
+        return;
+    }
+    bool namesAccountOrPayee = false;
+    for (const std::string& record : ChangeSubjects::references(operation)) {
+        const std::string table = record.substr(0, record.find(':'));
+        if (table != "Category" && table != "SubCategory" && table != "Account" && table != "Payee") continue;
+        const std::string use = prefixed(kUses, record);
+        if (std::find(into.begin(), into.end(), use) == into.end()) into.push_back(use);
+        namesAccountOrPayee = namesAccountOrPayee || table == "Account" || table == "Payee";
+    }
+    if (namesAccountOrPayee)
+        for (const std::string& origin : subjects.origins) into.push_back(prefixed(kNames, origin));
+}
+
 }  // namespace
+
+bool OwnChanges::usedLater(const std::string& record, long long seq) {
+    return changedLater(prefixed(kUses, record), seq);
+}
+
+bool OwnChanges::removedLater(const std::string& record, long long seq) {
+    return changedLater(prefixed(kRemoves, record), seq);
+}
+
+std::vector<std::string> OwnChanges::namedLater(long long seq) {
+    std::vector<std::string> records;
+    WriteStatement named(
+        "SELECT substr(c.subject, 7) FROM SyncOwnChange c JOIN SyncUpdate u ON u.uuid = c.uuid WHERE c.subject "
+        "LIKE 'Names:%' UNION SELECT substr(subject, 7) FROM SyncOwnSequence WHERE subject LIKE 'Names:%' AND seq > ?;",
+        seq);
+    while (named.step()) records.push_back(named->columnText(0));
+    return records;
+}
 
 bool OwnChanges::noteQueued(const std::string& uuid, const fnd::Value& operation) {
     const ChangeSubjects::Of subjects = ChangeSubjects::of(operation);
     std::vector<std::string> changed = subjects.records;
     if (marksIn(operation))
         for (const auto& [type, mark] : subjects.marks) changed.push_back(mark);
+    addUses(operation, subjects, changed);
     bool stored = true;
     for (const std::string& subject : changed)
         stored =

@@ -69,6 +69,14 @@ public:
     // of such types).
     static std::optional<std::vector<int>> marksIn(const ReceivedOperation& operation);
 
+    // What "use wins" asks of this device's changes later than the received one numbered `seq`
+    // (still queued, or numbered after it): whether one uses the record (a category, subcategory,
+    // account or payee, by ChangeSubjects' name), whether one deletes it, and the records added or
+    // changed by those that use an account or payee.
+    static bool usedLater(const std::string& record, long long seq);
+    static bool removedLater(const std::string& record, long long seq);
+    static std::vector<std::string> namedLater(long long seq);
+
     // Every change numbered up to `seq` has been received: no later one can come before this
     // device's numbers up to there.
     static void receivedUpTo(long long seq);

@@ -6,6 +6,7 @@
 // false. A failed write leaves no change behind and queues nothing.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Classes/ledger/core/Payee.h"
 #include "Classes/ledger/sync/ReceivedOperation.h"
@@ -43,5 +44,7 @@ public:
     static bool updatePayeeInternal(const Payee& payee, const std::string& payeeName, const std::string& accountNumber,
                                     const std::string& phoneNumber, const std::string& webURL,
                                     const std::string& notesString, int lastUpdateSeq);
-    static bool deletePayeeInternal(const Payee& payee, int lastUpdateSeq);
+    // `staying`: as AccountSync::deleteAccountInternal's, for the payee.
+    static bool deletePayeeInternal(const Payee& payee, int lastUpdateSeq,
+                                    const std::vector<std::string>* staying = nullptr);
 };

@@ -8,6 +8,7 @@
 #include "Classes/ledger/core/LedgerDate.h"
 #include "Classes/ledger/sync/BudgetSync.h"
 #include "Classes/ledger/sync/CategorySync.h"
+#include "Classes/ledger/sync/RemovedRecords.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
 #include "Classes/ledger/sync/WriteRules.h"
@@ -117,6 +118,8 @@ void SubCategorySync::processDeleteSubCategory(const ReceivedOperation& operatio
     SyncPayload p(operation, lastUpdateSeq);
     std::optional<SubCategory> subCategory = p.record(&getSubCategoryWithDeviceIdKey);
     if (!p.accept() || !subCategory) return;
+    // Use wins: a later change of this device that uses it keeps it.
+    if (RemovedRecords::stayingOnDelete("SubCategory", operation, lastUpdateSeq)) return;
     deleteSubCategoryInternal(*subCategory, lastUpdateSeq);
 }
 
@@ -152,6 +155,7 @@ bool SubCategorySync::deleteSubCategoryInternal(const SubCategory& subCategory, 
     long long used = tx.queryInt(sql("Select COUNT(*) from Expense WHERE isDetailEntry = 'Y' and subCatKey = %d;", key),
                                  "Couldn't get count of expense items for subcat");
     if (used == 0) {
+        RemovedRecords::keep(tx, ReplicatedTable::SubCategory, key);
         tx.exec(sql("DELETE FROM SubCategory WHERE key = %d;", key), "Couldn't delete subcategory");
         tx.exec(sql("DELETE FROM Budget WHERE subCatKey = %d;", key), "Couldn't delete Budget");
         tx.exec(sql("DELETE FROM BudgetSettings WHERE subCatKey = %d;", key), "Couldn't delete BudgetSettings");

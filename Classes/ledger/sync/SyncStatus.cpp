@@ -155,6 +155,15 @@ std::string dependentCount(int dependent, int total) {
                                         fnd::NumberFormatter::count(dependent));
 }
 
+// How many of the `total` named a record this device does not have.
+std::string missingCount(int missing, int total) {
+    if (missing == total)
+        return total == 1 ? L("It named a record this device does not have.")
+                          : L("They named records this device does not have.");
+    return missing == 1 ? L("1 of them named a record this device does not have.")
+                        : fnd::format(L("%d of them named records this device does not have."), missing);
+}
+
 // What a queued operation changes, in words: "expense", "payee", ... ("change" for one unknown).
 struct Noun {
     std::string_view part;  // in the operation's name
@@ -196,8 +205,9 @@ std::string counted(int noun, int count) {
 std::optional<std::string> SyncStatus::unappliedLine() {
     WriteStatement counts(
         "SELECT count(*), total(why = ?), total(why = ?), (SELECT senderId FROM SyncUnapplied "
-        "ORDER BY rowid DESC LIMIT 1) FROM SyncUnapplied;",
-        static_cast<int>(Unapplied::Unknown), static_cast<int>(Unapplied::NeedsRefused));
+        "ORDER BY rowid DESC LIMIT 1), total(why = ?) FROM SyncUnapplied;",
+        static_cast<int>(Unapplied::Unknown), static_cast<int>(Unapplied::NeedsRefused),
+        static_cast<int>(Unapplied::MissingRecord));
     if (!counts.step()) return std::nullopt;
     const int total = counts->columnInt(0);
     if (total == 0) return std::nullopt;
@@ -210,7 +220,9 @@ std::optional<std::string> SyncStatus::unappliedLine() {
                                                        fnd::NumberFormatter::count(total));
     const std::string sender = deviceName(lastSender);
     std::string line = sender.empty() ? count + "." : fnd::format(L("%@; the last came from %@."), count, sender);
+    const int missing = counts->columnInt(4);
     if (dependent > 0) line += " " + dependentCount(dependent, total);
+    if (missing > 0) line += " " + missingCount(missing, total);
     if (unknown > 0) line += " " + updateAdvice(unknown, total);
     return line;
 }

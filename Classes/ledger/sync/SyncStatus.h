@@ -49,9 +49,10 @@ public:
 
     // Why a received change could not be applied on this device.
     enum class Unapplied {
-        Unknown,       // its operation is one this version does not know: a newer version sent it
-        Broken,        // it could not be decoded, broke the rules every device keeps, or its write failed
-        NeedsRefused,  // it changes or refers to a record whose own change could not be applied
+        Unknown,        // its operation is one this version does not know: a newer version sent it
+        Broken,         // it could not be decoded, broke the rules every device keeps, or its write failed
+        NeedsRefused,   // it changes or refers to a record whose own change could not be applied
+        MissingRecord,  // it names a category, subcategory, account or payee this device does not have
     };
     // A received change that could not be applied, with the identifier of the device that sent it
     // ("" when it is not known) and its number in the group's order.
@@ -65,7 +66,8 @@ public:
     // restarts, and shown on the Family Sync screen with the name of the device that sent the last.
     static void noteUnappliedChanges(const std::vector<UnappliedChange>& changes);
     // "2 changes from your family could not be applied on this device; the last came from Kitchen.",
-    // followed by how many needed a change that could not be applied, and, when this version did
+    // followed by how many needed a change that could not be applied, how many named a record this
+    // device does not have, and, when this version did
     // not know some of them, by the advice to update it; nullopt when every received change was
     // applied.
     static std::optional<std::string> unappliedLine();

@@ -2,6 +2,7 @@
 
 #include "Classes/ledger/sync/CategorySync.h"
 #include "Classes/ledger/sync/SubCategorySync.h"
+#include "Classes/ledger/sync/SyncStatus.h"
 #include "SyncTestSupport.h"
 #include "WriteClassContract.h"
 
@@ -186,7 +187,9 @@ TEST_F(CategorySyncTest, ReferencesThisDeviceDoesNotHave) {
     addSub["subcategoryName"] = "Orphan";
     addSub["iconName"] = "o.png";
     receive({addSub}, 1);
-    EXPECT_EQ(SubCategorySync::getSubCategoryWithDeviceIdKey(remoteKey(), 60)->catKey, 0);
+    EXPECT_FALSE(SubCategorySync::getSubCategoryWithDeviceIdKey(remoteKey(), 60)) << "no subcategory under category 0";
+    EXPECT_NE(SyncStatus::unappliedLine().value_or("").find("It named a record this device does not have."),
+              std::string::npos);
 
     int local = SubCategorySync::addSubCategory(0, "Mine", "m.png");
     fnd::Value byLocalKey = remote("UpdateSubCategory", local);

@@ -46,9 +46,8 @@ TEST_F(RecurringIncomeSyncTest, TheReceivingAccountTravelsByItsOriginPair) {
     unknown["accountDeviceId"] = kRemote;
     unknown["accountDeviceKey"] = 77;
     receive({unknown}, 1);
-    const int remote = RecurringIncomeSync::getRecurringIncomeKeyWithDeviceId(kRemote, key);
-    ASSERT_GT(remote, 0);
-    EXPECT_EQ(row(remote, "addIncomeTo"), "0") << "an account this device does not have";
+    EXPECT_EQ(RecurringIncomeSync::getRecurringIncomeKeyWithDeviceId(kRemote, key), 0)
+        << "an account this device does not have: not applied";
     EXPECT_EQ(row(key, "addIncomeTo"), std::to_string(anAccount()));
 }
 

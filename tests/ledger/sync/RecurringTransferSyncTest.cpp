@@ -45,6 +45,11 @@ TEST_F(RecurringTransferSyncTest, BothAccountsTravelByTheirOriginPairs) {
     received["toAccountDeviceId"] = kRemote;
     received["toAccountDeviceKey"] = 5;
     receive({received}, 1);
+    EXPECT_EQ(RecurringTransferSync::getRecurringTransferKeyWithDeviceId(kRemote, key), 0)
+        << "an account this device does not have: not applied";
+    received["toAccountDeviceId"] = "";
+    received["toAccountDeviceKey"] = 0;
+    receive({received}, 2);
     const int remote = RecurringTransferSync::getRecurringTransferKeyWithDeviceId(kRemote, key);
     ASSERT_GT(remote, 0);
     EXPECT_EQ(row(remote, "fromAccount || '|' || toAccount"), std::to_string(from) + "|0");

@@ -1,0 +1,84 @@
+#pragma once
+// The categories, subcategories, accounts and payees this device removed, each kept as it was: its
+// row and the rows that are part of it (an account's opening balance, a subcategory's budgets),
+// and the transfers that went with an account. The family keeps one rule when a delete meets a
+// change that another device made meanwhile, "use wins" (the README's family section): a received
+// change that uses a removed record brings the record back before it applies, and a received
+// change of a transfer that went with its account brings that transfer back.
+//
+// Records are named as ChangeSubjects names them: "Account:<creating device>:<its key there>".
+// The rows are kept in the ledger (RemovedRecord), each as a JSON object of its columns, until a
+// change brings the record back or the device leaves its group.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Classes/ledger/sync/ReceivedOperation.h"
+#include "Classes/ledger/sync/ReplicatedTable.h"
+#include "Platform/foundation/Value.h"
+
+class WriteTransaction;
+
+class RemovedRecords {
+public:
+    // Keeps the row of the record with that key, and the rows that are part of it, in `tx`, before
+    // `tx` removes them. Outside a group, and for a record without an origin the family knows (no
+    // device identifier), nothing is kept: no other device can name it.
+    static void keep(WriteTransaction& tx, ReplicatedTable table, int key);
+    // Keeps the rows that go with the account or payee `key` that `tx` removes, each under its own
+    // name: an account's transfers, recurring transfers and transfer bills, a payee's bills and
+    // recurring bills; not those among `staying` (see stayingOnDelete).
+    static void keepWhatGoesWith(WriteTransaction& tx, ReplicatedTable owner, int key,
+                                 const std::vector<std::string>& staying);
+    // The local keys of the named records of `table` this device holds, as SQL's list ("3, 7");
+    // "" when it holds none of them.
+    static std::string keysAmong(const std::vector<std::string>& records, ReplicatedTable table);
+    // " AND <column> NOT IN (<those keys>)", "" when it holds none of them.
+    static std::string notAmong(const std::vector<std::string>& records, ReplicatedTable table,
+                                const std::string& column);
+
+    // Whether rows of the named record are kept.
+    static bool has(const std::string& record);
+    // Brings the named record back as it was: its row under its old key when that is free (else a
+    // new one), and the rows kept as part of it. Answers its key; 0 when nothing is kept or a write
+    // failed (then nothing of it is stored).
+    static int restore(const std::string& record);
+    // Forgets what is kept of the named record (a delete of the record itself arrived).
+    static void forget(const std::string& record);
+    // Forgets everything kept (leaving a group, joining one, a ledger received from the primary).
+    static void forgetAll();
+
+    // A received delete of the table's record that a later change of this device uses (still queued,
+    // or numbered after `seq`) does not take the record away: the records those later changes add
+    // or change, which stay with it; nullopt when nothing of this device's uses it.
+    static std::optional<std::vector<std::string>> stayingOnDelete(const char* table,
+                                                                   const ReceivedOperation& operation, int seq);
+
+    // What a received change needs before it applies, under "use wins".
+    struct Prepared {
+        // It names a category, subcategory, account or payee that this device neither has nor
+        // kept: it is not applied.
+        bool missing = false;
+        // The records it brought back, by name.
+        std::vector<std::string> restored;
+    };
+    // Brings back every removed category, subcategory, account and payee the change uses, and the
+    // transfer it changes when that went with its account; a delete forgets the copy of its record.
+    static Prepared prepare(const ReceivedOperation& operation);
+    // The delete of the named record, as the device that made it would send it ("DeleteAccount",
+    // its origin pair).
+    static fnd::Value deleteOperation(const std::string& record);
+    // An apply entry found a record the change names missing (one named without its device):
+    // the dispatcher asks after each entry, and counts the change as not applied.
+    static void noteMissing();
+    static bool takeMissing();
+    // The table a record's name begins with; false when it names none of the replicated tables.
+    static bool tableOf(const std::string& record, ReplicatedTable& table);
+
+private:
+    // Keeps the rows of `table` whose `column` names the record `key` that `tx` removes, each
+    // under its own name (the transfers of an account).
+    // `except` is further SQL of the program's own that leaves some of them out (" AND t.key NOT IN (...)").
+    static void keepGoingWith(WriteTransaction& tx, ReplicatedTable table, const char* column, int key,
+                              const std::string& except = "");
+};
