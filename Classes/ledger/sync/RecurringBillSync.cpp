@@ -138,7 +138,7 @@ bool RecurringBillSync::updateRecurringBill(const RecurringBill& recurringBill, 
             return updateRecurringBillInternal(recurringBill, payeeOrAccountKey, amount, currency, currencyAmount,
                                                nextGenDate, endDate, generateNow, billType, recurringIndex, modulus,
                                                catKey, subCatKey, payFromAccountKey, notesText, -1, needTrans) &&
-                   (passedDate.empty() || RecurringWrites::noteMade(kBill, recurringBill.key, passedDate));
+                   (passedDate.empty() || RecurringWrites::noteMade(kBill, recurringBill.key, passedDate, needTrans));
         },
         [&](bool) {
             const BillFields bill{

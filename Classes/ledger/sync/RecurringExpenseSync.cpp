@@ -91,7 +91,8 @@ bool RecurringExpenseSync::updateRecurringExpense(const RecurringExpense& recurr
             return updateRecurringExpenseInternal(recurringExpense.key, subCatKey, amount, currency, currencyAmount,
                                                   timesAYear, nextGenDate, endDate, generateNow, modulus, payFrom,
                                                   payee, -1, needTrans) &&
-                   (passedDate.empty() || RecurringWrites::noteMade(kExpense, recurringExpense.key, passedDate));
+                   (passedDate.empty() ||
+                    RecurringWrites::noteMade(kExpense, recurringExpense.key, passedDate, needTrans));
         },
         [&](bool) {
             SyncOperation op = withRecurringExpenseFields(

@@ -101,7 +101,8 @@ bool RecurringIncomeSync::updateRecurringIncome(const RecurringIncome& recurring
             return updateRecurringIncomeInternal(recurringIncome, name, amount, currency, currencyAmount, nextGenDate,
                                                  endDate, generateNow, timesAYear, notes, addIncomeToAccountKey, -1,
                                                  needTrans) &&
-                   (passedDate.empty() || RecurringWrites::noteMade(kIncome, recurringIncome.key, passedDate));
+                   (passedDate.empty() ||
+                    RecurringWrites::noteMade(kIncome, recurringIncome.key, passedDate, needTrans));
         },
         [&](bool) {
             SyncOperation op = withRecurringIncomeFields(

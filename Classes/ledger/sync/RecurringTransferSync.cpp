@@ -87,7 +87,8 @@ bool RecurringTransferSync::updateRecurringTransfer(const RecurringTransfer& rec
             return updateRecurringTransferInternal(recurringTransfer, name, fromAccountKey, toAccountKey, amount,
                                                    currency, currencyAmount, timesAYear, nextGenDate, endDate,
                                                    generateNow, modulus, -1, needTrans) &&
-                   (passedDate.empty() || RecurringWrites::noteMade(kTransfer, recurringTransfer.key, passedDate));
+                   (passedDate.empty() ||
+                    RecurringWrites::noteMade(kTransfer, recurringTransfer.key, passedDate, needTrans));
         },
         [&](bool) {
             SyncOperation op = withRecurringTransferFields(

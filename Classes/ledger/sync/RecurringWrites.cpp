@@ -155,8 +155,8 @@ ScheduleProgress RecurringWrites::readProgress(SyncPayload& payload) {
     return progress;
 }
 
-bool RecurringWrites::noteMade(const RecurringKind& kind, int key, const std::string& passedDate) {
-    WriteTransaction tx;
+bool RecurringWrites::noteMade(const RecurringKind& kind, int key, const std::string& passedDate, bool needTrans) {
+    WriteTransaction tx(needTrans);
     tx.execWith(fnd::sql("UPDATE %@ SET madeCount = ifnull(madeCount, 0) + 1, madeThrough = date(?) WHERE key = ?;",
                          SqlFragment(WriteRules::tableName(kind.table))),
                 "Couldn't count the occurrence made", passedDate, key);

@@ -116,8 +116,9 @@ public:
     // day or (passedDate "") the person's edit with the occurrences this device knows made.
     static void putProgress(SyncOperation& op, const RecurringKind& kind, int key, const std::string& passedDate);
     static ScheduleProgress readProgress(SyncPayload& payload);
-    // The generation made the occurrence of `passedDate`: counted, in the caller's transaction.
-    static bool noteMade(const RecurringKind& kind, int key, const std::string& passedDate);
+    // The generation made the occurrence of `passedDate`: counted, in a transaction of its own or
+    // (needTrans false) the caller's, as the update that moved the schedule on.
+    static bool noteMade(const RecurringKind& kind, int key, const std::string& passedDate, bool needTrans);
     // A received generation's update: the stored next date moves past `passedDate` on the stored
     // schedule unless it lies past it already, and the occurrence is counted. The definition's other
     // fields stay as they are.

@@ -292,6 +292,23 @@ TYPED_TEST(MadeOccurrences, NoOccurrenceIsOwedTwiceAndThePersonsEditIsKeptInEith
     }
 }
 
+// Every device stores the start the writer of an edit says, whatever schedule it held, when the
+// edit's next date lies on the schedule from that start; else it starts the schedule at the next date.
+TYPED_TEST(MadeOccurrences, AnEditRunsFromTheStartItsWriterSays) {
+    using T = TestFixture;
+    receive({T::remoteAdd(1)}, 1);  // every month from 2024-01-31
+    const int key = T::keyOfRemote(1);
+    SyncOperation daily = T::remoteUpdate(1, "2024-03-05", 9, "99.00");
+    daily.setText("startDate", "2024-03-01").setInt("seenMadeCount", 0);
+    receive({daily.dictionary()}, 2);
+    EXPECT_EQ(T::schedule(key), "2024-03-01|2024-03-05|9|0");
+
+    SyncOperation weekly = T::remoteUpdate(1, "2024-04-10", 6, "99.00");
+    weekly.setText("startDate", "2024-04-02").setInt("seenMadeCount", 0);  // 2024-04-10 is no date of it
+    receive({weekly.dictionary()}, 3);
+    EXPECT_EQ(T::schedule(key), "2024-04-10|2024-04-10|6|0");
+}
+
 // On the owner: its generation's update says which occurrence it made and is queued without the
 // definition's fields competing; a person's edit says what the device knew made.
 TYPED_TEST(MadeOccurrences, TheOwnerSaysWhatItMadeAndTakesAnEditThatHadNotSeenIt) {
@@ -304,6 +321,7 @@ TYPED_TEST(MadeOccurrences, TheOwnerSaysWhatItMadeAndTakesAnEditThatHadNotSeenIt
     auto ops = outbox();
     ASSERT_EQ(ops.size(), 2u);
     EXPECT_EQ(ops[1]["passedDate"], fnd::Value("2024-01-31"));
+    EXPECT_EQ(ops[1]["startDate"], fnd::Value("2024-01-31")) << "the start its schedule runs from";
     EXPECT_FALSE(ops[1].contains("seenMadeCount"));
     EXPECT_EQ(T::stored(key, "madeCount || '|' || madeThrough"), "1|2024-01-31");
 
