@@ -243,8 +243,7 @@ protected:
         }
     }
 
-    // How many entries of the definition each device holds for the day (a bill: how many bills of
-    // the definition share a due date, and whether it has any).
+    // How many entries of a recurring expense, income or transfer device i holds for the day.
     int entriesOn(int i, const Definition& d, const std::string& day) {
         const std::string database = device(i).databasePath();
         if (d.kind == "recurringIncome")
