@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "Platform/foundation/Files.h"
@@ -43,12 +45,15 @@ void DeviceProcess::start() {
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> args{BRIVANE_APP_EXE, "--documents", documents_, "--driver"};
+    // BRIVANE_FAMILY_APP runs another build of the app in the family (an earlier one, to compare with).
+    const char* other = std::getenv("BRIVANE_FAMILY_APP");
+    const std::string program = other && *other ? other : BRIVANE_APP_EXE;
+    std::vector<std::string> args{program, "--documents", documents_, "--driver"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    const int rc = posix_spawn(&pid_, BRIVANE_APP_EXE, &actions, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
@@ -108,5 +113,19 @@ fnd::Value DeviceProcess::command(const fnd::Value& command, double seconds) {
 }
 
 std::string DeviceProcess::log() const { return fnd::Files::read(documents_ + ".log").value_or(""); }
+
+bool DeviceProcess::startSettled() {
+    start();
+    return waitFor([&] { return command(fnd::ValueDict{{"do", "status"}})["ledgerReady"] == fnd::Value(true); }, 10);
+}
+
+bool waitFor(const std::function<bool()>& done, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return done();
+}
 
 }  // namespace family

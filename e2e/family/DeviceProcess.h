@@ -3,6 +3,7 @@
 // what to do through the driver's commands on its standard input.
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -20,6 +21,9 @@ public:
 
     // Starts the program and waits until it serves its screen.
     void start();
+    // Starts it and waits until its ledger has settled (a new one takes a second); false when it
+    // did not within 10 seconds.
+    bool startSettled();
     // Ends it as an interrupt does and waits for it.
     void stop();
     // Ends it at once, as a power cut would (SIGKILL), and waits for it.
@@ -45,5 +49,8 @@ private:
     int out_ = -1;  // its standard output
     std::string pending_;
 };
+
+// Waits until `done` holds, at most `seconds` of real time (the devices run on the system clock).
+bool waitFor(const std::function<bool()>& done, double seconds);
 
 }  // namespace family

@@ -294,12 +294,7 @@ protected:
     }
     // Starts a device and waits until its ledger has settled (a new one takes a second).
     static void start(DeviceProcess& device) {
-        device.start();
-        for (int waited = 0; waited < 100; ++waited) {
-            if (device.command(fnd::ValueDict{{"do", "status"}})["ledgerReady"] == fnd::Value(true)) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        ADD_FAILURE() << device.name() << "'s ledger did not settle";
+        if (!device.startSettled()) ADD_FAILURE() << device.name() << "'s ledger did not settle";
     }
     // The relay on its data folder and that port ("0": any free one), with that base poll interval
     // for devices that start after it; answers its address.
@@ -399,14 +394,7 @@ protected:
     }
 
     // Waits until `done` holds, at most `seconds` of real time (the devices run on the system clock).
-    static bool waitFor(const std::function<bool()>& done, double seconds) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-        return done();
-    }
+    static bool waitFor(const std::function<bool()>& done, double seconds) { return family::waitFor(done, seconds); }
     // The devices in `order` stop (or are killed, where `killed` says so), the relay comes back on its
     // address, and the devices start and send all they have one after the other, in that order;
     // `sent(i)` runs once device i has sent all it had.

@@ -381,7 +381,7 @@ bool RecurringEntryGeneration::generateRecurringIncomes() {
                                        income.notes, income.addIncomeTo, false) ||
                 !RecurringIncomeSync::updateRecurringIncome(
                     income, income.name, amount, income.currency, income.currencyAmount, next.text(), income.endDate,
-                    income.generateNow, income.timesAYear, income.notes, income.addIncomeTo, false))
+                    income.generateNow, income.timesAYear, income.notes, income.addIncomeTo, false, date.text()))
                 return false;
             income.nextGenDate = next.text();  // the update compares with the stored next date
             return true;
@@ -405,7 +405,7 @@ bool RecurringEntryGeneration::generateRecurringTransfers() {
                 !RecurringTransferSync::updateRecurringTransfer(
                     transfer, transfer.name, transfer.fromAccount, transfer.toAccount, amount, transfer.currency,
                     transfer.currencyAmount, transfer.timesAYear, next.text(), transfer.endDate, transfer.generateNow,
-                    nextModulus, false))
+                    nextModulus, false, date.text()))
                 return false;
             transfer.nextGenDate = next.text();  // the update compares with the stored next date
             return true;
@@ -430,7 +430,7 @@ bool RecurringEntryGeneration::generateRecurringExpenses() {
                    RecurringExpenseSync::updateRecurringExpense(
                        expense, expense.subCatKey, expense.amount, expense.currency, expense.currencyAmount,
                        expense.timesAYear, next.text(), expense.endDate, expense.generateNow, nextModulus,
-                       expense.payFrom, expense.payee, false);
+                       expense.payFrom, expense.payee, false, date.text());
         });
 }
 
@@ -442,14 +442,14 @@ bool RecurringEntryGeneration::generateRecurringBills() {
             "RecurringBill WHERE deviceIdKey=%d and generateNow != 'Y' and nextGenDate <= date('now', 'localtime') "
             "and (endDate isNull or endDate = '' or nextGenDate <= endDate);",
             WriteRules::thisDeviceIdKey()),
-        readBill, [](RecurringBill& bill, LedgerDate, LedgerDate next, int nextModulus) {
+        readBill, [](RecurringBill& bill, LedgerDate date, LedgerDate next, int nextModulus) {
             fitOneOperation({&bill.notes});
             // The bill of the following occurrence falls due on the definition's new next date.
             return addBillDueOn(bill, next) &&
                    RecurringBillSync::updateRecurringBill(
                        bill, bill.payeeOrAccountKey, bill.amount, bill.currency, bill.currencyAmount, next.text(),
                        bill.endDate, bill.generateNow, bill.billType, bill.recurringIndex, nextModulus, bill.catKey,
-                       bill.subCatKey, bill.fromAccountKey, bill.notes, false);
+                       bill.subCatKey, bill.fromAccountKey, bill.notes, false, date.text());
         });
 }
 

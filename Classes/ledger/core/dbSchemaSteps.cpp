@@ -338,6 +338,12 @@ db::Step db::schemaStep(int version) {
 void db::addLocalColumns() {
     for (const char* table : {"RecurringExpense", "RecurringTransfer", "RecurringBill"})
         if (tableExists(table) && !columnExists(table, "startDate")) addColumn(table, "startDate", "DATE");
+    // How far each definition's schedule has been made, as this device knows it (NULL: nothing yet).
+    for (const char* table : {"RecurringExpense", "RecurringIncome", "RecurringTransfer", "RecurringBill"}) {
+        if (!tableExists(table)) continue;
+        if (!columnExists(table, "madeCount")) addColumn(table, "madeCount", "INTEGER");
+        if (!columnExists(table, "madeThrough")) addColumn(table, "madeThrough", "DATE");
+    }
 }
 
 void db::addLocalSchema() {

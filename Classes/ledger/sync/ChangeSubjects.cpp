@@ -71,12 +71,20 @@ std::string budgetOf(const ReceivedOperation& op, std::string_view what, std::in
 
 using Special = std::string (*)(const ReceivedOperation&);
 
+// A recurring definition's update: the definition, unless it is its owner's generation moving the
+// schedule on, which every device applies whatever came before or after it.
+std::string editedDefinition(const ReceivedOperation& op) {
+    if (!op[ChangeSubjects::kPassedDateField].isNull()) return {};
+    const std::string table = op["Operation"].asString().substr(std::string_view("Update").size());
+    return recordIn(op, table.c_str(), "deviceId", "deviceKey");
+}
+
 struct Rule {
     std::string_view operation;
     SubjectKind kind;
     const char* table;     // the table of the record it adds, changes or deletes; nullptr: none
     const char* keyField;  // the field of that record's origin key (a list for expenses added)
-    Special subject;       // a change of something other than its record's fields
+    Special subject;       // what it changes, where that is not simply its record
 };
 
 constexpr const char* kKey = "deviceKey";
@@ -112,13 +120,13 @@ const std::array<Rule, 45> kRules = {{
     {"SetBudget2", SubjectKind::Change, nullptr, nullptr,
      [](const ReceivedOperation& op) { return budgetOf(op, "Budget", {}); }},
     {"AddRecurringExpense", SubjectKind::Addition, "RecurringExpense", kKey, nullptr},
-    {"UpdateRecurringExpense", SubjectKind::Change, "RecurringExpense", kKey, nullptr},
+    {"UpdateRecurringExpense", SubjectKind::Change, "RecurringExpense", kKey, editedDefinition},
     {"DeleteRecurringExpense", SubjectKind::Removal, "RecurringExpense", kKey, nullptr},
     {"AddRecurringIncome", SubjectKind::Addition, "RecurringIncome", kKey, nullptr},
-    {"UpdateRecurringIncome", SubjectKind::Change, "RecurringIncome", kKey, nullptr},
+    {"UpdateRecurringIncome", SubjectKind::Change, "RecurringIncome", kKey, editedDefinition},
     {"DeleteRecurringIncome", SubjectKind::Removal, "RecurringIncome", kKey, nullptr},
     {"AddRecurringTransfer", SubjectKind::Addition, "RecurringTransfer", kKey, nullptr},
-    {"UpdateRecurringTransfer", SubjectKind::Change, "RecurringTransfer", kKey, nullptr},
+    {"UpdateRecurringTransfer", SubjectKind::Change, "RecurringTransfer", kKey, editedDefinition},
     {"DeleteRecurringTransfer", SubjectKind::Removal, "RecurringTransfer", kKey, nullptr},
     // An old-style transfer moves money between accounts as new movements.
     {"PerformTransfer", SubjectKind::Addition, nullptr, nullptr, nullptr},
@@ -129,7 +137,7 @@ const std::array<Rule, 45> kRules = {{
     {"PerformSetOneBudget", SubjectKind::Change, nullptr, nullptr,
      [](const ReceivedOperation&) { return std::string("OneBudget"); }},
     {"AddRecurringBill", SubjectKind::Addition, "RecurringBill", kKey, nullptr},
-    {"UpdateRecurringBill", SubjectKind::Change, "RecurringBill", kKey, nullptr},
+    {"UpdateRecurringBill", SubjectKind::Change, "RecurringBill", kKey, editedDefinition},
     {"DeleteRecurringBill", SubjectKind::Removal, "RecurringBill", kKey, nullptr},
     {"AddTransfer", SubjectKind::Addition, "Transfer", kKey, nullptr},
     {"UpdateTransfer", SubjectKind::Change, "Transfer", kKey, nullptr},

@@ -33,6 +33,11 @@ public:
     // The records it refers to (an account, a payee, a subcategory, ...), by their origin pairs.
     static std::vector<std::string> references(const ReceivedOperation& operation);
 
+    // The field of a recurring definition's update that its owner's generation sends: the day of the
+    // occurrence it made. Such an update moves the schedule on and sets none of the fields a person
+    // edits, so it changes no record that another change could be passed over for.
+    static constexpr const char* kPassedDateField = "passedDate";
+
     // The name of a record by its table and origin pair ("Expense:<device>:<key>"); "" when the
     // operation gave no usable origin.
     static std::string record(const char* table, const fnd::Value& deviceId, const fnd::Value& deviceKey);

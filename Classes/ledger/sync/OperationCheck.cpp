@@ -32,7 +32,7 @@ struct FieldRule {
 // Every field of the operations that holds more than a text, by its payload key, sorted for the
 // look-up; an origin pair's "...DeviceId" and "...DeviceKey" go by their ending.
 constexpr auto kFields = [] {
-    std::array<FieldRule, 19> rules = {{
+    std::array<FieldRule, 21> rules = {{
         {"amount", FieldKind::Amount},
         {"currencyAmount", FieldKind::Amount},
         {"NativeAmount", FieldKind::Amount},
@@ -48,6 +48,9 @@ constexpr auto kFields = [] {
         {"transferDate", FieldKind::Day},
         {"incomeText", FieldKind::Day},
         {"nextGenDate", FieldKind::NextDay},
+        // A recurring definition's progress: the occurrence its generation made, the ones an edit saw.
+        {"passedDate", FieldKind::NextDay},
+        {"seenMadeCount", FieldKind::Key},
         {"startDate", FieldKind::Day},
         {"endDate", FieldKind::Day},
         {"expenseDeviceKeys", FieldKind::KeyList},

@@ -7,10 +7,11 @@
 //   - every amount is a finite number whose size stays below kAmountLimit;
 //   - every date field holds a calendar day "yyyy-MM-dd" (or nothing, where a date is optional),
 //     the start, next and end dates of schedules and budgets too; a budget's start ("SetBudget2")
-//     that begins with "-" stands for today, which its write puts in its place;
+//     that begins with "-" stands for today, which its write puts in its place; the day a
+//     recurring definition's generation made ("passedDate") is a calendar day;
 //   - "deviceId" and every "...DeviceId" is a device identifier: hexadecimal digits in either case,
-//     in groups of 8-4-4-4-12 joined by "-" (or "" or "0" for none), and every key field an integer
-//     within 32 bits.
+//     in groups of 8-4-4-4-12 joined by "-" (or "" or "0" for none), and every key field (and the
+//     count of occurrences an edit saw made, "seenMadeCount") an integer within 32 bits.
 // Texts are taken as written, whatever their length: what bounds an operation is its size
 // (wire::SyncLimits::kOperationJsonBytes), which the encoder and the decoder hold, and what a
 // person types is bounded by the form's field. A writing device runs the check on the operation it

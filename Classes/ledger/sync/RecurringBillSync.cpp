@@ -131,12 +131,14 @@ bool RecurringBillSync::updateRecurringBill(const RecurringBill& recurringBill, 
                                             const std::string& currencyAmount, const std::string& nextGenDate,
                                             const std::string& endDate, bool generateNow, int billType,
                                             int recurringIndex, int modulus, int catKey, int subCatKey,
-                                            int payFromAccountKey, const std::string& notesText, bool needTrans) {
+                                            int payFromAccountKey, const std::string& notesText, bool needTrans,
+                                            const std::string& passedDate) {
     return WriteRules::localChange(
         [&] {
             return updateRecurringBillInternal(recurringBill, payeeOrAccountKey, amount, currency, currencyAmount,
                                                nextGenDate, endDate, generateNow, billType, recurringIndex, modulus,
-                                               catKey, subCatKey, payFromAccountKey, notesText, -1, needTrans);
+                                               catKey, subCatKey, payFromAccountKey, notesText, -1, needTrans) &&
+                   (passedDate.empty() || RecurringWrites::noteMade(kBill, recurringBill.key, passedDate, needTrans));
         },
         [&](bool) {
             const BillFields bill{
@@ -147,9 +149,11 @@ bool RecurringBillSync::updateRecurringBill(const RecurringBill& recurringBill, 
                 subCatKey,
                 payFromAccountKey,
                 notesText};
-            return withRecurringBillFields(
+            SyncOperation op = withRecurringBillFields(
                 WriteRules::operationOnRow("UpdateRecurringBill", ReplicatedTable::RecurringBill, recurringBill.key),
                 bill, true);
+            RecurringWrites::putProgress(op, kBill, recurringBill.key, passedDate);
+            return op;
         });
 }
 
@@ -179,13 +183,18 @@ void RecurringBillSync::processUpdateRecurringBill(const ReceivedOperation& oper
     SyncPayload p(operation, lastUpdateSeq);
     std::optional<RecurringBill> bill = p.record(&getRecurringBillWithDeviceIdKey);
     ReceivedRecurringBill b = readReceivedBill(p, true);
+    const ScheduleProgress progress = RecurringWrites::readProgress(p);
     if (!p.accept() || !bill) return;
+    if (!progress.passedDate.empty()) {
+        RecurringWrites::moveOn(kBill, bill->key, progress.passedDate, lastUpdateSeq);
+        return;
+    }
     const RecurringValues& v = b.values;
-    updateRecurringBillInternal(*bill, b.creditor.localKey(creditorTable(b.billType)), v.amount, v.currency,
-                                v.currencyAmount, v.nextGenDate, v.endDate, v.generateNow, b.billType, v.frequency,
-                                v.modulus, b.category.localKey(ReplicatedTable::Category),
-                                b.subcategory.localKey(ReplicatedTable::SubCategory),
-                                b.payAccount.localKey(ReplicatedTable::Account), b.notesText, lastUpdateSeq, true);
+    updateRecurringBillInternal(
+        *bill, b.creditor.localKey(creditorTable(b.billType)), v.amount, v.currency, v.currencyAmount, v.nextGenDate,
+        v.endDate, v.generateNow, b.billType, v.frequency, v.modulus, b.category.localKey(ReplicatedTable::Category),
+        b.subcategory.localKey(ReplicatedTable::SubCategory), b.payAccount.localKey(ReplicatedTable::Account),
+        b.notesText, lastUpdateSeq, true, progress);
 }
 
 void RecurringBillSync::processDeleteRecurringBill(const ReceivedOperation& operation, int lastUpdateSeq) {
@@ -221,26 +230,27 @@ int RecurringBillSync::addRecurringBillInternal(int payeeOrAccountKey, const std
     return tx.commit() ? key : 0;
 }
 
-bool RecurringBillSync::updateRecurringBillInternal(const RecurringBill& recurringBill, int payeeOrAccountKey,
-                                                    const std::string& amount, const std::string& currency,
-                                                    const std::string& currencyAmount, const std::string& nextGenDate,
-                                                    const std::string& endDate, bool generateNow, int billType,
-                                                    int recurringIndex, int modulus, int catKey, int subCatKey,
-                                                    int payFromAccountKey, const std::string& notesText,
-                                                    int lastUpdateSeq, bool needTrans) {
+bool RecurringBillSync::updateRecurringBillInternal(
+    const RecurringBill& recurringBill, int payeeOrAccountKey, const std::string& amount, const std::string& currency,
+    const std::string& currencyAmount, const std::string& nextGenDate, const std::string& endDate, bool generateNow,
+    int billType, int recurringIndex, int modulus, int catKey, int subCatKey, int payFromAccountKey,
+    const std::string& notesText, int lastUpdateSeq, bool needTrans, const ScheduleProgress& received) {
     const std::string message = "Couldn't update recurringBill";
     if (!RecurringWrites::scheduleDatesAllowed(message, nextGenDate, endDate)) return false;
     WriteTransaction tx(needTrans);
     const int key = recurringBill.key;
-    const ScheduleStart start = RecurringWrites::scheduleStart(tx, kBill, key, nextGenDate, recurringIndex, modulus);
-    tx.exec(sql("UPDATE RecurringBill SET payeeOrAccountKey = %d, amount = %@, nextGenDate = date(%@), "
-                "endDate=date(%@), generateNow=%@, billType = %d,  recurringIndex = %d, modulus = %d, currency = %@, "
-                "currencyAmount = %@, catKey = %d, subCatKey = %d, fromAccountKey = %d, notes = %@, "
-                "startDate = date(%@) WHERE key = %d",
-                payeeOrAccountKey, amount, nextGenDate, endDate, RecurringWrites::flag(generateNow), billType,
-                recurringIndex, modulus, currency, currencyAmount, catKey, subCatKey, payFromAccountKey, notesText,
-                start.startDate, key),
-            "Couldn't update recurringBill");
+    const ScheduleStart start =
+        RecurringWrites::scheduleStart(tx, kBill, key, nextGenDate, recurringIndex, modulus, received.startDate);
+    std::string next = nextGenDate;
+    RecurringWrites::skipUnseen(tx, kBill, key, received.seenMadeCount, start.startDate, recurringIndex, next, modulus);
+    tx.exec(
+        sql("UPDATE RecurringBill SET payeeOrAccountKey = %d, amount = %@, nextGenDate = date(%@), "
+            "endDate=date(%@), generateNow=%@, billType = %d,  recurringIndex = %d, modulus = %d, currency = %@, "
+            "currencyAmount = %@, catKey = %d, subCatKey = %d, fromAccountKey = %d, notes = %@, "
+            "startDate = date(%@) WHERE key = %d",
+            payeeOrAccountKey, amount, next, endDate, RecurringWrites::flag(generateNow), billType, recurringIndex,
+            modulus, currency, currencyAmount, catKey, subCatKey, payFromAccountKey, notesText, start.startDate, key),
+        "Couldn't update recurringBill");
     tx.storeSequence(lastUpdateSeq);
     return tx.commit();
 }

@@ -8,12 +8,17 @@
 // next date is a later date of the same schedule at the same frequency (so the day of the month
 // holds), and starts again at the new next date otherwise.
 //
+// The generation's update (`passedDate`, the day of the occurrence it made) reaches the other devices
+// as a move of the schedule only; a received edit keeps the occurrences made that its writer had not
+// seen (RecurringWrites' schedule progress).
+//
 // Local entries report a failed write: the add answers 0 instead of a key, update and delete false.
 #include <optional>
 #include <string>
 
 #include "Classes/ledger/core/RecurringBill.h"
 #include "Classes/ledger/sync/ReceivedOperation.h"
+#include "Classes/ledger/sync/RecurringWrites.h"
 #include "Platform/foundation/Value.h"
 
 class RecurringBillSync {
@@ -39,7 +44,7 @@ public:
                                     const std::string& currencyAmount, const std::string& nextGenDate,
                                     const std::string& endDate, bool generateNow, int billType, int recurringIndex,
                                     int modulus, int catKey, int subCatKey, int payFromAccountKey,
-                                    const std::string& notesText, bool needTrans);
+                                    const std::string& notesText, bool needTrans, const std::string& passedDate = "");
     static bool deleteRecurringBill(const RecurringBill& recurringBill);
 
     // ---- Apply entries ----
@@ -59,6 +64,6 @@ public:
                                             const std::string& endDate, bool generateNow, int billType,
                                             int recurringIndex, int modulus, int catKey, int subCatKey,
                                             int payFromAccountKey, const std::string& notesText, int lastUpdateSeq,
-                                            bool needTrans);
+                                            bool needTrans, const ScheduleProgress& received = {});
     static bool deleteRecurringBillInternal(const RecurringBill& recurringBill, int lastUpdateSeq);
 };

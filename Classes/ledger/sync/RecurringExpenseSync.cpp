@@ -84,20 +84,24 @@ bool RecurringExpenseSync::updateRecurringExpense(const RecurringExpense& recurr
                                                   const std::string& amount, const std::string& currency,
                                                   const std::string& currencyAmount, int timesAYear,
                                                   const std::string& nextGenDate, const std::string& endDate,
-                                                  bool generateNow, int modulus, int payFrom, int payee,
-                                                  bool needTrans) {
+                                                  bool generateNow, int modulus, int payFrom, int payee, bool needTrans,
+                                                  const std::string& passedDate) {
     return WriteRules::localChange(
         [&] {
             return updateRecurringExpenseInternal(recurringExpense.key, subCatKey, amount, currency, currencyAmount,
                                                   timesAYear, nextGenDate, endDate, generateNow, modulus, payFrom,
-                                                  payee, -1, needTrans);
+                                                  payee, -1, needTrans) &&
+                   (passedDate.empty() ||
+                    RecurringWrites::noteMade(kExpense, recurringExpense.key, passedDate, needTrans));
         },
         [&](bool) {
-            return withRecurringExpenseFields(
+            SyncOperation op = withRecurringExpenseFields(
                 WriteRules::operationOnRow("UpdateRecurringExpense", ReplicatedTable::RecurringExpense,
                                            recurringExpense.key),
                 subCatKey, {amount, currency, currencyAmount, nextGenDate, endDate, generateNow, timesAYear, modulus},
                 payFrom, payee, true);
+            RecurringWrites::putProgress(op, kExpense, recurringExpense.key, passedDate);
+            return op;
         });
 }
 
@@ -125,13 +129,18 @@ void RecurringExpenseSync::processAddRecurringExpense(const ReceivedOperation& o
 void RecurringExpenseSync::processUpdateRecurringExpense(const ReceivedOperation& operation, int lastUpdateSeq) {
     SyncPayload p(operation, lastUpdateSeq);
     ReceivedRecurringExpense e = readReceivedExpense(p, true);
+    const ScheduleProgress progress = RecurringWrites::readProgress(p);
     const int key = RecurringWrites::acceptedRowKey(p, kExpense);
     if (key == 0) return;
+    if (!progress.passedDate.empty()) {
+        RecurringWrites::moveOn(kExpense, key, progress.passedDate, lastUpdateSeq);
+        return;
+    }
     const RecurringValues& v = e.values;
     updateRecurringExpenseInternal(key, e.subcategory.localKey(ReplicatedTable::SubCategory), v.amount, v.currency,
                                    v.currencyAmount, v.frequency, v.nextGenDate, v.endDate, v.generateNow, v.modulus,
                                    e.payFrom.localKey(ReplicatedTable::Account),
-                                   e.payee.localKey(ReplicatedTable::Payee), lastUpdateSeq, true);
+                                   e.payee.localKey(ReplicatedTable::Payee), lastUpdateSeq, true, progress);
 }
 
 void RecurringExpenseSync::processDeleteRecurringExpense(const ReceivedOperation& operation, int lastUpdateSeq) {
@@ -166,25 +175,26 @@ int RecurringExpenseSync::addRecurringExpenseInternal(int subCatKey, const std::
     return tx.commit() ? key : 0;
 }
 
-bool RecurringExpenseSync::updateRecurringExpenseInternal(int key, int subCatKey, const std::string& amount,
-                                                          const std::string& currency,
-                                                          const std::string& currencyAmount, int timesAYear,
-                                                          const std::string& nextGenDate, const std::string& endDate,
-                                                          bool generateNow, int modulus, int payFrom, int payee,
-                                                          int lastUpdateSeq, bool needTrans) {
+bool RecurringExpenseSync::updateRecurringExpenseInternal(
+    int key, int subCatKey, const std::string& amount, const std::string& currency, const std::string& currencyAmount,
+    int timesAYear, const std::string& nextGenDate, const std::string& endDate, bool generateNow, int modulus,
+    int payFrom, int payee, int lastUpdateSeq, bool needTrans, const ScheduleProgress& received) {
     const std::string message = "Can't update recurring expense record";
     if (!RecurringWrites::scheduleDatesAllowed(message, nextGenDate, endDate)) return false;
     const auto amountSql = RecurringWrites::amountNumber(amount, message);
     if (!amountSql) return false;
     WriteTransaction tx(needTrans);
     const long long catKey = categoryOf(tx, subCatKey);
-    const ScheduleStart start = RecurringWrites::scheduleStart(tx, kExpense, key, nextGenDate, timesAYear, modulus);
+    const ScheduleStart start =
+        RecurringWrites::scheduleStart(tx, kExpense, key, nextGenDate, timesAYear, modulus, received.startDate);
+    std::string next = nextGenDate;
+    RecurringWrites::skipUnseen(tx, kExpense, key, received.seenMadeCount, start.startDate, timesAYear, next, modulus);
     tx.execWith(
         "UPDATE RecurringExpense SET catKey=?, subCatKey=?, amount = ?, timesAYear=?, nextGenDate=date(?), "
         "endDate=date(?), generateNow=?, modulus=?, payFrom=?, payee=?, currency=?, currencyAmount=?, "
         "startDate=date(?) WHERE key = ?;",
         "Can't update recurring expense record", catKey, subCatKey, WriteStatement::Number{amountSql->str()},
-        timesAYear, nextGenDate, endDate, RecurringWrites::flag(generateNow), modulus, payFrom, payee, currency,
+        timesAYear, next, endDate, RecurringWrites::flag(generateNow), modulus, payFrom, payee, currency,
         currencyAmount, start.startDate, key);
     tx.storeSequence(lastUpdateSeq);
     return tx.commit();

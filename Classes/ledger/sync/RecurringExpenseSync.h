@@ -7,11 +7,16 @@
 // next date is a later date of the same schedule at the same frequency (so the day of the month
 // holds), and starts again at the new next date otherwise.
 //
+// A received update of the generation moves the schedule on only; a received edit keeps the
+// occurrences made that its writer had not seen (RecurringWrites' schedule progress).
+//
 // Local entries report a failed write: the add answers 0 instead of a key, update and delete false.
+#include <optional>
 #include <string>
 
 #include "Classes/ledger/core/RecurringExpense.h"
 #include "Classes/ledger/sync/ReceivedOperation.h"
+#include "Classes/ledger/sync/RecurringWrites.h"
 #include "Platform/foundation/Value.h"
 
 class RecurringExpenseSync {
@@ -26,12 +31,14 @@ public:
     static int addRecurringExpense(int subCatKey, const std::string& amount, const std::string& currency,
                                    const std::string& currencyAmount, int timesAYear, const std::string& nextGenDate,
                                    const std::string& endDate, bool generateNow, int payFrom, int payee);
-    // Only the record's key is used.
+    // Only the record's key is used. `passedDate`: the generation moves the schedule on past the
+    // occurrence of that day it made (RecurringWrites' schedule progress); "" for a person's edit.
     static bool updateRecurringExpense(const RecurringExpense& recurringExpense, int subCatKey,
                                        const std::string& amount, const std::string& currency,
                                        const std::string& currencyAmount, int timesAYear,
                                        const std::string& nextGenDate, const std::string& endDate, bool generateNow,
-                                       int modulus, int payFrom, int payee, bool needTrans);
+                                       int modulus, int payFrom, int payee, bool needTrans,
+                                       const std::string& passedDate = "");
     static bool deleteRecurringExpense(const RecurringExpense& recurringExpense);
 
     // ---- Apply entries ----
@@ -49,6 +56,7 @@ public:
                                                const std::string& currency, const std::string& currencyAmount,
                                                int timesAYear, const std::string& nextGenDate,
                                                const std::string& endDate, bool generateNow, int modulus, int payFrom,
-                                               int payee, int lastUpdateSeq, bool needTrans);
+                                               int payee, int lastUpdateSeq, bool needTrans,
+                                               const ScheduleProgress& received = {});
     static bool deleteRecurringExpenseInternal(int key, int lastUpdateSeq);
 };

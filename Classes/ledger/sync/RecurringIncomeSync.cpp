@@ -94,19 +94,24 @@ bool RecurringIncomeSync::updateRecurringIncome(const RecurringIncome& recurring
                                                 const std::string& amount, const std::string& currency,
                                                 const std::string& currencyAmount, const std::string& nextGenDate,
                                                 const std::string& endDate, bool generateNow, int timesAYear,
-                                                const std::string& notes, int addIncomeToAccountKey, bool needTrans) {
+                                                const std::string& notes, int addIncomeToAccountKey, bool needTrans,
+                                                const std::string& passedDate) {
     return WriteRules::localChange(
         [&] {
             return updateRecurringIncomeInternal(recurringIncome, name, amount, currency, currencyAmount, nextGenDate,
                                                  endDate, generateNow, timesAYear, notes, addIncomeToAccountKey, -1,
-                                                 needTrans);
+                                                 needTrans) &&
+                   (passedDate.empty() ||
+                    RecurringWrites::noteMade(kIncome, recurringIncome.key, passedDate, needTrans));
         },
         [&](bool) {
-            return withRecurringIncomeFields(
+            SyncOperation op = withRecurringIncomeFields(
                 WriteRules::operationOnRow("UpdateRecurringIncome", ReplicatedTable::RecurringIncome,
                                            recurringIncome.key),
                 name, valuesOf(amount, currency, currencyAmount, nextGenDate, endDate, generateNow, timesAYear), notes,
                 addIncomeToAccountKey);
+            RecurringWrites::putProgress(op, kIncome, recurringIncome.key, passedDate);
+            return op;
         });
 }
 
@@ -139,10 +144,15 @@ void RecurringIncomeSync::processUpdateRecurringIncome(const ReceivedOperation& 
     RecurringValues v = RecurringWrites::readValues(p, kIncome, false);
     std::string notes = p.text("notes");
     ReferencePair account = RecurringWrites::readReference(p, "account");
+    const ScheduleProgress progress = RecurringWrites::readProgress(p);
     if (!p.accept() || !income) return;
+    if (!progress.passedDate.empty()) {
+        RecurringWrites::moveOn(kIncome, income->key, progress.passedDate, lastUpdateSeq);
+        return;
+    }
     updateRecurringIncomeInternal(*income, name, v.amount, v.currency, v.currencyAmount, v.nextGenDate, v.endDate,
                                   v.generateNow, v.frequency, notes, account.localKey(ReplicatedTable::Account),
-                                  lastUpdateSeq, true);
+                                  lastUpdateSeq, true, progress);
 }
 
 void RecurringIncomeSync::processDeleteRecurringIncome(const ReceivedOperation& operation, int lastUpdateSeq) {
@@ -183,7 +193,8 @@ bool RecurringIncomeSync::updateRecurringIncomeInternal(const RecurringIncome& r
                                                         const std::string& currencyAmount,
                                                         const std::string& nextGenDate, const std::string& endDate,
                                                         bool generateNow, int timesAYear, const std::string& notes,
-                                                        int addIncomeToAccountKey, int lastUpdateSeq, bool needTrans) {
+                                                        int addIncomeToAccountKey, int lastUpdateSeq, bool needTrans,
+                                                        const ScheduleProgress& received) {
     const std::string message = "Can't update recurring income record";
     if (!RecurringWrites::scheduleDatesAllowed(message, nextGenDate, endDate)) return false;
     const auto amountSql = RecurringWrites::amountNumber(amount, message);
@@ -198,12 +209,16 @@ bool RecurringIncomeSync::updateRecurringIncomeInternal(const RecurringIncome& r
                 "Can't update recurring income record");
     } else {
         // Recurring income keeps no modulus of its own: the schedule names the half.
-        const ScheduleStart start = RecurringWrites::scheduleStart(tx, kIncome, key, nextGenDate, timesAYear, 0);
+        ScheduleStart start =
+            RecurringWrites::scheduleStart(tx, kIncome, key, nextGenDate, timesAYear, 0, received.startDate);
+        std::string next = nextGenDate;
+        RecurringWrites::skipUnseen(tx, kIncome, key, received.seenMadeCount, start.startDate, timesAYear, next,
+                                    start.modulus);
         tx.exec(sql("UPDATE RecurringIncome SET name = %@, amount = %@, startDate = date(%@), timesAYear = %d, notes "
                     "=%@, nextGenDate = date(%@), modulus = %d, addIncomeTo = %d, currency = %@, currencyAmount = %@, "
                     "endDate=date(%@), generateNow=%@ WHERE key = %d",
-                    name, *amountSql, start.startDate, timesAYear, notes, nextGenDate, start.modulus,
-                    addIncomeToAccountKey, currency, currencyAmount, endDate, generate, key),
+                    name, *amountSql, start.startDate, timesAYear, notes, next, start.modulus, addIncomeToAccountKey,
+                    currency, currencyAmount, endDate, generate, key),
                 "Can't update recurring income record");
     }
     tx.storeSequence(lastUpdateSeq);

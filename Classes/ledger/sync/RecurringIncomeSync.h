@@ -8,6 +8,10 @@
 // (as the daily generation does) keeps its start, so the day of the month holds, and twice a month
 // stores the half the new date lies in; any other change starts it again at the new next date.
 //
+// The generation's update (`passedDate`, the day of the occurrence it made) reaches the other devices
+// as a move of the schedule only; a received edit keeps the occurrences made that its writer had not
+// seen (RecurringWrites' schedule progress).
+//
 // Local entries report a failed write: the add answers 0 instead of a key, update and delete false.
 // A failed write leaves no change behind and queues nothing.
 #include <optional>
@@ -15,6 +19,7 @@
 
 #include "Classes/ledger/core/RecurringIncome.h"
 #include "Classes/ledger/sync/ReceivedOperation.h"
+#include "Classes/ledger/sync/RecurringWrites.h"
 #include "Platform/foundation/Value.h"
 
 class RecurringIncomeSync {
@@ -39,7 +44,8 @@ public:
                                       const std::string& amount, const std::string& currency,
                                       const std::string& currencyAmount, const std::string& nextGenDate,
                                       const std::string& endDate, bool generateNow, int timesAYear,
-                                      const std::string& notes, int addIncomeToAccountKey, bool needTrans);
+                                      const std::string& notes, int addIncomeToAccountKey, bool needTrans,
+                                      const std::string& passedDate = "");
     static bool deleteRecurringIncome(const RecurringIncome& recurringIncome);
 
     // ---- Apply entries ----
@@ -59,6 +65,6 @@ public:
                                               const std::string& currencyAmount, const std::string& nextGenDate,
                                               const std::string& endDate, bool generateNow, int timesAYear,
                                               const std::string& notes, int addIncomeToAccountKey, int lastUpdateSeq,
-                                              bool needTrans);
+                                              bool needTrans, const ScheduleProgress& received = {});
     static bool deleteRecurringIncomeInternal(int key, int lastUpdateSeq);
 };

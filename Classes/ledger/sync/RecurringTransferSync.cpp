@@ -81,19 +81,23 @@ bool RecurringTransferSync::updateRecurringTransfer(const RecurringTransfer& rec
                                                     const std::string& currency, const std::string& currencyAmount,
                                                     int timesAYear, const std::string& nextGenDate,
                                                     const std::string& endDate, bool generateNow, int modulus,
-                                                    bool needTrans) {
+                                                    bool needTrans, const std::string& passedDate) {
     return WriteRules::localChange(
         [&] {
             return updateRecurringTransferInternal(recurringTransfer, name, fromAccountKey, toAccountKey, amount,
                                                    currency, currencyAmount, timesAYear, nextGenDate, endDate,
-                                                   generateNow, modulus, -1, needTrans);
+                                                   generateNow, modulus, -1, needTrans) &&
+                   (passedDate.empty() ||
+                    RecurringWrites::noteMade(kTransfer, recurringTransfer.key, passedDate, needTrans));
         },
         [&](bool) {
-            return withRecurringTransferFields(
+            SyncOperation op = withRecurringTransferFields(
                 WriteRules::operationOnRow("UpdateRecurringTransfer", ReplicatedTable::RecurringTransfer,
                                            recurringTransfer.key),
                 name, fromAccountKey, toAccountKey,
                 {amount, currency, currencyAmount, nextGenDate, endDate, generateNow, timesAYear, modulus}, true);
+            RecurringWrites::putProgress(op, kTransfer, recurringTransfer.key, passedDate);
+            return op;
         });
 }
 
@@ -127,11 +131,16 @@ void RecurringTransferSync::processUpdateRecurringTransfer(const ReceivedOperati
     ReferencePair from = RecurringWrites::readReference(p, "fromAccount");
     ReferencePair to = RecurringWrites::readReference(p, "toAccount");
     RecurringValues v = RecurringWrites::readValues(p, kTransfer, true);
+    const ScheduleProgress progress = RecurringWrites::readProgress(p);
     if (!p.accept() || !transfer) return;
+    if (!progress.passedDate.empty()) {
+        RecurringWrites::moveOn(kTransfer, transfer->key, progress.passedDate, lastUpdateSeq);
+        return;
+    }
     updateRecurringTransferInternal(*transfer, name, from.localKey(ReplicatedTable::Account),
                                     to.localKey(ReplicatedTable::Account), v.amount, v.currency, v.currencyAmount,
                                     v.frequency, v.nextGenDate, v.endDate, v.generateNow, v.modulus, lastUpdateSeq,
-                                    true);
+                                    true, progress);
 }
 
 void RecurringTransferSync::processDeleteRecurringTransfer(const ReceivedOperation& operation, int lastUpdateSeq) {
@@ -171,7 +180,7 @@ bool RecurringTransferSync::updateRecurringTransferInternal(
     const RecurringTransfer& recurringTransfer, const std::string& name, int fromAccountKey, int toAccountKey,
     const std::string& amount, const std::string& currency, const std::string& currencyAmount, int timesAYear,
     const std::string& nextGenDate, const std::string& endDate, bool generateNow, int modulus, int lastUpdateSeq,
-    bool needTrans) {
+    bool needTrans, const ScheduleProgress& received) {
     const std::string message = "Can't update recurring transfer record";
     if (!RecurringWrites::scheduleDatesAllowed(message, nextGenDate, endDate)) return false;
     const auto amountSql = RecurringWrites::amountNumber(amount, message);
@@ -186,12 +195,15 @@ bool RecurringTransferSync::updateRecurringTransferInternal(
                 "Can't update recurring transfer record");
     } else {
         const ScheduleStart start =
-            RecurringWrites::scheduleStart(tx, kTransfer, key, nextGenDate, timesAYear, modulus);
+            RecurringWrites::scheduleStart(tx, kTransfer, key, nextGenDate, timesAYear, modulus, received.startDate);
+        std::string next = nextGenDate;
+        RecurringWrites::skipUnseen(tx, kTransfer, key, received.seenMadeCount, start.startDate, timesAYear, next,
+                                    modulus);
         tx.exec(sql("UPDATE RecurringTransfer SET name = %@, amount = %@, fromAccount = %d, toAccount = %d, "
                     "timesAYear = %d, nextGenDate = date(%@), modulus = %d, currency = %@, currencyAmount = %@, "
                     "endDate=date(%@), generateNow=%@, startDate = date(%@) WHERE key = %d",
-                    name, *amountSql, fromAccountKey, toAccountKey, timesAYear, nextGenDate, modulus, currency,
-                    currencyAmount, endDate, generate, start.startDate, key),
+                    name, *amountSql, fromAccountKey, toAccountKey, timesAYear, next, modulus, currency, currencyAmount,
+                    endDate, generate, start.startDate, key),
                 "Can't update recurring transfer record");
     }
     tx.storeSequence(lastUpdateSeq);

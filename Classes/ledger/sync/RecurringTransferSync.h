@@ -8,12 +8,17 @@
 // schedule's start when the new next date is a later date of the same schedule (so the day of the
 // month holds) and starting it again otherwise.
 //
+// The generation's update (`passedDate`, the day of the occurrence it made) reaches the other devices
+// as a move of the schedule only; a received edit keeps the occurrences made that its writer had not
+// seen (RecurringWrites' schedule progress).
+//
 // Local entries report a failed write: the add answers 0 instead of a key, update and delete false.
 #include <optional>
 #include <string>
 
 #include "Classes/ledger/core/RecurringTransfer.h"
 #include "Classes/ledger/sync/ReceivedOperation.h"
+#include "Classes/ledger/sync/RecurringWrites.h"
 #include "Platform/foundation/Value.h"
 
 class RecurringTransferSync {
@@ -36,7 +41,7 @@ public:
                                         int fromAccountKey, int toAccountKey, const std::string& amount,
                                         const std::string& currency, const std::string& currencyAmount, int timesAYear,
                                         const std::string& nextGenDate, const std::string& endDate, bool generateNow,
-                                        int modulus, bool needTrans);
+                                        int modulus, bool needTrans, const std::string& passedDate = "");
     static bool deleteRecurringTransfer(const RecurringTransfer& recurringTransfer);
 
     // ---- Apply entries ----
@@ -55,6 +60,7 @@ public:
                                                 const std::string& currency, const std::string& currencyAmount,
                                                 int timesAYear, const std::string& nextGenDate,
                                                 const std::string& endDate, bool generateNow, int modulus,
-                                                int lastUpdateSeq, bool needTrans);
+                                                int lastUpdateSeq, bool needTrans,
+                                                const ScheduleProgress& received = {});
     static bool deleteRecurringTransferInternal(int key, int lastUpdateSeq);
 };

@@ -3,7 +3,10 @@
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/LedgerDate.h"
 #include "Classes/ledger/core/RecurringSchedule.h"
+#include "Classes/ledger/sync/ChangeSubjects.h"
+#include "Classes/ledger/sync/WriteStatement.h"
 #include "Classes/ledger/sync/WriteTransaction.h"
+#include "Platform/foundation/Format.h"
 #include "Platform/foundation/Log.h"
 
 using fnd::sql;
@@ -66,7 +69,13 @@ std::optional<SqlFragment> RecurringWrites::amountNumber(const std::string& amou
 }
 
 ScheduleStart RecurringWrites::scheduleStart(WriteTransaction& tx, const RecurringKind& kind, int key,
-                                             const std::string& nextGenDate, int frequency, int modulus) {
+                                             const std::string& nextGenDate, int frequency, int modulus,
+                                             const std::string& givenStart) {
+    const auto next = LedgerDate::fromText(nextGenDate);
+    if (const auto given = LedgerDate::fromText(givenStart); given && next) {
+        const auto schedule = RecurringSchedule::from(*given, frequency);
+        if (schedule && schedule->contains(*next)) return {given->text(), true, schedule->modulusOf(*next)};
+    }
     const SqlFragment table(WriteRules::tableName(kind.table));
     const std::string message = "Couldn't read the schedule";
     const auto storedStart = tx.queryText(sql("SELECT startDate FROM %@ WHERE key = %d;", table, key), message);
@@ -75,7 +84,6 @@ ScheduleStart RecurringWrites::scheduleStart(WriteTransaction& tx, const Recurri
         sql("SELECT ifnull(%@, -1) FROM %@ WHERE key = %d;", SqlFragment(kind.frequencyField), table, key), message);
     const long long storedModulus = tx.queryInt(sql("SELECT modulus FROM %@ WHERE key = %d;", table, key), message);
 
-    const auto next = LedgerDate::fromText(nextGenDate);
     ScheduleStart start;
     // A row without a start date starts at its stored next date; its first step keeps that date as
     // its start, so that the day survives a shorter month.
@@ -91,6 +99,105 @@ ScheduleStart RecurringWrites::scheduleStart(WriteTransaction& tx, const Recurri
     }
     if (next) start.startDate = RecurringSchedule::startFor(*next, frequency, modulus).text();
     return start;
+}
+
+// ---- The schedule's progress ----
+
+namespace {
+
+// Where a stored definition stands in its schedule.
+struct StoredSchedule {
+    std::optional<RecurringSchedule> schedule;
+    std::optional<LedgerDate> next;
+    long long madeCount = 0;
+    std::optional<LedgerDate> madeThrough;
+};
+
+StoredSchedule storedScheduleOf(WriteTransaction& tx, const RecurringKind& kind, int key) {
+    const std::string message = "Couldn't read the schedule's progress";
+    const auto row =
+        tx.rowsWith(fnd::sql("SELECT ifnull(startDate, ''), ifnull(nextGenDate, ''), ifnull(%@, -1), "
+                             "ifnull(modulus, 0), ifnull(madeCount, 0), ifnull(madeThrough, '') FROM %@ "
+                             "WHERE key = ?;",
+                             SqlFragment(kind.frequencyField), SqlFragment(WriteRules::tableName(kind.table))),
+                    message, key);
+    StoredSchedule stored;
+    if (row.empty()) return stored;
+    const auto& r = row.front();
+    stored.schedule = RecurringSchedule::ofRow(r[0], fnd::intFromText(r[2]), r[1], fnd::intFromText(r[3]));
+    stored.next = LedgerDate::fromText(r[1]);
+    stored.madeCount = fnd::intFromText(r[4]);
+    stored.madeThrough = LedgerDate::fromText(r[5]);
+    return stored;
+}
+
+}  // namespace
+
+void RecurringWrites::putProgress(SyncOperation& op, const RecurringKind& kind, int key,
+                                  const std::string& passedDate) {
+    WriteStatement stored(fnd::sql("SELECT ifnull(madeCount, 0), ifnull(startDate, '') FROM %@ WHERE key = ?;",
+                                   SqlFragment(WriteRules::tableName(kind.table))),
+                          key);
+    const bool found = stored.step();
+    if (found && LedgerDate::fromText(stored->columnText(1))) op.setText("startDate", stored->columnText(1));
+    if (!passedDate.empty())
+        op.setText(ChangeSubjects::kPassedDateField, passedDate);
+    else
+        op.setInt(kSeenField, found ? stored->columnInt(0) : 0);
+}
+
+ScheduleProgress RecurringWrites::readProgress(SyncPayload& payload) {
+    ScheduleProgress progress;
+    progress.passedDate = payload.optionalText(ChangeSubjects::kPassedDateField);
+    const int seen = payload.optionalInteger(kSeenField, -1);
+    if (seen >= 0) progress.seenMadeCount = seen;
+    progress.startDate = payload.optionalText("startDate");
+    return progress;
+}
+
+bool RecurringWrites::noteMade(const RecurringKind& kind, int key, const std::string& passedDate, bool needTrans) {
+    WriteTransaction tx(needTrans);
+    tx.execWith(fnd::sql("UPDATE %@ SET madeCount = ifnull(madeCount, 0) + 1, madeThrough = date(?) WHERE key = ?;",
+                         SqlFragment(WriteRules::tableName(kind.table))),
+                "Couldn't count the occurrence made", passedDate, key);
+    return tx.commit();
+}
+
+bool RecurringWrites::moveOn(const RecurringKind& kind, int key, const std::string& passedDate, int lastUpdateSeq) {
+    const auto passed = LedgerDate::fromText(passedDate);
+    if (!passed) {
+        fnd::logf("A recurring entry's made occurrence %@ is no day", passedDate);
+        return false;
+    }
+    WriteTransaction tx;
+    const StoredSchedule stored = storedScheduleOf(tx, kind, key);
+    const SqlFragment table(WriteRules::tableName(kind.table));
+    if (stored.schedule && stored.next && *stored.next <= *passed) {
+        const LedgerDate next = stored.schedule->nextAfter(*passed);
+        tx.execWith(
+            fnd::sql("UPDATE %@ SET nextGenDate = date(?), modulus = ?, startDate = date(?) WHERE key = ?;", table),
+            "Couldn't move the schedule on", next.text(), stored.schedule->modulusOf(next),
+            stored.schedule->start().text(), key);
+    }
+    tx.execWith(
+        fnd::sql("UPDATE %@ SET madeCount = ifnull(madeCount, 0) + 1, madeThrough = date(?) WHERE key = ?;", table),
+        "Couldn't count the occurrence made", passedDate, key);
+    tx.storeSequence(lastUpdateSeq);
+    return tx.commit();
+}
+
+void RecurringWrites::skipUnseen(WriteTransaction& tx, const RecurringKind& kind, int key,
+                                 std::optional<int> seenMadeCount, const std::string& startDate, int frequency,
+                                 std::string& nextGenDate, int& modulus) {
+    if (!seenMadeCount) return;
+    const StoredSchedule stored = storedScheduleOf(tx, kind, key);
+    const auto next = LedgerDate::fromText(nextGenDate);
+    if (stored.madeCount <= *seenMadeCount || !stored.madeThrough || !next || *next > *stored.madeThrough) return;
+    const auto edited = RecurringSchedule::ofRow(startDate, frequency, nextGenDate, modulus);
+    if (!edited) return;
+    const LedgerDate moved = edited->nextAfter(*stored.madeThrough);
+    nextGenDate = moved.text();
+    modulus = edited->modulusOf(moved);
 }
 
 bool RecurringWrites::deleteRow(const RecurringKind& kind, int key, int lastUpdateSeq, const std::string& message) {

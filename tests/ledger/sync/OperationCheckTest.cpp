@@ -146,6 +146,9 @@ const std::vector<Broken>& brokenFields() {
          "\"nextGenDate\" is not a day"},
         {"a budget's end of 31 April", [](fnd::Value& op) { op["endDate"] = "2027-04-31"; },
          "\"endDate\" is not a day"},
+        {"a generation that made no day", [](fnd::Value& op) { op["passedDate"] = ""; }, "\"passedDate\" is not a day"},
+        {"an edit that saw a count beyond 32 bits", [](fnd::Value& op) { op["seenMadeCount"] = 1LL << 40; },
+         "\"seenMadeCount\" is not a key"},
     };
     return cases;
 }
@@ -200,6 +203,12 @@ TEST_F(OperationCheckTest, EachRuleNamesTheFieldThatBreaksIt) {
          ""},
         {"no end date", [](fnd::Value& op) { op["endDate"] = ""; }, ""},
         {"the last day of February in a leap year", [](fnd::Value& op) { op["nextGenDate"] = "2028-02-29"; }, ""},
+        {"a schedule's progress",
+         [](fnd::Value& op) {
+             op["passedDate"] = "2028-02-29";
+             op["seenMadeCount"] = 3;
+         },
+         ""},
     };
     for (const Broken& c : kept) {
         fnd::Value op = valid;

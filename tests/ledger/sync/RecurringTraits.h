@@ -90,10 +90,11 @@ struct RecurringIncomeWrites {
         return RecurringIncomeSync::addRecurringIncome(t, s.amount, s.currency, s.currencyAmount, s.nextGenDate,
                                                        s.endDate, s.generateNow, s.frequency, t, anAccount());
     }
-    static bool update(int key, const Schedule& s, bool needTrans = true, const std::string& t = "Salary") {
+    static bool update(int key, const Schedule& s, bool needTrans = true, const std::string& t = "Salary",
+                       const std::string& passedDate = "") {
         return RecurringIncomeSync::updateRecurringIncome(record(key), t, s.amount, s.currency, s.currencyAmount,
                                                           s.nextGenDate, s.endDate, s.generateNow, s.frequency, t,
-                                                          anAccount(), needTrans);
+                                                          anAccount(), needTrans, passedDate);
     }
     static int add(const std::string& t) { return add(textIn(t), t); }
     static bool update(int key, const std::string& t) { return update(key, textIn(t), true, t); }
@@ -129,10 +130,11 @@ struct RecurringTransferWrites {
         return RecurringTransferSync::addRecurringTransfer(t, anAccount(), 0, s.amount, s.currency, s.currencyAmount,
                                                            s.frequency, s.nextGenDate, s.endDate, s.generateNow);
     }
-    static bool update(int key, const Schedule& s, bool needTrans = true, const std::string& t = "Savings") {
+    static bool update(int key, const Schedule& s, bool needTrans = true, const std::string& t = "Savings",
+                       const std::string& passedDate = "") {
         return RecurringTransferSync::updateRecurringTransfer(record(key), t, anAccount(), 0, s.amount, s.currency,
                                                               s.currencyAmount, s.frequency, s.nextGenDate, s.endDate,
-                                                              s.generateNow, s.modulus, needTrans);
+                                                              s.generateNow, s.modulus, needTrans, passedDate);
     }
     static int add(const std::string& t) { return add(textIn(t), t); }
     static bool update(int key, const std::string& t) { return update(key, textIn(t), true, t); }
@@ -168,10 +170,11 @@ struct RecurringExpenseWrites {
                                                          s.frequency, s.nextGenDate, s.endDate, s.generateNow,
                                                          anAccount(), 0);
     }
-    static bool update(int key, const Schedule& s, bool needTrans = true, const std::string& = "") {
-        return RecurringExpenseSync::updateRecurringExpense(record(key), firstSubCategory(), s.amount, s.currency,
-                                                            s.currencyAmount, s.frequency, s.nextGenDate, s.endDate,
-                                                            s.generateNow, s.modulus, anAccount(), 0, needTrans);
+    static bool update(int key, const Schedule& s, bool needTrans = true, const std::string& = "",
+                       const std::string& passedDate = "") {
+        return RecurringExpenseSync::updateRecurringExpense(
+            record(key), firstSubCategory(), s.amount, s.currency, s.currencyAmount, s.frequency, s.nextGenDate,
+            s.endDate, s.generateNow, s.modulus, anAccount(), 0, needTrans, passedDate);
     }
     static int add(const std::string& t) { return add(textIn(t), t); }
     static bool update(int key, const std::string& t) { return update(key, textIn(t), true, t); }
@@ -210,10 +213,11 @@ struct RecurringBillWrites {
                                                    s.generateNow, 0, s.frequency, 0, firstSubCategory(), anAccount(),
                                                    t);
     }
-    static bool update(int key, const Schedule& s, bool needTrans = true, const std::string& t = "Rent") {
-        return RecurringBillSync::updateRecurringBill(record(key), 0, s.amount, s.currency, s.currencyAmount,
-                                                      s.nextGenDate, s.endDate, s.generateNow, 0, s.frequency,
-                                                      s.modulus, 0, firstSubCategory(), anAccount(), t, needTrans);
+    static bool update(int key, const Schedule& s, bool needTrans = true, const std::string& t = "Rent",
+                       const std::string& passedDate = "") {
+        return RecurringBillSync::updateRecurringBill(
+            record(key), 0, s.amount, s.currency, s.currencyAmount, s.nextGenDate, s.endDate, s.generateNow, 0,
+            s.frequency, s.modulus, 0, firstSubCategory(), anAccount(), t, needTrans, passedDate);
     }
     static int add(const std::string& t) { return add(textIn(t, true), t); }
     static bool update(int key, const std::string& t) { return update(key, textIn(t, true), true, t); }

@@ -221,4 +221,127 @@ TYPED_TEST(RecurringDefinition, AnAmountThatIsNoNumberNeverReachesTheStatements)
     }
 }
 
+// ---- The schedule's progress: the owner's generation against the edits of other devices ----
+
+template <class W>
+class MadeOccurrences : public RecurringDefinition<W> {
+protected:
+    // An update of the definition another device made under `deviceKey`, every field given.
+    static SyncOperation remoteUpdate(int deviceKey, const std::string& next, int frequency,
+                                      const std::string& amount) {
+        SyncOperation op(W::kUpdate, kRemote, deviceKey);
+        for (const auto& f : W::kTextFields) op.setText(f.payloadKey, "x");
+        W::completeUpdate(op);
+        op.setText("amount", amount).setText("currency", "EUR").setText("currencyAmount", amount);
+        op.setText("nextGenDate", next).setInt(W::kFrequency, frequency);
+        return op;
+    }
+    // Where a definition stands: next date | frequency | amount.
+    static std::string standing(int key) {
+        return RecurringDefinition<W>::stored(
+            key, std::string("nextGenDate || '|' || ") + W::kFrequency + " || '|' || printf('%.2f', amount)");
+    }
+};
+TYPED_TEST_SUITE(MadeOccurrences, Kinds);
+
+// A device that does not own the definition (added by kRemote, every month from 2024-01-31) receives
+// the owner's generation of 2024-01-31, which carries the owner's amount of 12.50, and a person's
+// edit from a third device, in the relay's order. The owner made the occurrence of 2024-01-31 once.
+TYPED_TEST(MadeOccurrences, NoOccurrenceIsOwedTwiceAndThePersonsEditIsKeptInEitherOrder) {
+    using T = TestFixture;
+    struct Step {
+        bool move;         // the owner's generation of 2024-01-31; else an edit
+        const char* next;  // an edit's next date, frequency and amount
+        int frequency;
+        int seen;  // the occurrences the editor knew made; -1: not said (an earlier version)
+    };
+    const Step made{true, "2024-02-29", 0, 0};
+    const auto edit = [](const char* next, int frequency, int seen) { return Step{false, next, frequency, seen}; };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        const char* standing;  // next date | frequency | amount afterwards
+    };
+    const Case cases[] = {
+        {"the generation, then an edit that had not seen it", {made, edit("2024-01-31", 0, 0)}, "2024-02-29|0|99.00"},
+        {"an edit, then the generation it had not seen", {edit("2024-01-31", 0, 0), made}, "2024-02-29|0|99.00"},
+        {"the generation, then an edit to every week", {made, edit("2024-01-31", 6, 0)}, "2024-02-07|6|99.00"},
+        {"an edit to every week, then the generation", {edit("2024-01-31", 6, 0), made}, "2024-02-07|6|99.00"},
+        {"an edit that saw the occurrence made sets the next date back",
+         {made, edit("2024-01-31", 0, 1)},
+         "2024-01-31|0|99.00"},
+        {"an edit of an earlier version applies as it stands", {made, edit("2024-01-31", 0, -1)}, "2024-01-31|0|99.00"},
+        {"an edit past the occurrence keeps its date", {made, edit("2024-05-31", 0, 0)}, "2024-05-31|0|99.00"},
+        {"the generation never moves the next date back", {edit("2024-06-30", 0, 0), made}, "2024-06-30|0|99.00"},
+    };
+    int deviceKey = 0, seq = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        receive({T::remoteAdd(++deviceKey)}, seq++);
+        const int key = T::keyOfRemote(deviceKey);
+        ASSERT_GT(key, 0);
+        for (const Step& step : c.steps) {
+            SyncOperation op = step.move ? T::remoteUpdate(deviceKey, step.next, step.frequency, "12.50")
+                                         : T::remoteUpdate(deviceKey, step.next, step.frequency, "99.00");
+            if (step.move) op.setText("passedDate", "2024-01-31");
+            if (!step.move && step.seen >= 0) op.setInt("seenMadeCount", step.seen);
+            receive({op.dictionary()}, seq++);
+        }
+        EXPECT_EQ(T::standing(key), c.standing);
+        EXPECT_EQ(T::stored(key, "madeCount || '|' || madeThrough"), "1|2024-01-31");
+    }
+}
+
+// Every device stores the start the writer of an edit says, whatever schedule it held, when the
+// edit's next date lies on the schedule from that start; else it starts the schedule at the next date.
+TYPED_TEST(MadeOccurrences, AnEditRunsFromTheStartItsWriterSays) {
+    using T = TestFixture;
+    receive({T::remoteAdd(1)}, 1);  // every month from 2024-01-31
+    const int key = T::keyOfRemote(1);
+    SyncOperation daily = T::remoteUpdate(1, "2024-03-05", 9, "99.00");
+    daily.setText("startDate", "2024-03-01").setInt("seenMadeCount", 0);
+    receive({daily.dictionary()}, 2);
+    EXPECT_EQ(T::schedule(key), "2024-03-01|2024-03-05|9|0");
+
+    SyncOperation weekly = T::remoteUpdate(1, "2024-04-10", 6, "99.00");
+    weekly.setText("startDate", "2024-04-02").setInt("seenMadeCount", 0);  // 2024-04-10 is no date of it
+    receive({weekly.dictionary()}, 3);
+    EXPECT_EQ(T::schedule(key), "2024-04-10|2024-04-10|6|0");
+}
+
+// On the owner: its generation's update says which occurrence it made and is queued without the
+// definition's fields competing; a person's edit says what the device knew made.
+TYPED_TEST(MadeOccurrences, TheOwnerSaysWhatItMadeAndTakesAnEditThatHadNotSeenIt) {
+    using T = TestFixture;
+    joinGroup();
+    const int key = TypeParam::add(Schedule{});  // every month from 2024-01-31
+    Schedule moved;
+    moved.nextGenDate = "2024-02-29";
+    ASSERT_TRUE(TypeParam::update(key, moved, true, TypeParam::kTable, "2024-01-31"));
+    auto ops = outbox();
+    ASSERT_EQ(ops.size(), 2u);
+    EXPECT_EQ(ops[1]["passedDate"], fnd::Value("2024-01-31"));
+    EXPECT_EQ(ops[1]["startDate"], fnd::Value("2024-01-31")) << "the start its schedule runs from";
+    EXPECT_FALSE(ops[1].contains("seenMadeCount"));
+    EXPECT_EQ(T::stored(key, "madeCount || '|' || madeThrough"), "1|2024-01-31");
+
+    // Another device's edit, written before it received the generation, reaches the owner after it:
+    // the owner's queued generation does not pass it over, and it owes no occurrence again.
+    SyncOperation edit(TypeParam::kUpdate, DbSync::getDeviceID(),
+                       number(fnd::format("SELECT deviceKey FROM %@ WHERE key = %d;", TypeParam::kTable, key)));
+    for (const auto& f : TypeParam::kTextFields) edit.setText(f.payloadKey, "x");
+    TypeParam::completeUpdate(edit);
+    edit.setText("amount", "99.00").setText("currency", "EUR").setText("currencyAmount", "99.00");
+    edit.setInt("seenMadeCount", 0);
+    receive({edit.dictionary()}, 1);
+    EXPECT_EQ(T::standing(key), "2024-02-29|0|99.00");
+
+    Schedule kept = moved;
+    ASSERT_TRUE(TypeParam::update(key, kept));
+    ops = outbox();
+    ASSERT_EQ(ops.size(), 3u);
+    EXPECT_EQ(ops[2]["seenMadeCount"], fnd::Value(1));
+    EXPECT_FALSE(ops[2].contains("passedDate"));
+}
+
 }  // namespace
