@@ -70,6 +70,16 @@ protected:
     }
     // The next poll, when its timer falls due.
     static void poll() { advance(pollIn()); }
+    // Moves the clock on by steps of `step` seconds, each request answered in the step it is sent
+    // in; `each` runs at the start of every step with the seconds gone by.
+    static void stepThrough(double seconds, const std::function<void(double)>& each = {}, double step = 0.1) {
+        const long steps = std::lround(seconds / step);
+        for (long i = 0; i < steps; ++i) {
+            if (each) each(static_cast<double>(i) * step);
+            advance(step);
+            settle();
+        }
+    }
 
     std::unique_ptr<Peer> primary;
 };
@@ -663,16 +673,6 @@ private:
 class BusyRelayTest : public DbSyncCycleTest {
 protected:
     std::vector<std::string> relayOptions() const override { return {"--base-interval", "30"}; }
-    // Moves the clock on by steps of `step` seconds, each request answered in the step it is sent
-    // in; `each` runs at the start of every step with the seconds gone by.
-    static void stepThrough(double seconds, const std::function<void(double)>& each = {}, double step = 0.1) {
-        const long steps = std::lround(seconds / step);
-        for (long i = 0; i < steps; ++i) {
-            if (each) each(static_cast<double>(i) * step);
-            advance(step);
-            settle();
-        }
-    }
 };
 
 // How a busy relay answers a change again and again, and when the change goes up: seconds after the
@@ -830,7 +830,16 @@ struct Trouble {
     const char* shown;
 };
 
-class SyncTroubleTest : public DbSyncCycleTest, public ::testing::WithParamInterface<Trouble> {};
+class SyncTroubleTest : public DbSyncCycleTest, public ::testing::WithParamInterface<Trouble> {
+protected:
+    // The test observes the sync status; a failed assertion must not leave its handler behind.
+    void TearDown() override {
+        fnd::NotificationCenter::defaultCenter().removeObserver(this);
+        DbSyncCycleTest::TearDown();
+    }
+    // Steps the clock adds exactly, so that the minute of failures ends on its second.
+    static constexpr double kStep = 0.25;
+};
 
 TEST_P(SyncTroubleTest, SyncFailingForAMinuteIsShownWithWhyUntilItWorksAgain) {
     const Trouble& t = GetParam();
@@ -846,12 +855,12 @@ TEST_P(SyncTroubleTest, SyncFailingForAMinuteIsShownWithWhyUntilItWorksAgain) {
 
     poll();  // the first failure
     settle();
-    advance(SyncStatus::kShownAfterSeconds - 1);  // polls fail on meanwhile
-    settle();
+    // Polls fail on meanwhile, and a busy relay's retries with them: each reply is handled when it
+    // comes, so that the waits it starts are those a device would keep.
+    stepThrough(SyncStatus::kShownAfterSeconds - 1, {}, kStep);
     EXPECT_FALSE(SyncStatus::shownFailure()) << "a failure of less than a minute is no news";
     EXPECT_EQ(told, 0);
-    advance(1);
-    settle();
+    stepThrough(1, {}, kStep);
     const auto failure = SyncStatus::shownFailure();
     ASSERT_TRUE(failure);
     EXPECT_EQ(SyncStatus::reasonText(*failure), t.shown);
@@ -867,7 +876,6 @@ TEST_P(SyncTroubleTest, SyncFailingForAMinuteIsShownWithWhyUntilItWorksAgain) {
     ASSERT_TRUE(pump([] { return payees("After the trouble") == 1; }));
     EXPECT_FALSE(SyncStatus::shownFailure());
     EXPECT_EQ(told, 2);
-    fnd::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 INSTANTIATE_TEST_SUITE_P(
