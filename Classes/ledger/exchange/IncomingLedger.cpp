@@ -102,6 +102,12 @@ bool removeNulCharacters(sqlite3* handle) {
     return std::all_of(tables.begin(), tables.end(), cleaned);
 }
 
+bool sameNames(const std::vector<std::string>& ours, const std::vector<std::string>& theirs) {
+    return std::equal(
+        ours.begin(), ours.end(), theirs.begin(), theirs.end(),
+        [](const std::string& a, const std::string& b) { return sqlite3_stricmp(a.c_str(), b.c_str()) == 0; });
+}
+
 bool holdsRows(sqlite3* handle, const std::string& table, const std::string& schema) {
     return db::singleValue(handle, "SELECT EXISTS (SELECT 1 FROM " + fnd::sqlIdentifier(schema) + "." +
                                        fnd::sqlIdentifier(table) + ");") == "1";
@@ -119,8 +125,15 @@ bool carryRows(sqlite3* own) {
         }
         if (!runOnIncoming(own, "DELETE FROM main." + name + ";")) return false;
         const auto theirs = db::columnNames(own, table, "incoming");
+        const auto ours = db::columnNames(own, table);
+        // The same columns in the same order: SQLite copies the rows as they are stored, without
+        // taking each apart, when the columns' types match too; the rules see every value after.
+        if (sameNames(ours, theirs)) {
+            if (!runOnIncoming(own, "INSERT INTO main." + name + " SELECT * FROM incoming." + name + ";")) return false;
+            continue;
+        }
         std::string columns;
-        for (const auto& column : db::columnNames(own, table)) {
+        for (const auto& column : ours) {
             const bool shared = std::any_of(theirs.begin(), theirs.end(), [&](const std::string& c) {
                 return sqlite3_stricmp(c.c_str(), column.c_str()) == 0;
             });
