@@ -151,7 +151,12 @@ RestoreOutcome LedgerReplacement::checkLedgerFiles(const std::string& folder) {
 }
 
 RestoreOutcome LedgerReplacement::replaceLedger(const std::string& folder) {
-    RestoreOutcome checked = checkLedgerFiles(folder);
+    const RestoreOutcome checked = checkLedgerFiles(folder);
+    if (!checked.ok()) return checked;
+    return replaceLedger(folder, checked);
+}
+
+RestoreOutcome LedgerReplacement::replaceLedger(const std::string& folder, const RestoreOutcome& checked) {
     if (!checked.ok()) return checked;
     // Only the rows come in, into a ledger the app makes itself.
     const RestoreOutcome own = IncomingLedger::makeOwn(fnd::Files::join(folder, kDatabaseFile), checked.version);

@@ -24,6 +24,9 @@ public:
     // (budget ranges, home totals, budget cycle, balances, money formats), so the next figure comes from the new
     // ledger, which the next SQL call opens (and upgrades when its version is older).
     static RestoreOutcome replaceLedger(const std::string& folder);
+    // The same, for a folder whose files checkLedgerFiles (or BackupContainer::unpack, which runs it)
+    // has just passed with `checked`, so that a large ledger is not read through twice.
+    static RestoreOutcome replaceLedger(const std::string& folder, const RestoreOutcome& checked);
 
     // Empties the receipts folder, copies every file of the folder whose extension is exactly
     // "jpg" into it under its own name, and removes each entry of the folder, whatever its kind.

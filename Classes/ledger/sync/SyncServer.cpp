@@ -95,7 +95,7 @@ void SyncServer::receiveState() {
         fnd::logf("Version.plist restore failed at final copy: %@", unpacked.reason);
         return failReceive(unpacked.message());
     }
-    if (const RestoreOutcome replaced = LedgerReplacement::replaceLedger(staging); !replaced.ok()) {
+    if (const RestoreOutcome replaced = LedgerReplacement::replaceLedger(staging, unpacked); !replaced.ok()) {
         fnd::logf("brivane.db restore failed at final copy: %@", replaced.reason);
         return failReceive(replaced.message());
     }
