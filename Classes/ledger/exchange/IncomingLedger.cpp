@@ -250,11 +250,9 @@ RestoreOutcome IncomingLedger::check(const std::string& database, const std::str
     return RestoreOutcome::success(version);
 }
 
-RestoreOutcome IncomingLedger::makeOwn(const std::string& database, int version) {
-    const std::string own = database + ".own";
-    RestoreOutcome made = makeOwnCopy(database, own, version);
-    if (made.ok() && !fnd::Files::move(own, database)) made = RestoreOutcome::failure(Problem::WriteFailed);
-    fnd::Files::remove(own);
-    removeCompanions(own);
+RestoreOutcome IncomingLedger::makeOwn(const std::string& database, const std::string& ownPath, int version) {
+    const RestoreOutcome made = makeOwnCopy(database, ownPath, version);
+    if (!made.ok()) fnd::Files::remove(ownPath);
+    removeCompanions(ownPath);
     return made;
 }
