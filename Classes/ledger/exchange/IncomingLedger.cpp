@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -81,20 +82,35 @@ std::optional<std::vector<std::string>> textColumnsOf(sqlite3* handle, const std
     return columns;
 }
 
+constexpr const char* kHoldsNul = "brivane_holds_nul";
+
+// brivane_holds_nul(value...): whether a text among the values holds a NUL character.
+void holdsNulFunction(sqlite3_context* context, int count, sqlite3_value** values) {
+    bool found = false;
+    for (int i = 0; i < count && !found; ++i) {
+        if (sqlite3_value_type(values[i]) != SQLITE_TEXT) continue;
+        const auto* text = sqlite3_value_text(values[i]);
+        found = text && std::memchr(text, 0, static_cast<std::size_t>(sqlite3_value_bytes(values[i]))) != nullptr;
+    }
+    sqlite3_result_int(context, found ? 1 : 0);
+}
+
 // The texts of a ledger from outside lose their NUL characters: no text of the ledger holds one, as
 // no device takes one.
 bool removeNulCharacters(sqlite3* handle) {
+    if (sqlite3_create_function_v2(handle, kHoldsNul, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, holdsNulFunction,
+                                   nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
     const auto cleaned = [&](const std::string& table) {
         const auto columns = textColumnsOf(handle, table);
         if (!columns) return false;
         if (columns->empty()) return true;
         // One pass over the table tells whether any of its texts holds one; most hold none.
         std::string any;
-        for (const auto& column : *columns)
-            any += (any.empty() ? "" : " OR ") + ("instr(CAST(" + fnd::sqlIdentifier(column) + " AS BLOB), x'00') > 0");
-        if (db::singleValue(
-                handle, "SELECT EXISTS (SELECT 1 FROM " + fnd::sqlIdentifier(table) + " WHERE " + any + ");") == "0")
-            return true;
+        for (const auto& column : *columns) any += ", " + fnd::sqlIdentifier(column);
+        const std::string found = db::singleValue(handle, "SELECT EXISTS (SELECT 1 FROM " + fnd::sqlIdentifier(table) +
+                                                              " WHERE " + kHoldsNul + "(" + any.substr(2) + "));");
+        if (found == "0") return true;
         return std::all_of(columns->begin(), columns->end(),
                            [&](const std::string& column) { return removeNulsOf(handle, table, column); });
     };
