@@ -104,7 +104,8 @@ void SyncServer::receiveState() {
     if (const RestoreOutcome receipts = LedgerReplacement::restoreReceipts(staging); !receipts.ok())
         return failReceive(receipts.message());
 
-    Utilities::closeDataBase();
+    // The replacement has closed the replaced ledger's connection and read every cached figure
+    // afresh from the new one, which stays open.
     // What the primary kept of its own sync is not this device's.
     DbSync::forgetGroupSync();
     svc::SystemSound::play(svc::SystemSound::kVibrate);
