@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -81,25 +82,46 @@ std::optional<std::vector<std::string>> textColumnsOf(sqlite3* handle, const std
     return columns;
 }
 
+constexpr const char* kHoldsNul = "brivane_holds_nul";
+
+// brivane_holds_nul(value...): whether a text among the values holds a NUL character.
+void holdsNulFunction(sqlite3_context* context, int count, sqlite3_value** values) {
+    bool found = false;
+    for (int i = 0; i < count && !found; ++i) {
+        if (sqlite3_value_type(values[i]) != SQLITE_TEXT) continue;
+        const auto* text = sqlite3_value_text(values[i]);
+        found = text && std::memchr(text, 0, static_cast<std::size_t>(sqlite3_value_bytes(values[i]))) != nullptr;
+    }
+    sqlite3_result_int(context, found ? 1 : 0);
+}
+
 // The texts of a ledger from outside lose their NUL characters: no text of the ledger holds one, as
 // no device takes one.
 bool removeNulCharacters(sqlite3* handle) {
+    if (sqlite3_create_function_v2(handle, kHoldsNul, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, holdsNulFunction,
+                                   nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
     const auto cleaned = [&](const std::string& table) {
         const auto columns = textColumnsOf(handle, table);
         if (!columns) return false;
         if (columns->empty()) return true;
         // One pass over the table tells whether any of its texts holds one; most hold none.
         std::string any;
-        for (const auto& column : *columns)
-            any += (any.empty() ? "" : " OR ") + ("instr(CAST(" + fnd::sqlIdentifier(column) + " AS BLOB), x'00') > 0");
-        if (db::singleValue(
-                handle, "SELECT EXISTS (SELECT 1 FROM " + fnd::sqlIdentifier(table) + " WHERE " + any + ");") == "0")
-            return true;
+        for (const auto& column : *columns) any += ", " + fnd::sqlIdentifier(column);
+        const std::string found = db::singleValue(handle, "SELECT EXISTS (SELECT 1 FROM " + fnd::sqlIdentifier(table) +
+                                                              " WHERE " + kHoldsNul + "(" + any.substr(2) + "));");
+        if (found == "0") return true;
         return std::all_of(columns->begin(), columns->end(),
                            [&](const std::string& column) { return removeNulsOf(handle, table, column); });
     };
     const auto tables = db::tableNames(handle);
     return std::all_of(tables.begin(), tables.end(), cleaned);
+}
+
+bool sameNames(const std::vector<std::string>& ours, const std::vector<std::string>& theirs) {
+    return std::equal(
+        ours.begin(), ours.end(), theirs.begin(), theirs.end(),
+        [](const std::string& a, const std::string& b) { return sqlite3_stricmp(a.c_str(), b.c_str()) == 0; });
 }
 
 bool holdsRows(sqlite3* handle, const std::string& table, const std::string& schema) {
@@ -119,8 +141,15 @@ bool carryRows(sqlite3* own) {
         }
         if (!runOnIncoming(own, "DELETE FROM main." + name + ";")) return false;
         const auto theirs = db::columnNames(own, table, "incoming");
+        const auto ours = db::columnNames(own, table);
+        // The same columns in the same order: SQLite copies the rows as they are stored, without
+        // taking each apart, when the columns' types match too; the rules see every value after.
+        if (sameNames(ours, theirs)) {
+            if (!runOnIncoming(own, "INSERT INTO main." + name + " SELECT * FROM incoming." + name + ";")) return false;
+            continue;
+        }
         std::string columns;
-        for (const auto& column : db::columnNames(own, table)) {
+        for (const auto& column : ours) {
             const bool shared = std::any_of(theirs.begin(), theirs.end(), [&](const std::string& c) {
                 return sqlite3_stricmp(c.c_str(), column.c_str()) == 0;
             });
@@ -237,11 +266,9 @@ RestoreOutcome IncomingLedger::check(const std::string& database, const std::str
     return RestoreOutcome::success(version);
 }
 
-RestoreOutcome IncomingLedger::makeOwn(const std::string& database, int version) {
-    const std::string own = database + ".own";
-    RestoreOutcome made = makeOwnCopy(database, own, version);
-    if (made.ok() && !fnd::Files::move(own, database)) made = RestoreOutcome::failure(Problem::WriteFailed);
-    fnd::Files::remove(own);
-    removeCompanions(own);
+RestoreOutcome IncomingLedger::makeOwn(const std::string& database, const std::string& ownPath, int version) {
+    const RestoreOutcome made = makeOwnCopy(database, ownPath, version);
+    if (!made.ok()) fnd::Files::remove(ownPath);
+    removeCompanions(ownPath);
     return made;
 }

@@ -20,9 +20,9 @@ public:
     // at, or why it is refused.
     static RestoreOutcome check(const std::string& database, const std::string& versionPlist);
 
-    // After check: replaces the database file by the app's own ledger of `version` holding the
-    // file's rows (the columns the app knows of the tables it knows), with `version` recorded in
-    // it. On failure (rows the app cannot keep, a full disk) the file stays as it was and no
-    // working file is left.
-    static RestoreOutcome makeOwn(const std::string& database, int version);
+    // After check: makes at `ownPath` the app's own ledger of `version` holding the file's rows (the
+    // columns the app knows of the tables it knows), with `version` recorded in it; the file itself
+    // stays as it was. On failure (rows the app cannot keep, a full disk) nothing is left at
+    // `ownPath`. The file at `ownPath` is not yet flushed to the disk.
+    static RestoreOutcome makeOwn(const std::string& database, const std::string& ownPath, int version);
 };

@@ -20,7 +20,7 @@
 namespace {
 
 // What a value of a column is held to; each breaks with the value it is asked about.
-enum class Rule : char {
+enum class RowRule : char {
     RowKey = 'k',             // a table's own key: 1..2^31-1
     Number = 'n',             // a number, or nothing
     KeyWithin32Bits = 'b',    // a number within 32 bits (or no number)
@@ -33,7 +33,7 @@ enum class Rule : char {
 // One rule on one column, and how the refusal words it.
 struct ColumnRule {
     std::string column;
-    Rule rule;
+    RowRule rule;
     const char* what;  // "holds %@ in %@, ...": the value, then the column
 };
 
@@ -56,7 +56,7 @@ bool isNumber(sqlite3_value* v) {
     return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
 }
 
-std::string_view textOf(sqlite3_value* v) {
+std::string_view valueText(sqlite3_value* v) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
     return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(v))) : std::string_view();
 }
@@ -81,7 +81,7 @@ bool beyond32Bits(sqlite3_value* v) {
 // A number as large as OperationCheck::kAmountLimit, or larger (NaN included).
 bool outOfReach(double amount) { return !(std::fabs(amount) < OperationCheck::kAmountLimit); }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
@@ -100,65 +100,66 @@ int numberAt(std::string_view text, std::size_t from, std::size_t length) {
 bool isDay(std::string_view text) {
     if (text.size() < 10 || (text.size() > 10 && text[10] != ' ' && text[10] != 'T')) return false;
     for (std::size_t i = 0; i < 10; ++i)
-        if ((i == 4 || i == 7) ? text[i] != '-' : !isDigit(text[i])) return false;
+        if ((i == 4 || i == 7) ? text[i] != '-' : !isDecimalDigit(text[i])) return false;
     const int year = numberAt(text, 0, 4), month = numberAt(text, 5, 2), day = numberAt(text, 8, 2);
     return month >= 1 && month <= 12 && day >= 1 && day <= daysIn(month, year);
 }
 
 // The characters an amount written as text may hold.
 bool isAmountText(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return isDigit(c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'; });
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return isDecimalDigit(c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+    });
 }
 
-bool breaks(Rule rule, sqlite3_value* v) {
+bool breaks(RowRule rule, sqlite3_value* v) {
     switch (rule) {
-        case Rule::RowKey: {
+        case RowRule::RowKey: {
             const std::int64_t key = sqlite3_value_int64(v);
             return !isNumber(v) || key < 1 || key > 2147483647LL;
         }
-        case Rule::Number:
+        case RowRule::Number:
             return !isNumber(v) && !isNothing(v);
-        case Rule::KeyWithin32Bits:
+        case RowRule::KeyWithin32Bits:
             return isNumber(v) && beyond32Bits(v);
-        case Rule::AmountInReach:
+        case RowRule::AmountInReach:
             return isNumber(v) && outOfReach(sqlite3_value_double(v));
-        case Rule::AmountText:
-            return sqlite3_value_type(v) == SQLITE_BLOB || (isText(v) && !isAmountText(textOf(v)));
-        case Rule::AmountTextInReach:
+        case RowRule::AmountText:
+            return sqlite3_value_type(v) == SQLITE_BLOB || (isText(v) && !isAmountText(valueText(v)));
+        case RowRule::AmountTextInReach:
             return (isNumber(v) || isText(v)) && outOfReach(sqlite3_value_double(v));
-        case Rule::Day:
-            return !isNothing(v) && (sqlite3_value_type(v) != SQLITE_TEXT || !isDay(textOf(v)));
+        case RowRule::Day:
+            return !isNothing(v) && (sqlite3_value_type(v) != SQLITE_TEXT || !isDay(valueText(v)));
     }
     return true;
 }
 
 // brivane_breaks(rules, value...): whether a value breaks the rule its place in `rules` names,
-// one letter of Rule each.
+// one letter of RowRule each.
 void breaksFunction(sqlite3_context* context, int count, sqlite3_value** values) {
-    const std::string_view rules = textOf(values[0]);
+    const std::string_view rules = valueText(values[0]);
     bool broken = false;
     for (int i = 1; i < count && !broken; ++i)
-        broken = static_cast<std::size_t>(i) > rules.size() || breaks(static_cast<Rule>(rules[i - 1]), values[i]);
+        broken = static_cast<std::size_t>(i) > rules.size() || breaks(static_cast<RowRule>(rules[i - 1]), values[i]);
     sqlite3_result_int(context, broken ? 1 : 0);
 }
 
 std::vector<ColumnRule> rulesFor(const std::string& name, const std::string& declared, bool primaryKey) {
     if (primaryKey && sqlite3_stricmp(name.c_str(), "key") == 0)
-        return {{name, Rule::RowKey, "the key %@, outside 1 to 2147483647,"}};
+        return {{name, RowRule::RowKey, "the key %@, outside 1 to 2147483647,"}};
     if (contains(declared, "INT")) {
-        std::vector<ColumnRule> rules{{name, Rule::Number, "%@ where a number belongs"}};
-        if (endsWith(name, "key")) rules.push_back({name, Rule::KeyWithin32Bits, "the key %@, beyond 32 bits,"});
+        std::vector<ColumnRule> rules{{name, RowRule::Number, "%@ where a number belongs"}};
+        if (endsWith(name, "key")) rules.push_back({name, RowRule::KeyWithin32Bits, "the key %@, beyond 32 bits,"});
         return rules;
     }
     if (contains(declared, "REAL") || contains(declared, "FLOA") || contains(declared, "DOUB"))
-        return {{name, Rule::Number, "%@ where an amount belongs"},
-                {name, Rule::AmountInReach, "the amount %@, beyond what the app keeps,"}};
+        return {{name, RowRule::Number, "%@ where an amount belongs"},
+                {name, RowRule::AmountInReach, "the amount %@, beyond what the app keeps,"}};
     // Amounts kept as texts: the digits of a number, nothing else.
     if (endsWith(name, "amount") || endsWith(name, "balance"))
-        return {{name, Rule::AmountText, "%@ where an amount belongs"},
-                {name, Rule::AmountTextInReach, "the amount %@, beyond what the app keeps,"}};
-    if (sqlite3_stricmp(declared.c_str(), "DATE") == 0) return {{name, Rule::Day, "%@ where a day belongs"}};
+        return {{name, RowRule::AmountText, "%@ where an amount belongs"},
+                {name, RowRule::AmountTextInReach, "the amount %@, beyond what the app keeps,"}};
+    if (sqlite3_stricmp(declared.c_str(), "DATE") == 0) return {{name, RowRule::Day, "%@ where a day belongs"}};
     return {};
 }
 

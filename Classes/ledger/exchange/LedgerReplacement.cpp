@@ -136,8 +136,6 @@ struct Incoming {
     }
 };
 
-bool copyDurably(const std::string& from, const std::string& to) { return fnd::Files::copy(from, to) && sync(to); }
-
 // A write that failed; a full disk is said as such.
 RestoreOutcome writeFailed() { return RestoreOutcome::writeFailure(errno); }
 
@@ -152,20 +150,24 @@ RestoreOutcome LedgerReplacement::checkLedgerFiles(const std::string& folder) {
 }
 
 RestoreOutcome LedgerReplacement::replaceLedger(const std::string& folder) {
-    RestoreOutcome checked = checkLedgerFiles(folder);
+    const RestoreOutcome checked = checkLedgerFiles(folder);
     if (!checked.ok()) return checked;
-    // Only the rows come in, into a ledger the app makes itself.
-    const RestoreOutcome own = IncomingLedger::makeOwn(fnd::Files::join(folder, kDatabaseFile), checked.version);
-    if (!own.ok()) return own;
-    // Its version.plist names the version it was carried at, whatever the one it came with said.
-    if (!db::writeVersionPlist(checked.version, fnd::Files::join(folder, kVersionFile))) return writeFailed();
+    return replaceLedger(folder, checked);
+}
 
+RestoreOutcome LedgerReplacement::replaceLedger(const std::string& folder, const RestoreOutcome& checked) {
+    if (!checked.ok()) return checked;
     const std::string database = db::databasePath();
     const std::string version = fnd::Files::documentsPath(kVersionFile);
-    // Copies beside the ledger first, so that the swap itself is two renames on one disk.
+    // Made beside the ledger, so that the swap itself is two renames on one disk. Only the rows come
+    // in, into a ledger the app makes itself; its version.plist names the version it was carried at,
+    // whatever the one it came with said.
     const Incoming incoming{database + kIncoming, version + kIncoming};
-    if (!copyDurably(fnd::Files::join(folder, kDatabaseFile), incoming.database) ||
-        !copyDurably(fnd::Files::join(folder, kVersionFile), incoming.version)) {
+    const RestoreOutcome own =
+        IncomingLedger::makeOwn(fnd::Files::join(folder, kDatabaseFile), incoming.database, checked.version);
+    if (!own.ok()) return own;
+    if (!sync(incoming.database) || !db::writeVersionPlist(checked.version, incoming.version) ||
+        !sync(incoming.version)) {
         fnd::Log::write("Ledger replacement: the incoming files could not be written");
         return writeFailed();
     }

@@ -17,14 +17,17 @@ public:
     static RestoreOutcome checkLedgerFiles(const std::string& folder);
 
     // After the same checks, carries the folder's database into the app's own ledger of its version
-    // (IncomingLedger::makeOwn: its rows, texts without NUL characters), closes the database
-    // connection and puts the folder's two files in place of the ledger's; the folder keeps its
-    // copies (the database as made). Once they are in place, the largest keys of the replaced
-    // ledger become KeyFloors, so that no new row takes a key the device has already given. Then clears every cache
-    // (budget ranges, home totals, budget cycle, balances, money formats), so the next figure comes from the new
-    // ledger, which the next SQL call opens (and upgrades when its version is older). A ledger the app
-    // could not open is kept first (UnopenedLedger::keep), beside the new one.
+    // (IncomingLedger::makeOwn: its rows, texts without NUL characters), made beside the ledger with
+    // a version.plist of that version, closes the database connection and puts the two in place of
+    // the ledger's files; the folder's files stay as they were. Once they are in place, the largest keys of the
+    // replaced ledger become KeyFloors, so that no new row takes a key the device has already given. Then clears every
+    // cache (budget ranges, home totals, budget cycle, balances, money formats), so the next figure comes from the new
+    // ledger, which the next SQL call opens (and upgrades when its version is older). A ledger the app could not open is kept first
+    // (UnopenedLedger::keep), beside the new one.
     static RestoreOutcome replaceLedger(const std::string& folder);
+    // The same, for a folder whose files checkLedgerFiles (or BackupContainer::unpack, which runs it)
+    // has just passed with `checked`, so that a large ledger is not read through twice.
+    static RestoreOutcome replaceLedger(const std::string& folder, const RestoreOutcome& checked);
 
     // Empties the receipts folder, copies every file of the folder whose extension is exactly
     // "jpg" into it under its own name, and removes each entry of the folder, whatever its kind.

@@ -30,7 +30,7 @@ LedgerRestore::Result LedgerRestore::restore(const fnd::Data& container, Receipt
         fnd::logf("Restore refused: %@", unpacked.reason);
         return restoreFailed(unpacked);
     }
-    const RestoreOutcome replaced = LedgerReplacement::replaceLedger(staging);
+    const RestoreOutcome replaced = LedgerReplacement::replaceLedger(staging, unpacked);
     if (!replaced.ok()) {
         fnd::logf("brivane.db restore failed at final copy: %@", replaced.reason);
         return restoreFailed(replaced);

@@ -153,7 +153,11 @@ std::map<std::string, int> SyncOutbox::setAsideOperations() {
 }
 
 void SyncOutbox::empty() {
-    Utilities::runSql("DELETE FROM SyncUpdate; vacuum;", "Couldn't clear the pending updates;");
+    // The file gives back the room the changes took; an outbox that holds none leaves the file as it
+    // is, sparing a large ledger the rewrite.
+    if (Utilities::getSingleValueFromSql("SELECT EXISTS (SELECT 1 FROM SyncUpdate);",
+                                         "Couldn't read the pending updates") != "0")
+        Utilities::runSql("DELETE FROM SyncUpdate; vacuum;", "Couldn't clear the pending updates;");
     OwnChanges::forgetAll();
 }
 

@@ -95,7 +95,7 @@ void SyncServer::receiveState() {
         fnd::logf("Version.plist restore failed at final copy: %@", unpacked.reason);
         return failReceive(unpacked.message());
     }
-    if (const RestoreOutcome replaced = LedgerReplacement::replaceLedger(staging); !replaced.ok()) {
+    if (const RestoreOutcome replaced = LedgerReplacement::replaceLedger(staging, unpacked); !replaced.ok()) {
         fnd::logf("brivane.db restore failed at final copy: %@", replaced.reason);
         return failReceive(replaced.message());
     }
@@ -104,7 +104,8 @@ void SyncServer::receiveState() {
     if (const RestoreOutcome receipts = LedgerReplacement::restoreReceipts(staging); !receipts.ok())
         return failReceive(receipts.message());
 
-    Utilities::closeDataBase();
+    // The replacement has closed the replaced ledger's connection and read every cached figure
+    // afresh from the new one, which stays open.
     // What the primary kept of its own sync is not this device's.
     DbSync::forgetGroupSync();
     svc::SystemSound::play(svc::SystemSound::kVibrate);
