@@ -287,6 +287,15 @@ export async function pickCategory(page, category, subCategory) {
 // state it needs, so this bounds only a fault, and is generous for a busy machine.
 export const journeyTimeout = () => Number(process.env.BRIVANE_E2E_TIMEOUT_MS || 60000);
 
+// Waits until `condition()` (which may answer a promise) holds, looking again every tenth of a
+// second; fails, saying `what`, only once the journey's bound has passed.
+export async function waitUntil(condition, what) {
+  for (const start = Date.now(); !(await condition());) {
+    if (Date.now() - start > journeyTimeout()) throw new Error(`${what}: not within ${journeyTimeout() / 1000} s`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
 // Runs `flow({ page, device, documents, app, start, shot, sql })` once for each device kind, each
 // with a new Documents folder and the app started on it at `clock` (local time in Paris). Options:
 // `ledger` SQL run on the new ledger before the start (a first start makes it); `prepare(documents,
