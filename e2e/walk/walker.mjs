@@ -283,6 +283,7 @@ export async function checkpointProblems(run) {
     const person = new Person(run.page, run.device);
     if (await person.goHome()) {
       run.counts.atHome += 1;
+      await run.page.caughtUp();
       problems.push(...homeProblems(run, person.homeFigures(), today));
       problems.push(...(await budgetProblems(run, person, today)));
     }
