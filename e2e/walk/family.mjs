@@ -97,8 +97,9 @@ async function familyProblems(runs, book) {
   return problems.slice(0, 8);
 }
 
-// Walks a family for `seconds` (or `steps` steps in all). Answers { figures, report }.
-export async function familyWalk({ seed, steps = Infinity, seconds = 60, devices = ['phone', 'tablet'], log = console.log }) {
+// Walks a family for `seconds` (or `steps` steps in all; at least `leastSteps`). Answers { figures, report }.
+export async function familyWalk({ seed, steps = Infinity, seconds = 60, leastSteps = 0, devices = ['phone', 'tablet'],
+  log = console.log }) {
   const relay = await startRelay();
   const env = { ...walkEnv, ...relay.env };
   const pristine = devices.map((d) => mkdtempSync(path.join(tmpdir(), `brivane-family-seed-${d}-`)));
@@ -146,7 +147,7 @@ export async function familyWalk({ seed, steps = Infinity, seconds = 60, devices
     let settledFirst = false;
     const errands = () => runs.reduce((s, r) => s + r.counts.errands, 0);
     for (const run of runs) run.started = start;
-    for (let step = 1; step <= steps && Date.now() < deadline; step += 1) {
+    for (let step = 1; step <= steps && (Date.now() < deadline || step <= leastSteps); step += 1) {
       const turn = rng.int(runs.length);
       const run = runs[turn];
       screens.add(`${run.device}: ${run.page.model.screenName()}`);
