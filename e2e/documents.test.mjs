@@ -9,6 +9,7 @@ import path from 'node:path';
 import assert from 'node:assert/strict';
 
 import { everyDevice, requireApp } from './lib/app.mjs';
+import { waitUntil } from './lib/person.mjs';
 import {
   byLabel, byOutlet, byText, dropFile, launchBrowser, navbarWith, panelButton, requireBrowser, screenshot, settled,
 } from './lib/browser.mjs';
@@ -69,8 +70,7 @@ async function handedToTheApp(page, device, documents) {
   assert.ok(existsSync(kept), 'kept in the Inbox under its bare name while the question waits');
   assert.ok(!existsSync(path.join(documents, '..', 'outside.bv')), 'nothing written outside the Documents folder');
   await panelButton(page, 'No').click();
-  for (let i = 0; i < 50 && existsSync(kept); ++i) await page.waitForTimeout(100);
-  assert.ok(!existsSync(kept), 'an answered document leaves the Inbox');
+  await waitUntil(() => !existsSync(kept), 'an answered document leaves the Inbox');
 }
 
 const browser = await launchBrowser(playwright);

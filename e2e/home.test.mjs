@@ -7,6 +7,7 @@ import path from 'node:path';
 import assert from 'node:assert/strict';
 
 import { everyDevice, requireApp } from './lib/app.mjs';
+import { waitUntil } from './lib/person.mjs';
 import {
   answered, artifacts, backButton, byLabel, byText, colouredPixelsShown, inkedPixels, launchBrowser, navbarWith,
   requireBrowser, screenshot, settled,
@@ -77,8 +78,7 @@ async function phoneFlows(page, device) {
   await screenshot(page, `home-${device}-menu`);
   const bar = await answered(page).locator('[data-kind="toolbar"]').first().boundingBox();
   await page.mouse.click((await x()) + 20, bar.y + bar.height / 2);
-  for (let i = 0; i < 20 && (await x()) > closedX + 1; ++i) await page.waitForTimeout(100);
-  assert.ok((await x()) <= closedX + 1, 'a tap on the home screen closes the menu');
+  await waitUntil(async () => (await x()) <= closedX + 1, 'a tap on the home screen closes the menu');
 
   // Every menu row opens its screen, from the home screen or from the screen the menu opened last.
   const rows = [['Quick Summary', 'Quick Summary'], ['Forecast', 'Forecast'],
@@ -113,12 +113,8 @@ async function tabletFlows(page, device) {
     await answered(page).locator('[data-outlet="gauge"]').first().waitFor();
     const gauge = await inkedChart(page, 'gauge', 'gaugeChart', 'gauge');
     assert.ok(gauge.n > 500, `the gauge drew ${gauge.n} pixels`);
-    let shown = 0;
-    for (let i = 0; i < 30 && shown < 500; ++i) {
-      await page.waitForTimeout(100);
-      shown = await colouredPixelsShown(page, answered(page).locator('[data-outlet="gauge"]').first());
-    }
-    assert.ok(shown >= 500, `the page shows ${shown} coloured pixels of the gauge after the ${turn} turn`);
+    await waitUntil(async () => (await colouredPixelsShown(page, answered(page).locator('[data-outlet="gauge"]').first())) >= 500,
+      `the page shows the gauge's coloured pixels after the ${turn} turn`);
     await screenshot(page, `home-${device}-portrait-${turn}`);
     await page.getByText(/Rotate/).click();
     await byText(page, 'Search').waitFor();

@@ -21,7 +21,7 @@ import { requireApp } from './lib/app.mjs';
 import { SKIP, answered, requireBrowser, screenshot, settled } from './lib/browser.mjs';
 import {
   alertButton, back, bar, choose, exactText, field, fieldShows, isTablet, journey, labelled, openFromHome, row, rowShows,
-  rowShowsExactly, tapOutside,
+  rowShowsExactly, tapOutside, waitUntil,
 } from './lib/person.mjs';
 import { requireRelay, startRelay } from './lib/relay.mjs';
 
@@ -272,7 +272,7 @@ async function download(page, device, shot, bank, documents) {
   assert.equal(bank.posts[1].type, 'application/x-ofx');
   // A second download from the row's button: the same statement adds nothing.
   await row(page, 'Compte chèque').locator('[aria-label="Download"]').click();
-  for (let i = 0; i < 100 && bank.posts.length < 3; ++i) await page.waitForTimeout(100);
+  await waitUntil(() => bank.posts.length >= 3, 'the second download reaches the bank');
   assert.equal(bank.posts.length, 3);
   await row(page, 'Compte chèque').click();
   await exactText(page, 'Needs review: 3').waitFor();

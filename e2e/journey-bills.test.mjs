@@ -12,7 +12,7 @@ import { requireApp } from './lib/app.mjs';
 import { answered, gone, requireBrowser, settled } from './lib/browser.mjs';
 import {
   back, bar, choose, exactText, field, fieldShows, goHome, isTablet, journey, labelled, navbar, openFromHome,
-  padEnters, pickCategory, row, rowShows, rowShowsExactly, tapUntil, typeInto,
+  padEnters, pickCategory, row, rowShows, rowShowsExactly, tapUntil, typeInto, waitUntil,
 } from './lib/person.mjs';
 
 const playwright = requireBrowser();
@@ -63,8 +63,7 @@ async function ringPixels(page, m, d, [r, g, b]) {
 const RED = [255, 58, 48];
 const BLUE = [52, 170, 220];
 async function ringed(page, m, d, hue, what) {
-  for (let i = 0; i < 30 && (await ringPixels(page, m, d, hue)) < 20; ++i) await page.waitForTimeout(100);
-  assert.ok((await ringPixels(page, m, d, hue)) >= 20, what);
+  await waitUntil(async () => (await ringPixels(page, m, d, hue)) >= 20, what);
 }
 
 // Back, or on a tablet's bill form its Cancel, which stands where Back would.

@@ -15,7 +15,7 @@ import { requireApp } from './lib/app.mjs';
 import { answered, gone, requireBrowser, settled } from './lib/browser.mjs';
 import {
   alertButton, back, bar, choose, exactText, field, fieldShows, goHome, isTablet, journey, labelled, navbar, openFromHome,
-  padEnters, pickCategory, row, rowShows, tapOutside, typeInto,
+  padEnters, pickCategory, row, rowShows, tapOutside, typeInto, waitUntil,
 } from './lib/person.mjs';
 import { requireRelay, startRelay } from './lib/relay.mjs';
 
@@ -121,8 +121,7 @@ async function expenseWithReceipt(page, device, shot, { sql, documents }) {
   await bar(page, 'Save').click();
   await gone(navbar(page, 'Add Expense'));
   const key = sql("SELECT key FROM Expense WHERE notes = 'パンとクロワッサン 🥐';");
-  for (let i = 0; i < 50 && !existsSync(path.join(documents, 'Receipts', `${key}.jpg`)); ++i) await page.waitForTimeout(100);
-  assert.ok(existsSync(path.join(documents, 'Receipts', `${key}.jpg`)), 'the photo is named after the expense');
+  await waitUntil(() => existsSync(path.join(documents, 'Receipts', `${key}.jpg`)), 'the photo is named after the expense');
 }
 
 // A café paid in euros: the amount pad asks the relay for the rate, reckons 12.5 × 2 and answers

@@ -13,7 +13,7 @@ import assert from 'node:assert/strict';
 import { readFileSync, readdirSync, readlinkSync } from 'node:fs';
 
 import { requireApp } from './lib/app.mjs';
-import { answered, dropFile, requireBrowser, setPageVisible, settled } from './lib/browser.mjs';
+import { answered, dropFile, gone, requireBrowser, setPageVisible, settled } from './lib/browser.mjs';
 import {
   WALLET_LEDGER, alertButton, back, bar, choose, exactText, field, fillPasswordLock, goHome, journey, labelled, navbar,
   newExpenseFromWallet, openFromHome, openFromMenu, padEnters, pickCategory, restoreConfirmed, row, typeInto,
@@ -172,7 +172,7 @@ async function expense(page, device, amount) {
   await pickCategory(page, 'Pets', 'Vet');
   await padEnters(page, amount);
   await bar(page, 'Save').click();
-  await navbar(page, 'Add Expense').waitFor({ state: 'detached' });
+  await gone(navbar(page, 'Add Expense'));
 }
 
 async function income(page, device, name, amount) {
@@ -212,7 +212,7 @@ async function lockedAndOpened(page, app, shot) {
   await page.waitForFunction(() => document.activeElement && document.activeElement.type === 'password');
   await shot('locked');
   await page.keyboard.type(PASSWORD);
-  await lock.waitFor({ state: 'detached' });
+  await gone(lock);
 }
 
 async function backupScreen(page, device, button) {

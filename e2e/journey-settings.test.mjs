@@ -11,7 +11,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 
 import { requireApp } from './lib/app.mjs';
-import { answered, requireBrowser, screenshot, setPageVisible, settled } from './lib/browser.mjs';
+import { answered, gone, requireBrowser, screenshot, setPageVisible, settled } from './lib/browser.mjs';
 import {
   alertButton, bar, exactText, field, fillPasswordLock, goHome, homeBarAside, isTablet, journey, labelled, navbar,
   openFromHome, openFromMenu, padEnters, restoreConfirmed, row, typeInto,
@@ -133,7 +133,7 @@ async function lock(page, device, shot) {
   assert.equal(await lockField(page).count(), 1);
   await page.keyboard.press('Control+A');
   await page.keyboard.type(PASSWORD);
-  await lockField(page).waitFor({ state: 'detached' });
+  await gone(lockField(page));
   if (!isTablet(device)) {
     // The menu slides the home screen aside and back.
     await goHome(page, device);

@@ -223,7 +223,7 @@ async function longAlert(page, device) {
     await drawnWhole(page, 'the long alert');
     await screenshot(page, `fit-${device}-family-sync-info${sideways ? '-sideways' : ''}`);
     await ok.click();
-    await ok.waitFor({ state: 'detached' });
+    await gone(ok);
     if (sideways) await page.locator('#rotate').click();
   }
 }

@@ -108,7 +108,7 @@ async function comesBack({ page, device, documents, started }) {
   await panelButton(again, 'Yes').click();
   await byText(again, 'Brivane fully reset!').waitFor();
   await panelButton(again, 'OK').click();
-  await byText(again, 'Brivane fully reset!').waitFor({ state: 'detached', timeout: 20000 });
+  await gone(byText(again, 'Brivane fully reset!'));
   await waitForNewLedger(again, documents);
   await welcomed(again);
   await answers(again, device);

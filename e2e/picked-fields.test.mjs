@@ -10,7 +10,7 @@ import {
   bar, fieldShows, journey, navbar, openFromHome, padEnters, pickCategory, typeInto,
 } from './lib/person.mjs';
 import { requireApp } from './lib/app.mjs';
-import { requireBrowser } from './lib/browser.mjs';
+import { gone, requireBrowser } from './lib/browser.mjs';
 
 const playwright = requireBrowser();
 requireApp();
@@ -60,7 +60,7 @@ async function addAccount(page, device, sql, shot) {
   assert.deepEqual(visited.filter((o) => PICKED.includes(o)), [], `Tab reached picked fields: ${visited}`);
   assert.deepEqual(await shownValues(page, Object.keys(before)), before, 'a picked field took typing');
   await bar(page, 'Save').click();
-  await navbar(page, 'Add Account').waitFor({ state: 'detached' });
+  await gone(navbar(page, 'Add Account'));
   assert.equal(sql("SELECT name || '|' || accountType || '|' || balance || '|' || balanceDate FROM Account WHERE name = 'TabTest';"),
     'TabTest|Cash|0.0|2026-03-01');
 }
@@ -86,7 +86,7 @@ async function addExpense(page, device, sql, shot) {
   assert.deepEqual(visited.filter((o) => PICKED.includes(o)), [], `Tab reached picked fields: ${visited}`);
   assert.deepEqual(await shownValues(page, outlets), before, 'a picked field took typing');
   await bar(page, 'Save').click();
-  await navbar(page, 'Add Expense').waitFor({ state: 'detached' });
+  await gone(navbar(page, 'Add Expense'));
   const account = sql("SELECT key FROM Account WHERE name = 'TabTest';");
   assert.equal(sql("SELECT amount || '|' || payFrom || '|' || ifnull(payeeKey, 0) || '|' || notes FROM Expense;"),
     `12.0|${account}|0|Tabbed 🍎`);

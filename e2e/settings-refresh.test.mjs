@@ -8,6 +8,7 @@ import path from 'node:path';
 import assert from 'node:assert/strict';
 
 import { everyDevice, requireApp } from './lib/app.mjs';
+import { waitUntil } from './lib/person.mjs';
 import {
   answered, artifacts, byLabel, byText, launchBrowser, navbarWith, panelButton, requireBrowser, screenshot, settled,
 } from './lib/browser.mjs';
@@ -71,10 +72,7 @@ async function monthStartMoves(page, device) {
   assert.equal(await answered(page).locator('[data-kind="popover"]').count(), 1, 'the settings are still open');
   await screenshot(page, `settings-refresh-${device}-month-start`);
   let after = before;
-  for (let i = 0; i < 50 && after.includes(400); ++i) {
-    await page.waitForTimeout(100);
-    after = await chartedExpenses(page);
-  }
+  await waitUntil(async () => !(after = await chartedExpenses(page)).includes(400), `the chart leaves the one cycle: ${before}`);
   assert.ok(after.includes(100) && after.includes(300) && !after.includes(400), `two cycles now: ${after}`);
   await page.waitForTimeout(300);
   await screenshot(page, `settings-refresh-${device}-chart`);

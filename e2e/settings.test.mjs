@@ -104,7 +104,7 @@ async function settingsFlow(page, url, device, documents) {
   await lockField(page).waitFor();
   await screenshot(page, `settings-${device}-locked`);
   await page.keyboard.type(PASSWORD);
-  await lockField(page).waitFor({ state: 'detached' });
+  await gone(lockField(page));
 
   // The lock off: the page comes back without it.
   await setLock(page, device, false);

@@ -3,6 +3,8 @@
 # app's sources, builds that copy (its own build folder, the shared compiler cache when there is
 # one, 3 jobs), and walks it on a phone for at most SECONDS seconds (60 unless given); a fault in
 # what a family's device receives walks a family (a phone and a tablet, and the relay) instead.
+# Each walk goes on past SECONDS until it has taken BRIVANE_FAULTS_LEAST_STEPS steps (150 unless
+# set): a busy machine takes fewer steps a second, and the walk still goes as far.
 # Prints a table: the fault, whether the walk caught it, after how many steps and seconds.
 #   scripts/plant-faults.sh [SECONDS] [FAULT-NAME...]
 # The copy and its build live in $BRIVANE_FAULTS_DIR (/tmp/brivane-faults-<worktree>); each walk's
@@ -89,7 +91,7 @@ walk() {
   local name=$1 family=$2 script=e2e/walk.test.mjs
   [ "$family" = family ] && script=e2e/walk-family.test.mjs
   in_copy env BRIVANE_PROGRAM="$root/build/brivane" BRIVANE_SYNC_PROGRAM="$root/build/brivane-sync" BRIVANE_WALK_DEVICE=phone \
-    BRIVANE_WALK_SECONDS="$seconds" BRIVANE_WALK_SEED="${BRIVANE_WALK_SEED:-2026}" \
+    BRIVANE_WALK_SECONDS="$seconds" BRIVANE_WALK_LEAST_STEPS="${BRIVANE_FAULTS_LEAST_STEPS:-150}" BRIVANE_WALK_SEED="${BRIVANE_WALK_SEED:-2026}" \
     BRIVANE_WALK_SHRINK_SECONDS="${BRIVANE_FAULTS_SHRINK_SECONDS:-0}" BRIVANE_WALK_FIGURES="$work/$name.json" \
     node "$script" >"$work/$name.log" 2>&1
 }

@@ -1008,11 +1008,14 @@ TEST_F(FamilyOfTwoTest, SeededWritesLeaveBothDevicesWithTheSameBooks) {
         for (int i : {0, 1}) add(i, "expense");
         if (HasFatalFailure()) return;
         ASSERT_TRUE(converged(90)) << "both devices hold the same rows, movements and balances";
+        for (int i : {0, 1}) EXPECT_EQ(shownBalances(i), expectedBalances()) << device(i).name();
+        // A ledger's file is checked whole once its program has closed it, and the program goes on.
         for (int i : {0, 1}) {
-            EXPECT_EQ(shownBalances(i), expectedBalances()) << device(i).name();
+            device(i).stop();
             EXPECT_EQ(integrity(i), "ok") << device(i).name();
             EXPECT_EQ(outOfBounds(i), "0|0")
                 << device(i).name() << ": foreign identifiers, schedules next due on no day";
+            start(device(i));
         }
         std::cout << "seed " << seed << ": " << steps << " writes (" << refused << " refused up front, " << raw
                   << " sent as another peer, " << repeated << " of them additions again), " << live.size()

@@ -148,9 +148,14 @@ export function removeDocuments(documents) {
   rmSync(`${documents}.keychain`, { recursive: true, force: true });
 }
 
-// Runs SQL on a ledger with sqlcipher and answers what it printed (rows as "a|b" lines).
-export const sqlOn = (documents, statement) =>
-  execFileSync(sqlcipher, [path.join(documents, 'brivane.db'), statement], { encoding: 'utf8' }).trim();
+// How long a step may wait for what it expects to show before the test fails: a step waits for the
+// state it needs, so this bounds only a fault, and is generous for a busy machine.
+export const journeyTimeout = () => Number(process.env.BRIVANE_E2E_TIMEOUT_MS || 60000);
+
+// Runs SQL on a ledger with sqlcipher and answers what it printed (rows as "a|b" lines). Beside a
+// running app it waits for a write of the app's to end rather than failing on the ledger's lock.
+export const sqlOn = (documents, statement) => execFileSync(sqlcipher,
+  ['-cmd', `.timeout ${journeyTimeout()}`, path.join(documents, 'brivane.db'), statement], { encoding: 'utf8' }).trim();
 
 // A new Documents folder (named after `prefix`) whose ledger the app created on a first start shown
 // in `page`, with `sql` run on it afterwards; the app is stopped again.

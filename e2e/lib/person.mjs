@@ -6,7 +6,7 @@ import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
-import { launchApp, ledgerReady, offline, ranAgain, removeDocuments, runsOf, sqlOn } from './app.mjs';
+import { journeyTimeout, launchApp, ledgerReady, offline, ranAgain, removeDocuments, runsOf, sqlOn } from './app.mjs';
 import {
   answered, artifacts, backButton, barButton, byLabel, byOutlet, byText, gone, launchBrowser, navbarWith,
   newDevicePage, panelButton, rowWith, screenshot, settled,
@@ -283,9 +283,16 @@ export async function pickCategory(page, category, subCategory) {
   await choose(page, subCategory);
 }
 
-// How long a step may wait for what it expects to show before the test fails: a step waits for the
-// state it needs, so this bounds only a fault, and is generous for a busy machine.
-export const journeyTimeout = () => Number(process.env.BRIVANE_E2E_TIMEOUT_MS || 60000);
+export { journeyTimeout };
+
+// Waits until `condition()` (which may answer a promise) holds, looking again every tenth of a
+// second; fails, saying `what`, only once the journey's bound has passed.
+export async function waitUntil(condition, what) {
+  for (const start = Date.now(); !(await condition());) {
+    if (Date.now() - start > journeyTimeout()) throw new Error(`${what}: not within ${journeyTimeout() / 1000} s`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
 
 // Runs `flow({ page, device, documents, app, start, shot, sql })` once for each device kind, each
 // with a new Documents folder and the app started on it at `clock` (local time in Paris). Options:

@@ -21,9 +21,7 @@ export const FAMILY_AVOID = /Full Reset|Restore|Leave|Delete Group|Remove Device
 const SETTLE_EVERY = Number(process.env.BRIVANE_WALK_SETTLE_EVERY || 40);
 // The family's errands after which sync settles and the devices are compared the first time.
 const FIRST_SETTLE_AFTER = 3;
-// Rounds of a second in a row in which nothing is left to send and neither ledger changes: sync has
-// settled, and what still differs differs for good.
-const QUIET_ROUNDS = 3;
+const GROUP_PASSWORD = 'w4lk&family';
 
 const FIELDS_OF_ORIGIN = new Set(['key', 'master']);
 // A field of an entry as a person reads it: accounts by their names.
@@ -52,29 +50,34 @@ export function entryDifferences(runs, ledgers) {
   return out;
 }
 
+// The changes of the other devices that the relay holds after what the device has received, as
+// its next download would bring them.
+async function toReceive(relay, group, status) {
+  const query = new URLSearchParams({ pwd: GROUP_PASSWORD, deviceId: status.deviceId, lastUpdateSeq: String(status.lastUpdateSeq) });
+  const reply = await fetch(`${relay.url}/sync/v1/group/${encodeURIComponent(group)}/update?${query}`);
+  const changes = await reply.json();
+  return Array.isArray(changes) ? changes.length : -1;
+}
+
 // Waits until nothing waits to be sent and both ledgers hold the same entries; answers null when it
 // came to that within `ms`. Else the lines of what differs, the first naming the entries: once
-// nothing is left to send and the ledgers have stopped changing, at once; else after `ms`, with
-// the changes still waiting.
-async function settle(runs, ms = 60000) {
+// nothing is left to send and each device has received all the relay holds for it, at once; else
+// after `ms`, with the changes still waiting.
+async function settle(runs, { relay, group }, ms = 60000) {
   const deadline = Date.now() + ms;
   let waiting = [];
   let differences = [];
-  let quiet = 0;
-  let last = '';
   while (Date.now() < deadline) {
     for (const run of runs) await run.app.driver({ do: 'syncNow' });
     await sleep(1000);
-    const outboxes = await Promise.all(runs.map((r) => r.app.driver({ do: 'status' })));
-    waiting = outboxes.map((s, i) => (s.outbox !== 0 ? `${runs[i].device} still has ${s.outbox} changes to send` : null)).filter(Boolean);
+    const statuses = await Promise.all(runs.map((r) => r.app.driver({ do: 'status' })));
+    waiting = statuses.map((s, i) => (s.outbox !== 0 ? `${runs[i].device} still has ${s.outbox} changes to send` : null)).filter(Boolean);
+    const received = !waiting.length && (await Promise.all(statuses.map((s) => toReceive(relay, group, s)))).every((n) => n === 0);
     const ledgers = runs.map((r) => r.read());
     differences = entryDifferences(runs, ledgers);
     if (!waiting.length && !differences.length) return null;
-    const now = JSON.stringify(ledgers.map((l) => [...l.entries]));
-    quiet = !waiting.length && now === last ? quiet + 1 : 0;
-    last = now;
-    if (quiet >= QUIET_ROUNDS) {
-      return [`with nothing left to send, the devices differ on ${differences.length} entries: ${differences[0]}`,
+    if (received) {
+      return [`with nothing left to send or receive, the devices differ on ${differences.length} entries: ${differences[0]}`,
         ...differences.slice(1, 8)];
     }
   }
@@ -94,8 +97,9 @@ async function familyProblems(runs, book) {
   return problems.slice(0, 8);
 }
 
-// Walks a family for `seconds` (or `steps` steps in all). Answers { figures, report }.
-export async function familyWalk({ seed, steps = Infinity, seconds = 60, devices = ['phone', 'tablet'], log = console.log }) {
+// Walks a family for `seconds` (or `steps` steps in all; at least `leastSteps`). Answers { figures, report }.
+export async function familyWalk({ seed, steps = Infinity, seconds = 60, leastSteps = 0, devices = ['phone', 'tablet'],
+  log = console.log }) {
   const relay = await startRelay();
   const env = { ...walkEnv, ...relay.env };
   const pristine = devices.map((d) => mkdtempSync(path.join(tmpdir(), `brivane-family-seed-${d}-`)));
@@ -117,9 +121,10 @@ export async function familyWalk({ seed, steps = Infinity, seconds = 60, devices
     runs.push(await Run.start(pristine[1], devices[1], { env }));
     const [first, second] = runs;
     const ok = (reply, what) => { if (!reply.ok) throw new Error(`${what}: ${reply.error}`); };
-    ok(await first.app.driver({ do: 'createGroup', group: `Walk${seed}`, password: 'w4lk&family', email: 'walk@example.org',
+    const sync = { relay, group: `Walk${seed}` };
+    ok(await first.app.driver({ do: 'createGroup', group: sync.group, password: GROUP_PASSWORD, email: 'walk@example.org',
       device: 'Walk phone' }), 'create the group');
-    ok(await second.app.driver({ do: 'joinGroup', group: `Walk${seed}`, password: 'w4lk&family', device: 'Walk tablet' }),
+    ok(await second.app.driver({ do: 'joinGroup', group: sync.group, password: GROUP_PASSWORD, device: 'Walk tablet' }),
       'join the group');
     ok(await first.app.driver({ do: 'sendState' }), 'send the state');
     ok(await second.app.driver({ do: 'receiveState' }), 'receive the state');
@@ -134,7 +139,7 @@ export async function familyWalk({ seed, steps = Infinity, seconds = 60, devices
       run.avoid = FAMILY_AVOID;
       run.seen = run.read();
     }
-    const unsettled = await settle(runs);
+    const unsettled = await settle(runs, sync);
     if (unsettled) throw new Error(`the devices did not agree after the initial data: ${unsettled.join('\n')}`);
     const start = Date.now();
     const deadline = start + seconds * 1000;
@@ -142,7 +147,7 @@ export async function familyWalk({ seed, steps = Infinity, seconds = 60, devices
     let settledFirst = false;
     const errands = () => runs.reduce((s, r) => s + r.counts.errands, 0);
     for (const run of runs) run.started = start;
-    for (let step = 1; step <= steps && Date.now() < deadline; step += 1) {
+    for (let step = 1; step <= steps && (Date.now() < deadline || step <= leastSteps); step += 1) {
       const turn = rng.int(runs.length);
       const run = runs[turn];
       screens.add(`${run.device}: ${run.page.model.screenName()}`);
@@ -154,7 +159,7 @@ export async function familyWalk({ seed, steps = Infinity, seconds = 60, devices
       const first = !settledFirst && errands() >= FIRST_SETTLE_AFTER;
       if (!problem && (first || step % SETTLE_EVERY === 0)) {
         settledFirst = true;
-        const unsettled = await settle(runs);
+        const unsettled = await settle(runs, sync);
         if (unsettled) problem = unsettled.join('\n');
         else {
           settles += 1;
@@ -173,7 +178,7 @@ export async function familyWalk({ seed, steps = Infinity, seconds = 60, devices
       }
     }
     if (!report) {
-      const unsettled = await settle(runs);
+      const unsettled = await settle(runs, sync);
       const problems = unsettled ? ['at the end', ...unsettled] : await familyProblems(runs, book);
       if (problems.length) {
         failedAt = { step: actions.length, seconds: Math.round((Date.now() - start) / 1000) };

@@ -86,6 +86,12 @@ export class ProtocolPage {
     }
   }
 
+  // Waits for a drawing made after everything the app has done so far (a received change it
+  // shows, say): an event that changes nothing, which the app acknowledges in its next drawing.
+  async caughtUp() {
+    await this.send({ type: 'none' });
+  }
+
   // Uploads a file to the image picker drawn as `id`, as the page's file input does.
   async upload(id, bytes, type) {
     return post(`${this.url}upload?id=${id}`, bytes, type);

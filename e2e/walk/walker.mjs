@@ -283,6 +283,7 @@ export async function checkpointProblems(run) {
     const person = new Person(run.page, run.device);
     if (await person.goHome()) {
       run.counts.atHome += 1;
+      await run.page.caughtUp();
       problems.push(...homeProblems(run, person.homeFigures(), today));
       problems.push(...(await budgetProblems(run, person, today)));
     }
@@ -395,9 +396,9 @@ async function checkedStep(run, action, step) {
 
 export const describeStep = (action) => (action.type === 'errand' ? `errand: ${describeErrand(action)}` : describeAction(action));
 
-// Walks `steps` steps (or until `seconds` have passed) on a new copy of the seeded ledger.
-// Answers { steps, screens, counts, failure: { step, problem, actions } | null }.
-async function walkOnce(pristine, device, { seed, steps = Infinity, seconds = Infinity, log = () => {} }) {
+// Walks `steps` steps (or until `seconds` have passed, and at least `leastSteps`) on a new copy of
+// the seeded ledger. Answers { steps, screens, counts, failure: { step, problem, actions } | null }.
+async function walkOnce(pristine, device, { seed, steps = Infinity, seconds = Infinity, leastSteps = 0, log = () => {} }) {
   const rng = randomSource(seed);
   const memory = [];
   const actions = [];
@@ -409,7 +410,7 @@ async function walkOnce(pristine, device, { seed, steps = Infinity, seconds = In
   let failure = null;
   let stuckSteps = 0;
   try {
-    for (let step = 1; step <= steps && Date.now() < deadline; step += 1) {
+    for (let step = 1; step <= steps && (Date.now() < deadline || step <= leastSteps); step += 1) {
       screens.add(run.page.model.screenName());
       const action = nextAction(run, rng, memory, step);
       actions.push(action);
@@ -504,12 +505,12 @@ async function shrink(pristine, device, actions, problem, { budgetMs, log }) {
 
 // A walk on `device`: seeds a ledger, walks it, and on a failure shortens the steps. Answers the
 // figures and the failure report (null when the walk passed).
-export async function walk(device, { seed, steps, seconds, shrinkMs = 5 * 60 * 1000, log = console.log }) {
+export async function walk(device, { seed, steps, seconds, leastSteps, shrinkMs = 5 * 60 * 1000, log = console.log }) {
   const pristine = mkdtempSync(path.join(tmpdir(), `brivane-walk-seed-${device}-`));
   try {
     await seedLedger(pristine, device, walkEnv);
     const started = Date.now();
-    const result = await walkOnce(pristine, device, { seed, steps, seconds, log });
+    const result = await walkOnce(pristine, device, { seed, steps, seconds, leastSteps, log });
     const figures = { device, seed, steps: result.steps, screens: [...result.screens].sort(), ...result.counts,
       seconds: Math.round((Date.now() - started) / 1000) };
     if (!result.failure) return { figures, report: null };

@@ -973,9 +973,11 @@ void DbSync::receiveUpdateCompletion(SyncRequest& request) {
     if (entries->empty()) return;
     const bool whole = applyDownloadedBatch(*entries);
     updateLastSeqNum();
+    // The home screen shows what every batch brought, a backlog's too; only a batch small enough to
+    // end the backlog is announced.
+    LedgerHooks::refreshHomeSection(HomeSectionAll);
     if (entries->size() < kBacklogBatch && !cutBySize(*entries)) {
         svc::SystemSound::play(svc::SystemSound::kVibrate);
-        LedgerHooks::refreshHomeSection(HomeSectionAll);
     } else if (whole) {
         // A batch that stopped on a passing failure waits for the timer instead of trying again at once.
         firePollTimer(false);

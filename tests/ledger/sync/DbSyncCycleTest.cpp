@@ -220,6 +220,8 @@ TEST_F(DbSyncCycleTest, ABacklogIsFetchedBatchAfterBatchWithoutWaitingForTheTime
     ASSERT_TRUE(pump([] { return stored() == 120; }));  // a reply holds 100 at most
     EXPECT_EQ(number("SELECT count(*) FROM Payee WHERE name LIKE 'Backlog %';"), 120);
     EXPECT_EQ(svc::SystemSound::playCount(svc::SystemSound::kVibrate), 0) << "batches of 10 or more poll on instead";
+    ASSERT_FALSE(refreshed.empty()) << "the home screen shows what the backlog brought";
+    EXPECT_EQ(refreshed.back(), 0) << "the whole home screen";
 }
 
 TEST_F(DbSyncCycleTest, ARingByAnotherDeviceStartsAPollATenthOfASecondLater) {

@@ -1,5 +1,6 @@
 #include "GroupScreenFixture.h"
 
+#include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/GroupMembership.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Platform/foundation/Files.h"
@@ -50,6 +51,15 @@ void GroupScreenFixture::joinFamily(Peer& primary) {
     ASSERT_EQ(primary.create()["result"], fnd::Value("success"));
     const auto joined = GroupMembership::joinGroup("Family", "secret", "This tablet");
     ASSERT_TRUE(joined.success) << joined.status;
+    settle();
+}
+
+void GroupScreenFixture::letTheStartUpSyncRun() {
+    d.advance(1.0);
+    ASSERT_TRUE(RelayTest::pump([] {
+        const fnd::TimerRef poll = DbSync::pollTimer();
+        return poll && poll->isValid();
+    })) << "no reply to the version check";
     settle();
 }
 

@@ -30,6 +30,10 @@ protected:
     // primary "AAAAAAAA-0000-4000-8000-000000000001" named "Kitchen". DeviceInfo holds the service's list.
     void createFamily();
     void joinFamily(Peer& primary);
+    // The version check a second after the device came into its group, and the poll its reply asks
+    // for, done: from then on nothing of the sync cycle is due before the next poll, a poll interval
+    // away. The clock moves on the one second.
+    void letTheStartUpSyncRun();
     // Runs the main run loop (and waits for the sync queue) until the work now due is done.
     static void settle() { RelayTest::settle(); }
 

@@ -109,6 +109,7 @@ TEST_F(LeaveGroupViewControllerOnPhoneTest, ALeaveTheServiceDidNotHearKeepsTheDe
 
 TEST_F(LeaveGroupViewControllerOnPhoneTest, SyncNowSpinsForTwoSecondsAndThenShowsTheNewLastSync) {
     createFamily();
+    letTheStartUpSyncRun();
     exec("UPDATE SyncInfo SET lastSync = '2026-12-12 21:05:07';");
     openFamilySync();
     EXPECT_EQ(d.text("lastSyncCaption"), "Last Sync");
