@@ -22,8 +22,8 @@ public:
     // the ledger's files; the folder's files stay as they were. Once they are in place, the largest keys of the
     // replaced ledger become KeyFloors, so that no new row takes a key the device has already given. Then clears every
     // cache (budget ranges, home totals, budget cycle, balances, money formats), so the next figure comes from the new
-    // ledger, which the next SQL call opens (and upgrades when its version is older). A ledger the app could not open is kept first
-    // (UnopenedLedger::keep), beside the new one.
+    // ledger, which the next SQL call opens (and upgrades when its version is older). A ledger the app could not open
+    // is kept first (UnopenedLedger::keep), beside the new one.
     static RestoreOutcome replaceLedger(const std::string& folder);
     // The same, for a folder whose files checkLedgerFiles (or BackupContainer::unpack, which runs it)
     // has just passed with `checked`, so that a large ledger is not read through twice.
