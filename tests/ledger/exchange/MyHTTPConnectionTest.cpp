@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -227,14 +225,10 @@ TEST_F(MyHTTPConnectionTest, StrangersAndASlowBodyNeverKeepThePersonsUploadOut) 
 TEST_F(MyHTTPConnectionTest, AnUploadThatFillsTheDiskLeavesNothingAndSaysSo) {
     Utilities::startHTTPServerWithPost();
     const std::string backup(300000, 'B');
-    rlimit before{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit full{100000, before.rlim_max};  // files end at 100,000 bytes, as on a full disk
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
-    const auto page = wifiUpload("Brivane.data", backup);
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, handler);
+    const auto page = [&] {
+        const testenv::FileSizeLimit full(100000);  // files end at 100,000 bytes, as on a full disk
+        return wifiUpload("Brivane.data", backup);
+    }();
 
     EXPECT_EQ(page.status, 507);
     EXPECT_NE(page.body.find("The device has no room for this file, so it was not stored."), std::string::npos)
