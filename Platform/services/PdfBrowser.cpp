@@ -12,6 +12,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "Platform/foundation/Base64.h"
@@ -106,7 +107,14 @@ struct PdfBrowser::Process {
         // Nothing else of the app's: a copy of a page's connection kept here would hold it open
         // after the app closed it, and the page's next request would wait there for ever.
         posix_spawn_file_actions_addclosefrom_np(&files, 5);
-        const int rc = ::posix_spawnp(&pid, args[0], &files, &attributes, args.data(), environ);
+        // Its own temporary files go into the profile too, so they end with it.
+        std::vector<std::string> environment = {"TMPDIR=" + profile};
+        for (char** e = environ; *e; ++e)
+            if (std::string_view(*e).substr(0, 7) != "TMPDIR=") environment.emplace_back(*e);
+        std::vector<char*> envp;
+        for (auto& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const int rc = ::posix_spawnp(&pid, args[0], &files, &attributes, args.data(), envp.data());
         posix_spawn_file_actions_destroy(&files);
         posix_spawnattr_destroy(&attributes);
         ::close(theirs);

@@ -22,6 +22,7 @@
 #include "Platform/foundation/Config.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/RunLoop.h"
+#include "Platform/services/PdfRenderer.h"
 
 namespace testenv {
 
@@ -124,6 +125,8 @@ void setDeviceLocale(const std::string& locale) {
 
 void AppTest::clearDocuments() {
     Utilities::detachDataBase();
+    // A report's PDF browser keeps its profile in the temp folder and writes there while it runs.
+    svc::PdfRenderer::endBrowser();
     for (const auto& dir : {fnd::Files::documentsDir(), fnd::Files::tempDir()})
         for (const auto& name : fnd::Files::list(dir)) fnd::Files::remove(fnd::Files::join(dir, name));
 }
