@@ -181,6 +181,21 @@ std::optional<std::vector<std::string>> takeIndexesAway(sqlite3* handle) {
     return made;
 }
 
+// A table whose stored rows are copied whole comes with SQLite's own indexes of its keys and unique
+// columns as the file has them, unchecked. Made again from the rows, they hold what the rows hold,
+// and a key the rows give twice fails here.
+bool remakeKeyIndexes(sqlite3* handle) {
+    std::vector<std::string> names;
+    {
+        fnd::SqlStatement list(handle, "SELECT name FROM main.sqlite_master WHERE type = 'index' AND sql IS NULL;");
+        while (list.step()) names.push_back(list.columnText(0));
+        if (!list.ok() || list.failed()) return false;
+    }
+    return std::all_of(names.begin(), names.end(), [&](const std::string& name) {
+        return runOnIncoming(handle, "REINDEX main." + fnd::sqlIdentifier(name) + ";");
+    });
+}
+
 bool runEach(sqlite3* handle, const std::vector<std::string>& statements) {
     return std::all_of(statements.begin(), statements.end(),
                        [&](const std::string& sql) { return runOnIncoming(handle, sql); });
@@ -217,7 +232,7 @@ RestoreOutcome makeOwnCopy(const std::string& from, const std::string& ownPath, 
         if (!attach.bind(1, std::string_view(from)) || !attach.execute()) return carryFailed(handle);
     }
     if (!runOnIncoming(handle, "BEGIN;")) return carryFailed(handle);
-    const bool carried = carryRows(handle) && removeNulCharacters(handle);
+    const bool carried = carryRows(handle) && remakeKeyIndexes(handle) && removeNulCharacters(handle);
     std::string unkept;
     if (carried) unkept = IncomingRows::problem(handle);
     if (!carried || !unkept.empty()) {

@@ -260,6 +260,44 @@ TEST_F(IncomingLedgerTest, OnlyTheRowsOfTheAppsOwnTablesComeIn) {
     EXPECT_GT(PayeeSync::addPayee("Third", "", "", "", ""), 0);
 }
 
+// Points the key index of `table` (one key column, its rows in it) at an empty one of a table made
+// for it, which takes the index with the rows' keys: the file then passes every quick look.
+void emptyKeyIndexOf(sqlite3* h, const std::string& table) {
+    execOn(h, "CREATE TABLE Spare (subject TEXT PRIMARY KEY);");
+    const auto rootOf = [&](const std::string& index) {
+        fnd::SqlStatement root(h, "SELECT rootpage FROM sqlite_master WHERE name = '" + index + "';");
+        EXPECT_TRUE(root.step()) << index;
+        return root.columnText(0);
+    };
+    const std::string own = "sqlite_autoindex_" + table + "_1", spare = "sqlite_autoindex_Spare_1";
+    const std::string ownRoot = rootOf(own), spareRoot = rootOf(spare);
+    execOn(h, "PRAGMA writable_schema = ON; UPDATE sqlite_master SET rootpage = CASE name WHEN '" + own + "' THEN " +
+                  spareRoot + " ELSE " + ownRoot + " END WHERE name IN ('" + own + "', '" + spare +
+                  "'); PRAGMA writable_schema = OFF;");
+}
+
+// The keys a ledger from outside holds are those of its rows, whatever its own indexes of them say:
+// a row its index leaves out is found by its key, and a key the rows give twice is refused.
+TEST_F(IncomingLedgerTest, TheKeysOfTheRowsAreTakenFromTheRowsThemselves) {
+    exec("INSERT INTO SyncRefusedOrigin (subject) VALUES ('Expense/A'), ('Expense/B');");
+    const fnd::Data leftOut = backupOfThisLedger([](sqlite3* h) { emptyKeyIndexOf(h, "SyncRefusedOrigin"); });
+    exec("DELETE FROM SyncRefusedOrigin;");
+    const LedgerRestore::Result restored = LedgerRestore::restore(leftOut);
+    ASSERT_TRUE(restored.ok()) << restored.message;
+    EXPECT_EQ(payees(), "From the backup");
+    EXPECT_EQ(value("SELECT count(*) FROM SyncRefusedOrigin WHERE subject = 'Expense/B';"), "1");
+
+    const fnd::Data twice = backupOfThisLedger([](sqlite3* h) {
+        emptyKeyIndexOf(h, "SyncRefusedOrigin");
+        const Database again = openFile(sqlite3_db_filename(h, "main"));  // reads the schema as changed
+        execOn(again.get(), "INSERT INTO SyncRefusedOrigin (subject) VALUES ('Expense/A');");
+    });
+    const auto rows = testenv::ledgerRows();
+    const LedgerRestore::Result refused = LedgerRestore::restore(twice);
+    EXPECT_EQ(refused.outcome.problem, Problem::BadDatabase) << refused.message;
+    EXPECT_EQ(testenv::ledgerRows(), rows);
+}
+
 // A backup of an older version comes in and is brought up to this one at the next open.
 TEST_F(IncomingLedgerTest, AnOlderLedgerIsUpgradedAfterItsRestore) {
     for (const int version : {1, 14, 25}) {
