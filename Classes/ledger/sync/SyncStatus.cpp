@@ -134,34 +134,43 @@ std::string deviceName(const std::string& deviceId) {
     return name.step() && !name->isNull(0) ? name->columnText(0) : std::string();
 }
 
+// A sentence on `part` of the `total` changes: on all of them (one or many), on one of them, or on
+// "%@ of them", the count written as the device's locale writes it.
+struct PartWords {
+    const char* allOne;
+    const char* allMany;
+    const char* oneOfThem;
+    const char* someOfThem;
+};
+
+std::string ofThem(int part, int total, const PartWords& words) {
+    if (part == total) return L(total == 1 ? words.allOne : words.allMany);
+    return part == 1 ? L(words.oneOfThem) : fnd::format(L(words.someOfThem), fnd::NumberFormatter::count(part));
+}
+
 // What helps with changes this version does not know, `unknown` of all `total` unapplied ones.
 std::string updateAdvice(int unknown, int total) {
-    if (unknown == total)
-        return total == 1 ? L("This version of Brivane does not know it: update Brivane on this device.")
-                          : L("This version of Brivane does not know them: update Brivane on this device.");
-    return unknown == 1 ? L("1 of them is unknown to this version of Brivane: update Brivane on this device.")
-                        : fnd::format(L("%@ of them are unknown to this version of Brivane: update Brivane on "
-                                        "this device."),
-                                      fnd::NumberFormatter::count(unknown));
+    return ofThem(unknown, total,
+                  {"This version of Brivane does not know it: update Brivane on this device.",
+                   "This version of Brivane does not know them: update Brivane on this device.",
+                   "1 of them is unknown to this version of Brivane: update Brivane on this device.",
+                   "%@ of them are unknown to this version of Brivane: update Brivane on this device."});
 }
 
 // How many of the `total` needed a change that could not be applied.
 std::string dependentCount(int dependent, int total) {
-    if (dependent == total)
-        return total == 1 ? L("It needed a change that could not be applied.")
-                          : L("They needed changes that could not be applied.");
-    return dependent == 1 ? L("1 of them needed a change that could not be applied.")
-                          : fnd::format(L("%@ of them needed changes that could not be applied."),
-                                        fnd::NumberFormatter::count(dependent));
+    return ofThem(dependent, total,
+                  {"It needed a change that could not be applied.", "They needed changes that could not be applied.",
+                   "1 of them needed a change that could not be applied.",
+                   "%@ of them needed changes that could not be applied."});
 }
 
 // How many of the `total` named a record this device does not have.
 std::string missingCount(int missing, int total) {
-    if (missing == total)
-        return total == 1 ? L("It named a record this device does not have.")
-                          : L("They named records this device does not have.");
-    return missing == 1 ? L("1 of them named a record this device does not have.")
-                        : fnd::format(L("%d of them named records this device does not have."), missing);
+    return ofThem(
+        missing, total,
+        {"It named a record this device does not have.", "They named records this device does not have.",
+         "1 of them named a record this device does not have.", "%@ of them named records this device does not have."});
 }
 
 // What a queued operation changes, in words: "expense", "payee", ... ("change" for one unknown).

@@ -55,13 +55,15 @@ TEST_F(SyncStatusTest, TheUnappliedLineCountsEveryChangeAndAdvisesAnUpdateOnlyFo
     // Counts are written as the device's locale writes them.
     SyncStatus::forgetGroup();
     std::vector<SyncStatus::UnappliedChange> many(1001, unknownFromKitchen);
-    many.insert(many.end(), 1200, brokenFromKitchen);
+    many.insert(many.end(), 1200, {"KITCHEN", Unapplied::MissingRecord});
+    many.insert(many.end(), 1300, {"KITCHEN", Unapplied::NeedsRefused});
     run("BEGIN;");  // as a received batch notes them: in its transaction
     SyncStatus::noteUnappliedChanges(many);
     run("COMMIT;");
     EXPECT_EQ(SyncStatus::unappliedLine(),
-              "2,201 changes from your family could not be applied on this device; the last came from Kitchen. 1,001 "
-              "of them are unknown to this version of Brivane: update Brivane on this device.");
+              "3,501 changes from your family could not be applied on this device; the last came from Kitchen. 1,300 "
+              "of them needed changes that could not be applied. 1,200 of them named records this device does not "
+              "have. 1,001 of them are unknown to this version of Brivane: update Brivane on this device.");
 
     // The device list may name the sender later: the line follows it.
     SyncStatus::forgetGroup();
