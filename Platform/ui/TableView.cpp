@@ -1,6 +1,8 @@
 #include "Platform/ui/TableView.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <utility>
 
 #include "Platform/foundation/Localize.h"
 #include "Platform/ui/Appearance.h"
@@ -43,6 +45,21 @@ private:
     std::shared_ptr<Label> label_;
     bool grouped_, footer_;
 };
+
+// The places of a section's header and footer among the table's places (rows count from 0).
+constexpr int kHeaderPlace = -1;
+constexpr int kFooterPlace = -2;
+
+// Whether `view`, laid out, draws as what was drawn before in its place; a view that fails to
+// describe itself is taken for a new one.
+bool drawsAsBefore(View& view, const fnd::Value& before) {
+    try {
+        view.layoutIfNeeded();
+        return view.drawing() == before;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 }  // namespace
 
@@ -132,6 +149,7 @@ void TableView::reloadRows(const std::vector<IndexPath>& rows, RowAnimation) {
         if (validRow(ip) && heightForRow(ip) != rectForRow(ip).height) return reloadData();
     for (const IndexPath& ip : rows)
         if (auto it = cells_.find(ip); it != cells_.end()) {
+            rememberDrawn(ip, it->second);
             recycle(it->second);
             cells_.erase(it);
         }
@@ -186,8 +204,47 @@ void TableView::recycle(const TableViewCellPtr& cell) {
     if (!cell->reuseIdentifier().empty()) reusePool_[cell->reuseIdentifier()].push_back(cell);
 }
 
+void TableView::rememberDrawn(IndexPath place, const std::shared_ptr<View>& view) {
+    if (!view || view->superview() != this || view->isHidden() || drawnBefore_.count(place)) return;
+    try {
+        drawnBefore_.emplace(place, Drawn{view->drawing(), view->drawnViews()});
+    } catch (const std::exception&) {
+        // A view that fails to describe itself leaves no drawing to compare with: its place
+        // starts afresh.
+    }
+}
+
+std::shared_ptr<View> TableView::shownAt(IndexPath place) const {
+    std::shared_ptr<View> view;
+    if (place.row >= 0) {
+        if (auto it = cells_.find(place); it != cells_.end()) view = it->second;
+    } else if (place.section < static_cast<int>(sections_.size())) {
+        const Section& sec = sections_[place.section];
+        view = place.row == kHeaderPlace ? sec.header : sec.footer;
+    }
+    return view && view->superview() == this && !view->isHidden() ? view : nullptr;
+}
+
+void TableView::keepDrawnIds() {
+    const auto before = std::exchange(drawnBefore_, {});
+    for (const auto& [place, drawn] : before) {
+        const auto now = shownAt(place);
+        const auto& old = drawn.views.front();
+        // A view shown again itself, or serving elsewhere now, keeps its own ids.
+        if (!now || old->superview() || !drawsAsBefore(*now, drawn.drawing)) continue;
+        const auto views = now->drawnViews();
+        if (views.size() != drawn.views.size()) continue;
+        for (std::size_t i = 0; i < views.size(); ++i) views[i]->swapIdWith(*drawn.views[i]);
+    }
+}
+
 void TableView::reloadGeometry() {
     building_ = true;
+    for (const auto& [ip, cell] : cells_) rememberDrawn(ip, cell);
+    for (int s = 0; s < static_cast<int>(sections_.size()); ++s) {
+        rememberDrawn({s, kHeaderPlace}, sections_[s].header);
+        rememberDrawn({s, kFooterPlace}, sections_[s].footer);
+    }
     // Last row first into the pool, so that the data source, asking from the top, gets each row's
     // own cell back and an unchanged row is drawn as it was.
     for (auto it = cells_.rbegin(); it != cells_.rend(); ++it) recycle(it->second);
@@ -292,6 +349,7 @@ void TableView::layoutRows() {
         for (; r < sec.rows && sec.rowY[r] < bottom; ++r)
             if (!cells_.count({s, r})) showRow({s, r});
     }
+    keepDrawnIds();
     reusePool_.clear();
     building_ = false;
     changed();

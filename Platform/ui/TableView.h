@@ -177,6 +177,13 @@ private:
     std::shared_ptr<View> headerViewFor(int section, bool footer);
     bool validRow(IndexPath ip) const;
     bool canDelete(IndexPath ip);
+    // A header, footer or cell about to be built again: what the page was shown there.
+    void rememberDrawn(IndexPath place, const std::shared_ptr<View>& view);
+    // The header, footer or cell now shown at `place`, if any.
+    std::shared_ptr<View> shownAt(IndexPath place) const;
+    // Each view built again that draws as the one before it in its place takes over its ids, so
+    // the page's input aimed at what it still shows reaches the new view.
+    void keepDrawnIds();
 
     TableViewStyle style_;
     TableViewDataSource* dataSource_ = nullptr;
@@ -198,6 +205,13 @@ private:
     std::vector<Section> sections_;
     std::map<IndexPath, TableViewCellPtr> cells_;
     std::map<std::string, std::vector<TableViewCellPtr>> reusePool_;
+    // What the page was shown at each place being built again (headers at row -1, footers at row
+    // -2): the drawing and the views behind it.
+    struct Drawn {
+        fnd::Value drawing;
+        std::vector<std::shared_ptr<View>> views;
+    };
+    std::map<IndexPath, Drawn> drawnBefore_;
     std::optional<IndexPath> selected_;
     std::optional<IndexPath> confirmingDelete_;
     bool editing_ = false;

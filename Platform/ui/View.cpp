@@ -192,6 +192,13 @@ std::shared_ptr<View> View::viewWithOutlet(const std::string& name) {
     return nullptr;
 }
 
+std::shared_ptr<View> View::viewWithId(std::uint64_t id) {
+    if (id_ == id) return shared_from_this();
+    for (auto& v : subviews_)
+        if (auto found = v->viewWithId(id)) return found;
+    return nullptr;
+}
+
 Point View::convertToAncestor(Point p, const View* ancestor) const {
     for (const View* v = this; v && v != ancestor; v = v->superview_) {
         p.x += v->frame_.x;
@@ -265,6 +272,26 @@ void View::describe(fnd::Value& node) const {
     for (auto& g : gestures_)
         if (g->isEnabled()) gestures.push_back(g->kind());
     if (!gestures.empty()) node["gestures"] = std::move(gestures);
+}
+
+fnd::Value View::drawing() const {
+    fnd::Value node;
+    describe(node);
+    fnd::ValueList shown;
+    for (const auto& v : subviews_)
+        if (!v->isHidden()) shown.push_back(v->drawing());
+    if (!shown.empty()) node["subviews"] = std::move(shown);
+    return node;
+}
+
+std::vector<std::shared_ptr<View>> View::drawnViews() {
+    std::vector<std::shared_ptr<View>> out{shared_from_this()};
+    for (const auto& v : subviews_)
+        if (!v->isHidden()) {
+            auto below = v->drawnViews();
+            out.insert(out.end(), below.begin(), below.end());
+        }
+    return out;
 }
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/foundation/Value.h"
@@ -97,6 +98,8 @@ public:
     // Depth-first search of this view and its subviews.
     std::shared_ptr<View> viewWithTag(int tag);
     std::shared_ptr<View> viewWithOutlet(const std::string& name);
+    // This view or the subview at any depth that carries `id`; nullptr when none does.
+    std::shared_ptr<View> viewWithId(std::uint64_t id);
     // This view's origin in the coordinates of `ancestor` (the root when null).
     Point convertToAncestor(Point p, const View* ancestor = nullptr) const;
     Rect convertRectToAncestor(Rect r, const View* ancestor = nullptr) const;
@@ -141,6 +144,14 @@ public:
     void redraw() { changed(); }
     // Adds what the renderer needs to draw this view (without subviews) to `node`.
     virtual void describe(fnd::Value& node) const;
+    // What the renderer draws of this view and its shown subviews, without their ids: two views
+    // with equal drawings look the same on the page.
+    fnd::Value drawing() const;
+    // This view and its shown subviews, depth first: the views behind the nodes of drawing().
+    std::vector<std::shared_ptr<View>> drawnViews();
+    // Exchanges ids with `other`: a view made again in the place of one drawn alike goes on under
+    // the id the page knows.
+    void swapIdWith(View& other) noexcept { std::swap(id_, other.id_); }
 
 protected:
     void changed() const { setNeedsDisplay(); }

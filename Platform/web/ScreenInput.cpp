@@ -140,6 +140,12 @@ bool ScreenInput::apply(const fnd::Value& event, const ScreenSnapshot& snapshot)
     }
     const bool typing = type == "edit" || type == "return";
     if (!typing && !touchEvents().count(type)) return false;
+    // The model catches up with its changes before the page's id is looked up, so that the event
+    // reaches the view drawn under that id now (a table built again hands its ids on).
+    ui::guarded("the layout", nullptr, [] {
+        ui::Application::shared().window().layoutIfNeeded();
+        return true;
+    });
     auto view = snapshot.viewFor(static_cast<std::uint64_t>(event["id"].asInt()));
     if (!admitted(type, view.get(), typing ? ui::InputKind::Typing : ui::InputKind::Touch)) return false;
     return ui::guarded("a " + type + " event", view.get(), [&] { return applyTo(view, type, event, snapshot); });

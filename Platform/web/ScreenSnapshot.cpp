@@ -157,7 +157,11 @@ void ScreenSnapshot::inputApplied(const std::string& page, std::int64_t seq) {
 
 std::shared_ptr<ui::View> ScreenSnapshot::viewFor(std::uint64_t id) const {
     auto it = index_.find(id);
-    return it == index_.end() ? nullptr : it->second.lock();
+    if (it == index_.end()) return nullptr;
+    if (auto view = it->second.lock(); view && view->id() == id) return view;
+    // A table built again since the last render has handed the id on to the view now drawn as
+    // that one was, in its place.
+    return ui::Application::shared().window().viewWithId(id);
 }
 
 }  // namespace web

@@ -38,7 +38,9 @@ public:
     Drawing renderWindowOnly();
     // The page `page` sent its event number `seq`, and it was applied.
     void inputApplied(const std::string& page, std::int64_t seq);
-    // The view drawn under `id` in the last render, if it still exists.
+    // The view that carries `id` now: the one drawn under it in the last render, or the view that
+    // took the id over since, drawn as that one was in its place (a table built again); nullptr
+    // when neither exists.
     std::shared_ptr<ui::View> viewFor(std::uint64_t id) const;
 
 private:

@@ -53,7 +53,17 @@ public:
 
 }  // namespace
 
-class TableTest : public ScreenTest {};
+class TableTest : public ScreenTest {
+protected:
+    // A new `Screen` shown and laid out.
+    template <typename Screen>
+    std::shared_ptr<Screen> shown() {
+        auto screen = std::make_shared<Screen>();
+        show(screen);
+        d.layout();
+        return screen;
+    }
+};
 
 TEST_F(TableTest, SectionsCellsSelectionAndReuse) {
     auto vc = std::make_shared<Fruits>();
@@ -151,10 +161,8 @@ public:
 }  // namespace
 
 TEST_F(TableTest, OnlyTheRowsInViewAndAMarginHaveCells) {
-    auto vc = std::make_shared<Ledger>();
-    show(vc);
+    auto vc = shown<Ledger>();
     auto t = vc->tableView();
-    d.layout();
     const double h = t->bounds().height;
     EXPECT_EQ(t->contentSize().height, 100000 * 44.0);
     // In view, and half a screen below (none above the top).
@@ -182,10 +190,8 @@ TEST_F(TableTest, OnlyTheRowsInViewAndAMarginHaveCells) {
 }
 
 TEST_F(TableTest, ReloadingAsksAgainOnlyForWhatChangedAndKeepsEachRowsCell) {
-    auto vc = std::make_shared<Ledger>();
-    show(vc);
+    auto vc = shown<Ledger>();
     auto t = vc->tableView();
-    d.layout();
     const auto before = t->cellForRow({0, 3});
     vc->asked.clear();
     t->reloadRows({{0, 3}, {0, 90000}});  // one in view, one far away
@@ -221,4 +227,71 @@ TEST_F(TableTest, AnAccessoryViewMadeWithoutAFrameTakesItsNaturalSizeInsideTheRo
     d.layout();
     EXPECT_GT(button->frame().width, 0);
     EXPECT_LE(button->frame().maxX(), row.width);
+}
+
+namespace {
+
+// Months with one note each, whose headers (a button that opens the month) and cells are made anew
+// every time the table asks, as the app's lists make them.
+class Months : public TableViewController {
+public:
+    std::vector<std::string> months{"January", "February"};
+    std::vector<std::string> notes{"rent", "power"};
+    std::vector<int> opened;
+    std::vector<IndexPath> selected;
+
+    int numberOfSectionsInTableView(TableView&) override { return static_cast<int>(months.size()); }
+    int tableViewNumberOfRowsInSection(TableView&, int) override { return 1; }
+    std::shared_ptr<View> tableViewViewForHeaderInSection(TableView&, int section) override {
+        auto header = std::make_shared<View>();
+        auto button = std::make_shared<Button>(ButtonType::Custom, Rect{15, 0, 200, 22});
+        button->setTitle(months[section]);
+        button->addTarget([this, section](Control&) { opened.push_back(section); });
+        header->addSubview(button);
+        return header;
+    }
+    TableViewCellPtr tableViewCellForRow(TableView&, IndexPath ip) override {
+        auto cell = std::make_shared<TableViewCell>();
+        cell->textLabel()->setText(notes[ip.section]);
+        return cell;
+    }
+    void tableViewDidSelectRow(TableView&, IndexPath ip) override { selected.push_back(ip); }
+};
+
+}  // namespace
+
+// The page knows what it drew by the views' ids and sends a person's tap with the id it drew a
+// moment before: a reload that changes nothing in a place leaves that place's ids to the views
+// now drawn there, and a place drawn differently no longer answers to the old id.
+TEST_F(TableTest, AReloadLeavesThePagesIdsToViewsDrawnAsBeforeInTheSamePlace) {
+    auto vc = shown<Months>();
+    auto t = vc->tableView();
+    auto january = d.find<Button>("January");
+    ASSERT_TRUE(january);
+    const std::uint64_t januaryId = january->id(), januaryHeaderId = january->superview()->id();
+    const std::uint64_t rentId = t->cellForRow({0, 0})->id(), powerId = t->cellForRow({1, 0})->id();
+    const std::uint64_t rentTextId = t->cellForRow({0, 0})->textLabel()->id();
+
+    vc->notes[1] = "water";
+    t->reloadData();
+    d.layout();
+
+    auto januaryNow = d.find<Button>("January");
+    ASSERT_TRUE(januaryNow);
+    EXPECT_NE(januaryNow, january) << "the header was made again";
+    EXPECT_EQ(januaryNow->id(), januaryId);
+    EXPECT_EQ(januaryNow->superview()->id(), januaryHeaderId);
+    EXPECT_EQ(t->cellForRow({0, 0})->id(), rentId);
+    EXPECT_EQ(t->cellForRow({0, 0})->textLabel()->id(), rentTextId);
+    EXPECT_NE(t->cellForRow({1, 0})->id(), powerId) << "a row drawn differently is a new view to the page";
+    EXPECT_EQ(window().viewWithId(powerId), nullptr);
+
+    auto tapped = window().viewWithId(januaryId);
+    ASSERT_TRUE(tapped);
+    ASSERT_TRUE(d.tap(*tapped));
+    EXPECT_EQ(vc->opened, std::vector<int>{0});
+    auto row = window().viewWithId(rentId);
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(d.tap(*row));
+    EXPECT_EQ(vc->selected, (std::vector<IndexPath>{{0, 0}}));
 }

@@ -3,10 +3,12 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Platform/ui/AlertView.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/NavigationController.h"
+#include "Platform/ui/TableViewController.h"
 #include "Platform/ui/TextField.h"
 #include "Platform/ui/TextView.h"
 #include "Platform/web/ScreenInput.h"
@@ -57,9 +59,13 @@ protected:
     }
     // The page's event of `type` for `view`, as drawn in the last rendering.
     bool post(const std::string& type, const ui::View& view, const std::string& value = {}) {
+        return post(type, view.id(), value);
+    }
+    // The page's event of `type` for the view it drew under `id`.
+    bool post(const std::string& type, std::uint64_t id, const std::string& value = {}) {
         fnd::Value event;
         event["type"] = type;
-        event["id"] = static_cast<std::int64_t>(view.id());
+        event["id"] = static_cast<std::int64_t>(id);
         if (!value.empty()) event["value"] = value;
         return web::ScreenInput::apply(event, snapshot);
     }
@@ -143,6 +149,44 @@ TEST_F(ScreenInputTest, EventsForControlsOffTheCurrentScreenAreRefused) {
     EXPECT_FALSE(post("tap", *gone));
     EXPECT_EQ(f.name->text(), "");
     EXPECT_EQ(f.plainTaps, 0);
+}
+
+// Rows made anew each time the table asks for them, as some of the app's lists make them.
+class FreshRows : public ui::TableViewController {
+public:
+    std::vector<std::string> rows{"Rent", "Power"};
+    std::vector<int> selected;
+    int tableViewNumberOfRowsInSection(ui::TableView&, int) override { return static_cast<int>(rows.size()); }
+    ui::TableViewCellPtr tableViewCellForRow(ui::TableView&, ui::IndexPath ip) override {
+        auto cell = std::make_shared<ui::TableViewCell>();
+        cell->textLabel()->setText(rows[ip.row]);
+        return cell;
+    }
+    void tableViewDidSelectRow(ui::TableView&, ui::IndexPath ip) override { selected.push_back(ip.row); }
+};
+
+// The table is built again between the page's drawing and a person's tap on a row, and the app
+// draws again before the tap arrives or not: the row drawn as before in its place takes the tap;
+// the row drawn differently is gone.
+TEST_F(ScreenInputTest, ATapReachesTheRowDrawnAsThePageSawItAfterTheTableWasBuiltAgain) {
+    for (const bool drawnAgain : {false, true}) {
+        SCOPED_TRACE(drawnAgain ? "drawn again before the tap" : "the tap first");
+        auto list = std::make_shared<FreshRows>();
+        show(list);
+        snapshot.render();
+        const std::uint64_t rent = list->tableView()->cellForRow({0, 0})->id();
+        const std::uint64_t power = list->tableView()->cellForRow({0, 1})->id();
+
+        list->rows[1] = "Water";
+        list->tableView()->reloadData();
+        if (drawnAgain) snapshot.render();
+
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(post("tap", power));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("gone"), std::string::npos);
+        EXPECT_TRUE(post("tap", rent));
+        EXPECT_EQ(list->selected, std::vector<int>{0});
+    }
 }
 
 // An exception raised while an event is handled is logged with its screen; the app goes on and

@@ -11,6 +11,8 @@
 #include "Platform/foundation/Clock.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/NavigationController.h"
+#include "Platform/web/ScreenInput.h"
+#include "Platform/web/ScreenSnapshot.h"
 #include "support/ScreenFixture.h"
 #include "support/ScreenName.h"
 
@@ -227,6 +229,30 @@ TEST_F(ExpenseViewControllerOnPhoneTest, ADeletedExpenseLeavesTheListAndTheFigur
     EXPECT_EQ(screen->items()[0][0].notes, "tea");
     EXPECT_DOUBLE_EQ(AccountBalanceCache::getCurrentBalance(account), 100);
     EXPECT_DOUBLE_EQ(HomeViewCache::getExpenseTotal(), 5);
+}
+
+// The daily tasks refresh the list shown (as the home screen's refresh does) between the page's
+// drawing and a person's tap on it: the header the page drew still opens its section when the
+// refresh changed nothing.
+TEST_P(ExpenseViewControllerTest, ATapOnAHeaderDrawnBeforeARefreshThatChangedNothingOpensItsSection) {
+    addExpense("2026-12-02", kViewFood, kViewLunch, 10, "soup");
+    addExpense("2026-12-05", kViewCar, kViewFuel, 20, "diesel");
+    auto screen = open();
+    web::ScreenSnapshot page;
+    page.render();
+    auto food = d.find<ui::Button>("Food");
+    ASSERT_TRUE(food);
+    fnd::Value tap;
+    tap["type"] = "tap";
+    tap["id"] = static_cast<std::int64_t>(food->id());
+    EXPECT_FALSE(d.exists("Lunch"));
+
+    screen->updateView();
+    page.render();
+
+    EXPECT_TRUE(web::ScreenInput::apply(tap, page));
+    EXPECT_TRUE(d.exists("Lunch")) << "Food's row is shown";
+    EXPECT_EQ(screen->myTableView()->numberOfRowsInSection(1), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, ExpenseViewControllerTest, testenv::everyDeviceKind(), testenv::deviceKindName);
