@@ -10,15 +10,15 @@
 // step among the artefacts.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import https from 'node:https';
-import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
 
 import { requireApp } from './lib/app.mjs';
 import { SKIP, answered, requireBrowser, screenshot, settled } from './lib/browser.mjs';
+import { removeNow, tempFolder } from './lib/leftovers.mjs';
 import {
   alertButton, back, bar, choose, exactText, field, fieldShows, isTablet, journey, labelled, openFromHome, row, rowShows,
   rowShowsExactly, tapOutside, waitUntil,
@@ -286,7 +286,7 @@ async function download(page, device, shot, bank, documents) {
     'the credentials store is enciphered');
 }
 
-const work = mkdtempSync(path.join(tmpdir(), 'brivane-bank-'));
+const work = tempFolder('brivane-bank-');
 const bank = await startBank(work);
 const relay = await startRelay({ cert: bank.cert, key: bank.key, siteData: bank.siteData });
 const passed = await journey(playwright, 'bank', ['phone', 'tablet'], async ({ page, device, shot, browser, sql, documents }) => {
@@ -298,5 +298,5 @@ const passed = await journey(playwright, 'bank', ['phone', 'tablet'], async ({ p
 });
 await relay.stop();
 bank.stop();
-rmSync(work, { recursive: true, force: true });
+removeNow(work);
 process.exit(passed ? 0 : 1);

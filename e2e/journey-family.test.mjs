@@ -7,11 +7,12 @@
 // digits and a few signs; the devices' names take any text. Screenshots of each step go to the
 // artefacts.
 import assert from 'node:assert/strict';
-import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 
-import { launchApp, ledgerReady, offline, ranAgain, removeDocuments, requireApp, runsOf, sqlOn } from './lib/app.mjs';
+import {
+  documentsFolder, launchApp, ledgerReady, offline, ranAgain, removeDocuments, requireApp, runsOf, sqlOn,
+} from './lib/app.mjs';
 import { answered, artifacts, gone, launchBrowser, newDevicePage, requireBrowser, screenshot } from './lib/browser.mjs';
 import {
   alertButton, back, bar, exactText, field, goHome, journeyTimeout, navbar, openFromHome, openFromMenu, padEnters,
@@ -133,7 +134,7 @@ const devices = {};
 let failed = false;
 try {
   for (const device of ['tablet', 'phone']) {
-    const documents = mkdtempSync(path.join(tmpdir(), `brivane-family-${device}-`));
+    const documents = documentsFolder(`brivane-family-${device}-`);
     const env = { ...offline, ...relay.env, TZ: 'Europe/Paris' };
     const first = await launchApp(documents, device, { clock: CLOCK, env });
     await ledgerReady(first);

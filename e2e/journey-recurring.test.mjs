@@ -8,11 +8,10 @@
 //    started again it makes them no second time.
 // On a phone and a tablet, with screenshots of each step among the artefacts.
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
 
-import { launchApp, ledgerReady, offline, removeDocuments, requireApp, sqlOn } from './lib/app.mjs';
+import { documentsFolder, launchApp, ledgerReady, offline, removeDocuments, requireApp, sqlOn } from './lib/app.mjs';
 import { answered, gone, newDevicePage, requireBrowser, screenshot, settled } from './lib/browser.mjs';
 import {
   alertButton, back, bar, exactText, field, fieldShows, goHome, journey, journeyTimeout, navbar, openFromHome,
@@ -168,7 +167,7 @@ async function newDevice({ page, device, shot, browser }) {
   const backup = await backupOf(page, device, browser);
   await shot('old-device-backup');
 
-  const documents = mkdtempSync(path.join(tmpdir(), `brivane-recurring-new-${device}-`));
+  const documents = documentsFolder(`brivane-recurring-new-${device}-`);
   const other = await newDevicePage(browser, device);
   other.setDefaultTimeout(journeyTimeout());
   const env = { ...offline, TZ: 'Europe/Paris' };

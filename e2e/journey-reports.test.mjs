@@ -9,13 +9,13 @@
 // screenshots of each step among the artefacts.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { requireApp } from './lib/app.mjs';
 import { SKIP, answered, chartFigures, requireBrowser, screenshot, settled } from './lib/browser.mjs';
+import { removeNow, tempFolder } from './lib/leftovers.mjs';
 import {
   back, bar, exactText, field, goHome, isTablet, journey, labelled, navbar, openFromHome, openFromMenu, row,
   rowShows, tapOutside, typeInto,
@@ -353,7 +353,7 @@ async function mailedPdf(page, device, shot, sink) {
   await shot('export-mail');
   const pdf = mail.parts.find((p) => p.filename === 'Brivane-Report.pdf');
   assert.ok(pdf, `a PDF among ${mail.parts.map((p) => p.filename)}`);
-  const dir = mkdtempSync(path.join(tmpdir(), 'brivane-pdf-'));
+  const dir = tempFolder('brivane-pdf-');
   try {
     writeFileSync(path.join(dir, 'report.pdf'), pdf.body);
     const text = execFileSync('pdftotext', ['-layout', path.join(dir, 'report.pdf'), '-'], { encoding: 'utf8' });
@@ -362,7 +362,7 @@ async function mailedPdf(page, device, shot, sink) {
       assert.ok(text.includes(expected), `the PDF shows ${expected}`);
     }
   } finally {
-    rmSync(dir, { recursive: true, force: true });
+    removeNow(dir);
   }
 }
 

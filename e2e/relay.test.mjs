@@ -4,16 +4,16 @@
 // fetches the rate of an account's currency from the relay, and the bank download lists the
 // relay's institutions. Screenshots of each step go to the artefacts.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
-import { preparedLedger, requireApp } from './lib/app.mjs';
+import { preparedLedger, removeDocuments, requireApp } from './lib/app.mjs';
 import {
   answered, byLabel, byOutlet, byText, eachDevice, launchBrowser, navbarWith, panelButton, requireBrowser, rowWith,
-  screenshot, startServing,
+  screenshot, startServing, stopServing,
 } from './lib/browser.mjs';
+import { removeNow, tempFolder } from './lib/leftovers.mjs';
 
 const playwright = requireBrowser();
 requireApp();
@@ -30,7 +30,7 @@ const LEDGER = `
     VALUES ('Travel', 'Cash', 100, date('now', 'localtime', 'start of month'), 'Y', 'Y', 'EUR');
   UPDATE Settings SET lastRun = datetime('now', 'localtime', '-1 day');`;
 
-const work = mkdtempSync(path.join(tmpdir(), 'brivane-relay-'));
+const work = tempFolder('brivane-relay-');
 writeFileSync(path.join(work, 'rates.txt'), 'EUR USD 2.0\n');
 const siteData = path.join(work, 'siteData');
 mkdirSync(siteData);
@@ -61,7 +61,7 @@ const addButton = (page) => answered(page).locator('[data-kind="baritem"]').filt
 
 async function servedByTheRelay({ page, device, documents, started }) {
   const prepared = await preparedLedger(page, 'brivane-relay', device, LEDGER);
-  rmSync(documents, { recursive: true, force: true });
+  removeDocuments(documents);
   const app = started(await startServing(process.env.BRIVANE_PROGRAM, ['--documents', prepared, '--device', device],
     { env, timeoutMs: 20000 }));
   try {
@@ -86,13 +86,13 @@ async function servedByTheRelay({ page, device, documents, started }) {
     await rowWith(page, 'Example Bank').waitFor();
     await screenshot(page, `relay-${device}-directory`);
   } finally {
-    rmSync(prepared, { recursive: true, force: true });
+    removeDocuments(prepared);
   }
 }
 
 const browser = await launchBrowser(playwright);
 const passed = await eachDevice(browser, ['phone', 'tablet'], 'relay', servedByTheRelay);
 await browser.close();
-relay.child.kill('SIGTERM');
-rmSync(work, { recursive: true, force: true });
+await stopServing(relay.child);
+removeNow(work);
 process.exit(passed ? 0 : 1);

@@ -37,9 +37,15 @@ void DeviceProcess::start() {
     const std::string errors = documents_ + ".log";
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
 
+    // Its temporary files stay beside its Documents, in the test's folder, even when it is killed.
+    const std::string temporary = documents_ + ".tmp";
+    fnd::Files::createDirectory(temporary);
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("BRIVANE_", 0) != 0) env.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        const std::string variable = *e;
+        if (variable.rfind("BRIVANE_", 0) != 0 && variable.rfind("TMPDIR=", 0) != 0) env.push_back(variable);
+    }
+    env.push_back("TMPDIR=" + temporary);
     env.push_back("BRIVANE_CONFIG=" + documents_ + ".conf");  // none: only the settings given here
     for (const auto& [key, value] : settings_) env.push_back("BRIVANE_" + key + "=" + value);
     std::vector<char*> envp;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "family/DeviceProcess.h"
+#include "family/FamilyFolder.h"
 #include "server/RelayProcess.h"
 #include "support/IncompressibleText.h"
 #include "wire/SyncLimits.h"
@@ -28,6 +29,7 @@
 namespace {
 
 using family::DeviceProcess;
+using family::FamilyFolder;
 
 // "<creating device>:<its key there>" of the row of `table` whose key is `key` (an expression over
 // the compared row t), "-" when there is none: how a row and its references compare across devices.
@@ -281,15 +283,13 @@ protected:
 
     void SetUp() override {
         ::signal(SIGPIPE, SIG_IGN);
-        std::string pattern = (std::filesystem::temp_directory_path() / "brivane-family-XXXXXX").string();
-        ASSERT_TRUE(::mkdtemp(pattern.data()));
-        folder = pattern;
-        std::filesystem::create_directories(folder + "/relay");
+        folder = std::make_unique<FamilyFolder>("brivane-family");
+        ASSERT_FALSE(folder->path().empty());
         const std::string url = startRelay("0", "2");
         ASSERT_FALSE(url.empty());
         const std::map<std::string, std::string> settings{{"SYNC_URL", url}, {"SIGNAL_URL", url + "/signal/v1"}};
         for (const char* name : deviceNames())
-            devices.push_back(std::make_unique<DeviceProcess>(name, folder + "/" + name, settings));
+            devices.push_back(std::make_unique<DeviceProcess>(name, folder->path() + "/" + name, settings));
         for (auto& device : devices) start(*device);
     }
     // Starts a device and waits until its ledger has settled (a new one takes a second).
@@ -299,8 +299,8 @@ protected:
     // The relay on its data folder and that port ("0": any free one), with that base poll interval
     // for devices that start after it; answers its address.
     std::string startRelay(const std::string& port, const std::string& baseInterval) {
-        relay = std::make_unique<relaytest::RelayProcess>(
-            std::vector<std::string>{"--data", folder + "/relay", "--port", port, "--base-interval", baseInterval});
+        relay = std::make_unique<relaytest::RelayProcess>(std::vector<std::string>{
+            "--data", folder->path() + "/relay", "--port", port, "--base-interval", baseInterval});
         relayUrl = relay->waitUntilListening();
         return relayUrl;
     }
@@ -312,8 +312,7 @@ protected:
     void TearDown() override {
         devices.clear();
         relay.reset();
-        std::error_code ignored;
-        if (!HasFailure() && !std::getenv("KEEP")) std::filesystem::remove_all(folder, ignored);
+        folder.reset();
     }
 
     DeviceProcess& device(int i) { return *devices[i]; }
@@ -473,7 +472,7 @@ protected:
     }
 
     std::map<std::string, fnd::Value> made;  // the origin pair of each record, by its latest label
-    std::string folder;
+    std::unique_ptr<FamilyFolder> folder;
     std::unique_ptr<relaytest::RelayProcess> relay;
     std::string relayUrl;
     std::vector<std::unique_ptr<DeviceProcess>> devices;

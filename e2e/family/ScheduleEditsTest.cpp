@@ -23,11 +23,13 @@
 #include <vector>
 
 #include "family/DeviceProcess.h"
+#include "family/FamilyFolder.h"
 #include "server/RelayProcess.h"
 
 namespace schedule_edits {
 
 using family::DeviceProcess;
+using family::FamilyFolder;
 
 constexpr const char* kCategory = "Household";
 constexpr const char* kSubCategory = "Regular bills";
@@ -154,27 +156,24 @@ protected:
 
     void SetUp() override {
         ::signal(SIGPIPE, SIG_IGN);
-        std::string pattern = (std::filesystem::temp_directory_path() / "brivane-schedules-XXXXXX").string();
-        ASSERT_TRUE(::mkdtemp(pattern.data()));
-        folder = pattern;
-        std::filesystem::create_directories(folder + "/relay");
+        folder = std::make_unique<FamilyFolder>("brivane-schedules");
+        ASSERT_FALSE(folder->path().empty());
         ASSERT_TRUE(startRelay("0"));
         const std::map<std::string, std::string> settings{{"SYNC_URL", relayUrl},
                                                           {"SIGNAL_URL", relayUrl + "/signal/v1"}};
         for (const char* name : {"A", "B", "C"})
-            devices.push_back(std::make_unique<DeviceProcess>(name, folder + "/" + name, settings));
+            devices.push_back(std::make_unique<DeviceProcess>(name, folder->path() + "/" + name, settings));
         for (auto& d : devices) start(*d);
     }
     void TearDown() override {
         devices.clear();
         relay.reset();
-        std::error_code ignored;
-        if (!HasFailure() && !std::getenv("KEEP")) std::filesystem::remove_all(folder, ignored);
+        folder.reset();
     }
 
     bool startRelay(const std::string& port) {
         relay = std::make_unique<relaytest::RelayProcess>(
-            std::vector<std::string>{"--data", folder + "/relay", "--port", port, "--base-interval", "2"});
+            std::vector<std::string>{"--data", folder->path() + "/relay", "--port", port, "--base-interval", "2"});
         relayUrl = relay->waitUntilListening();
         return !relayUrl.empty();
     }
@@ -300,7 +299,7 @@ protected:
         }
     }
 
-    std::string folder;
+    std::unique_ptr<FamilyFolder> folder;
     std::unique_ptr<relaytest::RelayProcess> relay;
     std::string relayUrl;
     std::vector<std::unique_ptr<DeviceProcess>> devices;

@@ -1,13 +1,15 @@
 // The real brivane in browser tests: start it on a Documents folder as one device kind, stop it, and
 // prepare a fresh ledger with SQL run through sqlcipher before the test starts it again.
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import net from 'node:net';
-import { tmpdir } from 'node:os';
 import path from 'node:path';
 import assert from 'node:assert/strict';
 
 import { SKIP, artifacts, newDevicePage, startServing, stopServing, waitForNewLedger } from './browser.mjs';
+import { documentsFolder, removeDocuments, removeLater, tempFolder } from './leftovers.mjs';
+
+export { documentsFolder, removeDocuments };
 
 export const brivane = process.env.BRIVANE_PROGRAM;
 export const sqlcipher = process.env.BRIVANE_SQLCIPHER || '/usr/bin/sqlcipher';
@@ -26,9 +28,8 @@ export function requireApp() {
 
 // The desktop's URL opener, which the app starts for mail links: a stand-in that opens nothing,
 // first on the PATH of the apps the tests start.
-const standIns = mkdtempSync(path.join(tmpdir(), 'brivane-desktop-'));
+const standIns = tempFolder('brivane-desktop-');
 writeFileSync(path.join(standIns, 'xdg-open'), '#!/bin/sh\nexit 0\n', { mode: 0o755 });
-process.on('exit', () => rmSync(standIns, { recursive: true, force: true }));
 
 // An address on loopback that this test holds and that takes no request: every connection is
 // reset as it comes, so a look-up fails at once. No other program answers there (a fixed port such
@@ -55,10 +56,23 @@ export const offline = {
   BRIVANE_WIFI_ADDRESS: '127.0.0.1',
 };
 
+// What the app keeps beside its Documents folder, whoever made the folder: its keychain, and its
+// temporary files (those of the browser it prints with among them), in a folder given as its TMPDIR.
+// They go with removeDocuments, or when the test process ends at the latest.
+function besideDocuments(documents) {
+  removeLater(`${path.resolve(documents)}.keychain`);
+  const temporary = removeLater(`${path.resolve(documents)}.tmp`);
+  mkdirSync(temporary, { recursive: true, mode: 0o700 });
+  return { TMPDIR: temporary };
+}
+
 // Starts brivane on `documents` as `device`, offline, with `env` added, and resolves once it
 // prints its address (startServing's answer).
-export const startApp = (documents, device, env = {}) =>
-  startServing(brivane, ['--documents', documents, '--device', device], { timeoutMs: 20000, env: { ...offline, ...env } });
+export function startApp(documents, device, env = {}) {
+  const beside = besideDocuments(documents);
+  return startServing(brivane, ['--documents', documents, '--device', device],
+    { timeoutMs: 20000, env: { ...offline, ...beside, ...env } });
+}
 
 // Starts brivane on `documents` as `device` and resolves once it prints its address. Options:
 // `clock` the local time it starts at ("yyyy-MM-dd HH:mm:ss"), `env` added to the offline settings,
@@ -66,9 +80,10 @@ export const startApp = (documents, device, env = {}) =>
 // wrote to standard error and output), `exited` (a promise of its exit code), `driver(command)`
 // (a command of its test driver, answered as an object), `setClock(time)` and `stop()`.
 export function launchApp(documents, device, { clock, env = {}, args = [], timeoutMs = 20000 } = {}) {
+  const beside = besideDocuments(documents);
   const argv = ['--documents', documents, '--device', device, '--driver', ...args];
   if (clock) argv.push('--clock', clock);
-  const child = spawn(brivane, argv, { stdio: ['pipe', 'pipe', 'pipe'], env: { ...process.env, ...offline, ...env } });
+  const child = spawn(brivane, argv, { stdio: ['pipe', 'pipe', 'pipe'], env: { ...process.env, ...offline, ...beside, ...env } });
   let log = '';
   let out = '';
   const replies = [];
@@ -142,12 +157,6 @@ export async function ranAgain(app, runsBefore, timeoutMs = 20000) {
   throw new Error('brivane did not run again after its restart prompt');
 }
 
-// Removes a Documents folder and the keychain the app keeps beside it.
-export function removeDocuments(documents) {
-  rmSync(documents, { recursive: true, force: true });
-  rmSync(`${documents}.keychain`, { recursive: true, force: true });
-}
-
 // How long a step may wait for what it expects to show before the test fails: a step waits for the
 // state it needs, so this bounds only a fault, and is generous for a busy machine.
 export const journeyTimeout = () => Number(process.env.BRIVANE_E2E_TIMEOUT_MS || 60000);
@@ -160,7 +169,7 @@ export const sqlOn = (documents, statement) => execFileSync(sqlcipher,
 // A new Documents folder (named after `prefix`) whose ledger the app created on a first start shown
 // in `page`, with `sql` run on it afterwards; the app is stopped again.
 export async function preparedLedger(page, prefix, device, sql, env = {}) {
-  const documents = mkdtempSync(path.join(tmpdir(), `${prefix}-${device}-`));
+  const documents = documentsFolder(`${prefix}-${device}-`);
   const app = await startApp(documents, device, env);
   await page.goto(app.url);
   await page.locator('[data-kind="navbar"]').first().waitFor();
@@ -194,7 +203,7 @@ export async function everyDevice(browser, name, sql, flow, devices = ['phone', 
     } finally {
       await page.close();
       if (app) await stopServing(app.child);
-      if (documents) rmSync(documents, { recursive: true, force: true });
+      if (documents) removeDocuments(documents);
     }
   }
   return passed;

@@ -1,10 +1,11 @@
 // Shared pieces of the browser tests: start a program that serves a screen, launch headless
 // Chromium with a fresh profile, and small helpers to find what the page draws.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
 import path from 'node:path';
+
+import { documentsFolder, removeDocuments, removeNow, tempFolder } from './leftovers.mjs';
 
 export const SKIP = 77;
 export const chromiumPath = process.env.BRIVANE_CHROMIUM || '/usr/bin/chromium';
@@ -54,18 +55,22 @@ export function stopServing(child) {
 }
 
 // Headless Chromium with a fresh profile (and `args` added to its command line); close() also removes
-// the profile.
+// the profile and the browser's temporary files.
 export async function launchBrowser(playwright, { args = [] } = {}) {
-  const profile = mkdtempSync(path.join(tmpdir(), 'brivane-chromium-'));
+  const profile = tempFolder('brivane-chromium-');
+  // Chromium's own temporary files go into a folder of the test's, which goes even when the browser
+  // is killed.
+  const temporary = tempFolder('brivane-chromium-tmp-');
   const context = await playwright.chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath,
+    env: { ...process.env, TMPDIR: temporary },
     headless: true,
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync', ...args],
   });
   return {
     context,
-    close: async () => { await context.close(); rmSync(profile, { recursive: true, force: true }); },
+    close: async () => { await context.close(); removeNow(profile, temporary); },
   };
 }
 
@@ -205,7 +210,7 @@ export async function eachDevice(browser, devices, name, flow) {
   for (const old of readdirSync(artifacts).filter((f) => f.startsWith(`${name}-`))) rmSync(path.join(artifacts, old));
   let passed = true;
   for (const device of devices) {
-    const documents = mkdtempSync(path.join(tmpdir(), `brivane-${name}-${device}-`));
+    const documents = documentsFolder(`brivane-${name}-${device}-`);
     const page = await newDevicePage(browser, device);
     const apps = [];
     try {
@@ -218,7 +223,7 @@ export async function eachDevice(browser, devices, name, flow) {
     } finally {
       await page.close();
       for (const app of apps) await stopServing(app.child);
-      rmSync(documents, { recursive: true, force: true });
+      removeDocuments(documents);
     }
   }
   return passed;

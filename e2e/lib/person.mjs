@@ -2,11 +2,10 @@
 // menu (phones) or the home screen's rows and bar buttons (tablets); typing with the keyboard into
 // fields reached by a tap or by Tab; the amount pad; pickers; and a journey run on each device kind
 // with its own Documents folder, clock and screenshots.
-import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 
-import { journeyTimeout, launchApp, ledgerReady, offline, ranAgain, removeDocuments, runsOf, sqlOn } from './app.mjs';
+import { documentsFolder, journeyTimeout, launchApp, ledgerReady, offline, ranAgain, removeDocuments, runsOf, sqlOn } from './app.mjs';
 import {
   answered, artifacts, backButton, barButton, byLabel, byOutlet, byText, gone, launchBrowser, navbarWith,
   newDevicePage, panelButton, rowWith, screenshot, settled,
@@ -308,7 +307,7 @@ export async function journey(playwright, name, devices, flow, { clock = '2026-0
   const browser = await launchBrowser(playwright, { args: browserArgs });
   let passed = true;
   for (const device of devices) {
-    const documents = mkdtempSync(path.join(tmpdir(), `brivane-${name}-${device}-`));
+    const documents = documentsFolder(`brivane-${name}-${device}-`);
     const page = await newDevicePage(browser, device);
     page.setDefaultTimeout(journeyTimeout());
     const apps = [];

@@ -1,9 +1,10 @@
 // brivane-sync on loopback for the browser tests: the relay of Family Sync, and the service that
 // answers the app's exchange-rate look-ups and the bank directory.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
+
+import { removeNow, tempFolder } from './leftovers.mjs';
 
 export const relayProgram = process.env.BRIVANE_SYNC_PROGRAM;
 
@@ -14,11 +15,11 @@ export function requireRelay() {
   }
 }
 
-// Starts brivane-sync on a port the system picks, its store in a new folder. Options: `rates`
-// (lines "FROM TO RATE"), `siteData` (a folder), `cert` and `key` (PEM files: HTTPS). Resolves
-// with { url, child, env, stop }, where `env` points the app's services at it.
+// Starts brivane-sync on a port the system picks, its store in a new folder, removed once it has
+// stopped. Options: `rates` (lines "FROM TO RATE"), `siteData` (a folder), `cert` and `key` (PEM
+// files: HTTPS). Resolves with { url, child, env, stop }, where `env` points the app's services at it.
 export function startRelay({ rates, siteData, cert, key } = {}) {
-  const data = mkdtempSync(path.join(tmpdir(), 'brivane-relay-'));
+  const data = tempFolder('brivane-relay-');
   const args = ['--data', data, '--port', '0'];
   if (rates) {
     writeFileSync(path.join(data, 'rates.txt'), rates);
@@ -40,8 +41,9 @@ export function startRelay({ rates, siteData, cert, key } = {}) {
         url, child, data,
         env: { BRIVANE_SYNC_URL: url, BRIVANE_SIGNAL_URL: `${url}/signal/v1`, BRIVANE_EXCHANGE_RATE_URL: url },
         stop: () => new Promise((done) => {
-          if (child.exitCode !== null) { done(); return; }
-          child.on('exit', () => done());
+          const removed = () => { removeNow(data); done(); };
+          if (child.exitCode !== null) { removed(); return; }
+          child.on('exit', removed);
           child.kill('SIGTERM');
         }),
       });

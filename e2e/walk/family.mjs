@@ -5,11 +5,9 @@
 // and the book: the same entries by origin, each entry's movements and every account's balance as
 // the book has them. Actions that end a family's sharing or replace a whole ledger (leaving,
 // resets, restores) are left to their own tests.
-import { mkdtempSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import path from 'node:path';
 
-import { launchApp, ledgerReady, removeDocuments } from '../lib/app.mjs';
+import { documentsFolder, launchApp, ledgerReady, removeDocuments } from '../lib/app.mjs';
 import { startRelay } from '../lib/relay.mjs';
 import { randomSource } from './actions.mjs';
 import { Book, describe } from './book.mjs';
@@ -102,7 +100,7 @@ export async function familyWalk({ seed, steps = Infinity, seconds = 60, leastSt
   log = console.log }) {
   const relay = await startRelay();
   const env = { ...walkEnv, ...relay.env };
-  const pristine = devices.map((d) => mkdtempSync(path.join(tmpdir(), `brivane-family-seed-${d}-`)));
+  const pristine = devices.map((d) => documentsFolder(`brivane-family-seed-${d}-`));
   const runs = [];
   const rng = randomSource(seed);
   const memories = devices.map(() => []);

@@ -9,12 +9,11 @@
 // pass, and at the end the walk goes home and compares the home figures, every account's balance and
 // what each budget shows with the book's own sums. A failing walk is played again from its seed and
 // shortened, within a time budget, to the fewest steps that still fail.
-import { appendFileSync, cpSync, mkdtempSync, readFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { appendFileSync, cpSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { launchApp, ledgerReady, offline, ranAgain, removeDocuments, runsOf, sqlOn } from '../lib/app.mjs';
+import { documentsFolder, launchApp, ledgerReady, offline, ranAgain, removeDocuments, runsOf, sqlOn } from '../lib/app.mjs';
 import { chooseAction, describeAction, eventsFor, nothingUsable, randomSource } from './actions.mjs';
 import { Book, cents, decimalsOf, readLedger } from './book.mjs';
 import { KINDS, chooseErrand, describeErrand, errandOutcome, runErrand, statementOf } from './errands.mjs';
@@ -56,7 +55,7 @@ export function unexpectedErrors(lines) {
 export class Run {
   static async start(pristine, device, { env = walkEnv, book = null } = {}) {
     const run = new Run();
-    run.documents = mkdtempSync(path.join(tmpdir(), `brivane-walk-${device}-`));
+    run.documents = documentsFolder(`brivane-walk-${device}-`);
     cpSync(pristine, run.documents, { recursive: true });
     run.device = device;
     run.env = env;
@@ -506,7 +505,7 @@ async function shrink(pristine, device, actions, problem, { budgetMs, log }) {
 // A walk on `device`: seeds a ledger, walks it, and on a failure shortens the steps. Answers the
 // figures and the failure report (null when the walk passed).
 export async function walk(device, { seed, steps, seconds, leastSteps, shrinkMs = 5 * 60 * 1000, log = console.log }) {
-  const pristine = mkdtempSync(path.join(tmpdir(), `brivane-walk-seed-${device}-`));
+  const pristine = documentsFolder(`brivane-walk-seed-${device}-`);
   try {
     await seedLedger(pristine, device, walkEnv);
     const started = Date.now();

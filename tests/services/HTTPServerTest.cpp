@@ -5,10 +5,12 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/RunLoop.h"
+#include "Platform/foundation/TemporaryFolder.h"
 #include "Platform/services/HTTPServer.h"
 #include "support/LoopbackClient.h"
 
@@ -20,17 +22,20 @@ using testenv::LoopbackClient;
 // The connections the server holds now.
 std::atomic<int> openConnections{0};
 
-// Takes every body and answers "ok", or the file /large.
+// Takes every body and answers "ok", or the file large.bin of the folder it serves as /large.
 class Sink : public svc::HTTPConnection {
 public:
-    Sink() { ++openConnections; }
+    explicit Sink(std::string root) : root_(std::move(root)) { ++openConnections; }
     ~Sink() override { --openConnections; }
     bool supportsPOST(const std::string&, std::uint64_t) override { return true; }
     std::optional<svc::HTTPResponse> httpResponseForURI(const std::string& path) override {
-        if (path == "/large") return svc::HTTPResponse::file(largeFile());
+        if (path == "/large") return svc::HTTPResponse::file(largeFile(root_));
         return svc::HTTPResponse::page("ok");
     }
-    static std::string largeFile() { return ::testing::TempDir() + "large.bin"; }
+    static std::string largeFile(const std::string& root) { return fnd::Files::join(root, "large.bin"); }
+
+private:
+    std::string root_;
 };
 
 constexpr std::size_t kLargeBytes = 16u << 20;
@@ -47,7 +52,7 @@ protected:
     }
 
     void serve(svc::HTTPServer::Options options) {
-        options.documentRoot = ::testing::TempDir();
+        options.documentRoot = root.path();
         options.accessCode = "c0de";
         ASSERT_TRUE(server.start(options));
     }
@@ -87,7 +92,9 @@ protected:
         return client.received().substr(0, client.received().find("\r\n"));
     }
 
-    svc::HTTPServer server{[] { return std::make_unique<Sink>(); }};
+    // What the server serves, removed with the test.
+    const fnd::TemporaryFolder root{"http-server"};
+    svc::HTTPServer server{[this] { return std::make_unique<Sink>(root.path()); }};
 };
 
 // A request header that trickles in has a time limit as a whole; a connection that never shows the
@@ -111,7 +118,7 @@ TEST_F(HTTPServerTest, ARequestHeaderHasATimeLimitAsAWhole) {
 // A download goes on as long as its reader keeps taking it, far beyond the time a request may take;
 // a reader that stops, or takes less than the rule's bytes in each idle period, is cut.
 TEST_F(HTTPServerTest, ADownloadLastsAsLongAsItsReaderKeepsTakingIt) {
-    ASSERT_TRUE(fnd::Files::writeAtomically(Sink::largeFile(), std::string(kLargeBytes, 'd')));
+    ASSERT_TRUE(fnd::Files::writeAtomically(Sink::largeFile(root.path()), std::string(kLargeBytes, 'd')));
     serve(transferOptions());
     struct Reader {
         const char* name;

@@ -4,7 +4,6 @@
 
 #include <ctime>
 #include <filesystem>
-#include <utility>
 #include <vector>
 
 #include "Classes/ledger/core/Utilities.h"
@@ -20,7 +19,7 @@ namespace fs = std::filesystem;
 // Files SQLite keeps beside a database; they belong to the file they lie beside.
 constexpr const char* kUnopenedCompanions[] = {"-wal", "-shm", "-journal"};
 
-std::string& lastKeptName() {
+std::string& keptByLastKeep() {
     static std::string name;
     return name;
 }
@@ -58,6 +57,7 @@ std::string UnopenedLedger::keptName() {
 }
 
 std::optional<std::string> UnopenedLedger::keep() {
+    keptByLastKeep().clear();
     const std::string ledger = db::databasePath();
     if (!isUnopened() || !fnd::Files::exists(ledger)) return std::string();
     const std::string name = keptName();
@@ -76,8 +76,11 @@ std::optional<std::string> UnopenedLedger::keep() {
         return std::nullopt;
     }
     fnd::logf("The ledger that could not be opened is kept as %@", kept);
-    lastKeptName() = name;
+    keptByLastKeep() = name;
     return name;
 }
 
-std::string UnopenedLedger::takeKeptName() { return std::exchange(lastKeptName(), std::string()); }
+std::string UnopenedLedger::lastKeptName() {
+    const std::string& name = keptByLastKeep();
+    return !name.empty() && fnd::Files::exists(fnd::Files::documentsPath(name)) ? name : std::string();
+}

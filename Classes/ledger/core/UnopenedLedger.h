@@ -16,7 +16,8 @@ public:
     // the ledger is not refused or there is no file; nullopt when it could not be kept. The ledger
     // itself stays in place for the caller to replace.
     static std::optional<std::string> keep();
-    // The name the last keep() kept a ledger under, once: the next call answers "" until another
-    // ledger is kept.
-    static std::string takeKeptName();
+    // The name the last keep() kept a ledger under, while that file is in the Documents folder; ""
+    // when the last keep() kept none. A replacement that fails after keeping the ledger leaves it
+    // kept, so whatever a replacement ends with, success or failure, names this file.
+    static std::string lastKeptName();
 };

@@ -1,5 +1,6 @@
 #include "Classes/ledger/exchange/LedgerRestore.h"
 
+#include "Classes/ledger/core/UnopenedLedgerText.h"
 #include "Classes/ledger/exchange/BackupContainer.h"
 #include "Classes/ledger/exchange/LedgerReplacement.h"
 #include "Classes/ledger/exchange/RecurringTakeover.h"
@@ -12,7 +13,10 @@ namespace {
 
 using RestoreProblem = RestoreOutcome::Problem;
 
-LedgerRestore::Result restoreFailed(const RestoreOutcome& outcome) { return {outcome, outcome.message()}; }
+// A restore that fails after the ledger the app could not open was kept says where it is.
+LedgerRestore::Result restoreFailed(const RestoreOutcome& outcome) {
+    return {outcome, UnopenedLedgerText::withKeptNote(outcome.message())};
+}
 
 }  // namespace
 

@@ -17,7 +17,9 @@ public:
 
     struct Result {
         RestoreOutcome outcome;
-        std::string message;  // what the failure alert says; empty on success
+        // What the failure alert says, naming where a ledger the app could not open was kept before
+        // the restore failed; empty on success.
+        std::string message;
         bool ok() const noexcept { return outcome.ok(); }
     };
 

@@ -1,6 +1,7 @@
 #include "Classes/ledger/sync/SyncServer.h"
 
 #include "Classes/ledger/core/LedgerHooks.h"
+#include "Classes/ledger/core/UnopenedLedgerText.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/exchange/BackupContainer.h"
 #include "Classes/ledger/exchange/LedgerReplacement.h"
@@ -19,8 +20,11 @@ namespace {
 
 const char* const kImportFailed = "Import failed";
 
-// Shows why the receive stopped; the texts are shown as they stand.
-void failReceive(const std::string& message) { SyncServer::showAlertWithTitle(kImportFailed, message); }
+// Shows why the receive stopped, and where a ledger the app could not open was kept before it did;
+// the texts are shown as they stand.
+void failReceive(const std::string& message) {
+    SyncServer::showAlertWithTitle(kImportFailed, UnopenedLedgerText::withKeptNote(message));
+}
 
 }  // namespace
 

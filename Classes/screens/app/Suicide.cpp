@@ -1,7 +1,6 @@
 #include "Classes/screens/app/Suicide.h"
 
-#include "Classes/ledger/core/UnopenedLedger.h"
-#include "Classes/screens/app/UnopenedLedgerText.h"
+#include "Classes/ledger/core/UnopenedLedgerText.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/RunLoop.h"
@@ -38,9 +37,8 @@ void stopMainRunLoop() {
 }  // namespace
 
 void Suicide::commit(const std::string& title) {
-    const std::string note = UnopenedLedgerText::keptAs(UnopenedLedger::takeKeptName());
     const std::string restart = L("Brivane needs to be restarted before proceeding. Press OK to restart the app.");
-    ui::AlertView::make(title, note.empty() ? restart : note + "\n\n" + restart, &promptDelegate(), L("OK"))->show();
+    ui::AlertView::make(title, UnopenedLedgerText::withKeptNote(restart), &promptDelegate(), L("OK"))->show();
 }
 
 void Suicide::alertView(int) {

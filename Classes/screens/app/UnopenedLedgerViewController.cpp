@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "Classes/ledger/core/UnopenedLedger.h"
+#include "Classes/ledger/core/UnopenedLedgerText.h"
 #include "Classes/ledger/core/db.h"
 #include "Classes/ledger/exchange/FullReset.h"
 #include "Classes/screens/app/Suicide.h"
-#include "Classes/screens/app/UnopenedLedgerText.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Classes/screens/look/ScreenLook.h"
 #include "Platform/foundation/Localize.h"

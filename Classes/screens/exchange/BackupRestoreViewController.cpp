@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "Classes/ledger/core/UnopenedLedgerText.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/exchange/BackupContainer.h"
 #include "Classes/ledger/exchange/LedgerReplacement.h"
@@ -207,7 +208,8 @@ void BackupRestoreViewController::applyRestore() {
     }
     fnd::Files::remove(staging);
     if (!replaced.ok()) return restoreFailed(replaced);
-    backupRestoreMessage->setText(L("Backup data has been restored. Please restart app."));
+    backupRestoreMessage->setText(
+        UnopenedLedgerText::withKeptNote(L("Backup data has been restored. Please restart app.")));
     fnd::NotificationCenter::defaultCenter().removeObserver(this, MyHTTPConnection::kNewFileUploaded);
     Suicide::commit(L("Backup data has been restored"));
 }
@@ -220,5 +222,5 @@ void BackupRestoreViewController::restoreFailed(const RestoreOutcome& outcome) {
 
 std::string BackupRestoreViewController::restoreFailedMessage(const RestoreOutcome& outcome) {
     fnd::logf("Wi-Fi restore failed: %@", outcome.reason);
-    return outcome.message();
+    return UnopenedLedgerText::withKeptNote(outcome.message());
 }

@@ -32,7 +32,8 @@ public:
 
     void alertViewClickedButtonAtIndex(ui::AlertView& alert, int index) override;
 
-    // The message a restore stopped by this problem shows.
+    // The message a restore stopped by this problem shows, naming where a ledger the app could not
+    // open was kept before it stopped.
     static std::string restoreFailedMessage(const RestoreOutcome& outcome);
 
 private:

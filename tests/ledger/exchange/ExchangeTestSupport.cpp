@@ -12,9 +12,13 @@
 #include "Classes/ledger/core/MangleDemangle.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/exchange/ZipWriter.h"
+#include "Classes/ledger/sync/SyncServer.h"
+#include "Platform/foundation/Base64.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/foundation/SqlStatement.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TestEnv.h"
 
 namespace testenv {
 
@@ -136,6 +140,17 @@ FileSizeLimit::~FileSizeLimit() {
     limit.rlim_cur = previousSoft_;
     ::setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, previousHandler_);
+}
+
+void receiveAsInitialData(const fnd::Data& container) {
+    const std::string state = fnd::Base64::encode(container, fnd::Base64::Alphabet::UrlSafe);
+    LoopbackHttpServer relay([&](const LoopbackHttpServer::Request& request) {
+        if (request.target.find("/state?") == std::string::npos)
+            return LoopbackHttpServer::json(R"({"result": "failure"})");
+        return LoopbackHttpServer::json(R"({"result": "success", "state": ")" + state + "\"}");
+    });
+    const ScopedEnv address("BRIVANE_SYNC_URL", relay.baseUrl() + "/");
+    SyncServer::receiveState();
 }
 
 }  // namespace testenv

@@ -62,4 +62,8 @@ private:
 
 fnd::URLResponse wifiUpload(const std::string& fileName, const std::string& bytes, bool withCode = true);
 
+// Receives `container` as the group's initial data (SyncServer::receiveState) from a relay that
+// holds it as the state its primary sent.
+void receiveAsInitialData(const fnd::Data& container);
+
 }  // namespace testenv

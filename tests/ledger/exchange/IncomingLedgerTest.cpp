@@ -12,13 +12,10 @@
 #include "Classes/ledger/core/db.h"
 #include "Classes/ledger/exchange/LedgerRestore.h"
 #include "Classes/ledger/sync/PayeeSync.h"
-#include "Classes/ledger/sync/SyncServer.h"
-#include "Platform/foundation/Base64.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/foundation/SqlStatement.h"
 #include "ledger/exchange/ExchangeTestSupport.h"
-#include "support/LoopbackHttpServer.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -107,19 +104,6 @@ protected:
         return container;
     }
 
-    // The group's relay holding `container` as the initial data sent by its primary; this device is
-    // in the group.
-    void receiveAsInitialData(const fnd::Data& container) {
-        const std::string state = fnd::Base64::encode(container, fnd::Base64::Alphabet::UrlSafe);
-        testenv::LoopbackHttpServer relay([&](const testenv::LoopbackHttpServer::Request& request) {
-            if (request.target.find("/state?") == std::string::npos)
-                return testenv::LoopbackHttpServer::json(R"({"result": "failure"})");
-            return testenv::LoopbackHttpServer::json(R"({"result": "success", "state": ")" + state + "\"}");
-        });
-        const testenv::ScopedEnv address("BRIVANE_SYNC_URL", relay.baseUrl() + "/");
-        SyncServer::receiveState();
-    }
-
     // The message of a refused restore of `container` (answered with `problem`), or of its refusal
     // as the group's initial data (one alert).
     std::string refusalOf(const fnd::Data& container, bool initialData, Problem problem) {
@@ -129,7 +113,7 @@ protected:
             EXPECT_EQ(result.outcome.problem, problem) << result.message;
             return result.message;
         }
-        receiveAsInitialData(container);
+        testenv::receiveAsInitialData(container);
         EXPECT_EQ(alerts.size(), 1u);
         const std::string alert = alerts.empty() ? "" : alerts[0];
         EXPECT_EQ(alert.rfind("Import failed: ", 0), 0u) << alert;
@@ -328,7 +312,7 @@ TEST_F(IncomingLedgerTest, ALedgerComesInAtTheVersionItsTablesShowWhateverItsSta
             alerts.clear();
             if (initialData) {
                 exec("UPDATE SyncInfo SET inAGroup = 'Y', groupName = 'Family', password = 'secret';");
-                receiveAsInitialData(container);
+                testenv::receiveAsInitialData(container);
                 EXPECT_EQ(alerts, std::vector<std::string>{
                                       "restart: Brivane has been successfully updated with initial data from the "
                                       "primary device"});

@@ -75,10 +75,10 @@ TEST_F(LedgerReplacementTest, ALedgerThatCouldNotBeOpenedIsKeptBesideTheRestored
     EXPECT_EQ(payees(), "1");
     const std::string kept = fnd::Files::documentsPath("brivane-unopened-2026-12-13.db");  // the test clock's day
     EXPECT_EQ(fnd::Files::read(kept), newerBytes);
-    EXPECT_EQ(UnopenedLedger::takeKeptName(), "brivane-unopened-2026-12-13.db");  // for the restart prompt
+    EXPECT_EQ(UnopenedLedger::lastKeptName(), "brivane-unopened-2026-12-13.db");  // for the restart prompt
 
     ASSERT_TRUE(LedgerReplacement::replaceLedger(staging()).ok());
-    EXPECT_EQ(UnopenedLedger::takeKeptName(), "");
+    EXPECT_EQ(UnopenedLedger::lastKeptName(), "");
     for (const auto& name : fnd::Files::list(fnd::Files::documentsDir()))
         EXPECT_TRUE(name.find("unopened") == std::string::npos || name == "brivane-unopened-2026-12-13.db") << name;
 }

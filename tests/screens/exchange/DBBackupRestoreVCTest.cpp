@@ -1,9 +1,6 @@
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <map>
-#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "Classes/ledger/core/LedgerHooks.h"
@@ -13,111 +10,25 @@
 #include "Classes/screens/exchange/DBBackupRestoreVC.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Platform/foundation/Clock.h"
-#include "Platform/foundation/Config.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/PropertyList.h"
-#include "Platform/foundation/RunLoop.h"
 #include "Platform/services/CloudStorage.h"
 #include "Platform/services/MailHandler.h"
 #include "Platform/ui/NavigationController.h"
 #include "ledger/exchange/ExchangeTestSupport.h"
-#include "support/LoopbackHttpServer.h"
+#include "screens/exchange/CloudStandIn.h"
 #include "support/ScreenFixture.h"
 
 namespace {
 
 using json = nlohmann::json;
-using Reply = testenv::LoopbackHttpServer::Reply;
-
-std::string unescaped(const std::string& text) {
-    char* out = curl_unescape(text.c_str(), static_cast<int>(text.size()));
-    std::string s = out;
-    curl_free(out);
-    return s;
-}
-
-// The service's list, download and upload calls over files kept in memory. Listings come in pages
-// of two entries, newest first, with a folder and a deleted entry among them.
-class CloudStandIn {
-public:
-    std::map<std::string, std::string> files() {
-        std::lock_guard lock(mutex_);
-        return files_;
-    }
-    void put(const std::string& path, const std::string& bytes) {
-        std::lock_guard lock(mutex_);
-        files_[path] = bytes;
-    }
-    void failWith(int status) {
-        std::lock_guard lock(mutex_);
-        failure_ = status;
-    }
-    std::vector<std::string> routes() const {
-        std::vector<std::string> out;
-        for (const auto& r : server_.requests()) out.push_back(r.target.substr(0, r.target.find('?')));
-        return out;
-    }
-    std::vector<json> uploadArguments() const {
-        std::vector<json> out;
-        for (const auto& r : server_.requests())
-            if (r.target.rfind("/files/upload?", 0) == 0) out.push_back(argument(r.target));
-        return out;
-    }
-    std::string baseUrl() const { return server_.baseUrl(); }
-
-private:
-    static json argument(const std::string& target) {
-        return json::parse(unescaped(target.substr(target.find("?arg=") + 5)));
-    }
-
-    Reply answer(const testenv::LoopbackHttpServer::Request& r) {
-        std::lock_guard lock(mutex_);
-        if (failure_) return Reply{failure_, "{\"error_summary\": \"insufficient_space\"}"};
-        const std::string route = r.target.substr(0, r.target.find('?'));
-        if (route == "/files/upload") {
-            files_[argument(r.target)["path"].get<std::string>()] = r.body;
-            return testenv::LoopbackHttpServer::json("{\"name\": \"uploaded\"}");
-        }
-        if (route == "/files/download") {
-            const auto it = files_.find(argument(r.target)["path"].get<std::string>());
-            return it == files_.end() ? Reply{409, "{\"error_summary\": \"path/not_found/\"}"}
-                                      : Reply{200, it->second, "application/octet-stream"};
-        }
-        const json request = json::parse(r.body);
-        std::size_t offset = 0;
-        if (route == "/files/list_folder") {
-            listed_ = {{{".tag", "folder"}, {"name", "old"}}, {{".tag", "deleted"}, {"name", "gone.bv"}}};
-            const std::string folder = request["path"].get<std::string>() + "/";
-            for (auto it = files_.rbegin(); it != files_.rend(); ++it)
-                if (it->first.rfind(folder, 0) == 0)
-                    listed_.push_back({{".tag", "file"}, {"name", it->first.substr(folder.size())}});
-        } else {
-            offset = std::stoul(request["cursor"].get<std::string>());
-        }
-        json page = {{"entries", json::array()},
-                     {"cursor", std::to_string(offset + 2)},
-                     {"has_more", offset + 2 < listed_.size()}};
-        for (std::size_t i = offset; i < std::min(offset + 2, listed_.size()); ++i)
-            page["entries"].push_back(listed_[i]);
-        return testenv::LoopbackHttpServer::json(page.dump());
-    }
-
-    std::mutex mutex_;
-    std::map<std::string, std::string> files_;
-    std::vector<json> listed_;
-    int failure_ = 0;
-    testenv::LoopbackHttpServer server_{[this](const auto& r) { return answer(r); }};
-};
+using testenv::CloudStandIn;
 
 class DBBackupRestoreVCTest : public testenv::ScreenFixture {
 protected:
     void SetUp() override {
         ScreenFixture::SetUp();
-        const std::string file = fnd::Files::join(fnd::Files::tempDir(), "cloud.conf");
-        ASSERT_TRUE(fnd::Files::writeAtomically(
-            file, "CLOUD_APP_KEY = k3y0f15letters0\nCLOUD_API_URL = " + cloud.baseUrl() + "\n"));
-        fnd::Config::setFile(file);
-        svc::CloudStorage::setAccessTokenForTesting("t0ken");
+        cloud.connect();
         LedgerHooks::Hooks hooks;
         hooks.showBusyIndicator = [this](const std::string&, ui::View&) { ++busy; };
         hooks.hideBusyIndicator = [this] { busy = 0; };
@@ -125,21 +36,13 @@ protected:
         Suicide::setTerminator([] {});
     }
     void TearDown() override {
-        svc::CloudStorage::waitForRequestsForTesting();
-        svc::CloudStorage::setAccessTokenForTesting("");
+        CloudStandIn::disconnect();
         LedgerHooks::reset();
         Suicide::resetForTesting();
-        fnd::Config::setFile(fnd::Files::join(fnd::Files::tempDir(), "no-such.conf"));
         ScreenFixture::TearDown();
     }
 
-    // Until every request has been answered and its answer handled.
-    static void settle() {
-        for (int i = 0; i < 100; ++i) {
-            svc::CloudStorage::waitForRequestsForTesting();
-            if (fnd::RunLoop::main().runUntilIdle() == 0) return;
-        }
-    }
+    static void settle() { CloudStandIn::settle(); }
     static void setDay(int year, int month, int day) { fnd::Clock::setManual(testenv::localTime(year, month, day, 9)); }
     static std::string path(const std::string& day) { return DBBackupRestoreVC::backupFolder() + "/" + day + ".bv"; }
     static std::optional<std::string> storedNextDate() {

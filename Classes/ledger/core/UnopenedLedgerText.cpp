@@ -1,5 +1,6 @@
-#include "Classes/screens/app/UnopenedLedgerText.h"
+#include "Classes/ledger/core/UnopenedLedgerText.h"
 
+#include "Classes/ledger/core/UnopenedLedger.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
 
@@ -15,6 +16,11 @@ std::string UnopenedLedgerText::message(const std::string& problem, const std::s
 std::string UnopenedLedgerText::keptAs(const std::string& keptName) {
     if (keptName.empty()) return "";
     return fnd::format(L("The ledger Brivane could not open is kept in the Documents folder as %@."), keptName);
+}
+
+std::string UnopenedLedgerText::withKeptNote(const std::string& message) {
+    const std::string note = keptAs(UnopenedLedger::lastKeptName());
+    return note.empty() ? message : message + "\n\n" + note;
 }
 
 std::string UnopenedLedgerText::notKept() {
