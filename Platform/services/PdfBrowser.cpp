@@ -10,9 +10,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "Platform/foundation/Base64.h"
@@ -41,6 +42,17 @@ int aboveThePipe(int fd) {
     return moved;
 }
 
+// Removes the browser's profile and the folder of the socket it points to from there: the browser
+// makes that folder in the temporary folder it was given, and leaves it behind when it is killed.
+void removeProfile(const std::string& profile) {
+    std::error_code noLink, noTemporary, notThere;
+    const auto socket = std::filesystem::read_symlink(fnd::Files::join(profile, "SingletonSocket"), noLink);
+    const auto temporary = std::filesystem::temp_directory_path(noTemporary);
+    if (!noLink && !noTemporary && std::filesystem::equivalent(socket.parent_path().parent_path(), temporary, notThere))
+        fnd::Files::remove(socket.parent_path().string());
+    fnd::Files::remove(profile);
+}
+
 // How a conversation with the browser ended early.
 enum class Stop { None, TimedOut, Cancelled, Broken };
 
@@ -61,7 +73,7 @@ struct PdfBrowser::Process {
             ::kill(-pid, SIGKILL);  // the browser and its helpers: they share its process group
             ::waitpid(pid, nullptr, 0);
         }
-        if (!profile.empty()) fnd::Files::remove(profile);
+        if (!profile.empty()) removeProfile(profile);
     }
 
     // Starts `program`; false, with `why` said, when it cannot start.
@@ -107,14 +119,7 @@ struct PdfBrowser::Process {
         // Nothing else of the app's: a copy of a page's connection kept here would hold it open
         // after the app closed it, and the page's next request would wait there for ever.
         posix_spawn_file_actions_addclosefrom_np(&files, 5);
-        // Its own temporary files go into the profile too, so they end with it.
-        std::vector<std::string> environment = {"TMPDIR=" + profile};
-        for (char** e = environ; *e; ++e)
-            if (std::string_view(*e).substr(0, 7) != "TMPDIR=") environment.emplace_back(*e);
-        std::vector<char*> envp;
-        for (auto& e : environment) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        const int rc = ::posix_spawnp(&pid, args[0], &files, &attributes, args.data(), envp.data());
+        const int rc = ::posix_spawnp(&pid, args[0], &files, &attributes, args.data(), environ);
         posix_spawn_file_actions_destroy(&files);
         posix_spawnattr_destroy(&attributes);
         ::close(theirs);

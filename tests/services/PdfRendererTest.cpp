@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -121,6 +122,43 @@ TEST_F(PdfRendererTest, OneBrowserServesEveryRenderingAndAnotherStartsWhenItIsLo
     svc::PdfRenderer::endBrowser();  // as the app ends
     EXPECT_FALSE(runs(starts().back()));
     EXPECT_EQ(svc::PdfBrowser::shared().processId(), 0);
+}
+
+// The process's temporary folder for as long as it lives, then the one before.
+class TemporaryFolderSetting {
+public:
+    explicit TemporaryFolderSetting(const std::string& folder) {
+        if (const char* before = std::getenv("TMPDIR")) before_ = before;
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TemporaryFolderSetting() {
+        if (before_)
+            ::setenv("TMPDIR", before_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+    TemporaryFolderSetting(const TemporaryFolderSetting&) = delete;
+    TemporaryFolderSetting& operator=(const TemporaryFolderSetting&) = delete;
+
+private:
+    std::optional<std::string> before_;
+};
+
+// The browser makes the folder of its socket in the process's temporary folder; ended, lost or
+// not, it leaves nothing there.
+TEST_F(PdfRendererTest, TheBrowserLeavesNothingInTheTemporaryFolder) {
+    if (!hasChromium()) GTEST_SKIP() << "no chromium";
+    const std::string folder = fnd::Files::join(fnd::Files::tempDir(), "browser-temporary");
+    ASSERT_TRUE(fnd::Files::createDirectory(folder));
+    {
+        const TemporaryFolderSetting setting(folder);
+        ASSERT_TRUE(rendersTheReport());
+        ::kill(svc::PdfBrowser::shared().processId(), SIGKILL);  // lost: the next rendering starts another
+        ASSERT_TRUE(rendersTheReport());
+        svc::PdfRenderer::endBrowser();
+    }
+    EXPECT_EQ(fnd::Files::list(folder), std::vector<std::string>{});
+    fnd::Files::remove(folder);
 }
 
 TEST_F(PdfRendererTest, AHungDocumentTimesOutAndTheNextRenderingWorks) {
