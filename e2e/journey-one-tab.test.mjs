@@ -13,10 +13,11 @@ import assert from 'node:assert/strict';
 import { readFileSync, readdirSync, readlinkSync } from 'node:fs';
 
 import { requireApp } from './lib/app.mjs';
-import { answered, dropFile, gone, requireBrowser, setPageVisible, settled } from './lib/browser.mjs';
+import { answered, dropFile, gone, onComputer, requireBrowser, setPageVisible, settled } from './lib/browser.mjs';
 import {
-  WALLET_LEDGER, alertButton, back, bar, choose, exactText, field, fillPasswordLock, goHome, journey, labelled, navbar,
+  WALLET_LEDGER, alertButton, back, backupDownloaded, bar, choose, exactText, field, fillPasswordLock, goHome, journey, labelled, navbar,
   newExpenseFromWallet, openFromHome, openFromMenu, padEnters, pickCategory, restoreConfirmed, row, typeInto,
+  wifiBackupAddress,
 } from './lib/person.mjs';
 import { startSmtpSink } from './lib/smtp.mjs';
 
@@ -157,16 +158,6 @@ async function wifiReport(page, device, browser, format) {
   });
 }
 
-async function onComputer(browser, use) {
-  const computer = await browser.context.newPage();
-  try {
-    await computer.setViewportSize({ width: 1024, height: 800 });
-    await use(computer);
-  } finally {
-    await computer.close();
-  }
-}
-
 async function expense(page, device, amount) {
   await newExpenseFromWallet(page, device);
   await pickCategory(page, 'Pets', 'Vet');
@@ -215,31 +206,10 @@ async function lockedAndOpened(page, app, shot) {
   await gone(lock);
 }
 
-async function backupScreen(page, device, button) {
-  await settingsRow(page, device, 'Backup/Restore');
-  await answered(page).locator('[data-kind="segmented"] > div', { hasText: 'WiFi' }).last().click();
-  await exactText(page, button).click();
-  const message = field(page, 'backupRestoreMessage').filter({ hasText: CODED });
-  await message.waitFor();
-  return (await message.textContent()).match(CODED)[0];
-}
-
-async function backup(page, device, browser) {
-  const address = await backupScreen(page, device, 'Backup App Data');
-  let bytes;
-  await onComputer(browser, async (computer) => {
-    await computer.goto(address);
-    const [download] = await Promise.all([computer.waitForEvent('download'), computer.locator('a[href="Brivane.data"]').click()]);
-    bytes = readFileSync(await download.path());
-  });
-  assert.ok(bytes.length > 0, 'a backup came');
-  return bytes;
-}
-
 // The backup sent back from the computer and restored: asked on the device, then the app runs
 // again in its own process at the same address, and the tab reconnects by itself.
 async function restore(page, device, browser, app, bytes) {
-  const address = await backupScreen(page, device, 'Restore App Data');
+  const address = await wifiBackupAddress(page, device, 'Restore App Data');
   await onComputer(browser, async (computer) => {
     await computer.goto(address);
     await computer.locator('input[type="file"]').setInputFiles({ name: 'Brivane.data', mimeType: 'application/octet-stream', buffer: bytes });
@@ -341,7 +311,7 @@ const passed = await journey(playwright, 'one-tab', ['phone'], async (run) => {
     ['a CSV report mailed under the lock', mailed('CSV')],
     ['the lock again', () => lockedAndOpened(page, app, run.shot)],
     ['the password lock off', () => setLock(page, device, false)],
-    ['a backup over Wi-Fi', async () => { backedUp = await backup(page, device, browser); }],
+    ['a backup over Wi-Fi', async () => { backedUp = await backupDownloaded(page, device, browser); }],
     ['income after the backup', () => income(page, device, 'Après la sauvegarde', '999')],
     ['the backup restored', async () => {
       await restore(page, device, browser, app, backedUp);

@@ -74,6 +74,17 @@ export async function launchBrowser(playwright, { args = [] } = {}) {
   };
 }
 
+// Runs `use(tab)` in a new tab of the browser as large as a computer's screen, closed afterwards.
+export async function onComputer(browser, use) {
+  const computer = await browser.context.newPage();
+  try {
+    await computer.setViewportSize({ width: 1024, height: 800 });
+    await use(computer);
+  } finally {
+    await computer.close();
+  }
+}
+
 // A new tab of the browser, large enough to show the whole screen of `device`.
 export async function newDevicePage(browser, device) {
   const page = await browser.context.newPage();

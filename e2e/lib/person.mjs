@@ -2,13 +2,14 @@
 // menu (phones) or the home screen's rows and bar buttons (tablets); typing with the keyboard into
 // fields reached by a tap or by Tab; the amount pad; pickers; and a journey run on each device kind
 // with its own Documents folder, clock and screenshots.
-import { readdirSync, rmSync } from 'node:fs';
+import assert from 'node:assert/strict';
+import { readFileSync, readdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 
 import { documentsFolder, journeyTimeout, launchApp, ledgerReady, offline, ranAgain, removeDocuments, runsOf, sqlOn } from './app.mjs';
 import {
   answered, artifacts, backButton, barButton, byLabel, byOutlet, byText, gone, launchBrowser, navbarWith,
-  newDevicePage, panelButton, rowWith, screenshot, settled,
+  newDevicePage, onComputer, panelButton, rowWith, screenshot, settled,
 } from './browser.mjs';
 
 export const isTablet = (device) => device === 'tablet';
@@ -283,6 +284,33 @@ export async function pickCategory(page, category, subCategory) {
 }
 
 export { journeyTimeout };
+
+// The Wi-Fi Backup/Restore screen opened from Settings and its `button` tapped: the address with its
+// code that the screen shows for a computer's browser.
+const CODED = /http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]{12}\//;
+export async function wifiBackupAddress(page, device, button) {
+  await openFromMenu(page, device, 'Settings');
+  await exactText(page, 'Password Protection').waitFor();
+  await exactText(page, 'Backup/Restore').click({ position: { x: 8, y: 8 } });
+  await answered(page).locator('[data-kind="segmented"] > div', { hasText: 'WiFi' }).last().click();
+  await exactText(page, button).click();
+  const message = field(page, 'backupRestoreMessage').filter({ hasText: CODED });
+  await message.waitFor();
+  return (await message.textContent()).match(CODED)[0];
+}
+
+// A backup the app makes over Wi-Fi, downloaded by a computer's browser: its bytes.
+export async function backupDownloaded(page, device, browser) {
+  const address = await wifiBackupAddress(page, device, 'Backup App Data');
+  let bytes;
+  await onComputer(browser, async (computer) => {
+    await computer.goto(address);
+    const [download] = await Promise.all([computer.waitForEvent('download'), computer.locator('a[href="Brivane.data"]').click()]);
+    bytes = readFileSync(await download.path());
+  });
+  assert.ok(bytes.length > 0, 'a backup came');
+  return bytes;
+}
 
 // Waits until `condition()` (which may answer a promise) holds, looking again every tenth of a
 // second; fails, saying `what`, only once the journey's bound has passed.
