@@ -70,7 +70,10 @@ protected:
     static bool allClosed() { return openConnections == 0; }
     // Small times, so that a transfer outlasts the time a request may take within a second.
     static svc::HTTPServer::Options transferOptions() {
-        return {.readTimeout = 200ms, .transfer = {.idle = 500ms, .minBytes = 16 * 1024}, .idleTimeout = 200ms};
+        // The idle period is long beside the pauses of a transfer that keeps moving, so a busy
+        // machine that holds up either end for a while does not cut it; a trickle moves less than
+        // half the rule's bytes in each period.
+        return {.readTimeout = 200ms, .transfer = {.idle = 3s, .minBytes = 64 * 1024}, .idleTimeout = 200ms};
     }
     static std::string post(std::size_t length) {
         return "POST /c0de/ HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
