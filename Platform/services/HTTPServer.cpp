@@ -1,5 +1,7 @@
 #include "Platform/services/HTTPServer.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <array>
 #include <boost/asio.hpp>
@@ -119,6 +121,38 @@ namespace {
 class Session;
 }
 
+namespace {
+
+// The path after "/CODE" of a request's target, with its query dropped and its escapes decoded;
+// nullopt when the target does not begin with the code.
+std::optional<std::string> pathWithinCode(std::string_view target, const std::string& code) {
+    target = target.substr(0, target.find_first_of("?#"));
+    const std::string prefix = "/" + code;
+    if (code.empty() || target.substr(0, prefix.size()) != prefix) return std::nullopt;
+    target.remove_prefix(prefix.size());
+    if (!target.empty() && target.front() != '/') return std::nullopt;
+    auto decoded = percentDecode(target);
+    if (decoded && decoded->empty()) decoded = "/";
+    return decoded;
+}
+
+// Whether what a new connection has sent so far, looked at and left for its request to read, is a
+// request line whose target shows the code.
+bool showsTheCode(tcp::socket& socket, const std::string& code) {
+    std::array<char, 4096> sent{};
+    const auto got = ::recv(socket.native_handle(), sent.data(), sent.size(), MSG_PEEK | MSG_DONTWAIT);
+    if (got <= 0) return false;
+    std::string_view line(sent.data(), static_cast<std::size_t>(got));
+    line = line.substr(0, line.find('\n'));
+    const auto method = line.find(' ');
+    if (method == std::string_view::npos) return false;
+    const auto target = line.find(' ', method + 1);
+    if (target == std::string_view::npos) return false;  // the target has not come whole yet
+    return pathWithinCode(line.substr(method + 1, target - method - 1), code).has_value();
+}
+
+}  // namespace
+
 // The server's thread and what its sessions share. Sessions are owned by their pending handlers,
 // which live in `io`, or by a reply being made on the main thread, which also holds this state: so
 // a session never outlives it, and destroying it (after the thread has ended) closes every session.
@@ -143,8 +177,9 @@ struct HTTPServer::Shared : std::enable_shared_from_this<Shared> {
     std::thread thread;
 
     // Under the lock: takes the stranger that makes room for a newcomer from `address` off the list
-    // (Options::maxStrangers says which); false when the newcomer is to be closed instead.
-    bool makeRoomFor(const std::string& address, std::chrono::steady_clock::time_point now,
+    // (Options::maxStrangers says which); false when the newcomer is to be closed instead. A newcomer
+    // that has already shown the code takes the place of a stranger however young.
+    bool makeRoomFor(const std::string& address, std::chrono::steady_clock::time_point now, bool showsTheCode,
                      std::shared_ptr<Session>& evicted);
 };
 
@@ -224,17 +259,8 @@ private:
         });
     }
 
-    // The path after "/CODE", with its query dropped and its escapes decoded.
     std::optional<std::string> pathWithinCode(beast::string_view target) const {
-        std::string_view t(target.data(), target.size());
-        t = t.substr(0, t.find_first_of("?#"));
-        const std::string prefix = "/" + shared_->options.accessCode;
-        if (shared_->options.accessCode.empty() || t.substr(0, prefix.size()) != prefix) return std::nullopt;
-        t.remove_prefix(prefix.size());
-        if (!t.empty() && t.front() != '/') return std::nullopt;
-        auto decoded = percentDecode(t);
-        if (decoded && decoded->empty()) decoded = "/";
-        return decoded;
+        return svc::pathWithinCode(std::string_view(target.data(), target.size()), shared_->options.accessCode);
     }
 
     void readPiece() {
@@ -404,7 +430,11 @@ void admit(HTTPServer::Shared* shared, tcp::socket socket) {
             shared->strangers.size() >= std::max<std::size_t>(shared->options.maxStrangers, 1)) {
             if (!shared->crowded) fnd::Log::write("HTTP server: connections that show no code are closed to make room");
             shared->crowded = true;
-            if (!shared->makeRoomFor(address, now, evicted)) return;  // the socket closes with this scope
+            // A newcomer is looked at before it is closed: a request that came with its connection
+            // may already show the code, and a flood of strangers never closes the person's.
+            if (!shared->makeRoomFor(address, now, false, evicted) &&
+                !(showsTheCode(socket, shared->options.accessCode) && shared->makeRoomFor(address, now, true, evicted)))
+                return;  // the socket closes with this scope
         } else {
             shared->crowded = false;
         }
@@ -431,14 +461,16 @@ void accept(HTTPServer::Shared* shared) {
 }  // namespace
 
 bool HTTPServer::Shared::makeRoomFor(const std::string& address, std::chrono::steady_clock::time_point now,
-                                     std::shared_ptr<Session>& evicted) {
+                                     bool showsTheCode, std::shared_ptr<Session>& evicted) {
     std::map<std::string, std::size_t> counts{{address, 1}};
     for (const auto& s : strangers) ++counts[s.address];
     const auto most = std::max_element(counts.begin(), counts.end(),
                                        [](const auto& a, const auto& b) { return a.second < b.second; });
     // The newcomer's own address first when it ties: a flood from one address closes its own.
     const std::string& from = counts[address] == most->second ? address : most->first;
-    const auto hadItsChance = [&](const Stranger& s) { return now - s.arrived >= options.strangerChance; };
+    const auto hadItsChance = [&](const Stranger& s) {
+        return showsTheCode || now - s.arrived >= options.strangerChance;
+    };
     auto oldest = std::find_if(strangers.begin(), strangers.end(),
                                [&](const auto& s) { return s.address == from && hadItsChance(s); });
     if (oldest == strangers.end()) {

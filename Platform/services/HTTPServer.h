@@ -82,7 +82,8 @@ public:
         // `strangerChance` to show it untouched; after that a new connection closes the oldest stranger
         // of the address that has the most, so that the strangers of others never keep the next
         // connection of the one who has the code out. When every stranger is younger, or the newcomer's
-        // own address has the most and all of them are, the newcomer is closed instead. Each must send
+        // own address has the most and all of them are, the newcomer is closed instead, unless what it
+        // has sent already shows the code: then the oldest stranger makes room for it. Each must send
         // a request header with the code within `strangerTimeout`.
         std::size_t maxStrangers = 128;
         std::chrono::milliseconds strangerChance{500};

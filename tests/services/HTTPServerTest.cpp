@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -18,6 +19,27 @@ namespace {
 
 using namespace std::chrono_literals;
 using testenv::LoopbackClient;
+
+// Holds whoever waits on it until it is opened; it opens at the latest when it goes.
+class Gate {
+public:
+    Gate() = default;
+    Gate(const Gate&) = delete;
+    Gate& operator=(const Gate&) = delete;
+    ~Gate() { open(); }
+    void open() {
+        if (!opened_.exchange(true)) promise_.set_value();
+    }
+    void wait() const { future_.wait(); }
+    bool openedWithin(std::chrono::seconds guard) const {
+        return future_.wait_for(guard) == std::future_status::ready;
+    }
+
+private:
+    std::promise<void> promise_;
+    std::shared_future<void> future_ = promise_.get_future().share();
+    std::atomic<bool> opened_ = false;
+};
 
 // The connections the server holds now.
 std::atomic<int> openConnections{0};
@@ -97,7 +119,12 @@ protected:
 
     // What the server serves, removed with the test.
     const fnd::TemporaryFolder root{"http-server"};
-    svc::HTTPServer server{[this] { return std::make_unique<Sink>(root.path()); }};
+    // Runs on the server's thread as it takes each connection in, when set before serve().
+    std::function<void()> onConnection;
+    svc::HTTPServer server{[this] {
+        if (onConnection) onConnection();
+        return std::make_unique<Sink>(root.path());
+    }};
 };
 
 // A request header that trickles in has a time limit as a whole; a connection that never shows the
@@ -227,6 +254,44 @@ TEST_F(HTTPServerTest, EveryNewConnectionHasItsChanceToShowTheCode) {
     ASSERT_TRUE(person.send("GET /c0de/ HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
     ASSERT_TRUE(runUntil([&] { return person.closedWithin(1ms); }));
     EXPECT_EQ(person.received().substr(0, person.received().find("\r\n")), "HTTP/1.1 200 OK");
+}
+
+// Strangers younger than their chance fill the server. A newcomer whose request came with its
+// connection still gets in, in place of the oldest stranger; one whose request guesses the code is
+// closed unanswered, and the strangers stay as many as they may be.
+TEST_F(HTTPServerTest, ANewcomerThatAlreadyShowsTheCodeGetsInAmongYoungStrangers) {
+    // Kept by the server's hook, which may still run after the test's own locals have gone.
+    struct Gates {
+        Gate full, resume;
+        int taken = 0;  // on the server's thread
+    };
+    const auto gates = std::make_shared<Gates>();
+    Gate& full = gates->full;
+    Gate& resume = gates->resume;
+    onConnection = [gates] {
+        if (++gates->taken != 8) return;
+        // The server takes no further connection until the newcomers have sent their requests.
+        gates->full.open();
+        gates->resume.wait();
+    };
+    const std::unique_ptr<Gate, void (*)(Gate*)> resumeAtTheEnd(&resume, [](Gate* gate) { gate->open(); });
+    serve({.maxStrangers = 8, .strangerChance = 30s, .strangerTimeout = 30s});
+    std::vector<std::unique_ptr<LoopbackClient>> strangers;
+    for (int i = 0; i < 8; ++i)
+        strangers.push_back(std::make_unique<LoopbackClient>(port(), 0, "127.0.0." + std::to_string(2 + i)));
+    ASSERT_TRUE(full.openedWithin(20s));
+    LoopbackClient guesser(port(), 0, "127.0.0.30");
+    ASSERT_TRUE(guesser.send("GET /guess/ HTTP/1.1\r\nHost: x\r\n\r\n"));
+    LoopbackClient person(port(), 0, "127.0.0.31");
+    ASSERT_TRUE(person.send("GET /c0de/ HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+    resume.open();
+
+    ASSERT_TRUE(runUntil([&] { return person.closedWithin(1ms); }));
+    EXPECT_EQ(person.received().substr(0, person.received().find("\r\n")), "HTTP/1.1 200 OK");
+    EXPECT_TRUE(guesser.closedWithin(5s));
+    EXPECT_EQ(guesser.received(), "");
+    EXPECT_TRUE(strangers[0]->closedWithin(5s));
+    for (std::size_t i = 1; i < strangers.size(); ++i) EXPECT_FALSE(strangers[i]->closedWithin(0ms)) << i;
 }
 
 }  // namespace
