@@ -63,7 +63,15 @@ function crowd(port) {
       timers.add(trickle);
     }
   };
-  const stream = setInterval(arrive, NEW_STRANGER_EVERY_MS);
+  // The crowd keeps its pace however late a busy machine runs the timer: each tick brings the
+  // strangers due by then, at most half a second's worth at once.
+  const began = Date.now();
+  const mostAtOnce = Math.ceil(500 / NEW_STRANGER_EVERY_MS);
+  const arriveWhenDue = () => {
+    const due = Math.floor((Date.now() - began) / NEW_STRANGER_EVERY_MS) + 1;
+    for (let n = 0; made < due && n < mostAtOnce; ++n) arrive();
+  };
+  const stream = setInterval(arriveWhenDue, NEW_STRANGER_EVERY_MS);
   return {
     made: () => made,
     closedByServer: () => closedByServer,
