@@ -31,9 +31,7 @@ public:
         if (!opened_.exchange(true)) promise_.set_value();
     }
     void wait() const { future_.wait(); }
-    bool openedWithin(std::chrono::seconds guard) const {
-        return future_.wait_for(guard) == std::future_status::ready;
-    }
+    bool openedWithin(std::chrono::seconds guard) const { return future_.wait_for(guard) == std::future_status::ready; }
 
 private:
     std::promise<void> promise_;
