@@ -102,7 +102,7 @@ void BillsViewController::viewDidLoad() {
 
 void BillsViewController::viewWillAppear(bool) {
     BVAppSettings::setScreenMajor(1);
-    updateView();
+    showMonth();
     adjustDisplay();
 }
 
@@ -156,12 +156,25 @@ void BillsViewController::applyFirstLoadExpansion() {
 
 void BillsViewController::updateView() {
     if (!titleView_) return;
+    const auto chosen = zelView_->selectedDate();
+    if (!chosen || zelView_->isSliding()) return showMonth();
+    showLedger();
+    zelView_->markTilesForDates(BillCalendarViewDataSource::dayMarks());
+    didSelectDate(*chosen);
+}
+
+void BillsViewController::showLedger() {
     setUpItems(displayMonth);
     titleView_->label()->setText(Utilities::getMonthAsMMMYYYY(displayMonth));
     titleView_->label2()->setText(
         fnd::format("%@", BVAppSettings::getPrintStringForAmount(state().billsPaidTotal + state().billsUnpaidTotal)));
     myTableView_->reloadData();
     zelView_->tableView()->reloadData();
+}
+
+void BillsViewController::showMonth() {
+    if (!titleView_) return;
+    showLedger();
     // A refresh asked while the calendar still slides (the home screen refreshing the screen it
     // shows as this one appears) leaves that slide to end where it goes: a second one over it
     // would draw two months at once.
@@ -179,7 +192,7 @@ void BillsViewController::leftButtonPressed() {
     --displayMonth;
     logic_->retreatToPreviousMonth();
     state().billsSlideForward = false;
-    updateView();
+    showMonth();
 }
 
 void BillsViewController::rightButtonPressed() {
@@ -187,7 +200,7 @@ void BillsViewController::rightButtonPressed() {
     ++displayMonth;
     logic_->advanceToFollowingMonth();
     state().billsSlideForward = true;
-    updateView();
+    showMonth();
 }
 
 void BillsViewController::didSelectDate(ZelDate date) {

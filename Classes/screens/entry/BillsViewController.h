@@ -51,7 +51,11 @@ public:
     bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) override;
     void didReceiveMemoryWarning() override;
 
+    // Another screen's refresh (the tablet's home screen, when its figures change): the month and
+    // the day chosen on the calendar stay, with what the ledger holds now.
     void updateView() override;
+    // Each appearance and month move: the month again, the calendar sliding to it and ending on day 1.
+    void showMonth();
     void setUpItems(int month);
     void freeOldItems() { items_.clear(); }
     void adjustDisplay();
@@ -89,6 +93,8 @@ public:
     ui::PopoverController* popoverController() const { return popoverController_.get(); }
 
 private:
+    // The month's bills, the title and both tables, as the ledger holds them now.
+    void showLedger();
     void applyFirstLoadExpansion();
     bool isExpanded(int section) const { return state().billsExpandedSections.contains(section); }
     void openBill(ui::IndexPath ip);

@@ -165,6 +165,29 @@ TEST_P(BillsViewControllerTest, ARefreshWhileTheCalendarSlidesStartsNoSecondSlid
     EXPECT_EQ(month(), "Dec 2026");
 }
 
+// The tablet's home screen refreshes the screen it shows when its figures change (its daily tasks
+// a few seconds after the start, for one): the day the person chose stays chosen, its list and marks
+// as the ledger holds them now.
+TEST_P(BillsViewControllerTest, ARefreshFromTheHomeScreenKeepsTheChosenDay) {
+    bill(1, "2026-12-20", 40, "N");
+    open();
+    ASSERT_TRUE(d.tap(*d.find<ZelTileView>("12/20/2026")));
+    ASSERT_EQ(screen->billCalendarViewDataSource().items().size(), 1u);
+
+    bill(2, "2026-12-20", 25, "Y");
+    exec("UPDATE Bill SET paid = 'Y' WHERE payeeKey = 1;");
+    screen->updateView();
+    EXPECT_FALSE(screen->zelView()->isSliding());
+    d.advance(0.6);
+    ASSERT_TRUE(screen->zelView()->selectedDate());
+    EXPECT_EQ(screen->zelView()->selectedDate()->day(), 20u);
+    ASSERT_EQ(screen->billCalendarViewDataSource().items().size(), 2u);
+    EXPECT_TRUE(d.exists("Hotel"));
+    EXPECT_FALSE(d.exists("Unpaid"));
+    EXPECT_EQ(d.find<ZelTileView>("12/20/2026")->tileRingColor(), TileInfo::Green);
+    EXPECT_EQ(total(), "$65.00");
+}
+
 // The home screen loads the bills screen before it pushes it: a bill under the calendar still
 // opens on the stack the screen is shown on.
 TEST_P(BillsViewControllerTest, ACalendarBillOpensWhenTheScreenLoadedBeforeItsPush) {
