@@ -118,10 +118,8 @@ std::string percentEncode(std::string_view text) {
 }
 
 namespace {
-class Session;
-}
 
-namespace {
+class Session;
 
 // The path after "/CODE" of a request's target, with its query dropped and its escapes decoded;
 // nullopt when the target does not begin with the code.

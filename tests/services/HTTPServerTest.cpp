@@ -95,6 +95,10 @@ protected:
         // half the rule's bytes in each period.
         return {.readTimeout = 200ms, .transfer = {.idle = 3s, .minBytes = 64 * 1024}, .idleTimeout = 200ms};
     }
+    // The status line of what the server answered the client.
+    static std::string statusLine(const LoopbackClient& client) {
+        return client.received().substr(0, client.received().find("\r\n"));
+    }
     static std::string post(std::size_t length) {
         return "POST /c0de/ HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
     }
@@ -112,7 +116,7 @@ protected:
             std::this_thread::sleep_for(1ms);
         }
         reader.join();
-        return client.received().substr(0, client.received().find("\r\n"));
+        return statusLine(client);
     }
 
     // What the server serves, removed with the test.
@@ -251,7 +255,7 @@ TEST_F(HTTPServerTest, EveryNewConnectionHasItsChanceToShowTheCode) {
     EXPECT_EQ(openConnections, 8);
     ASSERT_TRUE(person.send("GET /c0de/ HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
     ASSERT_TRUE(runUntil([&] { return person.closedWithin(1ms); }));
-    EXPECT_EQ(person.received().substr(0, person.received().find("\r\n")), "HTTP/1.1 200 OK");
+    EXPECT_EQ(statusLine(person), "HTTP/1.1 200 OK");
 }
 
 // Strangers younger than their chance fill the server. A newcomer whose request came with its
@@ -285,7 +289,7 @@ TEST_F(HTTPServerTest, ANewcomerThatAlreadyShowsTheCodeGetsInAmongYoungStrangers
     resume.open();
 
     ASSERT_TRUE(runUntil([&] { return person.closedWithin(1ms); }));
-    EXPECT_EQ(person.received().substr(0, person.received().find("\r\n")), "HTTP/1.1 200 OK");
+    EXPECT_EQ(statusLine(person), "HTTP/1.1 200 OK");
     EXPECT_TRUE(guesser.closedWithin(5s));
     EXPECT_EQ(guesser.received(), "");
     EXPECT_TRUE(strangers[0]->closedWithin(5s));
