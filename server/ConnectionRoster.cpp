@@ -17,9 +17,9 @@ constexpr std::size_t kMostConnections = 1u << 20;
 }  // namespace
 
 std::shared_ptr<ConnectionRoster::Member> ConnectionRoster::admit(Id id, std::weak_ptr<Member> member,
-                                                                  Clock::time_point now) {
+                                                                  Clock::time_point now, Stage stage) {
     std::lock_guard lock(mutex_);
-    entries_[id] = Entry{std::move(member), Stage::Waiting, now};
+    entries_[id] = Entry{std::move(member), stage, now};
     if (entries_.size() <= limit_) return nullptr;
     crowded_.write("Connections at their bound of " + std::to_string(limit_) +
                    ": the one that made the least progress is closed to make room");

@@ -4,7 +4,8 @@
 // room. A connection waiting for (or reading) a request counts from its last finished step (its
 // arrival, its last reply); one whose request is being answered is never chosen; event streams,
 // which wait by design, go only when no waiting connection is left. So strangers that send nothing,
-// or a byte now and then, are closed before a device's request that arrived after them.
+// or a byte now and then, are closed before a device's request that arrived after them. A member
+// chosen to go may still stay (its client's request came in the meantime): it joins again.
 // Safe to use from every connection's strand.
 #include <chrono>
 #include <cstddef>
@@ -25,7 +26,8 @@ public:
     class Member {
     public:
         virtual ~Member() = default;
-        // Ends the connection; called outside the roster's lock, from any thread.
+        // Ends the connection, or joins again when it turns out no stranger; called outside the
+        // roster's lock, from any thread.
         virtual void evict() = 0;
     };
 
@@ -37,9 +39,11 @@ public:
 
     explicit ConnectionRoster(std::size_t limit) : limit_(limit), crowded_(std::chrono::minutes(1)) {}
 
-    // Takes a new connection in; answers the one to close when the roster was full (maybe the
-    // newcomer itself, when every other connection is being answered), else nullptr.
-    std::shared_ptr<Member> admit(Id id, std::weak_ptr<Member> member, Clock::time_point now);
+    // Takes a connection in, new or back after it was chosen to make room but showed it is no
+    // stranger; answers the one to close when the roster was full (maybe the newcomer itself, when
+    // every other connection is being answered), else nullptr.
+    std::shared_ptr<Member> admit(Id id, std::weak_ptr<Member> member, Clock::time_point now,
+                                  Stage stage = Stage::Waiting);
     // The connection finished a step (a request read, a reply or an event written).
     void progressed(Id id, Stage stage, Clock::time_point now);
     void left(Id id);

@@ -1,5 +1,7 @@
 #include "server/HttpSession.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <atomic>
 #include <boost/asio/steady_timer.hpp>
@@ -11,6 +13,8 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 #include "Platform/foundation/Log.h"
 #include "server/LogText.h"
@@ -69,8 +73,13 @@ public:
         start();
     }
 
+    // Chosen to make room. A connection whose client has shown it is no stranger (it finished a
+    // step since it was chosen, or the rest of its request's header came and waits to be read)
+    // takes its place again, and the roster chooses anew; the rest go.
     void evict() override {
-        asio::post(stream_.get_executor(), [self = this->shared_from_this()] { self->close(); });
+        asio::post(stream_.get_executor(), [self = this->shared_from_this(), stepsWhenChosen = steps_.load()] {
+            self->makeRoom(stepsWhenChosen);
+        });
     }
 
     void start() {
@@ -107,12 +116,19 @@ private:
         header_->header_limit(HttpSession::kHeaderLimit);
         header_->body_limit(boost::none);  // the body's limit depends on the path, checked below
         beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(HttpSession::kReadSeconds));
+        readRestOfHeader();
+    }
+
+    void readRestOfHeader() {
+        readingHeader_ = true;
         http::async_read_header(
             stream_, buffer_, *header_,
             [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
     }
 
     void onHeader(beast::error_code ec) {
+        readingHeader_ = false;
+        if (stillChosen(ec)) return;
         const auto& req = header_->get();
         method_ = std::string(req.method_string());
         rawPath_ = std::string(pathOf(std::string_view(req.target().data(), req.target().size())));
@@ -308,7 +324,66 @@ private:
     }
 
     void progressed(ConnectionRoster::Stage stage) {
+        stage_ = stage;
+        ++steps_;
         context_.roster.progressed(connection_, stage, ConnectionRoster::Clock::now());
+    }
+
+    void makeRoom(std::uint64_t stepsWhenChosen) {
+        if (closed_) return;
+        if (steps_ != stepsWhenChosen) return rejoin();
+        if (!readingHeader_) return close();
+        if constexpr (std::is_same_v<Stream, TlsStream>) {
+            // What came is sealed: any of it unread gives the connection its chance.
+            if (bytesWaiting()) return rejoin();
+            close();
+        } else {
+            // The request may be on its way to the parser: the pending read is ended, and its end says.
+            chosen_ = true;
+            beast::get_lowest_layer(stream_).cancel();
+        }
+    }
+
+    // A read ended while the connection was chosen to make room: one that ended for the choice
+    // alone stays if its client has sent more since (and reads on), else goes.
+    bool stillChosen(const beast::error_code& ec) {
+        if (!std::exchange(chosen_, false)) return false;
+        if (ec != asio::error::operation_aborted) {
+            rejoin();
+            return false;
+        }
+        if (!requestWaiting()) {
+            close();
+            return true;
+        }
+        rejoin();
+        if (!closed_) readRestOfHeader();
+        return true;
+    }
+
+    void rejoin() {
+        auto evicted =
+            context_.roster.admit(connection_, this->shared_from_this(), ConnectionRoster::Clock::now(), stage_);
+        if (evicted.get() == this) return close();
+        if (evicted) evicted->evict();
+    }
+
+    bool bytesWaiting() {
+        beast::error_code ec;
+        const std::size_t waiting = beast::get_lowest_layer(stream_).socket().available(ec);
+        return !ec && waiting > 0;
+    }
+
+    // Whether the rest of the request's header has come, unread yet: a stranger's start of a line,
+    // or a byte now and then, is not a request.
+    bool requestWaiting() {
+        std::string header(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+        std::string waiting(HttpSession::kHeaderLimit, '\0');
+        const auto peeked = ::recv(beast::get_lowest_layer(stream_).socket().native_handle(), waiting.data(),
+                                   waiting.size(), MSG_PEEK | MSG_DONTWAIT);
+        if (peeked <= 0) return false;
+        header.append(waiting.data(), static_cast<std::size_t>(peeked));
+        return header.find("\r\n\r\n") != std::string::npos;
     }
 
     void close() {
@@ -340,6 +415,11 @@ private:
     std::string peer_;
     std::deque<std::string> queue_;
     char discard_[512];
+    ConnectionRoster::Stage stage_ = ConnectionRoster::Stage::Waiting;
+    bool readingHeader_ = false;
+    bool chosen_ = false;  // to make room, while its header was being read
+    // The steps finished so far; read by the roster's caller, on any thread.
+    std::atomic<std::uint64_t> steps_{0};
     bool writing_ = false;
     bool ending_ = false;
     bool closed_ = false;

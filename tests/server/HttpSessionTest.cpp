@@ -3,10 +3,19 @@
 
 #include <boost/asio.hpp>
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
+#include "server/ChangeSignal.h"
+#include "server/ConnectionRoster.h"
+#include "server/GroupApi.h"
+#include "server/GroupStore.h"
 #include "server/HttpSession.h"
+#include "server/PasswordPool.h"
 #include "server/RelayFixture.h"
+#include "server/RelayRouter.h"
+#include "server/StoreBatch.h"
 
 namespace relaytest {
 namespace {
@@ -84,6 +93,104 @@ TEST_F(HttpSessionTest, KeepAliveConnectionServesRequestsInTurn) {
          at = reply.find("\"available\"", at + 1))
         ++count;
     EXPECT_EQ(count, 2u) << reply;
+}
+
+namespace asio = boost::asio;
+
+// The service's connections on an event loop that runs only when the test runs it, so that a
+// connection can be chosen to make room before the service has looked at what its client sent.
+class HeldService {
+public:
+    explicit HeldService(std::size_t bound)
+        : roster_(bound),
+          strand_(asio::make_strand(io_)),
+          store_(data_.path()),
+          groups_(store_, signal_, {}),
+          batch_(store_, strand_),
+          router_({groups_, signal_, batch_, passwords_, strand_}, std::nullopt, std::nullopt),
+          acceptor_(io_, {asio::ip::make_address("127.0.0.1"), 0}) {}
+
+    // A client connects and sends `bytes`; the service takes the connection in and starts reading
+    // it, which takes in what came with it.
+    asio::ip::tcp::socket& arrive(const std::string& bytes) {
+        clients_.push_back(std::make_unique<asio::ip::tcp::socket>(io_));
+        clients_.back()->connect(acceptor_.local_endpoint());
+        send(*clients_.back(), bytes);
+        relay::HttpSession::serve(acceptor_.accept(), {router_, roster_});
+        return *clients_.back();
+    }
+    static void send(asio::ip::tcp::socket& client, const std::string& bytes) {
+        if (!bytes.empty()) asio::write(client, asio::buffer(bytes));
+    }
+    // Runs the service until it closed the client's connection; answers what it replied.
+    std::string replyTo(asio::ip::tcp::socket& client) {
+        client.non_blocking(true);
+        std::string reply;
+        char buffer[4096];
+        for (int turns = 0; turns < 6000; ++turns) {  // a minute of quiet at most
+            io_.run_one_for(std::chrono::milliseconds(10));
+            boost::system::error_code ec;
+            const std::size_t n = client.read_some(asio::buffer(buffer), ec);
+            if (ec == asio::error::would_block) continue;
+            if (ec) return reply;
+            reply.append(buffer, n);
+        }
+        return "still open: " + reply;
+    }
+    std::size_t connections() const { return roster_.size(); }
+
+private:
+    TempDir data_;
+    relay::ConnectionRoster roster_;  // outlives the connections the loop still holds
+    asio::io_context io_;
+    asio::strand<asio::io_context::executor_type> strand_;
+    relay::GroupStore store_;
+    relay::ChangeSignal signal_;
+    relay::GroupApi groups_;
+    relay::StoreBatch batch_;
+    relay::PasswordPool passwords_;
+    relay::RelayRouter router_;
+    asio::ip::tcp::acceptor acceptor_;
+    std::vector<std::unique_ptr<asio::ip::tcp::socket>> clients_;
+};
+
+// The service holds two connections. A device's connection is taken in first; two strangers that
+// send the start of a request line and no more come after it, so the device's is the one chosen to
+// make room before the service has read a byte of it. A device's request that came by then is
+// answered, and a stranger goes in its place; a stranger chosen alike is closed.
+TEST(ConnectionChosenToMakeRoomTest, StaysWhenItsRequestHasComeAndGoesWhenItHasNot) {
+    const std::string request = "GET /sync/v1/group/Family HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    const std::string stranger = "GET /sync/v1/group/Family HTTP/1.1\r\n";
+    struct Case {
+        const char* name;
+        std::string sentBeforeTakenIn;
+        std::string sentAfterTakenIn;
+        bool answered;
+    } const cases[] = {
+        {"its request sent with its connection", request, "", true},
+        {"its request sent after the service took it in", "", request, true},
+        {"a stranger's start of a request", stranger, "", false},
+        {"a stranger's start of a request, sent after", "", stranger, false},
+        {"a stranger sending nothing", "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldService service(2);
+        auto& first = service.arrive(c.sentBeforeTakenIn);
+        HeldService::send(first, c.sentAfterTakenIn);  // unread: the test's loop has not run
+        auto& second = service.arrive(stranger);
+        service.arrive(stranger);
+
+        const std::string reply = service.replyTo(first);
+        if (c.answered) {
+            EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply.substr(0, 300);
+            EXPECT_NE(reply.find("\"available\""), std::string::npos) << reply;
+            EXPECT_EQ(service.replyTo(second), "");  // the stalest stranger made room
+        } else {
+            EXPECT_EQ(reply, "");
+        }
+        EXPECT_LE(service.connections(), 2u);
+    }
 }
 
 // A body only has to keep moving: an upload that takes longer in all than the idle time-out passes
