@@ -133,7 +133,8 @@ void BM_RestoreOfTheBackup(benchmark::State& state) {
 }
 BENCHMARK(BM_RestoreOfTheBackup)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// A relay on loopback that answers every request with the group's state, the backup.
+// A relay on loopback that answers a request for the group's state with the backup, and every other
+// request (the device list the app asks for after it) briefly.
 class StateRelay {
 public:
     explicit StateRelay(const fnd::Data& container)
@@ -172,14 +173,17 @@ private:
                 if (n <= 0) break;
                 request.append(piece, static_cast<std::size_t>(n));
             }
+            const bool forTheState = request.substr(0, request.find("\r\n")).find("/state?") != std::string::npos;
+            const std::string& reply = forTheState ? reply_ : kBrief;
             sendAll(fd,
                     "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nConnection: "
                     "close\r\nContent-Length: " +
-                        std::to_string(reply_.size()) + "\r\n\r\n" + reply_);
+                        std::to_string(reply.size()) + "\r\n\r\n" + reply);
             ::close(fd);
         }
     }
 
+    inline static const std::string kBrief = R"({"result": "success"})";
     std::string reply_;
     int listener_ = -1;
     unsigned short port_ = 0;
