@@ -340,8 +340,16 @@ private:
         } else {
             // The request may be on its way to the parser: the pending read is ended, and its end says.
             chosen_ = true;
-            beast::get_lowest_layer(stream_).cancel();
+            endHeaderRead();
         }
+    }
+
+    // A read that had already taken its bytes when it was ended still completes, and the parser
+    // reads on if the header is not whole: so the ending is asked again until a read says.
+    void endHeaderRead() {
+        if (!chosen_ || closed_) return;
+        beast::get_lowest_layer(stream_).cancel();
+        asio::post(stream_.get_executor(), [self = this->shared_from_this()] { self->endHeaderRead(); });
     }
 
     // A read ended while the connection was chosen to make room: one that ended for the choice
