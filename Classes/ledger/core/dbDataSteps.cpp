@@ -16,6 +16,7 @@
 #include "Classes/ledger/core/db.h"
 #include "Classes/ledger/core/dbShared.h"
 #include "Classes/ledger/sync/SubCategorySync.h"
+#include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
@@ -30,6 +31,9 @@ void db::performDataUpgradeAsync(fnd::Timer*) {
         takeUpgradeAlert();
         return;
     }
+    // A ledger removed since the steps were due (a Full Reset awaiting its restart) has nothing to
+    // upgrade or welcome; the next start sees to the new one.
+    if (!fnd::Files::exists(db::databasePath())) return;
     const int version = oldVersion();
     if (version == 0) {
         const bool created = chainReachedCurrent();

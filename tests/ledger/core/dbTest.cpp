@@ -166,6 +166,21 @@ TEST_F(DbFileTest, ANewLedgerSaysItsVersionAsSoonAsItsSchemaIsThere) {
     EXPECT_TRUE(alerts.empty());  // phones get no welcome
 }
 
+// A ledger removed before its data steps came due (a Full Reset, its restart still to come) is
+// neither welcomed nor said to be there.
+TEST_F(DbFileTest, ALedgerRemovedBeforeItsDataStepsIsNeitherWelcomedNorStamped) {
+    alerts.clear();
+    clearDocuments();
+    Utilities::theDateBase();
+    Utilities::detachDataBase();
+    ASSERT_TRUE(fnd::Files::remove(fnd::Files::documentsPath("version.plist")));
+    ASSERT_TRUE(fnd::Files::remove(db::databasePath()));
+    fnd::RunLoop::main().advance(1.0);
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_FALSE(fnd::Files::exists(fnd::Files::documentsPath("version.plist")));
+    EXPECT_FALSE(fnd::Files::exists(db::databasePath()));
+}
+
 TEST_F(DbFileTest, HomeCurrencyComesFromTheDevice) {
     struct Case {
         const char* locale;
