@@ -22,12 +22,20 @@ protected:
         exec("UPDATE Currency SET exchangeRate = '1.3' WHERE code = 'GBP';");
         BVAppSettings::initCurrency();
         ::setenv("BRIVANE_EXCHANGE_RATE_URL", (server_.baseUrl() + "/").c_str(), 1);
-        ::setenv("BRIVANE_EXCHANGE_RATE_TIMEOUT", "0.3", 1);
     }
     void TearDown() override {
         ::unsetenv("BRIVANE_EXCHANGE_RATE_URL");
         ::unsetenv("BRIVANE_EXCHANGE_RATE_TIMEOUT");
         DbTest::TearDown();
+    }
+    // The service's next reply. One that never comes is waited for briefly; one that comes, as long
+    // as the app would wait (a busy machine may take its time).
+    void answerWith(const Reply& reply) {
+        next_ = reply;
+        if (reply.hang)
+            ::setenv("BRIVANE_EXCHANGE_RATE_TIMEOUT", "0.3", 1);
+        else
+            ::unsetenv("BRIVANE_EXCHANGE_RATE_TIMEOUT");
     }
     static std::string rate(const std::string& code) {
         return value("SELECT exchangeRate FROM Currency WHERE code = '" + code + "';");
@@ -67,7 +75,7 @@ TEST_F(ExchangeRateTest, OneRateFromTheService) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        next_ = c.reply;
+        answerWith(c.reply);
         EXPECT_EQ(Utilities::fetchExchangeRateFrom("EUR", "USD"), c.rate);
     }
     EXPECT_EQ(server_.requests().front().target, "/api/v1/rate/EUR/USD");
@@ -82,9 +90,9 @@ TEST_F(ExchangeRateTest, NoRequestForEqualOrMalformedCodes) {
 }
 
 TEST_F(ExchangeRateTest, TheDailyUpdateStoresEachWellFormedRate) {
-    next_ = {200, R"([{"from":"EUR","rate":0.9123456},{"from":"GBP","rate":"1.25"},
+    answerWith({200, R"([{"from":"EUR","rate":0.9123456},{"from":"GBP","rate":"1.25"},
                       {"from":"CAD'; DELETE FROM Currency; --","rate":1},{"from":"AUD","rate":"n/a"},
-                      {"from":"JPY"},"stray",{"rate":3}])"};
+                      {"from":"JPY"},"stray",{"rate":3}])"});
     Utilities::updateAccountExchangeRates("EUR,GBP, AUD,JPY");
     ASSERT_EQ(server_.requests().size(), 1u);
     EXPECT_EQ(server_.requests()[0].target, "/api/v1/rates/EUR,GBP,AUD,JPY/USD");
@@ -103,7 +111,7 @@ TEST_F(ExchangeRateTest, AFailedDailyUpdateKeepsTheStoredRates) {
         {200, "", "application/json", true},
     };
     for (const auto& reply : failures) {
-        next_ = reply;
+        answerWith(reply);
         Utilities::updateAccountExchangeRates("EUR");
         EXPECT_EQ(rate("EUR"), "0.5");
     }

@@ -249,7 +249,6 @@ TEST_F(AccountSyncTest, AnAccountInAnotherCurrencyStoresTheRateOfItsCurrency) {
     Reply next{200, R"({"result":"success","rate":0.9})"};
     testenv::LoopbackHttpServer server([&](const auto&) { return next; });
     ::setenv("BRIVANE_EXCHANGE_RATE_URL", server.baseUrl().c_str(), 1);
-    ::setenv("BRIVANE_EXCHANGE_RATE_TIMEOUT", "2", 1);
     run("UPDATE Settings SET currency = 'USD', locale = 'en_US';");
     BVAppSettings::initCurrency();
     auto rate = [](const char* code) {
@@ -283,7 +282,6 @@ TEST_F(AccountSyncTest, AnAccountInAnotherCurrencyStoresTheRateOfItsCurrency) {
     EXPECT_EQ(rate("JPY"), "NULL") << "no invented rate of 1.0 either";
     EXPECT_EQ(server.requests().back().target, "/api/v1/rate/JPY/USD") << "a received account asks too";
     ::unsetenv("BRIVANE_EXCHANGE_RATE_URL");
-    ::unsetenv("BRIVANE_EXCHANGE_RATE_TIMEOUT");
 }
 
 TEST_F(AccountSyncTest, ReceivedFieldsAreCheckedAndMissingOnesTakeTheirDefaults) {
