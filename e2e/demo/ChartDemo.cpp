@@ -12,6 +12,7 @@
 #include "Platform/foundation/HtmlEscape.h"
 #include "Platform/foundation/ImageCatalog.h"
 #include "Platform/foundation/RunLoop.h"
+#include "Platform/foundation/StopSignals.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/Device.h"
 #include "Platform/ui/ImageView.h"
@@ -75,6 +76,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    fnd::StopSignals::block();
     unsigned short port = 0;
     std::string device = "tablet";
     std::string templatePath;

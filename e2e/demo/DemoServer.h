@@ -1,12 +1,13 @@
 #pragma once
 // The end of every demo program: serves the window to the browser on loopback, prints the address
 // ("Screen: URL", which the browser tests wait for) and runs the main run loop until SIGINT or SIGTERM.
-#include <csignal>
+// Each demo's main calls fnd::StopSignals::block() before anything else.
 #include <iostream>
 #include <optional>
 #include <string>
 
 #include "Platform/foundation/RunLoop.h"
+#include "Platform/foundation/StopSignals.h"
 #include "Platform/ui/Device.h"
 #include "Platform/web/ScreenServer.h"
 
@@ -48,9 +49,7 @@ inline int serveUntilStopped(unsigned short port) {
     web::ScreenServer server(options);
     if (!server.start()) return 1;
     std::cout << "Screen: " << server.url() << std::endl;
-    auto stop = [](int) { fnd::RunLoop::main().stop(); };
-    std::signal(SIGINT, stop);
-    std::signal(SIGTERM, stop);
+    fnd::StopSignals::stopMainRunLoopOnSignal();
     fnd::RunLoop::main().run();
     server.stop();
     return 0;

@@ -7,6 +7,7 @@
 
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/RunLoop.h"
+#include "Platform/foundation/StopSignals.h"
 #include "Platform/ui/ActionSheet.h"
 #include "Platform/ui/AlertView.h"
 #include "Platform/ui/Application.h"
@@ -227,6 +228,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    fnd::StopSignals::block();
     unsigned short port = 0;
     std::string device = "phone";
     for (int i = 1; i < argc; ++i) {

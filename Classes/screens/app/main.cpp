@@ -1,8 +1,5 @@
 // brivane: one process is one device. It serves its screen to a browser on loopback, runs the
 // launch sequence and then the main run loop until it is interrupted or the restart prompt ends it.
-#include <pthread.h>
-#include <signal.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
@@ -25,6 +22,7 @@
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/foundation/SqliteClock.h"
+#include "Platform/foundation/StopSignals.h"
 #include "Platform/services/PdfRenderer.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/Device.h"
@@ -127,22 +125,6 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options) {
     return std::nullopt;
 }
 
-// Interrupts are taken by one thread that waits for them and asks the main run loop to stop;
-// every other thread has them blocked.
-sigset_t stopSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    return set;
-}
-
-void waitForStopSignal() {
-    const sigset_t set = stopSignals();
-    int signal = 0;
-    if (sigwait(&set, &signal) == 0) fnd::RunLoop::main().post([] { fnd::RunLoop::main().stop(); });
-}
-
 // The test driver: each line of standard input is performed on the main thread and answered on
 // standard output as one line "driver: <reply>".
 void readDriverCommands() {
@@ -234,9 +216,8 @@ int main(int argc, char** argv) {
     if (const auto clock = AppRestart::takeHandedClock(); clock && options.testClock)
         fnd::Clock::setRunningFrom(*clock);
 
-    const sigset_t signals = stopSignals();
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    std::thread(waitForStopSignal).detach();
+    fnd::StopSignals::block();
+    fnd::StopSignals::stopMainRunLoopOnSignal();
 
     // The ledger holds every figure, the lock passcode and the group password.
     fnd::Files::makeNewFilesPrivate();
