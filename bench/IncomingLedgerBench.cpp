@@ -40,6 +40,9 @@ struct Backup {
     fnd::Data container;
     Backup() {
         ledger::generate();
+        // The generator analyzes the ledger for the queries of other benchmarks; the app never does,
+        // so a device's backup holds no statistics.
+        Utilities::runSql("DROP TABLE IF EXISTS sqlite_stat1;", "bench");
         // The ledger is a group's, so that it can be received as the group's initial data again and again.
         Utilities::runSql("UPDATE SyncInfo SET inAGroup = 'Y', groupName = 'Family', password = 'secret';", "bench");
         container = BackupContainer::make(BackupContainer::Receipts::Excluded).value_or(fnd::Data{});

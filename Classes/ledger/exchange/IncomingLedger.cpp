@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Classes/ledger/core/db.h"
+#include "Classes/ledger/exchange/IncomingFile.h"
 #include "Classes/ledger/exchange/IncomingRows.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
@@ -282,6 +283,7 @@ RestoreOutcome IncomingLedger::check(const std::string& database, const std::str
 }
 
 RestoreOutcome IncomingLedger::makeOwn(const std::string& database, const std::string& ownPath, int version) {
+    if (IncomingFile::take(database, ownPath, version)) return RestoreOutcome::success(version);
     const RestoreOutcome made = makeOwnCopy(database, ownPath, version);
     if (!made.ok()) fnd::Files::remove(ownPath);
     removeCompanions(ownPath);

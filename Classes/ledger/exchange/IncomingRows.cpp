@@ -38,6 +38,10 @@ struct ColumnRule {
 };
 
 constexpr const char* kBreaks = "brivane_breaks";
+constexpr const char* kUnsettled = "brivane_unsettled";
+
+// What a column does to a value written to it (SQLite's affinity of its declared type).
+enum class ColumnType : char { Text = 't', Numeric = 'n', Real = 'r', Any = 'b' };
 
 bool endsWith(const std::string& name, const std::string& ending) {
     if (name.size() < ending.size()) return false;
@@ -110,6 +114,71 @@ bool isAmountText(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) {
         return isDecimalDigit(c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
     });
+}
+
+ColumnType columnTypeOf(const std::string& declared) {
+    if (contains(declared, "INT")) return ColumnType::Numeric;
+    if (contains(declared, "CHAR") || contains(declared, "CLOB") || contains(declared, "TEXT")) return ColumnType::Text;
+    if (declared.empty() || contains(declared, "BLOB")) return ColumnType::Any;
+    if (contains(declared, "REAL") || contains(declared, "FLOA") || contains(declared, "DOUB")) return ColumnType::Real;
+    return ColumnType::Numeric;
+}
+
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Whether a numeric column could turn the text into a number: the texts SQLite reads as one, and a
+// few more (an exponent without digits).
+bool mayBeNumber(std::string_view text) {
+    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+    std::size_t i = 0, digits = 0;
+    const auto at = [&](auto test) { return i < text.size() && test(text[i]); };
+    const auto sign = [](char c) { return c == '+' || c == '-'; };
+    if (at(sign)) ++i;
+    for (; at(isDecimalDigit); ++i) ++digits;
+    if (at([](char c) { return c == '.'; }))
+        for (++i; at(isDecimalDigit); ++i) ++digits;
+    if (digits == 0) return false;
+    if (at([](char c) { return c == 'e' || c == 'E'; })) {
+        ++i;
+        if (at(sign)) ++i;
+        while (at(isDecimalDigit)) ++i;
+    }
+    return i == text.size();
+}
+
+bool holdsNul(sqlite3_value* v) {
+    return sqlite3_value_type(v) == SQLITE_TEXT && valueText(v).find('\0') != std::string_view::npos;
+}
+
+// Whether writing the value to a column of `type` would change it, or it holds a NUL character.
+bool unsettled(ColumnType type, sqlite3_value* v) {
+    if (holdsNul(v)) return true;
+    switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER:
+            return type == ColumnType::Text;
+        case SQLITE_FLOAT: {
+            if (type == ColumnType::Text) return true;
+            const double d = sqlite3_value_double(v);
+            // A numeric column keeps a whole number as an integer.
+            return type == ColumnType::Numeric && d == std::trunc(d) && std::fabs(d) < 9.2e18;
+        }
+        case SQLITE_TEXT:
+            return (type == ColumnType::Numeric || type == ColumnType::Real) && mayBeNumber(valueText(v));
+        default:
+            return false;
+    }
+}
+
+// brivane_unsettled(types, value...): whether a value is unsettled in a column of the type its place
+// in `types` names, one letter of ColumnType each.
+void unsettledFunction(sqlite3_context* context, int count, sqlite3_value** values) {
+    const std::string_view types = valueText(values[0]);
+    bool found = false;
+    for (int i = 1; i < count && !found; ++i)
+        found =
+            static_cast<std::size_t>(i) > types.size() || unsettled(static_cast<ColumnType>(types[i - 1]), values[i]);
+    sqlite3_result_int(context, found ? 1 : 0);
 }
 
 bool breaks(RowRule rule, sqlite3_value* v) {
@@ -205,13 +274,36 @@ std::string problemOf(sqlite3* handle, const std::string& table) {
     return fnd::format("its table %@ holds a row this app cannot keep", table);
 }
 
+// The rules run inside SQLite's pass over each table, on this working connection only.
+bool addFunction(sqlite3* handle, const char* name, void (*function)(sqlite3_context*, int, sqlite3_value**)) {
+    return sqlite3_create_function_v2(handle, name, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, function, nullptr,
+                                      nullptr, nullptr) == SQLITE_OK;
+}
+
 }  // namespace
 
+bool IncomingRows::keptAsTheyStand(sqlite3* handle, const std::string& table, std::int64_t fromRow,
+                                   std::int64_t toRow) {
+    if (!addFunction(handle, kBreaks, breaksFunction) || !addFunction(handle, kUnsettled, unsettledFunction))
+        return false;
+    std::string types, columns;
+    {
+        fnd::SqlStatement info(handle, "PRAGMA main.table_info(" + fnd::sqlIdentifier(table) + ");");
+        while (info.step()) {
+            types += static_cast<char>(columnTypeOf(info.columnText(2)));
+            columns += ", " + fnd::sqlIdentifier(info.columnText(1));
+        }
+        if (!info.ok() || info.failed() || types.empty()) return false;
+    }
+    std::string condition = std::string(kUnsettled) + "('" + types + "'" + columns + ")";
+    if (const auto rules = rulesOf(handle, table); !rules.empty()) condition += " OR " + breaksCall(rules);
+    fnd::SqlStatement any(handle, "SELECT 1 FROM " + fnd::sqlIdentifier(table) + " WHERE rowid BETWEEN ? AND ? AND (" +
+                                      condition + ") LIMIT 1;");
+    return any.bind(1, fromRow) && any.bind(2, toRow) && !any.step() && !any.failed();
+}
+
 std::string IncomingRows::problem(sqlite3* handle) {
-    // The rules run inside SQLite's pass over each table, on this working connection only.
-    if (sqlite3_create_function_v2(handle, kBreaks, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, breaksFunction,
-                                   nullptr, nullptr, nullptr) != SQLITE_OK)
-        return "its rows cannot be read";
+    if (!addFunction(handle, kBreaks, breaksFunction)) return "its rows cannot be read";
     for (const auto& table : db::tableNames(handle))
         if (std::string found = problemOf(handle, table); !found.empty()) return found;
     return {};

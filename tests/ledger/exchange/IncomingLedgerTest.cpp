@@ -10,6 +10,8 @@
 #include "Classes/ledger/core/LedgerHooks.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/core/db.h"
+#include "Classes/ledger/exchange/IncomingFile.h"
+#include "Classes/ledger/exchange/IncomingIndexes.h"
 #include "Classes/ledger/exchange/LedgerRestore.h"
 #include "Classes/ledger/sync/PayeeSync.h"
 #include "Platform/foundation/Files.h"
@@ -244,20 +246,25 @@ TEST_F(IncomingLedgerTest, OnlyTheRowsOfTheAppsOwnTablesComeIn) {
     EXPECT_GT(PayeeSync::addPayee("Third", "", "", "", ""), 0);
 }
 
+std::string valueOn(sqlite3* handle, const std::string& sql) {
+    fnd::SqlStatement stmt(handle, sql);
+    return stmt.step() ? stmt.columnText(0) : std::string();
+}
+
+// Gives the b-trees of two objects of the schema each other's pages; the statements stay as they were.
+void swapPages(sqlite3* h, const std::string& a, const std::string& b) {
+    const std::string rootA = valueOn(h, "SELECT rootpage FROM sqlite_master WHERE name = '" + a + "';");
+    const std::string rootB = valueOn(h, "SELECT rootpage FROM sqlite_master WHERE name = '" + b + "';");
+    execOn(h, "PRAGMA writable_schema = ON; UPDATE sqlite_master SET rootpage = CASE name WHEN '" + a + "' THEN " +
+                  rootB + " ELSE " + rootA + " END WHERE name IN ('" + a + "', '" + b +
+                  "'); PRAGMA writable_schema = OFF;");
+}
+
 // Points the key index of `table` (one key column, its rows in it) at an empty one of a table made
 // for it, which takes the index with the rows' keys: the file then passes every quick look.
 void emptyKeyIndexOf(sqlite3* h, const std::string& table) {
     execOn(h, "CREATE TABLE Spare (subject TEXT PRIMARY KEY);");
-    const auto rootOf = [&](const std::string& index) {
-        fnd::SqlStatement root(h, "SELECT rootpage FROM sqlite_master WHERE name = '" + index + "';");
-        EXPECT_TRUE(root.step()) << index;
-        return root.columnText(0);
-    };
-    const std::string own = "sqlite_autoindex_" + table + "_1", spare = "sqlite_autoindex_Spare_1";
-    const std::string ownRoot = rootOf(own), spareRoot = rootOf(spare);
-    execOn(h, "PRAGMA writable_schema = ON; UPDATE sqlite_master SET rootpage = CASE name WHEN '" + own + "' THEN " +
-                  spareRoot + " ELSE " + ownRoot + " END WHERE name IN ('" + own + "', '" + spare +
-                  "'); PRAGMA writable_schema = OFF;");
+    swapPages(h, "sqlite_autoindex_" + table + "_1", "sqlite_autoindex_Spare_1");
 }
 
 // The keys a ledger from outside holds are those of its rows, whatever its own indexes of them say:
@@ -421,6 +428,156 @@ TEST_F(IncomingLedgerTest, AFullDiskIsSaidAsSuchAndLeavesNoFileBehind) {
         EXPECT_EQ(ledgerFiles(), files);
         EXPECT_EQ(fnd::Files::list(fnd::Files::tempDir()), std::vector<std::string>{});
     }
+}
+
+// Gives `index` of Expense, on(subCatKey, date), the entries of a spare copy of the rows as `change`
+// leaves them, made in the order `order` says: the file keeps every statement word for word and
+// passes SQLite's quick look, as only the index's pages differ.
+void craftSubCategoryIndex(sqlite3* h, const std::string& change, const std::string& order = "") {
+    std::string table = valueOn(h, "SELECT sql FROM sqlite_master WHERE name = 'Expense';");
+    table.replace(table.find("Expense"), 7, "Spare");
+    execOn(h, table);
+    execOn(h, "INSERT INTO Spare SELECT * FROM Expense;");
+    if (!change.empty()) execOn(h, change);
+    execOn(h, "CREATE INDEX SpareIndex ON Spare(subCatKey " + order + ", date " + order + ");");
+    swapPages(h, "ExpenseSubCatKeyDateIndex", "SpareIndex");
+    const Database again = openFile(sqlite3_db_filename(h, "main"));  // reads the schema as changed
+    execOn(again.get(), "DROP TABLE Spare;");
+}
+
+// Sets a value of one expense as it is, where its column would have changed its type on the way in
+// (`column` as the statement declares it): the file keeps its statement word for word.
+void storeUntyped(sqlite3* h, const std::string& column, const std::string& setting) {
+    const std::string untyped = column.substr(0, column.find(' ')) + " BLOB";
+    const auto declare = [&](sqlite3* on, const std::string& from, const std::string& to) {
+        execOn(on, "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, '" + from + "', '" + to +
+                       "') WHERE name = 'Expense'; PRAGMA writable_schema = OFF;");
+    };
+    declare(h, column, untyped);
+    const Database again = openFile(sqlite3_db_filename(h, "main"));
+    execOn(again.get(), "UPDATE Expense SET " + setting + " WHERE notes = 'Gas';");
+    declare(again.get(), untyped, column);
+}
+
+class IncomingFileTest : public testenv::DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        // Rows of the ledger as a person made them: amounts typed, days picked, one line of text.
+        exec("INSERT INTO Payee (name) VALUES ('Bäckerei Müller'), ('八百屋');");
+        for (const char* row : {"('2026-12-01', 1, 2, 12.5, 'Brot')", "('2026-12-02', 1, 2, 3.99, 'كعك')",
+                                "('2026-12-02', 1, 3, 40, 'Gas')", "('2026-11-30', 2, 5, 120.75, '🎄')"})
+            exec(std::string("INSERT INTO Expense (date, catKey, subCatKey, amount, notes) VALUES ") + row + ";");
+        exec("INSERT INTO SyncRefusedOrigin (subject) VALUES ('Expense/A'), ('Expense/B');");
+    }
+
+    // This device's ledger file, changed by `craft` on a copy; answers the copy's path.
+    static std::string craftedCopy(const std::function<void(sqlite3*)>& craft) {
+        Utilities::detachDataBase();  // the closed file is the whole ledger
+        const std::string copy = fnd::Files::join(fnd::Files::tempDir(), "incoming.db");
+        EXPECT_TRUE(fnd::Files::copy(db::databasePath(), copy));
+        craft(openFile(copy).get());
+        return copy;
+    }
+
+    static std::string ownPath() { return fnd::Files::join(fnd::Files::tempDir(), "own.db"); }
+};
+
+// A file the app made is taken as it is, at the version it is carried at, every row as the person
+// made it; a file that differs from what the own copy would make in any way is left to the own
+// copy, and nothing of it stays behind.
+TEST_F(IncomingFileTest, OnlyAFileThatIsTheAppsOwnAsItStandsIsTakenAsItIs) {
+    const struct {
+        const char* what;
+        std::function<void(sqlite3*)> craft;
+        bool taken;
+    } cases[] = {
+        {"as the app made it, its stamp of the version stale",
+         [](sqlite3* h) { execOn(h, "PRAGMA user_version = 0;"); }, true},
+        {"an index missing a row",
+         [](sqlite3* h) { craftSubCategoryIndex(h, "DELETE FROM Spare WHERE notes = 'Gas';"); }, false},
+        {"an index with a value the row lacks",
+         [](sqlite3* h) { craftSubCategoryIndex(h, "UPDATE Spare SET subCatKey = 9 WHERE notes = 'Gas';"); }, false},
+        {"an index out of its order", [](sqlite3* h) { craftSubCategoryIndex(h, "", "DESC"); }, false},
+        {"a unique key twice",
+         [](sqlite3* h) {
+             execOn(h, "CREATE TABLE Spare (subject TEXT); INSERT INTO Spare VALUES ('Expense/A'), ('Expense/A');");
+             execOn(h, "CREATE INDEX SpareIndex ON Spare(subject);");
+             swapPages(h, "SyncRefusedOrigin", "Spare");
+             swapPages(h, "sqlite_autoindex_SyncRefusedOrigin_1", "SpareIndex");
+             const Database again = openFile(sqlite3_db_filename(h, "main"));
+             execOn(again.get(), "DROP TABLE Spare;");
+         },
+         false},
+        {"an index of its own", [](sqlite3* h) { execOn(h, "CREATE INDEX ExpenseNotes ON Expense(notes);"); }, false},
+        {"a number where a text belongs", [](sqlite3* h) { storeUntyped(h, "notes TEXT", "notes = 5"); }, false},
+        {"a whole key kept as a real", [](sqlite3* h) { storeUntyped(h, "periods INTEGER", "periods = 2.0"); }, false},
+        {"a text holding a NUL character",
+         [](sqlite3* h) { execOn(h, "UPDATE Payee SET name = 'Bäckerei' || char(0) || 'Müller' WHERE key = 1;"); },
+         false},
+        {"an amount beyond what the app keeps",
+         [](sqlite3* h) { execOn(h, "UPDATE Expense SET amount = 1e15 WHERE notes = 'Gas';"); }, false},
+        {"no Settings row", [](sqlite3* h) { execOn(h, "DELETE FROM Settings;"); }, false},
+        {"a default the app never gives",
+         [](sqlite3* h) {
+             execOn(h,
+                    "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, "
+                    "'homeScreenStyle INTEGER DEFAULT 1', 'homeScreenStyle INTEGER DEFAULT CURRENT_TIME') "
+                    "WHERE name = 'Settings'; PRAGMA writable_schema = OFF;");
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string incoming = craftedCopy(c.craft);
+        ASSERT_EQ(valueOn(openFile(incoming).get(), "PRAGMA quick_check;"), "ok");
+        EXPECT_EQ(IncomingFile::take(incoming, ownPath(), db::kSchemaVersion), c.taken);
+        if (!c.taken) {
+            EXPECT_FALSE(fnd::Files::exists(ownPath()));
+            continue;
+        }
+        const Database own = openFile(ownPath());
+        EXPECT_EQ(valueOn(own.get(), "PRAGMA user_version;"), std::to_string(db::kSchemaVersion));
+        EXPECT_EQ(valueOn(own.get(),
+                          "SELECT group_concat(amount || ' ' || notes, '; ') FROM Expense "
+                          "WHERE subCatKey = 2 ORDER BY date;"),
+                  "12.5 Brot; 3.99 كعك");
+        EXPECT_EQ(valueOn(own.get(), "SELECT group_concat(name, '; ') FROM Payee;"), "Bäckerei Müller; 八百屋");
+    }
+    fnd::Files::remove(ownPath());
+    fnd::Files::remove(fnd::Files::join(fnd::Files::tempDir(), "incoming.db"));
+}
+
+// The comparison of an index with its rows, on its own: the same file passes every time, and a
+// change of one entry fails it, whatever the key drawn.
+TEST_F(IncomingFileTest, AnIndexHoldsItsRowsOnlyWhenEveryEntryIsThereInItsOrder) {
+    const std::string sound = craftedCopy([](sqlite3*) {});
+    for (int draw = 0; draw < 3; ++draw) EXPECT_TRUE(IncomingIndexes::holdTheirRows(openFile(sound).get(), "Expense"));
+    const std::string changed = craftedCopy(
+        [](sqlite3* h) { craftSubCategoryIndex(h, "UPDATE Spare SET date = '2026-12-03' WHERE key = 1;"); });
+    EXPECT_FALSE(IncomingIndexes::holdTheirRows(openFile(changed).get(), "Expense"));
+    EXPECT_TRUE(IncomingIndexes::holdTheirRows(openFile(changed).get(), "Payee"));
+    fnd::Files::remove(changed);
+}
+
+// A backup whose index misses a row is restored whole: the own copy makes the index again from the
+// rows, and a question the index answers finds every expense the person made.
+TEST_F(IncomingFileTest, ABackupWhoseIndexMissesARowComesInWithTheIndexMadeAgain) {
+    const std::string crafted =
+        craftedCopy([](sqlite3* h) { craftSubCategoryIndex(h, "DELETE FROM Spare WHERE notes = 'Brot';"); });
+    const fnd::Data container = testenv::containerOf(
+        {{"version.plist",
+          "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CurDBVersion</key><string>26</string></dict>"
+          "</plist>"},
+         {"brivane.db", testenv::fileText(crafted)}});
+    fnd::Files::remove(crafted);
+    exec("DELETE FROM Expense;");
+    const LedgerRestore::Result restored = LedgerRestore::restore(container);
+    ASSERT_TRUE(restored.ok()) << restored.message;
+    EXPECT_EQ(value("SELECT group_concat(notes, '; ') FROM Expense INDEXED BY ExpenseSubCatKeyDateIndex "
+                    "WHERE subCatKey = 2;"),
+              "Brot; كعك");
+    EXPECT_EQ(value("PRAGMA integrity_check;"), "ok");
 }
 
 }  // namespace
