@@ -2,8 +2,9 @@
 // beside a plain copy of the same ledger in the same run: the plain copy unscrambles and unpacks the
 // backup, copies its brivane.db and reads every row of it; a restore (a restore link or document)
 // and the group's initial data (from a relay on loopback) take it in as the app does, checks
-// included. Each reports "x plain", its wall time over the median of the plain copies so far. Run
-// by hand:
+// included. Each reports "x plain", its wall time over the median of the plain copies so far; the
+// initial data also "x plain receipt", over a plain socket's read of the same state from the same
+// relay, decoded and copied plainly. Run by hand:
 //   build/bench/bench_IncomingLedgerBench
 #include <benchmark/benchmark.h>
 #include <sqlcipher/sqlite3.h>
@@ -88,30 +89,36 @@ long readEveryRow(const std::string& path) {
     return rows;
 }
 
-// The plain copy: unscramble, unpack, copy the database beside the ledger, read every row.
-void BM_PlainCopy(benchmark::State& state) {
-    Backup& b = backup();
+// The plain copy of a container: unscramble, unpack, copy the database beside the ledger, read every
+// row. Answers the rows read.
+long plainCopyOf(const fnd::Data& container) {
     const std::string folder = fnd::Files::join(fnd::Files::tempDir(), "plain");
     const std::string copy = fnd::Files::documentsPath("plain.db");
+    fnd::Files::createDirectory(folder);
+    int padding = MangleDemangle::kPKCS7Padding;
+    const auto zipped = MangleDemangle::demangle(container, MangleDemangle::backupKey(), padding);
+    const std::string archive = fnd::Files::join(folder, "plain.zip");
+    fnd::Files::writeAtomically(archive,
+                                std::string_view(reinterpret_cast<const char*>(zipped->data()), zipped->size()));
+    {
+        ZipReader reader(archive);
+        reader.extractAll(folder, {});
+    }
+    fnd::Files::copy(fnd::Files::join(folder, "brivane.db"), copy);
+    const long rows = readEveryRow(copy);
+    fnd::Files::remove(folder);
+    fnd::Files::remove(copy);
+    return rows;
+}
+
+void BM_PlainCopy(benchmark::State& state) {
+    Backup& b = backup();
     long rows = 0;
     for (auto _ : state) {
         const double start = nowSeconds();
-        fnd::Files::createDirectory(folder);
-        int padding = MangleDemangle::kPKCS7Padding;
-        const auto zipped = MangleDemangle::demangle(b.container, MangleDemangle::backupKey(), padding);
-        const std::string archive = fnd::Files::join(folder, "plain.zip");
-        fnd::Files::writeAtomically(archive,
-                                    std::string_view(reinterpret_cast<const char*>(zipped->data()), zipped->size()));
-        {
-            ZipReader reader(archive);
-            reader.extractAll(folder, {});
-        }
-        fnd::Files::copy(fnd::Files::join(folder, "brivane.db"), copy);
-        rows = readEveryRow(copy);
+        rows = plainCopyOf(b.container);
         plainRuns().push_back(nowSeconds() - start);
         state.SetIterationTime(plainRuns().back());
-        fnd::Files::remove(folder);
-        fnd::Files::remove(copy);
     }
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["container_MB"] = static_cast<double>(b.container.size()) / (1024.0 * 1024.0);
@@ -163,6 +170,7 @@ public:
     StateRelay(const StateRelay&) = delete;
     StateRelay& operator=(const StateRelay&) = delete;
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    unsigned short port() const { return port_; }
 
 private:
     void serve() {
@@ -194,6 +202,39 @@ private:
     std::thread thread_;
 };
 
+std::vector<double>& plainReceipts() {
+    static std::vector<double> runs;
+    return runs;
+}
+
+// The state as a plain socket reads it from the relay: the whole reply, then the text between the
+// quotes after "state".
+std::string stateByPlainSocket(unsigned short port) {
+    const int fd = connectTo(port);
+    sendAll(fd, "GET /sync/v1/group/Family/state?plain HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    std::string reply;
+    char piece[1 << 16];
+    for (ssize_t n; (n = ::recv(fd, piece, sizeof piece, 0)) > 0;) reply.append(piece, static_cast<std::size_t>(n));
+    ::close(fd);
+    const std::size_t from = reply.find("\"state\": \"") + 10;
+    return reply.substr(from, reply.find('"', from) - from);
+}
+
+// The bare limit of receiving the group's initial data: the state read by a plain socket from the
+// same relay on loopback, decoded, and its plain copy.
+void BM_PlainReceipt(benchmark::State& state) {
+    Backup& b = backup();
+    const StateRelay relay(b.container);
+    for (auto _ : state) {
+        const double start = nowSeconds();
+        const auto container = fnd::Base64::decode(stateByPlainSocket(relay.port()), fnd::Base64::Alphabet::UrlSafe);
+        plainCopyOf(container.value_or(fnd::Data{}));
+        plainReceipts().push_back(nowSeconds() - start);
+        state.SetIterationTime(plainReceipts().back());
+    }
+}
+BENCHMARK(BM_PlainReceipt)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+
 void BM_InitialDataOfTheGroup(benchmark::State& state) {
     Backup& b = backup();
     const StateRelay relay(b.container);
@@ -209,6 +250,8 @@ void BM_InitialDataOfTheGroup(benchmark::State& state) {
     if (Utilities::getSingleValueFromSql("SELECT count(*) FROM Expense;", "bench") == "0")
         return state.SkipWithError("the initial data did not come in");
     reportBesidePlain(state, runs);
+    if (const double plain = median(plainReceipts()); plain > 0)
+        state.counters["x plain receipt"] = median(runs) / plain;
 }
 BENCHMARK(BM_InitialDataOfTheGroup)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 

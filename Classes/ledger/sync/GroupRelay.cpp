@@ -65,7 +65,8 @@ std::string charsetOf(const std::string& contentType) {
     return name;
 }
 
-std::optional<std::string> asUtf8(const std::string& body, const std::string& charset) {
+// A reply in UTF-8 is taken as it came, not copied: a group's initial data is the size of a ledger.
+std::optional<std::string> asUtf8(std::string body, const std::string& charset) {
     if (charset == "utf-8" || charset == "utf8") return body;
     const icu::UnicodeString text(body.data(), static_cast<int32_t>(body.size()), charset.c_str());
     if (text.isBogus()) return std::nullopt;
@@ -79,7 +80,7 @@ std::optional<std::string> asUtf8(const std::string& body, const std::string& ch
 std::optional<fnd::Value> send(fnd::URLRequest request, bool utf8WhenUnnamed, GroupRelay::ReplyHead* head = nullptr) {
     request.maxResponseBytes = kMaxReplyBytes;
     std::string error;
-    const auto response = fnd::URLLoader::load(request, &error);
+    auto response = fnd::URLLoader::load(request, &error);
     if (head) *head = {};
     if (!response) {
         fnd::logf("Sync request %@ got no reply (%@)", request.method, error);
@@ -91,7 +92,7 @@ std::optional<fnd::Value> send(fnd::URLRequest request, bool utf8WhenUnnamed, Gr
         if (!utf8WhenUnnamed) return std::nullopt;
         charset = "utf-8";
     }
-    const auto text = asUtf8(response->body, charset);
+    const auto text = asUtf8(std::move(response->body), charset);
     if (!text) return std::nullopt;
     return fnd::Value::fromJson(*text);
 }
