@@ -536,7 +536,10 @@ TEST_F(IncomingFileTest, OnlyAFileThatIsTheAppsOwnAsItStandsIsTakenAsItIs) {
             EXPECT_FALSE(fnd::Files::exists(ownPath()));
             continue;
         }
+        for (const char* companion : {"-wal", "-shm", "-journal"})
+            EXPECT_FALSE(fnd::Files::exists(ownPath() + companion)) << companion;
         const Database own = openFile(ownPath());
+        EXPECT_EQ(valueOn(own.get(), "PRAGMA journal_mode;"), "delete");
         EXPECT_EQ(valueOn(own.get(), "PRAGMA user_version;"), std::to_string(db::kSchemaVersion));
         EXPECT_EQ(valueOn(own.get(),
                           "SELECT group_concat(amount || ' ' || notes, '; ') FROM Expense "
