@@ -24,6 +24,23 @@ constexpr std::array<bool, 256> kPlain = [] {
 }();
 bool isPlain(unsigned char c) { return kPlain[c]; }
 
+// Skips eight bytes at a time while each of them is plain, and stops before the eight that hold
+// the first byte that may not be (the byte-by-byte loop finds which): a long text (a ledger sent as
+// Base64) is read without asking the table of each of its bytes.
+const char* skipPlainWords(const char* at, const char* end) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+    const auto holdsZero = [&](std::uint64_t w) { return (w - kOnes) & ~w & kHighs; };
+    while (end - at >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, at, sizeof w);
+        const std::uint64_t stop = (w & kHighs) | ((w - 0x20 * kOnes) & ~w & kHighs) | holdsZero(w ^ ('"' * kOnes)) |
+                                   holdsZero(w ^ ('\\' * kOnes));
+        if (stop != 0) break;
+        at += 8;
+    }
+    return at;
+}
+
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -174,6 +191,7 @@ bool JsonReader::readString(std::string& out) {
     out.clear();
     for (;;) {
         const char* run = at_;
+        at_ = skipPlainWords(at_, end_);
         while (at_ != end_ && isPlain(static_cast<unsigned char>(*at_))) ++at_;
         out.append(run, static_cast<std::size_t>(at_ - run));
         if (atEnd()) return false;

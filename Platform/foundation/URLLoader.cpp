@@ -15,13 +15,25 @@ namespace {
 struct BodySink {
     std::string* body;
     std::size_t limit;  // 0: none
+    CURL* curl;
 };
+
+// A bounded reply takes the room its length says at once, up to its bound, rather than growing
+// piece by piece through copies of itself.
+void makeRoom(const BodySink& sink) {
+    curl_off_t length = -1;
+    if (sink.limit == 0 || curl_easy_getinfo(sink.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK ||
+        length <= 0)
+        return;
+    sink.body->reserve(std::min(static_cast<std::size_t>(length), sink.limit));
+}
 
 // Answering less than was handed over makes libcurl end the transfer with an error.
 size_t appendBody(char* data, size_t size, size_t count, void* target) {
     auto* sink = static_cast<BodySink*>(target);
     const size_t bytes = size * count;
     if (sink->limit != 0 && sink->body->size() + bytes > sink->limit) return 0;
+    if (sink->body->empty()) makeRoom(*sink);
     sink->body->append(data, bytes);
     return bytes;
 }
@@ -56,7 +68,7 @@ std::optional<URLResponse> URLLoader::load(const URLRequest& request, std::strin
         curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutSeconds * 1000));
     }
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, appendBody);
-    BodySink sink{&response.body, request.maxResponseBytes};
+    BodySink sink{&response.body, request.maxResponseBytes, c};
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, stopWhenCancelled);

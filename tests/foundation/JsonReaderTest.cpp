@@ -94,6 +94,19 @@ TEST(JsonReader, ReadsEdgeCasesAsTheLibraryDoes) {
     expectSameAsLibrary(std::string("[1,\0]", 5));
 }
 
+// A long text is read eight bytes at a time while they are plain: a byte that is not (a quote, an
+// escape, a control character, DEL, a character beyond ASCII, a broken one, a NUL) is found wherever
+// it stands in its eight.
+TEST(JsonReader, ReadsEveryByteOfALongTextWhereverItStands) {
+    const std::string bytes[] = {
+        "\"", "\\n", "\\u00e9", "\x1f", "\x7f", "\xc3\xa9", "\xe6\x97\xa5", "\x80", std::string(1, '\0'), " "};
+    for (const auto& byte : bytes)
+        for (std::size_t before = 0; before <= 17; ++before) {
+            expectSameAsLibrary("\"" + std::string(before, 'a') + byte + std::string(9, 'b') + "\"");
+            expectSameAsLibrary("[\"" + std::string(before, 'a') + byte + "\"]");
+        }
+}
+
 // Damaged copies of a payload, each changed in one place: the reader refuses every one the library
 // refuses, and reads every other one to the same value.
 TEST(JsonReader, ReadsDamagedPayloadsAsTheLibraryDoes) {
