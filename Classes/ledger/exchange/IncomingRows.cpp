@@ -161,7 +161,8 @@ bool unsettled(ColumnType type, sqlite3_value* v) {
             if (type == ColumnType::Text) return true;
             const double d = sqlite3_value_double(v);
             // A numeric column keeps a whole number as an integer.
-            return type == ColumnType::Numeric && d == std::trunc(d) && std::fabs(d) < 9.2e18;
+            return type == ColumnType::Numeric && d == std::trunc(d) && d >= -9223372036854775808.0 &&
+                   d < 9223372036854775808.0;
         }
         case SQLITE_TEXT:
             return (type == ColumnType::Numeric || type == ColumnType::Real) && mayBeNumber(valueText(v));

@@ -17,9 +17,9 @@ struct sqlite3;
 
 class IncomingRows {
 public:
-    // On `handle`, inside the transaction that carried the rows, on the main thread: mends what can be mended and
-    // answers why a row cannot be kept ("its table Expense holds the amount 1e+15 in amount"), or
-    // "" when every row can.
+    // On `handle`, inside the transaction that carried the rows, on the main thread: mends what can
+    // be mended and answers why a row cannot be kept ("its table Expense holds the amount 1e+15 in
+    // amount"), or "" when every row can.
     static std::string problem(sqlite3* handle);
 
     // On `handle`, a ledger from outside as its file holds it: whether every row of `table` already
