@@ -512,6 +512,8 @@ TEST_F(IncomingFileTest, OnlyAFileThatIsTheAppsOwnAsItStandsIsTakenAsItIs) {
         {"an index of its own", [](sqlite3* h) { execOn(h, "CREATE INDEX ExpenseNotes ON Expense(notes);"); }, false},
         {"a number where a text belongs", [](sqlite3* h) { storeUntyped(h, "notes TEXT", "notes = 5"); }, false},
         {"a whole key kept as a real", [](sqlite3* h) { storeUntyped(h, "periods INTEGER", "periods = 2.0"); }, false},
+        {"a number kept as a text in a time stamp",
+         [](sqlite3* h) { storeUntyped(h, "timeStamp DATETIME", "timeStamp = '1765432100'"); }, false},
         {"a text holding a NUL character",
          [](sqlite3* h) { execOn(h, "UPDATE Payee SET name = 'Bäckerei' || char(0) || 'Müller' WHERE key = 1;"); },
          false},
