@@ -406,6 +406,16 @@ std::vector<std::string> db::columnNames(sqlite3* handle, const std::string& tab
     return names;
 }
 
+std::optional<std::vector<db::DeclaredColumn>> db::declaredColumns(sqlite3* handle, const std::string& table) {
+    std::vector<DeclaredColumn> columns;
+    fnd::SqlStatement info(handle, "PRAGMA main.table_info(" + fnd::sqlIdentifier(table) + ");");
+    while (info.step())
+        columns.push_back(
+            {info.columnText(1), info.columnText(2), info.columnText(4), !info.isNull(4), info.columnInt(5) != 0});
+    if (!info.ok() || info.failed()) return std::nullopt;
+    return columns;
+}
+
 bool db::execute(sqlite3* handle, const std::string& sql, const std::string& message) {
     if (!handle) {
         fnd::logf("%@: %@ [%s].\n", message, sql, "no database connection");

@@ -88,6 +88,15 @@ public:
     static std::vector<std::string> tableNames(sqlite3* handle, const std::string& schema = "main");
     static std::vector<std::string> columnNames(sqlite3* handle, const std::string& table,
                                                 const std::string& schema = "main");
+    // The columns of a table of the main database as its statement declares them; nullopt when they
+    // cannot be read.
+    struct DeclaredColumn {
+        std::string name, type;
+        std::string byDefault;  // the default as the statement writes it ("" for none)
+        bool hasDefault = false;
+        bool primaryKey = false;
+    };
+    static std::optional<std::vector<DeclaredColumn>> declaredColumns(sqlite3* handle, const std::string& table);
     static bool execute(sqlite3* handle, const std::string& sql, const std::string& message);
 
     // ---- The upgrade ----

@@ -50,23 +50,9 @@ std::optional<SchemaObjects> objectsOf(sqlite3* handle) {
     return objects;
 }
 
-// A column as a table's statement declares it: name, type and default ("" for none).
-struct Column {
-    std::string name, type, byDefault;
-    bool hasDefault;
-};
-
-std::vector<Column> declaredColumnsOf(sqlite3* handle, const std::string& table) {
-    std::vector<Column> columns;
-    fnd::SqlStatement info(handle, "PRAGMA main.table_info(" + fnd::sqlIdentifier(table) + ");");
-    while (info.step())
-        columns.push_back({info.columnText(1), info.columnText(2), info.columnText(4), !info.isNull(4)});
-    return columns;
-}
-
 struct OwnSchema {
     SchemaObjects objects;
-    std::map<std::string, std::vector<Column>> columns;  // by table
+    std::map<std::string, std::vector<db::DeclaredColumn>> columns;  // by table
 };
 
 // The schema the app makes of a ledger at `version`, built once per process and version; no objects
@@ -82,27 +68,29 @@ const OwnSchema& ownSchemaOf(int version) {
     auto objects = objectsOf(memory.get());
     if (!objects || objects->empty()) return none;
     OwnSchema own{std::move(*objects), {}};
-    for (const auto& table : db::tableNames(memory.get())) own.columns[table] = declaredColumnsOf(memory.get(), table);
+    for (const auto& table : db::tableNames(memory.get())) {
+        auto columns = db::declaredColumns(memory.get(), table);
+        if (!columns) return none;
+        own.columns[table] = std::move(*columns);
+    }
     return built.emplace(version, std::move(own)).first->second;
 }
 
 // A number or a text as a statement writes it, nothing more.
 bool isLiteral(const std::string& value) {
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
     if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'')
         return value.find('\'', 1) == value.size() - 1;
-    const std::size_t from = !value.empty() && value[0] == '-' ? 1 : 0;
-    return value.size() > from && std::all_of(value.begin() + static_cast<std::ptrdiff_t>(from), value.end(),
-                                              [&](char c) { return digit(c) || c == '.'; });
+    return fnd::sqlNumber(value).has_value();
 }
 
 // The app's own statement of a table with the defaults the file's columns have: a new install
 // gives a column a default of its own (Settings.homeScreenStyle), so that both are the app's.
 // nullopt when a column differs in more than its default.
 std::optional<std::string> withDefaultsOf(sqlite3* file, const std::string& table, std::string statement,
-                                          const std::vector<Column>& own) {
-    const auto theirs = declaredColumnsOf(file, table);
-    if (theirs.size() != own.size()) return std::nullopt;
+                                          const std::vector<db::DeclaredColumn>& own) {
+    const auto inFile = db::declaredColumns(file, table);
+    if (!inFile || inFile->size() != own.size()) return std::nullopt;
+    const auto& theirs = *inFile;
     for (std::size_t c = 0; c < own.size(); ++c) {
         if (theirs[c].name != own[c].name || theirs[c].type != own[c].type || theirs[c].hasDefault != own[c].hasDefault)
             return std::nullopt;

@@ -263,14 +263,3 @@ std::optional<Entries> IncomingIndexes::fromIndex(sqlite3* handle, const Index& 
     if (!entries.ok() || entries.failed()) return std::nullopt;
     return found;
 }
-
-bool IncomingIndexes::holdTheirRows(sqlite3* handle, const std::string& table) {
-    const auto indexes = of(handle, table);
-    if (!indexes) return false;
-    const Key key = newKey();
-    const auto ofRows = fromRows(handle, *indexes, key);
-    if (!ofRows) return false;
-    for (std::size_t i = 0; i < indexes->size(); ++i)
-        if (fromIndex(handle, (*indexes)[i], key) != (*ofRows)[i]) return false;
-    return true;
-}

@@ -40,7 +40,4 @@ public:
     // What `index` holds, read in its own order; nullopt when two entries come out of order (or
     // alike in a unique index) or it cannot be read.
     static std::optional<Entries> fromIndex(sqlite3* handle, const Index& index, const Key& key);
-
-    // All of it for one table: whether every index of `table` holds its rows.
-    static bool holdTheirRows(sqlite3* handle, const std::string& table);
 };

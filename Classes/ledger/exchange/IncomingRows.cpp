@@ -233,13 +233,10 @@ std::vector<ColumnRule> rulesFor(const std::string& name, const std::string& dec
     return {};
 }
 
-std::vector<ColumnRule> rulesOf(sqlite3* handle, const std::string& table) {
+std::vector<ColumnRule> rulesOf(const std::vector<db::DeclaredColumn>& columns) {
     std::vector<ColumnRule> rules;
-    // The ledger's SQLite has no table-valued pragma functions: the pragma itself names the table.
-    fnd::SqlStatement info(handle, "PRAGMA main.table_info(" + fnd::sqlIdentifier(table) + ");");
-    while (info.step())
-        for (auto& rule : rulesFor(info.columnText(1), info.columnText(2), info.columnInt(5) != 0))
-            rules.push_back(std::move(rule));
+    for (const auto& column : columns)
+        for (auto& rule : rulesFor(column.name, column.type, column.primaryKey)) rules.push_back(std::move(rule));
     return rules;
 }
 
@@ -262,7 +259,7 @@ std::optional<std::string> breaking(sqlite3* handle, const std::string& table, c
 }
 
 std::string problemOf(sqlite3* handle, const std::string& table) {
-    const auto rules = rulesOf(handle, table);
+    const auto rules = rulesOf(db::declaredColumns(handle, table).value_or(std::vector<db::DeclaredColumn>{}));
     if (rules.empty()) return {};
     // One pass over the table finds whether any row breaks a rule; only then is each rule asked.
     fnd::SqlStatement any(handle,
@@ -287,17 +284,15 @@ bool IncomingRows::keptAsTheyStand(sqlite3* handle, const std::string& table, st
                                    std::int64_t toRow) {
     if (!addFunction(handle, kBreaks, breaksFunction) || !addFunction(handle, kUnsettled, unsettledFunction))
         return false;
+    const auto declared = db::declaredColumns(handle, table);
+    if (!declared || declared->empty()) return false;
     std::string types, columns;
-    {
-        fnd::SqlStatement info(handle, "PRAGMA main.table_info(" + fnd::sqlIdentifier(table) + ");");
-        while (info.step()) {
-            types += static_cast<char>(columnTypeOf(info.columnText(2)));
-            columns += ", " + fnd::sqlIdentifier(info.columnText(1));
-        }
-        if (!info.ok() || info.failed() || types.empty()) return false;
+    for (const auto& column : *declared) {
+        types += static_cast<char>(columnTypeOf(column.type));
+        columns += ", " + fnd::sqlIdentifier(column.name);
     }
     std::string condition = std::string(kUnsettled) + "('" + types + "'" + columns + ")";
-    if (const auto rules = rulesOf(handle, table); !rules.empty()) condition += " OR " + breaksCall(rules);
+    if (const auto rules = rulesOf(*declared); !rules.empty()) condition += " OR " + breaksCall(rules);
     fnd::SqlStatement any(handle, "SELECT 1 FROM " + fnd::sqlIdentifier(table) + " WHERE rowid BETWEEN ? AND ? AND (" +
                                       condition + ") LIMIT 1;");
     return any.bind(1, fromRow) && any.bind(2, toRow) && !any.step() && !any.failed();

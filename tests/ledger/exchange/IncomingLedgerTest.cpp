@@ -553,15 +553,27 @@ TEST_F(IncomingFileTest, OnlyAFileThatIsTheAppsOwnAsItStandsIsTakenAsItIs) {
     fnd::Files::remove(fnd::Files::join(fnd::Files::tempDir(), "incoming.db"));
 }
 
+// Whether every index of `table` holds its rows, compared under a key drawn for this call.
+bool indexesHoldTheirRows(sqlite3* handle, const std::string& table) {
+    const auto indexes = IncomingIndexes::of(handle, table);
+    if (!indexes) return false;
+    const IncomingIndexes::Key key = IncomingIndexes::newKey();
+    const auto ofRows = IncomingIndexes::fromRows(handle, *indexes, key);
+    if (!ofRows) return false;
+    for (std::size_t i = 0; i < indexes->size(); ++i)
+        if (IncomingIndexes::fromIndex(handle, (*indexes)[i], key) != (*ofRows)[i]) return false;
+    return true;
+}
+
 // The comparison of an index with its rows, on its own: the same file passes every time, and a
 // change of one entry fails it, whatever the key drawn.
 TEST_F(IncomingFileTest, AnIndexHoldsItsRowsOnlyWhenEveryEntryIsThereInItsOrder) {
     const std::string sound = craftedCopy([](sqlite3*) {});
-    for (int draw = 0; draw < 3; ++draw) EXPECT_TRUE(IncomingIndexes::holdTheirRows(openFile(sound).get(), "Expense"));
+    for (int draw = 0; draw < 3; ++draw) EXPECT_TRUE(indexesHoldTheirRows(openFile(sound).get(), "Expense"));
     const std::string changed = craftedCopy(
         [](sqlite3* h) { craftSubCategoryIndex(h, "UPDATE Spare SET date = '2026-12-03' WHERE key = 1;"); });
-    EXPECT_FALSE(IncomingIndexes::holdTheirRows(openFile(changed).get(), "Expense"));
-    EXPECT_TRUE(IncomingIndexes::holdTheirRows(openFile(changed).get(), "Payee"));
+    EXPECT_FALSE(indexesHoldTheirRows(openFile(changed).get(), "Expense"));
+    EXPECT_TRUE(indexesHoldTheirRows(openFile(changed).get(), "Payee"));
     fnd::Files::remove(changed);
 }
 
