@@ -1,12 +1,12 @@
 #include "Classes/ledger/core/BVAppSettings.h"
 
-#include <charconv>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
 
 #include "Classes/ledger/core/CurrencyTable.h"
 #include "Classes/ledger/core/Utilities.h"
+#include "Platform/foundation/DecimalText.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Sql.h"
 
@@ -44,18 +44,6 @@ void ensureBuilt(MoneyState& s) {
 int shownDecimals(int digits) { return digits == 0 || digits == 1 || digits == 3 ? digits : 2; }
 
 std::string amountFormatFor(int digits) { return "%." + std::to_string(shownDecimals(digits)) + "f"; }
-
-// The amount as its printf("%.Nf") text reads back, N the decimals of amountFormatFor: rounded the way
-// every amount text is, without a text in between.
-double roundedToDecimals(double amount, int digits) {
-    char text[400];  // the largest double has 309 digits
-    const auto written =
-        std::to_chars(text, text + sizeof text, amount, std::chars_format::fixed, shownDecimals(digits));
-    if (written.ec != std::errc()) return amount;
-    double rounded = amount;
-    std::from_chars(text, written.ptr, rounded);
-    return rounded;
-}
 
 std::string gulfNumbersText(const std::string& code, double amount) {
     return fnd::format(isTwoDecimalGulf(code) ? "%@ %.2f" : "%@ %.3f", code, amount);
@@ -140,10 +128,8 @@ std::string BVAppSettings::getPrintStringForAmount(double amount) {
 
 namespace {
 
-// Caller holds the lock. Reads the numbers mode as it stands: before the first build it is off.
-std::string inCurrency(MoneyState& s, double value, const std::string& currency) {
-    if (s.numbersMode && (isTwoDecimalGulf(currency) || isThreeDecimalGulf(currency)))
-        return gulfNumbersText(currency, value);
+// Caller holds the lock. The per-currency formatter set up for `currency`.
+const fnd::NumberFormatter& formatterFor(MoneyState& s, const std::string& currency) {
     if (!s.perCurrency || s.perCurrencyCode != currency) {
         std::string locale = currencyLocale(currency);
         if (locale.empty()) {
@@ -154,8 +140,28 @@ std::string inCurrency(MoneyState& s, double value, const std::string& currency)
         s.perCurrency = fnd::NumberFormatter::currencyStyle(locale);
         s.perCurrencyCode = currency;
     }
-    return s.perCurrency->string(value);
+    return *s.perCurrency;
 }
+
+bool isNumbersModeCurrency(const MoneyState& s, const std::string& currency) {
+    return s.numbersMode && (isTwoDecimalGulf(currency) || isThreeDecimalGulf(currency));
+}
+
+// Caller holds the lock. Reads the numbers mode as it stands: before the first build it is off.
+std::string inCurrency(MoneyState& s, double value, const std::string& currency) {
+    if (isNumbersModeCurrency(s, currency)) return gulfNumbersText(currency, value);
+    return formatterFor(s, currency).string(value);
+}
+
+// Caller holds the lock. An account without a currency counts in the home currency.
+std::string accountCurrency(MoneyState& s, const std::string& currency) {
+    if (!currency.empty()) return currency;
+    ensureBuilt(s);
+    return s.nativeCurrency;
+}
+
+// Caller holds the lock. The decimals amounts in `currency` are shown with.
+int decimalsOf(MoneyState& s, const std::string& currency) { return formatterFor(s, currency).maximumFractionDigits(); }
 
 }  // namespace
 
@@ -167,12 +173,14 @@ std::string BVAppSettings::getPrintStringForAmount(const std::string& amount, co
 
 namespace {
 
-// Caller holds the lock. The show-in-numbers flag applies here whatever the home currency.
-std::string accountAmountText(MoneyState& s, double amount, const std::string& currency) {
+// Caller holds the lock. The show-in-numbers flag applies here whatever the home currency. An account's
+// amount is rounded to its own currency's decimals, as the ledger keeps it, whatever the home currency's.
+std::string accountAmountText(MoneyState& s, double amount, const std::string& code) {
+    const std::string currency = accountCurrency(s, code);
     if (s.showInNumbers && (isTwoDecimalGulf(currency) || isThreeDecimalGulf(currency)))
         return gulfNumbersText(currency, amount);
     ensureBuilt(s);
-    return inCurrency(s, roundedToDecimals(amount, s.fractionDigits), currency);
+    return inCurrency(s, fnd::DecimalText::rounded(amount, decimalsOf(s, currency)), currency);
 }
 
 }  // namespace
@@ -182,6 +190,14 @@ std::string BVAppSettings::getPrintStringForAccountAmount(double amount, const s
     std::lock_guard lock(s.mutex);
     return accountAmountText(s, amount, currency);
 }
+
+int BVAppSettings::getFractionDigitsForCurrency(const std::string& currency) {
+    MoneyState& s = money();
+    std::lock_guard lock(s.mutex);
+    return decimalsOf(s, accountCurrency(s, currency));
+}
+
+int BVAppSettings::getcFormatDecimals() { return shownDecimals(getCurrencyFractionalDigits()); }
 
 std::pair<std::string, std::string> BVAppSettings::getPrintStringsForAccountAmounts(double first, double second,
                                                                                     const std::string& currency) {

@@ -20,6 +20,8 @@ public:
     static std::string getcFormat();
     // The same with the code in front: "%@ %.2f".
     static std::string getCurrencyFormat();
+    // The decimals of getcFormat: home amounts are kept and shown with them.
+    static int getcFormatDecimals();
     // "0", "0.0", "0.00" or "0.000".
     static std::string getcFormatInitialValue();
     // The locale the state was built from (Settings.locale).
@@ -32,7 +34,9 @@ public:
     static std::string getPrintStringForAmountInCurrency(const std::string& amount, const std::string& currency) {
         return getPrintStringForAmount(amount, currency);
     }
-    // An account amount in the account's currency, rounded to the home currency's decimals first.
+    // The decimals an amount in `currency` is kept and shown with (the home currency's for "").
+    static int getFractionDigitsForCurrency(const std::string& currency);
+    // An account amount in the account's currency ("" is the home currency), with that currency's decimals.
     static std::string getPrintStringForAccountAmount(double amount, const std::string& currency);
     static std::string getPrintStringForAccountAmountInCurrency(double amount, const std::string& currency) {
         return getPrintStringForAccountAmount(amount, currency);

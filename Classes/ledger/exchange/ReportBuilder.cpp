@@ -295,11 +295,13 @@ ReportBuilder::ReportBuilder(ReportChoices choices)
       start_(Utilities::getSQLiteDateFromMediumDate(choices_.reportStartDate)),
       end_(Utilities::getSQLiteDateFromMediumDate(choices_.reportEndDate)) {}
 
-std::string ReportBuilder::csvAmount(double amount) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%10.2f", amount);
+std::string ReportBuilder::csvAmount(double amount, int decimals) {
+    char text[400];  // the largest double has 309 digits
+    std::snprintf(text, sizeof text, "%10.*f", decimals, amount);
     return text;
 }
+
+std::string ReportBuilder::csvAmount(double amount) { return csvAmount(amount, BVAppSettings::getcFormatDecimals()); }
 
 std::string ReportBuilder::csvQuoted(const std::string& text) {
     std::string quoted = "\"";
@@ -690,6 +692,8 @@ void ReportBuilder::prepareAcccountsReport() {
                 moves.push_back(std::move(t));
             },
             "Error in account trans select statement %@ [%@].\n");
+        const int decimals = BVAppSettings::getFractionDigitsForCurrency(a.currency);
+        const auto csvMoney = [&](double amount) { return csvQuoted(csvAmount(amount, decimals)); };
         const auto accountMoney = [&](double amount) {
             return esc(BVAppSettings::getPrintStringForAccountAmount(amount, a.currency));
         };
@@ -705,8 +709,8 @@ void ReportBuilder::prepareAcccountsReport() {
             csvReport_ += csvField(a.name) + "\n" + csvField(a.accountType) + "\n";
             csvReport_ +=
                 fnd::format("%@,%@,%@,%@,%@\n", L("Date"), L("Description"), L("Amount"), L("Balance"), L("Notes"));
-            csvReport_ += start_ + "," + csvQuoted(L("Opening Balance")) + "," + csvQuoted(csvAmount(opening)) + "," +
-                          csvQuoted(csvAmount(opening)) + ",\"\"\n";
+            csvReport_ += start_ + "," + csvQuoted(L("Opening Balance")) + "," + csvMoney(opening) + "," +
+                          csvMoney(opening) + ",\"\"\n";
         }
         double balance = opening;
         for (AccountTrans& t : moves) {
@@ -721,15 +725,15 @@ void ReportBuilder::prepareAcccountsReport() {
                                         accountMoney(t.newBalance)},
                                        {2, 3});
             else
-                csvReport_ += t.transDate + "," + csvQuoted(description) + ", " + csvQuoted(csvAmount(shown)) + ", " +
-                              csvQuoted(csvAmount(t.newBalance)) + "," + csvQuoted(notes) + "\n";
+                csvReport_ += t.transDate + "," + csvQuoted(description) + ", " + csvMoney(shown) + ", " +
+                              csvMoney(t.newBalance) + "," + csvQuoted(notes) + "\n";
         }
         if (html()) {
             htmlReport_ += dataRow({end_, esc(L("Ending Balance")) + "<br>", "", accountMoney(balance)}, {2, 3});
             htmlReport_ += kBlockEnd;
         } else {
-            csvReport_ += end_ + "," + csvQuoted(L("Closing Balance")) + "," + csvQuoted(csvAmount(balance)) + "," +
-                          csvQuoted(csvAmount(balance)) + ",\"\"\n\n\n";
+            csvReport_ += end_ + "," + csvQuoted(L("Closing Balance")) + "," + csvMoney(balance) + "," +
+                          csvMoney(balance) + ",\"\"\n\n\n";
         }
     }
     if (html())

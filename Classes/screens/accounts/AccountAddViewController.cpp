@@ -1,10 +1,6 @@
 #include "Classes/screens/accounts/AccountAddViewController.h"
 
-#include <unicode/numfmt.h>
 #include <unicode/unistr.h>
-
-#include <cstdlib>
-#include <regex>
 
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/Utilities.h"
@@ -13,6 +9,7 @@
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/screens/accounts/AccountIconSelectVC.h"
+#include "Classes/screens/entry/AmountField.h"
 #include "Classes/screens/entry/CurrencyCodePickerViewController.h"
 #include "Classes/screens/entry/DatePickerViewController.h"
 #include "Classes/screens/entry/TypingBounds.h"
@@ -107,7 +104,9 @@ void AccountAddViewController::viewDidLoad() {
     if (editing()) {
         navigationItem().setTitle(screenTitle());
         name_->setText(account->name);
-        balance_->setText(fnd::format(BVAppSettings::getcFormat(), account->balance));
+        shownBalance_ =
+            AmountField::shown(account->balance, BVAppSettings::getFractionDigitsForCurrency(account->currency));
+        balance_->setText(shownBalance_);
         accountType_->setText(account->accountType);
         if (const auto day = Utilities::getNSDateFromSQLiteDate(account->balanceDate))
             asOfDate_->setText(Utilities::getLocaleMediumDateFromNSDate(*day));
@@ -125,7 +124,7 @@ void AccountAddViewController::viewDidLoad() {
         iconName = account->icon.empty() ? "Bank.png" : account->icon;
     } else {
         setTitle(screenTitle());
-        balance_->setText(BVAppSettings::getcFormatInitialValue());
+        balance_->setText(AmountField::shown(0, BVAppSettings::getFractionDigitsForCurrency({})));
         balance_->setClearsOnBeginEditing(true);
         trashCan_->setHidden(true);
         asOfDate_->setText(Utilities::getLocaleMediumDateFromDate(Utilities::getSingleValueFromSql(
@@ -169,23 +168,12 @@ void AccountAddViewController::showIcon() {
 
 void AccountAddViewController::say(const std::string& message) { statusMessage_->setText(message); }
 
-std::optional<double> AccountAddViewController::parseBalance(const std::string& text, const std::string& locale) {
-    // The form writes balances as a bare number with a point; try that first.
-    static const std::regex plain(R"(\s*-?\d+(\.\d+)?\s*)");
-    if (std::regex_match(text, plain)) return std::strtod(text.c_str(), nullptr);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(
-        locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str()), status));
-    if (U_FAILURE(status) || !format) return std::nullopt;
-    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(text).trim();
-    icu::Formattable result;
-    icu::ParsePosition position(0);
-    format->parse(u, result, position);
-    if (position.getIndex() != u.length() || u.isEmpty()) return std::nullopt;
-    status = U_ZERO_ERROR;
-    const double value = result.getDouble(status);
-    if (U_FAILURE(status)) return std::nullopt;
-    return value;
+std::optional<double> AccountAddViewController::balanceToSave() {
+    const std::string text = balance_->text();
+    if (editing() && text == shownBalance_) return account->balance;
+    const AmountField::Reading balance = AmountField::readIn(text, currency_->text(), L("Balance must be a number"));
+    if (!balance.amount) say(balance.refusal);
+    return balance.amount;
 }
 
 std::optional<bool> AccountAddViewController::nameAndTypeTaken(const std::string& name, const std::string& type) {
@@ -208,8 +196,8 @@ void AccountAddViewController::addUpdateAccount() {
     if (type.empty()) return say(L("Enter account type"));
     const std::string balanceDate = Utilities::getSQLiteDateFromMediumDate(asOfDate_->text());
     if (balanceDate.empty()) return say(L("Balance date required"));
-    const std::optional<double> amount = parseBalance(balance_->text(), BVAppSettings::getLocale());
-    if (!amount) return say(L("Balance must be a number"));
+    const std::optional<double> amount = balanceToSave();
+    if (!amount) return;
     const bool include = includeAccountSwitch_->isOn();
 
     if (editing()) {
@@ -260,8 +248,8 @@ void AccountAddViewController::enterAmount() {
     pad->screentitle = L("Balance");
     pad->nativeCurrency = currency_->text();
     pad->currency = currency_->text();
-    pad->amount = balance_->text();
-    pad->currencyAmount = balance_->text();
+    pad->amount = AmountField::forPad(balance_->text());
+    pad->currencyAmount = pad->amount;
     pad->forTransfer = false;
     pad->currencyButtonEnabled = false;
     pad->delegate = this;
@@ -271,7 +259,7 @@ void AccountAddViewController::enterAmount() {
 }
 
 void AccountAddViewController::aiControllerDone(const std::string& currency, const std::string& currencyAmount) {
-    balance_->setText(currencyAmount);
+    balance_->setText(AmountField::fromPad(currencyAmount));
     currency_->setText(currency);
     if (!ui::Device::isTablet()) navigationItem().setTitle(screenTitle());
     children_.close();

@@ -54,8 +54,6 @@ public:
     void actionSheetClickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
     bool textFieldShouldReturn(ui::TextField& field) override;
 
-    // The balance text as a number: the form's own "1234.50" or the person's locale's form.
-    static std::optional<double> parseBalance(const std::string& text, const std::string& locale);
     // Whether another account has this name and type, compared case-folded; nullopt when the
     // look-up failed.
     static std::optional<bool> nameAndTypeTaken(const std::string& name, const std::string& type);
@@ -65,6 +63,9 @@ private:
     std::string screenTitle() const;
     void showIcon();
     void say(const std::string& message);
+    // The balance to save: the account's own when its text is as the form showed it; nothing (and a
+    // message said) when the text is no number or has more decimals than the account's currency.
+    std::optional<double> balanceToSave();
 
     std::shared_ptr<ui::Label> captionName_, captionType_, captionBalance_, captionCurrency_, asOfCaption_,
         includeAccountCaption_, iconCaption_, statusMessage_, currency_;
@@ -73,5 +74,6 @@ private:
     std::shared_ptr<ui::Button> trashCan_, iconButton_;
     std::shared_ptr<ui::View> innerView_;
     std::shared_ptr<ui::ActionSheet> deleteAccountActionSheet_;
+    std::string shownBalance_;  // the balance text as the form showed the account's balance
     ChildScreenHost children_{*this};
 };

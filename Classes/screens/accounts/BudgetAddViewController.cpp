@@ -6,10 +6,10 @@
 #include "Classes/ledger/sync/SubCategorySync.h"
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Classes/ledger/sync/WriteRules.h"
-#include "Classes/screens/accounts/AccountAddViewController.h"
 #include "Classes/screens/accounts/BudgetAmountPad.h"
 #include "Classes/screens/accounts/BudgetHistoryViewController.h"
 #include "Classes/screens/accounts/BudgetOverrideController.h"
+#include "Classes/screens/entry/AmountField.h"
 #include "Classes/screens/entry/DatePickerViewController.h"
 #include "Classes/screens/entry/SelectViewController.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
@@ -36,6 +36,8 @@ std::string setting(const char* column, int key) {
 }
 
 std::string amountText(double amount) { return fnd::format(BVAppSettings::getcFormat(), amount); }
+
+std::string fieldText(double amount) { return AmountField::shown(amount, BVAppSettings::getcFormatDecimals()); }
 
 LedgerDate todayOrEpoch() { return LedgerDate::today().value_or(LedgerDate::fromDaysSince1970(0)); }
 
@@ -172,15 +174,15 @@ void BudgetAddViewController::viewDidLoad() {
 void BudgetAddViewController::loadSetting() {
     const int key = settingKey();
     if (key != 0) {
-        budgetAmount_->setText(amountText(fnd::numberFromText(setting("amount", key))));
+        budgetAmount_->setText(fieldText(fnd::numberFromText(setting("amount", key))));
         budgetCycleIndex_ = std::clamp(fnd::intFromText(setting("cycle", key)), 0, kCycles - 1);
         showStartDay(setting("startDate", key));
         rolloverSwitch_->setOn(setting("rolloverOnOff", key) == "Y");
-        rolloverBalance_->setText(amountText(fnd::numberFromText(setting("rolloverBalance", key))));
+        rolloverBalance_->setText(fieldText(fnd::numberFromText(setting("rolloverBalance", key))));
         rolloverBalance_->setClearsOnBeginEditing(!ui::Device::isTablet());
     } else {
-        budgetAmount_->setText(BVAppSettings::getcFormatInitialValue());
-        rolloverBalance_->setText(BVAppSettings::getcFormatInitialValue());
+        budgetAmount_->setText(fieldText(0));
+        rolloverBalance_->setText(fieldText(0));
         rolloverBalance_->setClearsOnBeginEditing(true);
         budgetCycleIndex_ = 0;
         rolloverSwitch_->setOn(false);
@@ -242,8 +244,8 @@ void BudgetAddViewController::selectStartDate() {
 }
 
 void BudgetAddViewController::enterAmount() {
-    BudgetAmountPad::open(children_, *this, *this, L("Budget"), currency_->text(), budgetAmount_->text(),
-                          *budgetAmount_);
+    BudgetAmountPad::open(children_, *this, *this, L("Budget"), currency_->text(),
+                          AmountField::forPad(budgetAmount_->text()), *budgetAmount_);
 }
 
 void BudgetAddViewController::childControllerDone(ui::ViewController&, bool, const fnd::Value& tag,
@@ -266,7 +268,7 @@ void BudgetAddViewController::childControllerDone(ui::ViewController&, bool, con
 
 void BudgetAddViewController::aiControllerDone(AmountInputController&, const std::string& currency,
                                                const std::string& currencyAmount, const std::string&) {
-    budgetAmount_->setText(currencyAmount);
+    budgetAmount_->setText(AmountField::fromPad(currencyAmount));
     currency_->setText(currency);
     enableSave();
     children_.close();
@@ -330,16 +332,17 @@ void BudgetAddViewController::updateBudget() {
     if (!startDay_) return say(L("Start date required"));
     const LedgerDate start = *LedgerDate::fromText(*startDay_);
     if (start < earliestStartDate(budgetCycleIndex_, todayOrEpoch())) return say(L("Invalid date for budget cycle"));
-    const std::string locale = BVAppSettings::getLocale();
-    const std::optional<double> amount = AccountAddViewController::parseBalance(budgetAmount_->text(), locale);
-    if (!amount) return say(L("The budget amount is not a number"));
+    const AmountField::Reading amount =
+        AmountField::readHome(budgetAmount_->text(), L("The budget amount is not a number"));
+    if (!amount.amount) return say(amount.refusal);
     if (rolloverBalance_->text().empty()) rolloverBalance_->setText("0");
-    const std::optional<double> rollover = AccountAddViewController::parseBalance(rolloverBalance_->text(), locale);
-    if (!rollover) return say(L("The initial rollover is not a number"));
+    const AmountField::Reading rollover =
+        AmountField::readHome(rolloverBalance_->text(), L("The initial rollover is not a number"));
+    if (!rollover.amount) return say(rollover.refusal);
     const int expenseType = std::max(0, expenseTypeSegControl_->selectedSegmentIndex());
-    if (!SubCategorySync::setBudget2(subCategory.catKey, subCategory.key, expenseType, amountText(*amount),
-                                     budgetCycleIndex_, *startDay_, rolloverSwitch_->isOn(), amountText(*rollover), "E",
-                                     0, true, true))
+    if (!SubCategorySync::setBudget2(subCategory.catKey, subCategory.key, expenseType, amountText(*amount.amount),
+                                     budgetCycleIndex_, *startDay_, rolloverSwitch_->isOn(),
+                                     amountText(*rollover.amount), "E", 0, true, true))
         return say(WriteRules::failureText(L("Couldn't save the budget")));
     statusMessage_->setHidden(true);
     if (delegate) delegate->childControllerDone(*this, true, nullptr, nullptr, nullptr);

@@ -8,8 +8,8 @@
 #include "Classes/ledger/sync/BudgetSync.h"
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Classes/ledger/sync/WriteRules.h"
-#include "Classes/screens/accounts/AccountAddViewController.h"
 #include "Classes/screens/accounts/BudgetAmountPad.h"
+#include "Classes/screens/entry/AmountField.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Classes/screens/look/ScreenLook.h"
 #include "Classes/screens/look/Theme.h"
@@ -132,7 +132,7 @@ double BudgetOverrideController::budgetOf(int row) const {
 }
 
 void BudgetOverrideController::showBudgetOf(int row) {
-    budgetAmount_->setText(fnd::format(BVAppSettings::getcFormat(), budgetOf(row)));
+    budgetAmount_->setText(AmountField::shown(budgetOf(row), BVAppSettings::getcFormatDecimals()));
 }
 
 void BudgetOverrideController::say(const std::string& message) {
@@ -156,13 +156,13 @@ void BudgetOverrideController::pickerViewDidSelectRow(ui::PickerView&, int row, 
 }
 
 void BudgetOverrideController::enterAmount() {
-    BudgetAmountPad::open(children_, *this, *this, L("Budget"), currency_->text(), budgetAmount_->text(),
-                          *budgetAmount_);
+    BudgetAmountPad::open(children_, *this, *this, L("Budget"), currency_->text(),
+                          AmountField::forPad(budgetAmount_->text()), *budgetAmount_);
 }
 
 void BudgetOverrideController::aiControllerDone(AmountInputController&, const std::string& currency,
                                                 const std::string& currencyAmount, const std::string&) {
-    budgetAmount_->setText(currencyAmount);
+    budgetAmount_->setText(AmountField::fromPad(currencyAmount));
     currency_->setText(currency);
     saveButton_->setEnabled(true);
     children_.close();
@@ -172,10 +172,9 @@ void BudgetOverrideController::saveButtonPressed() {
     if (!SyncServer::primaryOpOkayForSync()) return;
     const int row = cycleDatePicker_->selectedRowInComponent(0);
     if (row < 0 || row >= static_cast<int>(startDates_.size())) return;
-    const std::optional<double> amount =
-        AccountAddViewController::parseBalance(budgetAmount_->text(), BVAppSettings::getLocale());
-    if (!amount) return say(L("The amount is not a number"));
-    const std::string text = fnd::format(BVAppSettings::getcFormat(), *amount);
+    const AmountField::Reading amount = AmountField::readHome(budgetAmount_->text(), L("The amount is not a number"));
+    if (!amount.amount) return say(amount.refusal);
+    const std::string text = fnd::format(BVAppSettings::getcFormat(), *amount.amount);
     // An amount the cycle has already (as shown) needs no override.
     if (text != fnd::format(BVAppSettings::getcFormat(), budgetOf(row)) &&
         !BudgetSync::setBudgetFuture(subCategory.catKey, subCategory.key, budgetCycle_,

@@ -7,8 +7,8 @@
 #include "Classes/ledger/sync/BudgetSync.h"
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Classes/ledger/sync/WriteRules.h"
-#include "Classes/screens/accounts/AccountAddViewController.h"
 #include "Classes/screens/accounts/BudgetAmountPad.h"
+#include "Classes/screens/entry/AmountField.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Classes/screens/look/ScreenLook.h"
 #include "Platform/foundation/Format.h"
@@ -40,8 +40,8 @@ void OneBudgetViewController::viewDidLoad() {
     budgetAmount_->setBorderStyle(ui::BorderStyle::RoundedRect);
     budgetAmount_->setTextAlignment(ui::TextAlignment::Right);
     budgetAmount_->setFont(ui::Font::boldSystem(22));
-    budgetAmount_->setText(
-        Utilities::getSingleValueFromSql("SELECT initialBudget FROM Settings;", "Couldn't get initialBudget"));
+    budgetAmount_->setText(AmountField::fromPad(
+        Utilities::getSingleValueFromSql("SELECT initialBudget FROM Settings;", "Couldn't get initialBudget")));
     budgetAmount_->setClearsOnBeginEditing(ui::Device::isTablet());
     budgetAmount_->setEnabled(false);
 
@@ -68,13 +68,13 @@ void OneBudgetViewController::viewDidLoad() {
 void OneBudgetViewController::viewWillAppear(bool) { setTitle(L("One Budget")); }
 
 void OneBudgetViewController::enterAmount() {
-    BudgetAmountPad::open(children_, *this, *this, L("OneBudget"), currency_->text(), budgetAmount_->text(),
-                          *budgetAmount_, ui::ArrowLeft);
+    BudgetAmountPad::open(children_, *this, *this, L("OneBudget"), currency_->text(),
+                          AmountField::forPad(budgetAmount_->text()), *budgetAmount_, ui::ArrowLeft);
 }
 
 void OneBudgetViewController::aiControllerDone(AmountInputController&, const std::string& currency,
                                                const std::string& currencyAmount, const std::string&) {
-    budgetAmount_->setText(currencyAmount);
+    budgetAmount_->setText(AmountField::fromPad(currencyAmount));
     currency_->setText(currency);
     saveOneBudgetSettings();
     children_.close();
@@ -82,13 +82,12 @@ void OneBudgetViewController::aiControllerDone(AmountInputController&, const std
 
 void OneBudgetViewController::saveOneBudgetSettings() {
     if (!SyncServer::primaryOpOkayForSync()) return;
-    const std::optional<double> amount =
-        AccountAddViewController::parseBalance(budgetAmount_->text(), BVAppSettings::getLocale());
+    const AmountField::Reading amount = AmountField::readHome(budgetAmount_->text(), L("The amount is not a number."));
     const auto refuse = [](const std::string& message) {
         ui::AlertView::make(L("One Budget"), message, nullptr, L("OK"), {})->show();
     };
-    if (!amount) return refuse(L("The amount is not a number."));
-    if (!BudgetSync::setOneBudget(fnd::format(BVAppSettings::getcFormat(), *amount)))
+    if (!amount.amount) return refuse(amount.refusal);
+    if (!BudgetSync::setOneBudget(fnd::format(BVAppSettings::getcFormat(), *amount.amount)))
         return refuse(WriteRules::failureText(L("Couldn't save the total budget.")));
 }
 

@@ -81,18 +81,42 @@ TEST_F(BVAppSettingsTest, ACurrencyWithNoKnownLocaleIsFormattedTheSameWhateverCa
     EXPECT_EQ(BVAppSettings::getPrintStringForAmount("50", "XTS"), fresh);
 }
 
-TEST_F(BVAppSettingsTest, AccountAmountsAreRoundedToTheHomeDecimalsFirst) {
+// An account's amount is shown as the ledger keeps it, with its own currency's decimals whatever the
+// home currency's: with yen at home 100.55 euros are not 101.00 euros.
+TEST_F(BVAppSettingsTest, AccountAmountsKeepTheirOwnCurrencysDecimals) {
+    exec(
+        "DELETE FROM Currency WHERE code IN ('EUR', 'KWD', 'JPY');"
+        "INSERT INTO Currency (code, locale) VALUES ('EUR', 'de_DE'), ('KWD', 'en_KW'), ('JPY', 'ja_JP');");
+    const struct {
+        const char* home;
+        const char* locale;
+        const char* currency;
+        double amount;
+        const char* text;
+        int decimals;
+    } cases[] = {
+        {"JPY", "ja_JP", "EUR", 100.55, "100,55\u00a0\u20ac", 2},
+        {"JPY", "ja_JP", "KWD", -1.234, "-KWD\u00a01.234", 3},
+        {"USD", "en_US", "KWD", 1.234, "KWD\u00a01.234", 3},
+        {"USD", "en_US", "JPY", 1235, "\uffe51,235", 0},
+        {"USD", "en_US", "", 12.5, "$12.50", 2},  // no currency: the home currency
+        {"KWD", "en_KW", "JPY", 1235, "\uffe51,235", 0},
+        {"KWD", "en_KW", "EUR", 100.55, "100,55\u00a0\u20ac", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.home) + " " + c.currency);
+        useHome(c.home, c.locale);
+        EXPECT_EQ(BVAppSettings::getPrintStringForAccountAmount(c.amount, c.currency), c.text);
+        EXPECT_EQ(BVAppSettings::getFractionDigitsForCurrency(c.currency), c.decimals);
+    }
+    // Rounded to those decimals as the amount's decimal text is: 2.675 is stored just below itself,
+    // 0.125 exactly (a tie goes to the even digit), and a sign stays on an amount rounded to zero.
     useHome("JPY", "ja_JP");
-    EXPECT_EQ(BVAppSettings::getPrintStringForAccountAmount(12.34, "EUR"), "12,00\u00a0\u20ac");
-    useHome("KWD", "en_KW");
-    EXPECT_EQ(BVAppSettings::getPrintStringForAccountAmount(1.2345, "USD"), "$1.23");
-    // Rounded as the amount's decimal text is: 2.675 is stored just below itself, 0.125 exactly (a tie
-    // goes to the even digit), and a sign stays on an amount rounded to zero.
+    EXPECT_EQ(BVAppSettings::getPrintStringForAccountAmount(2.675, "EUR"), "2,67\u00a0\u20ac");
+    EXPECT_EQ(BVAppSettings::getPrintStringForAccountAmount(0.125, "EUR"), "0,12\u00a0\u20ac");
+    EXPECT_EQ(BVAppSettings::getPrintStringForAccountAmount(-0.001, "EUR"),
+              fnd::NumberFormatter::currencyStyle("de_DE").string(-0.0));
     useHome("USD", "en_US");
-    EXPECT_EQ(BVAppSettings::getPrintStringForAccountAmount(2.675, "USD"), "$2.67");
-    EXPECT_EQ(BVAppSettings::getPrintStringForAccountAmount(0.125, "USD"), "$0.12");
-    EXPECT_EQ(BVAppSettings::getPrintStringForAccountAmount(-0.001, "USD"),
-              fnd::NumberFormatter::currencyStyle("en_US").string(-0.0));
     EXPECT_EQ(BVAppSettings::getPrintStringForAccountAmount(1e20, "USD"), "$100,000,000,000,000,000,000.00");
     // A register row's amount and balance, formatted together, read as each does alone.
     const auto [amount, balance] = BVAppSettings::getPrintStringsForAccountAmounts(2.675, -1e20, "EUR");

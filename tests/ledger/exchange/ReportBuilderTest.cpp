@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/exchange/ReportBuilder.h"
 #include "Classes/ledger/exchange/ZipReader.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
+#include "Platform/foundation/Sql.h"
 #include "Platform/services/PdfRenderer.h"
 #include "ledger/exchange/ExchangeTestSupport.h"
 #include "ledger/exchange/ReportLedger.h"
@@ -85,6 +87,34 @@ TEST_F(ReportBuilderTest, EveryReportMatchesItsGoldenFile) {
             ASSERT_TRUE(fnd::Files::writeAtomically(path, got));
         }
         EXPECT_EQ(got, testenv::fileText(path));
+    }
+}
+
+// A CSV amount is what the ledger holds: a home amount with the home currency's decimals, in place of
+// the fixed two.
+TEST_F(ReportBuilderTest, CsvExpensesCarryTheHomeCurrencysDecimals) {
+    const struct {
+        const char* home;
+        const char* locale;
+        double amount;
+        const char* text;
+    } cases[] = {{"KWD", "en_KW", 1.234, "     1.234"},
+                 {"JPY", "ja_JP", 1235, "      1235"},
+                 {"USD", "en_US", 12.5, "     12.50"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.home);
+        exec(fnd::sql("UPDATE Settings SET currency = %@, locale = %@;", c.home, c.locale));
+        BVAppSettings::initCurrency();
+        exec("DELETE FROM Expense;");
+        exec(
+            fnd::sql("INSERT INTO Expense (date, catKey, subCatKey, amount, periods, notes, isDetailEntry, masterKey, "
+                     "payFrom, payeeKey) VALUES ('2026-12-16', 2, 3, %f, 1, 'Dates', 'Y', -1, 1, 0);",
+                     c.amount));
+        ReportChoices choices = december();
+        choices.pdf = false;
+        choices.reportTranType = 1;
+        const std::string csv = built(choices)->csvReport();
+        EXPECT_NE(csv.find(std::string(",\"") + c.text + "\","), std::string::npos) << csv;
     }
 }
 

@@ -107,21 +107,6 @@ TEST_P(AccountAddViewControllerTest, ANewAccountTakesTheCurrencyPickedFromTheLis
     EXPECT_EQ(text("SELECT exchangeRate FROM Currency WHERE code = 'EUR';"), "1.100000");
 }
 
-TEST_F(AccountAddViewControllerOnPhoneTest, TheBalanceIsReadInThePersonsLocale) {
-    struct Case {
-        const char* locale;
-        const char* text;
-        std::optional<double> value;
-    };
-    const Case cases[] = {{"en_US", "1,234.50", 1234.5}, {"de_DE", "1.234,50", 1234.5},
-                          {"de_DE", "12.50", 12.5},      {"de_DE", "-3", -3},
-                          {"en_US", "", std::nullopt},   {"en_US", "1,2x", std::nullopt}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.locale) + " " + c.text);
-        EXPECT_EQ(AccountAddViewController::parseBalance(c.text, c.locale), c.value);
-    }
-}
-
 TEST_P(AccountAddViewControllerTest, EditingKeepsTheCurrencyAndWritesTheBalanceBack) {
     account("Savings", 1, "2026-12-01", "USD", "Bank");
     auto a = account("Visa", 100, "2026-11-01", "EUR", "Credit");
