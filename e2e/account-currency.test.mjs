@@ -3,7 +3,8 @@
 // another from the account picker of a new expense (reached through the expense list); each is
 // picked as "Euro (EUR)" from the currency list, stored in EUR and shown with its balance in euros
 // and its value in the home currency at the rate the exchange-rate service gave (on the tablet, the
-// home screen's Accounts total beside it too).
+// home screen's Accounts total beside it too). A dinar account of 1.234, three decimals with dollars
+// at home, is opened from its info screen, shown as 1.234 and saved unchanged: it keeps 1.234.
 import http from 'node:http';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
@@ -29,12 +30,15 @@ const rates = http.createServer((req, res) => {
 await new Promise((resolve) => rates.listen(0, '127.0.0.1', resolve));
 const ratesEnv = { BRIVANE_EXCHANGE_RATE_URL: `http://127.0.0.1:${rates.address().port}` };
 
-// Dollars at home whatever the host's locale; no euro rate yet.
+// Dollars at home whatever the host's locale; no euro rate yet; a dinar account with three decimals.
 const LEDGER = `
   UPDATE Settings SET currency = 'USD', locale = 'en_US';
-  DELETE FROM Currency WHERE code IN ('USD', 'EUR');
+  DELETE FROM Currency WHERE code IN ('USD', 'EUR', 'KWD');
   INSERT INTO Currency (code, name, locale, exchangeRate) VALUES ('USD', 'United States Dollar (USD)', 'en_US', '1.0');
-  INSERT INTO Currency (code, name, locale) VALUES ('EUR', 'Euro (EUR)', 'fr_FR');`;
+  INSERT INTO Currency (code, name, locale) VALUES ('EUR', 'Euro (EUR)', 'fr_FR');
+  INSERT INTO Currency (code, name, locale, exchangeRate) VALUES ('KWD', 'Kuwaiti Dinar (KWD)', 'en_KW', '3.25');
+  INSERT INTO Account (name, accountType, balance, balanceDate, includeAccount, deleteOK, seqNum, currency, icon)
+    VALUES ('Dinar savings', 'Bank', 1.234, date('now', 'localtime', 'start of month'), 'Y', 'Y', 0, 'KWD', 'Bank.png');`;
 
 const expectText = (page, outlet, text) =>
   page.waitForFunction(({ o, x }) => {
@@ -96,8 +100,9 @@ async function fromTheAccountsScreen(page, device, documents) {
   assert.match(text, /100,00\s€/, `the balance in euros: ${text}`);
   assert.match(text, /\$125\.00/, `the value in dollars: ${text}`);
   assert.equal(storedCurrency(documents, "Livret d'épargne"), 'EUR|1.250000');
-  // Beside it on a tablet, the home screen's Accounts row counts the account at the rate fetched for it.
-  if (device === 'tablet') await rowShowsExactly(page, ['Accounts', '$125.00']);
+  // Beside it on a tablet, the home screen's Accounts row counts the account at the rate fetched for it,
+  // with the dinar account's $4.01.
+  if (device === 'tablet') await rowShowsExactly(page, ['Accounts', '$129.01']);
   await screenshot(page, `account-currency-${device}-accounts`);
 }
 
@@ -117,8 +122,30 @@ async function fromTheAccountPicker(page, device, documents) {
   await screenshot(page, `account-currency-${device}-picker`);
 }
 
+const storedBalance = (documents, name) => execFileSync(sqlcipher, [path.join(documents, 'brivane.db'),
+  `SELECT balance || '|' || (SELECT group_concat(transAmount) FROM AccountTrans T WHERE T.accountKey = A.key)
+   FROM Account A WHERE name = '${name}';`], { encoding: 'utf8' }).trim();
+
+// The dinar account from the accounts screen: its info, Edit, Save without a change.
+async function savedUnchanged(page, device, documents) {
+  await openFromHome(page, device, 'Accounts');
+  await navbarWith(page, 'Accounts').waitFor();
+  await rowShowsExactly(page, ['Dinar savings', 'KWD 1.234', '$4.01']);
+  await rowWith(page, 'Dinar savings').click();
+  await barButton(page, 'Edit').click();
+  await navbarWith(page, 'Update Account').waitFor();
+  await expectText(page, 'balance', '1.234');
+  await screenshot(page, `account-currency-${device}-dinar-form`);
+  await barButton(page, 'Save').click();
+  await gone(navbarWith(page, 'Update Account'));
+  assert.equal(storedBalance(documents, 'Dinar savings'), '1.234|1.234');
+  await rowShowsExactly(page, ['KWD 1.234']);
+  await screenshot(page, `account-currency-${device}-dinar-info`);
+}
+
 const browser = await launchBrowser(playwright);
 const passed = await everyDevice(browser, 'account-currency', LEDGER, async (page, device, documents) => {
+  await savedUnchanged(page, device, documents);
   await fromTheAccountsScreen(page, device, documents);
   await fromTheAccountPicker(page, device, documents);
 }, undefined, { env: ratesEnv });
