@@ -124,7 +124,7 @@ void AccountAddViewController::viewDidLoad() {
         iconName = account->icon.empty() ? "Bank.png" : account->icon;
     } else {
         setTitle(screenTitle());
-        balance_->setText(AmountField::shown(0, BVAppSettings::getFractionDigitsForCurrency({})));
+        balance_->setText(AmountField::shown(0, BVAppSettings::getcFormatDecimals()));
         balance_->setClearsOnBeginEditing(true);
         trashCan_->setHidden(true);
         asOfDate_->setText(Utilities::getLocaleMediumDateFromDate(Utilities::getSingleValueFromSql(
