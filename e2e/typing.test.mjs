@@ -11,10 +11,10 @@ import path from 'node:path';
 import assert from 'node:assert/strict';
 
 import { everyDevice, requireApp, sqlcipher } from './lib/app.mjs';
-import { openFromHome } from './lib/person.mjs';
+import { fieldSays, openFromHome } from './lib/person.mjs';
 import {
   answered, barButton, byLabel, byOutlet, byText, gone, launchBrowser, navbarWith, requireBrowser, rowWith,
-  screenshot, settled,
+  screenshot,
 } from './lib/browser.mjs';
 
 const playwright = requireBrowser();
@@ -99,42 +99,6 @@ async function pasteNotes(page) {
     return el && el.value.length === 10000;
   });
   await fieldSays(page, 'notes', 'Only 10,000 characters fit here: the rest was left out.');
-}
-
-// What a field says after it cut a paste: a line that the field names as its description, lying
-// as near the field as it can without covering anything the screen shows: no field, button,
-// switch, image or text (a label's text, not the room around it).
-async function fieldSays(page, outlet, words) {
-  const note = page.getByText(words, { exact: true });
-  await note.waitFor();
-  await settled(page);
-  const field = byOutlet(page, outlet);
-  assert.equal(await field.getAttribute('aria-describedby'), await note.getAttribute('id'));
-  const covered = await note.evaluate((el) => {
-    const at = el.getBoundingClientRect();
-    const over = (r) => at.left < r.right - 0.5 && r.left < at.right - 0.5 && at.top < r.bottom - 0.5 && r.top < at.bottom - 0.5;
-    const shown = [...document.querySelectorAll('#screen [data-kind]')].filter((v) => {
-      if (!['textfield', 'textview', 'button', 'baritem', 'switch', 'segmented', 'label', 'image'].includes(v.dataset.kind)) return false;
-      if (v.dataset.kind === 'label' && !v.textContent.trim()) return false;
-      const r = v.getBoundingClientRect();
-      return r.width > 0 && r.height > 0 && !v.closest('[hidden]');
-    });
-    const box = (v) => {
-      if (v.dataset.kind !== 'label') return v.getBoundingClientRect();
-      const text = document.createRange();
-      text.selectNodeContents(v.querySelector('span') || v);
-      return text.getBoundingClientRect();
-    };
-    return shown.filter((v) => over(box(v))).map((v) => v.dataset.outlet || v.textContent.trim() || v.dataset.kind);
-  });
-  assert.deepEqual(covered, [], `the note "${words}" covers what the screen shows`);
-  // On the field's own screen: its pane on a tablet, not the other one or the status bar.
-  const [at, pane] = [await note.boundingBox(), await field.evaluate((el) => {
-    const r = el.closest('[data-kind="navigation"], [data-kind="popover"], [data-kind="modal"]').getBoundingClientRect();
-    return { x: r.left, y: r.top, width: r.width, height: r.height };
-  })];
-  assert.ok(at.x >= pane.x - 0.5 && at.x + at.width <= pane.x + pane.width + 0.5 && at.y >= pane.y - 0.5
-    && at.y + at.height <= pane.y + pane.height + 0.5, `the note lies outside its field's screen: ${JSON.stringify([at, pane])}`);
 }
 
 // A payee's name holds 100 characters as a person counts them. Typed: 99 emoji (two UTF-16 units

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <mutex>
+#include <string_view>
 
 #include "Platform/foundation/QuickCurrencyFormat.h"
 
@@ -55,7 +56,11 @@ NumberFormatter NumberFormatter::currencyStyle(const std::string& locale) {
 
 std::string NumberFormatter::count(long long value, const std::string& locale) {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale icuLocale = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
+    icu::Locale icuLocale = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
+    // The POSIX locale (a device where no locale is set) writes numbers for programs, ungrouped; a
+    // person there reads a count as the locale's language writes it ("10,000").
+    if (std::string_view(icuLocale.getVariant()) == "POSIX")
+        icuLocale = icu::Locale(icuLocale.getLanguage(), icuLocale.getCountry());
     const std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(icuLocale, status));
     if (U_FAILURE(status) || !format) return std::to_string(value);
     icu::UnicodeString text;

@@ -11,7 +11,7 @@ public:
     // ICU's default locale. The currency is the locale's own.
     static NumberFormatter currencyStyle(const std::string& locale);
     // A count as people read it in the locale, with its digits and grouping ("10,000", "10.000");
-    // an empty locale is the device's.
+    // an empty locale is the device's. The POSIX locale's counts are its language's ("10,000").
     static std::string count(long long value, const std::string& locale = {});
 
     // The locale's currency text of the value ("$1,234.50", "-1.234,50 €").

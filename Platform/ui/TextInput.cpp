@@ -91,9 +91,13 @@ bool TextInput::replaceCharacters(TextRange range, const std::string& replacemen
     if (range.location > text_.size()) range.location = text_.size();
     if (range.location + range.length > text_.size()) range.length = text_.size() - range.location;
     const std::string typed = fitted(range, replacement);
-    setCutNotice(typed.size() < replacement.size());
-    if (typed.empty() && !replacement.empty() && range.length == 0) return false;
+    if (typed.empty() && !replacement.empty() && range.length == 0) {
+        setCutNotice(true);  // nothing of it fits
+        return false;
+    }
+    // A change refused for a reason of its own says nothing of the bound.
     if (!shouldChange(range, typed)) return false;
+    setCutNotice(typed.size() < replacement.size());
     text_.replace(range.location, range.length, typed);
     editedView().redraw();
     didChange();

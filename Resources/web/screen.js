@@ -333,8 +333,8 @@
 
   // A field takes what is typed or pasted whole and the app cuts it to the field's length, in
   // characters as a person counts them (the browser's own limit counts UTF-16 units: an emoji as
-  // two). What the field then says goes in a line as near the field as it can be without covering
-  // anything the screen shows (placeNotices), until the app takes it away.
+  // two). What the field then says stands against the field's own box (placeNotices) until the app
+  // takes it away.
   const noticed = new Set();
   function syncNotice(el, node) {
     let note = el._notice;
@@ -353,53 +353,14 @@
     noticed.add(el);
   }
 
-  // The boxes of what the screen shows, in page pixels: every drawn view that holds no other, but
-  // for plain views and empty labels, and for the field `except` and what it holds; of a label, the
-  // box of its text.
-  function shownBoxes(except) {
-    const boxes = [];
-    for (const el of screenEl.querySelectorAll('.v')) {
-      if (el === except || except.contains(el) || el.querySelector('.v')) continue;
-      const kind = el.dataset.kind;
-      if (kind === 'view' || (kind === 'label' && !el.textContent.trim())) continue;
-      if (!el.getClientRects().length) continue;
-      let r = el.getBoundingClientRect();
-      if (kind === 'label') {
-        const text = document.createRange();
-        text.selectNodeContents(el._span || el);
-        r = text.getBoundingClientRect();
-      }
-      if (r.width > 0 && r.height > 0) boxes.push(r);
-    }
-    return boxes;
-  }
-
-  const covers = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
-
-  // The free place of height h between `left` and `right` nearest the field, below or above it
-  // within `room`: its top and its distance from the field, in page pixels; null when every such
-  // place covers something.
-  function nearestFreePlace(field, left, right, h, boxes, room) {
-    const tops = [field.bottom + 2, field.top - 2 - h];
-    for (const b of boxes) tops.push(b.bottom + 2, b.top - 2 - h);
-    let best = null;
-    let bestDistance = Infinity;
-    for (const top of tops) {
-      if (top < room.top || top + h > room.bottom) continue;
-      const distance = top >= field.bottom ? top - field.bottom : field.top - (top + h);
-      if (distance < 0 || distance >= bestDistance) continue;
-      const place = { left, right, top, bottom: top + h };
-      if (boxes.some((b) => covers(place, b))) continue;
-      best = { top, distance };
-      bestDistance = distance;
-    }
-    return best;
-  }
-
-  // Each notice goes where it covers nothing the screen shows, as near its field as it can within
-  // the field's own screen (its navigation, popover or modal pane): lined up with either edge of the
-  // field, or across the pane's width when that is nearer; where every place covers something, just
-  // below the field (above it where the pane ends).
+  // Each notice is attached to its field, wherever the field lies on its form: under the field's
+  // bottom edge, its pointer (POINTER px, as screen.css draws it) touching the field, over what lies below while the person is still in the
+  // field (leaving it takes the notice away); over its top edge where the field's screen (its
+  // navigation, popover or modal pane) ends below it; along the inside of its bottom edge where
+  // neither fits (a text area as tall as the pane). It starts at the field's left edge, on one line
+  // where the pane is wide enough, moved left only as far as the pane's edge asks. A field scrolled
+  // out of its pane hides its notice.
+  const POINTER = 6;
   function placeNotices() {
     const device = deviceEl.getBoundingClientRect();
     const scale = device.width / deviceEl.offsetWidth || 1;
@@ -415,23 +376,24 @@
       const field = el.getBoundingClientRect();
       const room = (el.closest('[data-kind="navigation"], [data-kind="popover"], [data-kind="modal"]') || screenEl)
         .getBoundingClientRect();
-      const boxes = shownBoxes(el);
-      // Lined up with the field's left edge, with its right edge, or with the pane's left edge.
-      const lines = [[field.left, room.right - 4], [room.left + 4, field.right], [room.left + 4, room.right - 4]]
-        .map(([from, to], i) => {
-          note.style.left = (from - device.left) / scale + 'px';
-          note.style.maxWidth = Math.max(80, (to - from) / scale) + 'px';
-          const width = note.offsetWidth * scale, height = note.offsetHeight * scale;
-          const left = i === 1 ? Math.max(from, to - width) : from;
-          return { left, maxWidth: note.style.maxWidth, height, place: nearestFreePlace(field, left, left + width, height, boxes, room) };
-        });
-      const free = lines.filter((l) => l.place).sort((a, b) => a.place.distance - b.place.distance)[0];
-      const line = free || lines[0];
-      note.style.left = (line.left - device.left) / scale + 'px';
-      note.style.maxWidth = line.maxWidth;
-      let top = line.place && line.place.top;
-      if (!line.place) top = room.bottom - field.bottom - 2 >= line.height ? field.bottom + 2 : field.top - line.height - 2;
+      note.hidden = field.bottom <= room.top || field.top >= room.bottom;
+      if (note.hidden) continue;
+      note.style.maxWidth = Math.max(80, room.width - 8) / scale + 'px';
+      const width = note.offsetWidth * scale, height = note.offsetHeight * scale;
+      const left = Math.max(room.left + 4, Math.min(field.left, room.right - 4 - width));
+      const gap = POINTER * scale;
+      let top = field.bottom + gap;
+      let side = 'below';
+      if (top + height > room.bottom) {
+        if (field.top - gap - height >= room.top) [top, side] = [field.top - gap - height, 'above'];
+        else [top, side] = [Math.min(field.bottom, room.bottom) - height, 'inside'];
+      }
+      note.dataset.side = side;
+      note.style.left = (left - device.left) / scale + 'px';
       note.style.top = (top - device.top) / scale + 'px';
+      // The pointer stands over the field's first characters, within the notice.
+      const pointer = Math.min(Math.max(field.left + 14, left + 10), left + width - 10) - left;
+      note.style.setProperty('--pointer', pointer / scale + 'px');
     }
   }
 
@@ -1100,6 +1062,8 @@
   window.addEventListener('pagehide', () => navigator.sendBeacon(base + 'event',
     JSON.stringify({ type: 'visibility', visible: false, page: pageId, seq: ++sentSeq })));
   window.addEventListener('resize', () => { redraw(); placeNotices(); });
+  // A notice follows its field as the field's form scrolls.
+  screenEl.addEventListener('scroll', () => { if (noticed.size) placeNotices(); }, true);
 
   // A stream opened anew may come from a new run of the app, whose views are not the ones drawn:
   // its first whole drawing starts the screen over.

@@ -124,6 +124,9 @@ TYPED_TEST(TextInputTest, TypingStopsAtTheMaximumLengthInCharactersAsAPersonSees
     EXPECT_EQ(this->input->text(), "Zoë ");
     EXPECT_TRUE(this->input->deleteBackward());
     EXPECT_EQ(this->input->cutNotice(), "") << "a change that went in whole";
+    EXPECT_FALSE(this->d.editText(*this->input, "Zoë1 and more"));  // pasted, what fits refused by the delegate
+    EXPECT_EQ(this->input->text(), "Zoë");
+    EXPECT_EQ(this->input->cutNotice(), "") << "nothing went in: the bound left nothing out";
 
     struct Case {
         const char* name;
@@ -157,11 +160,13 @@ TYPED_TEST(TextInputTest, TypingStopsAtTheMaximumLengthInCharactersAsAPersonSees
     EXPECT_EQ(this->input->cutNotice(), "") << "said while the person edits the field";
 }
 
-// The bound in the notice is written as the device's locale writes a count.
+// The bound in the notice is written as the device's locale writes a count; a device with no locale
+// set (the POSIX locale, which groups no digits) writes it as English does.
 TYPED_TEST(TextInputTest, TheNoticeWritesTheBoundAsTheLocaleDoes) {
     this->input->setMaxLength(10000);
     for (const auto& [locale, notice] : {std::pair{"en_US", "Only 10,000 characters fit here: the rest was left out."},
-                                         {"de_DE", "Only 10.000 characters fit here: the rest was left out."}}) {
+                                         {"de_DE", "Only 10.000 characters fit here: the rest was left out."},
+                                         {"en_US_POSIX", "Only 10,000 characters fit here: the rest was left out."}}) {
         SCOPED_TRACE(locale);
         testenv::setDeviceLocale(locale);
         this->input->setText("");
