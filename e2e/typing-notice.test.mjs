@@ -5,6 +5,8 @@
 // form. The bound in it is written as the device's locale writes a count: the phone runs without a
 // locale set (as a plain shell does), where a person still reads "10,000"; the tablet in German.
 // Screenshots of each form with its notice go to the artefacts.
+import assert from 'node:assert/strict';
+
 import { requireApp } from './lib/app.mjs';
 import { answered, byLabel, byOutlet, requireBrowser, rowWith } from './lib/browser.mjs';
 import { bar, fieldSays, goHome, journey, navbar, openFromHome } from './lib/person.mjs';
@@ -80,8 +82,9 @@ const FORMS = [
 ];
 
 // Pastes five characters more than `outlet` takes (or types one more, key by key): the field keeps
-// its bound and says so against its own box, until the person empties it.
-async function pastePast(page, outlet, bound, how, count, shot) {
+// its bound and says so against its own box, until the person empties it. A notice out of place is
+// added to `misplaced`, and the form goes on to its next field.
+async function pastePast(page, outlet, bound, how, count, shot, misplaced) {
   const field = byOutlet(page, outlet);
   await field.click();
   await page.keyboard.press('Control+A');
@@ -89,7 +92,12 @@ async function pastePast(page, outlet, bound, how, count, shot) {
   else await page.keyboard.insertText('7'.repeat(bound + 5));
   await page.waitForFunction(({ o, n }) => [...document.querySelectorAll(`[data-outlet="${o}"]`)].pop()?.value.length === n,
     { o: outlet, n: bound });
-  await fieldSays(page, outlet, `Only ${count(bound)} characters fit here: the rest was left out.`);
+  try {
+    await fieldSays(page, outlet, `Only ${count(bound)} characters fit here: the rest was left out.`);
+  } catch (err) {
+    if (!(err instanceof assert.AssertionError)) throw err;
+    misplaced.push(err.message);
+  }
   await shot(outlet);
   await page.keyboard.press('Control+A');
   await page.keyboard.press('Backspace');
@@ -97,17 +105,23 @@ async function pastePast(page, outlet, bound, how, count, shot) {
 }
 
 const notices = (count) => async ({ page, device, shot }) => {
+  const misplaced = [];
   for (const [form, open, fields] of FORMS) {
     await open(page, device);
     const shotOf = (outlet) => shot(`${form.replace(/ /g, '-')}-${outlet}`);
-    for (const [outlet, bound, how] of fields) await pastePast(page, outlet, bound, how, count, shotOf);
+    for (const [outlet, bound, how] of fields) {
+      const before = misplaced.length;
+      await pastePast(page, outlet, bound, how, count, shotOf, misplaced);
+      if (misplaced.length > before) misplaced[before] = `${form}: ${misplaced[before]}`;
+    }
     await goHome(page, device);
   }
+  assert.deepEqual(misplaced, [], `notices out of place on the ${device}`);
 };
 
 const english = new Intl.NumberFormat('en-US');
 const german = new Intl.NumberFormat('de-DE');
-let passed = await journey(playwright, 'typing-notice-c', ['phone'], notices((n) => english.format(n)),
+let passed = await journey(playwright, 'typing-notice-c', ['phone', 'large-phone'], notices((n) => english.format(n)),
   { ledger: LEDGER, env: { LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8' } });
 passed = await journey(playwright, 'typing-notice-de', ['tablet'], notices((n) => german.format(n)),
   { ledger: LEDGER, env: { LANG: 'de_DE.UTF-8', LC_ALL: 'de_DE.UTF-8' } }) && passed;
