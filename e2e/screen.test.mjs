@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 
 import {
-  barButton, byText, launchBrowser, newDevicePage, panelButton, requireBrowser, screenshot, startServing,
+  barButton, byText, fieldSays, launchBrowser, newDevicePage, panelButton, requireBrowser, screenshot, startServing,
 } from './lib/browser.mjs';
 
 const playwright = requireBrowser();
@@ -40,6 +40,14 @@ async function phoneFlow(page, url) {
   await field.waitFor();
   await field.pressSequentially('Ada');
   await page.getByText('Hello, Ada', { exact: true }).waitFor();
+  // A paste longer than the field at the screen's bottom edge takes: its notice stands over the field.
+  await page.locator('[data-outlet="codeField"]').click();
+  await page.keyboard.insertText('123456');
+  await fieldSays(page, 'codeField', 'Only 4 characters fit here: the rest was left out.');
+  const [code, notice] = await Promise.all(['[data-outlet="codeField"]', '.fieldnotice']
+    .map((s) => page.locator(s).boundingBox()));
+  assert.ok(notice.y + notice.height <= code.y, `the notice stands over the field: ${JSON.stringify([code, notice])}`);
+  await screenshot(page, `screen-${page.device}-notice-over-its-field`);
   await page.locator('.back').click();
   await page.getByText('Show Sheet', { exact: true }).waitFor();
 

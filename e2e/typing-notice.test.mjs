@@ -8,8 +8,8 @@
 import assert from 'node:assert/strict';
 
 import { requireApp } from './lib/app.mjs';
-import { answered, byLabel, byOutlet, requireBrowser, rowWith } from './lib/browser.mjs';
-import { bar, fieldSays, goHome, journey, navbar, openFromHome } from './lib/person.mjs';
+import { answered, byLabel, byOutlet, fieldSays, requireBrowser, rowWith } from './lib/browser.mjs';
+import { bar, goHome, journey, navbar, openFromHome } from './lib/person.mjs';
 
 const playwright = requireBrowser();
 requireApp();

@@ -11,10 +11,10 @@ import path from 'node:path';
 import assert from 'node:assert/strict';
 
 import { everyDevice, requireApp, sqlcipher } from './lib/app.mjs';
-import { fieldSays, openFromHome } from './lib/person.mjs';
+import { openFromHome } from './lib/person.mjs';
 import {
-  answered, barButton, byLabel, byOutlet, byText, gone, launchBrowser, navbarWith, requireBrowser, rowWith,
-  screenshot,
+  answered, barButton, byLabel, byOutlet, byText, fieldSays, gone, launchBrowser, navbarWith, requireBrowser,
+  rowWith, screenshot,
 } from './lib/browser.mjs';
 
 const playwright = requireBrowser();

@@ -82,7 +82,15 @@ public:
             "</body></html>",
             "file://" + fnd::Files::resourcesDir() + "/web/");
         web->evaluateJavaScript("changeNeedlePosition(40);");
-        for (auto& sub : std::vector<std::shared_ptr<View>>{field, greeting_, sw, seg, ring, web}) v->addSubview(sub);
+        // A field at the screen's bottom edge that takes four characters: what it says of a longer
+        // paste has no room below it.
+        auto code = std::make_shared<TextField>(Rect{20, v->bounds().height - 46, 120, 36});
+        code->setOutletName("codeField");
+        code->setBorderStyle(BorderStyle::RoundedRect);
+        code->setMaxLength(4);
+        code->setAutoresizingMask(FlexibleTopMargin);
+        for (auto& sub : std::vector<std::shared_ptr<View>>{field, greeting_, sw, seg, ring, web, code})
+            v->addSubview(sub);
     }
     bool textFieldShouldReturn(TextField& f) override {
         f.resignFirstResponder();

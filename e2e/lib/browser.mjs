@@ -1,5 +1,6 @@
 // Shared pieces of the browser tests: start a program that serves a screen, launch headless
 // Chromium with a fresh profile, and small helpers to find what the page draws.
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -126,6 +127,37 @@ export const barButton = (scope, title) => (title === '+'
   : answered(scope).locator('[data-kind="baritem"]', { hasText: title })).last();
 // The Back button of the topmost navigation bar.
 export const backButton = (scope) => answered(scope).locator('.back').last();
+
+// What the field drawn for `outlet` says after it cut a paste: `words`, in a line the field names as
+// its description, standing against the field's own box inside the field's pane: under the field's
+// bottom edge or over its top edge, no further than the pointer that joins them (6 px), or along the
+// inside of its bottom edge (a text area too tall for the pane to show it below or above), and
+// across the field's width. Waits for a notice, then fails saying where each box lies or what it says.
+export async function fieldSays(page, outlet, words) {
+  await page.waitForFunction((o) => {
+    const id = [...document.querySelectorAll(`[data-outlet="${o}"]`)].pop()?.getAttribute('aria-describedby');
+    return id && document.getElementById(id)?.isConnected;
+  }, outlet);
+  await settled(page);
+  const { field: f, note, pane, said } = await page.evaluate((o) => {
+    const box = (el) => {
+      const r = el.getBoundingClientRect();
+      return { left: r.left, right: r.right, top: r.top, bottom: r.bottom };
+    };
+    const el = [...document.querySelectorAll(`[data-outlet="${o}"]`)].pop();
+    const notice = document.getElementById(el.getAttribute('aria-describedby'));
+    return { field: box(el), note: box(notice), said: notice.textContent,
+      pane: box(el.closest('[data-kind="navigation"], [data-kind="popover"], [data-kind="modal"]')) };
+  }, outlet);
+  const where = JSON.stringify({ field: f, note, pane });
+  const near = (gap) => gap >= -0.5 && gap <= 7;
+  assert.ok(near(note.top - f.bottom) || near(f.top - note.bottom) || (Math.abs(note.bottom - f.bottom) <= 1 && note.top >= f.top),
+    `the notice of ${outlet} does not stand against its field: ${where}`);
+  assert.ok(note.left < f.right && f.left < note.right, `the notice of ${outlet} lies beside its field: ${where}`);
+  assert.ok(note.left >= pane.left - 0.5 && note.right <= pane.right + 0.5 && note.top >= pane.top - 0.5
+    && note.bottom <= pane.bottom + 0.5, `the notice of ${outlet} leaves its field's pane: ${where}`);
+  assert.equal(said, words, `what ${outlet} says`);
+}
 
 // The canvas `canvasId` in the web view `element` once its chart `chart` exists: how many pixels it
 // inked, and the chart's labels.

@@ -189,37 +189,6 @@ export async function typeInto(page, outlet, text, { tab = false } = {}) {
   else await page.keyboard.type(text);
 }
 
-// What the field drawn for `outlet` says after it cut a paste: `words`, in a line the field names as
-// its description, standing against the field's own box inside the field's pane: under the field's
-// bottom edge or over its top edge, no further than the pointer that joins them (6 px), or along the
-// inside of its bottom edge (a text area too tall for the pane to show it below or above), and
-// across the field's width. Waits for a notice, then fails saying where each box lies or what it says.
-export async function fieldSays(page, outlet, words) {
-  await page.waitForFunction((o) => {
-    const id = [...document.querySelectorAll(`[data-outlet="${o}"]`)].pop()?.getAttribute('aria-describedby');
-    return id && document.getElementById(id)?.isConnected;
-  }, outlet);
-  await settled(page);
-  const { field: f, note, pane, said } = await page.evaluate((o) => {
-    const box = (el) => {
-      const r = el.getBoundingClientRect();
-      return { left: r.left, right: r.right, top: r.top, bottom: r.bottom };
-    };
-    const el = [...document.querySelectorAll(`[data-outlet="${o}"]`)].pop();
-    const notice = document.getElementById(el.getAttribute('aria-describedby'));
-    return { field: box(el), note: box(notice), said: notice.textContent,
-      pane: box(el.closest('[data-kind="navigation"], [data-kind="popover"], [data-kind="modal"]')) };
-  }, outlet);
-  const where = JSON.stringify({ field: f, note, pane });
-  const near = (gap) => gap >= -0.5 && gap <= 7;
-  assert.ok(near(note.top - f.bottom) || near(f.top - note.bottom) || (Math.abs(note.bottom - f.bottom) <= 1 && note.top >= f.top),
-    `the notice of ${outlet} does not stand against its field: ${where}`);
-  assert.ok(note.left < f.right && f.left < note.right, `the notice of ${outlet} lies beside its field: ${where}`);
-  assert.ok(note.left >= pane.left - 0.5 && note.right <= pane.right + 0.5 && note.top >= pane.top - 0.5
-    && note.bottom <= pane.bottom + 0.5, `the notice of ${outlet} leaves its field's pane: ${where}`);
-  assert.equal(said, words, `what ${outlet} says`);
-}
-
 // The Password Lock form set on or off as a person fills it: the switch, then (on) the password
 // twice, the address it is mailed to and no delay, each field after the first reached by Tab.
 export async function fillPasswordLock(page, on, password) {
