@@ -353,14 +353,14 @@
     noticed.add(el);
   }
 
-  // Each notice is attached to its field, wherever the field lies on its form: under the field's
-  // bottom edge, its pointer (POINTER px, as screen.css draws it) touching the field, over what lies below while the person is still in the
-  // field (leaving it takes the notice away); over its top edge where the field's screen (its
-  // navigation, popover or modal pane) ends below it; along the inside of its bottom edge where
-  // neither fits (a text area as tall as the pane). It starts at the field's left edge, on one line
-  // where the pane is wide enough, moved left only as far as the pane's edge asks. A field scrolled
-  // out of its pane hides its notice.
-  const POINTER = 6;
+  // Each notice is attached to its field, wherever the field lies on its form: GAP px under the
+  // field's bottom edge, its pointer (screen.css) reaching into the field, over what lies below
+  // while the person is still in the field (leaving it takes the notice away); over its top edge
+  // where the field's screen (its navigation, popover or modal pane) ends below it; along the inside
+  // of its bottom edge where neither fits (a text area as tall as the pane). It starts at the
+  // field's left edge, on one line where the pane is wide enough, moved left only as far as the
+  // pane's edge asks. A field scrolled out of its pane hides its notice.
+  const GAP = 2;
   function placeNotices() {
     const device = deviceEl.getBoundingClientRect();
     const scale = device.width / deviceEl.offsetWidth || 1;
@@ -381,7 +381,7 @@
       note.style.maxWidth = Math.max(80, room.width - 8) / scale + 'px';
       const width = note.offsetWidth * scale, height = note.offsetHeight * scale;
       const left = Math.max(room.left + 4, Math.min(field.left, room.right - 4 - width));
-      const gap = POINTER * scale;
+      const gap = GAP * scale;
       let top = field.bottom + gap;
       let side = 'below';
       if (top + height > room.bottom) {

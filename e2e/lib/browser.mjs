@@ -130,7 +130,7 @@ export const backButton = (scope) => answered(scope).locator('.back').last();
 
 // What the field drawn for `outlet` says after it cut a paste: `words`, in a line the field names as
 // its description, standing against the field's own box inside the field's pane: under the field's
-// bottom edge or over its top edge, no further than the pointer that joins them (6 px), or along the
+// bottom edge or over its top edge, with no more than the 2 px its pointer crosses between, or along the
 // inside of its bottom edge (a text area too tall for the pane to show it below or above), and
 // across the field's width. Waits for a notice, then fails saying where each box lies or what it says.
 export async function fieldSays(page, outlet, words) {
@@ -150,7 +150,7 @@ export async function fieldSays(page, outlet, words) {
       pane: box(el.closest('[data-kind="navigation"], [data-kind="popover"], [data-kind="modal"]')) };
   }, outlet);
   const where = JSON.stringify({ field: f, note, pane });
-  const near = (gap) => gap >= -0.5 && gap <= 7;
+  const near = (gap) => gap >= -0.5 && gap <= 3;
   assert.ok(near(note.top - f.bottom) || near(f.top - note.bottom) || (Math.abs(note.bottom - f.bottom) <= 1 && note.top >= f.top),
     `the notice of ${outlet} does not stand against its field: ${where}`);
   assert.ok(note.left < f.right && f.left < note.right, `the notice of ${outlet} lies beside its field: ${where}`);
