@@ -141,7 +141,12 @@ std::string GroupApi::updateReason(const AppVersion& minimum) {
 
 std::optional<RelayReply> GroupApi::refuseOldApp(const std::string& version) const {
     if (!settings_.minimumAppVersion.above(version)) return std::nullopt;
-    return RelayReply::refusal(403, updateReason(settings_.minimumAppVersion));
+    // The version asked for, beside the reason: the app knows by it that it must stop syncing, whatever
+    // it asked.
+    return RelayReply::json(fnd::ValueDict{{"result", "failure"},
+                                           {"reason", updateReason(settings_.minimumAppVersion)},
+                                           {kMinimumVersionField, settings_.minimumAppVersion.text()}},
+                            403);
 }
 
 std::size_t GroupApi::stateTextLimit() const { return (settings_.stateMaxBytes + 2) / 3 * 4; }

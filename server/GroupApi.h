@@ -78,6 +78,8 @@ public:
 
     // The reason an app below the minimum version is refused with: it tells the person to update.
     static std::string updateReason(const AppVersion& minimum);
+    // The refusal's field that names that minimum.
+    static constexpr const char* kMinimumVersionField = "minimumVersion";
 
     GroupApi(GroupStore& store, ChangeSignal& signal, Settings settings);
 

@@ -186,9 +186,11 @@ TEST_F(GroupApiTest, AnAppBelowTheMinimumVersionIsToldToUpdateAndExchangesNothin
             EXPECT_EQ(result(received), "success");
             continue;
         }
-        for (const HttpResult* refused : {&checked, &uploaded, &downloaded, &sent, &received})
+        for (const HttpResult* refused : {&checked, &uploaded, &downloaded, &sent, &received}) {
             EXPECT_EQ(reason(*refused), update);
-        EXPECT_EQ(checked.status, 403);
+            EXPECT_EQ(refused->json()[GroupApi::kMinimumVersionField], fnd::Value("1.1")) << "named apart for the app";
+            EXPECT_EQ(refused->status, 403);
+        }
     }
     // The device list still answers, and the device may still leave its group.
     EXPECT_EQ(deviceList("Family", "secret").json().list()->size(), 3u);
@@ -205,7 +207,9 @@ TEST_F(GroupApiTest, TheMinimumVersionIsTheRelaysSetting) {
     const std::string update =
         "This version of Brivane can no longer sync with your family. Update Brivane to version 4.3 or later to sync "
         "again.";
-    EXPECT_EQ(reason(upload("Family", "secret", "dev-B", "U-2", "p")), update);
+    const HttpResult refused = upload("Family", "secret", "dev-B", "U-2", "p");
+    EXPECT_EQ(reason(refused), update);
+    EXPECT_EQ(refused.json()[GroupApi::kMinimumVersionField], fnd::Value("4.3"));
     EXPECT_EQ(reason(download("Family", "secret", "dev-C", 0)), update);
     EXPECT_EQ(reason(checkVersion("Family", "secret", "dev-C", "4.2")), update);
     EXPECT_EQ(result(checkVersion("Family", "secret", "dev-C", "4.3")), "success");

@@ -773,6 +773,21 @@ void DbSync::forgetGroupSync() {
 
 // ---- Version check ----
 
+namespace {
+
+// The relay refused this device's sync: at its version check, or at any request once it no longer
+// takes this app's version. Sync stops until the next start, and the person is told why once; the
+// screens go on saying it (SyncStatus::stopped). A device no longer in the group leaves it.
+void stopRefused(const fnd::Value& refusal) {
+    DbSync::stopSyncChecks();
+    const std::string reason = refusal["reason"].asString();
+    const bool news = reason == kNotInGroup || SyncStatus::noteStopped({reason, GroupRelay::versionAskedFor(refusal)});
+    if (news) GroupRelay::showAlertWithTitle(L("Family sync cannot continue"), L(reason));
+    if (reason == kNotInGroup) DbSync::deleteGroup();
+}
+
+}  // namespace
+
 void DbSync::checkVersion() {
     if (!GroupRelay::isInAGroup()) return;
     fnd::Value body = memberBody();
@@ -788,6 +803,7 @@ void DbSync::checkVersionCompletion(SyncRequest& request) {
     if (!reply.isDict()) return;
     if (reply["result"] == fnd::Value("success")) {
         cycle().versionOwed = false;
+        SyncStatus::noteResumed();
         GroupRelay::setRepeatIntervalBase(SyncPayload::toInteger(reply["baseCheckInterval"]).value_or(0),
                                           SyncPayload::toInteger(reply["extendedCheckInterval"]).value_or(0));
         updateDeviceList();
@@ -802,10 +818,7 @@ void DbSync::checkVersionCompletion(SyncRequest& request) {
         return;
     }
     cycle().versionOwed = false;
-    stopSyncChecks();
-    const std::string reason = reply["reason"].asString();
-    GroupRelay::showAlertWithTitle(L("Family sync cannot continue"), L(reason));
-    if (reason == kNotInGroup) deleteGroup();
+    stopRefused(reply);
 }
 
 // ---- Poll ----
@@ -969,7 +982,7 @@ void DbSync::receiveUpdateCompletion(SyncRequest& request) {
         fnd::Log::write("Left a download for later: whether the relay holds this device's last upload is not known");
         return;
     }
-    Utilities::runSql("UPDATE SyncInfo SET lastSync = datetime('now', 'localtime');", "Couldn't update lastSync");
+    SyncStatus::noteSynced();
     if (entries->empty()) return;
     const bool whole = applyDownloadedBatch(*entries);
     updateLastSeqNum();
@@ -1110,6 +1123,9 @@ void DbSync::performAsyncOperation(const std::shared_ptr<SyncRequest>& request) 
     fnd::RunLoop::main().post([request] {
         if (request->generation != cycle().generation) return;
         SyncStatus::noteReply(*request->result, request->status);
+        // A relay that no longer takes this app's version says so to any request: sync stops at the
+        // first such answer, as at a refused version check.
+        if (!GroupRelay::versionAskedFor(*request->result).empty()) stopRefused(*request->result);
         request->selector(*request);
     });
 }

@@ -143,6 +143,11 @@ bool GroupRelay::succeeded(const std::optional<fnd::Value>& reply) {
     return reply && reply->isDict() && (*reply)["result"] == fnd::Value("success");
 }
 
+std::string GroupRelay::versionAskedFor(const fnd::Value& reply) {
+    if (!reply.isDict() || reply["result"] == fnd::Value("success")) return {};
+    return reply["minimumVersion"].asString();
+}
+
 std::string GroupRelay::escape(const std::string& value) { return percentEscaped(value, "!$'()*,;:@"); }
 
 std::string GroupRelay::baseURL() { return ServiceAddresses::relay(); }

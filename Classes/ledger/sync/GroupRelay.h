@@ -38,6 +38,9 @@ public:
     // A refusal that only asks to try again later: too many wrong passwords for now (429), or the
     // service is busy (503). The group and the device are as they were.
     static bool isPassingRefusal(long status) { return status == 429 || status == 503; }
+    // The version a refusal asks for when the relay no longer takes this app's version, whatever the
+    // request was (its "minimumVersion"); "" for any other reply.
+    static std::string versionAskedFor(const fnd::Value& reply);
 
     // "sync/v1/group/<group name>" followed by `rest`, as a request path.
     static std::string groupPath(const std::string& groupName, const std::string& rest = "");

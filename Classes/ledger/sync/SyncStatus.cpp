@@ -15,6 +15,7 @@
 #include "Platform/foundation/NotificationCenter.h"
 #include "Platform/foundation/NumberFormatter.h"
 #include "Platform/foundation/RunLoop.h"
+#include "Platform/foundation/UserDefaults.h"
 #include "Platform/foundation/Utf8.h"
 
 namespace {
@@ -35,6 +36,21 @@ void tellScreens() { fnd::NotificationCenter::defaultCenter().post(SyncStatus::k
 
 bool sameFailure(const SyncStatus::Failure& a, SyncStatus::Trouble trouble, const std::string& reason) {
     return a.trouble == trouble && a.reason == reason;
+}
+
+// A refusal's reason in words (localised, at most 200 characters).
+std::string refusalText(const std::string& reason) {
+    if (reason.empty()) return L("The sync service refused the request");
+    return fnd::firstCharacters(L(reason), kReasonCharacters);
+}
+
+// The user default that keeps a stop.
+constexpr const char* kStopKey = "SyncStoppedByRelay";
+
+void forgetStop() {
+    if (fnd::UserDefaults::valueForKey(kStopKey).isNull()) return;
+    if (!fnd::UserDefaults::removeValueForKey(kStopKey)) fnd::Log::write("Couldn't forget that sync had stopped");
+    tellScreens();
 }
 
 }  // namespace
@@ -90,8 +106,7 @@ std::string SyncStatus::reasonText(const Failure& failure) {
         case Trouble::Refused:
             break;
     }
-    if (failure.reason.empty()) return L("The sync service refused the request");
-    return fnd::firstCharacters(L(failure.reason), kReasonCharacters);
+    return refusalText(failure.reason);
 }
 
 std::string SyncStatus::failureLine(const Failure& failure) {
@@ -113,6 +128,45 @@ std::string SyncStatus::shortLine(const Failure& failure) {
             break;
     }
     return L("Sync failing: the service refused it");
+}
+
+bool SyncStatus::noteStopped(const Stop& stop) {
+    if (stopped() == stop) return false;
+    const fnd::Value kept = fnd::ValueDict{{"reason", stop.reason},
+                                           {"versionAskedFor", stop.versionAskedFor},
+                                           {"appVersion", GroupRelay::appVersion()},
+                                           {"relay", GroupRelay::baseURL()}};
+    if (!fnd::UserDefaults::setValue(kStopKey, kept)) fnd::Log::write("Couldn't keep that sync has stopped");
+    tellScreens();
+    return true;
+}
+
+void SyncStatus::noteResumed() { forgetStop(); }
+
+std::optional<SyncStatus::Stop> SyncStatus::stopped() {
+    const fnd::Value kept = fnd::UserDefaults::valueForKey(kStopKey);
+    if (!kept.isDict() || kept["appVersion"].asString() != GroupRelay::appVersion() ||
+        kept["relay"].asString() != GroupRelay::baseURL())
+        return std::nullopt;
+    return Stop{kept["reason"].asString(), kept["versionAskedFor"].asString()};
+}
+
+std::string SyncStatus::stoppedLine(const Stop& stop) {
+    return fnd::format("%@: %@", L("Sync has stopped"), refusalText(stop.reason));
+}
+
+std::string SyncStatus::stoppedShortLine(const Stop& stop) {
+    return stop.versionAskedFor.empty() ? L("Sync stopped: the service refused it") : L("Sync stopped: update Brivane");
+}
+
+void SyncStatus::noteSynced() {
+    Utilities::runSql("UPDATE SyncInfo SET lastSync = datetime('now', 'localtime');", "Couldn't update lastSync");
+    forgetStop();
+    fnd::NotificationCenter::defaultCenter().post(kSynced);
+}
+
+std::string SyncStatus::lastSync() {
+    return Utilities::getSingleValueFromSql("SELECT lastSync FROM SyncInfo;", "Couldn't get lastSync time");
 }
 
 void SyncStatus::noteUnappliedChanges(const std::vector<UnappliedChange>& changes) {
@@ -264,4 +318,5 @@ void SyncStatus::reset() {
 void SyncStatus::forgetGroup() {
     Utilities::runSql("DELETE FROM SyncUnapplied; DELETE FROM SyncRefusedOrigin; DELETE FROM SyncSetAside;",
                       "Couldn't forget the changes not applied");
+    forgetStop();
 }

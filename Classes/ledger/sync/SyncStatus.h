@@ -47,6 +47,36 @@ public:
     // The short form for the home screen's "Last sync" line: "Sync failing: no network", ...
     static std::string shortLine(const Failure& failure);
 
+    // The relay refused this device's sync: its version check, or any request once the relay no
+    // longer takes this app's version. The stop is this device's own, kept beside the ledger (never
+    // in it: no backup or initial data carries it) with the app's version and the relay's address,
+    // so it holds across restarts until the app is updated, the device syncs with another relay, the
+    // relay answers a version check or a download again, or the device leaves or joins a group.
+    struct Stop {
+        std::string reason;           // the relay's, as it gave it
+        std::string versionAskedFor;  // the version the relay asks for; "" for a refusal of another kind
+        bool operator==(const Stop&) const = default;
+    };
+    // Keeps the stop and tells the screens; answers whether it is news (false when this very stop is
+    // kept already: the person has been told).
+    static bool noteStopped(const Stop& stop);
+    // A version check was answered "success": a stop kept is over.
+    static void noteResumed();
+    static std::optional<Stop> stopped();
+    // The Family Sync screen's line: "Sync has stopped: <the relay's reason>".
+    static std::string stoppedLine(const Stop& stop);
+    // The short form for the home screen's line: "Sync stopped: update Brivane", or "Sync stopped:
+    // the service refused it".
+    static std::string stoppedShortLine(const Stop& stop);
+
+    // A download was answered: the last sync is stamped now (SyncInfo.lastSync, local time), a stop
+    // kept is over, and the screens that show the time are told (kSynced).
+    static void noteSynced();
+    static constexpr const char* kSynced = "SyncStatusSynced";
+    // The last sync as SyncInfo keeps it, "yyyy-MM-dd HH:mm:ss" in local time; "" when none is kept.
+    // Every screen that shows the time reads it here.
+    static std::string lastSync();
+
     // Why a received change could not be applied on this device.
     enum class Unapplied {
         Unknown,        // its operation is one this version does not know: a newer version sent it
@@ -81,7 +111,7 @@ public:
 
     // Back to no failure, without telling anyone (leaving the group, a new test).
     static void reset();
-    // Forgets the changes counted above, received and set aside (leaving a group, joining another,
-    // a ledger received from the primary).
+    // Forgets the changes counted above, received and set aside, and a stop kept (leaving a group,
+    // joining another, a ledger received from the primary).
     static void forgetGroup();
 };

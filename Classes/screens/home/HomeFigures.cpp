@@ -11,6 +11,7 @@
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/HtmlEscape.h"
 #include "Platform/foundation/Localize.h"
+#include "Platform/foundation/NotificationCenter.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/ui/Label.h"
 
@@ -101,10 +102,16 @@ bool HomeFigures::isInAGroup() {
 }
 
 std::string HomeFigures::lastSyncText() {
+    if (const auto stop = SyncStatus::stopped()) return SyncStatus::stoppedShortLine(*stop);
     if (const auto failure = SyncStatus::shownFailure()) return SyncStatus::shortLine(*failure);
-    const std::string stamp =
-        Utilities::getSingleValueFromSql("SELECT lastSync FROM SyncInfo;", "Couldn't get lastSync time");
-    return fnd::format("%@: %@", L("Last sync"), syncTimeCaption(stamp));
+    return fnd::format("%@: %@", L("Last sync"), syncTimeCaption(SyncStatus::lastSync()));
+}
+
+void HomeFigures::followSync(const void* observer, const std::function<void()>& show) {
+    for (const char* news : {SyncStatus::kChanged, SyncStatus::kSynced}) {
+        fnd::NotificationCenter::defaultCenter().removeObserver(observer, news);
+        fnd::NotificationCenter::defaultCenter().addObserver(observer, news, show);
+    }
 }
 
 double HomeFigures::captionWidth(const std::string& text, const ui::Font& font) {

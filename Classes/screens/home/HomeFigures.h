@@ -2,6 +2,7 @@
 // What the phone and the tablet home screens show alike: the budget figure with its second line,
 // the gauge's headline, the bills' second line, the trend chart's rows, and the Family Sync status.
 // Everything is read afresh from the caches and tables at each call.
+#include <functional>
 #include <string>
 
 #include "Platform/ui/Geometry.h"
@@ -38,10 +39,13 @@ public:
     // The value of a sum query; an empty or failed sum is 0.
     static double sum(const std::string& sql, const std::string& errorMsg);
 
-    // Family Sync: SyncInfo.inAGroup reads "Y"; the line "Last sync: <time>", or why sync has been
-    // failing for a while.
+    // Family Sync: SyncInfo.inAGroup reads "Y"; the line "Last sync: <time>", or why sync has
+    // stopped or has been failing for a while.
     static bool isInAGroup();
     static std::string lastSyncText();
+    // Runs `show` for `observer` at once after every sync, and whenever a failure or stop of sync is
+    // shown, changes or ends (once for each observer: a second call replaces the first).
+    static void followSync(const void* observer, const std::function<void()>& show);
     // The width a caption of the Family Sync area takes on one line in `font` (Label::sizeToFit).
     static double captionWidth(const std::string& text, const ui::Font& font);
 };

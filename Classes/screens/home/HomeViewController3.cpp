@@ -8,7 +8,6 @@
 #include "Classes/ledger/core/HomeViewCache.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
-#include "Classes/ledger/sync/SyncStatus.h"
 #include "Classes/screens/entry/AccountNavBarView.h"
 #include "Classes/screens/home/HomeFigures.h"
 #include "Classes/screens/home/HomeViewCell.h"
@@ -183,10 +182,7 @@ std::shared_ptr<ui::View> HomeViewController3::buildSyncArea() {
         area->addSubview(v);
     syncTime_->setAdjustsFontSizeToFitWidth(true);
     timerFunc(nullptr);
-    // A failure of sync shown, changed or ended: the line says it at once.
-    fnd::NotificationCenter::defaultCenter().removeObserver(this, SyncStatus::kChanged);
-    fnd::NotificationCenter::defaultCenter().addObserver(this, SyncStatus::kChanged,
-                                                         [this] { syncTime_->setText(HomeFigures::lastSyncText()); });
+    HomeFigures::followSync(this, [this] { syncTime_->setText(HomeFigures::lastSyncText()); });
     return area;
 }
 

@@ -7,7 +7,6 @@
 #include "Classes/ledger/core/HomeViewCache.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
-#include "Classes/ledger/sync/SyncStatus.h"
 #include "Classes/screens/home/HomeFigures.h"
 #include "Classes/screens/home/HomeViewCell9.h"
 #include "Classes/screens/home/HomeViewCellRPV9.h"
@@ -184,10 +183,7 @@ void HomeViewController9::buildSyncBar() {
         area->addSubview(v);
     syncTime_->setAdjustsFontSizeToFitWidth(true);
     timerFunc(nullptr);
-    // A failure of sync shown, changed or ended: the line says it at once.
-    fnd::NotificationCenter::defaultCenter().removeObserver(this, SyncStatus::kChanged);
-    fnd::NotificationCenter::defaultCenter().addObserver(this, SyncStatus::kChanged,
-                                                         [this] { syncTime_->setText(HomeFigures::lastSyncText()); });
+    HomeFigures::followSync(this, [this] { syncTime_->setText(HomeFigures::lastSyncText()); });
     toolbar_->setItems({ui::BarButtonItem::flexibleSpace(), ui::BarButtonItem::withCustomView(area),
                         ui::BarButtonItem::flexibleSpace()});
     view()->addSubview(toolbar_);

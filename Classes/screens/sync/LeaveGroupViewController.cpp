@@ -28,8 +28,7 @@ namespace {
 
 // The date and the time of the last sync as the two labels show them; empty when none is stored.
 std::pair<std::string, std::string> lastSyncTexts() {
-    const std::string stored =
-        Utilities::getSingleValueFromSql("SELECT lastSync FROM SyncInfo;", "Couldn't get lastSync time");
+    const std::string stored = SyncStatus::lastSync();
     fnd::DateFormatter parser("");
     parser.setPattern("yyyy-MM-dd HH:mm:ss");
     const auto date = parser.date(stored);
@@ -94,6 +93,10 @@ void LeaveGroupViewController::viewDidLoad() {
         showLastSync();
         showTroubleLines();
     });
+    // Every sync moves the time, as on the home screen; after Sync Now the spinner's two seconds show it.
+    fnd::NotificationCenter::defaultCenter().addObserver(this, SyncStatus::kSynced, [this] {
+        if (!nsTimer_) showLastSync();
+    });
     fnd::NotificationCenter::defaultCenter().addObserver(this, DbSync::kDeviceListChanged, [this] { showRole(); });
     GroupScreenLook::closeWhenTheGroupIsLeft(*this);
 }
@@ -139,7 +142,10 @@ const ui::Font& troubleFont() {
 
 std::vector<TroubleLine> troubleLines(double tableWidth) {
     std::vector<std::string> texts;
-    if (const auto failure = SyncStatus::shownFailure()) texts.push_back(SyncStatus::failureLine(*failure));
+    if (const auto stop = SyncStatus::stopped())
+        texts.push_back(SyncStatus::stoppedLine(*stop));
+    else if (const auto failure = SyncStatus::shownFailure())
+        texts.push_back(SyncStatus::failureLine(*failure));
     if (auto setAside = SyncStatus::setAsideLine()) texts.push_back(std::move(*setAside));
     if (auto unapplied = SyncStatus::unappliedLine()) texts.push_back(std::move(*unapplied));
     std::vector<TroubleLine> lines;

@@ -289,6 +289,67 @@ TEST_F(DbSyncCycleTest, AnAppBelowTheRelaysMinimumIsToldToUpdateBeforeAnythingIs
     EXPECT_EQ(relay->operationCount(), 1);
 }
 
+// The relay raises its minimum above this app's version while the device polls: the next exchange
+// is refused, and the device stops at that first answer, tells the person why once, and keeps
+// saying so - across a restart of the app - until a relay takes its version again. It stays in its
+// group with its changes kept.
+TEST_F(DbSyncCycleTest, ARunningDeviceWhoseVersionTheRelayNoLongerTakesStopsAndSaysWhy) {
+    const std::string update =
+        "This version of Brivane can no longer sync with your family. Update Brivane to version 1.2 or later to "
+        "sync again.";
+    CuttingProxy proxy(*relay);
+    useSyncUrl(proxy.baseUrl());
+    inTheGroup();
+    PayeeSync::addPayee("Waiting", "", "", "", "");
+    relay->stop();
+    ::setenv("BRIVANE_MINIMUM_APP_VERSION", "1.2", 1);
+    relay->start();
+    ::unsetenv("BRIVANE_MINIMUM_APP_VERSION");
+
+    poll();
+    ASSERT_TRUE(pump([&] { return !alerts.empty(); }));
+    settle();
+    ASSERT_EQ(alerts.size(), 1u) << "the upload and the download were refused alike: one alert";
+    EXPECT_EQ(alerts[0].title, "Family sync cannot continue");
+    EXPECT_EQ(alerts[0].message, update);
+    EXPECT_FALSE(DbSync::isRunning());
+    EXPECT_EQ(pollIn(), -1);
+    const auto stopped = SyncStatus::stopped();
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(SyncStatus::stoppedLine(*stopped), "Sync has stopped: " + update);
+    EXPECT_EQ(SyncStatus::stoppedShortLine(*stopped), "Sync stopped: update Brivane");
+    EXPECT_TRUE(SyncServer::isInAGroup());
+    EXPECT_EQ(outboxSize(), 1);
+
+    const std::size_t asked = proxy.requests().size();
+    advance(600);
+    settle();
+    EXPECT_EQ(proxy.requests().size(), asked) << "a stopped device asks nothing more";
+
+    // The app starts again: its version check is refused too, and the person was told already.
+    DbSync::resetSyncCycleForTesting();
+    DbSync::startSyncChecks();
+    advance(1.0);
+    ASSERT_TRUE(pump([] { return !DbSync::isRunning(); }));
+    settle();
+    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(SyncStatus::stopped());
+    // The stop is this relay's: another relay has not said it.
+    useSyncUrl(relay->baseUrl());
+    EXPECT_FALSE(SyncStatus::stopped());
+    useSyncUrl(proxy.baseUrl());
+    ASSERT_TRUE(SyncStatus::stopped());
+
+    // The relay takes this version again: the next start syncs, and nothing says it stopped.
+    relay->stop();
+    relay->start();
+    DbSync::startSyncChecks();
+    startPolling();
+    EXPECT_FALSE(SyncStatus::stopped());
+    ASSERT_TRUE(pump([] { return outboxSize() == 0; }));
+    EXPECT_EQ(alerts.size(), 1u);
+}
+
 TEST_F(DbSyncCycleTest, ADeviceListWithoutThisDeviceActiveTakesItOutOfTheGroup) {
     inTheGroup();
     ASSERT_EQ(primary->remove(thisDevice())["result"], fnd::Value("success"));

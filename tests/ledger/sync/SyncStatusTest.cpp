@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Classes/ledger/sync/SyncStatus.h"
+#include "Platform/foundation/UserDefaults.h"
 #include "SyncTestSupport.h"
 
 namespace {
@@ -71,6 +72,33 @@ TEST_F(SyncStatusTest, TheUnappliedLineCountsEveryChangeAndAdvisesAnUpdateOnlyFo
     run("UPDATE DeviceInfo SET deviceName = 'Hall' WHERE deviceId = 'UNNAMED';");
     EXPECT_EQ(SyncStatus::unappliedLine(),
               "1 change from your family could not be applied on this device; the last came from Hall.");
+}
+
+// A stop is told once and kept for this app's version and this relay: an updated app, or another
+// relay, has not been refused; leaving the group forgets it.
+TEST_F(SyncStatusTest, AStopIsNewsOnceAndHoldsForThisAppAndThisRelay) {
+    const SyncStatus::Stop update{"Update Brivane to version 1.2", "1.2"};
+    EXPECT_FALSE(SyncStatus::stopped());
+    EXPECT_TRUE(SyncStatus::noteStopped(update));
+    EXPECT_FALSE(SyncStatus::noteStopped(update));
+    EXPECT_EQ(SyncStatus::stopped(), update);
+    EXPECT_TRUE(SyncStatus::noteStopped({"Incorrect group password", ""}));
+    ASSERT_TRUE(SyncStatus::noteStopped(update));
+
+    ::setenv("BRIVANE_SYNC_URL", "http://127.0.0.1:9/elsewhere", 1);
+    EXPECT_FALSE(SyncStatus::stopped());
+    ::unsetenv("BRIVANE_SYNC_URL");
+    ASSERT_EQ(SyncStatus::stopped(), update);
+
+    // As the app's earlier version kept it.
+    fnd::Value kept = fnd::UserDefaults::valueForKey("SyncStoppedByRelay");
+    kept["appVersion"] = "1.0";
+    ASSERT_TRUE(fnd::UserDefaults::setValue("SyncStoppedByRelay", kept));
+    EXPECT_FALSE(SyncStatus::stopped());
+    EXPECT_TRUE(SyncStatus::noteStopped(update)) << "the updated app is told afresh";
+
+    SyncStatus::forgetGroup();
+    EXPECT_FALSE(SyncStatus::stopped());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/HomeCurrency.h"
 #include "Classes/ledger/core/LedgerHooks.h"
+#include "Classes/ledger/sync/SyncStatus.h"
 #include "Classes/screens/accounts/AccountViewController2.h"
 #include "Classes/screens/entry/AccountNavBarView.h"
 #include "Classes/screens/entry/BillsViewController.h"
@@ -285,6 +286,19 @@ TEST_P(HomeViewController3Test, FamilySyncAreaShowsWhileInAGroup) {
     const ui::Rect bar = home().toolbar()->frame();
     EXPECT_EQ(bar.maxY(), home().view()->bounds().height);
     EXPECT_EQ(bar.width, 320);
+}
+
+// The line moves on with every sync and says when the relay has stopped it.
+TEST_P(HomeViewController3Test, TheLastSyncLineFollowsEverySyncAndAStop) {
+    exec("UPDATE SyncInfo SET inAGroup = 'Y', lastSync = '2026-12-13 21:05:30';");
+    open();
+    d.advance(9);
+    SyncStatus::noteSynced();
+    const std::string stamp = value("SELECT lastSync FROM SyncInfo;");
+    ASSERT_EQ(stamp.substr(0, 17), "2026-12-13 12:00:") << "the clock's time";
+    EXPECT_EQ(home().syncTime()->text(), "Last sync: Dec 13, 12:00:" + stamp.substr(17) + " PM");
+    SyncStatus::noteStopped({"Update Brivane", "9.9"});
+    EXPECT_EQ(home().syncTime()->text(), "Sync stopped: update Brivane");
 }
 
 // The rows, the chart and the gauge stand taller than the pane on its side: the table fills the room

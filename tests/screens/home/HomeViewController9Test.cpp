@@ -350,6 +350,35 @@ TEST_P(HomeViewController9Test, TheLastSyncLineSaysWhySyncHasBeenFailingForAMinu
     EXPECT_EQ(home().syncTime()->text(), lastSync);
 }
 
+// The line moves on with every sync, as the Family Sync screen does; a stop of sync by the relay is
+// said instead, whatever else fails meanwhile, until it is over.
+TEST_P(HomeViewController9Test, TheLastSyncLineFollowsEverySyncAndSaysThatSyncHasStopped) {
+    exec("UPDATE SyncInfo SET inAGroup = 'Y', lastSync = '2026-12-13 09:05:30';");
+    open();
+    ASSERT_EQ(home().syncTime()->text(), "Last sync: Dec 13, 09:05:30 AM");
+    d.advance(7);
+    SyncStatus::noteSynced();
+    const std::string stamp = value("SELECT lastSync FROM SyncInfo;");
+    ASSERT_EQ(stamp.substr(0, 17), "2026-12-13 12:00:") << "the clock's time";
+    const std::string synced = "Last sync: Dec 13, 12:00:" + stamp.substr(17) + " PM";
+    EXPECT_EQ(home().syncTime()->text(), synced);
+
+    const std::string update =
+        "This version of Brivane can no longer sync with your family. Update Brivane to version 1.2 or later to "
+        "sync again.";
+    ASSERT_TRUE(SyncStatus::noteStopped({update, "1.2"}));
+    EXPECT_EQ(home().syncTime()->text(), "Sync stopped: update Brivane");
+    SyncStatus::noteFailure(SyncStatus::Trouble::NoNetwork);
+    d.advance(60);
+    EXPECT_EQ(home().syncTime()->text(), "Sync stopped: update Brivane");
+    ASSERT_TRUE(SyncStatus::noteStopped({"Incorrect group password", ""}));
+    EXPECT_EQ(home().syncTime()->text(), "Sync stopped: the service refused it");
+    SyncStatus::noteResumed();
+    EXPECT_EQ(home().syncTime()->text(), "Sync failing: no network");
+    SyncStatus::noteSuccess();
+    EXPECT_EQ(home().syncTime()->text(), synced);
+}
+
 TEST_P(HomeViewController9Test, ChartShowsTheLastSixCyclesOldestFirst) {
     addExpense(subCat, "2026-07-31", 11);  // before the six cycles
     addExpense(subCat, "2026-08-01", 20);

@@ -5,6 +5,7 @@
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncServer.h"
+#include "Classes/ledger/sync/SyncStatus.h"
 #include "Classes/screens/sync/LeaveGroupViewController.h"
 #include "GroupScreenFixture.h"
 #include "Platform/services/Reachability.h"
@@ -159,6 +160,36 @@ TEST_F(LeaveGroupViewControllerOnPhoneTest, ASyncFailingForAMinuteIsShownWithWhy
     EXPECT_EQ(failureLine(), "");
     d.advance(2);
     EXPECT_EQ(d.text("lastSyncDate"), "December 13, 2026");
+}
+
+// The time moves on with every sync, not only after Sync Now, so that it is the home line's; a stop of
+// sync by the relay is said in place of a failure, until a version check is answered.
+TEST_F(LeaveGroupViewControllerOnPhoneTest, EverySyncMovesTheTimeAndAStopIsSaidUntilItIsOver) {
+    createFamily();
+    letTheStartUpSyncRun();
+    exec("UPDATE SyncInfo SET lastSync = '2026-12-12 21:05:07';");
+    openFamilySync();
+    d.advance(4);
+    DbSync::syncNow();  // the home screen's button
+    d.advance(0.1);
+    DbSync::waitForSyncQueue();
+    settle();
+    const std::string stamp = value("SELECT lastSync FROM SyncInfo;");
+    ASSERT_EQ(stamp.substr(0, 17), "2026-12-13 12:00:") << "the clock's time";
+    EXPECT_EQ(d.text("lastSyncDate"), "December 13, 2026");
+    EXPECT_EQ(d.text("lastSyncTime"), "12:00:" + stamp.substr(17) + " PM");
+
+    const std::string update =
+        "This version of Brivane can no longer sync with your family. Update Brivane to version 1.2 or later to "
+        "sync again.";
+    DbSync::stopSyncChecks();  // as the relay's refusal stops them
+    ASSERT_TRUE(SyncStatus::noteStopped({update, "1.2"}));
+    SyncStatus::noteFailure(SyncStatus::Trouble::Refused, update);
+    d.advance(60);
+    EXPECT_TRUE(d.exists("Sync has stopped: " + update));
+    for (const auto& text : d.visibleTexts()) EXPECT_EQ(text.rfind("Sync has been failing", 0), std::string::npos);
+    SyncStatus::noteResumed();
+    EXPECT_FALSE(d.exists("Sync has stopped: " + update));
 }
 
 // Received changes that could not be applied - one that breaks the rules every device keeps, one
