@@ -1124,8 +1124,10 @@ void DbSync::performAsyncOperation(const std::shared_ptr<SyncRequest>& request) 
         if (request->generation != cycle().generation) return;
         SyncStatus::noteReply(*request->result, request->status);
         // A relay that no longer takes this app's version says so to any request: sync stops at the
-        // first such answer, as at a refused version check.
-        if (!GroupRelay::versionAskedFor(*request->result).empty()) stopRefused(*request->result);
+        // first such answer, as at a refused version check (which stops it itself).
+        if (request->selector != &DbSync::checkVersionCompletion &&
+            !GroupRelay::versionAskedFor(*request->result).empty())
+            stopRefused(*request->result);
         request->selector(*request);
     });
 }
