@@ -2,9 +2,12 @@
 // beside a plain copy of the same ledger in the same run: the plain copy unscrambles and unpacks the
 // backup, copies its brivane.db and reads every row of it; a restore (a restore link or document)
 // and the group's initial data (from a relay on loopback) take it in as the app does, checks
-// included. Each reports "x plain", its wall time over the median of the plain copies so far; the
-// initial data also "x plain receipt", over a plain socket's read of the same state from the same
-// relay, decoded and copied plainly. Run by hand:
+// included. Each reports "x plain", its wall time over the median of the plain copies so far, and
+// "first x plain", its first run's (a restore's the first of the process: run it alone with
+// --benchmark_filter='PlainCopy|Restore' to see the first restore of a process counted whole);
+// "peak MiB", the process's peak memory while it ran, and "MiB over plain", that above the plain
+// copies' (the initial data's above the plain receipts'); the initial data also "x plain receipt", over a plain
+// socket's read of the same state from the same relay, decoded and copied plainly. Run by hand:
 //   build/bench/bench_IncomingLedgerBench
 #include <benchmark/benchmark.h>
 #include <sqlcipher/sqlite3.h>
@@ -12,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +62,34 @@ Backup& backup() {
 std::vector<double>& plainRuns() {
     static std::vector<double> runs;
     return runs;
+}
+
+// The process's peak memory since the last reset, in MiB (VmHWM); a reset sets it to what the
+// process holds now.
+void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double peakMemoryMiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+// The highest peak of the plain copies so far, for the figures beside it.
+double& plainPeakMiB() {
+    static double peak = 0;
+    return peak;
+}
+
+// Runs one iteration of `body`, timed by hand, and keeps its time and its peak memory.
+template <class Body>
+void timeIteration(benchmark::State& state, std::vector<double>& runs, double& peak, Body body) {
+    resetPeakMemory();
+    const double start = nowSeconds();
+    body();
+    runs.push_back(nowSeconds() - start);
+    peak = std::max(peak, peakMemoryMiB());
+    state.SetIterationTime(runs.back());
 }
 
 double median(std::vector<double> figures) {
@@ -114,32 +146,36 @@ long plainCopyOf(const fnd::Data& container) {
 void BM_PlainCopy(benchmark::State& state) {
     Backup& b = backup();
     long rows = 0;
-    for (auto _ : state) {
-        const double start = nowSeconds();
-        rows = plainCopyOf(b.container);
-        plainRuns().push_back(nowSeconds() - start);
-        state.SetIterationTime(plainRuns().back());
-    }
+    for (auto _ : state) timeIteration(state, plainRuns(), plainPeakMiB(), [&] { rows = plainCopyOf(b.container); });
+    state.counters["peak MiB"] = plainPeakMiB();
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["container_MB"] = static_cast<double>(b.container.size()) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_PlainCopy)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-void reportBesidePlain(benchmark::State& state, const std::vector<double>& runs) {
-    if (const double plain = median(plainRuns()); plain > 0) state.counters["x plain"] = median(runs) / plain;
+// Our figures beside the plain copy's: the median time and the first (the first restore of the
+// process, the one a person waits for) over the plain copies' median, and the peak memory above
+// `plainPeak`, that of the plain way of the same thing.
+void reportBesidePlain(benchmark::State& state, const std::vector<double>& runs, double peak, double plainPeak) {
+    if (const double plain = median(plainRuns()); plain > 0 && !runs.empty()) {
+        state.counters["x plain"] = median(runs) / plain;
+        state.counters["first x plain"] = runs.front() / plain;
+    }
+    state.counters["peak MiB"] = peak;
+    state.counters["MiB over plain"] = peak - plainPeak;
 }
 
 void BM_RestoreOfTheBackup(benchmark::State& state) {
     Backup& b = backup();
     std::vector<double> runs;
+    double peak = 0;
     for (auto _ : state) {
-        const double start = nowSeconds();
-        const LedgerRestore::Result result = LedgerRestore::restore(b.container, LedgerRestore::ReceiptPhotos::Keep);
-        runs.push_back(nowSeconds() - start);
-        state.SetIterationTime(runs.back());
+        LedgerRestore::Result result;
+        timeIteration(state, runs, peak,
+                      [&] { result = LedgerRestore::restore(b.container, LedgerRestore::ReceiptPhotos::Keep); });
         if (!result.ok()) return state.SkipWithError(result.message.c_str());
     }
-    reportBesidePlain(state, runs);
+    reportBesidePlain(state, runs, peak, plainPeakMiB());
 }
 BENCHMARK(BM_RestoreOfTheBackup)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -207,6 +243,11 @@ std::vector<double>& plainReceipts() {
     return runs;
 }
 
+double& plainReceiptPeakMiB() {
+    static double peak = 0;
+    return peak;
+}
+
 // The state as a plain socket reads it from the relay: the whole reply, then the text between the
 // quotes after "state".
 std::string stateByPlainSocket(unsigned short port) {
@@ -225,13 +266,13 @@ std::string stateByPlainSocket(unsigned short port) {
 void BM_PlainReceipt(benchmark::State& state) {
     Backup& b = backup();
     const StateRelay relay(b.container);
-    for (auto _ : state) {
-        const double start = nowSeconds();
-        const auto container = fnd::Base64::decode(stateByPlainSocket(relay.port()), fnd::Base64::Alphabet::UrlSafe);
-        plainCopyOf(container.value_or(fnd::Data{}));
-        plainReceipts().push_back(nowSeconds() - start);
-        state.SetIterationTime(plainReceipts().back());
-    }
+    for (auto _ : state)
+        timeIteration(state, plainReceipts(), plainReceiptPeakMiB(), [&] {
+            const auto container =
+                fnd::Base64::decode(stateByPlainSocket(relay.port()), fnd::Base64::Alphabet::UrlSafe);
+            plainCopyOf(container.value_or(fnd::Data{}));
+        });
+    state.counters["peak MiB"] = plainReceiptPeakMiB();
 }
 BENCHMARK(BM_PlainReceipt)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -240,16 +281,13 @@ void BM_InitialDataOfTheGroup(benchmark::State& state) {
     const StateRelay relay(b.container);
     ::setenv("BRIVANE_SYNC_URL", relay.url().c_str(), 1);
     std::vector<double> runs;
-    for (auto _ : state) {
-        const double start = nowSeconds();
-        SyncServer::receiveState();
-        runs.push_back(nowSeconds() - start);
-        state.SetIterationTime(runs.back());
-    }
+    double peak = 0;
+    for (auto _ : state) timeIteration(state, runs, peak, [] { SyncServer::receiveState(); });
     ::unsetenv("BRIVANE_SYNC_URL");
     if (Utilities::getSingleValueFromSql("SELECT count(*) FROM Expense;", "bench") == "0")
         return state.SkipWithError("the initial data did not come in");
-    reportBesidePlain(state, runs);
+    // Its memory beside the plain receipt's, which holds the same state as it comes.
+    reportBesidePlain(state, runs, peak, plainReceiptPeakMiB());
     if (const double plain = median(plainReceipts()); plain > 0)
         state.counters["x plain receipt"] = median(runs) / plain;
 }

@@ -17,6 +17,11 @@ std::size_t characterCount(std::string_view text);
 // The byte length of the last character of a UTF-8 text (0 when empty).
 std::size_t lastCharacterLength(std::string_view text);
 
+// The text with each byte that belongs to no UTF-8 character (a stray continuation, a sequence cut
+// short, too long a form, a surrogate or beyond U+10FFFF) written as \xNN, the others as they are:
+// a text from outside shown to a person shows what it holds.
+std::string visibleBytes(std::string_view text);
+
 // The number of characters as a person sees them.
 std::size_t graphemeCount(std::string_view text);
 // The first `n` of them; the whole text when it has no more.

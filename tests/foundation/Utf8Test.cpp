@@ -34,6 +34,28 @@ TEST(Utf8Test, CutsAndCountsCharactersNotBytes) {
     }
 }
 
+// Bytes that make no character are shown by their value; whole characters stay as they are.
+TEST(Utf8Test, ShowsBytesThatAreNoTextByTheirValue) {
+    const struct {
+        const char* name;
+        std::string text, shown;
+    } cases[] = {
+        {"whole text", "Bäckerei 🎄 八百屋", "Bäckerei 🎄 八百屋"},
+        {"a Latin-1 byte", "Caf\xe9 'x'", "Caf\\xE9 'x'"},
+        {"a stray continuation", "a\x80-b", "a\\x80-b"},
+        {"a character cut short at the end", "ab\xe2\x82", "ab\\xE2\\x82"},
+        {"a character cut short by another", "\xe2\x82\xc3\xa4", "\\xE2\\x82ä"},
+        {"too long a form of '/'", "\xc0\xaf", "\\xC0\\xAF"},
+        {"a surrogate", "\xed\xa0\x80", "\\xED\\xA0\\x80"},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
+        {"a NUL character", std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fnd::visibleBytes(c.text), c.shown);
+    }
+}
+
 // Characters as a person sees them: an emoji with its skin tone, a family joined into one, a flag,
 // a letter with a combining accent, a Korean syllable of jamo, each counts once, and a cut never
 // separates their parts.

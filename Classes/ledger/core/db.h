@@ -139,6 +139,10 @@ public:
     // steps up to that version and, at the current version, addLocalSchema. Built once per process
     // and version on a database in memory (buildOwnSchema), never read from a ledger.
     static const std::vector<OwnTable>& ownSchema(int version);
+    // Settings.homeScreenStyle as version 25 declares it: the only column whose statement differs
+    // between a ledger made by a fresh install and one upgraded to that version.
+    static constexpr const char* kHomeScreenStyleFresh = "homeScreenStyle INTEGER DEFAULT 1";
+    static constexpr const char* kHomeScreenStyleUpgraded = "homeScreenStyle INTEGER DEFAULT 0";
     // Makes on `handle`, an empty database apart from the ledger, what the app makes of a ledger at
     // `version` (as ownSchema says), seed rows included. The ledger, its connection and version.plist
     // stay as they are. False when the seed cannot be read or the version is out of range.

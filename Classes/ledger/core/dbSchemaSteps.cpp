@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "Classes/ledger/core/DeviceIdentity.h"
@@ -903,10 +904,10 @@ bool db::evolveSchemaToVersion24() { return true; }
 bool db::evolveSchemaToVersion25() {
     beginTransaction();
     if (isFreshInstall()) {
-        upgrade("ALTER TABLE Settings ADD COLUMN homeScreenStyle INTEGER DEFAULT 1;");
+        upgrade(std::string("ALTER TABLE Settings ADD COLUMN ") + kHomeScreenStyleFresh + ";");
         runSql("UPDATE Settings SET future7 = '1';", "Couldn't set iPadPortraitScreenStyle");
     } else {
-        upgrade("ALTER TABLE Settings ADD COLUMN homeScreenStyle INTEGER DEFAULT 0;");
+        upgrade(std::string("ALTER TABLE Settings ADD COLUMN ") + kHomeScreenStyleUpgraded + ";");
     }
     commitTransaction();
     return true;

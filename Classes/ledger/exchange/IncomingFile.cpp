@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,7 +19,6 @@
 #include <vector>
 
 #include "Classes/ledger/core/db.h"
-#include "Classes/ledger/exchange/IncomingIndexes.h"
 #include "Classes/ledger/exchange/IncomingRows.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
@@ -50,100 +51,64 @@ std::optional<SchemaObjects> objectsOf(sqlite3* handle) {
     return objects;
 }
 
-struct OwnSchema {
-    SchemaObjects objects;
-    std::map<std::string, std::vector<db::DeclaredColumn>> columns;  // by table
-};
-
-// The schema the app makes of a ledger at `version`, built once per process and version; no objects
-// when it cannot be made.
-const OwnSchema& ownSchemaOf(int version) {
+// The schema the app makes of a ledger at `version`, built once per process and version, as the
+// schema steps make it apart from a ledger (an upgrade's form); empty when it cannot be made.
+const SchemaObjects& ownSchemaOf(int version) {
     static std::mutex mutex;
-    static std::map<int, OwnSchema> built;
-    static const OwnSchema none;
+    static std::map<int, SchemaObjects> built;
+    static const SchemaObjects none;
     std::lock_guard lock(mutex);
     if (const auto found = built.find(version); found != built.end()) return found->second;
     const FileConnection memory = connect(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (!memory || !db::buildOwnSchema(memory.get(), version)) return none;
     auto objects = objectsOf(memory.get());
     if (!objects || objects->empty()) return none;
-    OwnSchema own{std::move(*objects), {}};
-    for (const auto& table : db::tableNames(memory.get())) {
-        auto columns = db::declaredColumns(memory.get(), table);
-        if (!columns) return none;
-        own.columns[table] = std::move(*columns);
-    }
-    return built.emplace(version, std::move(own)).first->second;
+    return built.emplace(version, std::move(*objects)).first->second;
 }
 
-// A number or a text as a statement writes it, nothing more.
-bool isLiteral(const std::string& value) {
-    if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'')
-        return value.find('\'', 1) == value.size() - 1;
-    return fnd::sqlNumber(value).has_value();
+// The statement of Settings as a fresh install words it, where the schema steps gave an upgrade's;
+// nullopt for any other statement.
+std::optional<std::string> asAFreshInstallWordsIt(const std::array<std::string, 4>& own) {
+    if (own[0] != "table" || own[1] != "Settings") return std::nullopt;
+    const std::string upgraded = db::kHomeScreenStyleUpgraded;
+    const std::size_t at = own[3].find(upgraded);
+    if (at == std::string::npos || own[3].find(upgraded, at + 1) != std::string::npos) return std::nullopt;
+    std::string fresh = own[3];
+    fresh.replace(at, upgraded.size(), db::kHomeScreenStyleFresh);
+    return fresh;
 }
 
-// The app's own statement of a table with the defaults the file's columns have: a new install
-// gives a column a default of its own (Settings.homeScreenStyle), so that both are the app's.
-// nullopt when a column differs in more than its default.
-std::optional<std::string> withDefaultsOf(sqlite3* file, const std::string& table, std::string statement,
-                                          const std::vector<db::DeclaredColumn>& own) {
-    const auto inFile = db::declaredColumns(file, table);
-    if (!inFile || inFile->size() != own.size()) return std::nullopt;
-    const auto& theirs = *inFile;
-    for (std::size_t c = 0; c < own.size(); ++c) {
-        if (theirs[c].name != own[c].name || theirs[c].type != own[c].type || theirs[c].hasDefault != own[c].hasDefault)
-            return std::nullopt;
-        if (theirs[c].byDefault == own[c].byDefault) continue;
-        if (!isLiteral(theirs[c].byDefault)) return std::nullopt;
-        const std::string declared = own[c].name + " " + own[c].type + " DEFAULT ";
-        const std::size_t at = statement.find(declared + own[c].byDefault);
-        if (at == std::string::npos || statement.find(declared, at + 1) != std::string::npos) return std::nullopt;
-        statement.replace(at + declared.size(), own[c].byDefault.size(), theirs[c].byDefault);
-    }
-    return statement;
-}
-
-bool sameObjects(sqlite3* file, const OwnSchema& own) {
+// Every object of the file is one the app makes at `version`, its statement word for word.
+bool sameObjects(sqlite3* file, const SchemaObjects& own) {
     const auto theirs = objectsOf(file);
-    if (!theirs || theirs->size() != own.objects.size()) return false;
+    if (!theirs || theirs->size() != own.size()) return false;
     for (std::size_t i = 0; i < theirs->size(); ++i) {
         const auto& a = (*theirs)[i];
-        const auto& b = own.objects[i];
+        const auto& b = own[i];
         if (a == b) continue;
-        if (a[0] != "table" || a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) return false;
-        const auto columns = own.columns.find(b[1]);
-        if (columns == own.columns.end() || withDefaultsOf(file, a[1], b[3], columns->second) != a[3]) return false;
+        if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2] || asAFreshInstallWordsIt(b) != a[3]) return false;
     }
     return true;
 }
 
 bool isOwnFile(sqlite3* handle, int version) {
-    const OwnSchema& own = ownSchemaOf(version);
-    return !own.objects.empty() && db::singleValue(handle, "PRAGMA main.encoding;") == "UTF-8" &&
-           sameObjects(handle, own) && db::singleValue(handle, "SELECT EXISTS (SELECT 1 FROM main.Settings);") == "1";
+    const SchemaObjects& own = ownSchemaOf(version);
+    return !own.empty() && sameObjects(handle, own) &&
+           db::singleValue(handle, "SELECT EXISTS (SELECT 1 FROM main.Settings);") == "1";
 }
 
-// The checks of a file, each of a part of one table's rows or of one index, run side by side: each
-// thread on a connection of its own, the largest tables first, until all have passed or one has not.
+// The checks of a file run side by side, each thread on a connection of its own, the longest first,
+// until all have passed or one has not: SQLite's whole check, and the rows of each table in parts.
 class Checks {
 public:
     explicit Checks(sqlite3* handle) {
-        for (const auto& name : db::tableNames(handle)) {
-            auto indexes = IncomingIndexes::of(handle, name);
-            if (!indexes) {
-                unreadable_ = true;
-                return;
-            }
-            const std::size_t table = tables_.size();
-            tables_.push_back({name, std::move(*indexes), {}, {}});
-            addTasksOf(handle, table);
-        }
+        std::int64_t allRows = 0;
+        for (const auto& name : db::tableNames(handle)) allRows += addTasksOf(handle, name);
+        tasks_.push_back({Task::WholeFile, {}, INT64_MIN, INT64_MAX, allRows});
         std::stable_sort(tasks_.begin(), tasks_.end(), [](const Task& a, const Task& b) { return a.rows > b.rows; });
     }
 
     bool allPass(const std::string& path) {
-        if (unreadable_) return false;
         const std::size_t workers =
             std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, std::min<std::size_t>(8, tasks_.size()));
         {
@@ -155,35 +120,27 @@ public:
             }
             work(path);  // this thread takes its share too, the whole when no other could start
         }
-        return !failed_ && std::all_of(tables_.begin(), tables_.end(), [](const Table& t) {
-            return std::equal(t.fromIndexes.begin(), t.fromIndexes.end(), t.fromRows.begin(), t.fromRows.end());
-        });
+        return !failed_ && next_ >= tasks_.size();
     }
 
 private:
     static constexpr std::int64_t kRowsATask = 32768;
+    static constexpr long long kMappedBytes = 64LL << 20;
     static constexpr std::int64_t kFarthest = std::int64_t{1} << 60;
 
-    struct Table {
-        std::string name;
-        std::vector<IncomingIndexes::Index> indexes;
-        std::vector<IncomingIndexes::Entries> fromRows;  // the parts' sums, added as they come
-        std::vector<std::optional<IncomingIndexes::Entries>> fromIndexes;
-    };
     struct Task {
-        enum Kind { Rows, RowEntries, IndexEntries } kind;
-        std::size_t table;
+        enum Kind { WholeFile, Rows } kind;
+        std::string table;
         std::int64_t fromRow = INT64_MIN, toRow = INT64_MAX;
-        std::size_t index = 0;
         std::int64_t rows = 0;  // about, for the order
     };
 
-    // The rows in parts of about kRowsATask row ids, the first and last open-ended so that no row
-    // falls outside; each index whole.
-    void addTasksOf(sqlite3* handle, std::size_t table) {
+    // The rows of `table` in parts of about kRowsATask row ids, the first and last open-ended so that
+    // no row falls outside; answers about how many rows it holds.
+    std::int64_t addTasksOf(sqlite3* handle, const std::string& table) {
         const auto bound = [&](const char* which) {
-            const std::string found = db::singleValue(handle, std::string("SELECT ") + which + "(rowid) FROM " +
-                                                                  fnd::sqlIdentifier(tables_[table].name) + ";");
+            const std::string found = db::singleValue(
+                handle, std::string("SELECT ") + which + "(rowid) FROM " + fnd::sqlIdentifier(table) + ";");
             return found.empty() ? std::int64_t{0} : std::stoll(found);
         };
         // Row ids far apart (a file's own choice) leave the table whole.
@@ -191,39 +148,22 @@ private:
         const std::int64_t last = std::clamp<std::int64_t>(bound("max"), first, kFarthest);
         const std::int64_t parts = std::clamp<std::int64_t>((last - first) / kRowsATask + 1, 1, 16);
         const std::int64_t step = (last - first) / parts + 1;
-        Table& t = tables_[table];
-        t.fromRows.resize(t.indexes.size());
-        t.fromIndexes.resize(t.indexes.size());
         for (std::int64_t p = 0; p < parts; ++p) {
             const std::int64_t from = p == 0 ? INT64_MIN : first + p * step;
             const std::int64_t to = p == parts - 1 ? INT64_MAX : first + (p + 1) * step - 1;
-            tasks_.push_back({Task::Rows, table, from, to, 0, step});
-            if (!t.indexes.empty()) tasks_.push_back({Task::RowEntries, table, from, to, 0, step});
+            tasks_.push_back({Task::Rows, table, from, to, step});
         }
-        for (std::size_t i = 0; i < t.indexes.size(); ++i)
-            tasks_.push_back({Task::IndexEntries, table, INT64_MIN, INT64_MAX, i, last - first});
+        return last - first + 1;
     }
 
-    bool run(sqlite3* handle, const Task& task) {
-        Table& table = tables_[task.table];
-        switch (task.kind) {
-            case Task::Rows:
-                return IncomingRows::keptAsTheyStand(handle, table.name, task.fromRow, task.toRow);
-            case Task::RowEntries: {
-                const auto part = IncomingIndexes::fromRows(handle, table.indexes, key_, task.fromRow, task.toRow);
-                if (!part) return false;
-                const std::lock_guard lock(adding_);
-                for (std::size_t i = 0; i < part->size(); ++i) {
-                    table.fromRows[i].count += (*part)[i].count;
-                    table.fromRows[i].sum += (*part)[i].sum;
-                }
-                return true;
-            }
-            case Task::IndexEntries:
-                table.fromIndexes[task.index] = IncomingIndexes::fromIndex(handle, table.indexes[task.index], key_);
-                return table.fromIndexes[task.index].has_value();
-        }
-        return false;
+    static bool run(sqlite3* handle, const Task& task) {
+        if (task.kind == Task::Rows) return IncomingRows::keptAsTheyStand(handle, task.table, task.fromRow, task.toRow);
+        // The first problem found is enough to leave the file to the own copy.
+        // The check looks every row up in each of its table's indexes: read from the file's pages
+        // mapped into memory (the first kMappedBytes), they need no copy each.
+        if (!db::execute(handle, fnd::format("PRAGMA main.mmap_size = %lld;", kMappedBytes), "Incoming ledger"))
+            return false;
+        return db::singleValue(handle, "PRAGMA main.integrity_check(1);") == "ok";
     }
 
     void work(const std::string& path) {
@@ -242,11 +182,7 @@ private:
         }
     }
 
-    const IncomingIndexes::Key key_ = IncomingIndexes::newKey();
-    std::vector<Table> tables_;
     std::vector<Task> tasks_;
-    bool unreadable_ = false;
-    std::mutex adding_;
     std::atomic<std::size_t> next_{0};
     std::atomic<bool> failed_{false};
 };
@@ -271,10 +207,38 @@ void removeWithCompanions(const std::string& database) {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fnd::Files::remove(database + suffix);
 }
 
+// A field of a database file's header, `size` bytes from `at`, big-endian as SQLite writes it.
+std::uint32_t headerField(const std::array<unsigned char, 100>& header, std::size_t at, std::size_t size) {
+    std::uint32_t value = 0;
+    for (std::size_t i = at; i < at + size; ++i) value = value << 8 | header[i];
+    return value;
+}
+
 }  // namespace
+
+bool IncomingFile::hasOwnHeader(const std::string& path) {
+    std::array<unsigned char, 100> header{};
+    std::ifstream file(path, std::ios::binary);
+    if (!file.read(reinterpret_cast<char*>(header.data()), header.size())) return false;
+    struct Field {
+        std::size_t at, size;
+        std::uint32_t value;
+    };
+    static constexpr Field kOwn[] = {
+        {20, 1, 0},                            // bytes reserved at the end of each page
+        {21, 1, 64},                           // the payload fractions, which SQLite fixes
+        {22, 1, 32}, {23, 1, 32}, {44, 4, 4},  // schema format
+        {52, 4, 0},                            // auto-vacuum: the largest root page, 0 without
+        {56, 4, 1},                            // texts in UTF-8
+        {64, 4, 0},                            // incremental vacuum
+    };
+    return std::all_of(std::begin(kOwn), std::end(kOwn),
+                       [&](const Field& f) { return headerField(header, f.at, f.size) == f.value; });
+}
 
 bool IncomingFile::take(const std::string& from, const std::string& ownPath, int version) {
     removeWithCompanions(ownPath);
+    if (!hasOwnHeader(from)) return false;
     if (fnd::Files::copy(from, ownPath) && takeCopy(ownPath, version)) return true;
     removeWithCompanions(ownPath);
     return false;

@@ -1,10 +1,18 @@
 #pragma once
 // A ledger from outside taken as its file, when the file already is what the own copy
-// (IncomingLedger::makeOwn) would make of it: the tables and indexes the app makes at its version,
-// as the app words them, and nothing else; texts in UTF-8; a Settings row; every row as the own
-// ledger keeps it, with nothing to mend (IncomingRows::keptAsTheyStand); every index holding its
-// rows (IncomingIndexes). The tables are checked side by side, each check on a connection of its
-// own. A file that falls short of any of it is left to the own copy, which mends or refuses it.
+// (IncomingLedger::makeOwn) would make of it, as SQLite itself and the app's own form say:
+//   - its header's fields are those of a file the app makes (no reserved bytes, schema format 4, no
+//     auto-vacuum nor incremental vacuum, texts in UTF-8), read from the bytes themselves, since
+//     SQLite versions differ in how much of it they notice;
+//   - every statement of its schema is word for word one the app writes at its version (the two
+//     forms of Settings.homeScreenStyle's default, a fresh install's and an upgrade's, alone differ),
+//     and nothing else stands beside them;
+//   - SQLite's whole check (PRAGMA integrity_check) finds nothing: every page in one tree, every
+//     index entry made of its row's values, column by column, and no entry more;
+//   - a Settings row, and every row as the own ledger keeps it, with nothing to mend
+//     (IncomingRows::keptAsTheyStand).
+// The checks of the rows run beside SQLite's, each on a connection of its own. A file that falls
+// short of any of it is left to the own copy, which mends or refuses it.
 #include <string>
 
 class IncomingFile {
@@ -13,4 +21,7 @@ public:
     // be taken as it is, records `version` in it and answers true. False when it cannot, and nothing
     // is left at `ownPath`. The file at `ownPath` is not yet flushed to the disk.
     static bool take(const std::string& from, const std::string& ownPath, int version);
+
+    // Whether the header of the database file at `path` has the fields of a file the app makes.
+    static bool hasOwnHeader(const std::string& path);
 };

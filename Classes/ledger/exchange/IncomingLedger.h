@@ -7,9 +7,10 @@
 // nothing that runs code: no trigger, no view, no virtual table (db::schemaProblem). A ledger that
 // passes is carried, rows only, into a ledger the app makes itself for that version, so that no
 // constraint, index or table of the file's own making comes along, its texts lose their NUL
-// characters, and its rows are held to what the app keeps (IncomingRows). A file that already is
-// what that would make, indexes included, is taken as it is (IncomingFile): a large ledger then
-// comes in without its indexes being made again. Main thread only.
+// characters, and its rows are held to what the app keeps (IncomingRows). A file that SQLite's whole
+// check finds sound and that already is what that would make, header and statements included, is
+// taken as it is (IncomingFile): a large ledger then comes in without its indexes being made again.
+// Main thread only.
 #include <string>
 
 #include "Classes/ledger/exchange/RestoreOutcome.h"

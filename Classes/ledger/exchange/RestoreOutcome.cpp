@@ -5,6 +5,7 @@
 #include "Classes/ledger/core/db.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
+#include "Platform/foundation/Utf8.h"
 
 namespace {
 
@@ -81,7 +82,8 @@ RestoreOutcome RestoreOutcome::failure(Problem problem, std::int64_t version) {
 
 RestoreOutcome RestoreOutcome::failure(Problem problem, const std::string& found) {
     RestoreOutcome outcome = failure(problem);
-    outcome.reason += " " + fnd::format(L("Found: %@."), found);
+    // What a file from outside holds is shown as it is, bytes that are no text included.
+    outcome.reason += " " + fnd::format(L("Found: %@."), fnd::visibleBytes(found));
     return outcome;
 }
 

@@ -1,21 +1,31 @@
 #include <gtest/gtest.h>
 #include <sqlcipher/sqlite3.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/Expense.h"
 #include "Classes/ledger/core/LedgerHooks.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/core/db.h"
 #include "Classes/ledger/exchange/IncomingFile.h"
-#include "Classes/ledger/exchange/IncomingIndexes.h"
 #include "Classes/ledger/exchange/LedgerRestore.h"
+#include "Classes/ledger/sync/AccountSync.h"
+#include "Classes/ledger/sync/ExpenseSync.h"
 #include "Classes/ledger/sync/PayeeSync.h"
 #include "Platform/foundation/Files.h"
+#include "Platform/foundation/Format.h"
 #include "Platform/foundation/RunLoop.h"
+#include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
 #include "ledger/exchange/ExchangeTestSupport.h"
 #include "support/TestEnv.h"
@@ -355,6 +365,8 @@ TEST_F(IncomingLedgerTest, RowsTheAppNeverKeepsAreRefusedWithTheirTableAndColumn
         {"UPDATE Expense SET amount = -1e12;", "in amount"},
         {"UPDATE Expense SET amount = 'NaN';", "its table Expense holds 'NaN' where an amount belongs in amount"},
         {"UPDATE Account SET balance = 'lots';", "its table Account holds 'lots' where an amount belongs in balance"},
+        {"UPDATE Account SET balance = CAST(x'6cf67473' AS TEXT);",
+         "its table Account holds 'l\\xF6ts' where an amount belongs in balance"},
         {"UPDATE RecurringExpense SET amount = 'lots';", "its table RecurringExpense holds 'lots' where an amount"},
         {"UPDATE RecurringExpense SET amount = '5e13';", "holds the amount '5e13', beyond what the app keeps"},
         {"UPDATE Expense SET date = 'yesterday';", "its table Expense holds 'yesterday' where a day belongs in date"},
@@ -459,28 +471,144 @@ void storeUntyped(sqlite3* h, const std::string& column, const std::string& sett
     declare(again.get(), untyped, column);
 }
 
+// Rewords `table`'s statement, `from` becoming `to`, as a file from outside may word it.
+void restate(sqlite3* h, const std::string& table, const std::string& from, const std::string& to) {
+    ASSERT_NE(
+        valueOn(h, "SELECT instr(sql, " + fnd::sqlLiteral(from) + ") FROM sqlite_master WHERE name = '" + table + "';"),
+        "0");
+    execOn(h, "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, " + fnd::sqlLiteral(from) +
+                  ", " + fnd::sqlLiteral(to) + ") WHERE name = '" + table + "'; PRAGMA writable_schema = OFF;");
+}
+
+// Words Settings as a fresh install does where the ledger has an upgrade's form, and the other way.
+void otherHomeScreenStyleForm(sqlite3* h) {
+    const bool fresh = valueOn(h, std::string("SELECT instr(sql, '") + db::kHomeScreenStyleFresh +
+                                      "') > 0 FROM sqlite_master WHERE name = 'Settings';") == "1";
+    restate(h, "Settings", fresh ? db::kHomeScreenStyleFresh : db::kHomeScreenStyleUpgraded,
+            fresh ? db::kHomeScreenStyleUpgraded : db::kHomeScreenStyleFresh);
+}
+
+// Gives `index` the entries of a spare copy of its table's rows, those `where` picks changed by
+// `set`, each under its own row id: statements and rows stay as they were and only the index's
+// stored values differ, as a flipped bit in its pages leaves them.
+void craftIndexKeepingRowIds(sqlite3* h, const std::string& index, const std::string& set, const std::string& where) {
+    const std::string table = valueOn(h, "SELECT tbl_name FROM sqlite_master WHERE name = '" + index + "';");
+    std::string columns;
+    {
+        fnd::SqlStatement info(h, "PRAGMA index_info(" + index + ");");
+        while (info.step()) columns += (columns.empty() ? "" : ", ") + info.columnText(2);
+    }
+    // The spare's key is a plain column: changing it keeps the row id, which moves to the key's.
+    execOn(h, "CREATE TABLE Spare AS SELECT * FROM " + table + "; UPDATE Spare SET rowid = -key; UPDATE Spare SET " +
+                  "rowid = -rowid; UPDATE Spare SET " + set + " WHERE " + where + ";");
+    ASSERT_EQ(sqlite3_changes(h), 1);
+    execOn(h, "CREATE INDEX SpareIndex ON Spare(" + columns + ");");
+    swapPages(h, index, "SpareIndex");
+    const Database again = openFile(sqlite3_db_filename(h, "main"));  // reads the schema as changed
+    execOn(again.get(), "DROP TABLE Spare;");
+}
+
+// Sets one byte of the file's header, where SQLite keeps a field of the whole file.
+void pokeHeader(sqlite3* h, std::streamoff at, unsigned char byte) {
+    std::fstream file(sqlite3_db_filename(h, "main"), std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(at);
+    file.put(static_cast<char>(byte));
+    ASSERT_TRUE(file.good());
+}
+
+// The header fields SQLite keeps for the whole file: reserved bytes and payload fractions, schema
+// format, auto-vacuum, encoding, incremental vacuum.
+std::string headerFieldsOf(const std::string& path) {
+    const std::string bytes = testenv::fileText(path).substr(0, 100);
+    if (bytes.size() < 100) return {};
+    return bytes.substr(20, 4) + bytes.substr(44, 4) + bytes.substr(52, 8) + bytes.substr(64, 4);
+}
+
+// The movement of the expense "Gas" on its account.
+constexpr const char* kGasMovement = "transType = 1 AND transKey = (SELECT key FROM Expense WHERE notes = 'Gas')";
+
 class IncomingFileTest : public testenv::DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
         // Rows of the ledger as a person made them: amounts typed, days picked, one line of text.
         exec("INSERT INTO Payee (name) VALUES ('Bäckerei Müller'), ('八百屋');");
-        for (const char* row : {"('2026-12-01', 1, 2, 12.5, 'Brot')", "('2026-12-02', 1, 2, 3.99, 'كعك')",
-                                "('2026-12-02', 1, 3, 40, 'Gas')", "('2026-11-30', 2, 5, 120.75, '🎄')"})
-            exec(std::string("INSERT INTO Expense (date, catKey, subCatKey, amount, notes) VALUES ") + row + ";");
+        account = AccountSync::addAccount("Checking", "Bank", "", BVAppSettings::getNativeCurrency(), 1000,
+                                          "2026-01-01", true);
+        const struct {
+            const char* day;
+            int catKey, subCatKey;
+            double amount;
+            const char* notes;
+        } expenses[] = {{"2026-12-01", 1, 2, 12.5, "Brot"},
+                        {"2026-12-02", 1, 2, 3.99, "كعك"},
+                        {"2026-12-02", 1, 3, 40, "Gas"},
+                        {"2026-11-30", 2, 5, 120.75, "🎄"}};
+        for (const auto& e : expenses)
+            ASSERT_GT(ExpenseSync::addUpdateExpense(nullptr, nullptr, false, e.day, e.catKey, e.subCatKey, e.amount, 1,
+                                                    e.notes, account, 0, BVAppSettings::getNativeCurrency(),
+                                                    fnd::format("%.2f", e.amount), 0, true),
+                      0);
         exec("INSERT INTO SyncRefusedOrigin (subject) VALUES ('Expense/A'), ('Expense/B');");
     }
 
-    // This device's ledger file, changed by `craft` on a copy; answers the copy's path.
-    static std::string craftedCopy(const std::function<void(sqlite3*)>& craft) {
+    // The account's register as its index gives it, newest first: day and amount of each movement.
+    static std::string registerOf(int accountKey) {
+        return value(fnd::format(
+            "SELECT group_concat(transDate || ' ' || transAmount, '; ') FROM (SELECT transDate, transAmount "
+            "FROM AccountTrans INDEXED BY AccountTransRegisterIndex WHERE accountKey = %d "
+            "ORDER BY transDate DESC, timeStamp DESC, key DESC);",
+            accountKey));
+    }
+
+    // The tables of what the person entered, as the ledger holds them.
+    static std::map<std::string, std::vector<std::string>> enteredRows() {
+        auto rows = testenv::ledgerRows();
+        std::map<std::string, std::vector<std::string>> kept;
+        for (const char* table : {"Account", "AccountTrans", "Expense", "Payee", "SyncRefusedOrigin"})
+            kept[table] = rows[table];
+        return kept;
+    }
+
+    int account = 0;
+
+    // This device's ledger file (or the file at `from`), changed by `craft` on a copy named `name`;
+    // answers the copy's path.
+    static std::string craftedCopy(const std::function<void(sqlite3*)>& craft, const std::string& name = "incoming.db",
+                                   const std::string& from = "") {
         Utilities::detachDataBase();  // the closed file is the whole ledger
-        const std::string copy = fnd::Files::join(fnd::Files::tempDir(), "incoming.db");
-        EXPECT_TRUE(fnd::Files::copy(db::databasePath(), copy));
+        const std::string copy = fnd::Files::join(fnd::Files::tempDir(), name);
+        EXPECT_TRUE(fnd::Files::copy(from.empty() ? db::databasePath() : from, copy));
         craft(openFile(copy).get());
         return copy;
     }
 
     static std::string ownPath() { return fnd::Files::join(fnd::Files::tempDir(), "own.db"); }
+
+    // A backup of this device's ledger (or of the file at `from`), changed by `craft` on a copy.
+    static fnd::Data backupCrafted(const std::function<void(sqlite3*)>& craft, const std::string& from = "") {
+        const std::string crafted = craftedCopy(craft, "incoming.db", from);
+        const fnd::Data container = testenv::containerOf(
+            {{"version.plist", versionPlist(db::kSchemaVersion)}, {"brivane.db", testenv::fileText(crafted)}});
+        fnd::Files::remove(crafted);
+        return container;
+    }
+
+    // The expense with these notes, as deleteExpense takes it.
+    static Expense expenseWithNotes(const std::string& notes) {
+        fnd::SqlStatement row(Utilities::theDateBase(),
+                              "SELECT key, date, subCatKey, masterKey, payFrom, billKey FROM Expense WHERE notes = " +
+                                  fnd::sqlLiteral(notes) + ";");
+        Expense e;
+        if (!row.step()) return e;
+        e.key = row.columnInt(0);
+        e.date = row.columnText(1);
+        e.subCatKey = row.columnInt(2);
+        e.masterKey = row.columnInt(3);
+        e.payFrom = row.columnInt(4);
+        e.billKey = row.columnInt(5);
+        return e;
+    }
 };
 
 // A file the app made is taken as it is, at the version it is carried at, every row as the person
@@ -520,6 +648,15 @@ TEST_F(IncomingFileTest, OnlyAFileThatIsTheAppsOwnAsItStandsIsTakenAsItIs) {
         {"an amount beyond what the app keeps",
          [](sqlite3* h) { execOn(h, "UPDATE Expense SET amount = 1e15 WHERE notes = 'Gas';"); }, false},
         {"no Settings row", [](sqlite3* h) { execOn(h, "DELETE FROM Settings;"); }, false},
+        {"Settings as the other of a fresh install and an upgrade words it",
+         [](sqlite3* h) { otherHomeScreenStyleForm(h); }, true},
+        {"a literal default the app never gives",
+         [](sqlite3* h) { restate(h, "AccountTrans", "checked CHAR(1) DEFAULT 'N'", "checked CHAR(1) DEFAULT 'Y'"); },
+         false},
+        {"an index's stored key changed, its row id kept",
+         [](sqlite3* h) { craftIndexKeepingRowIds(h, "AccountTransRegisterIndex", "key = key + 128", kGasMovement); },
+         false},
+        {"incremental vacuum without auto-vacuum", [](sqlite3* h) { pokeHeader(h, 67, 1); }, false},
         {"a default the app never gives",
          [](sqlite3* h) {
              execOn(h,
@@ -553,30 +690,6 @@ TEST_F(IncomingFileTest, OnlyAFileThatIsTheAppsOwnAsItStandsIsTakenAsItIs) {
     fnd::Files::remove(fnd::Files::join(fnd::Files::tempDir(), "incoming.db"));
 }
 
-// Whether every index of `table` holds its rows, compared under a key drawn for this call.
-bool indexesHoldTheirRows(sqlite3* handle, const std::string& table) {
-    const auto indexes = IncomingIndexes::of(handle, table);
-    if (!indexes) return false;
-    const IncomingIndexes::Key key = IncomingIndexes::newKey();
-    const auto ofRows = IncomingIndexes::fromRows(handle, *indexes, key);
-    if (!ofRows) return false;
-    for (std::size_t i = 0; i < indexes->size(); ++i)
-        if (IncomingIndexes::fromIndex(handle, (*indexes)[i], key) != (*ofRows)[i]) return false;
-    return true;
-}
-
-// The comparison of an index with its rows, on its own: the same file passes every time, and a
-// change of one entry fails it, whatever the key drawn.
-TEST_F(IncomingFileTest, AnIndexHoldsItsRowsOnlyWhenEveryEntryIsThereInItsOrder) {
-    const std::string sound = craftedCopy([](sqlite3*) {});
-    for (int draw = 0; draw < 3; ++draw) EXPECT_TRUE(indexesHoldTheirRows(openFile(sound).get(), "Expense"));
-    const std::string changed = craftedCopy(
-        [](sqlite3* h) { craftSubCategoryIndex(h, "UPDATE Spare SET date = '2026-12-03' WHERE key = 1;"); });
-    EXPECT_FALSE(indexesHoldTheirRows(openFile(changed).get(), "Expense"));
-    EXPECT_TRUE(indexesHoldTheirRows(openFile(changed).get(), "Payee"));
-    fnd::Files::remove(changed);
-}
-
 // A backup whose index misses a row is restored whole: the own copy makes the index again from the
 // rows, and a question the index answers finds every expense the person made.
 TEST_F(IncomingFileTest, ABackupWhoseIndexMissesARowComesInWithTheIndexMadeAgain) {
@@ -595,6 +708,204 @@ TEST_F(IncomingFileTest, ABackupWhoseIndexMissesARowComesInWithTheIndexMadeAgain
                     "WHERE subCatKey = 2;"),
               "Brot; كعك");
     EXPECT_EQ(value("PRAGMA integrity_check;"), "ok");
+}
+
+// Files that a flipped bit, another device or a hand made differ from what the app makes, where
+// SQLite's quick look and the app's older engine see nothing: each is refused, the ledger unchanged,
+// or comes in whole, as SQLite's whole check and the app's own form say, with every row the person
+// entered, and behaves as a ledger the app made.
+TEST_F(IncomingFileTest, ADamagedOrForeignFileIsRefusedOrComesInAsTheAppMakesIt) {
+    const struct {
+        const char* what;
+        std::function<void(sqlite3*)> craft;
+    } cases[] = {
+        {"an index's stored key changed, its row id kept",
+         [](sqlite3* h) { craftIndexKeepingRowIds(h, "AccountTransRegisterIndex", "key = key + 128", kGasMovement); }},
+        {"an index's stored amount changed",
+         [](sqlite3* h) {
+             craftIndexKeepingRowIds(h, "AccountTransRegisterIndex", "transAmount = 218.43", kGasMovement);
+         }},
+        {"movements born reconciled, expenses born split",
+         [](sqlite3* h) {
+             restate(h, "AccountTrans", "checked CHAR(1) DEFAULT 'N'", "checked CHAR(1) DEFAULT 'Y'");
+             restate(h, "Expense", "isCategorySplit CHAR(1) DEFAULT 'N'", "isCategorySplit CHAR(1) DEFAULT 'Y'");
+         }},
+        {"a third default of the home screen's style",
+         [](sqlite3* h) {
+             otherHomeScreenStyleForm(h);
+             restate(h, "Settings", "homeScreenStyle INTEGER DEFAULT ", "homeScreenStyle INTEGER DEFAULT 7");
+         }},
+        {"incremental vacuum without auto-vacuum", [](sqlite3* h) { pokeHeader(h, 67, 1); }},
+        {"auto-vacuum without its pages", [](sqlite3* h) { pokeHeader(h, 55, 3); }},
+        {"bytes reserved at the end of each page", [](sqlite3* h) { pokeHeader(h, 20, 32); }},
+        {"the first schema format", [](sqlite3* h) { pokeHeader(h, 47, 1); }},
+        {"texts in UTF-16", [](sqlite3* h) { pokeHeader(h, 59, 2); }},
+    };
+    const auto entered = enteredRows();
+    const std::string intact = craftedCopy([](sqlite3*) {}, "intact.db");
+    const std::string ownHeader = headerFieldsOf(intact);
+    ASSERT_FALSE(ownHeader.empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fnd::Data container = backupCrafted(c.craft, intact);
+        const auto before = testenv::ledgerRows();
+        const LedgerRestore::Result result = LedgerRestore::restore(container);
+        if (!result.ok()) {
+            EXPECT_NE(result.message.find("No changes made."), std::string::npos) << result.message;
+            EXPECT_EQ(testenv::ledgerRows(), before);
+            continue;
+        }
+        EXPECT_EQ(value("PRAGMA integrity_check;"), "ok");
+        EXPECT_EQ(enteredRows(), entered);
+        Utilities::detachDataBase();
+        EXPECT_EQ(headerFieldsOf(db::databasePath()), ownHeader);
+        // What the person enters next is born unreconciled and in one category.
+        ASSERT_GT(ExpenseSync::addUpdateExpense(nullptr, nullptr, false, "2026-12-05", 1, 2, 7.25, 1, "Milch", account,
+                                                0, BVAppSettings::getNativeCurrency(), "7.25", 0, true),
+                  0);
+        EXPECT_EQ(value("SELECT checked FROM AccountTrans WHERE transAmount = 7.25;"), "N");
+        EXPECT_EQ(value("SELECT isCategorySplit FROM Expense WHERE notes = 'Milch';"), "N");
+    }
+}
+
+// An expense deleted after the restore of a backup whose register index was damaged takes its
+// movement off the account's register: the index came in made of the rows.
+TEST_F(IncomingFileTest, AnExpenseDeletedAfterTheRestoreOfADamagedIndexLeavesTheRegister) {
+    const fnd::Data container = backupCrafted(
+        [](sqlite3* h) { craftIndexKeepingRowIds(h, "AccountTransRegisterIndex", "key = key + 128", kGasMovement); });
+    exec("DELETE FROM Expense;");
+    const LedgerRestore::Result restored = LedgerRestore::restore(container);
+    ASSERT_TRUE(restored.ok()) << restored.message;
+    EXPECT_EQ(registerOf(account),
+              "2026-12-02 40.0; 2026-12-02 3.99; 2026-12-01 12.5; 2026-11-30 120.75; 2026-01-01 1000.0");
+    ASSERT_NE(ExpenseSync::deleteExpense(expenseWithNotes("Gas")), 0);
+    EXPECT_EQ(registerOf(account), "2026-12-02 3.99; 2026-12-01 12.5; 2026-11-30 120.75; 2026-01-01 1000.0");
+    EXPECT_EQ(value("PRAGMA integrity_check;"), "ok");
+}
+
+// Rows of `tables` of the database file at `path` as its tables hold them, read without its
+// indexes, in the form testenv::ledgerRows gives; nullopt when a table cannot be read whole.
+std::optional<std::map<std::string, std::vector<std::string>>> tableRowsOf(const std::string& path,
+                                                                           const std::vector<std::string>& tables) {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const Database file(raw, sqlite3_close);
+    std::map<std::string, std::vector<std::string>> rows;
+    for (const auto& table : tables) {
+        fnd::SqlStatement stmt(file.get(), "SELECT * FROM \"" + table + "\" NOT INDEXED ORDER BY rowid;");
+        auto& out = rows[table];
+        while (stmt.step()) {
+            std::string row;
+            for (int i = 0; i < stmt.columnCount(); ++i) row += (stmt.isNull(i) ? "NULL" : stmt.columnText(i)) + "|";
+            out.push_back(row);
+        }
+        if (!stmt.ok() || stmt.failed()) return std::nullopt;
+    }
+    return rows;
+}
+
+// What a restore of a damaged backup came to.
+struct DamageCounts {
+    int refused = 0;
+    int sameRows = 0;        // the rows of the intact ledger
+    int asTheFileHolds = 0;  // the bits landed in a value: the rows the file's tables hold
+    int damaged = 0;         // anything else: rows lost or made up, or a ledger SQLite finds broken
+};
+
+// Backups damaged at random, as a disk, a transfer or a hand damages them, and packed again as the
+// app packs them: flipped bits (1, 8 or 64), a file cut short, a page zeroed. Each is refused, the
+// ledger unchanged, or comes in whole: SQLite's whole check finds nothing and the rows are those of
+// the intact ledger, or those the damaged file's tables hold where a flip landed in a value. None
+// comes in damaged. BRIVANE_DAMAGED_BACKUPS sets how many (a longer run by hand), and
+// BRIVANE_DAMAGED_SEED the seed.
+TEST_F(IncomingFileTest, RandomlyDamagedBackupsAreRefusedOrComeInWhole) {
+    const auto setting = [](const char* name, unsigned long fallback) {
+        const char* set = std::getenv(name);
+        return set ? std::strtoul(set, nullptr, 10) : fallback;
+    };
+    const unsigned long backups = setting("BRIVANE_DAMAGED_BACKUPS", 60);
+    const unsigned long seed = setting("BRIVANE_DAMAGED_SEED", 20261217);
+    // A ledger of a few dozen pages: expenses with their movements and payees, each table indexed.
+    exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+        "INSERT INTO Payee (name, notes) SELECT 'Payee ' || i, printf('%.*c', i % 40, 'n') FROM n;");
+    exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+        "INSERT INTO Expense (date, catKey, subCatKey, amount, notes, payeeKey, payFrom) "
+        "SELECT date('2026-01-01', '+' || (i % 300) || ' days'), 1 + i % 2, 2 + i % 4, i * 1.25, 'Entry ' || i, "
+        "i % 300 + 1, " +
+        std::to_string(account) + " FROM n;");
+    exec(
+        "INSERT INTO AccountTrans (accountKey, transType, transKey, transDate, transAmount) "
+        "SELECT payFrom, 1, key, date, amount FROM Expense WHERE notes LIKE 'Entry %';");
+    const std::vector<std::string> tables = {"Account", "AccountTrans", "Expense", "Payee", "SyncRefusedOrigin"};
+    const auto intactRows = enteredRows();
+    const std::string intactPath = craftedCopy([](sqlite3*) {}, "intact.db");
+    const std::string intact = testenv::fileText(intactPath);
+    const std::size_t pageSize = 4096;
+    ASSERT_GT(intact.size(), 20 * pageSize);
+    const std::string damagedPath = fnd::Files::join(fnd::Files::tempDir(), "damaged.db");
+
+    std::mt19937_64 random(seed);
+    const auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    DamageCounts counts;
+    for (unsigned long b = 0; b <= backups; ++b) {
+        std::string bytes = intact;
+        std::string how = "intact";
+        if (b > 0) {
+            switch (below(3)) {
+                case 0: {
+                    const std::size_t flips = std::size_t{1} << (3 * below(3));
+                    for (std::size_t f = 0; f < flips; ++f) {
+                        const std::size_t bit = below(bytes.size() * 8);
+                        bytes[bit / 8] = static_cast<char>(bytes[bit / 8] ^ (1 << (bit % 8)));
+                    }
+                    how = std::to_string(flips) + " bits flipped";
+                    break;
+                }
+                case 1:
+                    bytes.resize(below(bytes.size()));
+                    how = "cut at " + std::to_string(bytes.size());
+                    break;
+                default: {
+                    const std::size_t page = below(bytes.size() / pageSize);
+                    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(page * pageSize), pageSize, '\0');
+                    how = "page " + std::to_string(page + 1) + " zeroed";
+                }
+            }
+        }
+        SCOPED_TRACE("backup " + std::to_string(b) + " of seed " + std::to_string(seed) + ": " + how);
+        ASSERT_TRUE(fnd::Files::writeAtomically(damagedPath, bytes));
+        const fnd::Data container =
+            testenv::containerOf({{"version.plist", versionPlist(db::kSchemaVersion)}, {"brivane.db", bytes}});
+        const auto before = enteredRows();
+        const LedgerRestore::Result result = LedgerRestore::restore(container);
+        if (!result.ok()) {
+            ++counts.refused;
+            EXPECT_EQ(enteredRows(), before);
+            continue;
+        }
+        const auto rows = enteredRows();
+        const bool whole = value("PRAGMA integrity_check;") == "ok";
+        if (whole && rows == intactRows) {
+            ++counts.sameRows;
+        } else if (whole && tableRowsOf(damagedPath, tables) == rows) {
+            ++counts.asTheFileHolds;
+        } else {
+            ++counts.damaged;
+            ADD_FAILURE() << "came in damaged";
+        }
+        if (b == 0) {
+            EXPECT_EQ(counts.sameRows, 1) << "the intact backup comes in as it is";
+        }
+    }
+    std::printf(
+        "Damaged backups (seed %lu): %lu; refused %d, same rows %d, rows as the file holds them %d, "
+        "damaged %d\n",
+        seed, backups, counts.refused, counts.sameRows - 1, counts.asTheFileHolds, counts.damaged);
+    EXPECT_EQ(counts.damaged, 0);
+    fnd::Files::remove(damagedPath);
+    fnd::Files::remove(intactPath);
 }
 
 }  // namespace
