@@ -1,6 +1,8 @@
 #include "Classes/ledger/exchange/IncomingFile.h"
 
+#include <fcntl.h>
 #include <sqlcipher/sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -97,14 +99,26 @@ bool isOwnFile(sqlite3* handle, int version) {
            db::singleValue(handle, "SELECT EXISTS (SELECT 1 FROM main.Settings);") == "1";
 }
 
+// Writes what the system holds of the file at `path` to the disk; a failure shows when the caller
+// flushes it again.
+void flushToDisk(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 // The checks of a file run side by side, each thread on a connection of its own, the longest first,
 // until all have passed or one has not: SQLite's whole check, and the rows of each table in parts.
+// Meanwhile the file, which the checks only read, is flushed to the disk: a file taken then has
+// little left to write.
 class Checks {
 public:
     explicit Checks(sqlite3* handle) {
         std::int64_t allRows = 0;
         for (const auto& name : db::tableNames(handle)) allRows += addTasksOf(handle, name);
-        tasks_.push_back({Task::WholeFile, {}, INT64_MIN, INT64_MAX, allRows});
+        tasks_.push_back({Task::WholeFile, {}, INT64_MIN, INT64_MAX, allRows + 1});
+        tasks_.push_back({Task::Flush, {}, INT64_MIN, INT64_MAX, allRows});
         std::stable_sort(tasks_.begin(), tasks_.end(), [](const Task& a, const Task& b) { return a.rows > b.rows; });
     }
 
@@ -129,7 +143,7 @@ private:
     static constexpr std::int64_t kFarthest = std::int64_t{1} << 60;
 
     struct Task {
-        enum Kind { WholeFile, Rows } kind;
+        enum Kind { WholeFile, Flush, Rows } kind;
         std::string table;
         std::int64_t fromRow = INT64_MIN, toRow = INT64_MAX;
         std::int64_t rows = 0;  // about, for the order
@@ -156,14 +170,22 @@ private:
         return last - first + 1;
     }
 
-    static bool run(sqlite3* handle, const Task& task) {
-        if (task.kind == Task::Rows) return IncomingRows::keptAsTheyStand(handle, task.table, task.fromRow, task.toRow);
-        // The first problem found is enough to leave the file to the own copy.
-        // The check looks every row up in each of its table's indexes: read from the file's pages
-        // mapped into memory (the first kMappedBytes), they need no copy each.
-        if (!db::execute(handle, fnd::format("PRAGMA main.mmap_size = %lld;", kMappedBytes), "Incoming ledger"))
-            return false;
-        return db::singleValue(handle, "PRAGMA main.integrity_check(1);") == "ok";
+    static bool run(sqlite3* handle, const std::string& path, const Task& task) {
+        switch (task.kind) {
+            case Task::Rows:
+                return IncomingRows::keptAsTheyStand(handle, task.table, task.fromRow, task.toRow);
+            case Task::Flush:
+                flushToDisk(path);
+                return true;
+            case Task::WholeFile:
+                // The check looks every row up in each index of its table: read from the file's pages
+                // mapped into memory (the first kMappedBytes), they need no copy each. The first problem
+                // found is enough to leave the file to the own copy.
+                return db::execute(handle, fnd::format("PRAGMA main.mmap_size = %lld;", kMappedBytes),
+                                   "Incoming ledger") &&
+                       db::singleValue(handle, "PRAGMA main.integrity_check(1);") == "ok";
+        }
+        return false;
     }
 
     void work(const std::string& path) {
@@ -174,7 +196,7 @@ private:
             while (!failed_) {
                 const std::size_t i = next_++;
                 if (i >= tasks_.size()) return;
-                if (!run(reader.get(), tasks_[i])) failed_ = true;
+                if (!run(reader.get(), path, tasks_[i])) failed_ = true;
             }
         } catch (const std::exception& e) {
             fnd::logf("A check of the incoming ledger stopped: %@", std::string(e.what()));
