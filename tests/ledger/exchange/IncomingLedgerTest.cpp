@@ -784,7 +784,8 @@ TEST_F(IncomingFileTest, AnExpenseDeletedAfterTheRestoreOfADamagedIndexLeavesThe
 }
 
 // Rows of `tables` of the database file at `path` as its tables hold them, read without its
-// indexes, in the form testenv::ledgerRows gives; nullopt when a table cannot be read whole.
+// indexes, in the form testenv::ledgerRows gives, texts without NUL characters as a ledger from
+// outside comes in; nullopt when a table cannot be read whole.
 std::optional<std::map<std::string, std::vector<std::string>>> tableRowsOf(const std::string& path,
                                                                            const std::vector<std::string>& tables) {
     sqlite3* raw = nullptr;
@@ -797,6 +798,7 @@ std::optional<std::map<std::string, std::vector<std::string>>> tableRowsOf(const
         while (stmt.step()) {
             std::string row;
             for (int i = 0; i < stmt.columnCount(); ++i) row += (stmt.isNull(i) ? "NULL" : stmt.columnText(i)) + "|";
+            std::erase(row, '\0');
             out.push_back(row);
         }
         if (!stmt.ok() || stmt.failed()) return std::nullopt;
@@ -825,6 +827,7 @@ TEST_F(IncomingFileTest, RandomlyDamagedBackupsAreRefusedOrComeInWhole) {
     };
     const unsigned long backups = setting("BRIVANE_DAMAGED_BACKUPS", 60);
     const unsigned long seed = setting("BRIVANE_DAMAGED_SEED", 20261217);
+    const unsigned long from = setting("BRIVANE_DAMAGED_FROM", 0);  // one backup of a run again, by its number
     // A ledger of a few dozen pages: expenses with their movements and payees, each table indexed.
     exec(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
@@ -874,6 +877,7 @@ TEST_F(IncomingFileTest, RandomlyDamagedBackupsAreRefusedOrComeInWhole) {
                 }
             }
         }
+        if (b < from) continue;
         SCOPED_TRACE("backup " + std::to_string(b) + " of seed " + std::to_string(seed) + ": " + how);
         ASSERT_TRUE(fnd::Files::writeAtomically(damagedPath, bytes));
         const fnd::Data container =
@@ -893,7 +897,8 @@ TEST_F(IncomingFileTest, RandomlyDamagedBackupsAreRefusedOrComeInWhole) {
             ++counts.asTheFileHolds;
         } else {
             ++counts.damaged;
-            ADD_FAILURE() << "came in damaged";
+            ADD_FAILURE() << "came in damaged: " << value("PRAGMA integrity_check;") << ", "
+                          << testing::PrintToString(rows);
         }
         if (b == 0) {
             EXPECT_EQ(counts.sameRows, 1) << "the intact backup comes in as it is";
