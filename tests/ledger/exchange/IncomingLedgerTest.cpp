@@ -818,8 +818,8 @@ struct DamageCounts {
 // app packs them: flipped bits (1, 8 or 64), a file cut short, a page zeroed. Each is refused, the
 // ledger unchanged, or comes in whole: SQLite's whole check finds nothing and the rows are those of
 // the intact ledger, or those the damaged file's tables hold where a flip landed in a value. None
-// comes in damaged. BRIVANE_DAMAGED_BACKUPS sets how many (a longer run by hand), and
-// BRIVANE_DAMAGED_SEED the seed.
+// comes in damaged. BRIVANE_DAMAGED_BACKUPS sets how many (a longer run by hand),
+// BRIVANE_DAMAGED_SEED the seed, and BRIVANE_DAMAGED_FROM the first one restored.
 TEST_F(IncomingFileTest, RandomlyDamagedBackupsAreRefusedOrComeInWhole) {
     const auto setting = [](const char* name, unsigned long fallback) {
         const char* set = std::getenv(name);
@@ -907,7 +907,8 @@ TEST_F(IncomingFileTest, RandomlyDamagedBackupsAreRefusedOrComeInWhole) {
     std::printf(
         "Damaged backups (seed %lu): %lu; refused %d, same rows %d, rows as the file holds them %d, "
         "damaged %d\n",
-        seed, backups, counts.refused, counts.sameRows - 1, counts.asTheFileHolds, counts.damaged);
+        seed, backups - (from == 0 ? 0 : from - 1), counts.refused, counts.sameRows - (from == 0 ? 1 : 0),
+        counts.asTheFileHolds, counts.damaged);
     EXPECT_EQ(counts.damaged, 0);
     fnd::Files::remove(damagedPath);
     fnd::Files::remove(intactPath);
