@@ -11,8 +11,9 @@
 //     index entry made of its row's values, column by column, and no entry more;
 //   - a Settings row, and every row as the own ledger keeps it, with nothing to mend
 //     (IncomingRows::keptAsTheyStand).
-// The checks of the rows run beside SQLite's, each on a connection of its own. A file that falls
-// short of any of it is left to the own copy, which mends or refuses it.
+// SQLite's check runs in parts side by side, each on a copy of the file that keeps a part of the
+// indexes; the checks of the rows run beside them, each on a connection of its own. A file that
+// falls short of any of it is left to the own copy, which mends or refuses it.
 #include <string>
 
 class IncomingFile {
