@@ -151,7 +151,7 @@ std::vector<LedgerDate> ForecastProjection::occurrences(const Recurring& definit
     } else if (definition.billAhead) {
         date = schedule->nextAfter(*date);
     }
-    for (; *date < horizon && (!end || *date <= *end); date = schedule->nextAfter(*date)) dates.push_back(*date);
+    for (; *date <= horizon && (!end || *date <= *end); date = schedule->nextAfter(*date)) dates.push_back(*date);
     return dates;
 }
 

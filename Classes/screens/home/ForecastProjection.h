@@ -5,12 +5,12 @@
 // ledger and the day passed in as today; nothing is written.
 //
 // A recurring definition is projected on the dates of its schedule (RecurringSchedule, the same
-// dates the daily generation writes): the occurrences after today and before the last day of the
-// last cycle, and not after its end date. One whose next date is today or past is still projected,
-// from the first occurrence after today: those up to today are the generation's to record. A
-// recurring bill adds each bill one period ahead, so the bill due on its next date already stands in
-// the ledger and its projection starts one step later. A definition with an unknown frequency code
-// or step index is skipped.
+// dates the daily generation writes): the occurrences after today through the last day of the last
+// cycle (that day counts, as it does for what the ledger records), and not after its end date. One
+// whose next date is today or past is still projected, from the first occurrence after today: those
+// up to today are the generation's to record. A recurring bill adds each bill one period ahead, so
+// the bill due on its next date already stands in the ledger and its projection starts one step
+// later. A definition with an unknown frequency code or step index is skipped.
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,7 +44,7 @@ public:
     };
     // The frequency code and modulus name a step of the table.
     static bool isValidStep(int frequency, int modulus);
-    // The dates the definition is projected on, after today and before `horizon`, in order.
+    // The dates the definition is projected on, after today through `horizon`, in order.
     static std::vector<LedgerDate> occurrences(const Recurring& definition, LedgerDate today, LedgerDate horizon);
 
     // ---- The forecasts ----

@@ -147,17 +147,14 @@ TEST_F(AccountForecastVCOnPhoneTest, EveryFutureMovementWithTheBalanceAfterIt) {
         double amount, balance;
     };
     const std::vector<Line> expected{
-        {"BO", "2027-05-03", 60, 885},   {"E", "2027-05-04", 25, 860},
-        {"BO", "2027-05-05", 40, 820},   {"TO", "2027-05-10", 100, 720},
-        {"I", "2027-05-15", 200, 920},   {"BI", "2027-05-20", 70, 990},
-        {"RE", "2027-05-25", 10, 980},   {"M", "2027-05-31", 0, 980},
-        {"RI", "2027-06-01", 500, 1480}, {"TI", "2027-06-01", 30, 1510},
-        {"RBO", "2027-06-05", 40, 1470}, {"RTI", "2027-06-15", 20, 1490},
-        {"RE", "2027-06-25", 10, 1480},  {"RBI", "2027-06-30", 15, 1495},
-        {"M", "2027-06-30", 0, 1495},    {"RI", "2027-07-01", 500, 1995},
-        {"RBO", "2027-07-05", 40, 1955}, {"RTI", "2027-07-15", 20, 1975},
-        {"RE", "2027-07-25", 10, 1965},  {"M", "2027-07-31", 0, 1965},
-        {"TO", "2029-01-01", 5, 1960},  // a transfer beyond the last cycle, after its month end
+        {"BO", "2027-05-03", 60, 885},   {"E", "2027-05-04", 25, 860},    {"BO", "2027-05-05", 40, 820},
+        {"TO", "2027-05-10", 100, 720},  {"I", "2027-05-15", 200, 920},   {"BI", "2027-05-20", 70, 990},
+        {"RE", "2027-05-25", 10, 980},   {"M", "2027-05-31", 0, 980},     {"RI", "2027-06-01", 500, 1480},
+        {"TI", "2027-06-01", 30, 1510},  {"RBO", "2027-06-05", 40, 1470}, {"RTI", "2027-06-15", 20, 1490},
+        {"RE", "2027-06-25", 10, 1480},  {"RBI", "2027-06-30", 15, 1495}, {"M", "2027-06-30", 0, 1495},
+        {"RI", "2027-07-01", 500, 1995}, {"RBO", "2027-07-05", 40, 1955}, {"RTI", "2027-07-15", 20, 1975},
+        {"RE", "2027-07-25", 10, 1965},  {"RBI", "2027-07-31", 15, 1980},  // on the last cycle's last day
+        {"M", "2027-07-31", 0, 1980},    {"TO", "2029-01-01", 5, 1975},    // beyond the last cycle, after its end
     };
     const auto& lines = screen->forecastRecords();
     ASSERT_EQ(lines.size(), expected.size());
@@ -200,7 +197,7 @@ TEST_F(AccountForecastVCOnPhoneTest, EveryFutureMovementWithTheBalanceAfterIt) {
          UIColor_myadditions::tangoScarletRedMedium()},
         {12, "Top-up", "$20.00", on("2027-06-15", "Recurring Transfer"), "$1,490.00",
          UIColor_myadditions::textGreen2()},
-        {21, "Transfer out", "$5.00", on("2029-01-01", "Move"), "$1,960.00",
+        {22, "Transfer out", "$5.00", on("2029-01-01", "Move"), "$1,975.00",
          UIColor_myadditions::tangoScarletRedMedium()},
     };
     for (const Shown& s : shown) {
@@ -277,6 +274,32 @@ TEST_F(AccountForecastVCOnPhoneTest, MovementsCountInTheAccountsCurrency) {
                                              "2027-05-31 M 0.00 1088.00"}));
 }
 
+// Today 31 January, three calendar months: a monthly salary from 31 January counts on 28 February
+// and on 31 March, the last day of the last cycle, before that cycle's month end, as the expense
+// and the income recorded on that day do.
+TEST_F(AccountForecastVCOnPhoneTest, AnOccurrenceOnTheLastDayCountsInTheLastMonthEnd) {
+    setToday(2027, 1, 31);
+    exec(
+        fnd::sql("INSERT INTO RecurringIncome (name, amount, currencyAmount, timesAYear, nextGenDate, modulus, "
+                 "addIncomeTo, generateNow, startDate) VALUES ('Salary', 1000.50, '1000.50', 0, '2027-02-28', 0, %d, "
+                 "'N', '2027-01-31');",
+                 checking));
+    expense("2027-03-31", 35.25, false);
+    exec(
+        fnd::sql("INSERT INTO Income (name, date, amount, currencyAmount, notes, addIncomeTo) VALUES ('Refund', "
+                 "'2027-03-31', 20, '20', '', %d);",
+                 checking));
+    clearCaches();
+    auto screen = open(checking);
+    std::vector<std::string> got;
+    for (const Forecast& f : screen->forecastRecords())
+        got.push_back(fnd::format("%@ %@ %.2f %.2f", f.date, f.type, f.amount, f.balance));
+    EXPECT_EQ(got, (std::vector<std::string>{"2027-01-31 M 0.00 1000.00", "2027-02-28 RI 1000.50 2000.50",
+                                             "2027-02-28 M 0.00 2000.50", "2027-03-31 E 35.25 1965.25",
+                                             "2027-03-31 I 20.00 1985.25", "2027-03-31 RI 1000.50 2985.75",
+                                             "2027-03-31 M 0.00 2985.75"}));
+}
+
 TEST_P(AccountForecastVCTest, TheRegisterOpensTheForecastOfItsAccount) {
     addLedger();
     auto reg = ScreenCatalogue::open<TransactionViewController>("TransactionViewController");
@@ -290,7 +313,7 @@ TEST_P(AccountForecastVCTest, TheRegisterOpensTheForecastOfItsAccount) {
     auto forecast = std::dynamic_pointer_cast<AccountForecastVC>(nav->topViewController());
     ASSERT_NE(forecast, nullptr);
     EXPECT_EQ(forecast->titleView()->label()->text(), "Checking");
-    EXPECT_EQ(forecast->forecastRecords().size(), 21u);
+    EXPECT_EQ(forecast->forecastRecords().size(), 22u);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, AccountForecastVCTest, testenv::everyDeviceKind(), testenv::deviceKindName);

@@ -29,9 +29,9 @@ struct OccurrenceCase {
     const char* today = "2028-01-20";
 };
 
-TEST(ForecastProjection, RecurringDefinitionsFallOnTheirScheduleBeforeTheHorizon) {
+TEST(ForecastProjection, RecurringDefinitionsFallOnTheirScheduleThroughTheHorizon) {
     const OccurrenceCase cases[] = {
-        {"monthly from the 31st: month ends, the leap day, none on the horizon itself",
+        {"monthly from the 31st: month ends, the leap day and the horizon itself",
          0,
          0,
          "2027-12-31",
@@ -39,7 +39,7 @@ TEST(ForecastProjection, RecurringDefinitionsFallOnTheirScheduleBeforeTheHorizon
          "",
          false,
          "2028-04-30",
-         {"2028-01-31", "2028-02-29", "2028-03-31"}},
+         {"2028-01-31", "2028-02-29", "2028-03-31", "2028-04-30"}},
         {"every 2 months",
          1,
          0,
@@ -104,7 +104,7 @@ TEST(ForecastProjection, RecurringDefinitionsFallOnTheirScheduleBeforeTheHorizon
          "",
          false,
          "2028-03-02",
-         {"2028-02-27", "2028-02-28", "2028-02-29", "2028-03-01"}},
+         {"2028-02-27", "2028-02-28", "2028-02-29", "2028-03-01", "2028-03-02"}},
         {"twice a month from the 1st",
          10,
          0,
@@ -140,7 +140,7 @@ TEST(ForecastProjection, RecurringDefinitionsFallOnTheirScheduleBeforeTheHorizon
          "",
          false,
          "2028-04-30",
-         {"2028-01-31", "2028-02-29", "2028-03-31"}},
+         {"2028-01-31", "2028-02-29", "2028-03-31", "2028-04-30"}},
         {"an end date is the last day it may fall on",
          0,
          0,
@@ -160,7 +160,8 @@ TEST(ForecastProjection, RecurringDefinitionsFallOnTheirScheduleBeforeTheHorizon
          "2028-07-31",
          {"2028-02-01", "2028-02-16", "2028-03-01"}},
         {"an end date before the next date", 0, 0, "2028-02-10", "2028-02-10", "2028-02-09", false, "2028-07-31", {}},
-        {"a next date on the horizon", 0, 0, "2028-04-30", "2028-04-30", "", false, "2028-04-30", {}},
+        {"a next date on the horizon", 0, 0, "2028-04-30", "2028-04-30", "", false, "2028-04-30", {"2028-04-30"}},
+        {"a next date after the horizon", 0, 0, "2028-05-01", "2028-05-01", "", false, "2028-04-30", {}},
         {"due today: from the next occurrence",
          0,
          0,
@@ -178,7 +179,7 @@ TEST(ForecastProjection, RecurringDefinitionsFallOnTheirScheduleBeforeTheHorizon
          "",
          false,
          "2028-02-10",
-         {"2028-01-27", "2028-02-03"}},
+         {"2028-01-27", "2028-02-03", "2028-02-10"}},
         {"overdue and ended", 6, 0, "2027-12-30", "2028-01-06", "2028-01-15", false, "2028-02-10", {}},
         {"a bill: its next date's bill is in the ledger",
          0,
@@ -221,7 +222,7 @@ TEST(ForecastProjection, RecurringDefinitionsFallOnTheirScheduleBeforeTheHorizon
          "",
          false,
          "2028-06-29",
-         {"2028-03-29", "2028-04-29", "2028-05-29"},
+         {"2028-03-29", "2028-04-29", "2028-05-29", "2028-06-29"},
          "2028-03-01"},
     };
     for (const OccurrenceCase& c : cases) {

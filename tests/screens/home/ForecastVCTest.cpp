@@ -95,13 +95,13 @@ protected:
 TEST_P(ForecastVCTest, CyclesTotalRecordedAndProjectedEntries) {
     addLedger();
     addRecurringExpense("2027-05-20", "2027-06-30", 100);
-    addRecurringExpense("2027-07-31", "", 9);          // falls on the horizon: not shown
+    addRecurringExpense("2027-07-31", "", 9);          // on the last day of the last cycle
     addRecurringExpense("2027-05-21", "", 1000, "Y");  // generated at once by its form: not projected
     open();
     EXPECT_EQ(d.title(), "Forecast");
     const std::vector<std::vector<std::string>> expected{{"May 2027", "$2,000.00", "$170.00", "$1,830.00"},
                                                          {"Jun 2027", "$1,000.00", "$150.00", "$850.00"},
-                                                         {"Jul 2027", "$1,000.00", "$57.00", "$943.00"}};
+                                                         {"Jul 2027", "$1,000.00", "$66.00", "$934.00"}};
     EXPECT_EQ(rows(), expected);
 
     // The chart: one point per cycle, expenses and income.
@@ -111,7 +111,7 @@ TEST_P(ForecastVCTest, CyclesTotalRecordedAndProjectedEntries) {
     for (auto it = std::sregex_iterator(html.begin(), html.end(), point); it != std::sregex_iterator(); ++it)
         points.push_back((*it)[1].str() + " " + (*it)[2].str() + " " + (*it)[3].str());
     EXPECT_EQ(points,
-              (std::vector<std::string>{"May 27 170.00 2000.00", "Jun 27 150.00 1000.00", "Jul 27 57.00 1000.00"}));
+              (std::vector<std::string>{"May 27 170.00 2000.00", "Jun 27 150.00 1000.00", "Jul 27 66.00 1000.00"}));
     // The larger phone gives the chart its whole width and a wider margin.
     const bool large = kind() == ui::DeviceKind::LargePhone;
     EXPECT_NE(html.find(std::string("left: ") + (large ? "47" : "10") + "px"), std::string::npos);
@@ -124,7 +124,7 @@ TEST_P(ForecastVCTest, CyclesTotalRecordedAndProjectedEntries) {
     forecast->updateView();
     d.layout();
     EXPECT_EQ(rows()[1][3], "$2,680.00");
-    EXPECT_EQ(rows()[2][3], "$3,623.00");
+    EXPECT_EQ(rows()[2][3], "$3,614.00");
 }
 
 TEST_P(ForecastVCTest, ACycleListsItsEntriesWithARunningBalance) {
@@ -179,6 +179,22 @@ TEST_P(ForecastVCTest, ACycleListsItsEntriesWithARunningBalance) {
         EXPECT_EQ(period->contentSizeForViewInPopover().width, 320);
         EXPECT_EQ(period->contentSizeForViewInPopover().height, 416);
     }
+}
+
+// Today 31 January, three calendar months: a monthly salary from 31 January counts on 28 February
+// and on 31 March, the last day of the last cycle, as the income and the expense recorded that day.
+TEST_P(ForecastVCTest, AnOccurrenceOnTheLastDayCountsInTheLastCycle) {
+    setToday(2027, 1, 31);
+    exec(
+        "INSERT INTO RecurringIncome (name, amount, timesAYear, nextGenDate, modulus, generateNow, startDate) VALUES "
+        "('Salary', 1000.50, 0, '2027-02-28', 0, 'N', '2027-01-31');");
+    addIncome("2027-03-31", 20);
+    addExpense(food, "2027-03-31", 35.25);
+    open();
+    const std::vector<std::vector<std::string>> expected{{"Jan 2027", "$0.00", "$0.00", "$0.00"},
+                                                         {"Feb 2027", "$1,000.50", "$0.00", "$1,000.50"},
+                                                         {"Mar 2027", "$1,020.50", "$35.25", "$985.25"}};
+    EXPECT_EQ(rows(), expected);
 }
 
 TEST_P(ForecastVCTest, TheLengthSettingAndAnEmptyLedger) {
