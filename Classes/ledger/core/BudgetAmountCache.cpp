@@ -33,17 +33,17 @@ struct ExpenseBudgetSetting {
     std::string startDate;
     double rolloverBalance = 0;
     int modulus = 0;
+    std::string scheduleStart;
 };
 
 ExpenseBudgetSetting expenseBudgetSetting(int subCatKey) {
-    fnd::SqlStatement row(
-        Utilities::theDateBase(),
-        fnd::sql("SELECT amount, cycle, startDate, rolloverBalance, modulus FROM BudgetSettings WHERE budgetType = "
-                 "'E' and subCatKey = %d;",
-                 subCatKey));
+    fnd::SqlStatement row(Utilities::theDateBase(),
+                          fnd::sql("SELECT amount, cycle, startDate, rolloverBalance, modulus, scheduleStart FROM "
+                                   "BudgetSettings WHERE budgetType = 'E' and subCatKey = %d;",
+                                   subCatKey));
     if (!row.step()) return {};
     return {fnd::numberFromText(row.columnText(0)), fnd::intFromText(row.columnText(1)), row.columnText(2),
-            fnd::numberFromText(row.columnText(3)), fnd::intFromText(row.columnText(4))};
+            fnd::numberFromText(row.columnText(3)), fnd::intFromText(row.columnText(4)), row.columnText(5)};
 }
 
 // The override stored for exactly the period from `start` to the day before `next`, if any.
@@ -70,7 +70,8 @@ SubCategoryBudget computeSubCategoryBudget(int subCatKey) {
         budget.startDate = Utilities::getSingleValueFromSql("SELECT date('now', 'localtime', 'start of month');",
                                                             "Couldn't make startDate");
 
-    const auto next = BudgetCalc::nextPeriodStart(budget.startDate, budget.budgetCycle, setting.modulus);
+    const auto next =
+        BudgetCalc::nextPeriodStart({budget.startDate, budget.budgetCycle, setting.modulus, setting.scheduleStart});
     if (const auto amount = overrideAmount(subCatKey, budget.startDate, next)) budget.budgetAmount = *amount;
     budget.expenseAmount = fnd::numberFromText(Utilities::getSingleValueFromSql(
         fnd::sql("SELECT sum(amount) FROM Expense WHERE isDetailEntry = 'Y' and subCatKey = %d and date >= "

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Classes/ledger/core/LedgerDate.h"
+#include "Classes/ledger/core/RecurringSchedule.h"
 #include "Classes/ledger/core/SubCatPeriodBudget.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Platform/foundation/Format.h"
@@ -21,6 +22,26 @@ std::optional<double> monthlyFactor(int cycle) {
     const auto it = factors.find(cycle);
     if (it == factors.end()) return std::nullopt;
     return it->second;
+}
+
+// The frequency code whose steps a budget cycle takes: its own, or one month for an unknown one.
+int scheduleCycle(int cycle) { return RecurringSchedule::isFrequency(cycle) ? cycle : 0; }
+
+// The half of a twice-a-month pair the setting's current period is (1 the second); 0 otherwise.
+int halfOf(const BudgetCalc::PeriodSetting& setting) {
+    return setting.cycle == RecurringSchedule::kTwiceAMonth && setting.modulus == 1 ? 1 : 0;
+}
+
+// The schedule of the setting's periods: from its schedule start while the current start is one of
+// that schedule's dates, else from the current start.
+std::optional<RecurringSchedule> periodSchedule(const BudgetCalc::PeriodSetting& setting) {
+    const auto start = LedgerDate::fromText(setting.startDate);
+    if (!start) return std::nullopt;
+    const int cycle = scheduleCycle(setting.cycle);
+    const auto from = LedgerDate::fromText(setting.scheduleStart);
+    // A schedule start after the current start is none the current period can follow.
+    const std::string scheduleStart = from && *from <= *start ? from->text() : std::string();
+    return RecurringSchedule::ofRow(scheduleStart, cycle, start->text(), halfOf(setting));
 }
 
 // ---- Process-wide caches ----
@@ -95,16 +116,30 @@ double closedPeriodsBudget(int subCatKey, LedgerDate first, LedgerDate last) {
 struct BudgetSetting {
     std::optional<LedgerDate> start, end;
     double amount = 0;
-    int cycle = 0;
+    BudgetCalc::PeriodSetting periods;
 };
 
 BudgetSetting budgetSetting(int subCatKey) {
-    fnd::SqlStatement row(
-        Utilities::theDateBase(),
-        fnd::sql("SELECT startDate, endDate, amount, cycle FROM BudgetSettings WHERE subCatKey = %d;", subCatKey));
+    fnd::SqlStatement row(Utilities::theDateBase(),
+                          fnd::sql("SELECT startDate, endDate, amount, cycle, modulus, scheduleStart FROM "
+                                   "BudgetSettings WHERE subCatKey = %d;",
+                                   subCatKey));
     if (!row.step()) return {};
-    return {LedgerDate::fromText(row.columnText(0)), LedgerDate::fromText(row.columnText(1)),
-            fnd::numberFromText(row.columnText(2)), fnd::intFromText(row.columnText(3))};
+    return {LedgerDate::fromText(row.columnText(0)),
+            LedgerDate::fromText(row.columnText(1)),
+            fnd::numberFromText(row.columnText(2)),
+            {row.columnText(0), fnd::intFromText(row.columnText(3)), fnd::intFromText(row.columnText(4)),
+             row.columnText(5)}};
+}
+
+// How many whole periods of a month-step setting the days from `first` through `last` are, when
+// they begin and end with its periods.
+std::optional<int> wholeMonthPeriods(const BudgetCalc::PeriodSetting& setting, LedgerDate first, LedgerDate last) {
+    constexpr int kLastMonthStep = 5;  // yearly
+    if (setting.cycle < 0 || setting.cycle > kLastMonthStep) return std::nullopt;
+    const auto schedule = periodSchedule(setting);
+    if (!schedule || !schedule->contains(first) || !schedule->contains(last.plusDays(1))) return std::nullopt;
+    return static_cast<int>(schedule->datesBetween(first, last).size());
 }
 
 // From the current period's start on: the overrides for their days, then the days left over at the
@@ -128,8 +163,9 @@ double currentBudget(int subCatKey, LedgerDate first, LedgerDate last) {
     }
     if (from > last) return sum;
 
+    if (const auto periods = wholeMonthPeriods(setting.periods, from, last)) return sum + setting.amount * *periods;
     const auto [months, days] = from.monthsAndDaysUntil(last.plusDays(1));
-    const auto factor = monthlyFactor(setting.cycle);
+    const auto factor = monthlyFactor(setting.periods.cycle);
     if (months >= 1 && days == 0 && factor) return sum + setting.amount * months * *factor;
     const int periodDays = setting.start->daysUntil(*setting.end) + 1;
     if (periodDays > 0) sum += setting.amount * (from.daysUntil(last) + 1) / periodDays;
@@ -221,25 +257,32 @@ void BudgetCalc::clearCache2() {
     periodCache().clear();
 }
 
-std::string BudgetCalc::periodStepFrom(const std::string& start, int stepIndex) {
-    const auto day = LedgerDate::fromText(start);
-    if (!day) return "";
-    static constexpr int monthSteps[] = {1, 2, 3, 4, 6, 12};
-    static constexpr int daySteps[] = {7, 14, 28, 1, 15};
-    if (stepIndex >= 0 && stepIndex <= 5) return day->plusMonths(monthSteps[stepIndex]).text();
-    if (stepIndex >= 6 && stepIndex <= 10) return day->plusDays(daySteps[stepIndex - 6]).text();
-    if (stepIndex == 11) return day->plusDays(-15).plusMonths(1).text();
-    return "";
+std::string BudgetCalc::nextPeriodStart(const PeriodSetting& setting) {
+    const auto start = LedgerDate::fromText(setting.startDate);
+    const auto schedule = periodSchedule(setting);
+    return start && schedule ? schedule->nextAfter(*start).text() : std::string();
 }
 
-std::string BudgetCalc::nextPeriodStart(const std::string& start, int cycle, int modulus) {
-    constexpr int kTwiceAMonth = 10;
-    const int stepIndex = cycle == kTwiceAMonth && modulus == 1 ? cycle + 1 : cycle;
-    const auto next = periodStepFrom(start, stepIndex);
-    return next.empty() ? periodStepFrom(start, 0) : next;
-}
-
-std::string BudgetCalc::periodEnd(const std::string& start, int cycle, int modulus) {
-    const auto next = LedgerDate::fromText(nextPeriodStart(start, cycle, modulus));
+std::string BudgetCalc::periodEnd(const PeriodSetting& setting) {
+    const auto next = LedgerDate::fromText(nextPeriodStart(setting));
     return next ? next->plusDays(-1).text() : "";
+}
+
+BudgetCalc::PeriodSetting BudgetCalc::nextPeriod(const PeriodSetting& setting) {
+    PeriodSetting next = setting;
+    next.startDate = nextPeriodStart(setting);
+    if (setting.cycle == RecurringSchedule::kTwiceAMonth) next.modulus = 1 - setting.modulus;
+    if (const auto schedule = periodSchedule(setting)) next.scheduleStart = schedule->start().text();
+    return next;
+}
+
+std::string BudgetCalc::scheduleStartFor(const PeriodSetting& setting, const std::optional<PeriodSetting>& stored) {
+    const auto start = LedgerDate::fromText(setting.startDate);
+    if (!start) return "";
+    if (stored && stored->cycle == setting.cycle) {
+        const auto schedule = periodSchedule(*stored);
+        if (schedule && schedule->contains(*start) && schedule->modulusOf(*start) == halfOf(setting))
+            return schedule->start().text();
+    }
+    return RecurringSchedule::startFor(*start, scheduleCycle(setting.cycle), halfOf(setting)).text();
 }

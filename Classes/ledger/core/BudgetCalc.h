@@ -21,15 +21,27 @@ public:
     // Empties the period cache only.
     static void clearCache2();
 
-    // The day after the budget period that starts on `start`: `start` moved by the budget offset
-    // `stepIndex` (a cycle code 0 to 10, or 11 for the second half of a twice-a-month period).
-    // Month steps land on the last day of the intended month when the day does not exist there.
-    // Empty when `start` is not a date.
-    static std::string periodStepFrom(const std::string& start, int stepIndex);
-    // The start of the budget period after the one of cycle `cycle` (0 to 10) that starts on
-    // `start`; for twice a month (10) `modulus` 1 is the second half, which steps to the first of
-    // the next. An unknown cycle steps one month. Empty when `start` is not a date.
-    static std::string nextPeriodStart(const std::string& start, int cycle, int modulus);
-    // The last day of that period: the day before the next one starts.
-    static std::string periodEnd(const std::string& start, int cycle, int modulus);
+    // ---- Budget periods ----
+    // A budget setting's periods follow one schedule (RecurringSchedule; the cycle codes are its
+    // frequency codes): counted from `scheduleStart`, the start the person last set, while the
+    // current period's start is one of its dates, else from that start (twice a month from its
+    // pair's first half, `modulus` 1 naming the second). A month step thus lands on the last day of
+    // a shorter month and keeps the intended day after it: a monthly budget set to start on
+    // 31 January has periods from 28 February, 31 March, 30 April. An unknown cycle steps one month.
+    struct PeriodSetting {
+        std::string startDate;  // the current period's first day, "yyyy-MM-dd"
+        int cycle = 0;
+        int modulus = 0;
+        std::string scheduleStart;  // "" when none is stored
+    };
+    // The first day of the period after the current one; empty when its start is not a date.
+    static std::string nextPeriodStart(const PeriodSetting& setting);
+    // The current period's last day: the day before the next one starts.
+    static std::string periodEnd(const PeriodSetting& setting);
+    // The setting moved on to the next period (twice a month into the other half).
+    static PeriodSetting nextPeriod(const PeriodSetting& setting);
+    // The schedule start to store with `setting` when it replaces `stored`: the stored one while the
+    // cycle stays and the new start is one of its dates in the same half (a roll-over, or a form
+    // saved without a new start), else the new start's own, for the person set a new day.
+    static std::string scheduleStartFor(const PeriodSetting& setting, const std::optional<PeriodSetting>& stored);
 };

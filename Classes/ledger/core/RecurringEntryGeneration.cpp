@@ -303,12 +303,15 @@ struct BudgetPeriod {
     std::string rolloverBalance;
     int modulus = 0;
     std::string budgetType;
+    std::string scheduleStart;
+
+    BudgetCalc::PeriodSetting periods() const { return {startDate, cycle, modulus, scheduleStart}; }
 };
 
 BudgetPeriod readBudgetPeriod(const fnd::SqlStatement& row) {
-    return {row.columnInt(0),  row.columnInt(1),  row.columnInt(2),  row.columnInt(3),
-            row.columnText(4), row.columnText(5), row.columnText(6), row.columnText(7).starts_with("Y"),
-            row.columnText(8), row.columnInt(9),  row.columnText(10)};
+    return {row.columnInt(0),  row.columnInt(1),  row.columnInt(2),   row.columnInt(3),
+            row.columnText(4), row.columnText(5), row.columnText(6),  row.columnText(7).starts_with("Y"),
+            row.columnText(8), row.columnInt(9),  row.columnText(10), row.columnText(11)};
 }
 
 double spentIn(const BudgetPeriod& period) {
@@ -345,13 +348,15 @@ std::optional<BudgetPeriod> closePeriod(const BudgetPeriod& period) {
         return std::nullopt;
 
     BudgetPeriod next = period;
-    next.startDate = BudgetCalc::nextPeriodStart(period.startDate, period.cycle, period.modulus);
+    const BudgetCalc::PeriodSetting nextPeriods = BudgetCalc::nextPeriod(period.periods());
+    next.startDate = nextPeriods.startDate;
     if (next.startDate.empty() || next.startDate <= period.startDate) {
         fnd::logf("can't compute next start date of budget %d from %@", period.key, period.startDate);
         return std::nullopt;
     }
-    next.modulus = period.cycle == RecurringSchedule::kTwiceAMonth ? 1 - period.modulus : period.modulus;
-    next.endDate = BudgetCalc::periodEnd(next.startDate, next.cycle, next.modulus);
+    next.modulus = nextPeriods.modulus;
+    next.scheduleStart = nextPeriods.scheduleStart;
+    next.endDate = BudgetCalc::periodEnd(nextPeriods);
     next.rolloverBalance = "0.00";
     if (period.rolloverOnOff) {
         const std::string carried = amountText(carriedIn + budgeted - spent);
@@ -461,7 +466,7 @@ bool RecurringEntryGeneration::generateBudgetHistory() {
     bool closed = false;
     const auto periods = readRows<BudgetPeriod>(
         "SELECT key, catKey, subCatKey, cycle, startDate, endDate, amount, rolloverOnOff, rolloverBalance, modulus, "
-        "budgetType FROM BudgetSettings WHERE endDate < date('now', 'localtime');",
+        "budgetType, scheduleStart FROM BudgetSettings WHERE endDate < date('now', 'localtime');",
         readBudgetPeriod);
     for (const BudgetPeriod& ended : periods) {
         // One period at a time until the current one reaches today; each step moves the start on, and

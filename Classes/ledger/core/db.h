@@ -110,7 +110,8 @@ public:
     // version 26, added to a ledger that lacks them (a version-26 ledger from elsewhere included).
     // They are the start dates of recurring expenses, transfers and bills, from which a schedule
     // keeps its day of the month (recurring income has its own from the seed on), and of every
-    // recurring table the count of occurrences made and the day of the last (madeCount, madeThrough).
+    // recurring table the count of occurrences made and the day of the last (madeCount, madeThrough),
+    // and the start a budget setting's periods count from (BudgetSettings.scheduleStart).
     static void addLocalColumns();
     // The indexes the screens, reports and origin look-ups read through, made at every open when missing: they change
     // no result and no version, so a ledger of any origin (the seed, a restored backup, one that

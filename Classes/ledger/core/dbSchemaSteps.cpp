@@ -345,6 +345,9 @@ void db::addLocalColumns() {
         if (!columnExists(table, "madeCount")) addColumn(table, "madeCount", "INTEGER");
         if (!columnExists(table, "madeThrough")) addColumn(table, "madeThrough", "DATE");
     }
+    // The start a budget setting's periods count from, so that they keep its day of the month.
+    if (tableExists("BudgetSettings") && !columnExists("BudgetSettings", "scheduleStart"))
+        addColumn("BudgetSettings", "scheduleStart", "DATE");
 }
 
 void db::addLocalSchema() {

@@ -9,10 +9,9 @@
 // A received budget for a subcategory this device does not have is dropped (logged), as is one
 // that fails a check. Local entries answer false when the write failed; nothing is then queued.
 //
-// Budget periods: a period of cycle c (0 to 10, the frequency codes) that starts on day d ends on
-// the day before BudgetCalc::nextPeriodStart(d, c, modulus), the month-step rule by which
-// BudgetCalc and BudgetAmountCache read periods back: a monthly budget from 31 January ends on the
-// 28th or 29th of February.
+// Budget periods: a setting's current period ends on the day before BudgetCalc::nextPeriodStart of
+// the setting, the schedule by which BudgetCalc and BudgetAmountCache read periods back: a monthly
+// budget set to start on 31 January has periods from 28 or 29 February, 31 March, 30 April.
 #include <optional>
 #include <string>
 

@@ -213,6 +213,15 @@ std::optional<std::string> rolloverText(const std::string& rollover, const std::
 }
 
 // A budget's start as stored: one beginning with "-" stands for today.
+// The periods of the stored budget setting `key`.
+BudgetCalc::PeriodSetting storedPeriods(WriteTransaction& tx, long long key) {
+    const auto rows = tx.rowsWith("SELECT startDate, cycle, modulus, scheduleStart FROM BudgetSettings WHERE key = ?;",
+                                  "Couldn't get old budget setting", key);
+    if (rows.empty() || rows.front().size() < 4) return {};
+    const auto& row = rows.front();
+    return {row[0], fnd::intFromText(row[1]), fnd::intFromText(row[2]), row[3]};
+}
+
 std::string budgetStart(const std::string& startDate) {
     if (!startDate.starts_with("-")) return startDate;
     const auto today = LedgerDate::today();
@@ -391,7 +400,6 @@ bool SubCategorySync::setBudgetInternal2(int catKey, int subCatKey, int expenseT
     const std::string start = budgetStart(startDate);
     if (!WriteRules::datesAreDays(message, {start})) return false;
     WriteTransaction tx(needTrans);
-    const std::string end = BudgetCalc::periodEnd(start, budgetCycle, modulus);
 
     if (expenseType != -1)
         tx.exec(sql("UPDATE SubCategory SET amount = %@, forPeriod = %d, expenseType = %d WHERE key=%d;", *number, 1,
@@ -401,26 +409,27 @@ bool SubCategorySync::setBudgetInternal2(int catKey, int subCatKey, int expenseT
         tx.queryInt(sql("SELECT key FROM BudgetSettings WHERE budgetType=%@ and catKey=%d and subCatKey=%d;",
                         budgetType, catKey, subCatKey),
                     "Couldn't get budgetdsettings record");
+    BudgetCalc::PeriodSetting periods{start, budgetCycle, modulus, ""};
     if (key == 0) {
+        periods.scheduleStart = BudgetCalc::scheduleStartFor(periods, std::nullopt);
         tx.exec(sql("INSERT INTO BudgetSettings (key, budgetType, catKey, subCatKey, cycle, startDate, endDate, "
-                    "amount, rolloverOnOff, rolloverBalance, modulus, deviceIdKey, deviceKey) VALUES (%d, %@, %d, %d, "
-                    "%d, date(%@), date(%@), %@, %@, %@, %d, %d, %d);",
-                    tx.newKey("BudgetSettings"), budgetType, catKey, subCatKey, budgetCycle, start, end, *number,
-                    subCategoryYesNo(rolloverOnOff), *rollover, modulus, deviceIdKey, deviceKey),
+                    "amount, rolloverOnOff, rolloverBalance, modulus, deviceIdKey, deviceKey, scheduleStart) VALUES "
+                    "(%d, %@, %d, %d, %d, date(%@), date(%@), %@, %@, %@, %d, %d, %d, date(%@));",
+                    tx.newKey("BudgetSettings"), budgetType, catKey, subCatKey, budgetCycle, start,
+                    BudgetCalc::periodEnd(periods), *number, subCategoryYesNo(rolloverOnOff), *rollover, modulus,
+                    deviceIdKey, deviceKey, periods.scheduleStart),
                 message);
     } else {
-        const long long oldCycle =
-            tx.queryInt(sql("SELECT cycle FROM BudgetSettings WHERE key=%d;", key), "Couldn't get old budget cycle");
-        const std::string oldStart =
-            tx.queryText(sql("SELECT startDate FROM BudgetSettings WHERE key=%d;", key), "Couldn't get old start date")
-                .value_or("");
+        const BudgetCalc::PeriodSetting stored = storedPeriods(tx, key);
         // Overrides planned for the periods of the old cycle or start no longer fit.
-        if (cleanHistory && (oldCycle != budgetCycle || oldStart != start))
+        if (cleanHistory && (stored.cycle != budgetCycle || stored.startDate != start))
             tx.exec(sql("DELETE FROM BudgetFuture WHERE catKey=%d and subCatKey=%d;", catKey, subCatKey),
                     "Couldn't delete budget futures");
+        periods.scheduleStart = BudgetCalc::scheduleStartFor(periods, stored);
         tx.exec(sql("UPDATE BudgetSettings SET cycle=%d, startDate=date(%@), endDate=date(%@), amount=%@, "
-                    "rolloverOnOff=%@, rolloverBalance=%@, modulus=%d WHERE key = %d;",
-                    budgetCycle, start, end, *number, subCategoryYesNo(rolloverOnOff), *rollover, modulus, key),
+                    "rolloverOnOff=%@, rolloverBalance=%@, modulus=%d, scheduleStart=date(%@) WHERE key = %d;",
+                    budgetCycle, start, BudgetCalc::periodEnd(periods), *number, subCategoryYesNo(rolloverOnOff),
+                    *rollover, modulus, periods.scheduleStart, key),
                 message);
     }
     tx.storeSequence(lastUpdateSeq);

@@ -57,15 +57,13 @@ int BudgetOverrideController::cycleCount(int cycle) {
                : 0;
 }
 
-std::vector<BudgetOverrideController::Cycle> BudgetOverrideController::cyclesFrom(const std::string& start, int cycle,
-                                                                                  int modulus) {
+std::vector<BudgetOverrideController::Cycle> BudgetOverrideController::cyclesFrom(
+    const BudgetCalc::PeriodSetting& setting) {
     std::vector<Cycle> cycles;
-    std::string from = start;
-    for (int i = 0; i < cycleCount(cycle) && !from.empty(); ++i) {
-        const std::string next = BudgetCalc::nextPeriodStart(from, cycle, modulus);
-        cycles.push_back({from, BudgetCalc::periodEnd(from, cycle, modulus)});
-        from = next;
-        if (cycle == 10) modulus = modulus == 0 ? 1 : 0;
+    BudgetCalc::PeriodSetting period = setting;
+    for (int i = 0; i < cycleCount(setting.cycle) && !period.startDate.empty(); ++i) {
+        cycles.push_back({period.startDate, BudgetCalc::periodEnd(period)});
+        period = BudgetCalc::nextPeriod(period);
     }
     return cycles;
 }
@@ -78,8 +76,9 @@ void BudgetOverrideController::viewDidLoad() {
         "Couldn't get budgetSettingsKey"));
     if (key != 0) {
         budgetCycle_ = fnd::intFromText(overrideSetting("cycle", key));
-        for (const Cycle& c : cyclesFrom(overrideSetting("startDate", key), budgetCycle_,
-                                         fnd::intFromText(overrideSetting("modulus", key)))) {
+        for (const Cycle& c :
+             cyclesFrom({overrideSetting("startDate", key), budgetCycle_,
+                         fnd::intFromText(overrideSetting("modulus", key)), overrideSetting("scheduleStart", key)})) {
             startDates_.push_back(c.startDate);
             endDates_.push_back(c.endDate);
         }

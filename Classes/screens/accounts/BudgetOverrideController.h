@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/ledger/core/BudgetCalc.h"
 #include "Classes/ledger/core/Category.h"
 #include "Classes/ledger/core/SubCategory.h"
 #include "Classes/screens/entry/AmountInputController.h"
@@ -28,14 +29,13 @@ public:
     Category category;
     SubCategory subCategory;
 
-    // The cycles listed for a setting of cycle `cycle` whose current cycle starts on `start` in half
-    // `modulus` (twice a month: 0 the first half, 1 the second): the first and the last day of each,
-    // as many as the cycle lists (24 months, 26 weeks, 60 days, ...).
+    // The cycles listed for a budget setting from its current cycle on: the first and the last day of
+    // each, as many as the cycle lists (24 months, 26 weeks, 60 days, ...).
     struct Cycle {
         std::string startDate;
         std::string endDate;
     };
-    static std::vector<Cycle> cyclesFrom(const std::string& start, int cycle, int modulus);
+    static std::vector<Cycle> cyclesFrom(const BudgetCalc::PeriodSetting& setting);
     static int cycleCount(int cycle);
 
     const std::vector<std::string>& startDates() const { return startDates_; }

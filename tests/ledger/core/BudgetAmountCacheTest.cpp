@@ -84,7 +84,7 @@ TEST_F(BudgetAmountCacheTest, CurrentPeriodOfEachCycle) {
         {"twice a month, second half", 10, 1, "2026-12-16", "2026-12-15", "2026-12-31", "2027-01-01", "2027-01-15"},
         {"every 2 months", 1, 0, "2026-11-01", "2026-10-31", "2026-12-31", "2027-01-01", "2027-02-28"},
         {"monthly from the 31st ends before the last day of February", 0, 0, "2027-01-31", "2027-01-30", "2027-02-27",
-         "2027-02-28", "2027-03-27"},
+         "2027-02-28", "2027-03-30"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

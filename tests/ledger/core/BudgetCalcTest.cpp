@@ -171,22 +171,83 @@ TEST_F(BudgetCalcTest, WorkerAndMainThreadShareTheCaches) {
 TEST(BudgetPeriodStep, MonthStepsLandOnTheLastDayOfTheIntendedMonth) {
     const struct {
         const char* start;
-        int step;
+        int cycle, modulus;
         const char* next;
     } cases[] = {
-        {"2026-12-01", 0, "2027-01-01"},  {"2026-12-15", 0, "2027-01-15"},
-        {"2026-12-28", 0, "2027-01-28"},  {"2027-01-31", 0, "2027-02-28"},
-        {"2028-01-31", 0, "2028-02-29"},  {"2026-11-30", 1, "2027-01-30"},
-        {"2026-08-31", 2, "2026-11-30"},  {"2026-12-31", 5, "2027-12-31"},
-        {"2026-12-29", 6, "2027-01-05"},  {"2026-12-20", 7, "2027-01-03"},
-        {"2026-12-06", 8, "2027-01-03"},  {"2026-12-31", 9, "2027-01-01"},
-        {"2026-12-01", 10, "2026-12-16"}, {"2026-12-16", 11, "2027-01-01"},
-        {"2027-02-16", 11, "2027-03-01"}, {"not a date", 0, ""},
-        {"2026-12-01", 12, ""},
+        {"2026-12-01", 0, 0, "2027-01-01"},  {"2026-12-15", 0, 0, "2027-01-15"},
+        {"2026-12-28", 0, 0, "2027-01-28"},  {"2027-01-31", 0, 0, "2027-02-28"},
+        {"2028-01-31", 0, 0, "2028-02-29"},  {"2026-11-30", 1, 0, "2027-01-30"},
+        {"2026-08-31", 2, 0, "2026-11-30"},  {"2026-12-31", 5, 0, "2027-12-31"},
+        {"2026-12-29", 6, 0, "2027-01-05"},  {"2026-12-20", 7, 0, "2027-01-03"},
+        {"2026-12-06", 8, 0, "2027-01-03"},  {"2026-12-31", 9, 0, "2027-01-01"},
+        {"2026-12-01", 10, 0, "2026-12-16"}, {"2026-12-16", 10, 1, "2027-01-01"},
+        {"2027-02-16", 10, 1, "2027-03-01"}, {"not a date", 0, 0, ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(fnd::format("%@ step %d", c.start, c.step));
-        EXPECT_EQ(BudgetCalc::periodStepFrom(c.start, c.step), c.next);
+        SCOPED_TRACE(fnd::format("%@ cycle %d/%d", c.start, c.cycle, c.modulus));
+        EXPECT_EQ(BudgetCalc::nextPeriodStart({c.start, c.cycle, c.modulus, ""}), c.next);
+    }
+}
+
+// A setting's periods keep the day of the start the person set, however many shorter months lie
+// between; a stored schedule start the current period is not on, or one after it, sets nothing.
+TEST(BudgetPeriodStep, PeriodsKeepTheDayOfTheScheduleStart) {
+    const struct {
+        const char* name;
+        BudgetCalc::PeriodSetting setting;
+        const char* next;
+    } cases[] = {
+        {"monthly from the 31st, out of February", {"2027-02-28", 0, 0, "2027-01-31"}, "2027-03-31"},
+        {"monthly from the 31st, out of April", {"2027-04-30", 0, 0, "2027-01-31"}, "2027-05-31"},
+        {"monthly from the 30th, out of a leap February", {"2028-02-29", 0, 0, "2028-01-30"}, "2028-03-30"},
+        {"every 2 months from the 31st, February to April", {"2028-02-29", 1, 0, "2027-12-31"}, "2028-04-30"},
+        {"every 2 months from the 31st, April to June", {"2028-04-30", 1, 0, "2027-12-31"}, "2028-06-30"},
+        {"every 2 months from the 31st, June to August", {"2028-06-30", 1, 0, "2027-12-31"}, "2028-08-31"},
+        {"yearly from a leap day over three common years", {"2031-02-28", 5, 0, "2028-02-29"}, "2032-02-29"},
+        {"twice a month from the 31st, second half", {"2027-02-15", 10, 1, "2027-01-31"}, "2027-02-28"},
+        {"twice a month from the 31st, first half", {"2027-02-28", 10, 0, "2027-01-31"}, "2027-03-15"},
+        {"a start off the schedule sets the day", {"2027-02-27", 0, 0, "2027-01-31"}, "2027-03-27"},
+        {"a schedule start after the start", {"2027-02-28", 0, 0, "2027-03-31"}, "2027-03-28"},
+        {"a schedule start that is no date", {"2027-02-28", 0, 0, "someday"}, "2027-03-28"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BudgetCalc::nextPeriodStart(c.setting), c.next);
+    }
+}
+
+// The schedule start stored with a setting: kept by a move along the schedule, set afresh by a
+// start off it, another cycle or the other half of a twice-a-month pair.
+TEST(BudgetPeriodStep, AStartOffTheStoredScheduleSetsANewDay) {
+    const BudgetCalc::PeriodSetting fromTheLast{"2027-02-28", 0, 0, "2027-01-31"};
+    const struct {
+        const char* name;
+        BudgetCalc::PeriodSetting setting;
+        std::optional<BudgetCalc::PeriodSetting> stored;
+        const char* scheduleStart;
+    } cases[] = {
+        {"a new setting", {"2027-01-31", 0, 0, ""}, std::nullopt, "2027-01-31"},
+        {"the next period", {"2027-03-31", 0, 0, ""}, fromTheLast, "2027-01-31"},
+        {"the same start saved again", {"2027-02-28", 0, 0, ""}, fromTheLast, "2027-01-31"},
+        {"a start the person moved", {"2027-03-15", 0, 0, ""}, fromTheLast, "2027-03-15"},
+        {"another cycle", {"2027-03-31", 1, 0, ""}, fromTheLast, "2027-03-31"},
+        {"a stored setting without a schedule start",
+         {"2027-03-28", 0, 0, ""},
+         BudgetCalc::PeriodSetting{"2027-02-28", 0, 0, ""},
+         "2027-02-28"},
+        {"twice a month, the second half of the stored schedule",
+         {"2027-02-15", 10, 1, ""},
+         BudgetCalc::PeriodSetting{"2027-01-31", 10, 0, "2027-01-31"},
+         "2027-01-31"},
+        {"twice a month, a first half where the schedule has a second",
+         {"2027-02-15", 10, 0, ""},
+         BudgetCalc::PeriodSetting{"2027-01-31", 10, 0, "2027-01-31"},
+         "2027-02-15"},
+        {"a start that is no date", {"someday", 0, 0, ""}, fromTheLast, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BudgetCalc::scheduleStartFor(c.setting, c.stored), c.scheduleStart);
     }
 }
 
@@ -206,8 +267,8 @@ TEST(BudgetPeriodStep, APeriodEndsTheDayBeforeTheNextStarts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(fnd::format("%@ cycle %d/%d", c.start, c.cycle, c.modulus));
-        EXPECT_EQ(BudgetCalc::nextPeriodStart(c.start, c.cycle, c.modulus), c.next);
-        EXPECT_EQ(BudgetCalc::periodEnd(c.start, c.cycle, c.modulus), c.end);
+        EXPECT_EQ(BudgetCalc::nextPeriodStart({c.start, c.cycle, c.modulus, ""}), c.next);
+        EXPECT_EQ(BudgetCalc::periodEnd({c.start, c.cycle, c.modulus, ""}), c.end);
     }
 }
 

@@ -2,6 +2,9 @@
 // older per-subcategory amount. (Its name and icon writes are tested with CategorySync's.)
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "BudgetTraits.h"
 #include "Classes/ledger/core/BudgetAmountCache.h"
 #include "Classes/ledger/core/BudgetCalc.h"
@@ -127,10 +130,29 @@ TEST_F(SubCategoryBudgetTest, APeriodEndsByTheMonthStepRuleTheCachesReadItWith) 
     expectBudgetsAgreeWithRecomputation();
 }
 
+// A budget set to start on the 31st, then moved on by the roll-over: the device that applies the
+// moves keeps the day as the one that made them, period ends included.
+TEST_F(SubCategoryBudgetTest, EveryDeviceKeepsTheDayOfTheStartThroughTheRollOvers) {
+    int food = 0, groceries = 0;
+    std::vector<std::function<void()>> steps{[&] {
+        food = CategorySync::addCategory("Food", "Cart.png");
+        groceries = SubCategorySync::addSubCategory(food, "Groceries", "Cart.png");
+        ASSERT_TRUE(SubCategorySync::setBudget2(food, groceries, -1, "100", 0, "2027-01-31", false, "0", "E", 0, true,
+                                                true));
+    }};
+    for (const char* start : {"2027-02-28", "2027-03-31", "2027-04-30"})
+        steps.push_back([&, start] {
+            ASSERT_TRUE(SubCategorySync::setBudget2(food, groceries, -1, "100", 0, start, false, "0.00", "E", 0, true,
+                                                    false));
+        });
+    expectReceivedAlike(steps, [] { SubCategorySync::addSubCategory(seedCategory(), "B's own", "Cart.png"); });
+    EXPECT_EQ(value("SELECT startDate || '..' || endDate FROM BudgetSettings;"), "2027-04-30..2027-05-30");
+}
+
 TEST_F(SubCategoryBudgetTest, NormalisesWhatTheCallerLeftOpenAndRefusesWhatIsNoBudget) {
     ASSERT_TRUE(SubCategorySync::setBudget2(cat, sub, 2, "", 0, "-1", true, "  ", "E", 0, true, true));
     EXPECT_EQ(setting(), fnd::format("0 %@ %@ 0.0 0.00 0", value("SELECT date('now', 'localtime');"),
-                                     BudgetCalc::periodEnd(value("SELECT date('now', 'localtime');"), 0, 0)))
+                                     BudgetCalc::periodEnd({value("SELECT date('now', 'localtime');"), 0, 0, ""})))
         << "no amount is 0.00; a start beginning with '-' is today";
     EXPECT_EQ(value(fnd::format("SELECT amount || ' ' || forPeriod || ' ' || expenseType FROM SubCategory WHERE key "
                                 "= %d;",

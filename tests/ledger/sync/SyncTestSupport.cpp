@@ -163,7 +163,7 @@ std::vector<std::string> moneyRowsFrom(const std::string& deviceId) {
         fnd::format("SELECT 'BudgetSettings ' || %@ FROM BudgetSettings t WHERE %@;",
                     joined({origin("SubCategory", "t.subCatKey"), "quote(budgetType)", "quote(cycle)",
                             "quote(startDate)", "quote(endDate)", "quote(amount)", "quote(rolloverOnOff)",
-                            "quote(rolloverBalance)", "quote(modulus)"}),
+                            "quote(rolloverBalance)", "quote(modulus)", "quote(scheduleStart)"}),
                     subCategoryFromDevice),
         fnd::format("SELECT 'BudgetHistory ' || %@ FROM BudgetHistory t WHERE %@;",
                     joined({origin("SubCategory", "t.subCatKey"), "quote(budgetType)", "quote(startDate)",

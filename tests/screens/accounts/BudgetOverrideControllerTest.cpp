@@ -2,9 +2,12 @@
 
 #include "BudgetTestSupport.h"
 #include "Classes/ledger/core/LedgerDate.h"
+#include "Classes/ledger/core/RecurringEntryGeneration.h"
 #include "Classes/screens/accounts/BudgetOverrideController.h"
 #include "Classes/screens/entry/AmountInputController.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
+#include "Platform/foundation/Clock.h"
+#include "Platform/foundation/Format.h"
 #include "Platform/ui/NavigationController.h"
 #include "support/ScreenFixture.h"
 
@@ -27,7 +30,8 @@ const ListCase kLists[] = {
     {"monthly from the 5th", 0, "2026-12-05", 0, 24,
      {{"2026-12-05", "2027-01-04"}, {"2027-01-05", "2027-02-04"}}, {"2028-11-05", "2028-12-04"}},
     {"monthly from the 31st keeps month ends", 0, "2027-01-31", 0, 24,
-     {{"2027-01-31", "2027-02-27"}, {"2027-02-28", "2027-03-27"}}, {"2028-12-28", "2029-01-27"}},
+     {{"2027-01-31", "2027-02-27"}, {"2027-02-28", "2027-03-30"}, {"2027-03-31", "2027-04-29"}},
+     {"2028-12-31", "2029-01-30"}},
     {"every 2 months", 1, "2026-12-01", 0, 12, {{"2026-12-01", "2027-01-31"}}, {"2028-10-01", "2028-11-30"}},
     {"every 3 months", 2, "2026-12-01", 0, 8, {{"2026-12-01", "2027-02-28"}}, {"2028-09-01", "2028-11-30"}},
     {"every 4 months", 3, "2026-12-01", 0, 6, {{"2026-12-01", "2027-03-31"}}, {"2028-08-01", "2028-11-30"}},
@@ -50,7 +54,7 @@ const ListCase kLists[] = {
 TEST(BudgetOverrideCycles, ListTheCurrentCycleAndTheNextOnesByCycleCode) {
     for (const ListCase& c : kLists) {
         SCOPED_TRACE(c.name);
-        const auto cycles = BudgetOverrideController::cyclesFrom(c.start, c.cycle, c.modulus);
+        const auto cycles = BudgetOverrideController::cyclesFrom({c.start, c.cycle, c.modulus, ""});
         ASSERT_EQ(cycles.size(), c.count);
         for (std::size_t i = 0; i < c.first.size(); ++i) {
             EXPECT_EQ(cycles[i].startDate, c.first[i].startDate) << i;
@@ -113,6 +117,79 @@ TEST_P(BudgetOverrideControllerTest, SavesOneOverridePerCycleAndNothingForTheAmo
     padAnswers("lots");
     ASSERT_TRUE(d.tap("Save"));
     EXPECT_EQ(d.text("statusMessage"), "The amount is not a number");
+}
+
+// Budgets started on the 29th, 30th and 31st, over February in a common and a leap year: the
+// cycles the form lists, the budget each shows, and the periods the daily roll-over closes, all on
+// the days of the calendar. The roll-over runs on the first day of the fourth cycle.
+struct MonthEndCase {
+    const char* name;
+    int cycle;
+    std::vector<BudgetOverrideController::Cycle> cycles;  // the first five, from the start set
+};
+
+// clang-format off
+const MonthEndCase kMonthEnds[] = {
+    {"the 31st, common year", 0, {{"2027-01-31", "2027-02-27"}, {"2027-02-28", "2027-03-30"},
+     {"2027-03-31", "2027-04-29"}, {"2027-04-30", "2027-05-30"}, {"2027-05-31", "2027-06-29"}}},
+    {"the 31st, leap year", 0, {{"2028-01-31", "2028-02-28"}, {"2028-02-29", "2028-03-30"},
+     {"2028-03-31", "2028-04-29"}, {"2028-04-30", "2028-05-30"}, {"2028-05-31", "2028-06-29"}}},
+    {"the 30th, common year", 0, {{"2027-01-30", "2027-02-27"}, {"2027-02-28", "2027-03-29"},
+     {"2027-03-30", "2027-04-29"}, {"2027-04-30", "2027-05-29"}, {"2027-05-30", "2027-06-29"}}},
+    {"the 30th, leap year", 0, {{"2028-01-30", "2028-02-28"}, {"2028-02-29", "2028-03-29"},
+     {"2028-03-30", "2028-04-29"}, {"2028-04-30", "2028-05-29"}, {"2028-05-30", "2028-06-29"}}},
+    {"the 29th, common year", 0, {{"2027-01-29", "2027-02-27"}, {"2027-02-28", "2027-03-28"},
+     {"2027-03-29", "2027-04-28"}, {"2027-04-29", "2027-05-28"}, {"2027-05-29", "2027-06-28"}}},
+    {"the 29th, leap year", 0, {{"2028-01-29", "2028-02-28"}, {"2028-02-29", "2028-03-28"},
+     {"2028-03-29", "2028-04-28"}, {"2028-04-29", "2028-05-28"}, {"2028-05-29", "2028-06-28"}}},
+    {"yearly from a leap day", 5, {{"2028-02-29", "2029-02-27"}, {"2029-02-28", "2030-02-27"},
+     {"2030-02-28", "2031-02-27"}, {"2031-02-28", "2032-02-28"}, {"2032-02-29", "2033-02-27"}}},
+};
+// clang-format on
+
+using BudgetMonthEndTest = testenv::OnPhone<BudgetScreenTest>;
+
+TEST_F(BudgetMonthEndTest, CyclesAndTheRollOverKeepTheDayOfTheStart) {
+    const auto listed = [this] {
+        auto form = ScreenCatalogue::open<BudgetOverrideController>("BudgetOverrideController");
+        form->category.key = food;
+        form->subCategory.key = lunch;
+        form->subCategory.catKey = food;
+        show(ui::NavigationController::withRoot(form));
+        d.layout();
+        return form;
+    };
+    const auto dayOf = [](const std::string& text) { return *LedgerDate::fromText(text); };
+    for (const MonthEndCase& c : kMonthEnds) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM BudgetSettings; DELETE FROM BudgetHistory; DELETE FROM BudgetFuture;");
+        const LedgerDate start = dayOf(c.cycles.front().startDate);
+        fnd::Clock::setManual(testenv::localTime(start.year(), start.month(), start.day()));
+        budget(food, lunch, "100", c.cycle, c.cycles.front().startDate);
+        auto form = listed();
+        for (std::size_t i = 0; i < c.cycles.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_LT(i, form->startDates().size());
+            EXPECT_EQ(form->startDates()[i], c.cycles[i].startDate);
+            EXPECT_EQ(form->endDates()[i], c.cycles[i].endDate);
+            ASSERT_TRUE(d.pickRow("cycleDatePicker", static_cast<int>(i)));
+            EXPECT_EQ(d.text("budgetAmount"), "100.00") << "a whole cycle has the whole budget";
+        }
+
+        const LedgerDate fourth = dayOf(c.cycles[3].startDate);
+        fnd::Clock::setManual(testenv::localTime(fourth.year(), fourth.month(), fourth.day()));
+        RecurringEntryGeneration::generateBudgetHistory();
+        EXPECT_EQ(value("SELECT group_concat(startDate || '..' || endDate, ' ') FROM (SELECT * FROM BudgetHistory "
+                        "ORDER BY startDate);"),
+                  fnd::format("%@..%@ %@..%@ %@..%@", c.cycles[0].startDate, c.cycles[0].endDate, c.cycles[1].startDate,
+                              c.cycles[1].endDate, c.cycles[2].startDate, c.cycles[2].endDate));
+        EXPECT_EQ(value("SELECT startDate || '..' || endDate FROM BudgetSettings;"),
+                  fnd::format("%@..%@", c.cycles[3].startDate, c.cycles[3].endDate));
+        form = listed();
+        ASSERT_GE(form->startDates().size(), 2u);
+        EXPECT_EQ(form->startDates()[1], c.cycles[4].startDate) << "the list after the roll-over";
+        EXPECT_EQ(form->endDates()[1], c.cycles[4].endDate);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, BudgetOverrideControllerTest, testenv::everyDeviceKind(),
