@@ -212,7 +212,6 @@ std::optional<std::string> rolloverText(const std::string& rollover, const std::
     return number->str();
 }
 
-// A budget's start as stored: one beginning with "-" stands for today.
 // The periods of the stored budget setting `key`.
 BudgetCalc::PeriodSetting storedPeriods(WriteTransaction& tx, long long key) {
     const auto rows = tx.rowsWith("SELECT startDate, cycle, modulus, scheduleStart FROM BudgetSettings WHERE key = ?;",
@@ -222,6 +221,7 @@ BudgetCalc::PeriodSetting storedPeriods(WriteTransaction& tx, long long key) {
     return {row[0], fnd::intFromText(row[1]), fnd::intFromText(row[2]), row[3]};
 }
 
+// A budget's start as stored: one beginning with "-" stands for today.
 std::string budgetStart(const std::string& startDate) {
     if (!startDate.starts_with("-")) return startDate;
     const auto today = LedgerDate::today();

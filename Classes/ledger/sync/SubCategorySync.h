@@ -50,7 +50,8 @@ public:
 
     // ---- Budgets: local entries ----
     // The subcategory's budget of `budgetType` ("E"): amount per period, cycle, the start of the
-    // current period (text starting with "-": today; its end follows by the month-step rule),
+    // current period (text starting with "-": today; its end follows from the setting's schedule,
+    // which keeps the day of the start the person set: BudgetCalc::scheduleStartFor),
     // rollover on or off with the rollover carried into the current period, the half of a
     // twice-a-month period. expenseType -1 leaves the subcategory's expense type alone, else it is
     // stored with the amount on the subcategory too. cleanHistory: a changed cycle or start drops

@@ -137,13 +137,13 @@ TEST_F(SubCategoryBudgetTest, EveryDeviceKeepsTheDayOfTheStartThroughTheRollOver
     std::vector<std::function<void()>> steps{[&] {
         food = CategorySync::addCategory("Food", "Cart.png");
         groceries = SubCategorySync::addSubCategory(food, "Groceries", "Cart.png");
-        ASSERT_TRUE(SubCategorySync::setBudget2(food, groceries, -1, "100", 0, "2027-01-31", false, "0", "E", 0, true,
-                                                true));
+        ASSERT_TRUE(
+            SubCategorySync::setBudget2(food, groceries, -1, "100", 0, "2027-01-31", false, "0", "E", 0, true, true));
     }};
     for (const char* start : {"2027-02-28", "2027-03-31", "2027-04-30"})
         steps.push_back([&, start] {
-            ASSERT_TRUE(SubCategorySync::setBudget2(food, groceries, -1, "100", 0, start, false, "0.00", "E", 0, true,
-                                                    false));
+            ASSERT_TRUE(
+                SubCategorySync::setBudget2(food, groceries, -1, "100", 0, start, false, "0.00", "E", 0, true, false));
         });
     expectReceivedAlike(steps, [] { SubCategorySync::addSubCategory(seedCategory(), "B's own", "Cart.png"); });
     EXPECT_EQ(value("SELECT startDate || '..' || endDate FROM BudgetSettings;"), "2027-04-30..2027-05-30");
