@@ -132,7 +132,9 @@ protected:
         EXPECT_TRUE(d.pressAlertButton("Restore"));
         // The restart prompt over the screen, if it came, then the screen's message under it.
         auto seen = alertShown();
-        if (d.alert()) EXPECT_TRUE(d.pressAlertButton("OK"));
+        if (d.alert()) {
+            EXPECT_TRUE(d.pressAlertButton("OK"));
+        }
         seen.push_back(d.text("backupRestoreMessage"));
         return seen;
     }
@@ -175,6 +177,6 @@ const Restore kRestores[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, RestoreOverAnUnopenedLedgerTest, ::testing::ValuesIn(kRestores),
-                         [](const ::testing::TestParamInfo<Restore>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Restore>& way) { return std::string(way.param.name); });
 
 }  // namespace
