@@ -100,7 +100,14 @@ bool startWiFiServer(bool allowPost, int postType, const char* logLine) {
     options.transfer.idle = std::chrono::milliseconds(numberSetting("WIFI_TRANSFER_IDLE_MS", 30000));
     options.transfer.minBytes = numberSetting("WIFI_TRANSFER_MIN_BYTES", 64 * 1024);
     std::string error = "no access code";
-    if (!s.accessCode.empty() && s.server->start(options, &error)) {
+    bool started = !s.accessCode.empty() && s.server->start(options, &error);
+    // The port of the last start is taken again so that an address already shown keeps working;
+    // when another program took it meanwhile, the system chooses one.
+    if (!started && !s.accessCode.empty() && options.port != 0) {
+        options.port = 0;
+        started = s.server->start(options, &error);
+    }
+    if (started) {
         s.port = s.server->port();
     } else {
         fnd::logf("Error starting HTTP Server: %@", error);

@@ -1,4 +1,7 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -258,6 +261,28 @@ TEST_F(MyHTTPConnectionTest, EachStartHasItsOwnCodeAndAStopEmptiesTheWebRoot) {
     EXPECT_EQ(wifiGet("/" + first + "/", false).status, 403);
     EXPECT_EQ(*Utilities::getWWWAddressLine("Browse http://%@:%d/ now."),
               "Browse http://127.0.0.1:" + std::to_string(port) + "/" + Utilities::getWWWAccessCode() + "/ now.");
+}
+
+TEST_F(MyHTTPConnectionTest, AStartWhosePortAnotherProgramTookListensOnAnother) {
+    Utilities::startHTTPServer();
+    const int port = Utilities::getWWWPort();
+    Utilities::stopHTTPServer();
+
+    const int other = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(other, 0);
+    const int reuse = 1;  // the earlier connections' ends may still wait on the port
+    ::setsockopt(other, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(other, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(other, 1), 0);
+
+    Utilities::startHTTPServer();
+    EXPECT_NE(Utilities::getWWWPort(), port);
+    EXPECT_EQ(wifiGet("/logo.png").status, 200) << "the address shown is the one listened on";
+    ::close(other);
 }
 
 }  // namespace

@@ -89,7 +89,8 @@ LoopbackHttpServer::Reply CloudStandIn::answer(const LoopbackHttpServer::Request
         return it == files_.end() ? LoopbackHttpServer::Reply{409, "{\"error_summary\": \"path/not_found/\"}"}
                                   : LoopbackHttpServer::Reply{200, it->second, "application/octet-stream"};
     }
-    const json request = json::parse(r.body);
+    const json request = json::parse(r.body, nullptr, false);
+    if (!request.is_object()) return LoopbackHttpServer::Reply{400, "{\"error_summary\": \"bad_request\"}"};
     std::size_t offset = 0;
     if (route == "/files/list_folder") {
         listed_ = {{{".tag", "folder"}, {"name", "old"}}, {{".tag", "deleted"}, {"name", "gone.bv"}}};
