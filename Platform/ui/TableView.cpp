@@ -6,6 +6,7 @@
 
 #include "Platform/foundation/Localize.h"
 #include "Platform/ui/Appearance.h"
+#include "Platform/ui/Application.h"
 
 namespace ui {
 
@@ -204,13 +205,40 @@ void TableView::recycle(const TableViewCellPtr& cell) {
     if (!cell->reuseIdentifier().empty()) reusePool_[cell->reuseIdentifier()].push_back(cell);
 }
 
-void TableView::rememberDrawn(IndexPath place, const std::shared_ptr<View>& view) {
+bool TableView::drawsTheSameInThePool(const TableViewCell& cell) const {
+    if (cell.reuseIdentifier().empty() || cell.isSelected() || cell.isHighlighted()) return false;
+    const View* responder = Application::shared().firstResponder();
+    return (!responder || !responder->isDescendantOf(cell)) && tintColor() == defaultTintColor();
+}
+
+void TableView::rememberDrawn(IndexPath place, const std::shared_ptr<View>& view, bool untilReused) {
     if (!view || view->superview() != this || view->isHidden() || drawnBefore_.count(place)) return;
+    const auto* cell = dynamic_cast<const TableViewCell*>(view.get());
+    if (untilReused && cell && drawsTheSameInThePool(*cell)) {
+        drawnBefore_.emplace(place, Drawn{{}, {view}, true});
+        return;
+    }
     try {
-        drawnBefore_.emplace(place, Drawn{view->drawing(), view->drawnViews()});
+        drawnBefore_.emplace(place, Drawn{view->drawing(), view->drawnViews(), false});
     } catch (const std::exception&) {
         // A view that fails to describe itself leaves no drawing to compare with: its place
         // starts afresh.
+    }
+}
+
+bool TableView::describeFromThePool(Drawn& drawn) const {
+    if (!drawn.inPool) return true;
+    const auto* cell = static_cast<const TableViewCell*>(drawn.views.front().get());
+    const auto pool = reusePool_.find(cell->reuseIdentifier());
+    if (pool == reusePool_.end() ||
+        std::none_of(pool->second.begin(), pool->second.end(), [&](const auto& c) { return c.get() == cell; }))
+        return false;  // taken for another row and set up again: what it drew is gone
+    try {
+        drawn.drawing = cell->drawing();
+        drawn.views = drawn.views.front()->drawnViews();
+        return true;
+    } catch (const std::exception&) {
+        return false;
     }
 }
 
@@ -226,12 +254,12 @@ std::shared_ptr<View> TableView::shownAt(IndexPath place) const {
 }
 
 void TableView::keepDrawnIds() {
-    const auto before = std::exchange(drawnBefore_, {});
-    for (const auto& [place, drawn] : before) {
+    auto before = std::exchange(drawnBefore_, {});
+    for (auto& [place, drawn] : before) {
         const auto now = shownAt(place);
-        const auto& old = drawn.views.front();
+        const auto old = drawn.views.front();
         // A view shown again itself, or serving elsewhere now, keeps its own ids.
-        if (!now || old->superview() || !drawsAsBefore(*now, drawn.drawing)) continue;
+        if (!now || old->superview() || !describeFromThePool(drawn) || !drawsAsBefore(*now, drawn.drawing)) continue;
         const auto views = now->drawnViews();
         if (views.size() != drawn.views.size()) continue;
         for (std::size_t i = 0; i < views.size(); ++i) views[i]->swapIdWith(*drawn.views[i]);
@@ -240,7 +268,7 @@ void TableView::keepDrawnIds() {
 
 void TableView::reloadGeometry() {
     building_ = true;
-    for (const auto& [ip, cell] : cells_) rememberDrawn(ip, cell);
+    for (const auto& [ip, cell] : cells_) rememberDrawn(ip, cell, true);
     for (int s = 0; s < static_cast<int>(sections_.size()); ++s) {
         rememberDrawn({s, kHeaderPlace}, sections_[s].header);
         rememberDrawn({s, kFooterPlace}, sections_[s].footer);

@@ -177,8 +177,11 @@ private:
     std::shared_ptr<View> headerViewFor(int section, bool footer);
     bool validRow(IndexPath ip) const;
     bool canDelete(IndexPath ip);
-    // A header, footer or cell about to be built again: what the page was shown there.
-    void rememberDrawn(IndexPath place, const std::shared_ptr<View>& view);
+    // A header, footer or cell about to be built again: what the page was shown there. With
+    // `untilReused` (the whole table built again at once), a reusable cell that its time in the pool
+    // leaves as it is is described only if it is still unused when the table is built: a cell taken
+    // again, as most are, costs nothing.
+    void rememberDrawn(IndexPath place, const std::shared_ptr<View>& view, bool untilReused = false);
     // The header, footer or cell now shown at `place`, if any.
     std::shared_ptr<View> shownAt(IndexPath place) const;
     // Each view built again that draws as the one before it in its place takes over its ids, so
@@ -210,8 +213,15 @@ private:
     struct Drawn {
         fnd::Value drawing;
         std::vector<std::shared_ptr<View>> views;
+        bool inPool = false;  // not described yet: the cell alone, waiting in the pool as it was drawn
     };
     std::map<IndexPath, Drawn> drawnBefore_;
+    // Whether recycling leaves what `cell` draws as it is: it is neither selected nor highlighted,
+    // holds no field being edited and takes no tint from this table.
+    bool drawsTheSameInThePool(const TableViewCell& cell) const;
+    // Describes a cell remembered in the pool, unless it was taken from the pool since; false
+    // when nothing it drew remains to compare with.
+    bool describeFromThePool(Drawn& drawn) const;
     std::optional<IndexPath> selected_;
     std::optional<IndexPath> confirmingDelete_;
     bool editing_ = false;

@@ -5,6 +5,7 @@
 #include "Platform/ui/Button.h"
 #include "Platform/ui/Switch.h"
 #include "Platform/ui/TableViewController.h"
+#include "Platform/ui/TextField.h"
 #include "UiTestSupport.h"
 
 using namespace ui;
@@ -294,4 +295,64 @@ TEST_F(TableTest, AReloadLeavesThePagesIdsToViewsDrawnAsBeforeInTheSamePlace) {
     ASSERT_TRUE(row);
     ASSERT_TRUE(d.tap(*row));
     EXPECT_EQ(vc->selected, (std::vector<IndexPath>{{0, 0}}));
+}
+
+namespace {
+
+// One note whose cell comes from the pool, with a field beside its text; after `makeAnew` its row
+// gets a cell made anew of another kind of reuse, which leaves the first cell unused in the pool.
+class Note : public TableViewController {
+public:
+    std::string note = "rent";
+    bool makeAnew = false;
+
+    int tableViewNumberOfRowsInSection(TableView&, int) override { return 1; }
+    TableViewCellPtr tableViewCellForRow(TableView& t, IndexPath) override {
+        TableViewCellPtr cell = makeAnew ? nullptr : t.dequeueReusableCell("Note");
+        if (!cell) {
+            cell = std::make_shared<TableViewCell>(CellStyle::Default, makeAnew ? "Fresh" : "Note");
+            cell->addSubview(std::make_shared<TextField>(Rect{200, 5, 100, 30}));
+        }
+        cell->textLabel()->setText(note);
+        return cell;
+    }
+};
+
+}  // namespace
+
+// A cell left unused in the pool hands the page's ids on as any view made again does, judged by
+// what it drew in the table: selected, or with its field being edited, as the page saw it.
+TEST_F(TableTest, ACellLeftInThePoolHandsItsIdsOnWhenItsPlaceIsDrawnAsBefore) {
+    struct Case {
+        const char* what;
+        std::string noteNow;
+        bool selected, editing, handedOn;
+    };
+    const Case cases[] = {
+        {"drawn as before", "rent", false, false, true},
+        {"drawn differently", "water", false, false, false},
+        {"selected before and now", "rent", true, false, true},
+        {"its field was being edited, the new one's is not", "rent", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto vc = shown<Note>();
+        auto t = vc->tableView();
+        if (c.selected) t->selectRow(IndexPath{0, 0});
+        auto before = t->cellForRow({0, 0});
+        if (c.editing) {
+            ASSERT_TRUE(before->subviews().back()->becomeFirstResponder());
+        }
+        const std::uint64_t cellId = before->id(), textId = before->textLabel()->id();
+
+        vc->note = c.noteNow;
+        vc->makeAnew = true;
+        t->reloadData();
+        d.layout();
+
+        auto now = t->cellForRow({0, 0});
+        ASSERT_NE(now, before);
+        EXPECT_EQ(now->id() == cellId, c.handedOn);
+        EXPECT_EQ(now->textLabel()->id() == textId, c.handedOn);
+    }
 }
