@@ -12,15 +12,16 @@
 //           its hint and the similar rows marked ready, as the review form does, each save its own
 //           transaction), the cost a person meets once per payee.
 //
-// "x_bare" is the whole import's time over the bare time of the same size, from this run.
+// Times are this thread's processor time (the machine may be shared; every step runs on this
+// thread). "x_bare" is the whole import's time over the bare time of the same size, from this run.
 #include <benchmark/benchmark.h>
 #include <sqlcipher/sqlite3.h>
 
-#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "BareRatio.h"
 #include "BenchDocuments.h"
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/Utilities.h"
@@ -125,9 +126,7 @@ std::map<int, double>& bareSeconds() {
     return seconds;
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+double secondsSince(double start) { return bench::cpuSeconds() - start; }
 
 // The review form's save for the first waiting row of each payee: the row, the hint, and the
 // waiting rows of the same type whose names begin alike.
@@ -197,7 +196,7 @@ void BM_BareParseAndOneTransaction(benchmark::State& state) {
         state.PauseTiming();
         Device::forgetImports();
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
+        const double start = bench::cpuSeconds();
         const FIStatement statement = FIStatementParser::processOFXData(text, device.account);
         sqlite3* db = Utilities::theDateBase();
         Utilities::runSql("BEGIN TRANSACTION;", "bench");
@@ -287,11 +286,11 @@ void BM_WholeImport(benchmark::State& state) {
         state.PauseTiming();
         Device::forgetImports();
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
+        const double start = bench::cpuSeconds();
         auto phase = start;
         auto endPhase = [&](const char* name) {
             phases[name] += secondsSince(phase);
-            phase = std::chrono::steady_clock::now();
+            phase = bench::cpuSeconds();
         };
         const FIStatement statement =
             FIStatementParser::processOFXData(text, device.account, FIStatementStore::hintsFor(device.account));
@@ -330,7 +329,7 @@ void BM_ReviewEachPayeeOnce(benchmark::State& state) {
         Device::forgetImports();
         FIStatementStore::store(statement, device.newAccount);
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
+        const double start = bench::cpuSeconds();
         reviewEachPayee(device, device.newAccount);
         seconds += secondsSince(start);
     }
