@@ -2,7 +2,7 @@
 // limit: the same 10,000 payees inserted through one prepared statement in one transaction. The
 // difference is what the apply path costs: decoding and checking each payload, the origin pairs,
 // the quoting, and a savepoint per write inside the batch's one transaction. "x bare" is the
-// apply's processor time over the bare one's of this run (BareRatio.h).
+// apply's processor time over the bare one's of the same iterations.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -61,40 +61,58 @@ bool allStored() {
 }
 
 // The bare limit: the same rows, bound into one prepared INSERT, in one transaction.
+void insertTheSamePayees() {
+    const int deviceIdKey = DbSync::getDeviceIdKey(kSender);
+    Utilities::runSql("BEGIN TRANSACTION;", "bench");
+    fnd::SqlStatement insert(Utilities::theDateBase(),
+                             "INSERT INTO Payee(name, accountNum, phoneNum, webURL, deviceIdKey, deviceKey, notes) "
+                             "VALUES(?, ?, ?, ?, ?, ?, ?);");
+    for (int i = 1; i <= kOperations; ++i) {
+        const Payee p = payeeNumber(i);
+        insert.bind(1, p.name);
+        insert.bind(2, p.accountNumber);
+        insert.bind(3, p.phoneNumber);
+        insert.bind(4, p.webURL);
+        insert.bind(5, deviceIdKey);
+        insert.bind(6, i);
+        insert.bind(7, p.notes);
+        insert.execute();
+        insert.reset();
+    }
+    Utilities::runSql("COMMIT TRANSACTION;", "bench");
+}
+
 void BM_BareInsertOfTheSamePayees(benchmark::State& state) {
     deviceOnce();
-    const int deviceIdKey = DbSync::getDeviceIdKey(kSender);
-    bench::timeBesideBare(
-        state, bench::Kind::Bare, "payees", &Device::forgetPayees,
-        [&] {
-            Utilities::runSql("BEGIN TRANSACTION;", "bench");
-            fnd::SqlStatement insert(Utilities::theDateBase(),
-                                     "INSERT INTO Payee(name, accountNum, phoneNum, webURL, deviceIdKey, deviceKey, "
-                                     "notes) VALUES(?, ?, ?, ?, ?, ?, ?);");
-            for (int i = 1; i <= kOperations; ++i) {
-                const Payee p = payeeNumber(i);
-                insert.bind(1, p.name);
-                insert.bind(2, p.accountNumber);
-                insert.bind(3, p.phoneNumber);
-                insert.bind(4, p.webURL);
-                insert.bind(5, deviceIdKey);
-                insert.bind(6, i);
-                insert.bind(7, p.notes);
-                insert.execute();
-                insert.reset();
-            }
-            Utilities::runSql("COMMIT TRANSACTION;", "bench");
-        },
-        allStored);
+    bench::timeBesideBare(state, bench::Kind::Bare, "payees", &Device::forgetPayees, &insertTheSamePayees, allStored);
     state.SetItemsProcessed(state.iterations() * kOperations);
 }
 BENCHMARK(BM_BareInsertOfTheSamePayees)->Unit(benchmark::kMillisecond);
 
+// The bare insert runs again beside every apply, outside the timing, and "x bare" is the apply's
+// processor time over the bare one's of the same iterations: on a shared machine whose speed
+// swings, the two are compared at the same moment.
 void BM_ApplyReceivedPayeeBatch(benchmark::State& state) {
     const Device& device = deviceOnce();
-    bench::timeBesideBare(
-        state, bench::Kind::Write, "payees", &Device::forgetPayees, [&] { DbSync::applyDownloadedBatch(device.batch); },
-        allStored);
+    double applied = 0, bare = 0;
+    bool stored = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Device::forgetPayees();
+        state.ResumeTiming();
+        double start = bench::cpuSeconds();
+        DbSync::applyDownloadedBatch(device.batch);
+        applied += bench::cpuSeconds() - start;
+        state.PauseTiming();
+        stored = stored && allStored();
+        Device::forgetPayees();
+        start = bench::cpuSeconds();
+        insertTheSamePayees();
+        bare += bench::cpuSeconds() - start;
+        state.ResumeTiming();
+    }
+    if (!stored) state.SkipWithError("not every row was stored");
+    if (bare > 0) state.counters["x bare"] = applied / bare;
     state.SetItemsProcessed(state.iterations() * kOperations);
 }
 BENCHMARK(BM_ApplyReceivedPayeeBatch)->Unit(benchmark::kMillisecond);
