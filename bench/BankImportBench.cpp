@@ -13,7 +13,8 @@
 //           transaction), the cost a person meets once per payee.
 //
 // Times are this thread's processor time (the machine may be shared; every step runs on this
-// thread). "x_bare" is the whole import's time over the bare time of the same size, from this run.
+// thread). "x_bare" is the whole import's time over that of the bare import of the same statement,
+// run beside it in every iteration outside the timing, so that both meet the machine alike.
 #include <benchmark/benchmark.h>
 #include <sqlcipher/sqlite3.h>
 
@@ -121,11 +122,6 @@ Device& deviceOnce() {
     return device;
 }
 
-std::map<int, double>& bareSeconds() {
-    static std::map<int, double> seconds;
-    return seconds;
-}
-
 double secondsSince(double start) { return bench::cpuSeconds() - start; }
 
 // The review form's save for the first waiting row of each payee: the row, the hint, and the
@@ -187,6 +183,83 @@ void BM_ParseStatement(benchmark::State& state) {
 BENCHMARK(BM_ParseStatement)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The bare limit: the parse, then every row bound into prepared INSERTs in one transaction.
+// Returns its processor seconds.
+double bareImport(const Device& device, const std::string& text) {
+    const double start = bench::cpuSeconds();
+    const FIStatement statement = FIStatementParser::processOFXData(text, device.account);
+    sqlite3* db = Utilities::theDateBase();
+    Utilities::runSql("BEGIN TRANSACTION;", "bench");
+    fnd::SqlStatement fitrans(db,
+                              "INSERT INTO FITrans(accountKey, fiTID, trnType, datePosted, trnAmount, sic, name, "
+                              "processState, processAs, catKey, subCatKey, payeeKey, account2Key) VALUES "
+                              "(?, ?, ?, ?, ?, '', ?, 'P', ?, ?, ?, 0, 0);");
+    fnd::SqlStatement expense(db,
+                              "INSERT INTO Expense (date, catKey, subCatKey, amount, periods, notes, "
+                              "isDetailEntry, masterKey, includesReceipt, payFrom, payeeKey, billKey, "
+                              "deviceIdKey, deviceKey, timeStamp, currency, currencyAmount, recurringKey) "
+                              "VALUES (?, ?, ?, ?, 1, ?, 'Y', -1, 'N', ?, 0, 0, 1, ?, ?, ?, ?, 0);");
+    fnd::SqlStatement income(db,
+                             "INSERT INTO Income (name, date, amount, notes, masterKey, addIncomeTo, deviceIdKey, "
+                             "deviceKey, timeStamp, currency, currencyAmount, recurringKey) VALUES "
+                             "(?, ?, ?, ?, -1, ?, 1, ?, ?, ?, ?, 0);");
+    fnd::SqlStatement movement(db,
+                               "INSERT INTO AccountTrans(accountKey, timeStamp, transType, transKey, transAmount, "
+                               "transDate) VALUES(?, ?, ?, ?, ?, ?);");
+    int n = 0;
+    for (const FITrans& row : statement.rows) {
+        const double amount = *BankAmount::read(row.trnAmount);
+        const bool in = amount > 0;
+        const std::string day = FITransProcessor::postingDay(row.datePosted);
+        const std::string figure = fnd::format("%.2f", in ? amount : -amount);
+        fitrans.bind(1, device.account);
+        fitrans.bind(2, row.fiTID);
+        fitrans.bind(3, row.trnType);
+        fitrans.bind(4, row.datePosted);
+        fitrans.bind(5, row.trnAmount);
+        fitrans.bind(6, row.name);
+        fitrans.bind(7, in ? 1 : 0);
+        fitrans.bind(8, in ? 0 : device.catKey);
+        fitrans.bind(9, in ? 0 : device.subCatKey);
+        fitrans.execute();
+        fitrans.reset();
+        fnd::SqlStatement& entry = in ? income : expense;
+        if (in) {
+            entry.bind(1, row.trnType);
+            entry.bind(2, day);
+            entry.bind(3, amount);
+            entry.bind(4, row.name);
+            entry.bind(5, device.account);
+            entry.bind(6, ++n);
+            entry.bind(7, kTimeStamp);
+            entry.bind(8, device.currency);
+            entry.bind(9, figure);
+        } else {
+            entry.bind(1, day);
+            entry.bind(2, device.catKey);
+            entry.bind(3, device.subCatKey);
+            entry.bind(4, -amount);
+            entry.bind(5, row.name);
+            entry.bind(6, device.account);
+            entry.bind(7, ++n);
+            entry.bind(8, kTimeStamp);
+            entry.bind(9, device.currency);
+            entry.bind(10, figure);
+        }
+        entry.execute();
+        entry.reset();
+        movement.bind(1, device.account);
+        movement.bind(2, kTimeStamp);
+        movement.bind(3, in ? 2 : 1);
+        movement.bind(4, static_cast<int>(sqlite3_last_insert_rowid(db)));
+        movement.bind(5, in ? amount : -amount);
+        movement.bind(6, day);
+        movement.execute();
+        movement.reset();
+    }
+    Utilities::runSql("COMMIT TRANSACTION;", "bench");
+    return secondsSince(start);
+}
+
 void BM_BareParseAndOneTransaction(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     Device& device = deviceOnce();
@@ -196,82 +269,9 @@ void BM_BareParseAndOneTransaction(benchmark::State& state) {
         state.PauseTiming();
         Device::forgetImports();
         state.ResumeTiming();
-        const double start = bench::cpuSeconds();
-        const FIStatement statement = FIStatementParser::processOFXData(text, device.account);
-        sqlite3* db = Utilities::theDateBase();
-        Utilities::runSql("BEGIN TRANSACTION;", "bench");
-        fnd::SqlStatement fitrans(db,
-                                  "INSERT INTO FITrans(accountKey, fiTID, trnType, datePosted, trnAmount, sic, name, "
-                                  "processState, processAs, catKey, subCatKey, payeeKey, account2Key) VALUES "
-                                  "(?, ?, ?, ?, ?, '', ?, 'P', ?, ?, ?, 0, 0);");
-        fnd::SqlStatement expense(db,
-                                  "INSERT INTO Expense (date, catKey, subCatKey, amount, periods, notes, "
-                                  "isDetailEntry, masterKey, includesReceipt, payFrom, payeeKey, billKey, "
-                                  "deviceIdKey, deviceKey, timeStamp, currency, currencyAmount, recurringKey) "
-                                  "VALUES (?, ?, ?, ?, 1, ?, 'Y', -1, 'N', ?, 0, 0, 1, ?, ?, ?, ?, 0);");
-        fnd::SqlStatement income(db,
-                                 "INSERT INTO Income (name, date, amount, notes, masterKey, addIncomeTo, deviceIdKey, "
-                                 "deviceKey, timeStamp, currency, currencyAmount, recurringKey) VALUES "
-                                 "(?, ?, ?, ?, -1, ?, 1, ?, ?, ?, ?, 0);");
-        fnd::SqlStatement movement(db,
-                                   "INSERT INTO AccountTrans(accountKey, timeStamp, transType, transKey, transAmount, "
-                                   "transDate) VALUES(?, ?, ?, ?, ?, ?);");
-        int n = 0;
-        for (const FITrans& row : statement.rows) {
-            const double amount = *BankAmount::read(row.trnAmount);
-            const bool in = amount > 0;
-            const std::string day = FITransProcessor::postingDay(row.datePosted);
-            const std::string figure = fnd::format("%.2f", in ? amount : -amount);
-            fitrans.bind(1, device.account);
-            fitrans.bind(2, row.fiTID);
-            fitrans.bind(3, row.trnType);
-            fitrans.bind(4, row.datePosted);
-            fitrans.bind(5, row.trnAmount);
-            fitrans.bind(6, row.name);
-            fitrans.bind(7, in ? 1 : 0);
-            fitrans.bind(8, in ? 0 : device.catKey);
-            fitrans.bind(9, in ? 0 : device.subCatKey);
-            fitrans.execute();
-            fitrans.reset();
-            fnd::SqlStatement& entry = in ? income : expense;
-            if (in) {
-                entry.bind(1, row.trnType);
-                entry.bind(2, day);
-                entry.bind(3, amount);
-                entry.bind(4, row.name);
-                entry.bind(5, device.account);
-                entry.bind(6, ++n);
-                entry.bind(7, kTimeStamp);
-                entry.bind(8, device.currency);
-                entry.bind(9, figure);
-            } else {
-                entry.bind(1, day);
-                entry.bind(2, device.catKey);
-                entry.bind(3, device.subCatKey);
-                entry.bind(4, -amount);
-                entry.bind(5, row.name);
-                entry.bind(6, device.account);
-                entry.bind(7, ++n);
-                entry.bind(8, kTimeStamp);
-                entry.bind(9, device.currency);
-                entry.bind(10, figure);
-            }
-            entry.execute();
-            entry.reset();
-            movement.bind(1, device.account);
-            movement.bind(2, kTimeStamp);
-            movement.bind(3, in ? 2 : 1);
-            movement.bind(4, static_cast<int>(sqlite3_last_insert_rowid(db)));
-            movement.bind(5, in ? amount : -amount);
-            movement.bind(6, day);
-            movement.execute();
-            movement.reset();
-        }
-        Utilities::runSql("COMMIT TRANSACTION;", "bench");
-        seconds += secondsSince(start);
+        seconds += bareImport(device, text);
     }
     if (!Device::allStored(rows)) state.SkipWithError("not every row was stored");
-    bareSeconds()[rows] = seconds / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * rows);
 }
 BENCHMARK(BM_BareParseAndOneTransaction)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -280,7 +280,7 @@ void BM_WholeImport(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     Device& device = deviceOnce();
     const std::string& text = device.statement(rows);
-    double seconds = 0;
+    double seconds = 0, bare = 0;
     std::map<std::string, double> phases;  // seconds of each step, summed over the iterations
     for (auto _ : state) {
         state.PauseTiming();
@@ -304,14 +304,18 @@ void BM_WholeImport(benchmark::State& state) {
         if (outcome.processed != rows) state.SkipWithError("not every row was processed");
         endPhase("process_ms");
         seconds += secondsSince(start);
+        state.PauseTiming();
+        if (!Device::allStored(rows)) state.SkipWithError("the ledger does not hold every row");
+        Device::forgetImports();
+        bare += bareImport(device, text);
+        state.ResumeTiming();
     }
-    if (!Device::allStored(rows)) state.SkipWithError("the ledger does not hold every row");
     for (const auto& [name, total] : phases)
         state.counters[name] = total * 1000 / static_cast<double>(state.iterations());
     const double ours = seconds / static_cast<double>(state.iterations());
-    if (const auto bare = bareSeconds().find(rows); bare != bareSeconds().end() && bare->second > 0) {
-        state.counters["bare_ms"] = bare->second * 1000;
-        state.counters["x_bare"] = ours / bare->second;
+    if (bare > 0) {
+        state.counters["bare_ms"] = bare * 1000 / static_cast<double>(state.iterations());
+        state.counters["x_bare"] = ours / (bare / static_cast<double>(state.iterations()));
     }
     state.SetItemsProcessed(state.iterations() * rows);
 }
