@@ -71,8 +71,9 @@ std::map<std::string, int> KeyFloors::keysHeld(const std::vector<std::string>& t
     for (const std::string& table : tables) {
         // A row above the top (written before keys were kept within it) was never sent.
         fnd::SqlStatement largest(Utilities::theDateBase(),
-                                  fnd::sql("SELECT coalesce(max(key), 0) FROM %@ WHERE key <= %d;",
-                                           fnd::SqlFragment(table), RowKeys::kLargest));
+                                  fnd::sql("SELECT min(max(coalesce(max(key), 0), ifnull((SELECT key FROM KeyHighWater "
+                                           "WHERE tbl = %@), 0)), %d) FROM %@ WHERE key <= %d;",
+                                           table, RowKeys::kLargest, fnd::SqlFragment(table), RowKeys::kLargest));
         if (largest.step()) keys[table] = static_cast<int>(largest.columnInt64(0));
     }
     return keys;

@@ -9,6 +9,7 @@
 #include "Classes/ledger/core/DailyTasks.h"
 #include "Classes/ledger/core/KeyFloors.h"
 #include "Classes/ledger/core/LedgerEvents.h"
+#include "Classes/ledger/core/RowCapture.h"
 #include "Classes/ledger/core/db.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/WriteStatement.h"
@@ -24,6 +25,7 @@ void LedgerWiring::connect() {
         LedgerEvents::listen(Event::LedgerClosed, &BVAppSettings::initCurrency);
         LedgerEvents::listen(Event::LedgerClosed, &BudgetAmountCache::invalidateAll);
         LedgerEvents::listen(Event::LedgerClosed, &AccountBalanceCache::invalidateAllAccounts);
+        LedgerEvents::listen(Event::LedgerOpened, &RowCapture::installOnLedger);
         LedgerEvents::listen(Event::LedgerOpened, &DbSync::updateDeviceIdIfNeeded);
         LedgerEvents::listen(Event::DataStepsDue, [] { db::performDataUpgradeAsync(nullptr); });
         LedgerEvents::listen(Event::RoutineDue, &BillReminderSchedule::rebuild);

@@ -79,8 +79,9 @@ const std::string& RowKeys::ordinaryKeyQuery(std::string_view table) {
     auto known = queries.find(table);
     if (known == queries.end())
         known = queries
-                    .emplace(std::string(table), fnd::sql("SELECT max(ifnull(max(key), 0), ?) + 1 FROM %@;",
-                                                          fnd::SqlFragment(std::string(table))))
+                    .emplace(std::string(table), fnd::sql("SELECT max(ifnull(max(key), 0), ?, ifnull((SELECT key FROM "
+                                                          "KeyHighWater WHERE tbl = %@), 0)) + 1 FROM %@;",
+                                                          std::string(table), fnd::SqlFragment(std::string(table))))
                     .first;
     return known->second;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The key of a new row: within 1..2^31-1, the keys every device takes, and never a key a row of its
-// table holds. Ordinarily it is the largest key plus one, or the floor plus one when the floor
-// (KeyFloors) lies above the largest key. When that passes the top (a ledger put in place of this
-// one may hold the top key), it is the smallest free key above the floor, else the smallest free
-// key of all. Main thread only, on the ledger's connection.
+// table holds or held here. Ordinarily it is the largest key the table holds or held (KeyHighWater,
+// which RowCapture keeps) plus one, or the floor plus one when the floor (KeyFloors) lies above it. When that passes
+// the top (a ledger put in place of this one may hold the top key), it is the smallest free key above the floor, else
+// the smallest free key of all. Main thread only, on the ledger's connection.
 #include <optional>
 #include <string>
 #include <string_view>

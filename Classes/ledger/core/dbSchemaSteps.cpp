@@ -387,8 +387,8 @@ void db::addLocalTables() {
              "CREATE TABLE IF NOT EXISTS SyncOwnChange (uuid TEXT NOT NULL, subject TEXT NOT NULL);",
              "CREATE INDEX IF NOT EXISTS SyncOwnChangeSubjectIndex ON SyncOwnChange(subject);",
              "CREATE INDEX IF NOT EXISTS SyncOwnChangeUuidIndex ON SyncOwnChange(uuid);",
-             // The relay's number of this device's last change to a record, until every change
-             // before it has been received.
+             // Written by earlier versions (the relay's number of this device's last change to a
+             // record); SyncOwnSent holds the numbers now.
              "CREATE TABLE IF NOT EXISTS SyncOwnSequence (subject TEXT PRIMARY KEY, seq INTEGER NOT NULL);",
              "CREATE TABLE IF NOT EXISTS SyncSetAside (key INTEGER PRIMARY KEY, updateType TEXT, payload TEXT, "
              "uuid TEXT, operation TEXT, reason TEXT);",
@@ -399,6 +399,19 @@ void db::addLocalTables() {
              // and of what went with them, by the record's origin name, each as a JSON object.
              "CREATE TABLE IF NOT EXISTS RemovedRecord (origin TEXT NOT NULL, tbl TEXT NOT NULL, row TEXT NOT NULL);",
              "CREATE INDEX IF NOT EXISTS RemovedRecordOriginIndex ON RemovedRecord(origin);",
+             // The largest key each table held in a row since deleted: no new row takes it again.
+             "CREATE TABLE IF NOT EXISTS KeyHighWater (tbl TEXT PRIMARY KEY, key INTEGER NOT NULL);",
+             // The states of the rows this device's own changes wrote, before they wrote them, by the
+             // change's uuid, in the order of the writes; a row's columns in c0.. (RowCapture).
+             "CREATE TABLE IF NOT EXISTS SyncOwnUndo (id INTEGER PRIMARY KEY, uuid TEXT, tbl TEXT NOT NULL, rid "
+             "INTEGER NOT NULL, present INTEGER NOT NULL, c0, c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, "
+             "c13, c14, c15, c16, c17, c18, c19, c20, c21, c22, c23, c24, c25, c26, c27, c28, c29, c30, c31, c32, "
+             "c33, c34, c35, c36, c37, c38, c39, c40, c41, c42, c43, c44, c45, c46, c47);",
+             "CREATE INDEX IF NOT EXISTS SyncOwnUndoUuidIndex ON SyncOwnUndo(uuid);",
+             // This device's changes the relay took, with its number, until every change it
+             // numbered before them has been received.
+             "CREATE TABLE IF NOT EXISTS SyncOwnSent (uuid TEXT PRIMARY KEY, seq INTEGER NOT NULL, payload TEXT NOT "
+             "NULL);",
          })
         runSql(statement, kUpgradeMessage);
 }

@@ -246,10 +246,7 @@ void AccountSync::processDeleteAccount(const ReceivedOperation& operation, int l
     SyncPayload p(operation, lastUpdateSeq);
     std::optional<BVAccount> account = p.record(&getAccountWithDeviceIdKey);
     if (!p.accept() || !account) return;
-    // Use wins: a later change of this device that uses it keeps it, with what those changes add
-    // or change; the rest goes as the delete says.
-    const auto staying = RemovedRecords::stayingOnDelete("Account", operation, lastUpdateSeq);
-    deleteAccountInternal(*account, lastUpdateSeq, staying ? &*staying : nullptr);
+    deleteAccountInternal(*account, lastUpdateSeq, nullptr);
 }
 
 void AccountSync::processReconcileTran(const ReceivedOperation& operation, int lastUpdateSeq) {

@@ -95,8 +95,6 @@ void CategorySync::processDeleteCategory(const ReceivedOperation& operation, int
     SyncPayload p(operation, lastUpdateSeq);
     std::optional<Category> category = p.record(&getCategoryWithDeviceIdKey);
     if (!p.accept() || !category) return;
-    // Use wins: a later change of this device that uses it keeps it.
-    if (RemovedRecords::stayingOnDelete("Category", operation, lastUpdateSeq)) return;
     deleteCategoryInternal(*category, lastUpdateSeq);
 }
 

@@ -17,6 +17,7 @@
 #include "Classes/ledger/core/HomeSection.h"
 #include "Classes/ledger/core/HomeViewCache.h"
 #include "Classes/ledger/core/LedgerHooks.h"
+#include "Classes/ledger/core/RowCapture.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/AccountSync.h"
 #include "Classes/ledger/sync/BillSync.h"
@@ -341,20 +342,6 @@ void noteRefusedOrigins(const ReceivedOperation& operation) {
     }
 }
 
-// A record brought back for a received change that this device deletes in a later change of its
-// own: every other device applies that delete after the change, and so does this one, now.
-void deleteAgainWhatThisDeviceDeletesLater(const std::vector<std::string>& restored, int lastUpdateSeq) {
-    for (const std::string& record : restored) {
-        if (!OwnChanges::removedLater(record, lastUpdateSeq)) continue;
-        const fnd::Value removal = RemovedRecords::deleteOperation(record);
-        const fnd::Value& name = removal["Operation"];
-        const auto& table = DbSync::dispatchTable();
-        const auto entry = std::find_if(table.begin(), table.end(),
-                                        [&](const auto& e) { return name.isString() && e.first == *name.string(); });
-        if (entry != table.end()) entry->second(removal, lastUpdateSeq);
-    }
-}
-
 }  // namespace
 
 std::optional<SyncStatus::Unapplied> DbSync::applyOperation(const ReceivedOperation& operation, int lastUpdateSeq) {
@@ -381,24 +368,16 @@ std::optional<SyncStatus::Unapplied> DbSync::applyOperation(const ReceivedOperat
         fnd::logf("Skipped payload (%d) of %@: its record is already stored", lastUpdateSeq, name.asString());
         return std::nullopt;
     }
-    OwnChanges::Verdict verdict;
-    if (lastUpdateSeq >= 0) verdict = OwnChanges::judge(operation, lastUpdateSeq);
-    if (verdict.passedOver) {
-        fnd::logf("Passed over payload (%d) of %@: this device changed its record later", lastUpdateSeq,
-                  name.asString());
-        return std::nullopt;
-    }
-    // Use wins: what it uses that this device removed comes back first; what this device does not
-    // have at all keeps it from applying.
+    // Use wins: what it uses that the family's order removed before it comes back first; what this
+    // device does not have at all keeps it from applying.
     const RemovedRecords::Prepared prepared = RemovedRecords::prepare(operation);
     if (prepared.missing) return Unapplied::MissingRecord;
-    const OwnChanges::ReceivedMarks marks(std::move(verdict.keptMarks), OwnChanges::marksIn(operation));
+    const OwnChanges::ReceivedMarks marks(OwnChanges::marksIn(operation));
     SyncPayload::takeRefusal();
     RemovedRecords::takeMissing();
     entry->second(operation, lastUpdateSeq);
     if (SyncPayload::takeRefusal()) return Unapplied::Broken;
     if (RemovedRecords::takeMissing()) return Unapplied::MissingRecord;
-    deleteAgainWhatThisDeviceDeletesLater(prepared.restored, lastUpdateSeq);
     return std::nullopt;
 }
 
@@ -494,9 +473,80 @@ std::string namedSender(const std::string* payload) {
     return payload ? SyncOperation::namedSender(*payload) : std::string();
 }
 
+// This device's own changes that a received change meets, taken back before it applies and made
+// again on top once it and the changes the relay ordered before them are in: the device's books are
+// then the relay's order applied, with its unsettled changes last, as every device applies them.
+class OwnRebase {
+public:
+    OwnRebase(WriteTransaction::ReceivedBatch& received, bool savepointPerWrite, Pass& pass)
+        : received_(received), savepointPerWrite_(savepointPerWrite), pass_(pass), active_(OwnChanges::anyPending()) {}
+    OwnRebase(const OwnRebase&) = delete;
+    OwnRebase& operator=(const OwnRebase&) = delete;
+
+    // Before the received change numbered n: whether it applies. It does not when a change of this
+    // device's ordered after it sets the same records whole and it names nothing else: the later
+    // one's values are what every device ends with.
+    bool before(const ReceivedOperation& operation, int n) {
+        if (!active_) return true;
+        replayBefore(n);
+        if (ChangeSubjects::references(operation).empty() && OwnChanges::setWholeLater(operation, n)) return false;
+        const std::vector<OwnChanges::Pending> meeting = OwnChanges::meeting(operation, n, apart_);
+        for (auto change = meeting.rbegin(); change != meeting.rend(); ++change) RowCapture::undo(change->uuid);
+        apart_.insert(apart_.end(), meeting.begin(), meeting.end());
+        std::sort(apart_.begin(), apart_.end());
+        return true;
+    }
+    // After the pass: every change taken back is made again.
+    void finish() { replayBefore(std::nullopt); }
+
+private:
+    // Makes again, in this device's order, the changes taken back that the relay numbered before n
+    // (every one of them without n).
+    void replayBefore(std::optional<int> n) {
+        while (!apart_.empty() && (!n || (apart_.front().seq != 0 && apart_.front().seq < *n))) {
+            const OwnChanges::Pending change = apart_.front();
+            apart_.erase(apart_.begin());
+            replay(change);
+        }
+    }
+
+    void replay(const OwnChanges::Pending& change) {
+        const auto payload = OwnChanges::payloadOf(change.uuid);
+        if (!payload) return;
+        const fnd::JsonMembers* fields = decoder_.decode(*payload);
+        static const fnd::Value nothing{fnd::ValueDict{}};
+        const ReceivedOperation operation = fields ? ReceivedOperation(*fields) : ReceivedOperation(nothing);
+        std::optional<SyncStatus::Unapplied> unapplied;
+        {
+            const RowCapture::Scope capture;
+            const WriteTransaction::OwnKeys keys;
+            OperationSavepoint whole(savepointPerWrite_);
+            received_.beginOperation();
+            unapplied = applyEntry(fields ? &operation : nullptr, 0, received_);
+            if (received_.operationBroken()) {
+                if (!savepointPerWrite_)
+                    pass_.spoiled = true;
+                else
+                    whole.undo();
+            }
+            RowCapture::claim(change.uuid);
+        }
+        if (unapplied) {
+            fnd::logf("This device's change %@ no longer applies on top of the family's", change.uuid);
+            pass_.unapplied.push_back({DbSync::getDeviceID(), *unapplied, static_cast<int>(change.seq)});
+        }
+    }
+
+    WriteTransaction::ReceivedBatch& received_;
+    bool savepointPerWrite_;
+    Pass& pass_;
+    bool active_;
+    SyncOperation::Decoder decoder_;
+    std::vector<OwnChanges::Pending> apart_;  // taken back, in this device's order
+};
+
 Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWrite) {
     WriteTransaction::ReceivedBatch received(savepointPerWrite);
-    const OwnChanges::Batch own;
     const RefusedOriginsOfPass refused;
     DeviceKeys::BatchSenders senders;
     SyncOperation::Decoder decoder;
@@ -504,6 +554,7 @@ Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWr
     const bool debug = BVAppSettings::getDebugFlag();
     Pass pass;
     pass.stored = stored;
+    OwnRebase own(received, savepointPerWrite, pass);
     for (const fnd::Value& entry : entries) {
         const fnd::ValueList* pair = entry.list();
         std::optional<int> seq = pair && pair->size() == 2 ? SyncPayload::toInteger((*pair)[0]) : std::nullopt;
@@ -528,6 +579,12 @@ Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWr
             fnd::Log::write("===========");
             fnd::logf("Payload (%d) Contents:", n);
             SyncOutbox::logContents(operation.toValue());
+        }
+        if (fields && !own.before(operation, n)) {
+            fnd::logf("Payload (%d) of %@ is set again by a later change of this device", n,
+                      operation["Operation"].asString());
+            pass.stored = n;
+            continue;
         }
         OperationSavepoint whole(savepointPerWrite);
         received.beginOperation();
@@ -554,6 +611,7 @@ Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWr
             if (fields) noteRefusedOrigins(operation);
         }
     }
+    own.finish();
     return pass;
 }
 

@@ -1,9 +1,11 @@
 #include "Classes/ledger/sync/OwnChanges.h"
 
 #include <algorithm>
-#include <optional>
+#include <map>
+#include <set>
 #include <string_view>
 
+#include "Classes/ledger/core/RowCapture.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/ChangeSubjects.h"
 #include "Classes/ledger/sync/SyncPayload.h"
@@ -11,11 +13,6 @@
 #include "Platform/foundation/Log.h"
 
 namespace {
-
-std::vector<int>& markedToKeep() {
-    static std::vector<int> types;
-    return types;
-}
 
 std::optional<std::vector<int>>& carriedByUpdate() {
     static std::optional<std::vector<int>> types;
@@ -28,84 +25,111 @@ bool runOwnStatement(WriteStatement&& statement, const char* message) {
     return false;
 }
 
-// Whether this device has changed the record later than the received change numbered `seq`: a
-// change of its own is still queued (the relay will number it after every change it has now), or
-// the relay numbered one after `seq`.
-bool changedLater(const std::string& subject, long long seq) {
-    WriteStatement queued(
-        "SELECT 1 FROM SyncOwnChange c JOIN SyncUpdate u ON u.uuid = c.uuid WHERE c.subject = ? LIMIT 1;", subject);
-    if (queued.step()) return true;
-    WriteStatement numbered("SELECT 1 FROM SyncOwnSequence WHERE subject = ? AND seq > ?;", subject, seq);
-    return numbered.step();
-}
-
-std::optional<bool>& keptInBatch() {
-    static std::optional<bool> kept;
-    return kept;
-}
-
-// Whether anything of this device's is kept at all: most received changes find nothing.
-bool anythingKept() {
-    if (keptInBatch()) return *keptInBatch();
-    WriteStatement any("SELECT EXISTS (SELECT 1 FROM SyncOwnChange) OR EXISTS (SELECT 1 FROM SyncOwnSequence);");
-    return any.step() && any->columnInt(0) != 0;
-}
-
-constexpr std::string_view kUses = "Uses:";
-constexpr std::string_view kNames = "Names:";
-constexpr std::string_view kRemoves = "Removes:";
+constexpr std::string_view kWrites = "W:";
+constexpr std::string_view kReads = "R:";
+// A record this device adds: a received change that names it was written by a device that had
+// received the addition, which the relay therefore ordered before it.
+constexpr std::string_view kAdds = "A:";
+constexpr std::string_view kSetsWhole = "S:";
+// A queued change comes after every change the relay has numbered.
+constexpr long long kQueuedPositions = 1LL << 40;
 
 std::string prefixed(std::string_view prefix, const std::string& record) { return std::string(prefix) + record; }
 
-// What "use wins" asks of a change of this device's while it waits and until the family has passed
-// it: the categories, subcategories, accounts and payees it uses, the records it adds or changes
-// when it uses an account or payee (they stay when a delete of that account or payee arrives
-// first), and the record it deletes.
-void addUses(const fnd::Value& operation, const ChangeSubjects::Of& subjects, std::vector<std::string>& into) {
-    if (subjects.kind == ChangeSubjects::Kind::Removal) {
-        for (const std::string& origin : subjects.origins) into.push_back(prefixed(kRemoves, origin));
-        return;
+// The records a reference names that the change writes too: an entry it pays or moves.
+bool writtenThroughReference(const std::string& record) {
+    const std::string table = record.substr(0, record.find(':'));
+    return table == "Bill" || table == "Expense" || table == "Income" || table == "Transfer";
+}
+
+struct Footprint {
+    std::vector<std::string> writes;
+    std::vector<std::string> reads;
+};
+
+void addOnce(std::vector<std::string>& into, const std::string& name) {
+    if (!name.empty() && std::find(into.begin(), into.end(), name) == into.end()) into.push_back(name);
+}
+
+Footprint footprintOf(const ReceivedOperation& operation, const ChangeSubjects::Of& subjects) {
+    Footprint footprint;
+    for (const std::string& record : subjects.origins) addOnce(footprint.writes, record);
+    for (const std::string& record : subjects.records) addOnce(footprint.writes, record);
+    for (const auto& [type, mark] : subjects.marks) addOnce(footprint.writes, mark);
+    for (const std::string& record : ChangeSubjects::references(operation))
+        addOnce(writtenThroughReference(record) ? footprint.writes : footprint.reads, record);
+    return footprint;
+}
+
+// The subjects whose changes meet a change with this footprint.
+std::vector<std::string> meetingSubjects(const Footprint& footprint) {
+    std::vector<std::string> subjects;
+    for (const std::string& record : footprint.writes) {
+        subjects.push_back(prefixed(kWrites, record));
+        subjects.push_back(prefixed(kReads, record));
     }
-    bool namesAccountOrPayee = false;
-    for (const std::string& record : ChangeSubjects::references(operation)) {
-        const std::string table = record.substr(0, record.find(':'));
-        if (table != "Category" && table != "SubCategory" && table != "Account" && table != "Payee") continue;
-        const std::string use = prefixed(kUses, record);
-        if (std::find(into.begin(), into.end(), use) == into.end()) into.push_back(use);
-        namesAccountOrPayee = namesAccountOrPayee || table == "Account" || table == "Payee";
+    for (const std::string& record : footprint.reads) subjects.push_back(prefixed(kWrites, record));
+    return subjects;
+}
+
+// The unsettled changes with the subject ordered after `seq`, by uuid.
+void pendingWith(const std::string& subject, long long seq, std::map<std::string, OwnChanges::Pending>& into) {
+    WriteStatement read(
+        "SELECT c.uuid, s.seq, u.key FROM SyncOwnChange c LEFT JOIN SyncOwnSent s ON s.uuid = c.uuid LEFT JOIN "
+        "SyncUpdate u ON u.uuid = c.uuid WHERE c.subject = ? AND (u.key IS NOT NULL OR s.seq > ?);",
+        subject, seq);
+    while (read.step()) {
+        OwnChanges::Pending pending;
+        pending.uuid = read->columnText(0);
+        pending.seq = read->isNull(2) ? read->columnInt64(1) : 0;
+        pending.position = read->isNull(2) ? pending.seq : kQueuedPositions + read->columnInt64(2);
+        into.emplace(pending.uuid, pending);
     }
-    if (namesAccountOrPayee)
-        for (const std::string& origin : subjects.origins) into.push_back(prefixed(kNames, origin));
+}
+
+// The subjects an unsettled change was noted with, as the subjects of changes that meet it.
+std::vector<std::string> subjectsMeeting(const std::string& uuid) {
+    std::vector<std::string> subjects;
+    WriteStatement read("SELECT subject FROM SyncOwnChange WHERE uuid = ?;", uuid);
+    while (read.step()) {
+        const std::string subject = read->columnText(0);
+        const std::string record = subject.substr(2);
+        if (subject.starts_with(kWrites) || subject.starts_with(kAdds)) {
+            subjects.push_back(prefixed(kWrites, record));
+            subjects.push_back(prefixed(kReads, record));
+        } else if (subject.starts_with(kReads)) {
+            subjects.push_back(prefixed(kWrites, record));
+        }
+    }
+    return subjects;
+}
+
+void forgetChange(const std::string& uuid) {
+    runOwnStatement(WriteStatement("DELETE FROM SyncOwnChange WHERE uuid = ?;", uuid), "Couldn't forget a change");
+    runOwnStatement(WriteStatement("DELETE FROM SyncOwnSent WHERE uuid = ?;", uuid), "Couldn't forget a change");
+    RowCapture::forget(uuid);
 }
 
 }  // namespace
 
-bool OwnChanges::usedLater(const std::string& record, long long seq) {
-    return changedLater(prefixed(kUses, record), seq);
-}
-
-bool OwnChanges::removedLater(const std::string& record, long long seq) {
-    return changedLater(prefixed(kRemoves, record), seq);
-}
-
-std::vector<std::string> OwnChanges::namedLater(long long seq) {
-    std::vector<std::string> records;
-    WriteStatement named(
-        "SELECT substr(c.subject, 7) FROM SyncOwnChange c JOIN SyncUpdate u ON u.uuid = c.uuid WHERE c.subject "
-        "LIKE 'Names:%' UNION SELECT substr(subject, 7) FROM SyncOwnSequence WHERE subject LIKE 'Names:%' AND seq > ?;",
-        seq);
-    while (named.step()) records.push_back(named->columnText(0));
-    return records;
-}
-
 bool OwnChanges::noteQueued(const std::string& uuid, const fnd::Value& operation) {
-    const ChangeSubjects::Of subjects = ChangeSubjects::of(operation);
-    std::vector<std::string> changed = subjects.records;
-    if (marksIn(operation))
-        for (const auto& [type, mark] : subjects.marks) changed.push_back(mark);
-    addUses(operation, subjects, changed);
-    bool stored = true;
-    for (const std::string& subject : changed)
+    const ReceivedOperation received(operation);
+    const ChangeSubjects::Of subjects = ChangeSubjects::of(received);
+    const Footprint footprint = footprintOf(received, subjects);
+    std::vector<std::string> noted;
+    const bool adds = subjects.kind == ChangeSubjects::Kind::Addition;
+    for (const std::string& record : footprint.writes) {
+        const bool added =
+            adds && std::find(subjects.origins.begin(), subjects.origins.end(), record) != subjects.origins.end();
+        noted.push_back(prefixed(added ? kAdds : kWrites, record));
+    }
+    for (const std::string& record : footprint.reads) noted.push_back(prefixed(kReads, record));
+    const std::string name = operation["Operation"].asString();
+    if (subjects.kind == ChangeSubjects::Kind::Change)
+        for (const std::string& record : subjects.records)
+            noted.push_back(std::string(kSetsWhole) + name + ":" + record);
+    bool stored = RowCapture::claim(uuid);
+    for (const std::string& subject : noted)
         stored =
             runOwnStatement(WriteStatement("INSERT INTO SyncOwnChange (uuid, subject) VALUES (?, ?);", uuid, subject),
                             "Couldn't note a queued change") &&
@@ -114,54 +138,76 @@ bool OwnChanges::noteQueued(const std::string& uuid, const fnd::Value& operation
 }
 
 void OwnChanges::noteTaken(const std::string& uuid, std::optional<long long> seq) {
-    if (seq) {
-        runOwnStatement(
-            WriteStatement("UPDATE SyncOwnSequence SET seq = max(seq, ?) WHERE subject IN (SELECT subject FROM "
-                           "SyncOwnChange WHERE uuid = ?);",
-                           *seq, uuid),
-            "Couldn't note the number of a sent change");
-        runOwnStatement(
-            WriteStatement("INSERT OR IGNORE INTO SyncOwnSequence (subject, seq) SELECT subject, ? FROM SyncOwnChange "
-                           "WHERE uuid = ?;",
-                           *seq, uuid),
-            "Couldn't note the number of a sent change");
+    if (!seq) {
+        forgetChange(uuid);
+        return;
     }
-    forgetQueued(uuid);
+    runOwnStatement(WriteStatement("INSERT OR REPLACE INTO SyncOwnSent (uuid, seq, payload) SELECT uuid, ?, payload "
+                                   "FROM SyncUpdate WHERE uuid = ?;",
+                                   *seq, uuid),
+                    "Couldn't note the number of a sent change");
 }
 
-void OwnChanges::forgetQueued(const std::string& uuid) {
-    runOwnStatement(WriteStatement("DELETE FROM SyncOwnChange WHERE uuid = ?;", uuid),
-                    "Couldn't forget a queued change");
+void OwnChanges::forgetQueued(const std::string& uuid) { forgetChange(uuid); }
+
+bool OwnChanges::anyPending() {
+    WriteStatement any("SELECT EXISTS (SELECT 1 FROM SyncUpdate) OR EXISTS (SELECT 1 FROM SyncOwnSent);");
+    return any.step() && any->columnInt(0) != 0;
 }
 
-OwnChanges::Verdict OwnChanges::judge(const ReceivedOperation& operation, long long seq) {
-    Verdict verdict;
-    if (!anythingKept()) return verdict;
+bool OwnChanges::setWholeLater(const ReceivedOperation& operation, long long seq) {
     const ChangeSubjects::Of subjects = ChangeSubjects::of(operation);
-    if (subjects.kind != ChangeSubjects::Kind::Change) return verdict;
-    verdict.passedOver = std::any_of(subjects.records.begin(), subjects.records.end(),
-                                     [&](const std::string& subject) { return changedLater(subject, seq); });
-    if (verdict.passedOver) return verdict;
-    for (const auto& [type, mark] : subjects.marks)
-        if (changedLater(mark, seq)) verdict.keptMarks.push_back(type);
-    return verdict;
+    if (subjects.kind != ChangeSubjects::Kind::Change || subjects.records.empty()) return false;
+    const std::string name = operation["Operation"].asString();
+    return std::all_of(subjects.records.begin(), subjects.records.end(), [&](const std::string& record) {
+        std::map<std::string, Pending> later;
+        pendingWith(std::string(kSetsWhole) + name + ":" + record, seq, later);
+        return !later.empty();
+    });
 }
 
-OwnChanges::Batch::Batch() { keptInBatch() = anythingKept(); }
+std::vector<OwnChanges::Pending> OwnChanges::meeting(const ReceivedOperation& operation, long long seq,
+                                                     const std::vector<Pending>& apart) {
+    const ChangeSubjects::Of subjects = ChangeSubjects::of(operation);
+    std::map<std::string, Pending> found;
+    for (const std::string& subject : meetingSubjects(footprintOf(operation, subjects)))
+        pendingWith(subject, seq, found);
+    const auto isApart = [&](const std::string& uuid) {
+        return std::any_of(apart.begin(), apart.end(), [&](const Pending& p) { return p.uuid == uuid; });
+    };
+    // Every later change that meets one taken back is taken back too.
+    std::set<std::string> expanded;
+    std::vector<Pending> work;
+    for (const auto& [uuid, pending] : found) work.push_back(pending);
+    while (!work.empty()) {
+        const Pending next = work.back();
+        work.pop_back();
+        if (!expanded.insert(next.uuid).second) continue;
+        std::map<std::string, Pending> met;
+        for (const std::string& subject : subjectsMeeting(next.uuid)) pendingWith(subject, seq, met);
+        for (const auto& [uuid, pending] : met)
+            if (pending.position > next.position && found.emplace(uuid, pending).second) work.push_back(pending);
+    }
+    std::vector<Pending> ordered;
+    for (const auto& [uuid, pending] : found)
+        if (!isApart(uuid)) ordered.push_back(pending);
+    std::sort(ordered.begin(), ordered.end());
+    return ordered;
+}
 
-OwnChanges::Batch::~Batch() { keptInBatch().reset(); }
+std::optional<std::string> OwnChanges::payloadOf(const std::string& uuid) {
+    WriteStatement read(
+        "SELECT payload FROM SyncUpdate WHERE uuid = ? UNION ALL SELECT payload FROM SyncOwnSent WHERE uuid = ?;", uuid,
+        uuid);
+    if (read.step()) return read->columnText(0);
+    return std::nullopt;
+}
 
-OwnChanges::ReceivedMarks::ReceivedMarks(std::vector<int> kept, std::optional<std::vector<int>> carried) {
-    markedToKeep() = std::move(kept);
+OwnChanges::ReceivedMarks::ReceivedMarks(std::optional<std::vector<int>> carried) {
     carriedByUpdate() = std::move(carried);
 }
 
-OwnChanges::ReceivedMarks::~ReceivedMarks() {
-    markedToKeep().clear();
-    carriedByUpdate().reset();
-}
-
-const std::vector<int>& OwnChanges::keptMarks() { return markedToKeep(); }
+OwnChanges::ReceivedMarks::~ReceivedMarks() { carriedByUpdate().reset(); }
 
 const std::optional<std::vector<int>>& OwnChanges::carriedMarks() { return carriedByUpdate(); }
 
@@ -178,10 +224,16 @@ std::optional<std::vector<int>> OwnChanges::marksIn(const ReceivedOperation& ope
 }
 
 void OwnChanges::receivedUpTo(long long seq) {
-    runOwnStatement(WriteStatement("DELETE FROM SyncOwnSequence WHERE seq <= ?;", seq),
-                    "Couldn't forget passed numbers");
+    std::vector<std::string> settled;
+    {
+        WriteStatement read("SELECT uuid FROM SyncOwnSent WHERE seq <= ?;", seq);
+        while (read.step()) settled.push_back(read->columnText(0));
+    }
+    for (const std::string& uuid : settled) forgetChange(uuid);
 }
 
 void OwnChanges::forgetAll() {
-    Utilities::runSql("DELETE FROM SyncOwnChange; DELETE FROM SyncOwnSequence;", "Couldn't forget own changes");
+    Utilities::runSql(
+        "DELETE FROM SyncOwnChange; DELETE FROM SyncOwnSequence; DELETE FROM SyncOwnSent; DELETE FROM SyncOwnUndo;",
+        "Couldn't forget own changes");
 }

@@ -1,18 +1,18 @@
 #pragma once
-// This device's changes in the group's order, so that every device ends with the relay's last
-// change to a record, its own included. The relay numbers every change it takes; a device applies
-// the others' changes in that order. A change of this device that is still queued, or that the
-// relay numbered after a change it receives, is later than that one: the received change is then
-// no longer the last to the record, and is passed over rather than applied over this device's own.
-// A delete always applies: whatever came before or after it, the record ends deleted. An update
-// that loses to this device's own change to a reconciled mark keeps that mark as this device set it.
+// This device's own changes that the family's order has not settled yet: those still queued, and
+// those the relay took under a number while changes it numbered before them may still come. A
+// device's shared tables are the relay's order applied, with these changes on top: when a change
+// arrives that the relay ordered before some of them, the ones it meets are taken back (RowCapture
+// kept what they wrote), the received change applies, and they are made again on top, as every
+// other device will apply them after it. Changes that meet nothing commute and stay as they are.
 //
-// What is kept, in the ledger beside the outbox (SyncOwnChange, SyncOwnSequence):
-//   - for every queued change, the records it changes (ChangeSubjects), under the change's uuid;
-//   - for every record, the relay's number of this device's last change to it, until the device has
-//     received every change numbered before it.
-// A relay that answers an upload without a number leaves the record with no number: the device
-// then applies what it receives later, as before.
+// What is kept, in the ledger beside the outbox:
+//   - for every unsettled change, the records it writes and the records it reads (ChangeSubjects),
+//     under the change's uuid (SyncOwnChange), and the records it sets whole;
+//   - for every change the relay took, its number and payload (SyncOwnSent), until every change
+//     numbered up to it has been received.
+// A relay that answers an upload without a number leaves nothing to order by: the change is
+// settled as it stands.
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,65 +22,57 @@
 
 class OwnChanges {
 public:
-    // Notes the records a queued change changes, in the transaction that queues it. An update of an
-    // entry that carries its reconciled marks (kMarksField) sets those marks too.
+    // Notes the records a queued change writes and reads, and gives it what it wrote (RowCapture),
+    // in the transaction that queues it.
     static bool noteQueued(const std::string& uuid, const fnd::Value& operation);
 
     // The relay took the queued change with this uuid, under that number (nullopt: it gave none).
+    // Asked before the change leaves the outbox: its payload is kept with the number.
     static void noteTaken(const std::string& uuid, std::optional<long long> seq);
     // The queued change with this uuid will never be numbered (it was set aside).
     static void forgetQueued(const std::string& uuid);
 
-    // What this device does with a received change numbered `seq`.
-    struct Verdict {
-        // A later change of this device's sets the same record: the received one is passed over.
-        bool passedOver = false;
-        // Movement types of the changed entry whose reconciled marks this device changed later:
-        // the received update keeps them as they are.
-        std::vector<int> keptMarks;
+    // An unsettled change, in this device's order: the relay's numbers first, then the outbox's.
+    struct Pending {
+        std::string uuid;
+        long long position = 0;
+        long long seq = 0;  // 0: still queued
+        bool operator<(const Pending& other) const { return position < other.position; }
     };
-    static Verdict judge(const ReceivedOperation& operation, long long seq);
-    // While a received batch is applied: whether anything of this device's is kept is asked once.
-    class Batch {
-    public:
-        Batch();
-        ~Batch();
-        Batch(const Batch&) = delete;
-        Batch& operator=(const Batch&) = delete;
-    };
+    // Whether any change of this device's is unsettled: most received batches find none.
+    static bool anyPending();
+    // Whether a change of this device's ordered after the received one numbered `seq` sets every
+    // record it sets, whole, by the same operation: applying it first would change nothing that
+    // stays.
+    static bool setWholeLater(const ReceivedOperation& operation, long long seq);
+    // The unsettled changes ordered after `seq` that write what the received operation reads or
+    // writes, or read what it writes; and every later one that meets one of those in turn. Those not
+    // in `apart` (already taken back), in this device's order.
+    static std::vector<Pending> meeting(const ReceivedOperation& operation, long long seq,
+                                        const std::vector<Pending>& apart);
+    // The payload of an unsettled change, as it was queued.
+    static std::optional<std::string> payloadOf(const std::string& uuid);
 
     // The field of an entry's update that carries the movement types its writer left reconciled,
     // so that every device applying the update leaves the same marks, whatever it held before.
     static constexpr const char* kMarksField = "reconciledTypes";
-
-    // While a received update is applied: the movement types whose marks this device changed later
-    // (kept as they stand), and the marks the update carries (nullopt: it carries none, as an
+    // While a received update is applied: the marks it carries (nullopt: it carries none, as an
     // earlier version writes it). ReconciledMarks asks.
     class ReceivedMarks {
     public:
-        ReceivedMarks(std::vector<int> kept, std::optional<std::vector<int>> carried);
+        explicit ReceivedMarks(std::optional<std::vector<int>> carried);
         ~ReceivedMarks();
         ReceivedMarks(const ReceivedMarks&) = delete;
         ReceivedMarks& operator=(const ReceivedMarks&) = delete;
     };
-    static const std::vector<int>& keptMarks();
     static const std::optional<std::vector<int>>& carriedMarks();
     // The movement types an operation's kMarksField names; nullopt when it has none (or not a list
     // of such types).
     static std::optional<std::vector<int>> marksIn(const ReceivedOperation& operation);
 
-    // What "use wins" asks of this device's changes later than the received one numbered `seq`
-    // (still queued, or numbered after it): whether one uses the record (a category, subcategory,
-    // account or payee, by ChangeSubjects' name), whether one deletes it, and the records added or
-    // changed by those that use an account or payee.
-    static bool usedLater(const std::string& record, long long seq);
-    static bool removedLater(const std::string& record, long long seq);
-    static std::vector<std::string> namedLater(long long seq);
-
-    // Every change numbered up to `seq` has been received: no later one can come before this
-    // device's numbers up to there.
+    // Every change numbered up to `seq` has been received: this device's changes up to there are
+    // settled.
     static void receivedUpTo(long long seq);
-    // The outbox was emptied or the ledger's group changed: nothing of this device's is pending or
-    // numbered any more.
+    // The outbox was emptied or the ledger's group changed: nothing of this device's is pending.
     static void forgetAll();
 };

@@ -106,10 +106,7 @@ void PayeeSync::processDeletePayee(const ReceivedOperation& operation, int lastU
     SyncPayload p(operation, lastUpdateSeq);
     std::optional<Payee> payee = p.record(&getPayeeWithDeviceIdKey);
     if (!p.accept() || !payee) return;
-    // Use wins: a later change of this device that uses it keeps it, with what those changes add
-    // or change; the rest goes as the delete says.
-    const auto staying = RemovedRecords::stayingOnDelete("Payee", operation, lastUpdateSeq);
-    deletePayeeInternal(*payee, lastUpdateSeq, staying ? &*staying : nullptr);
+    deletePayeeInternal(*payee, lastUpdateSeq, nullptr);
 }
 
 // ---- Internal ----

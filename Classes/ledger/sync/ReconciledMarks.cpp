@@ -35,13 +35,9 @@ void ReconciledMarks::reapply(WriteTransaction& tx) const {
     for (int type : types_)
         tx.execWith("UPDATE AccountTrans SET checked = 'N' WHERE transType = ? and transKey = ?;",
                     "Couldn't update checked status for transaction entry", type, transKey_);
-    const std::vector<int>& kept = OwnChanges::keptMarks();
     const std::optional<std::vector<int>>& carried = OwnChanges::carriedMarks();
     for (int type : types_) {
-        if (among(type, kept)) {
-            if (std::any_of(marked_.begin(), marked_.end(), [&](const Marked& m) { return m.transType == type; }))
-                mark(tx, type);
-        } else if (carried) {
+        if (carried) {
             if (among(type, *carried)) mark(tx, type);
         } else {
             for (const Marked& m : marked_)

@@ -11,7 +11,6 @@
 #include "Classes/ledger/core/AccountTrans.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/ChangeSubjects.h"
-#include "Classes/ledger/sync/OwnChanges.h"
 #include "Classes/ledger/sync/StaleData.h"
 #include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/ledger/sync/WriteStatement.h"
@@ -351,14 +350,6 @@ void RemovedRecords::forgetAll() {
     Utilities::runSql("DELETE FROM RemovedRecord;", "Couldn't forget the removed records");
 }
 
-std::optional<std::vector<std::string>> RemovedRecords::stayingOnDelete(const char* table,
-                                                                        const ReceivedOperation& operation, int seq) {
-    const std::string name = ChangeSubjects::record(table, operation["deviceId"], operation["deviceKey"]);
-    if (name.empty() || !OwnChanges::usedLater(name, seq)) return std::nullopt;
-    fnd::logf("Kept %@ of a received delete: a later change of this device uses it", name);
-    return OwnChanges::namedLater(seq);
-}
-
 RemovedRecords::Prepared RemovedRecords::prepare(const ReceivedOperation& operation) {
     Prepared prepared;
     // Only a delete or a change names a record of its own that this device may have removed: an
@@ -367,11 +358,8 @@ RemovedRecords::Prepared RemovedRecords::prepare(const ReceivedOperation& operat
     const bool additionAlone = operationName && !operationName->starts_with("Delete") &&
                                !operationName->starts_with("Update") && !operationName->starts_with("Reconcile");
     const ChangeSubjects::Of subjects = additionAlone ? ChangeSubjects::Of{} : ChangeSubjects::of(operation);
-    if (subjects.kind == ChangeSubjects::Kind::Removal) {
-        // A delete of the record itself always holds: nothing brings it back afterwards.
-        for (const std::string& origin : subjects.origins) forget(origin);
-        return prepared;
-    }
+    // A delete of a record already removed leaves its copy as the order left it.
+    if (subjects.kind == ChangeSubjects::Kind::Removal) return prepared;
     if (subjects.kind == ChangeSubjects::Kind::Change && !subjects.origins.empty()) {
         const std::string& own = subjects.origins.front();
         ReplicatedTable table;

@@ -48,12 +48,6 @@ public:
     // Forgets everything kept (leaving a group, joining one, a ledger received from the primary).
     static void forgetAll();
 
-    // A received delete of the table's record that a later change of this device uses (still queued,
-    // or numbered after `seq`) does not take the record away: the records those later changes add
-    // or change, which stay with it; nullopt when nothing of this device's uses it.
-    static std::optional<std::vector<std::string>> stayingOnDelete(const char* table,
-                                                                   const ReceivedOperation& operation, int seq);
-
     // What a received change needs before it applies, under "use wins".
     struct Prepared {
         // It names a category, subcategory, account or payee that this device neither has nor

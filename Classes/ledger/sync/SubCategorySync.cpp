@@ -118,8 +118,6 @@ void SubCategorySync::processDeleteSubCategory(const ReceivedOperation& operatio
     SyncPayload p(operation, lastUpdateSeq);
     std::optional<SubCategory> subCategory = p.record(&getSubCategoryWithDeviceIdKey);
     if (!p.accept() || !subCategory) return;
-    // Use wins: a later change of this device that uses it keeps it.
-    if (RemovedRecords::stayingOnDelete("SubCategory", operation, lastUpdateSeq)) return;
     deleteSubCategoryInternal(*subCategory, lastUpdateSeq);
 }
 

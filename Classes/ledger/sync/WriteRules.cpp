@@ -297,11 +297,12 @@ WriteRules::QueuedChange::QueuedChange() {
     if (!inGroup_) return;
     if (transactionOpen()) {
         inSavepoint_ = runRuleSql("SAVEPOINT queued;", "Couldn't begin savepoint");
-        return;
+    } else {
+        // A batch of its own, so that the change's writes are savepoints of it and what they make
+        // stale in the caches is cleared once the step has ended.
+        batch_ = std::make_unique<WriteBatch>();
     }
-    // A batch of its own, so that the change's writes are savepoints of it and what they make stale
-    // in the caches is cleared once the step has ended.
-    batch_ = std::make_unique<WriteBatch>();
+    capture_.emplace();
 }
 
 // Reached with the step still open only when the change itself failed: it undid its own writes.

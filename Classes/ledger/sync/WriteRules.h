@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Classes/ledger/core/AccountTrans.h"
+#include "Classes/ledger/core/RowCapture.h"
 #include "Classes/ledger/sync/ReplicatedTable.h"
 #include "Classes/ledger/sync/StaleData.h"
 #include "Classes/ledger/sync/SyncOperation.h"
@@ -157,7 +158,10 @@ public:
         void endUncommitted();
         bool inGroup_ = false;
         std::unique_ptr<WriteBatch> batch_;  // the step's own transaction
-        bool inSavepoint_ = false;           // the step is a savepoint of the caller's transaction
+        // What the change writes, kept so that it can be taken back and made again on top of
+        // changes the relay orders before it.
+        std::optional<RowCapture::Scope> capture_;
+        bool inSavepoint_ = false;  // the step is a savepoint of the caller's transaction
     };
 
     // ---- After the change ----

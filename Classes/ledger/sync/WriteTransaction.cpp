@@ -16,6 +16,7 @@
 namespace {
 
 bool passingFailure = false;
+bool ownKeys = false;
 bool nulInText = false;
 
 // The ReceivedBatch that lives, if any.
@@ -168,7 +169,12 @@ int WriteTransaction::newKey(std::string_view table, int floor) {
     return key.value_or(0);
 }
 
+WriteTransaction::OwnKeys::OwnKeys() { ownKeys = true; }
+
+WriteTransaction::OwnKeys::~OwnKeys() { ownKeys = false; }
+
 WriteTransaction::NewRow WriteTransaction::newRow(ReplicatedTable table, int deviceKey) {
+    if (ownKeys && deviceKey > 0) return {usable() ? deviceKey : 0, deviceKey};
     const char* name = replicatedTableName(table);
     // Only the keys of rows made here are origin keys that other devices know, and the floor keeps
     // them from repeating; a received row's key is this device's own.

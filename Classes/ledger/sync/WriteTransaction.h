@@ -56,6 +56,16 @@ public:
         fnd::SqlFragment keySql() const;
     };
     NewRow newRow(ReplicatedTable table, int deviceKey);
+    // While one lives, a row made again from this device's own change, taken back to apply changes
+    // ordered before it, takes its origin key as its key again: the key it had, which no other row
+    // has taken since (RowKeys). One at a time, main thread only.
+    class OwnKeys {
+    public:
+        OwnKeys();
+        ~OwnKeys();
+        OwnKeys(const OwnKeys&) = delete;
+        OwnKeys& operator=(const OwnKeys&) = delete;
+    };
     // The first non-NULL value of column 0 as text ("" when there is none); nullopt when the query fails.
     std::optional<std::string> queryText(const std::string& sql, const std::string& message);
     // The integer value of column 0 of the first row, 0 for no row; a failed query gives 0 and

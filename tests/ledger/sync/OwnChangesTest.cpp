@@ -1,7 +1,7 @@
-// Every device ends with the relay's last change to a record, its own included: a received change
+// Every device ends with the relay's order applied, its own changes included: a received change
 // that the relay numbered before this device's own change to the same record - or that meets a
-// change of this device's still waiting to go out - is passed over; a later one applies; a delete
-// applies whatever came before it. One process plays device A, whose operations are collected, then
+// change of this device's still waiting to go out - comes under it; a later one applies over it; a
+// delete applies whatever came before it. One process plays device A, whose operations are collected, then
 // device B, which receives them around changes of its own.
 #include <gtest/gtest.h>
 
@@ -113,12 +113,13 @@ TEST_F(OwnChangesTest, ANumberIsForgottenOnceEveryChangeBeforeItHasBeenReceived)
     DbSync::applyDownloadedBatch(addition());
     ASSERT_TRUE(PayeeSync::updatePayee(*bobOnB(), "B's name", "", "", "", ""));
     relayTakesOldest(5);
-    EXPECT_EQ(number("SELECT count(*) FROM SyncOwnSequence;"), 1);
+    EXPECT_EQ(number("SELECT count(*) FROM SyncOwnSent;"), 1);
     DbSync::applyDownloadedBatch({entry(4, *SyncOperation::encode(addPayeeOperation(kDeviceA, 9, "Other")))});
-    EXPECT_EQ(number("SELECT count(*) FROM SyncOwnSequence;"), 1) << "a change numbered 4 may still come";
+    EXPECT_EQ(number("SELECT count(*) FROM SyncOwnSent;"), 1) << "a change numbered 4 may still come";
     DbSync::applyDownloadedBatch({entry(6, *SyncOperation::encode(addPayeeOperation(kDeviceA, 10, "Later")))});
-    EXPECT_EQ(number("SELECT count(*) FROM SyncOwnSequence;"), 0);
+    EXPECT_EQ(number("SELECT count(*) FROM SyncOwnSent;"), 0);
     EXPECT_EQ(number("SELECT count(*) FROM SyncOwnChange;"), 0);
+    EXPECT_EQ(number("SELECT count(*) FROM SyncOwnUndo;"), 0);
 }
 
 // A budget of one month of a subcategory is a record of its own: a month this device set later keeps

@@ -1,0 +1,192 @@
+#include "Classes/ledger/core/RowCapture.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "Classes/ledger/core/Utilities.h"
+#include "Platform/foundation/Log.h"
+#include "Platform/foundation/Sql.h"
+#include "Platform/foundation/SqlStatement.h"
+
+namespace {
+
+// The columns SyncOwnUndo holds a row's state in: c0, c1, ... in the order of the table's columns.
+constexpr int kStateColumns = 48;
+
+int& openScopes() {
+    static int open = 0;
+    return open;
+}
+
+void captureFlag(sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_int(context, openScopes() > 0); }
+
+std::vector<std::string> columnsOf(sqlite3* handle, const std::string& table) {
+    std::vector<std::string> columns;
+    fnd::SqlStatement read(handle, "PRAGMA main.table_info(\"" + table + "\");");
+    while (read.step()) columns.push_back(read.columnText(1));
+    return columns;
+}
+
+// The columns of each table as the connection has them, read once an open.
+std::map<std::string, std::vector<std::string>>& columnsByTable() {
+    static std::map<std::string, std::vector<std::string>> columns;
+    return columns;
+}
+
+bool run(sqlite3* handle, const std::string& sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &error) == SQLITE_OK) return true;
+    fnd::logf("Couldn't set up the row capture: %@ [%@]", sql, error ? error : "");
+    sqlite3_free(error);
+    return false;
+}
+
+std::string quotedName(const std::string& name) { return "\"" + name + "\""; }
+
+std::string stateColumns(std::size_t count) {
+    std::string names;
+    for (std::size_t c = 0; c < count; ++c) names += ", c" + std::to_string(c);
+    return names;
+}
+
+std::string oldValues(const std::vector<std::string>& columns) {
+    std::string values;
+    for (const std::string& column : columns) values += ", old." + quotedName(column);
+    return values;
+}
+
+bool installOn(sqlite3* handle, const std::string& table) {
+    const std::vector<std::string> columns = columnsOf(handle, table);
+    if (columns.empty() || columns.size() > kStateColumns) return columns.empty();
+    columnsByTable()[table] = columns;
+    const std::string t = quotedName(table);
+    const std::string literal = fnd::sql("%@", table);
+    const std::string when = " WHEN row_capture_on() BEGIN INSERT INTO SyncOwnUndo (tbl, rid, present";
+    bool made =
+        run(handle, "CREATE TEMP TRIGGER IF NOT EXISTS " + quotedName("capture_insert_" + table) +
+                        " AFTER INSERT ON main." + t + when + ") VALUES (" + literal + ", new.rowid, 0); END;") &&
+        run(handle, "CREATE TEMP TRIGGER IF NOT EXISTS " + quotedName("capture_update_" + table) +
+                        " BEFORE UPDATE ON main." + t + when + stateColumns(columns.size()) + ") VALUES (" + literal +
+                        ", old.rowid, 1" + oldValues(columns) + "); END;") &&
+        run(handle, "CREATE TEMP TRIGGER IF NOT EXISTS " + quotedName("capture_delete_" + table) +
+                        " BEFORE DELETE ON main." + t + when + stateColumns(columns.size()) + ") VALUES (" + literal +
+                        ", old.rowid, 1" + oldValues(columns) + "); END;");
+    const bool keyed = std::find(columns.begin(), columns.end(), "key") != columns.end();
+    if (made && keyed)
+        made = run(handle,
+                   "CREATE TEMP TRIGGER IF NOT EXISTS " + quotedName("key_mark_" + table) + " AFTER DELETE ON main." +
+                       t + " BEGIN INSERT OR REPLACE INTO KeyHighWater (tbl, key) VALUES (" + literal +
+                       ", max(old.key, ifnull((SELECT key FROM KeyHighWater WHERE tbl = " + literal + "), 0))); END;");
+    return made;
+}
+
+bool runKept(const std::string& sql, const std::string& uuid) {
+    fnd::SqlStatement statement(Utilities::theDateBase(), sql);
+    statement.bind(1, uuid);
+    if (statement.execute()) return true;
+    fnd::logf("Couldn't keep what a change wrote: %@ [%@]", sql, statement.errorText());
+    return false;
+}
+
+// Puts one row back: deleted when it did not exist before, else as it was.
+bool putBack(const std::string& table, long long id, long long rowid, bool present) {
+    const auto known = columnsByTable().find(table);
+    if (known == columnsByTable().end()) return false;
+    const std::string t = quotedName(table);
+    std::string sql;
+    if (!present) {
+        sql = "DELETE FROM main." + t + " WHERE rowid = ?;";
+    } else {
+        std::string names = "rowid";
+        for (const std::string& column : known->second) names += ", " + quotedName(column);
+        sql = "INSERT OR REPLACE INTO main." + t + " (" + names + ") SELECT rid" + stateColumns(known->second.size()) +
+              " FROM main.SyncOwnUndo WHERE id = ?;";
+    }
+    fnd::SqlStatement statement(Utilities::theDateBase(), sql);
+    statement.bind(1, present ? id : rowid);
+    if (statement.execute()) return true;
+    fnd::logf("Couldn't take a change back: %@ [%@]", sql, statement.errorText());
+    return false;
+}
+
+}  // namespace
+
+const std::vector<std::string>& RowCapture::sharedTables() {
+    static const std::vector<std::string> tables = {
+        "Category",
+        "SubCategory",
+        "Expense",
+        "Income",
+        "Bill",
+        "Payee",
+        "Account",
+        "Transfer",
+        "RecurringExpense",
+        "RecurringIncome",
+        "RecurringTransfer",
+        "RecurringBill",
+        "BudgetSettings",
+        "AccountTrans",
+        "AccountLog",
+        "Budget",
+        "BudgetHistory",
+        "BudgetFuture",
+        "RemovedRecord",
+    };
+    return tables;
+}
+
+bool RowCapture::install(sqlite3* handle) {
+    if (sqlite3_create_function(handle, "row_capture_on", 0, SQLITE_UTF8, nullptr, &captureFlag, nullptr, nullptr) !=
+        SQLITE_OK)
+        return false;
+    columnsByTable().clear();
+    bool made = true;
+    for (const std::string& table : sharedTables()) made = installOn(handle, table) && made;
+    return made;
+}
+
+void RowCapture::installOnLedger() {
+    if (sqlite3* handle = Utilities::theDateBase(); handle && !install(handle))
+        fnd::Log::write("The ledger's own changes cannot be taken back: the row capture could not be set up");
+}
+
+RowCapture::Scope::Scope() {
+    if (openScopes()++ == 0)
+        Utilities::runSql("DELETE FROM SyncOwnUndo WHERE uuid IS NULL;", "Couldn't forget unclaimed row states");
+}
+
+RowCapture::Scope::~Scope() { --openScopes(); }
+
+bool RowCapture::capturing() { return openScopes() > 0; }
+
+bool RowCapture::claim(const std::string& uuid) {
+    return runKept("UPDATE SyncOwnUndo SET uuid = ? WHERE uuid IS NULL;", uuid);
+}
+
+bool RowCapture::undo(const std::string& uuid) {
+    struct State {
+        long long id;
+        std::string table;
+        long long rowid;
+        bool present;
+    };
+    std::vector<State> states;
+    {
+        fnd::SqlStatement read(Utilities::theDateBase(),
+                               "SELECT id, tbl, rid, present FROM SyncOwnUndo WHERE uuid = ? ORDER BY id DESC;");
+        read.bind(1, uuid);
+        while (read.step())
+            states.push_back({read.columnInt64(0), read.columnText(1), read.columnInt64(2), read.columnInt(3) != 0});
+    }
+    const int open = std::exchange(openScopes(), 0);
+    bool done = true;
+    for (const State& state : states) done = putBack(state.table, state.id, state.rowid, state.present) && done;
+    openScopes() = open;
+    return forget(uuid) && done;
+}
+
+bool RowCapture::forget(const std::string& uuid) { return runKept("DELETE FROM SyncOwnUndo WHERE uuid = ?;", uuid); }

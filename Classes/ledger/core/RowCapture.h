@@ -1,0 +1,45 @@
+#pragma once
+// What this device's own changes did to the shared tables, row by row, so that they can be taken
+// back and made again on top of changes the relay ordered before them; and the largest key each
+// table ever held, so that no new row takes the key of one that existed here.
+//
+// Both are kept by triggers of the connection (TEMP triggers, never in the ledger's file), made at
+// every open:
+//   - a row deleted from a shared table raises its table's mark in KeyHighWater;
+//   - while a capture is open, every row a write inserts, changes or deletes leaves its state
+//     before the write in SyncOwnUndo (an inserted row: none), in the order of the writes, under
+//     no change yet (uuid NULL) until claim() gives them to the change that was queued.
+// Main thread only, on the ledger's connection.
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+class RowCapture {
+public:
+    // The tables whose rows the family shares: the rows a change writes, and the removed records'
+    // copies.
+    static const std::vector<std::string>& sharedTables();
+    // Makes the triggers on a connection whose local tables exist (after the schema steps).
+    static bool install(sqlite3* handle);
+    // The same on the ledger just opened, if it opened.
+    static void installOnLedger();
+
+    // While one lives (they nest), the writes leave their rows' earlier states unclaimed. A new
+    // outermost one forgets what earlier ones left unclaimed.
+    class Scope {
+    public:
+        Scope();
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+    };
+    static bool capturing();
+    // Gives the unclaimed states to the change with that uuid.
+    static bool claim(const std::string& uuid);
+    // Puts the rows the change with that uuid wrote back as they were before it, latest write
+    // first, and forgets its states. The change must be the latest of those that wrote its rows.
+    static bool undo(const std::string& uuid);
+    // Forgets the states kept for the change.
+    static bool forget(const std::string& uuid);
+};

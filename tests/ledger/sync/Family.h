@@ -1,0 +1,65 @@
+#pragma once
+// The devices of one family in one process, each with a ledger of its own, and the relay's log kept
+// by the test: an upload appends a device's waiting changes in the order they go out and hands back
+// their numbers, a download gives a device every change of the others after the last it holds. The
+// changes are made through the app's own write classes on the device in use.
+//
+// The oracle: a ledger of a device that changes nothing, which applies the relay's whole log in its
+// order. Once the family has settled, every device's shared tables equal its own.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Platform/foundation/Value.h"
+
+namespace synctest {
+
+class Family {
+public:
+    // The devices by their identifiers; their ledgers are made in folders under the current
+    // Documents folder, named by `run` (one family a run).
+    explicit Family(std::vector<std::string> devices, int run = 0);
+    ~Family();
+    Family(const Family&) = delete;
+    Family& operator=(const Family&) = delete;
+
+    // Makes the device's ledger the open one.
+    void use(const std::string& device);
+    const std::string& current() const { return current_; }
+    // The device's waiting changes go to the relay, in order.
+    void upload(const std::string& device);
+    // The device receives what the relay holds of the others, in batches of at most `batch`.
+    void download(const std::string& device, std::size_t batch = 50);
+    void sync(const std::string& device);
+    // Every device syncs, in the order given, until none has anything waiting and each holds the
+    // whole log.
+    void settle();
+    std::size_t logSize() const { return log_.size(); }
+
+    // The shared tables of the open ledger, each row and every key in it named by its origin
+    // (device/key), with the account balances.
+    static std::vector<std::string> sharedRows();
+    // The oracle's shared tables, after it applied the whole log.
+    std::vector<std::string> oracleRows();
+    // Every device equals the oracle (each difference reported under the device's name). Answers
+    // whether all did.
+    bool everyDeviceIsTheOracle();
+
+private:
+    struct Logged {
+        std::string device;
+        std::string payload;
+    };
+    std::vector<std::string> devices_;
+    std::map<std::string, std::string> folders_;
+    std::string root_;
+    std::string current_;
+    std::vector<Logged> log_;
+};
+
+// The identifiers of three devices.
+inline const std::string kFamilyA = "0000000A-0000-4000-8000-0000000000A1";
+inline const std::string kFamilyB = "0000000B-0000-4000-8000-0000000000B2";
+inline const std::string kFamilyC = "0000000C-0000-4000-8000-0000000000C3";
+
+}  // namespace synctest

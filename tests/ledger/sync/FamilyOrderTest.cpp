@@ -1,0 +1,307 @@
+// Three devices change the same records while the relay is away, then upload in every order: once
+// the family has synced, every device's shared tables are the relay's order applied (Family's
+// oracle), whatever met what - edits and deletes of one record, uses of a deleted record before and
+// after its delete, deletes on two devices at once, a device back after a long absence, and a
+// schedule's owner generating while another device deletes what the schedule names.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Classes/ledger/core/RecurringEntryGeneration.h"
+#include "Classes/ledger/sync/AccountSync.h"
+#include "Classes/ledger/sync/BillSync.h"
+#include "Classes/ledger/sync/CategorySync.h"
+#include "Classes/ledger/sync/ExpenseSync.h"
+#include "Classes/ledger/sync/PayeeSync.h"
+#include "Classes/ledger/sync/RecurringBillSync.h"
+#include "Classes/ledger/sync/RecurringExpenseSync.h"
+#include "Classes/ledger/sync/RecurringIncomeSync.h"
+#include "Classes/ledger/sync/SubCategorySync.h"
+#include "Classes/ledger/sync/TransferSync.h"
+#include "Classes/ledger/sync/WriteBatch.h"
+#include "Family.h"
+#include "SyncTestSupport.h"
+
+namespace familyorder {
+
+using namespace synctest;
+
+// The record of the open ledger that `where` finds in `table`, read by its origin pair.
+template <class Record>
+std::optional<Record> find(std::optional<Record> (*get)(int, int), const std::string& table, const std::string& where) {
+    const auto ids = column("SELECT deviceIdKey FROM " + table + " WHERE " + where + " LIMIT 1;");
+    const auto keys = column("SELECT deviceKey FROM " + table + " WHERE " + where + " LIMIT 1;");
+    if (ids.empty()) return std::nullopt;
+    return get(std::stoi(ids[0]), std::stoi(keys[0]));
+}
+
+std::string named(const std::string& name) { return "name = " + fnd::sqlQuote(name); }
+std::string noted(const std::string& notes) { return "notes = " + fnd::sqlQuote(notes); }
+int key(const std::string& table, const std::string& where) {
+    return number("SELECT key FROM " + table + " WHERE " + where + " LIMIT 1;");
+}
+
+int account(const std::string& name) { return key("Account", named(name)); }
+int payee(const std::string& name) { return key("Payee", named(name)); }
+int subCategory(const std::string& name) { return key("SubCategory", named(name)); }
+int categoryOf(int sub) { return number(fnd::format("SELECT catKey FROM SubCategory WHERE key = %d;", sub)); }
+
+void addAccount(const std::string& name, double opening) {
+    ASSERT_NE(AccountSync::addAccount(name, "Checking", "bank.png", "USD", opening, "2026-12-01", true), 0);
+}
+
+void addExpense(const std::string& notes, double amount, const std::string& sub, const std::string& from,
+                const std::string& to = "") {
+    const int s = subCategory(sub);
+    ASSERT_NE(ExpenseSync::addUpdateExpense(nullptr, nullptr, false, "2026-12-10", categoryOf(s), s, amount, 1, notes,
+                                            from.empty() ? 0 : account(from), to.empty() ? 0 : payee(to), "USD",
+                                            fnd::format("%.2f", amount), 0, true),
+              0);
+}
+
+void editExpense(const std::string& notes, double amount, const std::string& sub) {
+    const auto e = find(&ExpenseSync::getExpenseWithDeviceIdKey, "Expense", noted(notes));
+    ASSERT_TRUE(e);
+    const int s = subCategory(sub);
+    ASSERT_NE(ExpenseSync::addUpdateExpense(&*e, nullptr, false, e->date, categoryOf(s), s, amount, 1, notes,
+                                            e->payFrom, e->payeeKey, "USD", fnd::format("%.2f", amount), 0, true),
+              0);
+}
+
+void deleteExpense(const std::string& notes) {
+    const auto e = find(&ExpenseSync::getExpenseWithDeviceIdKey, "Expense", noted(notes));
+    ASSERT_TRUE(e);
+    ASSERT_NE(ExpenseSync::deleteExpense(*e), 0);
+}
+
+void deleteAccount(const std::string& name) {
+    const auto a = find(&AccountSync::getAccountWithDeviceIdKey, "Account", named(name));
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(AccountSync::deleteAccount(*a));
+}
+
+void deletePayee(const std::string& name) {
+    const auto p = find(&PayeeSync::getPayeeWithDeviceIdKey, "Payee", named(name));
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(PayeeSync::deletePayee(*p));
+}
+
+void addTransfer(const std::string& from, const std::string& to, double amount) {
+    ASSERT_NE(TransferSync::addTransfer("2026-12-11", account(from), account(to), fnd::format("%.2f", amount), "USD",
+                                        fnd::format("%.2f", amount), 0, "moved", nullptr, true),
+              0);
+}
+
+void addBill(const std::string& notes, const std::string& to, double amount, const std::string& sub = "") {
+    const int s = sub.empty() ? 0 : subCategory(sub);
+    ASSERT_NE(BillSync::addBill(payee(to), amount, "USD", fnd::format("%.2f", amount), 0, "2026-12-20", 0,
+                                s == 0 ? 0 : categoryOf(s), s, 0, notes, true),
+              0);
+}
+
+// The day's occurrences of this device's schedules.
+void generate() {
+    WriteBatch batch;
+    RecurringEntryGeneration::generateRecurringIncomes();
+    RecurringEntryGeneration::generateRecurringExpenses();
+    RecurringEntryGeneration::generateRecurringBills();
+    ASSERT_TRUE(batch.commit());
+}
+
+// A category "Dwelling" with the subcategories "Lease" and "Mending", and the payee "Shop".
+void basics() {
+    const int home = CategorySync::addCategory("Dwelling", "home.png");
+    ASSERT_NE(SubCategorySync::addSubCategory(home, "Lease", "rent.png"), 0);
+    ASSERT_NE(SubCategorySync::addSubCategory(home, "Mending", "tools.png"), 0);
+    ASSERT_NE(PayeeSync::addPayee("Shop", "", "", "", ""), 0);
+}
+
+struct Apart {
+    std::string device;
+    std::function<void()> changes;
+};
+
+struct Case {
+    const char* name;
+    std::function<void(Family&)> before;  // made on A and settled
+    std::vector<Apart> apart;             // each device's changes while the relay is away
+    std::function<void(Family&)> meanwhile = nullptr;
+};
+
+std::vector<Case> cases() {
+    return {
+        {"a deleted expense's key is not given to the next one",
+         [](Family&) {
+             basics();
+             addAccount("X", 100);
+             addExpense("E", 10, "Lease", "X");
+         },
+         {{kFamilyB, [] { editExpense("E", 99, "Lease"); }},
+          {kFamilyA,
+           [] {
+               const int e = key("Expense", noted("E"));
+               deleteExpense("E");
+               addExpense("F", 20, "Lease", "X");
+               EXPECT_NE(key("Expense", noted("F")), e);
+           }}}},
+        {"a record comes back as the order left it",
+         [](Family&) {
+             addAccount("P", 10);
+             addAccount("Q", 100);
+         },
+         {{kFamilyB,
+           [] {
+               const auto p = find(&AccountSync::getAccountWithDeviceIdKey, "Account", named("P"));
+               ASSERT_TRUE(p);
+               ASSERT_TRUE(
+                   AccountSync::updateAccount(*p, "P renamed", "Checking", "bank.png", 500, "2026-12-01", true));
+           }},
+          {kFamilyA, [] { deleteAccount("P"); }},
+          {kFamilyC, [] { addTransfer("Q", "P", 5); }}}},
+        {"two devices delete a payee a third one pays",
+         [](Family&) {
+             basics();
+             ASSERT_NE(PayeeSync::addPayee("Z", "", "", "", ""), 0);
+             addAccount("X", 100);
+         },
+         {{kFamilyA, [] { deletePayee("Z"); }},
+          {kFamilyC, [] { deletePayee("Z"); }},
+          {kFamilyB, [] { addExpense("to Z", 10, "Lease", "X", "Z"); }}}},
+        {"a device uses a record, then deletes it, while another uses it",
+         [](Family&) {
+             basics();
+             addAccount("X", 100);
+             addAccount("Y", 100);
+         },
+         {{kFamilyA,
+           [] {
+               addExpense("from X", 10, "Lease", "X");
+               deleteAccount("X");
+           }},
+          {kFamilyB, [] { addTransfer("Y", "X", 10); }}}},
+        {"a category deleted with its subcategory while a bill and a schedule name them",
+         [](Family&) {
+             basics();
+             addAccount("X", 100);
+         },
+         {{kFamilyA,
+           [] {
+               const auto h = find(&SubCategorySync::getSubCategoryWithDeviceIdKey, "SubCategory", named("Mending"));
+               ASSERT_TRUE(h);
+               ASSERT_TRUE(SubCategorySync::deleteSubCategory(*h));
+               const auto g = find(&CategorySync::getCategoryWithDeviceIdKey, "Category", named("Dwelling"));
+               ASSERT_TRUE(g);
+               ASSERT_TRUE(CategorySync::deleteCategory(*g));
+           }},
+          {kFamilyC, [] { addBill("roof", "Shop", 40, "Mending"); }},
+          {kFamilyB,
+           [] {
+               ASSERT_NE(RecurringExpenseSync::addRecurringExpense(subCategory("Mending"), "15", "USD", "15", 12,
+                                                                   "2027-01-05", "", false, account("X"), 0),
+                         0);
+           }}}},
+        {"a bill deleted on one device while another edits it",
+         [](Family& family) {
+             basics();
+             ASSERT_NE(PayeeSync::addPayee("Q", "", "", "", ""), 0);
+             addBill("B1", "Q", 12);
+             family.settle();
+             family.use(kFamilyA);
+             deletePayee("Q");
+             family.settle();
+             family.use(kFamilyA);
+             addBill("B2", "Shop", 20);
+         },
+         {{kFamilyA,
+           [] {
+               const auto b = find(&BillSync::getBillWithDeviceIdKey, "Bill", noted("B2"));
+               ASSERT_TRUE(b);
+               ASSERT_TRUE(BillSync::deleteBill(*b));
+           }},
+          {kFamilyB,
+           [] {
+               const auto b = find(&BillSync::getBillWithDeviceIdKey, "Bill", noted("B2"));
+               ASSERT_TRUE(b);
+               ASSERT_TRUE(BillSync::updateBill(*b, b->payeeKey, 33, "USD", "33.00", b->dueDate, 0, 0, 0, 0, "B2"));
+           }}}},
+        {"an account deleted while the schedules' owner makes the day's entries into it",
+         [](Family& family) {
+             basics();
+             addAccount("X", 100);
+             family.settle();
+             family.use(kFamilyB);
+             ASSERT_NE(RecurringExpenseSync::addRecurringExpense(subCategory("Lease"), "30", "USD", "30", 12,
+                                                                 "2026-12-13", "", false, account("X"), 0),
+                       0);
+             ASSERT_NE(RecurringIncomeSync::addRecurringIncome("Pay", "70", "USD", "70", "2026-12-13", "", false, 12,
+                                                               "", account("X")),
+                       0);
+         },
+         {{kFamilyA, [] { deleteAccount("X"); }}, {kFamilyB, [] { generate(); }}}},
+        {"a device back after a long absence used a subcategory the others deleted",
+         [](Family&) {
+             basics();
+             addExpense("E", 10, "Lease", "");
+         },
+         {{kFamilyC, [] { editExpense("E", 10, "Mending"); }},
+          {kFamilyA,
+           [] {
+               const auto h = find(&SubCategorySync::getSubCategoryWithDeviceIdKey, "SubCategory", named("Mending"));
+               ASSERT_TRUE(h);
+               ASSERT_TRUE(SubCategorySync::deleteSubCategory(*h));
+           }}},
+         [](Family& family) {
+             for (int i = 0; i < 26; ++i) {
+                 const std::string& device = i % 2 ? kFamilyA : kFamilyB;
+                 family.use(device);
+                 ASSERT_NE(PayeeSync::addPayee(fnd::format("Payee %d", i), "", "", "", ""), 0);
+                 family.sync(device);
+             }
+         }},
+        {"a payee deleted while its schedule's owner makes the next bill",
+         [](Family& family) {
+             basics();
+             family.settle();
+             family.use(kFamilyB);
+             ASSERT_NE(RecurringBillSync::addRecurringBill(payee("Shop"), "25", "USD", "25", "2026-12-13", "", false, 0,
+                                                           3, 0, 0, 0, "monthly"),
+                       0);
+         },
+         {{kFamilyA, [] { deletePayee("Shop"); }}, {kFamilyB, [] { generate(); }}}},
+    };
+}
+
+class FamilyOrderTest : public SyncTest {};
+
+TEST_F(FamilyOrderTest, EveryUploadOrderEndsAsTheRelaysOrderApplied) {
+    int run = 0;
+    for (const Case& c : cases()) {
+        std::vector<std::string> order;
+        for (const Apart& apart : c.apart)
+            if (std::find(order.begin(), order.end(), apart.device) == order.end()) order.push_back(apart.device);
+        std::sort(order.begin(), order.end());
+        do {
+            std::string told;
+            for (const auto& device : order) told += device.substr(7, 1);
+            SCOPED_TRACE(fnd::format("%@, uploads in the order %@", c.name, told));
+            Family family({kFamilyA, kFamilyB, kFamilyC}, ++run);
+            family.use(kFamilyA);
+            c.before(family);
+            family.settle();
+            for (const Apart& apart : c.apart) {
+                family.use(apart.device);
+                apart.changes();
+            }
+            if (c.meanwhile) c.meanwhile(family);
+            for (const std::string& device : order) family.upload(device);
+            family.settle();
+            EXPECT_TRUE(family.everyDeviceIsTheOracle());
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+}
+
+}  // namespace familyorder
