@@ -1,8 +1,10 @@
 #include "Family.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "Classes/ledger/core/AccountBalanceCache.h"
 #include "Classes/ledger/core/BVAppSettings.h"
@@ -17,6 +19,7 @@
 #include "Platform/foundation/PropertyList.h"
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/foundation/Sql.h"
+#include "Platform/foundation/SqlStatement.h"
 #include "SyncTestSupport.h"
 
 namespace synctest {
@@ -25,13 +28,21 @@ namespace {
 
 const std::string kOracle = "0000000F-0000-4000-8000-0000000000F0";
 
-// "<device>/<origin key>" of the row of `table` whose key is the SQL expression `key`; "none" for
-// no key, "gone" for a key no row holds.
+// The largest key of each table in a fresh ledger: the seed's rows, which every ledger holds as its
+// own device's, up to there.
+std::map<std::string, int>& seedKeys() {
+    static std::map<std::string, int> keys;
+    return keys;
+}
+
+// "<device>/<origin key>" of the row of `table` whose key is the SQL expression `key` ("seed/<key>"
+// for a row of the seed); "none" for no key, "gone" for a key no row holds.
 std::string origin(const std::string& table, const std::string& key) {
     return fnd::format(
-        "ifnull((SELECT ifnull((SELECT deviceId FROM DeviceInfo WHERE key = o.deviceIdKey), '') || '/' || o.deviceKey "
-        "FROM %@ o WHERE o.key = %@), CASE WHEN ifnull(%@, 0) IN (0, -1) THEN 'none' ELSE 'gone' END)",
-        table, key, key);
+        "ifnull((SELECT CASE WHEN o.key <= %d AND o.deviceIdKey = (SELECT key FROM DeviceInfo WHERE deviceId = %@) "
+        "THEN 'seed/' || o.key ELSE ifnull((SELECT deviceId FROM DeviceInfo WHERE key = o.deviceIdKey), '') || '/' || "
+        "o.deviceKey END FROM %@ o WHERE o.key = %@), CASE WHEN ifnull(%@, 0) IN (0, -1) THEN 'none' ELSE 'gone' END)",
+        seedKeys()[table], fnd::sqlQuote(DbSync::getDeviceID()), table, key, key);
 }
 
 struct Reference {
@@ -48,8 +59,9 @@ struct Shared {
 
 const std::vector<Shared>& sharedTables() {
     static const std::vector<Shared> tables = {
-        {"Category", {}, {"deleteOK"}},
-        {"SubCategory", {{"catKey", "Category"}, {"payFrom", "Account"}, {"payee", "Payee"}}, {"deleteOK"}},
+        // The place in the lists (seqNum) is each device's own: no change carries it.
+        {"Category", {}, {"deleteOK", "seqNum"}},
+        {"SubCategory", {{"catKey", "Category"}, {"payFrom", "Account"}, {"payee", "Payee"}}, {"deleteOK", "seqNum"}},
         {"Expense",
          {{"catKey", "Category"},
           {"subCatKey", "SubCategory"},
@@ -69,7 +81,7 @@ const std::vector<Shared>& sharedTables() {
           {"fromAccountKey", "Account"}},
          {}},
         {"Payee", {}, {}},
-        {"Account", {}, {"deleteOK"}},
+        {"Account", {}, {"deleteOK", "seqNum"}},
         {"Transfer",
          {{"fromAccount", "Account"},
           {"toAccount", "Account"},
@@ -105,12 +117,20 @@ std::string referenceSql(const Reference& reference) {
            origin(reference.otherwise.substr(0, bar), key) + " END";
 }
 
+std::vector<std::string> columnsOf(const std::string& table) {
+    std::vector<std::string> names;
+    fnd::SqlStatement read(Utilities::theDateBase(), "PRAGMA table_info(" + table + ");");
+    while (read.step()) names.push_back(read.columnText(1));
+    EXPECT_FALSE(names.empty()) << table;
+    return names;
+}
+
 std::vector<std::string> rowsOf(const Shared& shared) {
     std::string select = "'" + shared.table + " '";
-    const bool keyed =
-        !column("SELECT name FROM pragma_table_info('" + shared.table + "') WHERE name = 'deviceKey';").empty();
+    const std::vector<std::string> names = columnsOf(shared.table);
+    const bool keyed = std::find(names.begin(), names.end(), "deviceKey") != names.end();
     select += keyed ? " || " + origin(shared.table, "t.key") : std::string();
-    for (const std::string& name : column("SELECT name FROM pragma_table_info('" + shared.table + "');")) {
+    for (const std::string& name : names) {
         if (name == "key" || name == "deviceIdKey" || name == "deviceKey") continue;
         if (std::find(shared.left.begin(), shared.left.end(), name) != shared.left.end()) continue;
         const auto reference = std::find_if(shared.references.begin(), shared.references.end(),
@@ -119,6 +139,25 @@ std::vector<std::string> rowsOf(const Shared& shared) {
                   (reference != shared.references.end() ? referenceSql(*reference) : "quote(t.\"" + name + "\")");
     }
     return column("SELECT " + select + " FROM " + shared.table + " t;");
+}
+
+// Each device's ledger as it first opened, in the group: later families start from a copy, which
+// opens in a fraction of the time a ledger made from the seed takes.
+std::string templates() {
+    static char folder[] = "/tmp/brivane-family-XXXXXX";
+    static const bool made = [] {
+        if (!mkdtemp(folder)) return false;
+        std::atexit([] { fnd::Files::remove(folder); });
+        return true;
+    }();
+    return made ? folder : "";
+}
+
+void copyFiles(const std::string& from, const std::string& to) {
+    fnd::Files::createDirectory(to);
+    for (const std::string& name : fnd::Files::list(from))
+        if (const std::string path = fnd::Files::join(from, name); !fnd::Files::isDirectory(path))
+            ASSERT_TRUE(fnd::Files::copy(path, fnd::Files::join(to, name)));
 }
 
 void forgetFigures() {
@@ -150,19 +189,33 @@ void Family::use(const std::string& device) {
     fnd::RunLoop::main().reset();
     Utilities::detachDataBase();
     const std::string& folder = folders_.at(device);
+    const std::string kept = fnd::Files::join(templates(), device);
     const bool fresh = !fnd::Files::isDirectory(folder);
+    const bool made = fresh && !fnd::Files::isDirectory(kept);
+    if (fresh && !made) copyFiles(kept, folder);
     fnd::Files::setDocumentsDir(folder);
-    if (fresh) {
+    if (made) {
         fnd::Value file;
         file["uuid"] = device;
         ASSERT_TRUE(fnd::PropertyList::write(fnd::Files::documentsPath("Device.uuid"), file));
     }
     DbSync::forgetDeviceIDForTests();
     ASSERT_NE(Utilities::theDateBase(), nullptr);
-    if (fresh) fnd::RunLoop::main().advance(1.0);
+    // The family's ledgers live as long as the test: the disk's waits at every commit are spared.
+    run("PRAGMA synchronous = OFF;");
+    if (made) {
+        for (const Shared& shared : sharedTables())
+            if (shared.table != "Budget" && shared.table != "BudgetHistory" && shared.table != "BudgetFuture")
+                seedKeys()[shared.table] = number("SELECT ifnull(max(key), 0) FROM " + shared.table + ";");
+        fnd::RunLoop::main().advance(1.0);
+        joinGroup();
+        fnd::RunLoop::main().reset();
+        Utilities::detachDataBase();
+        copyFiles(folder, kept);
+        ASSERT_NE(Utilities::theDateBase(), nullptr);
+    }
     current_ = device;
     forgetFigures();
-    if (fresh) joinGroup();
 }
 
 void Family::upload(const std::string& device) {
@@ -198,8 +251,8 @@ void Family::sync(const std::string& device) {
 }
 
 void Family::settle() {
-    for (int round = 0; round < 4; ++round)
-        for (const std::string& device : devices_) sync(device);
+    for (const std::string& device : devices_) upload(device);
+    for (const std::string& device : devices_) download(device);
 }
 
 std::vector<std::string> Family::sharedRows() {

@@ -31,8 +31,7 @@ public:
     // The device receives what the relay holds of the others, in batches of at most `batch`.
     void download(const std::string& device, std::size_t batch = 50);
     void sync(const std::string& device);
-    // Every device syncs, in the order given, until none has anything waiting and each holds the
-    // whole log.
+    // Every device uploads what waits, in the order given, then receives the whole log.
     void settle();
     std::size_t logSize() const { return log_.size(); }
 

@@ -1,0 +1,213 @@
+// Random rounds of a family of three: each device adds, edits, deletes and uses payees, accounts,
+// categories, subcategories, expenses, income, transfers and bills through the app's own write
+// classes; the relay is away for some rounds, and one device stays away for many; the devices sync
+// in a random order. At every settle, every device equals the relay's whole log applied in its
+// order. Brief here; BRIVANE_FAMILY_ROUNDS and BRIVANE_FAMILY_SEEDS (a comma-separated list) make it
+// longer (scripts/family-rounds.sh). The seed is printed with every failure.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Classes/ledger/sync/AccountSync.h"
+#include "Classes/ledger/sync/BillSync.h"
+#include "Classes/ledger/sync/CategorySync.h"
+#include "Classes/ledger/sync/ExpenseSync.h"
+#include "Classes/ledger/sync/IncomeSync.h"
+#include "Classes/ledger/sync/PayeeSync.h"
+#include "Classes/ledger/sync/SubCategorySync.h"
+#include "Classes/ledger/sync/TransferSync.h"
+#include "Family.h"
+#include "SyncTestSupport.h"
+
+namespace familyrounds {
+
+using namespace synctest;
+
+class Rounds {
+public:
+    Rounds(unsigned seed, Family& family) : random_(seed), family_(family) {}
+
+    // One change of a random kind on the open ledger.
+    void change() {
+        using Change = void (Rounds::*)();
+        static const Change kChanges[] = {
+            &Rounds::addPayee,          &Rounds::editPayee,      &Rounds::deletePayee,     &Rounds::addAccount,
+            &Rounds::editAccount,       &Rounds::deleteAccount,  &Rounds::addCategory,     &Rounds::addSubCategory,
+            &Rounds::deleteSubCategory, &Rounds::deleteCategory, &Rounds::addExpense,      &Rounds::addExpense,
+            &Rounds::editExpense,       &Rounds::deleteExpense,  &Rounds::addTransfer,     &Rounds::deleteTransfer,
+            &Rounds::addIncome,         &Rounds::addBill,        &Rounds::editSubCategory,
+        };
+        (this->*kChanges[below(std::size(kChanges))])();
+    }
+
+    std::size_t below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); }
+    bool chance(int percent) { return static_cast<int>(below(100)) < percent; }
+
+private:
+    std::string next(const char* kind) { return fnd::format("%@%d", kind, ++made_); }
+    std::string amount() {
+        return fnd::format("%d.%02d", 1 + static_cast<int>(below(200)), static_cast<int>(below(100)));
+    }
+
+    // A random row of the family's own making (the seed's rows are each device's own), 0 for none.
+    int pick(const std::string& table, const std::string& where) {
+        const auto keys = column("SELECT key FROM " + table + " WHERE " + where + " ORDER BY deviceIdKey, deviceKey;");
+        return keys.empty() ? 0 : std::stoi(keys[below(keys.size())]);
+    }
+    int pickOrNone(const std::string& table, const std::string& where) { return chance(30) ? 0 : pick(table, where); }
+    template <class Record>
+    std::optional<Record> record(std::optional<Record> (*get)(int, int), const std::string& table, int key) {
+        if (key == 0) return std::nullopt;
+        return get(number(fnd::format("SELECT deviceIdKey FROM %@ WHERE key = %d;", table, key)),
+                   number(fnd::format("SELECT deviceKey FROM %@ WHERE key = %d;", table, key)));
+    }
+    int payee() { return pickOrNone("Payee", "name LIKE 'zzP%'"); }
+    int account() { return pickOrNone("Account", "name LIKE 'zzA%'"); }
+    int subCategory() { return pick("SubCategory", "name LIKE 'zzS%'"); }
+    int categoryOf(int sub) { return number(fnd::format("SELECT catKey FROM SubCategory WHERE key = %d;", sub)); }
+
+    void addPayee() { PayeeSync::addPayee(next("zzP"), "", "", "", ""); }
+    void editPayee() {
+        if (auto p = record(&PayeeSync::getPayeeWithDeviceIdKey, "Payee", pick("Payee", "name LIKE 'zzP%'")))
+            PayeeSync::updatePayee(*p, p->name + "'", "", "", "", "edited");
+    }
+    void deletePayee() {
+        if (auto p = record(&PayeeSync::getPayeeWithDeviceIdKey, "Payee", pick("Payee", "name LIKE 'zzP%'")))
+            PayeeSync::deletePayee(*p);
+    }
+    void addAccount() {
+        AccountSync::addAccount(next("zzA"), "Checking", "bank.png", "USD", std::stod(amount()), "2026-12-01", true);
+    }
+    void editAccount() {
+        if (auto a = record(&AccountSync::getAccountWithDeviceIdKey, "Account", pick("Account", "name LIKE 'zzA%'")))
+            AccountSync::updateAccount(*a, a->name + "'", "Checking", "bank.png", std::stod(amount()), "2026-12-01",
+                                       true);
+    }
+    void deleteAccount() {
+        if (auto a = record(&AccountSync::getAccountWithDeviceIdKey, "Account", pick("Account", "name LIKE 'zzA%'")))
+            AccountSync::deleteAccount(*a);
+    }
+    void addCategory() {
+        const int category = CategorySync::addCategory(next("zzC"), "home.png");
+        if (category != 0) SubCategorySync::addSubCategory(category, next("zzS"), "tools.png");
+    }
+    void addSubCategory() {
+        if (const int category = pick("Category", "name LIKE 'zzC%'"))
+            SubCategorySync::addSubCategory(category, next("zzS"), "tools.png");
+    }
+    void editSubCategory() {
+        if (auto s = record(&SubCategorySync::getSubCategoryWithDeviceIdKey, "SubCategory", subCategory()))
+            SubCategorySync::updateSubCategory(*s, s->name + "'", s->icon);
+    }
+    void deleteSubCategory() {
+        if (auto s = record(&SubCategorySync::getSubCategoryWithDeviceIdKey, "SubCategory", subCategory()))
+            SubCategorySync::deleteSubCategory(*s);
+    }
+    void deleteCategory() {
+        if (auto c =
+                record(&CategorySync::getCategoryWithDeviceIdKey, "Category", pick("Category", "name LIKE 'zzC%'")))
+            CategorySync::deleteCategory(*c);
+    }
+    void addExpense() {
+        const int sub = subCategory();
+        if (sub == 0) return;
+        const std::string money = amount();
+        ExpenseSync::addUpdateExpense(nullptr, nullptr, false, "2026-12-10", categoryOf(sub), sub, std::stod(money), 1,
+                                      next("zzE"), account(), payee(), "USD", money, 0, true);
+    }
+    void editExpense() {
+        auto e = record(&ExpenseSync::getExpenseWithDeviceIdKey, "Expense", pick("Expense", "notes LIKE 'zzE%'"));
+        const int sub = subCategory();
+        if (!e || sub == 0 || e->masterKey > 0) return;
+        const std::string money = amount();
+        ExpenseSync::addUpdateExpense(&*e, nullptr, false, e->date, categoryOf(sub), sub, std::stod(money), 1, e->notes,
+                                      account(), payee(), "USD", money, 0, true);
+    }
+    void deleteExpense() {
+        if (auto e = record(&ExpenseSync::getExpenseWithDeviceIdKey, "Expense", pick("Expense", "notes LIKE 'zzE%'")))
+            ExpenseSync::deleteExpense(*e);
+    }
+    void addTransfer() {
+        const int from = pick("Account", "name LIKE 'zzA%'");
+        const int to = pick("Account", "name LIKE 'zzA%'");
+        if (from == 0 || to == 0 || from == to) return;
+        const std::string money = amount();
+        TransferSync::addTransfer("2026-12-11", from, to, money, "USD", money, 0, next("zzT"), nullptr, true);
+    }
+    void deleteTransfer() {
+        if (auto t =
+                record(&TransferSync::getTransferWithDeviceIdKey, "Transfer", pick("Transfer", "notes LIKE 'zzT%'")))
+            TransferSync::deleteTransfer(*t);
+    }
+    void addIncome() {
+        const std::string money = amount();
+        IncomeSync::addIncome(next("zzI"), "2026-12-12", money, "USD", money, 0, "", account(), true);
+    }
+    void addBill() {
+        const int to = pick("Payee", "name LIKE 'zzP%'");
+        if (to == 0) return;
+        const std::string money = amount();
+        BillSync::addBill(to, std::stod(money), "USD", money, 0, "2026-12-20", 0, 0, 0, 0, next("zzB"), true);
+    }
+
+    std::mt19937 random_;
+    Family& family_;
+    int made_ = 0;
+};
+
+std::vector<unsigned> seeds() {
+    std::vector<unsigned> list;
+    const char* given = std::getenv("BRIVANE_FAMILY_SEEDS");
+    std::stringstream text(given ? given : "11,7,2026");
+    for (std::string seed; std::getline(text, seed, ',');)
+        if (!seed.empty()) list.push_back(static_cast<unsigned>(std::stoul(seed)));
+    return list;
+}
+
+int rounds() {
+    const char* given = std::getenv("BRIVANE_FAMILY_ROUNDS");
+    return given ? std::atoi(given) : 12;
+}
+
+class FamilyRoundsTest : public SyncTest {};
+
+TEST_F(FamilyRoundsTest, EverySettleEndsAsTheRelaysOrderApplied) {
+    const std::vector<std::string> devices = {kFamilyA, kFamilyB, kFamilyC};
+    int run = 0;
+    for (const unsigned seed : seeds()) {
+        Family family(devices, ++run);
+        Rounds rounds(seed, family);
+        const int total = ::familyrounds::rounds();
+        // C is away from round 2 for half the rounds; the relay is away every fifth round.
+        const int awayFrom = 2, awayUntil = 2 + total / 2;
+        bool agreed = true;
+        for (int round = 1; round <= total && agreed; ++round) {
+            for (const std::string& device : devices) {
+                family.use(device);
+                for (std::size_t n = rounds.below(4); n > 0; --n) rounds.change();
+            }
+            const bool relayAway = round % 5 == 0;
+            for (std::size_t i = 0; i < devices.size() && !relayAway; ++i) {
+                const std::string& device = devices[(i + rounds.below(devices.size())) % devices.size()];
+                if (device == kFamilyC && round >= awayFrom && round < awayUntil) continue;
+                if (rounds.chance(70)) family.upload(device);
+                if (rounds.chance(70)) family.download(device, 1 + rounds.below(6));
+            }
+            if (round % 4 == 0 || round == total) {
+                family.settle();
+                agreed = family.everyDeviceIsTheOracle();
+                EXPECT_TRUE(agreed) << "seed " << seed << ", round " << round << " of " << total
+                                    << " (BRIVANE_FAMILY_SEEDS=" << seed << ")";
+            }
+        }
+        std::cout << "family rounds: seed " << seed << ", " << total << " rounds, " << family.logSize()
+                  << " changes in the log, " << (agreed ? "every device agreed" : "a device differed") << "\n";
+    }
+}
+
+}  // namespace familyrounds
