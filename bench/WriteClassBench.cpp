@@ -531,7 +531,7 @@ void BM_ReceivePayeeUpdatesBesideTenThousandWaiting(benchmark::State& state) {
             if (outboxRows() != kUpdated) queueOwnPayeeUpdates();
         },
         [] { DbSync::applyDownloadedBatch(receivedPayeeUpdates()); },
-        // Every received update gave way to this device's own, still waiting.
+        // Every received update is set whole again by this device's own, still waiting, which comes after it.
         [] {
             return receivedUpdatesHandled() && outboxRows() == kUpdated &&
                    count("SELECT count(*) FROM Payee WHERE name LIKE 'Payee %';") == kUpdated;
@@ -575,7 +575,9 @@ void fillOutbox() {
     waitingUuids() = outboxUuids();
 }
 
-bool outboxEmptied() { return outboxRows() == 0 && count("SELECT count(*) FROM SyncOwnChange;") == 0; }
+// Each change left the outbox and is kept with its number until the changes numbered before it have
+// been received.
+bool outboxEmptied() { return outboxRows() == 0 && count("SELECT count(*) FROM SyncOwnSent;") == kUpdated; }
 
 // The bare limit: each row's removal by its key, with its notes, in a transaction of its own as
 // each reply comes.
@@ -589,20 +591,16 @@ void BM_BareOutboxRemovals(benchmark::State& state) {
             fnd::SqlStatement key(db, "SELECT key FROM SyncUpdate ORDER BY key;");
             std::vector<long long> keys;
             while (key.step()) keys.push_back(key.columnInt64(0));
-            fnd::SqlStatement numbered(db,
-                                       "INSERT OR REPLACE INTO SyncOwnSequence (subject, seq) SELECT subject, ? FROM "
-                                       "SyncOwnChange WHERE uuid = ?;");
-            fnd::SqlStatement notes(db, "DELETE FROM SyncOwnChange WHERE uuid = ?;");
+            fnd::SqlStatement numbered(
+                db,
+                "INSERT INTO SyncOwnSent (uuid, seq, payload) SELECT uuid, ?, payload FROM SyncUpdate WHERE key = ?;");
             fnd::SqlStatement row(db, "DELETE FROM SyncUpdate WHERE key = ?;");
             for (std::size_t i = 0; i < keys.size(); ++i) {
                 Utilities::runSql("BEGIN TRANSACTION;", "bench");
                 numbered.bind(1, static_cast<long long>(i + 1));
-                numbered.bind(2, waitingUuids()[i]);
+                numbered.bind(2, keys[i]);
                 numbered.execute();
                 numbered.reset();
-                notes.bind(1, waitingUuids()[i]);
-                notes.execute();
-                notes.reset();
                 row.bind(1, keys[i]);
                 row.execute();
                 row.reset();

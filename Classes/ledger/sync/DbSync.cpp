@@ -700,8 +700,6 @@ struct Cycle {
     std::unique_ptr<svc::ChangeSignal> syncRef;
     unsigned generation = 0;
     BusyRetry busy;
-    // The uuid of the upload on its way, until its reply comes.
-    std::optional<std::string> uploadInDoubt;
 };
 
 Cycle& cycle() {
@@ -948,19 +946,20 @@ void queueUpload() {
     r.uuid = row.columnText(3);
     r.body = std::move(body);
     if (BVAppSettings::getDebugFlag()) fnd::logf("Posting update with key:[%d]", r.key);
-    // Until its reply comes, the relay may or may not hold the change (a reply lost on the way):
-    // what is downloaded meanwhile is not applied, since it may have to give way to it.
-    cycle().uploadInDoubt = r.uuid;
+    // Until its reply comes, the relay may or may not hold the change (a reply lost on the way, or
+    // the app stopped before it came): what is downloaded meanwhile is not applied, since the relay
+    // may have ordered the change before it. Kept in the ledger, so that a restart knows it too.
+    WriteStatement doubt("INSERT OR IGNORE INTO SyncInDoubt (uuid) VALUES (?);", r.uuid);
+    if (!doubt.run()) fnd::logf("Couldn't note an upload on its way: %@", doubt.errorText());
     queueRequest(std::move(r));
 }
 
 // Whether an upload's outcome is unknown while its row still waits in the outbox.
 bool anUploadInDoubt() {
-    const std::optional<std::string>& uuid = cycle().uploadInDoubt;
-    if (!uuid) return false;
-    WriteStatement queued("SELECT 1 FROM SyncUpdate WHERE uuid = ?;", *uuid);
-    if (queued.step()) return true;
-    cycle().uploadInDoubt.reset();
+    WriteStatement doubt("SELECT 1 FROM SyncInDoubt d JOIN SyncUpdate u ON u.uuid = d.uuid LIMIT 1;");
+    if (doubt.step()) return true;
+    // Rows of uploads that left the outbox otherwise (set aside, the outbox emptied) go.
+    if (WriteStatement("SELECT 1 FROM SyncInDoubt LIMIT 1;").step()) WriteStatement("DELETE FROM SyncInDoubt;").run();
     return false;
 }
 
@@ -981,7 +980,7 @@ void DbSync::postUpdateCompletion(SyncRequest& request) {
     if (BVAppSettings::getDebugFlag()) fnd::logf("PostUpdateCompleted update with key: [%d]", request.key);
     backOffWhenBusy(request);
     // Answered: the relay holds the change, or does not.
-    if (cycle().uploadInDoubt == request.uuid) cycle().uploadInDoubt.reset();
+    WriteStatement("DELETE FROM SyncInDoubt WHERE uuid = ?;", request.uuid).run();
     if (reply["result"] == fnd::Value("success")) {
         // By UUID: the row may have been numbered afresh since it went up.
         SyncOutbox::takeSent(request.uuid, SyncPayload::toInteger(reply["updateSeq"]));

@@ -51,8 +51,28 @@ void addOnce(std::vector<std::string>& into, const std::string& name) {
     if (!name.empty() && std::find(into.begin(), into.end(), name) == into.end()) into.push_back(name);
 }
 
+// What a delete of a category, subcategory, account or payee does to the entries that name it
+// depends on which entries name it when it applies: it meets every change that moves or removes an
+// entry, whatever that entry named before.
+const std::string kEntries = "Entries";
+
+bool removesAUsedRecord(const ChangeSubjects::Of& subjects) {
+    return subjects.kind == ChangeSubjects::Kind::Removal &&
+           std::any_of(subjects.origins.begin(), subjects.origins.end(), [](const std::string& record) {
+               const std::string table = record.substr(0, record.find(':'));
+               return table == "Category" || table == "SubCategory" || table == "Account" || table == "Payee";
+           });
+}
+
+bool changesAnEntry(const ChangeSubjects::Of& subjects) {
+    return subjects.kind != ChangeSubjects::Kind::Addition && !subjects.origins.empty() &&
+           !removesAUsedRecord(subjects);
+}
+
 Footprint footprintOf(const ReceivedOperation& operation, const ChangeSubjects::Of& subjects) {
     Footprint footprint;
+    if (removesAUsedRecord(subjects)) footprint.writes.push_back(kEntries);
+    if (changesAnEntry(subjects)) footprint.reads.push_back(kEntries);
     for (const std::string& record : subjects.origins) addOnce(footprint.writes, record);
     for (const std::string& record : subjects.records) addOnce(footprint.writes, record);
     for (const auto& [type, mark] : subjects.marks) addOnce(footprint.writes, mark);
@@ -234,6 +254,7 @@ void OwnChanges::receivedUpTo(long long seq) {
 
 void OwnChanges::forgetAll() {
     Utilities::runSql(
-        "DELETE FROM SyncOwnChange; DELETE FROM SyncOwnSequence; DELETE FROM SyncOwnSent; DELETE FROM SyncOwnUndo;",
+        "DELETE FROM SyncOwnChange; DELETE FROM SyncOwnSequence; DELETE FROM SyncOwnSent; DELETE FROM SyncOwnUndo; "
+        "DELETE FROM SyncInDoubt;",
         "Couldn't forget own changes");
 }
