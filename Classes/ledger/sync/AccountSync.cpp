@@ -246,7 +246,7 @@ void AccountSync::processDeleteAccount(const ReceivedOperation& operation, int l
     SyncPayload p(operation, lastUpdateSeq);
     std::optional<BVAccount> account = p.record(&getAccountWithDeviceIdKey);
     if (!p.accept() || !account) return;
-    deleteAccountInternal(*account, lastUpdateSeq, nullptr);
+    deleteAccountInternal(*account, lastUpdateSeq);
 }
 
 void AccountSync::processReconcileTran(const ReceivedOperation& operation, int lastUpdateSeq) {
@@ -314,42 +314,16 @@ bool AccountSync::updateAccountInternal(const BVAccount& account, const std::str
     return true;
 }
 
-namespace {
-
-// " AND NOT (...)" for the movements of the entries among the records that stay, "" for none.
-std::string movementsStaying(const std::vector<std::string>& staying) {
-    std::string except;
-    const auto add = [&](ReplicatedTable table, TransType first, TransType second) {
-        const std::string keys = RemovedRecords::keysAmong(staying, table);
-        if (!keys.empty())
-            except += sql(" AND NOT (transType in (%d, %d) and transKey IN (", first, second) + keys + "))";
-    };
-    add(ReplicatedTable::Expense, TransType::Expense, TransType::Expense);
-    add(ReplicatedTable::Income, TransType::Income, TransType::Income);
-    add(ReplicatedTable::Transfer, TransType::TransferOut, TransType::TransferIn);
-    return except;
-}
-
-}  // namespace
-
-bool AccountSync::deleteAccountInternal(const BVAccount& account, int lastUpdateSeq,
-                                        const std::vector<std::string>* staying) {
+bool AccountSync::deleteAccountInternal(const BVAccount& account, int lastUpdateSeq) {
     const int k = account.key;
-    const std::vector<std::string> none;
-    const std::vector<std::string>& named = staying ? *staying : none;
-    const std::string transfers = RemovedRecords::notAmong(named, ReplicatedTable::Transfer, "key");
     WriteTransaction tx;
-    if (!staying) RemovedRecords::keep(tx, ReplicatedTable::Account, k);
-    RemovedRecords::keepWhatGoesWith(tx, ReplicatedTable::Account, k, named);
-    tx.exec(sql("DELETE FROM AccountTrans where accountKey = %d", k) +
-                (staying ? sql(" AND transType <> %d", TransType::SetBalance) : std::string()) +
-                movementsStaying(named),
-            "Can't delete AccountTrans records");
+    RemovedRecords::keep(tx, ReplicatedTable::Account, k);
+    RemovedRecords::keepWhatGoesWith(tx, ReplicatedTable::Account, k);
+    tx.exec(sql("DELETE FROM AccountTrans where accountKey = %d", k), "Can't delete AccountTrans records");
     // The other side of its transfers, and other accounts' carried-over transfers with it.
     tx.exec(sql("DELETE FROM AccountTrans WHERE transType in (%d, %d) and transKey in (SELECT key FROM Transfer WHERE "
-                "(fromAccount = %d or toAccount = %d)",
-                TransType::TransferOut, TransType::TransferIn, k, k) +
-                transfers + ");",
+                "(fromAccount = %d or toAccount = %d));",
+                TransType::TransferOut, TransType::TransferIn, k, k),
             "Could delete AccountTrans transfer records");
     tx.exec(sql("DELETE FROM AccountTrans where transType in (%d, %d) and transKey = %d", TransType::OldTransferOut,
                 TransType::OldTransferIn, k),
@@ -358,39 +332,26 @@ bool AccountSync::deleteAccountInternal(const BVAccount& account, int lastUpdate
     tx.exec(sql("DELETE FROM AccountLog where transType in (%d, %d) and transKey = %d", TransType::OldTransferOut,
                 TransType::OldTransferIn, k),
             "Can't delete AccountLog records");
-    if (!staying) tx.exec(sql("DELETE FROM Account where key = %d", k), "Can't delete the Account record");
-    tx.exec(sql("UPDATE Expense SET payFrom = 0 WHERE payFrom = %d", k) +
-                RemovedRecords::notAmong(named, ReplicatedTable::Expense, "key"),
-            "Can't update the expense records");
-    tx.exec(sql("UPDATE RecurringExpense SET payFrom = 0 WHERE payFrom = %d", k) +
-                RemovedRecords::notAmong(named, ReplicatedTable::RecurringExpense, "key"),
+    tx.exec(sql("DELETE FROM Account where key = %d", k), "Can't delete the Account record");
+    tx.exec(sql("UPDATE Expense SET payFrom = 0 WHERE payFrom = %d", k), "Can't update the expense records");
+    tx.exec(sql("UPDATE RecurringExpense SET payFrom = 0 WHERE payFrom = %d", k),
             "Can't update the RecurringExpense records");
-    tx.exec(sql("UPDATE Income SET addIncomeTo = 0 WHERE addIncomeTo = %d", k) +
-                RemovedRecords::notAmong(named, ReplicatedTable::Income, "key"),
-            "Can't update the income records");
-    tx.exec(sql("UPDATE RecurringIncome SET addIncomeTo = 0 WHERE addIncomeTo = %d", k) +
-                RemovedRecords::notAmong(named, ReplicatedTable::RecurringIncome, "key"),
+    tx.exec(sql("UPDATE Income SET addIncomeTo = 0 WHERE addIncomeTo = %d", k), "Can't update the income records");
+    tx.exec(sql("UPDATE RecurringIncome SET addIncomeTo = 0 WHERE addIncomeTo = %d", k),
             "Can't update the recurringincome records");
     // Bills and recurring bills paid into it by transfer.
-    tx.exec(sql("DELETE FROM Bill WHERE billType = 1 and payeeKey = %d", k) +
-                RemovedRecords::notAmong(named, ReplicatedTable::Bill, "key"),
-            "Can't delete the Bill record");
-    tx.exec(sql("DELETE FROM RecurringBill WHERE billType = 1 and payeeOrAccountKey = %d", k) +
-                RemovedRecords::notAmong(named, ReplicatedTable::RecurringBill, "key"),
+    tx.exec(sql("DELETE FROM Bill WHERE billType = 1 and payeeKey = %d", k), "Can't delete the Bill record");
+    tx.exec(sql("DELETE FROM RecurringBill WHERE billType = 1 and payeeOrAccountKey = %d", k),
             "Can't delete the RecurringBill record");
-    tx.exec(sql("DELETE FROM Transfer WHERE fromAccount = %d", k) + transfers, "Can't delete the Transfer record");
-    tx.exec(sql("DELETE FROM Transfer WHERE toAccount = %d", k) + transfers, "Can't delete the Transfer record");
-    const std::string recurringTransfers = RemovedRecords::notAmong(named, ReplicatedTable::RecurringTransfer, "key");
-    tx.exec(sql("DELETE FROM RecurringTransfer WHERE fromAccount = %d", k) + recurringTransfers,
+    tx.exec(sql("DELETE FROM Transfer WHERE fromAccount = %d", k), "Can't delete the Transfer record");
+    tx.exec(sql("DELETE FROM Transfer WHERE toAccount = %d", k), "Can't delete the Transfer record");
+    tx.exec(sql("DELETE FROM RecurringTransfer WHERE fromAccount = %d", k),
             "Can't delete the RecurringTransfer record");
-    tx.exec(sql("DELETE FROM RecurringTransfer WHERE toAccount = %d", k) + recurringTransfers,
-            "Can't delete the RecurringTransfer record");
-    if (!staying) {
-        tx.exec(sql("DELETE FROM FITrans WHERE accountKey = %d", k), "Can't delete the FITrans record");
-        tx.exec(sql("DELETE FROM FIHints WHERE accountKey = %d", k), "Can't delete the FIHints record");
-        tx.exec(sql("UPDATE Settings SET lastUsedAccount = 0 WHERE lastUsedAccount = %d;", k),
-                "Couldn't set lastUsedAccount");
-    }
+    tx.exec(sql("DELETE FROM RecurringTransfer WHERE toAccount = %d", k), "Can't delete the RecurringTransfer record");
+    tx.exec(sql("DELETE FROM FITrans WHERE accountKey = %d", k), "Can't delete the FITrans record");
+    tx.exec(sql("DELETE FROM FIHints WHERE accountKey = %d", k), "Can't delete the FIHints record");
+    tx.exec(sql("UPDATE Settings SET lastUsedAccount = 0 WHERE lastUsedAccount = %d;", k),
+            "Couldn't set lastUsedAccount");
     tx.storeSequence(lastUpdateSeq);
     if (!tx.commit("Couldn't commit transaction")) return false;
     StaleData stale;

@@ -58,10 +58,7 @@ public:
     static bool updateAccountInternal(const BVAccount& account, const std::string& accountName,
                                       const std::string& accountType, const std::string& icon, double amount,
                                       const std::string& balanceDate, bool includeAccount, int lastUpdateSeq);
-    // `staying`: the records named by later changes of this device that use the account (a received
-    // delete under "use wins"): the account, and those of them its delete would take along, stay.
-    static bool deleteAccountInternal(const BVAccount& account, int lastUpdateSeq,
-                                      const std::vector<std::string>* staying = nullptr);
+    static bool deleteAccountInternal(const BVAccount& account, int lastUpdateSeq);
     // One carried-over transfer row by its own key (local) or by its date and amount (received).
     struct OldTransferRow {
         int key = 0;

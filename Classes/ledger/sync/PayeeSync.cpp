@@ -106,7 +106,7 @@ void PayeeSync::processDeletePayee(const ReceivedOperation& operation, int lastU
     SyncPayload p(operation, lastUpdateSeq);
     std::optional<Payee> payee = p.record(&getPayeeWithDeviceIdKey);
     if (!p.accept() || !payee) return;
-    deletePayeeInternal(*payee, lastUpdateSeq, nullptr);
+    deletePayeeInternal(*payee, lastUpdateSeq);
 }
 
 // ---- Internal ----
@@ -134,33 +134,23 @@ bool PayeeSync::updatePayeeInternal(const Payee& payee, const std::string& payee
     return tx.commit();
 }
 
-bool PayeeSync::deletePayeeInternal(const Payee& payee, int lastUpdateSeq, const std::vector<std::string>* staying) {
-    const std::vector<std::string> none;
-    const std::vector<std::string>& named = staying ? *staying : none;
+bool PayeeSync::deletePayeeInternal(const Payee& payee, int lastUpdateSeq) {
     WriteTransaction tx;
-    if (!staying) {
-        RemovedRecords::keep(tx, ReplicatedTable::Payee, payee.key);
-        tx.execWith("DELETE FROM Payee where key = ?", "Can't delete the payee record", payee.key);
-    }
-    RemovedRecords::keepWhatGoesWith(tx, ReplicatedTable::Payee, payee.key, named);
+    RemovedRecords::keep(tx, ReplicatedTable::Payee, payee.key);
+    tx.execWith("DELETE FROM Payee where key = ?", "Can't delete the payee record", payee.key);
+    RemovedRecords::keepWhatGoesWith(tx, ReplicatedTable::Payee, payee.key);
     // What names the payee: its bills go, entries and recurring expenses keep no payee.
     struct Taken {
         const char* sql;
-        ReplicatedTable table;
         const char* message;
     };
     static const Taken kTaken[] = {
-        {"DELETE FROM Bill WHERE billType = 0 and payeeKey = ?", ReplicatedTable::Bill,
-         "Can't delete the payee record"},
-        {"DELETE FROM RecurringBill WHERE billType = 0 and payeeOrAccountKey = ?", ReplicatedTable::RecurringBill,
-         "Can't delete the payee record"},
-        {"UPDATE Expense SET payeeKey = 0, billKey = 0 WHERE payeeKey = ?", ReplicatedTable::Expense,
-         "Can't update the expense records"},
-        {"UPDATE RecurringExpense SET payee = 0 WHERE payee = ?", ReplicatedTable::RecurringExpense,
-         "Can't update the RecurringExpense records"},
+        {"DELETE FROM Bill WHERE billType = 0 and payeeKey = ?", "Can't delete the payee record"},
+        {"DELETE FROM RecurringBill WHERE billType = 0 and payeeOrAccountKey = ?", "Can't delete the payee record"},
+        {"UPDATE Expense SET payeeKey = 0, billKey = 0 WHERE payeeKey = ?", "Can't update the expense records"},
+        {"UPDATE RecurringExpense SET payee = 0 WHERE payee = ?", "Can't update the RecurringExpense records"},
     };
-    for (const Taken& taken : kTaken)
-        tx.execWith(taken.sql + RemovedRecords::notAmong(named, taken.table, "key"), taken.message, payee.key);
+    for (const Taken& taken : kTaken) tx.execWith(taken.sql, taken.message, payee.key);
     tx.storeSequence(lastUpdateSeq);
     if (!tx.commit("Couldn't commit transaction")) return false;
     StaleData stale;

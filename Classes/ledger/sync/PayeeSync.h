@@ -44,7 +44,5 @@ public:
     static bool updatePayeeInternal(const Payee& payee, const std::string& payeeName, const std::string& accountNumber,
                                     const std::string& phoneNumber, const std::string& webURL,
                                     const std::string& notesString, int lastUpdateSeq);
-    // `staying`: as AccountSync::deleteAccountInternal's, for the payee.
-    static bool deletePayeeInternal(const Payee& payee, int lastUpdateSeq,
-                                    const std::vector<std::string>* staying = nullptr);
+    static bool deletePayeeInternal(const Payee& payee, int lastUpdateSeq);
 };

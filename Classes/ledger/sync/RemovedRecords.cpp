@@ -243,17 +243,16 @@ void RemovedRecords::keep(WriteTransaction& tx, ReplicatedTable table, int key) 
 }
 
 void RemovedRecords::keepGoingWith(WriteTransaction& tx, ReplicatedTable table, const char* column, int key,
-                                   const std::string& except) {
+                                   const std::string& condition) {
     if (!WriteRules::inAGroup()) return;
     const std::string name = replicatedTableName(table);
-    keepRows(
-        tx, name,
-        "SELECT " + originOfRow(name) + ", t.*" + fromRowsWithOrigin(name) + " AND t." + column + " = ?" + except + ";",
-        key, true);
+    keepRows(tx, name,
+             "SELECT " + originOfRow(name) + ", t.*" + fromRowsWithOrigin(name) + " AND t." + column + " = ?" +
+                 condition + ";",
+             key, true);
 }
 
-void RemovedRecords::keepWhatGoesWith(WriteTransaction& tx, ReplicatedTable owner, int key,
-                                      const std::vector<std::string>& staying) {
+void RemovedRecords::keepWhatGoesWith(WriteTransaction& tx, ReplicatedTable owner, int key) {
     struct GoesWith {
         ReplicatedTable owner;
         ReplicatedTable table;
@@ -272,24 +271,7 @@ void RemovedRecords::keepWhatGoesWith(WriteTransaction& tx, ReplicatedTable owne
         {T::Payee, T::RecurringBill, "payeeOrAccountKey", " AND t.billType = 0"},
     };
     for (const GoesWith& with : kGoesWith)
-        if (with.owner == owner)
-            keepGoingWith(tx, with.table, with.column, key, with.condition + notAmong(staying, with.table, "t.key"));
-}
-
-std::string RemovedRecords::keysAmong(const std::vector<std::string>& records, ReplicatedTable table) {
-    std::string keys;
-    for (const std::string& record : records) {
-        ReplicatedTable named;
-        if (!tableOf(record, named) || named != table) continue;
-        if (const int key = heldKey(record); key != 0) keys += (keys.empty() ? "" : ", ") + std::to_string(key);
-    }
-    return keys;
-}
-
-std::string RemovedRecords::notAmong(const std::vector<std::string>& records, ReplicatedTable table,
-                                     const std::string& column) {
-    const std::string keys = keysAmong(records, table);
-    return keys.empty() ? std::string() : " AND " + column + " NOT IN (" + keys + ")";
+        if (with.owner == owner) keepGoingWith(tx, with.table, with.column, key, with.condition);
 }
 
 bool RemovedRecords::has(const std::string& record) {
@@ -368,7 +350,6 @@ RemovedRecords::Prepared RemovedRecords::prepare(const ReceivedOperation& operat
             // holds), unless the record went with another one (a transfer with its account): then
             // it comes back with the change.
             if (!tableOf(own, table) || usedByOthers(table) || !has(own) || restore(own) == 0) return prepared;
-            prepared.restored.push_back(own);
         }
     }
     std::vector<std::string> toRestore;
@@ -387,7 +368,6 @@ RemovedRecords::Prepared RemovedRecords::prepare(const ReceivedOperation& operat
             prepared.missing = true;
             return prepared;
         }
-        prepared.restored.push_back(record);
     }
     return prepared;
 }

@@ -1,10 +1,12 @@
 #pragma once
-// The categories, subcategories, accounts and payees this device removed, each kept as it was: its
-// row and the rows that are part of it (an account's opening balance, a subcategory's budgets),
-// and the transfers that went with an account. The family keeps one rule when a delete meets a
-// change that another device made meanwhile, "use wins" (the README's family section): a received
-// change that uses a removed record brings the record back before it applies, and a received
-// change of a transfer that went with its account brings that transfer back.
+// The categories, subcategories, accounts and payees the family's order removed, each kept as the
+// order left it, on every device that applies the delete: its row and the rows that are part of it
+// (an account's opening balance, a subcategory's budgets), and the transfers that went with an
+// account. The family keeps one rule when a delete meets a use, "use wins" (the README's family
+// section), and the relay's order decides it alike everywhere: a change ordered after the delete
+// that uses the removed record brings the record back before it applies, and a change of a
+// transfer that went with its account brings that transfer back; a use ordered before the delete
+// goes with it.
 //
 // Records are named as ChangeSubjects names them: "Account:<creating device>:<its key there>".
 // The rows are kept in the ledger (RemovedRecord), each as a JSON object of its columns, until a
@@ -27,15 +29,8 @@ public:
     static void keep(WriteTransaction& tx, ReplicatedTable table, int key);
     // Keeps the rows that go with the account or payee `key` that `tx` removes, each under its own
     // name: an account's transfers, recurring transfers and transfer bills, a payee's bills and
-    // recurring bills; not those among `staying` (see stayingOnDelete).
-    static void keepWhatGoesWith(WriteTransaction& tx, ReplicatedTable owner, int key,
-                                 const std::vector<std::string>& staying);
-    // The local keys of the named records of `table` this device holds, as SQL's list ("3, 7");
-    // "" when it holds none of them.
-    static std::string keysAmong(const std::vector<std::string>& records, ReplicatedTable table);
-    // " AND <column> NOT IN (<those keys>)", "" when it holds none of them.
-    static std::string notAmong(const std::vector<std::string>& records, ReplicatedTable table,
-                                const std::string& column);
+    // recurring bills.
+    static void keepWhatGoesWith(WriteTransaction& tx, ReplicatedTable owner, int key);
 
     // Whether rows of the named record are kept.
     static bool has(const std::string& record);
@@ -53,8 +48,6 @@ public:
         // It names a category, subcategory, account or payee that this device neither has nor
         // kept: it is not applied.
         bool missing = false;
-        // The records it brought back, by name.
-        std::vector<std::string> restored;
     };
     // Brings back every removed category, subcategory, account and payee the change uses, and the
     // transfer it changes when that went with its account; a delete forgets the copy of its record.
@@ -72,7 +65,7 @@ public:
 private:
     // Keeps the rows of `table` whose `column` names the record `key` that `tx` removes, each
     // under its own name (the transfers of an account).
-    // `except` is further SQL of the program's own that leaves some of them out (" AND t.key NOT IN (...)").
+    // `condition` is further SQL of the program's own (" AND t.billType = 1").
     static void keepGoingWith(WriteTransaction& tx, ReplicatedTable table, const char* column, int key,
-                              const std::string& except = "");
+                              const std::string& condition);
 };

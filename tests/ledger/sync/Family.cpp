@@ -155,9 +155,12 @@ std::string templates() {
 
 void copyFiles(const std::string& from, const std::string& to) {
     fnd::Files::createDirectory(to);
-    for (const std::string& name : fnd::Files::list(from))
-        if (const std::string path = fnd::Files::join(from, name); !fnd::Files::isDirectory(path))
+    for (const std::string& name : fnd::Files::list(from)) {
+        const std::string path = fnd::Files::join(from, name);
+        if (!fnd::Files::isDirectory(path)) {
             ASSERT_TRUE(fnd::Files::copy(path, fnd::Files::join(to, name)));
+        }
+    }
 }
 
 void forgetFigures() {
