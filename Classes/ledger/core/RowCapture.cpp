@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "Classes/ledger/core/Utilities.h"
@@ -58,6 +59,15 @@ std::string oldValues(const std::vector<std::string>& columns) {
     return values;
 }
 
+// The columns an update changes, one bit each in the order of the table's columns.
+std::string changedColumns(const std::vector<std::string>& columns) {
+    std::string bits = "0";
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        bits += " | ((old." + quotedName(columns[c]) + " IS NOT new." + quotedName(columns[c]) + ") << " +
+                std::to_string(c) + ")";
+    return bits;
+}
+
 bool installOn(sqlite3* handle, const std::string& table) {
     const std::vector<std::string> columns = columnsOf(handle, table);
     if (columns.empty() || columns.size() > kStateColumns) return columns.empty();
@@ -69,8 +79,9 @@ bool installOn(sqlite3* handle, const std::string& table) {
         run(handle, "CREATE TEMP TRIGGER IF NOT EXISTS " + quotedName("capture_insert_" + table) +
                         " AFTER INSERT ON main." + t + when + ") VALUES (" + literal + ", new.rowid, 0); END;") &&
         run(handle, "CREATE TEMP TRIGGER IF NOT EXISTS " + quotedName("capture_update_" + table) +
-                        " BEFORE UPDATE ON main." + t + when + stateColumns(columns.size()) + ") VALUES (" + literal +
-                        ", old.rowid, 1" + oldValues(columns) + "); END;") &&
+                        " BEFORE UPDATE ON main." + t + when + ", changed" + stateColumns(columns.size()) +
+                        ") VALUES (" + literal + ", old.rowid, 1, " + changedColumns(columns) + oldValues(columns) +
+                        "); END;") &&
         run(handle, "CREATE TEMP TRIGGER IF NOT EXISTS " + quotedName("capture_delete_" + table) +
                         " BEFORE DELETE ON main." + t + when + stateColumns(columns.size()) + ") VALUES (" + literal +
                         ", old.rowid, 1" + oldValues(columns) + "); END;");
@@ -91,14 +102,23 @@ bool runKept(const std::string& sql, const std::string& uuid) {
     return false;
 }
 
-// Puts one row back: deleted when it did not exist before, else as it was.
-bool putBack(const std::string& table, long long id, long long rowid, bool present) {
+// Puts one row back: deleted when it did not exist before; the columns an update changed as they
+// were, leaving those that changes met by nothing of this device's wrote since; else as it was.
+bool putBack(const std::string& table, long long id, long long rowid, bool present, std::optional<long long> changed) {
     const auto known = columnsByTable().find(table);
     if (known == columnsByTable().end()) return false;
     const std::string t = quotedName(table);
     std::string sql;
     if (!present) {
         sql = "DELETE FROM main." + t + " WHERE rowid = ?;";
+    } else if (changed) {
+        if (*changed == 0) return true;
+        std::string set;
+        for (std::size_t c = 0; c < known->second.size(); ++c)
+            if ((*changed >> c) & 1)
+                set += (set.empty() ? "" : ", ") + quotedName(known->second[c]) + " = (SELECT c" + std::to_string(c) +
+                       " FROM main.SyncOwnUndo WHERE id = ?1)";
+        sql = "UPDATE main." + t + " SET " + set + " WHERE rowid = (SELECT rid FROM main.SyncOwnUndo WHERE id = ?1);";
     } else {
         std::string names = "rowid";
         for (const std::string& column : known->second) names += ", " + quotedName(column);
@@ -173,18 +193,22 @@ bool RowCapture::undo(const std::string& uuid) {
         std::string table;
         long long rowid;
         bool present;
+        std::optional<long long> changed;
     };
     std::vector<State> states;
     {
-        fnd::SqlStatement read(Utilities::theDateBase(),
-                               "SELECT id, tbl, rid, present FROM SyncOwnUndo WHERE uuid = ? ORDER BY id DESC;");
+        fnd::SqlStatement read(
+            Utilities::theDateBase(),
+            "SELECT id, tbl, rid, present, changed FROM SyncOwnUndo WHERE uuid = ? ORDER BY id DESC;");
         read.bind(1, uuid);
         while (read.step())
-            states.push_back({read.columnInt64(0), read.columnText(1), read.columnInt64(2), read.columnInt(3) != 0});
+            states.push_back({read.columnInt64(0), read.columnText(1), read.columnInt64(2), read.columnInt(3) != 0,
+                              read.isNull(4) ? std::nullopt : std::optional<long long>(read.columnInt64(4))});
     }
     const int open = std::exchange(openScopes(), 0);
     bool done = true;
-    for (const State& state : states) done = putBack(state.table, state.id, state.rowid, state.present) && done;
+    for (const State& state : states)
+        done = putBack(state.table, state.id, state.rowid, state.present, state.changed) && done;
     openScopes() = open;
     return forget(uuid) && done;
 }

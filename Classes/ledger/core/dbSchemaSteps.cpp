@@ -402,9 +402,11 @@ void db::addLocalTables() {
              // The largest key each table held in a row since deleted: no new row takes it again.
              "CREATE TABLE IF NOT EXISTS KeyHighWater (tbl TEXT PRIMARY KEY, key INTEGER NOT NULL);",
              // The states of the rows this device's own changes wrote, before they wrote them, by the
-             // change's uuid, in the order of the writes; a row's columns in c0.. (RowCapture).
+             // change's uuid, in the order of the writes; a row's columns in c0.., and for a changed
+             // row the columns the write changed, one bit each (RowCapture).
              "CREATE TABLE IF NOT EXISTS SyncOwnUndo (id INTEGER PRIMARY KEY, uuid TEXT, tbl TEXT NOT NULL, rid "
-             "INTEGER NOT NULL, present INTEGER NOT NULL, c0, c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, "
+             "INTEGER NOT NULL, present INTEGER NOT NULL, changed INTEGER, c0, c1, c2, c3, c4, c5, c6, c7, c8, c9, "
+             "c10, c11, c12, "
              "c13, c14, c15, c16, c17, c18, c19, c20, c21, c22, c23, c24, c25, c26, c27, c28, c29, c30, c31, c32, "
              "c33, c34, c35, c36, c37, c38, c39, c40, c41, c42, c43, c44, c45, c46, c47);",
              "CREATE INDEX IF NOT EXISTS SyncOwnUndoUuidIndex ON SyncOwnUndo(uuid);",

@@ -36,11 +36,28 @@ public:
     void change() {
         using Change = void (Rounds::*)();
         static const Change kChanges[] = {
-            &Rounds::addPayee,          &Rounds::editPayee,      &Rounds::deletePayee,     &Rounds::addAccount,
-            &Rounds::editAccount,       &Rounds::deleteAccount,  &Rounds::addCategory,     &Rounds::addSubCategory,
-            &Rounds::deleteSubCategory, &Rounds::deleteCategory, &Rounds::addExpense,      &Rounds::addExpense,
-            &Rounds::editExpense,       &Rounds::deleteExpense,  &Rounds::addTransfer,     &Rounds::deleteTransfer,
-            &Rounds::addIncome,         &Rounds::addBill,        &Rounds::editSubCategory,
+            &Rounds::addPayee,
+            &Rounds::editPayee,
+            &Rounds::deletePayee,
+            &Rounds::addAccount,
+            &Rounds::editAccount,
+            &Rounds::deleteAccount,
+            &Rounds::addCategory,
+            &Rounds::addSubCategory,
+            &Rounds::deleteSubCategory,
+            &Rounds::deleteCategory,
+            &Rounds::addExpense,
+            &Rounds::addExpense,
+            &Rounds::editExpense,
+            &Rounds::deleteExpense,
+            &Rounds::addTransfer,
+            &Rounds::deleteTransfer,
+            &Rounds::addIncome,
+            &Rounds::addBill,
+            &Rounds::editSubCategory,
+            &Rounds::addSplitExpense,
+            &Rounds::mark,
+            &Rounds::mark,
         };
         (this->*kChanges[below(std::size(kChanges))])();
     }
@@ -127,6 +144,30 @@ private:
         const std::string money = amount();
         ExpenseSync::addUpdateExpense(&*e, nullptr, false, e->date, categoryOf(sub), sub, std::stod(money), 1, e->notes,
                                       account(), payee(), "USD", money, 0, true);
+    }
+    // An expense over two subcategories, from an account.
+    void addSplitExpense() {
+        const int first = subCategory(), second = subCategory();
+        const int from = pick("Account", "name LIKE 'zzA%'");
+        if (first == 0 || second == 0 || from == 0) return;
+        std::vector<CategorySplit> lines;
+        for (const int sub : {first, second}) {
+            const std::string money = amount();
+            lines.push_back({"", categoryOf(sub), "", sub, money, "USD", money, ""});
+        }
+        ExpenseSync::addSplitExpense(lines, nullptr, false, "2026-12-10", next("zzE"), from, payee());
+    }
+    // Marks or unmarks the movement of an expense, income or transfer as reconciled.
+    void mark() {
+        const auto rows = column(
+            "SELECT accountKey || ' ' || transType || ' ' || transKey || ' ' || (checked = 'Y') FROM AccountTrans "
+            "WHERE "
+            "transType IN (1, 2, 3, 4) ORDER BY key;");
+        if (rows.empty()) return;
+        std::istringstream row(rows[below(rows.size())]);
+        int account = 0, type = 0, key = 0, marked = 0;
+        row >> account >> type >> key >> marked;
+        AccountSync::reconcileTran(account, static_cast<TransType>(type), key, marked == 0);
     }
     void deleteExpense() {
         if (auto e = record(&ExpenseSync::getExpenseWithDeviceIdKey, "Expense", pick("Expense", "notes LIKE 'zzE%'")))
