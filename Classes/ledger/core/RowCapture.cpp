@@ -213,4 +213,22 @@ bool RowCapture::undo(const std::string& uuid) {
     return forget(uuid) && done;
 }
 
+std::vector<std::string> RowCapture::deletedValues(const std::string& uuid, const std::string& table,
+                                                   const std::string& column) {
+    std::vector<std::string> values;
+    const auto known = columnsByTable().find(table);
+    if (known == columnsByTable().end()) return values;
+    const auto at = std::find(known->second.begin(), known->second.end(), column);
+    if (at == known->second.end()) return values;
+    fnd::SqlStatement read(Utilities::theDateBase(),
+                           "SELECT c" + std::to_string(at - known->second.begin()) +
+                               " FROM SyncOwnUndo WHERE uuid = ? AND tbl = ? AND present = 1 AND changed IS NULL "
+                               "ORDER BY id;");
+    read.bind(1, uuid);
+    read.bind(2, table);
+    while (read.step())
+        if (!read.isNull(0)) values.push_back(read.columnText(0));
+    return values;
+}
+
 bool RowCapture::forget(const std::string& uuid) { return runKept("DELETE FROM SyncOwnUndo WHERE uuid = ?;", uuid); }

@@ -40,6 +40,9 @@ public:
     // Puts the rows the change with that uuid wrote back as they were before it, latest write
     // first, and forgets its states. The change must be the latest of those that wrote its rows.
     static bool undo(const std::string& uuid);
+    // The values in `column` of the rows of `table` that the change with that uuid deleted.
+    static std::vector<std::string> deletedValues(const std::string& uuid, const std::string& table,
+                                                  const std::string& column);
     // Forgets the states kept for the change.
     static bool forget(const std::string& uuid);
 };

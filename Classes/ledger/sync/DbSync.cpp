@@ -529,7 +529,7 @@ private:
                 else
                     whole.undo();
             }
-            RowCapture::claim(change.uuid);
+            OwnChanges::claimWrites(change.uuid);
         }
         if (unapplied) {
             fnd::logf("This device's change %@ no longer applies on top of the family's", change.uuid);

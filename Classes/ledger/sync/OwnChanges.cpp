@@ -132,6 +132,20 @@ void forgetChange(const std::string& uuid) {
 
 }  // namespace
 
+bool OwnChanges::claimWrites(const std::string& uuid) {
+    bool stored = RowCapture::claim(uuid);
+    // A change that brings a removed record back writes it, whatever its payload names: a change
+    // ordered before it that uses or removes the record meets it.
+    for (const std::string& record : RowCapture::deletedValues(uuid, "RemovedRecord", "origin"))
+        stored =
+            runOwnStatement(WriteStatement("INSERT INTO SyncOwnChange (uuid, subject) SELECT ?1, ?2 WHERE NOT "
+                                           "EXISTS (SELECT 1 FROM SyncOwnChange WHERE uuid = ?1 AND subject = ?2);",
+                                           uuid, prefixed(kWrites, record)),
+                            "Couldn't note a record a change brought back") &&
+            stored;
+    return stored;
+}
+
 bool OwnChanges::noteQueued(const std::string& uuid, const fnd::Value& operation) {
     const ReceivedOperation received(operation);
     const ChangeSubjects::Of subjects = ChangeSubjects::of(received);
@@ -148,7 +162,7 @@ bool OwnChanges::noteQueued(const std::string& uuid, const fnd::Value& operation
     if (subjects.kind == ChangeSubjects::Kind::Change)
         for (const std::string& record : subjects.records)
             noted.push_back(std::string(kSetsWhole) + name + ":" + record);
-    bool stored = RowCapture::claim(uuid);
+    bool stored = claimWrites(uuid);
     for (const std::string& subject : noted)
         stored =
             runOwnStatement(WriteStatement("INSERT INTO SyncOwnChange (uuid, subject) VALUES (?, ?);", uuid, subject),

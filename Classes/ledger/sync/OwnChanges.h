@@ -26,6 +26,10 @@ public:
     // in the transaction that queues it.
     static bool noteQueued(const std::string& uuid, const fnd::Value& operation);
 
+    // Gives the change with this uuid what it just wrote (RowCapture), and notes the removed records
+    // it brought back as records it writes.
+    static bool claimWrites(const std::string& uuid);
+
     // The relay took the queued change with this uuid, under that number (nullopt: it gave none).
     // Asked before the change leaves the outbox: its payload is kept with the number.
     static void noteTaken(const std::string& uuid, std::optional<long long> seq);

@@ -262,6 +262,21 @@ std::vector<Case> cases() {
                  family.sync(device);
              }
          }},
+        {"a payee used again after a delete, while another device's use brought it back first",
+         [](Family&) {
+             basics();
+             ASSERT_NE(PayeeSync::addPayee("Z", "", "", "", ""), 0);
+             addAccount("X", 100);
+         },
+         {{kFamilyC, [] { deletePayee("Z"); }}, {kFamilyB, [] { addExpense("F", 10, "Lease", "X", "Z"); }}},
+         [](Family& family) {
+             family.upload(kFamilyC);
+             family.download(kFamilyB);
+             family.use(kFamilyA);
+             addExpense("E", 20, "Lease", "X", "Z");
+             deletePayee("Z");
+             family.upload(kFamilyA);
+         }},
         {"a payee deleted while its schedule's owner makes the next bill",
          [](Family& family) {
              basics();
