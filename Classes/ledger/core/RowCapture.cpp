@@ -24,7 +24,7 @@ int& openScopes() {
 
 void captureFlag(sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_int(context, openScopes() > 0); }
 
-std::vector<std::string> columnsOf(sqlite3* handle, const std::string& table) {
+std::vector<std::string> capturedColumnsOf(sqlite3* handle, const std::string& table) {
     std::vector<std::string> columns;
     fnd::SqlStatement read(handle, "PRAGMA main.table_info(\"" + table + "\");");
     while (read.step()) columns.push_back(read.columnText(1));
@@ -69,7 +69,7 @@ std::string changedColumns(const std::vector<std::string>& columns) {
 }
 
 bool installOn(sqlite3* handle, const std::string& table) {
-    const std::vector<std::string> columns = columnsOf(handle, table);
+    const std::vector<std::string> columns = capturedColumnsOf(handle, table);
     if (columns.empty() || columns.size() > kStateColumns) return columns.empty();
     columnsByTable()[table] = columns;
     const std::string t = quotedName(table);
@@ -94,7 +94,7 @@ bool installOn(sqlite3* handle, const std::string& table) {
     return made;
 }
 
-bool runKept(const std::string& sql, const std::string& uuid) {
+bool runOnCapture(const std::string& sql, const std::string& uuid) {
     fnd::SqlStatement statement(Utilities::theDateBase(), sql);
     statement.bind(1, uuid);
     if (statement.execute()) return true;
@@ -104,7 +104,8 @@ bool runKept(const std::string& sql, const std::string& uuid) {
 
 // Puts one row back: deleted when it did not exist before; the columns an update changed as they
 // were, leaving those that changes met by nothing of this device's wrote since; else as it was.
-bool putBack(const std::string& table, long long id, long long rowid, bool present, std::optional<long long> changed) {
+bool putCapturedRowBack(const std::string& table, long long id, long long rowid, bool present,
+                        std::optional<long long> changed) {
     const auto known = columnsByTable().find(table);
     if (known == columnsByTable().end()) return false;
     const std::string t = quotedName(table);
@@ -184,7 +185,7 @@ RowCapture::Scope::~Scope() { --openScopes(); }
 bool RowCapture::capturing() { return openScopes() > 0; }
 
 bool RowCapture::claim(const std::string& uuid) {
-    return runKept("UPDATE SyncOwnUndo SET uuid = ? WHERE uuid IS NULL;", uuid);
+    return runOnCapture("UPDATE SyncOwnUndo SET uuid = ? WHERE uuid IS NULL;", uuid);
 }
 
 bool RowCapture::undo(const std::string& uuid) {
@@ -208,7 +209,7 @@ bool RowCapture::undo(const std::string& uuid) {
     const int open = std::exchange(openScopes(), 0);
     bool done = true;
     for (const State& state : states)
-        done = putBack(state.table, state.id, state.rowid, state.present, state.changed) && done;
+        done = putCapturedRowBack(state.table, state.id, state.rowid, state.present, state.changed) && done;
     openScopes() = open;
     return forget(uuid) && done;
 }
@@ -231,4 +232,6 @@ std::vector<std::string> RowCapture::deletedValues(const std::string& uuid, cons
     return values;
 }
 
-bool RowCapture::forget(const std::string& uuid) { return runKept("DELETE FROM SyncOwnUndo WHERE uuid = ?;", uuid); }
+bool RowCapture::forget(const std::string& uuid) {
+    return runOnCapture("DELETE FROM SyncOwnUndo WHERE uuid = ?;", uuid);
+}

@@ -37,7 +37,7 @@ std::map<std::string, int>& seedKeys() {
 
 // "<device>/<origin key>" of the row of `table` whose key is the SQL expression `key` ("seed/<key>"
 // for a row of the seed); "none" for no key, "gone" for a key no row holds.
-std::string origin(const std::string& table, const std::string& key) {
+std::string originOf(const std::string& table, const std::string& key) {
     return fnd::format(
         "ifnull((SELECT CASE WHEN o.key <= %d AND o.deviceIdKey = (SELECT key FROM DeviceInfo WHERE deviceId = %@) "
         "THEN 'seed/' || o.key ELSE ifnull((SELECT deviceId FROM DeviceInfo WHERE key = o.deviceIdKey), '') || '/' || "
@@ -111,10 +111,10 @@ const std::vector<Shared>& sharedTables() {
 
 std::string referenceSql(const Reference& reference) {
     const std::string key = std::string("t.") + reference.column;
-    if (!reference.table.empty()) return origin(reference.table, key);
+    if (!reference.table.empty()) return originOf(reference.table, key);
     const auto bar = reference.otherwise.find('|');
-    return "CASE WHEN t.billType = 1 THEN " + origin(reference.otherwise.substr(bar + 1), key) + " ELSE " +
-           origin(reference.otherwise.substr(0, bar), key) + " END";
+    return "CASE WHEN t.billType = 1 THEN " + originOf(reference.otherwise.substr(bar + 1), key) + " ELSE " +
+           originOf(reference.otherwise.substr(0, bar), key) + " END";
 }
 
 std::vector<std::string> columnsOf(const std::string& table) {
@@ -129,7 +129,7 @@ std::vector<std::string> rowsOf(const Shared& shared) {
     std::string select = "'" + shared.table + " '";
     const std::vector<std::string> names = columnsOf(shared.table);
     const bool keyed = std::find(names.begin(), names.end(), "deviceKey") != names.end();
-    select += keyed ? " || " + origin(shared.table, "t.key") : std::string();
+    select += keyed ? " || " + originOf(shared.table, "t.key") : std::string();
     for (const std::string& name : names) {
         if (name == "key" || name == "deviceIdKey" || name == "deviceKey") continue;
         if (std::find(shared.left.begin(), shared.left.end(), name) != shared.left.end()) continue;
@@ -265,14 +265,14 @@ std::vector<std::string> Family::sharedRows() {
         rows.insert(rows.end(), part.begin(), part.end());
     }
     auto movements = column(
-        "SELECT 'AccountTrans ' || " + origin("Account", "t.accountKey") +
-        " || '|' || t.transType || '|' || CASE t.transType WHEN 1 THEN " + origin("Expense", "t.transKey") +
-        " WHEN 2 THEN " + origin("Income", "t.transKey") + " WHEN 3 THEN " + origin("Transfer", "t.transKey") +
-        " WHEN 4 THEN " + origin("Transfer", "t.transKey") + " ELSE " + origin("Account", "t.transKey") +
+        "SELECT 'AccountTrans ' || " + originOf("Account", "t.accountKey") +
+        " || '|' || t.transType || '|' || CASE t.transType WHEN 1 THEN " + originOf("Expense", "t.transKey") +
+        " WHEN 2 THEN " + originOf("Income", "t.transKey") + " WHEN 3 THEN " + originOf("Transfer", "t.transKey") +
+        " WHEN 4 THEN " + originOf("Transfer", "t.transKey") + " ELSE " + originOf("Account", "t.transKey") +
         " END || '|' || quote(t.transAmount) || '|' || quote(t.transDate) || '|' || quote(t.checked) FROM AccountTrans "
         "t;");
     rows.insert(rows.end(), movements.begin(), movements.end());
-    auto balances = column("SELECT 'Balance ' || " + origin("Account", "a.key") +
+    auto balances = column("SELECT 'Balance ' || " + originOf("Account", "a.key") +
                            " || ' ' || printf('%.2f', (SELECT total(transAmount) FROM AccountTrans WHERE accountKey = "
                            "a.key)) FROM Account a;");
     rows.insert(rows.end(), balances.begin(), balances.end());
