@@ -2,9 +2,12 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <random>
 
-#include "Platform/foundation/Format.h"
 #include "Platform/foundation/UserDefaults.h"
 #include "Platform/services/Keychain.h"
 
@@ -57,18 +60,47 @@ std::optional<std::string> DeviceUID::valueForUserDefaultsKey(const std::string&
     return value.asString();
 }
 
-std::string DeviceUID::randomUUID() {
-    unsigned char b[16];
-    if (RAND_bytes(b, sizeof b) != 1) {
-        std::random_device device;
-        for (auto& byte : b) byte = static_cast<unsigned char>(device());
-    }
-    b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4
+namespace {
+
+void fillRandomly(unsigned char (&b)[16]) {
+    if (RAND_bytes(b, sizeof b) == 1) return;
+    std::random_device device;
+    for (auto& byte : b) byte = static_cast<unsigned char>(device());
+}
+
+std::string uuidText(unsigned char (&b)[16], unsigned version) {
+    b[6] = static_cast<unsigned char>((b[6] & 0x0F) | (version << 4));
     b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string text;
+    text.reserve(36);
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-        text += fnd::format("%02X", static_cast<unsigned>(b[i]));
+        text += kHex[b[i] >> 4];
+        text += kHex[b[i] & 0x0F];
     }
     return text;
+}
+
+}  // namespace
+
+std::string DeviceUID::randomUUID() {
+    unsigned char b[16];
+    fillRandomly(b);
+    return uuidText(b, 4);
+}
+
+std::string DeviceUID::orderedUUID() {
+    static std::atomic<std::uint64_t> last{0};
+    const auto now = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
+    std::uint64_t stamp = last.load();
+    while (stamp < now && !last.compare_exchange_weak(stamp, now)) {
+    }
+    stamp = std::max(stamp, now);
+    unsigned char b[16];
+    fillRandomly(b);
+    for (int i = 0; i < 6; ++i) b[i] = static_cast<unsigned char>(stamp >> (8 * (5 - i)));
+    return uuidText(b, 7);
 }

@@ -27,6 +27,10 @@ public:
     static std::optional<std::string> valueForUserDefaultsKey(const std::string& key);
     // A new random (version 4) UUID in upper-case text.
     static std::string randomUUID();
+    // A new UUID whose first 48 bits are the milliseconds of the Unix time (version 7), never less
+    // than the last one made: a process's UUIDs sort in the order they were made, as far as the
+    // millisecond, so that indexes over them grow at their end.
+    static std::string orderedUUID();
 
 private:
     std::string uidKey_;

@@ -7,10 +7,13 @@
 // every open:
 //   - a row deleted from a shared table raises its table's mark in KeyHighWater;
 //   - while a capture is open, every row a write inserts, changes or deletes leaves its state
-//     before the write in SyncOwnUndo (an inserted row: none), in the order of the writes, under
-//     no change yet (uuid NULL) until claim() gives them to the change that was queued.
+//     before the write in SyncOwnUndo (an inserted row: none; an update that changes nothing
+//     leaves nothing), in the order of the writes, under the capture's change, or under no change
+//     yet (uuid NULL) until claim() gives them to one.
 // Main thread only, on the ledger's connection.
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -25,16 +28,22 @@ public:
     // The same on the ledger just opened, if it opened.
     static void installOnLedger();
 
-    // While one lives (they nest), the writes leave their rows' earlier states unclaimed. A new
-    // outermost one forgets what earlier ones left unclaimed.
+    // While one lives (they nest), the writes leave their rows' earlier states: under the change
+    // with the uuid `owner`, or unclaimed without one. A new outermost one forgets what earlier ones
+    // left unclaimed.
     class Scope {
     public:
-        Scope();
+        explicit Scope(std::optional<std::string> owner = std::nullopt);
         ~Scope();
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
+
+    private:
+        std::optional<std::string> outerOwner_;
     };
     static bool capturing();
+    // Whether the writes since the outermost capture opened wrote a row of the table.
+    static bool wrote(std::string_view table);
     // Gives the unclaimed states to the change with that uuid.
     static bool claim(const std::string& uuid);
     // Puts the rows the change with that uuid wrote back as they were before it, latest write
@@ -43,6 +52,11 @@ public:
     // The values in `column` of the rows of `table` that the change with that uuid deleted.
     static std::vector<std::string> deletedValues(const std::string& uuid, const std::string& table,
                                                   const std::string& column);
+    // The changes other than the one with that uuid with states of rows it wrote; nullopt: of rows
+    // the writes not yet claimed wrote.
+    static std::vector<std::string> writersOfTheSameRows(const std::optional<std::string>& uuid);
     // Forgets the states kept for the change.
     static bool forget(const std::string& uuid);
+    // Forgets the states no change claimed.
+    static bool forgetUnclaimed();
 };

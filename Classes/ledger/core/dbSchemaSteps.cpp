@@ -410,6 +410,7 @@ void db::addLocalTables() {
              "c13, c14, c15, c16, c17, c18, c19, c20, c21, c22, c23, c24, c25, c26, c27, c28, c29, c30, c31, c32, "
              "c33, c34, c35, c36, c37, c38, c39, c40, c41, c42, c43, c44, c45, c46, c47);",
              "CREATE INDEX IF NOT EXISTS SyncOwnUndoUuidIndex ON SyncOwnUndo(uuid);",
+             "CREATE INDEX IF NOT EXISTS SyncOwnUndoRowIndex ON SyncOwnUndo(rid);",
              // This device's uploads on their way, until the relay's reply comes.
              "CREATE TABLE IF NOT EXISTS SyncInDoubt (uuid TEXT PRIMARY KEY);",
              // This device's changes the relay took, with its number, until every change it

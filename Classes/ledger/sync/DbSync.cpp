@@ -428,23 +428,25 @@ private:
 // operation wrote back, as if it had not come. Released when it goes out of scope.
 class OperationSavepoint {
 public:
-    explicit OperationSavepoint(bool open) {
-        open_ = open && runKept("SAVEPOINT operation;", "Couldn't begin savepoint");
+    explicit OperationSavepoint(bool open, std::string_view name = "operation") : name_(name) {
+        open_ = open && runKept(fnd::format("SAVEPOINT %@;", name_), "Couldn't begin savepoint");
     }
     ~OperationSavepoint() {
-        if (open_) runKept("RELEASE operation;", "Couldn't release savepoint");
+        if (open_) runKept(fnd::format("RELEASE %@;", name_), "Couldn't release savepoint");
     }
     OperationSavepoint(const OperationSavepoint&) = delete;
     OperationSavepoint& operator=(const OperationSavepoint&) = delete;
+    bool ok() const { return open_; }
     void undo() {
         if (!open_) return;
-        runKept("ROLLBACK TO operation;", "Couldn't roll back savepoint");
+        runKept(fnd::format("ROLLBACK TO %@;", name_), "Couldn't roll back savepoint");
         // Its writes may have cleared and refilled figures from what they wrote.
         StaleData::everything().clear();
         HomeViewCache::clearAll();
     }
 
 private:
+    std::string name_;
     bool open_ = false;
 };
 
@@ -490,16 +492,49 @@ public:
         if (!active_) return true;
         replayBefore(n);
         if (ChangeSubjects::references(operation).empty() && OwnChanges::setWholeLater(operation, n)) return false;
-        const std::vector<OwnChanges::Pending> meeting = OwnChanges::meeting(operation, n, apart_);
-        for (auto change = meeting.rbegin(); change != meeting.rend(); ++change) RowCapture::undo(change->uuid);
-        apart_.insert(apart_.end(), meeting.begin(), meeting.end());
-        std::sort(apart_.begin(), apart_.end());
+        takeBack(OwnChanges::meeting(operation, n, apart_));
         return true;
     }
+
+    // Applies a change at its place in the order (a received one by its number, one of this device's
+    // by its position): should it write a row that a change of this device's ordered after it wrote,
+    // whatever either names, it is undone, those changes are taken back, and it applies again. What
+    // it wrote then goes to the change with `claimer` (none: a received change's is not kept).
+    template <class Apply>
+    std::optional<SyncStatus::Unapplied> applyAt(long long position, const ReceivedOperation* received,
+                                                 const Apply& apply, const std::string* claimer = nullptr) {
+        if (!active_) return apply();
+        for (;;) {
+            std::vector<OwnChanges::Pending> met;
+            {
+                const RowCapture::Scope capture;
+                OperationSavepoint probe(true, "probe");
+                const auto unapplied = apply();
+                if (probe.ok()) met = OwnChanges::meetingCapturedWrites(position, apart_, received);
+                if (met.empty()) {
+                    if (claimer)
+                        OwnChanges::claimWrites(*claimer);
+                    else
+                        RowCapture::forgetUnclaimed();
+                    return unapplied;
+                }
+                probe.undo();
+            }
+            takeBack(met);
+        }
+    }
+
     // After the pass: every change taken back is made again.
     void finish() { replayBefore(std::nullopt); }
 
 private:
+    // Takes the changes back, latest first, until they are made again in their turn.
+    void takeBack(const std::vector<OwnChanges::Pending>& changes) {
+        for (auto change = changes.rbegin(); change != changes.rend(); ++change) RowCapture::undo(change->uuid);
+        apart_.insert(apart_.end(), changes.begin(), changes.end());
+        std::sort(apart_.begin(), apart_.end());
+    }
+
     // Makes again, in this device's order, the changes taken back that the relay numbered before n
     // (every one of them without n).
     void replayBefore(std::optional<int> n) {
@@ -516,21 +551,22 @@ private:
         const fnd::JsonMembers* fields = decoder_.decode(*payload);
         static const fnd::Value nothing{fnd::ValueDict{}};
         const ReceivedOperation operation = fields ? ReceivedOperation(*fields) : ReceivedOperation(nothing);
-        std::optional<SyncStatus::Unapplied> unapplied;
-        {
-            const RowCapture::Scope capture;
-            const WriteTransaction::OwnKeys keys;
-            OperationSavepoint whole(savepointPerWrite_);
-            received_.beginOperation();
-            unapplied = applyEntry(fields ? &operation : nullptr, 0, received_);
-            if (received_.operationBroken()) {
-                if (!savepointPerWrite_)
-                    pass_.spoiled = true;
-                else
-                    whole.undo();
-            }
-            OwnChanges::claimWrites(change.uuid);
-        }
+        const auto unapplied = applyAt(
+            change.position, nullptr,
+            [&] {
+                const WriteTransaction::OwnKeys keys;
+                OperationSavepoint whole(savepointPerWrite_);
+                received_.beginOperation();
+                const auto result = applyEntry(fields ? &operation : nullptr, 0, received_);
+                if (received_.operationBroken()) {
+                    if (!savepointPerWrite_)
+                        pass_.spoiled = true;
+                    else
+                        whole.undo();
+                }
+                return result;
+            },
+            &change.uuid);
         if (unapplied) {
             fnd::logf("This device's change %@ no longer applies on top of the family's", change.uuid);
             pass_.unapplied.push_back({DbSync::getDeviceID(), *unapplied, static_cast<int>(change.seq)});
@@ -586,17 +622,20 @@ Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWr
             pass.stored = n;
             continue;
         }
-        OperationSavepoint whole(savepointPerWrite);
-        received.beginOperation();
-        const auto unapplied = applyEntry(fields ? &operation : nullptr, n, received);
-        if (received.operationBroken()) {
-            if (!savepointPerWrite) {
-                pass.spoiled = true;
-            } else {
-                fnd::logf("Payload (%d) was undone whole: one of its writes failed", n);
-                whole.undo();
+        const auto unapplied = own.applyAt(n, fields ? &operation : nullptr, [&] {
+            OperationSavepoint whole(savepointPerWrite);
+            received.beginOperation();
+            const auto result = applyEntry(fields ? &operation : nullptr, n, received);
+            if (received.operationBroken()) {
+                if (!savepointPerWrite) {
+                    pass.spoiled = true;
+                } else {
+                    fnd::logf("Payload (%d) was undone whole: one of its writes failed", n);
+                    whole.undo();
+                }
             }
-        }
+            return result;
+        });
         if (WriteTransaction::takePassingFailure()) {
             // Not handled: the number stays unstored, so the next download brings the operation again.
             fnd::logf("Stopped the batch at payload (%d): its write failed for a passing reason", n);

@@ -114,7 +114,8 @@ void addExpenseMovement(WriteTransaction& tx, const Shared& s, int key, const st
 }
 
 void markSubCategoryUsed(WriteTransaction& tx, int subCatKey) {
-    tx.execWith("UPDATE SubCategory SET deleteOK = 'N' WHERE key = ?;", "Couldn't update Category record", subCatKey);
+    tx.execWith("UPDATE SubCategory SET deleteOK = 'N' WHERE key = ? AND deleteOK IS NOT 'N';",
+                "Couldn't update Category record", subCatKey);
 }
 
 void removeMovement(WriteTransaction& tx, int key) {

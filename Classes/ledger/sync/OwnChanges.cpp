@@ -107,6 +107,24 @@ void pendingWith(const std::string& subject, long long seq, std::map<std::string
     }
 }
 
+// The unsettled changes ordered after `position` with states of rows the change with that uuid
+// wrote (nullopt: the writes not yet claimed), by uuid.
+void writingTheSameRows(const std::optional<std::string>& uuid, long long position,
+                        std::map<std::string, OwnChanges::Pending>& into) {
+    for (const std::string& writer : RowCapture::writersOfTheSameRows(uuid)) {
+        WriteStatement read(
+            "SELECT s.seq, u.key FROM (SELECT 1) LEFT JOIN SyncOwnSent s ON s.uuid = ?1 LEFT JOIN "
+            "SyncUpdate u ON u.uuid = ?1 WHERE s.seq IS NOT NULL OR u.key IS NOT NULL;",
+            writer);
+        if (!read.step()) continue;
+        OwnChanges::Pending pending;
+        pending.uuid = writer;
+        pending.seq = read->isNull(1) ? read->columnInt64(0) : 0;
+        pending.position = read->isNull(1) ? pending.seq : kQueuedPositions + read->columnInt64(1);
+        if (pending.position > position) into.emplace(writer, pending);
+    }
+}
+
 // The subjects an unsettled change was noted with, as the subjects of changes that meet it.
 std::vector<std::string> subjectsMeeting(const std::string& uuid) {
     std::vector<std::string> subjects;
@@ -136,6 +154,7 @@ bool OwnChanges::claimWrites(const std::string& uuid) {
     bool stored = RowCapture::claim(uuid);
     // A change that brings a removed record back writes it, whatever its payload names: a change
     // ordered before it that uses or removes the record meets it.
+    if (!RowCapture::wrote("RemovedRecord")) return stored;
     for (const std::string& record : RowCapture::deletedValues(uuid, "RemovedRecord", "origin"))
         stored =
             runOwnStatement(WriteStatement("INSERT INTO SyncOwnChange (uuid, subject) SELECT ?1, ?2 WHERE NOT "
@@ -163,12 +182,16 @@ bool OwnChanges::noteQueued(const std::string& uuid, const fnd::Value& operation
         for (const std::string& record : subjects.records)
             noted.push_back(std::string(kSetsWhole) + name + ":" + record);
     bool stored = claimWrites(uuid);
-    for (const std::string& subject : noted)
-        stored =
-            runOwnStatement(WriteStatement("INSERT INTO SyncOwnChange (uuid, subject) VALUES (?, ?);", uuid, subject),
-                            "Couldn't note a queued change") &&
-            stored;
-    return stored;
+    if (noted.empty()) return stored;
+    // One statement for all of them: a change names a few records, and its writing is on every save.
+    std::string sql = "INSERT INTO SyncOwnChange (uuid, subject) VALUES ";
+    std::vector<std::string> values{uuid};
+    for (std::string& subject : noted) {
+        sql += values.size() == 1 ? "(?1, ?" : ", (?1, ?";
+        values.push_back(std::move(subject));
+        sql += std::to_string(values.size()) + ")";
+    }
+    return runOwnStatement(WriteStatement(sql + ";", values), "Couldn't note a queued change") && stored;
 }
 
 void OwnChanges::noteTaken(const std::string& uuid, std::optional<long long> seq) {
@@ -206,10 +229,33 @@ std::vector<OwnChanges::Pending> OwnChanges::meeting(const ReceivedOperation& op
     std::map<std::string, Pending> found;
     for (const std::string& subject : meetingSubjects(footprintOf(operation, subjects)))
         pendingWith(subject, seq, found);
+    return withTheChangesMeetingThem(std::move(found), apart);
+}
+
+std::vector<OwnChanges::Pending> OwnChanges::meetingCapturedWrites(long long position,
+                                                                   const std::vector<Pending>& apart,
+                                                                   const ReceivedOperation* received) {
+    std::map<std::string, Pending> found;
+    writingTheSameRows(std::nullopt, position, found);
+    for (const Pending& taken : apart) found.erase(taken.uuid);
+    if (received && !found.empty()) {
+        // A received change that names a record this device adds was written after the addition.
+        const Footprint footprint = footprintOf(*received, ChangeSubjects::of(*received));
+        std::map<std::string, Pending> adding;
+        for (const auto* records : {&footprint.writes, &footprint.reads})
+            for (const std::string& record : *records) pendingWith(prefixed(kAdds, record), position, adding);
+        for (const auto& [uuid, pending] : adding) found.erase(uuid);
+    }
+    if (found.empty()) return {};
+    return withTheChangesMeetingThem(std::move(found), apart);
+}
+
+std::vector<OwnChanges::Pending> OwnChanges::withTheChangesMeetingThem(std::map<std::string, Pending> found,
+                                                                       const std::vector<Pending>& apart) {
     const auto isApart = [&](const std::string& uuid) {
         return std::any_of(apart.begin(), apart.end(), [&](const Pending& p) { return p.uuid == uuid; });
     };
-    // Every later change that meets one taken back is taken back too.
+    // Every later change that meets one taken back, or wrote a row it wrote, is taken back too.
     std::set<std::string> expanded;
     std::vector<Pending> work;
     for (const auto& [uuid, pending] : found) work.push_back(pending);
@@ -218,7 +264,8 @@ std::vector<OwnChanges::Pending> OwnChanges::meeting(const ReceivedOperation& op
         work.pop_back();
         if (!expanded.insert(next.uuid).second) continue;
         std::map<std::string, Pending> met;
-        for (const std::string& subject : subjectsMeeting(next.uuid)) pendingWith(subject, seq, met);
+        for (const std::string& subject : subjectsMeeting(next.uuid)) pendingWith(subject, next.position, met);
+        writingTheSameRows(next.uuid, next.position, met);
         for (const auto& [uuid, pending] : met)
             if (pending.position > next.position && found.emplace(uuid, pending).second) work.push_back(pending);
     }

@@ -13,6 +13,7 @@
 //     numbered up to it has been received.
 // A relay that answers an upload without a number leaves nothing to order by: the change is
 // settled as it stands.
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +55,12 @@ public:
     // in `apart` (already taken back), in this device's order.
     static std::vector<Pending> meeting(const ReceivedOperation& operation, long long seq,
                                         const std::vector<Pending>& apart);
+    // The unsettled changes ordered after `position` that wrote a row the writes just captured and not
+    // yet claimed wrote (RowCapture), and every later one that meets one of those in turn; those not
+    // in `apart`, in this device's order. What a change writes can reach further than what it names.
+    // With the received change that wrote them: not the changes that add a record it names.
+    static std::vector<Pending> meetingCapturedWrites(long long position, const std::vector<Pending>& apart,
+                                                      const ReceivedOperation* received);
     // The payload of an unsettled change, as it was queued.
     static std::optional<std::string> payloadOf(const std::string& uuid);
 
@@ -79,4 +86,8 @@ public:
     static void receivedUpTo(long long seq);
     // The outbox was emptied or the ledger's group changed: nothing of this device's is pending.
     static void forgetAll();
+
+private:
+    static std::vector<Pending> withTheChangesMeetingThem(std::map<std::string, Pending> found,
+                                                          const std::vector<Pending>& apart);
 };

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/DeviceUID.h"
 #include "Classes/ledger/core/RowKeys.h"
 #include "Classes/ledger/core/Utilities.h"
@@ -17,6 +16,12 @@
 #include "wire/SyncLimits.h"
 
 namespace {
+
+// BVAppSettings::getDebugFlag() through a kept statement: it is asked on every save in a group.
+bool debugFlagOn() {
+    WriteStatement read("SELECT debugFlag FROM Settings;");
+    return read.step() && read->columnInt(0) != 0;
+}
 
 // Whether a payload's text fits the relay's upload body with its envelope.
 bool fitsAnUploadBody(std::string_view payload) {
@@ -60,7 +65,8 @@ bool runOutboxStatement(WriteStatement&& statement, const char* message) {
 
 }  // namespace
 
-SyncOutbox::Result SyncOutbox::queue(const fnd::Value& operation, const std::string& updateType) {
+SyncOutbox::Result SyncOutbox::queue(const fnd::Value& operation, const std::string& updateType,
+                                     const std::string& givenUuid) {
     const std::string name = operation["Operation"].asString();
     bool tooLarge = false;
     auto payload = SyncOperation::encode(operation, &tooLarge);
@@ -75,7 +81,7 @@ SyncOutbox::Result SyncOutbox::queue(const fnd::Value& operation, const std::str
                   wire::SyncLimits::jsonTextBytes(*payload), wire::SyncLimits::kUploadPayloadBytes);
         return Result::TooLarge;
     }
-    const std::string uuid = DeviceUID::randomUUID();
+    const std::string uuid = givenUuid.empty() ? DeviceUID::orderedUUID() : givenUuid;
     const auto key = nextKey();
     bool stored = key &&
                   runOutboxStatement(WriteStatement("INSERT INTO SyncUpdate (key, updateType, payload, uuid) VALUES "
@@ -83,7 +89,7 @@ SyncOutbox::Result SyncOutbox::queue(const fnd::Value& operation, const std::str
                                                     *key, updateType, *payload, uuid),
                                      "Couldn't store a pending update") &&
                   OwnChanges::noteQueued(uuid, operation);
-    if (BVAppSettings::getDebugFlag()) {
+    if (debugFlagOn()) {
         fnd::Log::write("===========");
         fnd::logf("Queued Payload (%@) Contents:", uuid);
         logContents(operation);

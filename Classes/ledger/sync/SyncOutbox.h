@@ -21,8 +21,8 @@ public:
         Failed,    // it could not be encoded or stored (logged)
     };
 
-    // Encodes the operation and stores it as one SyncUpdate row with a new UUID.
-    static Result queue(const fnd::Value& operation, const std::string& updateType);
+    // Encodes the operation and stores it as one SyncUpdate row under the uuid (empty: a new one).
+    static Result queue(const fnd::Value& operation, const std::string& updateType, const std::string& uuid = {});
     // The same, answering whether it was stored.
     static bool queueUpdate(const fnd::Value& operation, const std::string& updateType);
     // Why the relay would refuse a payload text, naming the size that broke its bound; nullopt when

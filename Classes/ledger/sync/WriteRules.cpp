@@ -11,6 +11,7 @@
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/DeviceIdentity.h"
 #include "Classes/ledger/core/DeviceKeys.h"
+#include "Classes/ledger/core/DeviceUID.h"
 #include "Classes/ledger/core/HomeViewCache.h"
 #include "Classes/ledger/core/LedgerDate.h"
 #include "Classes/ledger/core/LedgerHooks.h"
@@ -302,7 +303,8 @@ WriteRules::QueuedChange::QueuedChange() {
         // stale in the caches is cleared once the step has ended.
         batch_ = std::make_unique<WriteBatch>();
     }
-    capture_.emplace();
+    uuid_ = DeviceUID::orderedUUID();
+    capture_.emplace(uuid_);
 }
 
 // Reached with the step still open only when the change itself failed: it undid its own writes.
@@ -316,7 +318,7 @@ bool WriteRules::QueuedChange::queueAndCommit(const SyncOperation& operation) {
         lastRefusal() = OperationCheck::refusalText(*problem);
     }
     const SyncOutbox::Result queued =
-        problem ? SyncOutbox::Result::Failed : SyncOutbox::queue(operation.dictionary(), "Any");
+        problem ? SyncOutbox::Result::Failed : SyncOutbox::queue(operation.dictionary(), "Any", uuid_);
     if (queued == SyncOutbox::Result::TooLarge) lastRefusal() = tooLargeReason(operation.dictionary());
     bool committed = false;
     if (queued == SyncOutbox::Result::Queued) {

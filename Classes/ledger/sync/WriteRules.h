@@ -158,8 +158,9 @@ public:
         void endUncommitted();
         bool inGroup_ = false;
         std::unique_ptr<WriteBatch> batch_;  // the step's own transaction
-        // What the change writes, kept so that it can be taken back and made again on top of
-        // changes the relay orders before it.
+        // What the change writes, kept under its uuid so that it can be taken back and made again on
+        // top of changes the relay orders before it.
+        std::string uuid_;
         std::optional<RowCapture::Scope> capture_;
         bool inSavepoint_ = false;  // the step is a savepoint of the caller's transaction
     };

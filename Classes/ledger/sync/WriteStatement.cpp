@@ -74,6 +74,12 @@ WriteStatement::WriteStatement(Kept, std::string_view sql) {
     if (!statement_->ok()) fail(statement_->errorText());
 }
 
+WriteStatement::WriteStatement(std::string_view sql, const std::vector<std::string>& texts)
+    : WriteStatement(Kept{}, sql) {
+    if (!checkParameterCount(static_cast<int>(texts.size()))) return;
+    for (std::size_t i = 0; i < texts.size(); ++i) bindText(static_cast<int>(i) + 1, texts[i]);
+}
+
 WriteStatement::~WriteStatement() {
     if (!own_ && statement_ && statement_->get()) {
         statement_->reset();

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "Platform/foundation/SqlStatement.h"
 
@@ -38,6 +39,8 @@ public:
         int index = 0;
         (bindValue(++index, values), ...);
     }
+    // The same with texts known only as it runs, bound in their order.
+    WriteStatement(std::string_view sql, const std::vector<std::string>& texts);
     ~WriteStatement();
     WriteStatement(const WriteStatement&) = delete;
     WriteStatement& operator=(const WriteStatement&) = delete;

@@ -78,6 +78,25 @@ void deleteExpense(const std::string& notes) {
     ASSERT_NE(ExpenseSync::deleteExpense(*e), 0);
 }
 
+// An expense of `notes` from `from`, split over the subcategories at those amounts.
+void addSplitExpense(const std::string& notes, const std::string& from,
+                     const std::vector<std::pair<std::string, double>>& parts) {
+    std::vector<CategorySplit> lines;
+    for (const auto& [sub, amount] : parts) {
+        const std::string money = fnd::format("%.2f", amount);
+        lines.push_back({"", categoryOf(subCategory(sub)), "", subCategory(sub), money, "USD", money, ""});
+    }
+    ASSERT_NE(ExpenseSync::addSplitExpense(lines, nullptr, false, "2026-12-10", notes, account(from), 0), 0);
+}
+
+// The part of a split expense in that subcategory.
+void deletePart(const std::string& sub) {
+    const auto e = find(&ExpenseSync::getExpenseWithDeviceIdKey, "Expense",
+                        fnd::format("masterKey > 0 AND subCatKey = %d", subCategory(sub)));
+    ASSERT_TRUE(e);
+    ASSERT_NE(ExpenseSync::deleteExpense(*e), 0);
+}
+
 void deleteAccount(const std::string& name) {
     const auto a = find(&AccountSync::getAccountWithDeviceIdKey, "Account", named(name));
     ASSERT_TRUE(a);
@@ -277,6 +296,24 @@ std::vector<Case> cases() {
              deletePayee("Z");
              family.upload(kFamilyA);
          }},
+        {"a split expense's last part deleted while another device edits the expense",
+         [](Family& family) {
+             basics();
+             addAccount("X", 100);
+             addSplitExpense("S", "X", {{"Lease", 10}, {"Mending", 15}});
+             family.settle();
+             family.use(kFamilyA);
+             deletePart("Lease");
+         },
+         {{kFamilyB, [] { deletePart("Mending"); }},
+          {kFamilyA,
+           [] {
+               const auto x = find(&AccountSync::getAccountWithDeviceIdKey, "Account", named("X"));
+               ASSERT_TRUE(x);
+               ASSERT_TRUE(
+                   AccountSync::updateAccount(*x, "X renamed", "Checking", "bank.png", 100, "2026-12-01", true));
+           }},
+          {kFamilyC, [] { editExpense("S", 30, "Lease"); }}}},
         {"a payee deleted while its schedule's owner makes the next bill",
          [](Family& family) {
              basics();

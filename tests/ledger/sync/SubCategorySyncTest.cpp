@@ -12,6 +12,7 @@
 #include "Classes/ledger/sync/BudgetSync.h"
 #include "Classes/ledger/sync/CategorySync.h"
 #include "Classes/ledger/sync/SubCategorySync.h"
+#include "Classes/ledger/sync/SyncOutbox.h"
 #include "Classes/ledger/sync/SyncStatus.h"
 #include "Platform/foundation/Clock.h"
 #include "SyncTestSupport.h"
@@ -190,6 +191,7 @@ TEST_F(SubCategoryBudgetTest, AStartOfMinusOneIsTodayOnWriteAndOnApply) {
     EXPECT_EQ(setting(), "0 2026-12-15 2027-01-14 100 0.00 0");
     ASSERT_EQ(outbox().size(), 1u);
     EXPECT_EQ(outbox()[0]["startDate"], fnd::Value("2026-12-15"));
+    SyncOutbox::empty();  // sent and settled: the received change comes after it
 
     fnd::Clock::setManual(testenv::localTime(2027, 3, 2, 9));
     SyncOperation op = SetBudget2Writes::received(2, kRemote);
