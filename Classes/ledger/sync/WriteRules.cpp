@@ -3,10 +3,12 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/DeviceIdentity.h"
@@ -81,6 +83,22 @@ fnd::SqlFragment tableFragment(ReplicatedTable table) { return fnd::SqlFragment(
 // The DeviceInfo key of the device that created the row, 0 when there is no row.
 int deviceIdKeyForKey(ReplicatedTable table, int key) {
     return keptInteger(fnd::sql("SELECT deviceIdKey FROM %@ WHERE key = ?;", tableFragment(table)), key);
+}
+
+// The origin pair of a row: the identifier of the device that created it ("" when it names none)
+// and its key there; ("", 0) when there is no row. One kept statement per table, as every change
+// of a device in a group names its rows so.
+std::pair<std::string, int> rowOrigin(ReplicatedTable table, int key) {
+    static std::array<std::string, static_cast<std::size_t>(ReplicatedTable::BudgetSettings) + 1> texts;
+    std::string& sql = texts.at(static_cast<std::size_t>(table));
+    if (sql.empty())
+        sql = fnd::sql(
+            "SELECT ifnull(d.deviceId, ''), t.deviceKey FROM %@ t LEFT JOIN DeviceInfo d ON d.key = "
+            "t.deviceIdKey WHERE t.key = ?;",
+            tableFragment(table));
+    WriteStatement read(sql, key);
+    if (!read.step()) return {"", 0};
+    return {read->columnText(0), read->columnInt(1)};
 }
 
 // The key look-up's message names the key in lower case: "Couldn't get local payeeKey".
@@ -214,12 +232,14 @@ SyncOperation WriteRules::operationOnNewRow(const std::string& operationName, in
 }
 
 SyncOperation WriteRules::operationOnRow(const std::string& operationName, ReplicatedTable table, int key) {
-    return SyncOperation(operationName, deviceIdForKey(table, key), deviceKeyForKey(table, key));
+    auto [deviceId, deviceKey] = rowOrigin(table, key);
+    return SyncOperation(operationName, std::move(deviceId), deviceKey);
 }
 
 void WriteRules::addReference(SyncOperation& operation, const std::string& name, ReplicatedTable table, int key) {
-    operation.setIdentifier(name + "DeviceId", deviceIdForKey(table, key));
-    operation.setInt(name + "DeviceKey", deviceKeyForKey(table, key));
+    auto [deviceId, deviceKey] = rowOrigin(table, key);
+    operation.setIdentifier(name + "DeviceId", std::move(deviceId));
+    operation.setInt(name + "DeviceKey", deviceKey);
 }
 
 bool WriteRules::inAGroup() {

@@ -221,22 +221,45 @@ void Family::use(const std::string& device) {
     forgetFigures();
 }
 
+std::vector<std::pair<std::string, std::string>> Family::waiting() {
+    std::vector<std::pair<std::string, std::string>> changes;
+    const auto uuids = column("SELECT uuid FROM SyncUpdate ORDER BY key;");
+    const auto payloads = column("SELECT payload FROM SyncUpdate ORDER BY key;");
+    for (std::size_t i = 0; i < uuids.size() && i < payloads.size(); ++i) changes.emplace_back(uuids[i], payloads[i]);
+    return changes;
+}
+
+std::size_t Family::taken(const std::string& device, const std::string& uuid, const std::string& payload) {
+    for (std::size_t seq = 1; seq <= log_.size(); ++seq)
+        if (log_[seq - 1].uuid == uuid) return seq;
+    log_.push_back({device, payload, uuid});
+    return log_.size();
+}
+
 void Family::upload(const std::string& device) {
     use(device);
-    std::vector<std::pair<std::string, std::string>> waiting;
-    {
-        const auto uuids = column("SELECT uuid FROM SyncUpdate ORDER BY key;");
-        const auto payloads = column("SELECT payload FROM SyncUpdate ORDER BY key;");
-        for (std::size_t i = 0; i < uuids.size(); ++i) waiting.emplace_back(uuids[i], payloads[i]);
+    for (const auto& [uuid, payload] : waiting()) {
+        const std::size_t seq = taken(device, uuid, payload);
+        run("DELETE FROM SyncInDoubt WHERE uuid = " + fnd::sqlQuote(uuid) + ";");
+        ASSERT_TRUE(SyncOutbox::takeSent(uuid, static_cast<long long>(seq)));
     }
-    for (const auto& [uuid, payload] : waiting) {
-        log_.push_back({device, payload});
-        ASSERT_TRUE(SyncOutbox::takeSent(uuid, static_cast<long long>(log_.size())));
+}
+
+void Family::uploadAndDie(const std::string& device) {
+    use(device);
+    for (const auto& [uuid, payload] : waiting()) {
+        run("INSERT OR IGNORE INTO SyncInDoubt (uuid) VALUES (" + fnd::sqlQuote(uuid) + ");");
+        taken(device, uuid, payload);
     }
+    current_.clear();
+    use(device);
 }
 
 void Family::download(const std::string& device, std::size_t batch) {
     use(device);
+    // As the app does: nothing is applied while the relay may hold an upload the device knows no
+    // number of.
+    if (!column("SELECT 1 FROM SyncInDoubt d JOIN SyncUpdate u ON u.uuid = d.uuid LIMIT 1;").empty()) return;
     for (;;) {
         const std::size_t after = static_cast<std::size_t>(number("SELECT lastUpdateSeq FROM SyncInfo;"));
         fnd::ValueList entries;

@@ -8,6 +8,7 @@
 // order. Once the family has settled, every device's shared tables equal its own.
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/foundation/Value.h"
@@ -26,8 +27,12 @@ public:
     // Makes the device's ledger the open one.
     void use(const std::string& device);
     const std::string& current() const { return current_; }
-    // The device's waiting changes go to the relay, in order.
+    // The device's waiting changes go to the relay, in order; the relay answers a change it already
+    // holds (by its uuid) with the number it gave it.
     void upload(const std::string& device);
+    // The same, but the device is killed before the reply comes: the relay holds the changes, the
+    // device knows only that they went out (as the app notes an upload on its way).
+    void uploadAndDie(const std::string& device);
     // The device receives what the relay holds of the others, in batches of at most `batch`.
     void download(const std::string& device, std::size_t batch = 50);
     void sync(const std::string& device);
@@ -48,7 +53,12 @@ private:
     struct Logged {
         std::string device;
         std::string payload;
+        std::string uuid;
     };
+    // The waiting changes of the open ledger, (uuid, payload) in order.
+    static std::vector<std::pair<std::string, std::string>> waiting();
+    // The relay's number of the change: the one it gave it, or the next one.
+    std::size_t taken(const std::string& device, const std::string& uuid, const std::string& payload);
     std::vector<std::string> devices_;
     std::map<std::string, std::string> folders_;
     std::string root_;

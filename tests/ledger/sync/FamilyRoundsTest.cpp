@@ -1,9 +1,10 @@
 // Random rounds of a family of three: each device adds, edits, deletes and uses payees, accounts,
 // categories, subcategories, expenses, income, transfers and bills through the app's own write
 // classes; the relay is away for some rounds, and one device stays away for many; the devices sync
-// in a random order. At every settle, every device equals the relay's whole log applied in its
-// order. Brief here; BRIVANE_FAMILY_ROUNDS and BRIVANE_FAMILY_SEEDS (a comma-separated list) make it
-// longer (scripts/family-rounds.sh). The seed is printed with every failure.
+// in a random order, and now and then one is killed while its upload is on its way. At every
+// settle, every device equals the relay's whole log applied in its order. Brief here;
+// BRIVANE_FAMILY_ROUNDS and BRIVANE_FAMILY_SEEDS (a comma-separated list) make it longer
+// (scripts/family-rounds.sh). The seed is printed with every failure.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -236,7 +237,10 @@ TEST_F(FamilyRoundsTest, EverySettleEndsAsTheRelaysOrderApplied) {
             for (std::size_t i = 0; i < devices.size() && !relayAway; ++i) {
                 const std::string& device = devices[(i + rounds.below(devices.size())) % devices.size()];
                 if (device == kFamilyC && round >= awayFrom && round < awayUntil) continue;
-                if (rounds.chance(70)) family.upload(device);
+                if (rounds.chance(10))
+                    family.uploadAndDie(device);
+                else if (rounds.chance(70))
+                    family.upload(device);
                 if (rounds.chance(70)) family.download(device, 1 + rounds.below(6));
             }
             if (round % 4 == 0 || round == total) {
