@@ -486,12 +486,15 @@ public:
     OwnRebase& operator=(const OwnRebase&) = delete;
 
     // Before the received change numbered n: whether it applies. It does not when a change of this
-    // device's ordered after it sets the same records whole and it names nothing else: the later
-    // one's values are what every device ends with.
+    // device's ordered after it, and still in place, sets the same records whole and it names
+    // nothing else: the later one's values are what every device ends with. One taken back is made
+    // again on top of it, so it applies then.
     bool before(const ReceivedOperation& operation, int n) {
         if (!active_) return true;
         replayBefore(n);
-        if (ChangeSubjects::references(operation).empty() && OwnChanges::setWholeLater(operation, n)) return false;
+        if (ChangeSubjects::references(operation).empty())
+            if (const auto later = OwnChanges::setWholeLater(operation, n); later && !isApart(later->uuid))
+                return false;
         takeBack(OwnChanges::meeting(operation, n, apart_));
         return true;
     }
@@ -528,6 +531,11 @@ public:
     void finish() { replayBefore(std::nullopt); }
 
 private:
+    // A change taken back is made again on top: what comes before it applies meanwhile.
+    bool isApart(const std::string& uuid) const {
+        return std::any_of(apart_.begin(), apart_.end(), [&](const OwnChanges::Pending& p) { return p.uuid == uuid; });
+    }
+
     // Takes the changes back, latest first, until they are made again in their turn.
     void takeBack(const std::vector<OwnChanges::Pending>& changes) {
         for (auto change = changes.rbegin(); change != changes.rend(); ++change) RowCapture::undo(change->uuid);

@@ -212,15 +212,23 @@ bool OwnChanges::anyPending() {
     return any.step() && any->columnInt(0) != 0;
 }
 
-bool OwnChanges::setWholeLater(const ReceivedOperation& operation, long long seq) {
+std::optional<OwnChanges::Pending> OwnChanges::setWholeLater(const ReceivedOperation& operation, long long seq) {
     const ChangeSubjects::Of subjects = ChangeSubjects::of(operation);
-    if (subjects.kind != ChangeSubjects::Kind::Change || subjects.records.empty()) return false;
+    if (subjects.kind != ChangeSubjects::Kind::Change || subjects.records.empty()) return std::nullopt;
     const std::string name = operation["Operation"].asString();
-    return std::all_of(subjects.records.begin(), subjects.records.end(), [&](const std::string& record) {
+    std::optional<std::map<std::string, Pending>> common;
+    for (const std::string& record : subjects.records) {
         std::map<std::string, Pending> later;
         pendingWith(std::string(kSetsWhole) + name + ":" + record, seq, later);
-        return !later.empty();
-    });
+        if (common)
+            std::erase_if(*common, [&](const auto& entry) { return !later.contains(entry.first); });
+        else
+            common = std::move(later);
+    }
+    if (!common || common->empty()) return std::nullopt;
+    return std::min_element(common->begin(), common->end(),
+                            [](const auto& a, const auto& b) { return a.second < b.second; })
+        ->second;
 }
 
 std::vector<OwnChanges::Pending> OwnChanges::meeting(const ReceivedOperation& operation, long long seq,

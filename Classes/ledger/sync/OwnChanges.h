@@ -46,10 +46,10 @@ public:
     };
     // Whether any change of this device's is unsettled: most received batches find none.
     static bool anyPending();
-    // Whether a change of this device's ordered after the received one numbered `seq` sets every
-    // record it sets, whole, by the same operation: applying it first would change nothing that
-    // stays.
-    static bool setWholeLater(const ReceivedOperation& operation, long long seq);
+    // The earliest change of this device's ordered after the received one numbered `seq` that sets
+    // every record it sets, whole, by the same operation (applying it first would change nothing
+    // that stays); nullopt when there is none.
+    static std::optional<Pending> setWholeLater(const ReceivedOperation& operation, long long seq);
     // The unsettled changes ordered after `seq` that write what the received operation reads or
     // writes, or read what it writes; and every later one that meets one of those in turn. Those not
     // in `apart` (already taken back), in this device's order.
