@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/sync/ReplicatedTable.h"
 #include "Classes/ledger/sync/WriteStatement.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/Sql.h"
@@ -180,27 +181,17 @@ bool putCapturedRowBack(const std::string& table, long long id, long long rowid,
 }  // namespace
 
 const std::vector<std::string>& RowCapture::sharedTables() {
-    static const std::vector<std::string> tables = {
-        "Category",
-        "SubCategory",
-        "Expense",
-        "Income",
-        "Bill",
-        "Payee",
-        "Account",
-        "Transfer",
-        "RecurringExpense",
-        "RecurringIncome",
-        "RecurringTransfer",
-        "RecurringBill",
-        "BudgetSettings",
-        "AccountTrans",
-        "AccountLog",
-        "Budget",
-        "BudgetHistory",
-        "BudgetFuture",
-        "RemovedRecord",
-    };
+    static const std::vector<std::string> tables = [] {
+        std::vector<std::string> names;
+        for (std::size_t t = 0; t <= static_cast<std::size_t>(ReplicatedTable::BudgetSettings); ++t)
+            names.emplace_back(replicatedTableName(static_cast<ReplicatedTable>(t)));
+        // The rows that go with them: movements, the old account log, budgets and their periods,
+        // and the removed records' copies.
+        for (const char* table :
+             {"AccountTrans", "AccountLog", "Budget", "BudgetHistory", "BudgetFuture", "RemovedRecord"})
+            names.emplace_back(table);
+        return names;
+    }();
     return tables;
 }
 

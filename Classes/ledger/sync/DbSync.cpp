@@ -470,6 +470,25 @@ std::optional<SyncStatus::Unapplied> applyEntry(const ReceivedOperation* operati
     return received.operationFailed() ? SyncStatus::Unapplied::Broken : unapplied;
 }
 
+// The same in a savepoint of its own when the pass has them; a write that failed after it changed
+// rows spoils a pass without them.
+std::optional<SyncStatus::Unapplied> applyWhole(const ReceivedOperation* operation, int n,
+                                                WriteTransaction::ReceivedBatch& received, bool savepointPerWrite,
+                                                Pass& pass) {
+    OperationSavepoint whole(savepointPerWrite);
+    received.beginOperation();
+    const auto unapplied = applyEntry(operation, n, received);
+    if (received.operationBroken()) {
+        if (!savepointPerWrite) {
+            pass.spoiled = true;
+        } else {
+            fnd::logf("Payload (%d) was undone whole: one of its writes failed", n);
+            whole.undo();
+        }
+    }
+    return unapplied;
+}
+
 // The sender an undecodable payload names, as far as it can be read.
 std::string namedSender(const std::string* payload) {
     return payload ? SyncOperation::namedSender(*payload) : std::string();
@@ -563,16 +582,7 @@ private:
             change.position, nullptr,
             [&] {
                 const WriteTransaction::OwnKeys keys;
-                OperationSavepoint whole(savepointPerWrite_);
-                received_.beginOperation();
-                const auto result = applyEntry(fields ? &operation : nullptr, 0, received_);
-                if (received_.operationBroken()) {
-                    if (!savepointPerWrite_)
-                        pass_.spoiled = true;
-                    else
-                        whole.undo();
-                }
-                return result;
+                return applyWhole(fields ? &operation : nullptr, 0, received_, savepointPerWrite_, pass_);
             },
             &change.uuid);
         if (unapplied) {
@@ -631,18 +641,7 @@ Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWr
             continue;
         }
         const auto unapplied = own.applyAt(n, fields ? &operation : nullptr, [&] {
-            OperationSavepoint whole(savepointPerWrite);
-            received.beginOperation();
-            const auto result = applyEntry(fields ? &operation : nullptr, n, received);
-            if (received.operationBroken()) {
-                if (!savepointPerWrite) {
-                    pass.spoiled = true;
-                } else {
-                    fnd::logf("Payload (%d) was undone whole: one of its writes failed", n);
-                    whole.undo();
-                }
-            }
-            return result;
+            return applyWhole(fields ? &operation : nullptr, n, received, savepointPerWrite, pass);
         });
         if (WriteTransaction::takePassingFailure()) {
             // Not handled: the number stays unstored, so the next download brings the operation again.
@@ -1001,14 +1000,17 @@ void queueUpload() {
     queueRequest(std::move(r));
 }
 
-// Whether an upload's outcome is unknown while its row still waits in the outbox.
-bool anUploadInDoubt() {
+}  // namespace
+
+bool DbSync::anUploadInDoubt() {
     WriteStatement doubt("SELECT 1 FROM SyncInDoubt d JOIN SyncUpdate u ON u.uuid = d.uuid LIMIT 1;");
     if (doubt.step()) return true;
     // Rows of uploads that left the outbox otherwise (set aside, the outbox emptied) go.
     if (WriteStatement("SELECT 1 FROM SyncInDoubt LIMIT 1;").step()) WriteStatement("DELETE FROM SyncInDoubt;").run();
     return false;
 }
+
+namespace {
 
 // The relay refuses the change itself, however often it is sent: it is too large for it.
 bool refusedForGood(const SyncRequest& request) { return request.status == 413; }

@@ -48,6 +48,9 @@ public:
     // be applied (undecodable, unknown, refused, or a write failed) go to SyncStatus once they are
     // stored.
     static bool applyDownloadedBatch(const fnd::ValueList& entries);
+    // Whether an upload's outcome is unknown while its row still waits in the outbox: a download is
+    // not applied then, since the relay may have ordered that change before what it brings.
+    static bool anUploadInDoubt();
     // Hands one decoded operation to the apply entry that its "Operation" names. Answers why it was
     // not applied when its name is unknown, it broke the rules every device keeps or its apply
     // entry refused a field; nullopt when it went to its entry (whose writes may still fail) or

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <utility>
 
 #include "Classes/ledger/core/RowCapture.h"
 #include "Classes/ledger/core/Utilities.h"
@@ -92,6 +93,18 @@ std::vector<std::string> meetingSubjects(const Footprint& footprint) {
     return subjects;
 }
 
+// An unsettled change whose relay number (SyncOwnSent.seq) the row holds at `column` and whose
+// outbox key (SyncUpdate.key, NULL once sent) at the next one: a queued change comes after every
+// numbered one.
+OwnChanges::Pending pendingAt(std::string uuid, WriteStatement& read, int column) {
+    OwnChanges::Pending pending;
+    pending.uuid = std::move(uuid);
+    const bool queued = !read->isNull(column + 1);
+    pending.seq = queued ? 0 : read->columnInt64(column);
+    pending.position = queued ? kQueuedPositions + read->columnInt64(column + 1) : pending.seq;
+    return pending;
+}
+
 // The unsettled changes with the subject ordered after `seq`, by uuid.
 void pendingWith(const std::string& subject, long long seq, std::map<std::string, OwnChanges::Pending>& into) {
     WriteStatement read(
@@ -99,10 +112,7 @@ void pendingWith(const std::string& subject, long long seq, std::map<std::string
         "SyncUpdate u ON u.uuid = c.uuid WHERE c.subject = ? AND (u.key IS NOT NULL OR s.seq > ?);",
         subject, seq);
     while (read.step()) {
-        OwnChanges::Pending pending;
-        pending.uuid = read->columnText(0);
-        pending.seq = read->isNull(2) ? read->columnInt64(1) : 0;
-        pending.position = read->isNull(2) ? pending.seq : kQueuedPositions + read->columnInt64(2);
+        const OwnChanges::Pending pending = pendingAt(read->columnText(0), read, 1);
         into.emplace(pending.uuid, pending);
     }
 }
@@ -117,10 +127,7 @@ void writingTheSameRows(const std::optional<std::string>& uuid, long long positi
             "SyncUpdate u ON u.uuid = ?1 WHERE s.seq IS NOT NULL OR u.key IS NOT NULL;",
             writer);
         if (!read.step()) continue;
-        OwnChanges::Pending pending;
-        pending.uuid = writer;
-        pending.seq = read->isNull(1) ? read->columnInt64(0) : 0;
-        pending.position = read->isNull(1) ? pending.seq : kQueuedPositions + read->columnInt64(1);
+        const OwnChanges::Pending pending = pendingAt(writer, read, 0);
         if (pending.position > position) into.emplace(writer, pending);
     }
 }

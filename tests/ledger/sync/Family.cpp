@@ -259,7 +259,7 @@ void Family::download(const std::string& device, std::size_t batch) {
     use(device);
     // As the app does: nothing is applied while the relay may hold an upload the device knows no
     // number of.
-    if (!column("SELECT 1 FROM SyncInDoubt d JOIN SyncUpdate u ON u.uuid = d.uuid LIMIT 1;").empty()) return;
+    if (DbSync::anUploadInDoubt()) return;
     for (;;) {
         const std::size_t after = static_cast<std::size_t>(number("SELECT lastUpdateSeq FROM SyncInfo;"));
         fnd::ValueList entries;
