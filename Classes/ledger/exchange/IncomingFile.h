@@ -7,13 +7,13 @@
 //   - every statement of its schema is word for word one the app writes at its version (the two
 //     forms of Settings.homeScreenStyle's default, a fresh install's and an upgrade's, alone differ),
 //     and nothing else stands beside them;
-//   - SQLite's whole check (PRAGMA integrity_check) finds nothing: every page in one tree, every
-//     index entry made of its row's values, column by column, and no entry more;
+//   - SQLite's own checks of the file find nothing (IncomingIntegrity): every page in one tree,
+//     every index entry made of its row's values, column by column, and no entry more;
 //   - a Settings row, and every row as the own ledger keeps it, with nothing to mend
-//     (IncomingRows::keptAsTheyStand).
-// SQLite's check runs in parts side by side, each on a copy of the file that keeps a part of the
-// indexes; the checks of the rows run beside them, each on a connection of its own. A file that
-// falls short of any of it is left to the own copy, which mends or refuses it.
+//     (IncomingRows::keptAsTheyStand, which reads every value of each row).
+// The checks run side by side, the rows read as the own ledger keeps them in place of SQLite's plain
+// reading. A file that falls short of any of it is left to the own copy, which refuses it when SQLite
+// finds damage in it and otherwise mends or refuses it.
 #include <string>
 
 class IncomingFile {

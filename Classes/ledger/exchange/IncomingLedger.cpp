@@ -13,6 +13,7 @@
 
 #include "Classes/ledger/core/db.h"
 #include "Classes/ledger/exchange/IncomingFile.h"
+#include "Classes/ledger/exchange/IncomingIntegrity.h"
 #include "Classes/ledger/exchange/IncomingRows.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
@@ -183,8 +184,8 @@ std::optional<std::vector<std::string>> takeIndexesAway(sqlite3* handle) {
 }
 
 // A table whose stored rows are copied whole comes with SQLite's own indexes of its keys and unique
-// columns as the file has them, unchecked. Made again from the rows, they hold what the rows hold,
-// and a key the rows give twice fails here.
+// columns, copied as the file has them. Made again from the rows, they hold what the rows hold, and
+// a key the rows give twice fails here.
 bool remakeKeyIndexes(sqlite3* handle) {
     std::vector<std::string> names;
     {
@@ -284,6 +285,10 @@ RestoreOutcome IncomingLedger::check(const std::string& database, const std::str
 
 RestoreOutcome IncomingLedger::makeOwn(const std::string& database, const std::string& ownPath, int version) {
     if (IncomingFile::take(database, ownPath, version)) return RestoreOutcome::success(version);
+    // Rows are carried only from a file in which SQLite finds nothing: a damaged file's rows are not
+    // those it was made with, and an index unlike its rows cannot say which of the two is right.
+    if (const std::string damage = IncomingIntegrity::findingsOf(database); !damage.empty())
+        return RestoreOutcome::failure(Problem::DamagedDatabase, damage);
     const RestoreOutcome made = makeOwnCopy(database, ownPath, version);
     if (!made.ok()) fnd::Files::remove(ownPath);
     removeCompanions(ownPath);

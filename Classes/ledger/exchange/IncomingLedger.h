@@ -4,12 +4,13 @@
 // stands at the version its tables show (db::versionOfTables: its version.plist and the version
 // recorded in its brivane.db only pick among versions whose tables are the same, and refuse it
 // when they name a newer one), older ones being upgraded at the next open; the database holds
-// nothing that runs code: no trigger, no view, no virtual table (db::schemaProblem). A ledger that
-// passes is carried, rows only, into a ledger the app makes itself for that version, so that no
-// constraint, index or table of the file's own making comes along, its texts lose their NUL
-// characters, and its rows are held to what the app keeps (IncomingRows). A file that SQLite's whole
-// check finds sound and that already is what that would make, header and statements included, is
-// taken as it is (IncomingFile): a large ledger then comes in without its indexes being made again.
+// nothing that runs code: no trigger, no view, no virtual table (db::schemaProblem). A file in which
+// SQLite's own checks find damage (IncomingIntegrity: an index unlike its rows, a row that cannot be
+// read whole) is refused with what they found. A ledger that passes is carried, rows only, into a
+// ledger the app makes itself for that version, so that no constraint, index or table of the file's
+// own making comes along, its texts lose their NUL characters, and its rows are held to what the app
+// keeps (IncomingRows). A file that already is what that would make, header and statements included,
+// is taken as it is (IncomingFile): a large ledger then comes in without its indexes being made again.
 // Main thread only.
 #include <string>
 
@@ -26,6 +27,7 @@ public:
     // After check: makes at `ownPath` the app's own ledger of `version` holding the file's rows (the
     // columns the app knows of the tables it knows), with `version` recorded in it; the file itself
     // stays as it was. On failure (rows the app cannot keep, a full disk) nothing is left at
-    // `ownPath`. The file at `ownPath` is not yet flushed to the disk.
+    // `ownPath`; a file SQLite finds damaged is refused (DamagedDatabase). The file at `ownPath` is
+    // not yet flushed to the disk.
     static RestoreOutcome makeOwn(const std::string& database, const std::string& ownPath, int version);
 };

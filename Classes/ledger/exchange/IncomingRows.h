@@ -25,8 +25,8 @@ public:
     // On `handle`, a ledger from outside as its file holds it: whether every row of `table` already
     // stands as the own ledger would keep it, with nothing to mend: each value of the type its
     // column gives what is written to it, no text holding a NUL character, and no rule broken. Only
-    // the rows from `fromRow` to `toRow` (row ids) are read. False also when the table cannot be
-    // read. Any thread, on a connection of its own.
+    // the rows from `fromRow` to `toRow` (row ids) are read, every value of each taken apart. False
+    // also when the table, or a row of it, cannot be read. Any thread, on a connection of its own.
     static bool keptAsTheyStand(sqlite3* handle, const std::string& table, std::int64_t fromRow = INT64_MIN,
                                 std::int64_t toRow = INT64_MAX);
 };

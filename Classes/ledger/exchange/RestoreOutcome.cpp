@@ -36,6 +36,10 @@ std::string reasonFor(RestoreOutcome::Problem problem) {
             return L("The backup was made by a newer version of Brivane.");
         case Problem::BadDatabase:
             return L("The backup's brivane.db is not a readable Brivane database.");
+        case Problem::DamagedDatabase:
+            return L(
+                "The backup's brivane.db is damaged: the database's own check finds faults in it, so its rows "
+                "are not those it was made with.");
         case Problem::ForeignLedger:
             return L("The backup's brivane.db is not a Brivane ledger as this app makes it.");
         case Problem::UnkeptRows:

@@ -17,6 +17,7 @@ struct RestoreOutcome {
         BadVersion,       // version.plist names no version this program can upgrade from
         NewerVersion,     // version.plist or brivane.db names a version later than this program's
         BadDatabase,      // brivane.db does not open as a ledger
+        DamagedDatabase,  // SQLite's own checks of brivane.db find damage (IncomingIntegrity)
         ForeignLedger,    // brivane.db is not the app's own ledger (db::schemaProblem says why)
         UnkeptRows,       // a row holds what the app never keeps (an amount out of reach, a text for a number)
         DiskFull,         // the device has no room for the files of the restore
@@ -33,7 +34,8 @@ struct RestoreOutcome {
     bool ok() const noexcept { return problem == Problem::None; }
     static RestoreOutcome success(int version = 0);
     static RestoreOutcome failure(Problem problem);
-    // NewerVersion with the version found, ForeignLedger with what db::schemaProblem found.
+    // NewerVersion with the version found; ForeignLedger with what db::schemaProblem found,
+    // DamagedDatabase with what SQLite's checks found, UnkeptRows with the row.
     static RestoreOutcome failure(Problem problem, std::int64_t version);
     static RestoreOutcome failure(Problem problem, const std::string& found);
 

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "Classes/ledger/core/BVAppSettings.h"
-#include "Classes/ledger/core/Expense.h"
 #include "Classes/ledger/core/LedgerHooks.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/core/db.h"
@@ -277,28 +276,6 @@ void emptyKeyIndexOf(sqlite3* h, const std::string& table) {
     swapPages(h, "sqlite_autoindex_" + table + "_1", "sqlite_autoindex_Spare_1");
 }
 
-// The keys a ledger from outside holds are those of its rows, whatever its own indexes of them say:
-// a row its index leaves out is found by its key, and a key the rows give twice is refused.
-TEST_F(IncomingLedgerTest, TheKeysOfTheRowsAreTakenFromTheRowsThemselves) {
-    exec("INSERT INTO SyncRefusedOrigin (subject) VALUES ('Expense/A'), ('Expense/B');");
-    const fnd::Data leftOut = backupOfThisLedger([](sqlite3* h) { emptyKeyIndexOf(h, "SyncRefusedOrigin"); });
-    exec("DELETE FROM SyncRefusedOrigin;");
-    const LedgerRestore::Result restored = LedgerRestore::restore(leftOut);
-    ASSERT_TRUE(restored.ok()) << restored.message;
-    EXPECT_EQ(payees(), "From the backup");
-    EXPECT_EQ(value("SELECT count(*) FROM SyncRefusedOrigin WHERE subject = 'Expense/B';"), "1");
-
-    const fnd::Data twice = backupOfThisLedger([](sqlite3* h) {
-        emptyKeyIndexOf(h, "SyncRefusedOrigin");
-        const Database again = openFile(sqlite3_db_filename(h, "main"));  // reads the schema as changed
-        execOn(again.get(), "INSERT INTO SyncRefusedOrigin (subject) VALUES ('Expense/A');");
-    });
-    const auto rows = testenv::ledgerRows();
-    const LedgerRestore::Result refused = LedgerRestore::restore(twice);
-    EXPECT_EQ(refused.outcome.problem, Problem::BadDatabase) << refused.message;
-    EXPECT_EQ(testenv::ledgerRows(), rows);
-}
-
 // A backup of an older version comes in and is brought up to this one at the next open.
 TEST_F(IncomingLedgerTest, AnOlderLedgerIsUpgradedAfterItsRestore) {
     for (const int version : {1, 14, 25}) {
@@ -508,12 +485,28 @@ void craftIndexKeepingRowIds(sqlite3* h, const std::string& index, const std::st
     execOn(again.get(), "DROP TABLE Spare;");
 }
 
-// Sets one byte of the file's header, where SQLite keeps a field of the whole file.
-void pokeHeader(sqlite3* h, std::streamoff at, unsigned char byte) {
+// Sets one byte of the file, as a flipped bit does.
+void pokeByte(sqlite3* h, std::streamoff at, unsigned char byte) {
     std::fstream file(sqlite3_db_filename(h, "main"), std::ios::binary | std::ios::in | std::ios::out);
     file.seekp(at);
     file.put(static_cast<char>(byte));
     ASSERT_TRUE(file.good());
+}
+
+// Gives the record of payee 1 a header that claims one byte more for its notes, its last column,
+// than the record holds, as a flipped bit in a length leaves it. SQLite's whole check reads the
+// columns its indexes need, which come before, and passes; the row read whole is malformed.
+void lengthenTheNotesOfPayee1(sqlite3* h) {
+    execOn(h,
+           "UPDATE Payee SET name = 'Zettelkasten', accountNum = NULL, phoneNum = NULL, webURL = NULL, "
+           "deviceIdKey = NULL, deviceKey = NULL, notes = 'Zettel' WHERE key = 1; PRAGMA wal_checkpoint(TRUNCATE);");
+    // The record: its header (the key is the row id, kept as NULL), then the name and the notes.
+    const std::string bytes = testenv::fileText(sqlite3_db_filename(h, "main"));
+    const std::size_t body = bytes.find("ZettelkastenZettel");
+    ASSERT_NE(body, std::string::npos);
+    ASSERT_EQ(bytes.find("ZettelkastenZettel", body + 1), std::string::npos);
+    ASSERT_EQ(static_cast<unsigned char>(bytes[body - 1]), 13 + 2 * 6) << "a text of 6 bytes, the notes";
+    pokeByte(h, static_cast<std::streamoff>(body - 1), 13 + 2 * 7);
 }
 
 // The header fields SQLite keeps for the whole file: reserved bytes and payload fractions, schema
@@ -552,15 +545,6 @@ protected:
         exec("INSERT INTO SyncRefusedOrigin (subject) VALUES ('Expense/A'), ('Expense/B');");
     }
 
-    // The account's register as its index gives it, newest first: day and amount of each movement.
-    static std::string registerOf(int accountKey) {
-        return value(fnd::format(
-            "SELECT group_concat(transDate || ' ' || transAmount, '; ') FROM (SELECT transDate, transAmount "
-            "FROM AccountTrans INDEXED BY AccountTransRegisterIndex WHERE accountKey = %d "
-            "ORDER BY transDate DESC, timeStamp DESC, key DESC);",
-            accountKey));
-    }
-
     // The tables of what the person entered, as the ledger holds them.
     static std::map<std::string, std::vector<std::string>> enteredRows() {
         auto rows = testenv::ledgerRows();
@@ -592,22 +576,6 @@ protected:
             {{"version.plist", versionPlist(db::kSchemaVersion)}, {"brivane.db", testenv::fileText(crafted)}});
         fnd::Files::remove(crafted);
         return container;
-    }
-
-    // The expense with these notes, as deleteExpense takes it.
-    static Expense expenseWithNotes(const std::string& notes) {
-        fnd::SqlStatement row(Utilities::theDateBase(),
-                              "SELECT key, date, subCatKey, masterKey, payFrom, billKey FROM Expense WHERE notes = " +
-                                  fnd::sqlLiteral(notes) + ";");
-        Expense e;
-        if (!row.step()) return e;
-        e.key = row.columnInt(0);
-        e.date = row.columnText(1);
-        e.subCatKey = row.columnInt(2);
-        e.masterKey = row.columnInt(3);
-        e.payFrom = row.columnInt(4);
-        e.billKey = row.columnInt(5);
-        return e;
     }
 };
 
@@ -656,7 +624,7 @@ TEST_F(IncomingFileTest, OnlyAFileThatIsTheAppsOwnAsItStandsIsTakenAsItIs) {
         {"an index's stored key changed, its row id kept",
          [](sqlite3* h) { craftIndexKeepingRowIds(h, "AccountTransRegisterIndex", "key = key + 128", kGasMovement); },
          false},
-        {"incremental vacuum without auto-vacuum", [](sqlite3* h) { pokeHeader(h, 67, 1); }, false},
+        {"incremental vacuum without auto-vacuum", [](sqlite3* h) { pokeByte(h, 67, 1); }, false},
         {"a default the app never gives",
          [](sqlite3* h) {
              execOn(h,
@@ -690,26 +658,6 @@ TEST_F(IncomingFileTest, OnlyAFileThatIsTheAppsOwnAsItStandsIsTakenAsItIs) {
     fnd::Files::remove(fnd::Files::join(fnd::Files::tempDir(), "incoming.db"));
 }
 
-// A backup whose index misses a row is restored whole: the own copy makes the index again from the
-// rows, and a question the index answers finds every expense the person made.
-TEST_F(IncomingFileTest, ABackupWhoseIndexMissesARowComesInWithTheIndexMadeAgain) {
-    const std::string crafted =
-        craftedCopy([](sqlite3* h) { craftSubCategoryIndex(h, "DELETE FROM Spare WHERE notes = 'Brot';"); });
-    const fnd::Data container = testenv::containerOf(
-        {{"version.plist",
-          "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CurDBVersion</key><string>26</string></dict>"
-          "</plist>"},
-         {"brivane.db", testenv::fileText(crafted)}});
-    fnd::Files::remove(crafted);
-    exec("DELETE FROM Expense;");
-    const LedgerRestore::Result restored = LedgerRestore::restore(container);
-    ASSERT_TRUE(restored.ok()) << restored.message;
-    EXPECT_EQ(value("SELECT group_concat(notes, '; ') FROM Expense INDEXED BY ExpenseSubCatKeyDateIndex "
-                    "WHERE subCatKey = 2;"),
-              "Brot; كعك");
-    EXPECT_EQ(value("PRAGMA integrity_check;"), "ok");
-}
-
 // Files that a flipped bit, another device or a hand made differ from what the app makes, where
 // SQLite's quick look and the app's older engine see nothing: each is refused, the ledger unchanged,
 // or comes in whole, as SQLite's whole check and the app's own form say, with every row the person
@@ -735,11 +683,11 @@ TEST_F(IncomingFileTest, ADamagedOrForeignFileIsRefusedOrComesInAsTheAppMakesIt)
              otherHomeScreenStyleForm(h);
              restate(h, "Settings", "homeScreenStyle INTEGER DEFAULT ", "homeScreenStyle INTEGER DEFAULT 7");
          }},
-        {"incremental vacuum without auto-vacuum", [](sqlite3* h) { pokeHeader(h, 67, 1); }},
-        {"auto-vacuum without its pages", [](sqlite3* h) { pokeHeader(h, 55, 3); }},
-        {"bytes reserved at the end of each page", [](sqlite3* h) { pokeHeader(h, 20, 32); }},
-        {"the first schema format", [](sqlite3* h) { pokeHeader(h, 47, 1); }},
-        {"texts in UTF-16", [](sqlite3* h) { pokeHeader(h, 59, 2); }},
+        {"incremental vacuum without auto-vacuum", [](sqlite3* h) { pokeByte(h, 67, 1); }},
+        {"auto-vacuum without its pages", [](sqlite3* h) { pokeByte(h, 55, 3); }},
+        {"bytes reserved at the end of each page", [](sqlite3* h) { pokeByte(h, 20, 32); }},
+        {"the first schema format", [](sqlite3* h) { pokeByte(h, 47, 1); }},
+        {"texts in UTF-16", [](sqlite3* h) { pokeByte(h, 59, 2); }},
     };
     const auto entered = enteredRows();
     const std::string intact = craftedCopy([](sqlite3*) {}, "intact.db");
@@ -768,19 +716,51 @@ TEST_F(IncomingFileTest, ADamagedOrForeignFileIsRefusedOrComesInAsTheAppMakesIt)
     }
 }
 
-// An expense deleted after the restore of a backup whose register index was damaged takes its
-// movement off the account's register: the index came in made of the rows.
-TEST_F(IncomingFileTest, AnExpenseDeletedAfterTheRestoreOfADamagedIndexLeavesTheRegister) {
-    const fnd::Data container = backupCrafted(
-        [](sqlite3* h) { craftIndexKeepingRowIds(h, "AccountTransRegisterIndex", "key = key + 128", kGasMovement); });
-    exec("DELETE FROM Expense;");
-    const LedgerRestore::Result restored = LedgerRestore::restore(container);
-    ASSERT_TRUE(restored.ok()) << restored.message;
-    EXPECT_EQ(registerOf(account),
-              "2026-12-02 40.0; 2026-12-02 3.99; 2026-12-01 12.5; 2026-11-30 120.75; 2026-01-01 1000.0");
-    ASSERT_NE(ExpenseSync::deleteExpense(expenseWithNotes("Gas")), 0);
-    EXPECT_EQ(registerOf(account), "2026-12-02 3.99; 2026-12-01 12.5; 2026-11-30 120.75; 2026-01-01 1000.0");
-    EXPECT_EQ(value("PRAGMA integrity_check;"), "ok");
+// A backup in which SQLite finds damage is refused with what it found and the ledger stays as it
+// was: an index unlike its rows cannot tell which of the two holds what the person entered, nor can
+// a row whose header disagrees with its bytes. So it is whether the file would be taken as it is or
+// carried row by row (a statement worded otherwise than the app words it).
+TEST_F(IncomingFileTest, ABackupInWhichSQLiteFindsDamageIsRefusedWithWhatItFound) {
+    const struct {
+        const char* what;
+        std::function<void(sqlite3*)> craft;
+        const char* found;
+    } cases[] = {
+        {"an index missing a row",
+         [](sqlite3* h) { craftSubCategoryIndex(h, "DELETE FROM Spare WHERE notes = 'Brot';"); },
+         "missing from index ExpenseSubCatKeyDateIndex"},
+        {"an index's stored amount changed, its row id kept",
+         [](sqlite3* h) {
+             craftIndexKeepingRowIds(h, "AccountTransRegisterIndex", "transAmount = 218.43", kGasMovement);
+         },
+         "missing from index AccountTransRegisterIndex"},
+        {"a key index left empty", [](sqlite3* h) { emptyKeyIndexOf(h, "SyncRefusedOrigin"); },
+         "index sqlite_autoindex_"},
+        {"a key the rows give twice",
+         [](sqlite3* h) {
+             emptyKeyIndexOf(h, "SyncRefusedOrigin");
+             const Database again = openFile(sqlite3_db_filename(h, "main"));  // reads the schema as changed
+             execOn(again.get(), "INSERT INTO SyncRefusedOrigin (subject) VALUES ('Expense/A');");
+         },
+         "index sqlite_autoindex_"},
+        {"a row's header longer than its bytes", lengthenTheNotesOfPayee1, "its table Payee cannot be read"},
+    };
+    const auto entered = enteredRows();
+    for (const auto& c : cases)
+        for (const bool asTheAppWordsIt : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (asTheAppWordsIt ? "" : ", worded otherwise"));
+            const fnd::Data container = backupCrafted([&](sqlite3* h) {
+                if (!asTheAppWordsIt)
+                    restate(h, "AccountTrans", "checked CHAR(1) DEFAULT 'N'", "checked CHAR(1) DEFAULT 'Y'");
+                c.craft(h);
+            });
+            const LedgerRestore::Result result = LedgerRestore::restore(container);
+            EXPECT_EQ(result.outcome.problem, Problem::DamagedDatabase) << result.message;
+            for (const std::string said : {"No changes made.", "brivane.db is damaged", c.found})
+                EXPECT_NE(result.message.find(said), std::string::npos) << result.message;
+            EXPECT_EQ(enteredRows(), entered);
+            EXPECT_EQ(fnd::Files::list(fnd::Files::tempDir()), std::vector<std::string>{});
+        }
 }
 
 // Rows of `tables` of the database file at `path` as its tables hold them, read without its
@@ -806,20 +786,41 @@ std::optional<std::map<std::string, std::vector<std::string>>> tableRowsOf(const
     return rows;
 }
 
+// Whether SQLite finds nothing wrong in the database file at `path`: its whole check passes and every
+// row of every table reads whole through the table itself.
+bool sqliteFindsNothingIn(const std::string& path) {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const Database file(raw, sqlite3_close);
+    if (valueOn(file.get(), "PRAGMA integrity_check;") != "ok") return false;
+    std::vector<std::string> tables;
+    {
+        fnd::SqlStatement list(file.get(), "SELECT name FROM sqlite_master WHERE type = 'table';");
+        while (list.step()) tables.push_back(list.columnText(0));
+    }
+    for (const auto& table : tables) {
+        fnd::SqlStatement rows(file.get(), "SELECT * FROM \"" + table + "\" NOT INDEXED;");
+        while (rows.step()) {
+        }
+        if (!rows.ok() || rows.failed()) return false;
+    }
+    return true;
+}
+
 // What a restore of a damaged backup came to.
 struct DamageCounts {
     int refused = 0;
     int sameRows = 0;        // the rows of the intact ledger
-    int asTheFileHolds = 0;  // the bits landed in a value: the rows the file's tables hold
-    int damaged = 0;         // anything else: rows lost or made up, or a ledger SQLite finds broken
+    int asTheFileHolds = 0;  // the bits landed in a value SQLite cannot check: the rows the file's tables hold
+    int damaged = 0;         // anything else: rows lost, changed or made up where SQLite finds damage
 };
 
 // Backups damaged at random, as a disk, a transfer or a hand damages them, and packed again as the
 // app packs them: flipped bits (1, 8 or 64), a file cut short, a page zeroed. Each is refused, the
 // ledger unchanged, or comes in whole: SQLite's whole check finds nothing and the rows are those of
-// the intact ledger, or those the damaged file's tables hold where a flip landed in a value. None
-// comes in damaged. BRIVANE_DAMAGED_BACKUPS sets how many (a longer run by hand),
-// BRIVANE_DAMAGED_SEED the seed, and BRIVANE_DAMAGED_FROM the first one restored.
+// the intact ledger, or those the damaged file's tables hold where a flip landed in a value and
+// SQLite finds nothing wrong in the damaged file. None comes in damaged. BRIVANE_DAMAGED_BACKUPS sets how many (a
+// longer run by hand), BRIVANE_DAMAGED_SEED the seed, and BRIVANE_DAMAGED_FROM the first one restored.
 TEST_F(IncomingFileTest, RandomlyDamagedBackupsAreRefusedOrComeInWhole) {
     const auto setting = [](const char* name, unsigned long fallback) {
         const char* set = std::getenv(name);
@@ -841,6 +842,10 @@ TEST_F(IncomingFileTest, RandomlyDamagedBackupsAreRefusedOrComeInWhole) {
     exec(
         "INSERT INTO AccountTrans (accountKey, transType, transKey, transDate, transAmount) "
         "SELECT payFrom, 1, key, date, amount FROM Expense WHERE notes LIKE 'Entry %';");
+    // Long notes run on over pages of their own, and the columns after them with them.
+    exec(
+        "UPDATE Expense SET notes = printf('%.*c', 15000, 'n') || key, currency = 'EUR', currencyAmount = '740' "
+        "WHERE notes LIKE 'Entry %' AND key % 50 = 0;");
     const std::vector<std::string> tables = {"Account", "AccountTrans", "Expense", "Payee", "SyncRefusedOrigin"};
     const auto intactRows = enteredRows();
     const std::string intactPath = craftedCopy([](sqlite3*) {}, "intact.db");
@@ -893,7 +898,7 @@ TEST_F(IncomingFileTest, RandomlyDamagedBackupsAreRefusedOrComeInWhole) {
         const bool whole = value("PRAGMA integrity_check;") == "ok";
         if (whole && rows == intactRows) {
             ++counts.sameRows;
-        } else if (whole && tableRowsOf(damagedPath, tables) == rows) {
+        } else if (whole && sqliteFindsNothingIn(damagedPath) && tableRowsOf(damagedPath, tables) == rows) {
             ++counts.asTheFileHolds;
         } else {
             ++counts.damaged;

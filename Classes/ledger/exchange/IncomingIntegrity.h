@@ -1,0 +1,68 @@
+#pragma once
+// SQLite's own checks of a database file from outside, which find what a damaged file holds that no
+// rule of the app's could tell from a value a person typed:
+//   - SQLite's whole check (PRAGMA integrity_check): every page in one tree or on the free list,
+//     once, and every index entry made of its row's values, column by column, and no entry more;
+//   - every row of every table read through the table itself, each of its values taken apart: a
+//     record whose header disagrees with its bytes (a flipped bit in a length) passes this SQLite's
+//     whole check and is found only when the row is read.
+// A file that any of them finds fault with is damaged: its rows are not those it was made with, and
+// an index unlike its rows cannot tell which of the two is right.
+//
+// The checks run side by side, each thread on a connection of its own, the longest first, until all
+// have passed or one has found something. SQLite's whole check looks every row up in each index of
+// its table, one after another, most of its time; it runs in parts side by side, each on a copy of
+// the file from which SQLite has dropped the app's indexes of the other parts. There it checks every
+// page of the file and every index left, entry by entry against the rows; a dropped index's pages
+// join the free list, so that a page it shared with any other tree, or the free list, shows there as
+// used twice. Every index is left in one part, every pair of indexes either in one part or one left
+// where the other was dropped: together the parts check what one whole check of the file checks. The
+// rows are read in parts of row ids.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct sqlite3;
+
+class IncomingIntegrity {
+public:
+    // Reads the rows of `table` whose row ids lie from `fromRow` to `toRow` on `reader`, a
+    // connection of the calling thread's own; answers what it found wrong, "" when nothing.
+    using RowCheck =
+        std::function<std::string(sqlite3* reader, const std::string& table, std::int64_t fromRow, std::int64_t toRow)>;
+
+    // Plans the checks of the database file at `path`, open on `handle`, which they only read. The
+    // rows are read by `rows`, which must take every value of each row apart, as readWhole does. A
+    // file in write-ahead log mode is read side by side only while `handle` stays open.
+    IncomingIntegrity(sqlite3* handle, std::string path, RowCheck rows = readWhole);
+    ~IncomingIntegrity();
+    IncomingIntegrity(const IncomingIntegrity&) = delete;
+    IncomingIntegrity& operator=(const IncomingIntegrity&) = delete;
+
+    // About how many rows the file holds, a measure of the checks' work.
+    std::int64_t rows() const;
+    // A check of the caller's own, about `work` rows' worth, run beside SQLite's; it answers what it
+    // found wrong, "" when nothing.
+    void add(std::int64_t work, std::function<std::string()> check);
+
+    // Runs the checks (once): "" when every one passed, else what the first that did not found
+    // (SQLite's words for the damage, as "row 2 missing from index ExpensePayeeKeyIndex").
+    std::string run();
+
+    // The checks of the database file at `path`: "" when none finds anything, else what one found.
+    static std::string findingsOf(const std::string& path);
+
+    // A connection to a database file from outside, closed when it goes; null when the file cannot
+    // be opened with `flags` (SQLITE_OPEN_...).
+    using Connection = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
+    static Connection open(const std::string& path, int flags);
+
+    // Every row of `table` from `fromRow` to `toRow` read through the table itself, every value taken
+    // apart: "" when each could be read, else SQLite's words for why one could not.
+    static std::string readWhole(sqlite3* reader, const std::string& table, std::int64_t fromRow, std::int64_t toRow);
+
+private:
+    struct Plan;
+    std::unique_ptr<Plan> plan_;
+};
