@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -117,8 +118,14 @@ bool MyHTTPConnection::isPostAllowed() { return postAllowed; }
 
 int MyHTTPConnection::postType() { return uploadTypeInUse; }
 
-MyHTTPConnection::~MyHTTPConnection() {
+// An upload that never finished (its connection closed midway) leaves nothing behind.
+MyHTTPConnection::~MyHTTPConnection() { dropPartFile(); }
+
+void MyHTTPConnection::dropPartFile() {
     if (file_ >= 0) ::close(file_);
+    file_ = -1;
+    if (!partPath_.empty()) ::unlink(partPath_.c_str());
+    partPath_.clear();
 }
 
 bool MyHTTPConnection::isBrowseable(const std::string&) const { return true; }
@@ -152,9 +159,7 @@ void MyHTTPConnection::processPostDataChunk(std::string_view piece) {
 // the body is read and dropped, and the answer says why.
 void MyHTTPConnection::dropUpload(int error) {
     fnd::logf("Upload %@ could not be stored: %@", filePath_, std::string(std::strerror(error)));
-    ::close(file_);
-    file_ = -1;
-    ::unlink(filePath_.c_str());
+    dropPartFile();
     storeError_ = error;
     discarding_ = true;
 }
@@ -200,80 +205,114 @@ std::optional<std::string> MyHTTPConnection::uploadFileName(const std::string& l
     return name;
 }
 
+// The upload is written to a file of its own beside its place, under a name no screen takes for an
+// upload (".upload-XXXXXX.part"), and takes its place only once it has arrived whole: a file of the
+// same name stays as it was until then, and one cut short never stands under its name.
 void MyHTTPConnection::openUploadFile(std::string_view firstBytes) {
     const auto name = multipartData.size() > 1 ? uploadFileName(multipartData[1]) : std::nullopt;
     if (!name) return;
     filePath_ = fnd::Files::join(documentRoot(), *name);
-    // O_NOFOLLOW: a link left in the web root is not followed out of it.
-    file_ = ::open(filePath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    std::string part = fnd::Files::join(documentRoot(), kPartFileName);
+    file_ = ::mkostemps(part.data(), static_cast<int>(std::strlen(kPartFileSuffix)), O_CLOEXEC);
     if (file_ < 0) {
         fnd::logf("Upload %@ could not be created", *name);
         storeError_ = errno;
         discarding_ = true;
         return;
     }
+    partPath_ = std::move(part);
     processPostDataChunk(firstBytes);
 }
 
 // The body ends with CR LF, the closing boundary and the form's button part: the file ends just
 // before the second marker (CR LF + boundary line) counted from its end. The search goes back
-// from the end block by block and stops at that marker.
-void MyHTTPConnection::cutTrailer() {
+// from the end block by block and stops at that marker. Answers whether the body was whole: the
+// last marker is the closing boundary (the boundary line and "--"), as every form's body ends.
+bool MyHTTPConnection::cutTrailer() {
     const std::string marker = "\r\n" + multipartData[0];
     const auto m = static_cast<off_t>(marker.size());
     const off_t p = ::lseek(file_, 0, SEEK_END);
-    if (p < m) return;
+    if (p < m) return false;
     int matches = 0;
     off_t candidate = p - m;  // the highest position still to examine
     std::string block;
     while (candidate >= 0 && matches < 2) {
         const off_t start = std::max<off_t>(0, candidate - static_cast<off_t>(kTrailerBlock) + 1);
         block.resize(static_cast<std::size_t>(candidate - start + m));
-        if (::pread(file_, block.data(), block.size(), start) != static_cast<ssize_t>(block.size())) return;
+        if (::pread(file_, block.data(), block.size(), start) != static_cast<ssize_t>(block.size())) return false;
         off_t n = candidate;
         for (; n >= start && matches < 2; --n) {
             if (block.compare(static_cast<std::size_t>(n - start), marker.size(), marker) != 0) continue;
-            if (::ftruncate(file_, n) != 0) return;
+            if (matches == 0 && !closesTheBody(n + m)) return false;
+            if (::ftruncate(file_, n) != 0) return false;
             ++matches;
             n -= m;
         }
         candidate = n;
     }
+    return matches > 0;
+}
+
+bool MyHTTPConnection::closesTheBody(off_t afterBoundary) const {
+    char dashes[2];
+    return ::pread(file_, dashes, sizeof dashes, afterBoundary) == 2 && dashes[0] == '-' && dashes[1] == '-';
 }
 
 std::optional<svc::HTTPResponse> MyHTTPConnection::finishUpload() {
     fnd::logf("processing post data: %i", static_cast<std::int64_t>(requestContentLength));
     const auto name = multipartData.size() > 1 ? uploadFileName(multipartData[1]) : std::nullopt;
     fnd::logf("File name is : %@", name.value_or(""));
+    bool cutShort = false;
     if (name && file_ >= 0 && !discarding_) {
         fnd::logf("data: %@", filePath_);
-        cutTrailer();
-        ::close(file_);
-        file_ = -1;
-        fnd::Log::write("NewFileUploaded");
-        fnd::NotificationCenter::defaultCenter().post(kNewFileUploaded);
+        cutShort = !cutTrailer();
+        if (!cutShort && storeWhole()) {
+            fnd::Log::write("NewFileUploaded");
+            fnd::NotificationCenter::defaultCenter().post(kNewFileUploaded);
+        }
     }
-    if (file_ >= 0) ::close(file_);
-    file_ = -1;
+    dropPartFile();
     headerBytes_.clear();
     multipartData.clear();
     postHeaderOK = false;
     discarding_ = false;
     requestContentLength = 0;
     const int error = std::exchange(storeError_, 0);
+    if (cutShort) {
+        fnd::logf("Upload %@ ended before its closing boundary: nothing stored", filePath_);
+        return failurePage(L("The file did not arrive whole, so it was not stored. Please upload it again."), 400);
+    }
     if (error == 0) return std::nullopt;
     return storeFailurePage(error);
+}
+
+// The whole upload takes its place under its name, in one step; false (and the reason kept) when
+// it could not.
+bool MyHTTPConnection::storeWhole() {
+    const bool closed = ::close(std::exchange(file_, -1)) == 0;
+    if (closed && ::rename(partPath_.c_str(), filePath_.c_str()) == 0) {
+        partPath_.clear();
+        return true;
+    }
+    storeError_ = errno;
+    fnd::logf("Upload %@ could not be stored: %@", filePath_, std::string(std::strerror(storeError_)));
+    return false;
 }
 
 // The folder's page, led by why the upload was not stored: 507 when the device has no room for it.
 svc::HTTPResponse MyHTTPConnection::storeFailurePage(int error) {
     const bool full = error == ENOSPC || error == EDQUOT || error == EFBIG;
-    notice_ = full ? L("The device has no room for this file, so it was not stored. Free some space on the device "
-                       "and upload it again.")
-                   : L("The file could not be stored on the device. Please upload it again.");
+    return failurePage(full ? L("The device has no room for this file, so it was not stored. Free some space on the "
+                                "device and upload it again.")
+                            : L("The file could not be stored on the device. Please upload it again."),
+                       full ? 507 : 500);
+}
+
+svc::HTTPResponse MyHTTPConnection::failurePage(const std::string& notice, int status) {
+    notice_ = notice;
     auto page = svc::HTTPResponse::page(createBrowseableIndex(documentRoot()));
     notice_.clear();
-    page.status = full ? 507 : 500;
+    page.status = status;
     return page;
 }
 

@@ -7,8 +7,14 @@
 //
 // Upload names are cut to their last component (on "/" and "\"); an empty name, "." and "..", and
 // the name of the page the server answers for a folder (index.html) store nothing. Paths outside
-// the web root answer 404. An upload the device cannot store (its disk full) is removed at once and
-// answered with the folder's page led by the reason, with the status 507 (500 for other failures).
+// the web root answer 404. An upload is stored only whole: it is written beside its place under a
+// name of its own and takes its place (replacing a file of that name) once its body has come to its
+// closing boundary. One whose connection closes midway leaves nothing behind; one whose body ends
+// before its closing boundary is not stored and is answered with the folder's page led by the
+// reason, with the status 400. An upload the device cannot store (its disk full) is removed at once
+// and answered likewise with the status 507 (500 for other failures).
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +26,10 @@
 class MyHTTPConnection : public svc::HTTPConnection {
 public:
     static constexpr const char* kNewFileUploaded = "NewFileUploaded";
+    // The file an upload is written to until it has arrived whole (the X's made unique); the
+    // screens that wait for uploads take no file of this form.
+    static constexpr const char* kPartFileName = ".upload-XXXXXX.part";
+    static constexpr const char* kPartFileSuffix = ".part";
 
     // uploadType: 0 backup restore, 1 icon set, 2 bank file. Process-wide; every connection reads it.
     static void allowHTTPPostOnServer(bool allowed, int uploadType);
@@ -45,9 +55,13 @@ private:
     void openUploadFile(std::string_view firstBytes);
     // Stores the upload; a page that says why when it could not be stored.
     std::optional<svc::HTTPResponse> finishUpload();
+    bool storeWhole();
     void dropUpload(int error);
+    void dropPartFile();
     svc::HTTPResponse storeFailurePage(int error);
-    void cutTrailer();
+    svc::HTTPResponse failurePage(const std::string& notice, int status);
+    bool cutTrailer();
+    bool closesTheBody(off_t afterBoundary) const;
 
     // The upload of the current request.
     std::string headerBytes_;                // the part header read so far
@@ -55,7 +69,8 @@ private:
     bool postHeaderOK = false;
     bool discarding_ = false;  // a body that is no upload of the form's shape
     int file_ = -1;            // the file being written
-    std::string filePath_;
-    int storeError_ = 0;  // errno of a file that could not be made or written
-    std::string notice_;  // leads the next index page
+    std::string partPath_;     // its path, until it takes its place
+    std::string filePath_;     // its place
+    int storeError_ = 0;       // errno of a file that could not be made or written
+    std::string notice_;       // leads the next index page
 };

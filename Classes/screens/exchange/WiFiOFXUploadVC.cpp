@@ -1,6 +1,8 @@
 #include "Classes/screens/exchange/WiFiOFXUploadVC.h"
 
 #include <array>
+#include <filesystem>
+#include <system_error>
 
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/exchange/MyHTTPConnection.h"
@@ -8,6 +10,7 @@
 #include "Classes/screens/look/Theme.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Localize.h"
+#include "Platform/foundation/Log.h"
 #include "Platform/foundation/NotificationCenter.h"
 #include "Platform/ui/Layout.h"
 
@@ -70,18 +73,21 @@ void WiFiOFXUploadVC::restoreAppData() {
     backupRestoreMessage->setText(*line);
 }
 
-// Runs inside the server's reply to the upload, so the browser's page comes after the move.
+// Runs inside the server's reply to the upload, so the browser's page comes after the move. The web
+// root holds a statement under its name only once it has arrived whole, and the move is a rename
+// within Documents: the Import folder never holds part of one.
 void WiFiOFXUploadVC::backupFileUploaded() {
     const std::string root = Utilities::getWWWRoot();
     for (const auto& name : fnd::Files::list(root)) {
         if (!isStatementFileName(name)) continue;
-        const std::string uploaded = fnd::Files::join(root, name);
         Utilities::cleanUpImportDir();
-        if (!fnd::Files::copy(uploaded, fnd::Files::join(Utilities::theImportDir(), name))) {
+        std::error_code moved;
+        std::filesystem::rename(fnd::Files::join(root, name), fnd::Files::join(Utilities::theImportDir(), name), moved);
+        if (moved) {
+            fnd::logf("Couldn't move the uploaded file %@ into the Import folder: %@", name, moved.message());
             backupRestoreMessage->setText(L("The uploaded file could not be stored. Please try again."));
             continue;
         }
-        fnd::Files::remove(uploaded);
         backupRestoreMessage->setText(L("OFX/QFX/CSV data uploaded."));
         alert_ = ui::AlertView::make(
             L("OFX/QFX/CSV data loaded"),

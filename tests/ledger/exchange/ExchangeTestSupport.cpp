@@ -7,7 +7,9 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <thread>
 
 #include "Classes/ledger/core/MangleDemangle.h"
 #include "Classes/ledger/core/Utilities.h"
@@ -17,6 +19,7 @@
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/foundation/SqlStatement.h"
+#include "support/LoopbackClient.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnv.h"
 
@@ -116,13 +119,45 @@ std::string uploadFormBody(const std::string& boundary, const std::string& fileN
            "Content-Disposition: form-data; name=\"button\"\r\n\r\n" + button + "\r\n--" + boundary + "--\r\n";
 }
 
+namespace {
+
+constexpr const char* kFormBoundary = "----BrowserBoundary7MA4YWxkTrZu0gW";
+
+// Whether `done` holds within a long while, asked again and again: the server works on a thread of
+// its own, and a busy machine may keep it waiting.
+bool holdsWithin20s(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+}  // namespace
+
 fnd::URLResponse wifiUpload(const std::string& fileName, const std::string& bytes, bool withCode) {
-    const std::string boundary = "----BrowserBoundary7MA4YWxkTrZu0gW";
     fnd::URLRequest request;
     request.method = "POST";
-    request.headers["Content-Type"] = "multipart/form-data; boundary=" + boundary;
-    request.body = uploadFormBody(boundary, fileName, bytes);
+    request.headers["Content-Type"] = std::string("multipart/form-data; boundary=") + kFormBoundary;
+    request.body = uploadFormBody(kFormBoundary, fileName, bytes);
     return wifiRequest(request, "/", withCode);
+}
+
+bool cutUpload(const std::string& fileName, const std::string& bytes) {
+    const std::string root = Utilities::getWWWRoot();
+    const auto before = fnd::Files::list(root);
+    const std::string body = uploadFormBody(kFormBoundary, fileName, bytes);
+    {
+        LoopbackClient browser(Utilities::getWWWPort());
+        const bool sent = browser.send("POST /" + Utilities::getWWWAccessCode() +
+                                       "/ HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; "
+                                       "boundary=" +
+                                       kFormBoundary + "\r\nContent-Length: " + std::to_string(body.size()) +
+                                       "\r\n\r\n" + body.substr(0, body.size() / 2));
+        if (!sent || !holdsWithin20s([&] { return fnd::Files::list(root).size() > before.size(); })) return false;
+    }
+    return holdsWithin20s([&] { return fnd::Files::list(root) == before; });
 }
 
 FileSizeLimit::FileSizeLimit(unsigned long bytes) {

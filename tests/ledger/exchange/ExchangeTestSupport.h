@@ -61,6 +61,11 @@ private:
 };
 
 fnd::URLResponse wifiUpload(const std::string& fileName, const std::string& bytes, bool withCode = true);
+// An upload of `bytes` as `fileName` cut off on its way, as a Wi-Fi transfer breaks off: the
+// request and half the form's body are sent; once the server is writing it (an entry has joined
+// the web root's) the connection closes. Answers whether the web root then came back to what it
+// held before, within a long while.
+bool cutUpload(const std::string& fileName, const std::string& bytes);
 
 // Receives `container` as the group's initial data (SyncServer::receiveState) from a relay that
 // holds it as the state its primary sent.

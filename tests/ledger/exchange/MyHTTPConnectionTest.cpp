@@ -158,6 +158,37 @@ TEST_F(MyHTTPConnectionTest, AnUploadStoresExactlyTheFileAndTellsItsObservers) {
     EXPECT_FALSE(fnd::Files::exists(fnd::Files::join(fnd::Files::documentsDir(), "escape.txt")));
 }
 
+// An upload that does not arrive whole stores nothing and takes no file's place: one cut off on its
+// way leaves nothing in the web root, and one whose body ends before its closing boundary is
+// answered with the reason. The file of that name stays as it was until a whole upload replaces it.
+TEST_F(MyHTTPConnectionTest, AnUploadThatDoesNotArriveWholeStoresNothingAndTakesNoFilesPlace) {
+    startWithoutLogo(&Utilities::startHTTPServerWithPostForOFX);
+    put("statement.csv", "the statement stored before");
+    std::string statement;
+    for (int i = 1; i <= 200; ++i) statement += fnd::format("2026-12-%02d,Bakery,-%d.50\r\n", i % 28 + 1, i);
+
+    EXPECT_TRUE(testenv::cutUpload("statement.csv", statement));
+    const std::string boundary = "b0undary";
+    const std::string whole = testenv::uploadFormBody(boundary, "statement.csv", statement);
+    for (const std::string& body : {whole.substr(0, whole.size() / 2), whole.substr(0, whole.size() - 4)}) {
+        fnd::URLRequest request;
+        request.method = "POST";
+        request.headers["Content-Type"] = "multipart/form-data; boundary=" + boundary;
+        request.body = body;
+        const auto page = testenv::wifiRequest(request, "/");
+        EXPECT_EQ(page.status, 400);
+        EXPECT_NE(page.body.find("The file did not arrive whole, so it was not stored."), std::string::npos)
+            << page.body;
+    }
+    EXPECT_EQ(fnd::Files::list(root()), std::vector<std::string>{"statement.csv"});
+    EXPECT_EQ(testenv::fileText(inRoot("statement.csv")), "the statement stored before");
+    EXPECT_EQ(uploads, 0);
+
+    EXPECT_EQ(testenv::wifiUpload("statement.csv", statement).status, 200);
+    EXPECT_EQ(testenv::fileText(inRoot("statement.csv")), statement);
+    EXPECT_EQ(uploads, 1);
+}
+
 TEST_F(MyHTTPConnectionTest, TheObserversRunBeforeTheBrowserGetsItsPage) {
     Utilities::startHTTPServerWithPostForIcons();
     fnd::NotificationCenter::defaultCenter().addObserver(this, MyHTTPConnection::kNewFileUploaded,

@@ -4,6 +4,7 @@
 #include "Classes/screens/exchange/WiFiOFXUploadVC.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Platform/foundation/Files.h"
+#include "Platform/foundation/Format.h"
 #include "Platform/foundation/NotificationCenter.h"
 #include "Platform/ui/NavigationController.h"
 #include "ledger/exchange/ExchangeTestSupport.h"
@@ -48,6 +49,22 @@ TEST_F(WiFiOFXUploadVCOnPhoneTest, MovesEachUploadedStatementIntoTheEmptiedImpor
     EXPECT_TRUE(d.pressAlertButton("OK"));
     EXPECT_EQ(importFolder(), std::vector<std::string>{"second.CSV"});
     EXPECT_FALSE(fnd::Files::exists(fnd::Files::join(Utilities::getWWWRoot(), "second.CSV")));
+}
+
+// A statement cut off on its way is never offered, even when it would sort after the next: the whole
+// upload that follows is the one the Import folder holds, under its name.
+TEST_F(WiFiOFXUploadVCOnPhoneTest, AStatementCutOffOnItsWayIsNeverOffered) {
+    EXPECT_TRUE(d.tap("Upload OFX/QFX/CSV file"));
+    std::string statement = "Date,Description,Amount\n";
+    for (int i = 1; i <= 200; ++i) statement += fnd::format("2026-12-%02d,Bakery,-%d.50\n", i % 28 + 1, i);
+
+    EXPECT_TRUE(testenv::cutUpload("later.csv", statement));
+    EXPECT_FALSE(d.alert());
+    EXPECT_EQ(testenv::wifiUpload("earlier.csv", statement).status, 200);
+    EXPECT_TRUE(d.pressAlertButton("OK"));
+    EXPECT_EQ(importFolder(), std::vector<std::string>{"earlier.csv"});
+    EXPECT_EQ(testenv::fileText(fnd::Files::join(Utilities::theImportDir(), "earlier.csv")), statement);
+    EXPECT_EQ(fnd::Files::list(Utilities::getWWWRoot()), std::vector<std::string>{"logo.png"});
 }
 
 TEST_F(WiFiOFXUploadVCOnPhoneTest, OtherFilesStayInTheWebRoot) {
