@@ -26,10 +26,6 @@
 class MyHTTPConnection : public svc::HTTPConnection {
 public:
     static constexpr const char* kNewFileUploaded = "NewFileUploaded";
-    // The file an upload is written to until it has arrived whole (the X's made unique); the
-    // screens that wait for uploads take no file of this form.
-    static constexpr const char* kPartFileName = ".upload-XXXXXX.part";
-    static constexpr const char* kPartFileSuffix = ".part";
 
     // uploadType: 0 backup restore, 1 icon set, 2 bank file. Process-wide; every connection reads it.
     static void allowHTTPPostOnServer(bool allowed, int uploadType);
@@ -51,6 +47,11 @@ public:
     static std::optional<std::string> uploadFileName(const std::string& dispositionLine);
 
 private:
+    // The file an upload is written to until it has arrived whole (the X's made unique); the
+    // screens that wait for uploads take no file of this form.
+    static constexpr const char* kPartFileName = ".upload-XXXXXX.part";
+    static constexpr const char* kPartFileSuffix = ".part";
+
     void readPartHeader(std::string_view piece);
     void openUploadFile(std::string_view firstBytes);
     // Stores the upload; a page that says why when it could not be stored.
