@@ -173,7 +173,7 @@ void BM_ParseStatement(benchmark::State& state) {
     const std::string& text = device.statement(rows);
     const FIHintMatcher hints = FIStatementStore::hintsFor(device.account);
     for (auto _ : state) {
-        const FIStatement statement = FIStatementParser::processOFXData(text, device.account, hints);
+        const FIStatement statement = FIStatementParser::processOFXData(text, device.account, 2, hints);
         if (statement.rows.size() != static_cast<std::size_t>(rows)) state.SkipWithError("rows were lost");
         benchmark::DoNotOptimize(statement.rows.data());
     }
@@ -186,7 +186,7 @@ BENCHMARK(BM_ParseStatement)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisec
 // Returns its processor seconds.
 double bareImport(const Device& device, const std::string& text) {
     const double start = bench::cpuSeconds();
-    const FIStatement statement = FIStatementParser::processOFXData(text, device.account);
+    const FIStatement statement = FIStatementParser::processOFXData(text, device.account, 2);
     sqlite3* db = Utilities::theDateBase();
     Utilities::runSql("BEGIN TRANSACTION;", "bench");
     fnd::SqlStatement fitrans(db,
@@ -207,7 +207,7 @@ double bareImport(const Device& device, const std::string& text) {
                                "transDate) VALUES(?, ?, ?, ?, ?, ?);");
     int n = 0;
     for (const FITrans& row : statement.rows) {
-        const double amount = *BankAmount::read(row.trnAmount);
+        const double amount = BankAmount::kept(row.trnAmount)->value();
         const bool in = amount > 0;
         const std::string day = FITransProcessor::postingDay(row.datePosted);
         const std::string figure = fnd::format("%.2f", in ? amount : -amount);
@@ -293,7 +293,8 @@ void BM_WholeImport(benchmark::State& state) {
             phase = bench::cpuSeconds();
         };
         const FIStatement statement =
-            FIStatementParser::processOFXData(text, device.account, FIStatementStore::hintsFor(device.account));
+            FIStatementParser::processOFXData(text, device.account, FIStatementStore::accountDecimals(device.account),
+                                              FIStatementStore::hintsFor(device.account));
         endPhase("parse_ms");
         const FIStoreResult stored = FIStatementStore::store(statement, device.account);
         if (stored.written != rows) state.SkipWithError("not every row was stored for review");
@@ -326,7 +327,7 @@ BENCHMARK(BM_WholeImport)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisec
 void BM_ReviewEachPayeeOnce(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     Device& device = deviceOnce();
-    const FIStatement statement = FIStatementParser::processOFXData(device.statement(rows), device.newAccount);
+    const FIStatement statement = FIStatementParser::processOFXData(device.statement(rows), device.newAccount, 2);
     double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -37,12 +37,19 @@ bool keepsNoControlCharacter(const FITrans& row) {
     return true;
 }
 
-void check(const FIStatement& statement) {
+// The amount as plain decimal text with exactly the account's decimals.
+bool keptWith(const std::string& amount, int decimals) {
+    const auto figure = BankAmount::kept(amount);
+    return figure && figure->text(decimals) == amount;
+}
+
+void check(const FIStatement& statement, int decimals) {
     require(statement.ok == statement.error.empty(), "an error exactly when the parse failed");
     require(statement.ok || statement.rows.empty(), "no rows from a failed parse");
     for (const FITrans& row : statement.rows) {
         require(FIStatementParser::isPostingDate(row.datePosted), "every row has a posting date");
-        require(BankAmount::read(row.trnAmount).has_value(), "every row has a readable amount");
+        require(keptWith(row.trnAmount, decimals),
+                "every row keeps its amount as plain text with the account's decimals");
         require(!row.fiTID.empty(), "every row has a transaction identifier");
         require(row.processState == 'U' || row.processState == 'R', "a new row needs review or is ready");
         require(keepsNoControlCharacter(row), "no row text keeps a control character but tab and line feed");
@@ -54,9 +61,10 @@ void check(const FIStatement& statement) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const BankFileText::Decoded file =
         BankFileText::decode(std::string_view(reinterpret_cast<const char*>(data), size));
-    check(FIStatementParser::processOFXData(file.text, 7, hints()));
-    check(FIStatementParser::processCSVData(file.text, 7, hints()));
-    check(FIStatementParser::processOFXData(file.text, 7, hints(), "1234"));
+    check(FIStatementParser::processOFXData(file.text, 7, 2, hints()), 2);
+    check(FIStatementParser::processCSVData(file.text, 7, 3, hints()), 3);
+    check(FIStatementParser::processOFXData(file.text, 7, 0, hints(), "1234"), 0);
     BankAmount::read(file.text);
+    BankAmount::kept(file.text);
     return 0;
 }

@@ -1,9 +1,10 @@
 #include "Classes/ledger/exchange/BankAmount.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
-#include <cmath>
+#include <cstdint>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -62,14 +63,20 @@ bool takeSign(std::string_view& text, bool& negative) {
     return signs <= 1;
 }
 
-// The digits of the amount split at its separators; every blank counts as ' '.
+// The digits of the amount split at its separators; every blank counts as ' '. A text of at most
+// kMaxLength bytes has at most as many separators, so the groups fit in place, as offsets.
 struct Groups {
-    std::vector<std::string_view> digits;  // one more than separators
-    std::vector<char> separators;
+    std::string_view text;
+    std::array<std::uint8_t, kMaxLength + 1> begin, end;  // of each group of digits: one more than separators
+    std::array<char, kMaxLength> separators;
+    std::size_t count = 0;  // of separators
+
+    std::string_view digits(std::size_t group) const { return text.substr(begin[group], end[group] - begin[group]); }
 };
 
 std::optional<Groups> groupsOf(std::string_view text) {
     Groups groups;
+    groups.text = text;
     std::size_t start = 0, at = 0;
     while (at < text.size()) {
         if (isDigit(text[at])) {
@@ -84,68 +91,159 @@ std::optional<Groups> groupsOf(std::string_view text) {
         } else if (separator != '.' && separator != ',') {
             return std::nullopt;
         }
-        groups.digits.push_back(text.substr(start, at - start));
-        groups.separators.push_back(separator);
+        groups.begin[groups.count] = static_cast<std::uint8_t>(start);
+        groups.end[groups.count] = static_cast<std::uint8_t>(at);
+        groups.separators[groups.count++] = separator;
         at += length;
         start = at;
     }
-    groups.digits.push_back(text.substr(start));
+    groups.begin[groups.count] = static_cast<std::uint8_t>(start);
+    groups.end[groups.count] = static_cast<std::uint8_t>(text.size());
     return groups;
 }
 
-// Which separator, if any, is the decimal one: the last separator, when it is no blank and no
-// other separator has its kind (then they all separate thousands). A lone comma followed by exactly three
-// digits after a short whole part could be either and is refused.
-std::optional<std::size_t> decimalSeparator(const Groups& g, bool& ambiguous) {
-    ambiguous = false;
-    if (g.separators.empty()) return std::nullopt;
-    const std::size_t last = g.separators.size() - 1;
-    const char kind = g.separators[last];
-    if (kind == ' ') return std::nullopt;
-    for (std::size_t i = 0; i < last; ++i)
-        if (g.separators[i] == kind) return std::nullopt;
-    if (last == 0 && kind == ',') {
-        const std::string_view whole = g.digits[0], fraction = g.digits[1];
-        ambiguous = fraction.size() == 3 && !whole.empty() && whole.size() <= 3 && whole[0] != '0';
-    }
-    return last;
-}
-
-// The whole part's groups: the first of one to three digits, each later one of exactly three, all
-// separated by one kind of separator; a whole part without separators may be of any length.
+// The whole part's groups: the first of one to three digits, not beginning with 0, each later one of
+// exactly three, all separated by one kind of separator; a whole part without separators may be of
+// any length.
 bool wholeGroupsAreValid(const Groups& g, std::size_t wholeGroups) {
     if (wholeGroups == 1) return true;
     const char kind = g.separators[0];
-    if (g.digits[0].empty() || g.digits[0].size() > 3) return false;
+    const std::string_view first = g.digits(0);
+    if (first.empty() || first.size() > 3 || first[0] == '0') return false;
     for (std::size_t i = 1; i < wholeGroups; ++i)
-        if (g.separators[i - 1] != kind || g.digits[i].size() != 3) return false;
+        if (g.separators[i - 1] != kind || g.digits(i).size() != 3) return false;
     return true;
+}
+
+// How many groups make the whole part when `decimal` is the decimal sign, or nothing when the
+// groups do not read so: the sign may stand once, as the last separator; every other separator
+// separates thousands; some digit must stand.
+std::optional<std::size_t> wholeGroupsWith(const Groups& g, char decimal) {
+    std::optional<std::size_t> decimalAt;
+    for (std::size_t i = 0; i < g.count; ++i) {
+        if (g.separators[i] != decimal) continue;
+        if (decimalAt) return std::nullopt;
+        decimalAt = i;
+    }
+    if (decimalAt && *decimalAt + 1 != g.count) return std::nullopt;
+    const std::size_t wholeGroups = decimalAt ? *decimalAt + 1 : g.count + 1;
+    if (!wholeGroupsAreValid(g, wholeGroups)) return std::nullopt;
+    if (g.text.find_first_of("0123456789") == std::string_view::npos) return std::nullopt;
+    return wholeGroups;
+}
+
+// The figure of the groups when `decimal` is the decimal sign.
+std::optional<BankAmount::Figure> figureWith(const Groups& g, bool negative, char decimal) {
+    const auto wholeGroups = wholeGroupsWith(g, decimal);
+    if (!wholeGroups) return std::nullopt;
+    BankAmount::Figure figure;
+    for (std::size_t i = 0; i < *wholeGroups; ++i) figure.whole += g.digits(i);
+    if (*wholeGroups <= g.count) figure.fraction = g.digits(g.count);
+    const std::size_t firstNonZero = figure.whole.find_first_not_of('0');
+    figure.whole.erase(0, firstNonZero == std::string::npos ? figure.whole.size() : firstNonZero);
+    while (!figure.fraction.empty() && figure.fraction.back() == '0') figure.fraction.pop_back();
+    figure.negative = negative && !(figure.whole.empty() && figure.fraction.empty());
+    return figure;
+}
+
+// The groups of a text, once its blanks and its sign are off; nothing for a text that is no amount.
+std::optional<Groups> amountGroups(std::string_view text, bool& negative) {
+    text = trimmed(text);
+    if (text.empty() || text.size() > kMaxLength) return std::nullopt;
+    if (!takeSign(text, negative) || text.empty()) return std::nullopt;
+    return groupsOf(text);
+}
+
+char loneSeparatorOf(const Groups& g) {
+    char lone = 0;
+    for (std::size_t i = 0; i < g.count; ++i) {
+        const char separator = g.separators[i];
+        if (separator == ' ') continue;
+        if (lone) return 0;
+        lone = separator;
+    }
+    return lone;
+}
+
+// Plain decimal text: an optional minus, digits, and a point followed by digits.
+bool isPlainDecimal(std::string_view text) {
+    if (text.starts_with('-')) text.remove_prefix(1);
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    auto allDigits = [](std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), isDigit); };
+    return allDigits(whole) && (point == std::string_view::npos || allDigits(fraction));
 }
 
 }  // namespace
 
-std::optional<double> BankAmount::read(std::string_view text) {
-    text = trimmed(text);
-    if (text.empty() || text.size() > kMaxLength) return std::nullopt;
-    bool negative = false;
-    if (!takeSign(text, negative) || text.empty()) return std::nullopt;
-    const auto groups = groupsOf(text);
-    if (!groups) return std::nullopt;
-    bool ambiguous = false;
-    const auto decimal = decimalSeparator(*groups, ambiguous);
-    if (ambiguous) return std::nullopt;
-    const std::size_t wholeGroups = decimal ? *decimal + 1 : groups->digits.size();
-    if (!wholeGroupsAreValid(*groups, wholeGroups)) return std::nullopt;
+std::optional<std::string> BankAmount::Figure::text(int decimals) const {
+    const std::size_t kept = static_cast<std::size_t>(std::max(decimals, 0));
+    if (fraction.size() > kept) return std::nullopt;
+    std::string out = negative ? "-" : "";
+    out += whole.empty() ? "0" : whole;
+    if (kept > 0) out += "." + fraction + std::string(kept - fraction.size(), '0');
+    return out;
+}
 
-    std::string number = "0";  // a leading zero changes nothing and stands for a missing whole part
-    for (std::size_t i = 0; i < wholeGroups; ++i) number += groups->digits[i];
-    const std::string_view fraction = decimal ? groups->digits.back() : std::string_view();
-    if (number.size() == 1 && fraction.empty()) return std::nullopt;
-    number += '.';
-    number += fraction.empty() ? std::string_view("0") : fraction;
+double BankAmount::Figure::value() const {
+    const std::string number = (whole.empty() ? "0" : whole) + "." + (fraction.empty() ? "0" : fraction);
     double value = 0;
-    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (result.ec != std::errc() || result.ptr != number.data() + number.size() || !std::isfinite(value))
-        return std::nullopt;
+    std::from_chars(number.data(), number.data() + number.size(), value);
     return negative ? -value : value;
+}
+
+BankAmount::Figure BankAmount::Figure::negated() const {
+    Figure figure = *this;
+    figure.negative = !negative && !(whole.empty() && fraction.empty());
+    return figure;
+}
+
+std::optional<BankAmount::DecimalSign> BankAmount::Reading::shows() const {
+    if (withPoint && !withComma) return DecimalSign::Point;
+    if (withComma && !withPoint) return DecimalSign::Comma;
+    return std::nullopt;
+}
+
+const std::optional<BankAmount::Figure>& BankAmount::Reading::with(DecimalSign sign) const {
+    return sign == DecimalSign::Point ? withPoint : withComma;
+}
+
+std::optional<BankAmount::Figure> BankAmount::Reading::alone() const {
+    if (ambiguous()) return std::nullopt;
+    return withPoint ? withPoint : withComma;
+}
+
+std::optional<BankAmount::Figure> BankAmount::Reading::withoutThousands() const {
+    if (!ambiguous()) return alone();
+    return loneSeparator == '.' ? withPoint : withComma;
+}
+
+BankAmount::Reading BankAmount::reading(std::string_view text) {
+    Reading reading;
+    bool negative = false;
+    const auto groups = amountGroups(text, negative);
+    if (!groups) return reading;
+    reading.withPoint = figureWith(*groups, negative, '.');
+    reading.withComma = figureWith(*groups, negative, ',');
+    reading.loneSeparator = loneSeparatorOf(*groups);
+    return reading;
+}
+
+std::optional<BankAmount::DecimalSign> BankAmount::signShownBy(std::string_view text) {
+    bool negative = false;
+    const auto groups = amountGroups(text, negative);
+    if (!groups) return std::nullopt;
+    const bool point = wholeGroupsWith(*groups, '.').has_value(), comma = wholeGroupsWith(*groups, ',').has_value();
+    if (point == comma) return std::nullopt;
+    return point ? DecimalSign::Point : DecimalSign::Comma;
+}
+
+std::optional<double> BankAmount::read(std::string_view text) {
+    const auto figure = reading(text).alone();
+    return figure ? std::optional(figure->value()) : std::nullopt;
+}
+
+std::optional<BankAmount::Figure> BankAmount::kept(std::string_view text) {
+    return isPlainDecimal(text) ? reading(text).withPoint : reading(text).alone();
 }

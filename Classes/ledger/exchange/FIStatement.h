@@ -23,6 +23,9 @@ enum class FISkipReason {
     MissingType,       // an OFX transaction without TRNTYPE
     UnreadableDate,    // no date, or one that does not read as a calendar date
     UnreadableAmount,  // no amount, or one that does not read whole as a number
+    AmbiguousAmount,   // reads with a decimal point and with a decimal comma, and the file does not say which
+    OtherDecimalSign,  // does not read with the decimal sign the rest of the file writes
+    ExcessDecimals,    // more decimals than the account's currency keeps
 };
 
 struct FISkippedLine {

@@ -13,7 +13,7 @@
 #include <set>
 #include <vector>
 
-#include "Classes/ledger/exchange/BankAmount.h"
+#include "Classes/ledger/exchange/BankFileAmounts.h"
 #include "Classes/ledger/exchange/BankFileText.h"
 #include "Classes/ledger/exchange/OFXTagSearch.h"
 #include "Platform/foundation/DateFormatter.h"
@@ -28,6 +28,9 @@ constexpr const char* kUnsupported = "This file is not an OFX, QFX or CSV statem
 constexpr const char* kNoLineEnds = "No end-of-lines in file";
 constexpr const char* kNoSeparator = "Missing separator , or ;";
 constexpr const char* kMissingColumns = "Missing required columns (Date, Description and Amount)";
+constexpr const char* kNoDecimalSign =
+    "The file's amounts do not show whether it writes decimals with a point or with a comma; read either way, "
+    "they would be a thousand times apart.";
 
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 bool isBlankText(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -106,6 +109,38 @@ FIStatement parseFailed(FIStatement statement, const char* error, int line = 0) 
     return statement;
 }
 
+// The statement's rows, read but for their amounts, which wait for the file's decimal sign: the
+// i-th row's amount is the i-th noted in `amounts`, on line lineOf(i) (asked in increasing i, only
+// for the amounts refused). The rows whose amounts the sign reads take them as plain text and are
+// classified by the hints; the others are passed over and named by their lines. `complete(row, i,
+// value)` fills in what a row takes from its amount, in the file's order.
+template <class LineOf, class Complete>
+void takeAmounts(FIStatement& statement, BankFileAmounts& amounts, const FIHintMatcher& hints, LineOf lineOf,
+                 Complete complete) {
+    amounts.decide();
+    std::size_t taken = 0;
+    for (std::size_t i = 0; i < statement.rows.size(); ++i) {
+        BankFileAmounts::Outcome outcome = amounts.amount(i);
+        if (!outcome.amount) {
+            statement.skipped.push_back({lineOf(i), outcome.refusal});
+            continue;
+        }
+        FITrans& row = statement.rows[i];
+        complete(row, i, outcome.amount->value);
+        row.trnAmount = std::move(outcome.amount->text);
+        hints.classify(row, outcome.amount->value);
+        if (taken != i) statement.rows[taken] = std::move(row);
+        ++taken;
+    }
+    statement.rows.resize(taken);
+    std::stable_sort(statement.skipped.begin(), statement.skipped.end(),
+                     [](const FISkippedLine& a, const FISkippedLine& b) { return a.line < b.line; });
+}
+
+bool refusedForTheDecimalSign(const FISkippedLine& skipped) {
+    return skipped.reason == FISkipReason::AmbiguousAmount || skipped.reason == FISkipReason::OtherDecimalSign;
+}
+
 // ---- OFX ----
 
 // Line numbers of offsets met in increasing order ("\r\n", "\n" and a lone "\r" end a line).
@@ -139,7 +174,7 @@ struct OFXTransaction {
     std::optional<FISkipReason> problem() const {
         if (!type) return FISkipReason::MissingType;
         if (!posted || !FIStatementParser::isPostingDate(*posted)) return FISkipReason::UnreadableDate;
-        if (!amount || !BankAmount::read(*amount)) return FISkipReason::UnreadableAmount;
+        if (!amount) return FISkipReason::UnreadableAmount;
         return std::nullopt;
     }
 
@@ -386,8 +421,8 @@ bool isBlankLine(std::string_view line, char separator) {
 
 }  // namespace
 
-FIStatement FIStatementParser::processOFXData(std::string_view text, int accountKey, const FIHintMatcher& hints,
-                                              std::string_view accountId) {
+FIStatement FIStatementParser::processOFXData(std::string_view text, int accountKey, int accountDecimals,
+                                              const FIHintMatcher& hints, std::string_view accountId) {
     FIStatement statement;
     const std::vector<OFXStatement> statements = statementsIn(text);
     const OFXStatement* own = ownStatement(statements, accountId);
@@ -402,6 +437,8 @@ FIStatement FIStatementParser::processOFXData(std::string_view text, int account
     LineCounter lines(text);
     TransactionIDs generatedIDs;
     std::set<std::string> fitids;
+    BankFileAmounts amounts(accountDecimals, true);
+    std::vector<std::size_t> rowOffsets;  // where each row's transaction begins
     OFXRange rest = *chosen->list;
     while (const auto range = OFXTagSearch::getAggregate(text, rest, "STMTTRN")) {
         rest.begin = range->end;
@@ -414,26 +451,32 @@ FIStatement FIStatementParser::processOFXData(std::string_view text, int account
         row.accountKey = accountKey;
         row.trnType = *trn.type;
         row.datePosted = *trn.posted;
-        row.trnAmount = *trn.amount;
         row.sic = trn.sic.value_or("");
         row.name = trn.payee();
+        // An identifier made here comes from the amount as the bank wrote it, as it always has.
         row.fiTID = trn.fitid && !trn.fitid->empty()
                         ? *trn.fitid
-                        : generatedIDs.next({"OFX", row.trnType, row.datePosted, row.trnAmount, row.name});
+                        : generatedIDs.next({"OFX", row.trnType, row.datePosted, *trn.amount, row.name});
         if (!fitids.insert(row.fiTID).second) {
             ++statement.duplicates;
             continue;
         }
-        hints.classify(row, *BankAmount::read(row.trnAmount));
+        amounts.add(*trn.amount);
+        rowOffsets.push_back(range->begin);
         statement.rows.push_back(std::move(row));
     }
+    LineCounter amountLines(text);
+    takeAmounts(
+        statement, amounts, hints, [&](std::size_t i) { return amountLines.lineAt(rowOffsets[i]); },
+        [](FITrans&, std::size_t, double) {});
     statement.closing = readClosing(text, chosen->range);
     if (statement.rows.empty()) return parseFailed(std::move(statement), kNoneReadable);
     statement.ok = true;
     return statement;
 }
 
-FIStatement FIStatementParser::processCSVData(std::string_view text, int accountKey, const FIHintMatcher& hints) {
+FIStatement FIStatementParser::processCSVData(std::string_view text, int accountKey, int accountDecimals,
+                                              const FIHintMatcher& hints) {
     FIStatement statement;
     const std::vector<std::string_view> lines = csvLines(text);
     if (lines.empty()) return parseFailed(std::move(statement), kNoLineEnds);
@@ -449,7 +492,9 @@ FIStatement FIStatementParser::processCSVData(std::string_view text, int account
     const std::size_t headerWidth = std::max(cellsInUse(headerCells), columns.cellsNeeded());
 
     const CsvDateReader dates(columns.datePattern);
-    TransactionIDs ids;
+    BankFileAmounts amounts(accountDecimals, false);
+    std::vector<int> amountLines;
+    std::vector<std::string> sentAmounts;  // the amount cells as the file writes them
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const int lineNumber = static_cast<int>(i + 1);
         const std::string line = cleanLine(lines[i]);
@@ -468,20 +513,26 @@ FIStatement FIStatementParser::processCSVData(std::string_view text, int account
             continue;
         }
         const std::string_view amountText = cells[columns.amount];
-        const auto amount = BankAmount::read(amountText);
-        if (!amount) {
-            statement.skipped.push_back({lineNumber, FISkipReason::UnreadableAmount});
-            continue;
-        }
         FITrans row;
         row.accountKey = accountKey;
-        row.trnType = *amount > 0 ? "CREDIT" : "DEBIT";
         row.datePosted = *date;
-        row.trnAmount = std::string(amountText);
         row.name = withoutAmpEntities(std::string(cells[columns.description]));
-        row.fiTID = ids.next({"CSV", row.datePosted, row.trnAmount, row.name});
-        hints.classify(row, *amount);
+        amounts.add(amountText);
+        amountLines.push_back(lineNumber);
+        sentAmounts.emplace_back(amountText);
         statement.rows.push_back(std::move(row));
+    }
+    TransactionIDs ids;
+    takeAmounts(
+        statement, amounts, hints, [&](std::size_t i) { return amountLines[i]; },
+        [&](FITrans& row, std::size_t i, double amount) {
+            row.trnType = amount > 0 ? "CREDIT" : "DEBIT";
+            // Made from the amount cell as the file writes it, as it always has been.
+            row.fiTID = ids.next({"CSV", row.datePosted, sentAmounts[i], row.name});
+        });
+    if (statement.rows.empty()) {
+        const auto refused = std::find_if(statement.skipped.begin(), statement.skipped.end(), refusedForTheDecimalSign);
+        if (refused != statement.skipped.end()) return parseFailed(std::move(statement), kNoDecimalSign, refused->line);
     }
     statement.ok = true;
     return statement;
@@ -494,12 +545,13 @@ FIStatementParser::FileKind FIStatementParser::kindOf(std::string_view text, std
 }
 
 FIStatement FIStatementParser::processFileData(std::string_view text, std::string_view fileName, int accountKey,
-                                               const FIHintMatcher& hints, std::string_view accountId) {
+                                               int accountDecimals, const FIHintMatcher& hints,
+                                               std::string_view accountId) {
     switch (kindOf(text, fileName)) {
         case FileKind::OFX:
-            return processOFXData(text, accountKey, hints, accountId);
+            return processOFXData(text, accountKey, accountDecimals, hints, accountId);
         case FileKind::CSV:
-            return processCSVData(text, accountKey, hints);
+            return processCSVData(text, accountKey, accountDecimals, hints);
         case FileKind::Unsupported:
             break;
     }

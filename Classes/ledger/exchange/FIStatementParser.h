@@ -3,7 +3,11 @@
 // file becomes the FITrans rows of one account, classified by the account's hints. The parsers are
 // pure: they read no database and write nothing; the caller writes the rows (see FIStatementStore.h).
 //
-// Amounts are read by BankAmount, whole or not at all.
+// Amounts are read whole or not at all (BankAmount), by the decimal sign the whole file writes
+// (BankFileAmounts), and kept in FITrans.trnAmount as plain decimal text with the decimals of the
+// account's currency (`accountDecimals`): "-1.500" of a file that writes "-12,50" elsewhere is kept
+// as "-1500.00". An amount the file leaves ambiguous, one that does not follow the file's decimal
+// sign and one with more decimals than the account keeps are passed over and named by their lines.
 //
 // A CSV file is a header line naming the Date column (optionally "Date(pattern)", such as
 // Date(dd.mm.yyyy)), the Description and the Amount column in any order, separated by "," or ";",
@@ -25,7 +29,8 @@ public:
     // The transactions of a statement file of any kind. A file of no supported kind fails with
     // "This file is not an OFX, QFX or CSV statement; its format is not supported."
     static FIStatement processFileData(std::string_view text, std::string_view fileName, int accountKey,
-                                       const FIHintMatcher& hints = {}, std::string_view accountId = {});
+                                       int accountDecimals, const FIHintMatcher& hints = {},
+                                       std::string_view accountId = {});
 
     // The transactions of one bank or card statement (STMTRS, CCSTMTRS) of an OFX/QFX text: the one
     // whose ACCTID is `accountId` when the text has it, else the first that holds transactions; a
@@ -38,15 +43,19 @@ public:
     // "The file's statement for this account holds no transactions." when the account's own
     // statement is empty while others are not, and with "None of the file's transactions could be
     // read." when every one was passed over.
-    static FIStatement processOFXData(std::string_view text, int accountKey, const FIHintMatcher& hints = {},
-                                      std::string_view accountId = {});
+    static FIStatement processOFXData(std::string_view text, int accountKey, int accountDecimals,
+                                      const FIHintMatcher& hints = {}, std::string_view accountId = {});
 
     // The transactions of a CSV text. Fails with "No end-of-lines in file", "Missing separator , or ;"
     // or "Missing required columns (Date, Description and Amount)" (the screen shows it under the
     // title "CSV import failed"); a header alone is accepted. Lines whose date or amount cannot be
     // read, and lines with more cells than the header (a separator inside a cell moves the later
-    // cells, so the amount cannot be told), are passed over and listed in `skipped`.
-    static FIStatement processCSVData(std::string_view text, int accountKey, const FIHintMatcher& hints = {});
+    // cells, so the amount cannot be told), are passed over and listed in `skipped`. When no line is
+    // taken and an amount was passed over for the file's decimal sign, the file fails with "The file's
+    // amounts do not show whether it writes decimals with a point or with a comma; read either way,
+    // they would be a thousand times apart." at that amount's line.
+    static FIStatement processCSVData(std::string_view text, int accountKey, int accountDecimals,
+                                      const FIHintMatcher& hints = {});
 
     // Whether the text begins with a calendar date written yyyyMMdd.
     static bool isPostingDate(std::string_view text);

@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/WriteTransaction.h"
+#include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
 
 namespace {
@@ -33,6 +35,11 @@ int FIStatementStore::matchLength() {
     return std::atoi(
         Utilities::getSingleValueFromSql("SELECT importMatchLength FROM Settings;", "couldn't get importMatchLength")
             .c_str());
+}
+
+int FIStatementStore::accountDecimals(int accountKey) {
+    return BVAppSettings::getFractionDigitsForCurrency(Utilities::getSingleValueFromSql(
+        fnd::sql("SELECT currency FROM Account WHERE key = %d;", accountKey), "Couldn't get account currency"));
 }
 
 FIHintMatcher FIStatementStore::hintsFor(int accountKey) {

@@ -18,6 +18,9 @@ public:
     static FIHintMatcher hintsFor(int accountKey);
     // Settings.importMatchLength; an emptied field stores '', which reads as 0.
     static int matchLength();
+    // The decimals of the account's currency (the home currency's when it has none): a statement's
+    // amounts are kept with them.
+    static int accountDecimals(int accountKey);
 
     // Inside one transaction, with a savepoint per row: a row whose account already has its fiTID
     //   SELECT key FROM FITrans WHERE accountKey = ? and fiTID = ?;

@@ -8,7 +8,9 @@ struct FITrans {
     std::string fiTID;        // the bank's transaction identifier, unique within the account
     std::string trnType;      // as the bank sends it: DEBIT, CREDIT, POS, ...
     std::string datePosted;   // begins with yyyyMMdd; a time and a zone may follow
-    std::string trnAmount;    // the amount text as sent, signed, unconverted
+    std::string trnAmount;    // signed, plain decimal text with the account currency's decimals, as the
+                              // file's decimal sign reads the bank's text ("-1.500" → "-1500.00");
+                              // rows kept by an earlier version hold the text as sent
     std::string sic;          // standard industry code, or empty
     std::string name;         // the payee text
     char processState = 'U';  // 'U' needs review, 'R' ready to process, 'P' processed

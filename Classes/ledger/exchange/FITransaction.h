@@ -7,5 +7,5 @@ struct FITransaction {
     std::string type;  // trnType
     std::string name;
     std::string date;    // datePosted
-    std::string amount;  // trnAmount, as the bank sent it
+    std::string amount;  // trnAmount, as kept (FITrans.h)
 };

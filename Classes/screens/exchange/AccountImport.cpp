@@ -206,8 +206,9 @@ void AccountImport::importData() {
         showAlert(csv ? L("CSV import failed") : L("OFX import failed"), L(file.error));
     } else {
         const FIHintMatcher hints = FIStatementStore::hintsFor(accountKey_);
-        const FIStatement statement =
-            FIStatementParser::processFileData(file.decoded.text, fileName, accountKey_, hints, linkedAccountId());
+        const FIStatement statement = FIStatementParser::processFileData(file.decoded.text, fileName, accountKey_,
+                                                                         FIStatementStore::accountDecimals(accountKey_),
+                                                                         hints, linkedAccountId());
         if (!statement.ok) {
             std::string message = reasonOf(statement);
             const std::string passedOver = BankImportReport::message(statement, {}, true);

@@ -1,5 +1,6 @@
 #include "Classes/screens/exchange/BankImportReport.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "Platform/foundation/Format.h"
@@ -7,6 +8,33 @@
 #include "Platform/foundation/NumberFormatter.h"
 
 namespace {
+
+// What the person is told of the lines passed over for one kind of reason.
+struct SkipGroup {
+    std::vector<FISkipReason> reasons;
+    const char* sentence;  // "%@ ... (lines %@)."
+};
+
+const SkipGroup kSkipGroups[] = {
+    {{FISkipReason::TooFewCells, FISkipReason::TooManyCells, FISkipReason::MissingType, FISkipReason::UnreadableDate,
+      FISkipReason::UnreadableAmount},
+     "%@ transactions could not be read and were skipped (lines %@)."},
+    {{FISkipReason::AmbiguousAmount},
+     "%@ amounts read with a decimal point or with a decimal comma would be a thousand times apart, and no amount "
+     "of the file shows which it writes; they were skipped (lines %@)."},
+    {{FISkipReason::OtherDecimalSign},
+     "%@ amounts do not write decimals as the rest of the file does and were skipped (lines %@)."},
+    {{FISkipReason::ExcessDecimals},
+     "%@ amounts have more decimals than the account's currency keeps and were skipped (lines %@)."},
+};
+
+std::vector<FISkippedLine> linesOf(const std::vector<FISkippedLine>& skipped, const SkipGroup& group) {
+    std::vector<FISkippedLine> lines;
+    for (const FISkippedLine& line : skipped)
+        if (std::find(group.reasons.begin(), group.reasons.end(), line.reason) != group.reasons.end())
+            lines.push_back(line);
+    return lines;
+}
 
 std::string lineNumbers(const std::vector<FISkippedLine>& skipped) {
     std::string text;
@@ -42,10 +70,13 @@ void addOtherStatements(std::string& message, const std::vector<FIOtherStatement
 
 std::string BankImportReport::message(const FIStatement& statement, const FIStoreResult& stored, bool fromFile) {
     std::string message;
-    if (!statement.skipped.empty())
-        addLine(message, fnd::format(L("%@ transactions could not be read and were skipped (lines %@)."),
-                                     fnd::NumberFormatter::count(static_cast<long long>(statement.skipped.size())),
-                                     lineNumbers(statement.skipped)));
+    for (const SkipGroup& group : kSkipGroups) {
+        const std::vector<FISkippedLine> lines = linesOf(statement.skipped, group);
+        if (lines.empty()) continue;
+        addLine(message,
+                fnd::format(L(group.sentence), fnd::NumberFormatter::count(static_cast<long long>(lines.size())),
+                            lineNumbers(lines)));
+    }
     if (statement.duplicates > 0)
         addLine(message,
                 fnd::format(L("%@ repeated transactions (the same identifier as an earlier one) were passed over."),

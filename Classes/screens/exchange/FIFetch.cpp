@@ -416,9 +416,10 @@ void FIFetch::processOFXAsync(const std::shared_ptr<FIInfo>& info, std::weak_ptr
     const bool linked = info->accountType == 1 || info->accountType == 2;
     std::optional<std::string> text = linked ? info->ofx : std::nullopt;
     auto hints = std::make_shared<FIHintMatcher>(text ? FIStatementStore::hintsFor(accountKey) : FIHintMatcher{});
-    queue().add([text = std::move(text), hints, accountKey, accountId = info->account, delegate] {
+    const int decimals = text ? FIStatementStore::accountDecimals(accountKey) : 0;
+    queue().add([text = std::move(text), hints, accountKey, decimals, accountId = info->account, delegate] {
         std::optional<FIStatement> parsed;
-        if (text) parsed = FIStatementParser::processOFXData(*text, accountKey, *hints, accountId);
+        if (text) parsed = FIStatementParser::processOFXData(*text, accountKey, decimals, *hints, accountId);
         fnd::RunLoop::main().post([parsed = std::move(parsed), accountKey, delegate] {
             if (parsed) storeDownload(*parsed, accountKey);
             if (auto d = delegate.lock()) d->ofxProcessComplete(true);

@@ -70,7 +70,7 @@ void FITranReview::viewDidLoad() {
     navigationItem().setRightBarButtonItem(
         ui::BarButtonItem::withSystemItem(ui::SystemItem::Save, [this](ui::BarButtonItem&) { saveTran(); }));
     label1->setText(fnd::format("%@ %@", FITransListVC::postingDay(fit.date), fit.type));
-    label2->setText(fit.amount);
+    label2->setText(FITransListVC::amountText(fit.amount, fiInfo ? fiInfo->accountKey : 0));
     label3->setText(fit.name);
     for (const auto& caption : {processAsCaption, categoryCaption, payeeCaption, accountNameCaption}) {
         caption->setFont(ui::Font::system(14));

@@ -4,7 +4,9 @@
 #include <exception>
 #include <optional>
 
+#include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/exchange/BankAmount.h"
 #include "Classes/ledger/exchange/SecureDB.h"
 #include "Classes/screens/exchange/AddInstitutionVC.h"
 #include "Classes/screens/exchange/FITranCell.h"
@@ -62,6 +64,15 @@ const std::vector<std::string>& FITransListVC::getProcessAsOptions() {
 
 std::string FITransListVC::postingDay(const std::string& datePosted) {
     return FITransProcessor::postingDay(datePosted);
+}
+
+std::string FITransListVC::amountText(const std::string& kept, int accountKey) {
+    const auto figure = BankAmount::kept(kept);
+    if (!figure) return kept;
+    return BVAppSettings::getPrintStringForAccountAmount(
+        figure->value(),
+        Utilities::getSingleValueFromSql(fnd::sql("SELECT currency FROM Account WHERE key = %d;", accountKey),
+                                         "Couldn't get account currency"));
 }
 
 void FITransListVC::viewDidLoad() {
@@ -258,7 +269,7 @@ ui::TableViewCellPtr FITransListVC::tableViewCellForRow(ui::TableView& t, ui::In
     if (!cell) cell = std::make_shared<FITranCell>();
     const FITransaction& row = items_[static_cast<std::size_t>(ip.row)];
     cell->label1->setText(fnd::format("%@ %@", postingDay(row.date), row.type));
-    cell->label2->setText(row.amount);
+    cell->label2->setText(amountText(row.amount, fiInfo ? fiInfo->accountKey : 0));
     cell->label3->setText(row.name);
     const bool ready = rowValue("processState", row.key) == "R";
     const int action = listRowInt("processAs", row.key);

@@ -50,6 +50,9 @@ public:
     static const std::vector<std::string>& getProcessAsOptions();
     // The day of a posting date (FITransProcessor::postingDay).
     static std::string postingDay(const std::string& datePosted);
+    // A kept amount as the account's amounts are shown, in its currency; a text that is no amount as
+    // it stands.
+    static std::string amountText(const std::string& kept, int accountKey);
     bool isProcessing() const { return !processor_.expired(); }
 
     const std::vector<FITransaction>& items() const { return items_; }

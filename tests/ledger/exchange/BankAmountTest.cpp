@@ -47,8 +47,9 @@ TEST(BankAmount, ReadsTheFormsBanksWrite) {
         {"1,234,567", 1234567},
         {"1 234", 1234},
         {"1.234.567 DR", -1234567},
-        // A point standing alone is a decimal point, even before three digits.
-        {"1.234", 1.234},
+        // A lone separator shows itself decimal when its whole part cannot be a group of thousands.
+        {"0.500", 0.5},
+        {"1234.567", 1234.567},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -72,6 +73,64 @@ TEST(BankAmount, RefusesWhatItCannotReadWhole) {
     }
     EXPECT_FALSE(BankAmount::read("1" + std::string(400, '0')).has_value());
     EXPECT_FALSE(BankAmount::read(std::string(30, '9') + "." + std::string(40, '9')).has_value()) << "too long";
+}
+
+// A lone point or comma before exactly three digits reads two ways, a thousand times apart; the
+// text alone gives neither, the file decides (BankFileAmountsTest).
+TEST(BankAmount, EachTextIsReadWithAPointAndWithAComma) {
+    struct Case {
+        const char* text;
+        const char* withPoint;  // with three decimals; "" when it does not read so
+        const char* withComma;
+    };
+    const Case cases[] = {
+        {"1.500", "1.500", "1500.000"},
+        {"-12,345", "-12345.000", "-12.345"},
+        {"2.000", "2.000", "2000.000"},
+        {"-1.234,00", "", "-1234.000"},
+        {"1,234.56", "1234.560", ""},
+        {"0.500", "0.500", ""},
+        {"1 234", "1234.000", "1234.000"},
+        {"-25", "-25.000", "-25.000"},
+        {"12.5", "12.500", ""},
+        {"1.234.567", "", "1234567.000"},
+        {"$1.500", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const BankAmount::Reading reading = BankAmount::reading(c.text);
+        EXPECT_EQ(reading.withPoint ? *reading.withPoint->text(3) : "", c.withPoint);
+        EXPECT_EQ(reading.withComma ? *reading.withComma->text(3) : "", c.withComma);
+        const bool both = *c.withPoint && *c.withComma && std::string(c.withPoint) != c.withComma;
+        EXPECT_EQ(reading.ambiguous(), both);
+        EXPECT_EQ(BankAmount::signShownBy(c.text), reading.shows());
+        EXPECT_EQ(BankAmount::read(c.text).has_value(), reading.readable() && !both);
+    }
+}
+
+TEST(BankAmount, AFigureIsWrittenWithTheCurrencysDecimalsOrNotAtAll) {
+    const auto figure = [](const char* text) { return *BankAmount::reading(text).alone(); };
+    EXPECT_EQ(figure("-1.500,5").text(2), "-1500.50");
+    EXPECT_EQ(figure("12.5").text(0), std::nullopt) << "half a yen is no amount";
+    EXPECT_EQ(figure("1500.00").text(0), "1500");
+    EXPECT_EQ(figure("-0.004").text(2), std::nullopt);
+    EXPECT_EQ(figure("-0.004").text(3), "-0.004");
+    EXPECT_EQ(figure("-0,00").text(2), "0.00") << "zero has no sign";
+    EXPECT_EQ(figure("-0.005").negated().text(3), "0.005");
+}
+
+// A pending transaction keeps its amount as plain text; one kept before keeps the bank's text.
+TEST(BankAmount, KeptAmountsArePlainTextOrTheBanksOwn) {
+    const auto kept = [](const char* text) {
+        const auto figure = BankAmount::kept(text);
+        return figure ? figure->value() : -1e9;
+    };
+    EXPECT_DOUBLE_EQ(kept("-1500.00"), -1500);
+    EXPECT_DOUBLE_EQ(kept("12.345"), 12.345) << "plain text has a decimal point";
+    EXPECT_DOUBLE_EQ(kept("1 200,00"), 1200);
+    EXPECT_DOUBLE_EQ(kept("100.00 DR"), -100);
+    EXPECT_FALSE(BankAmount::kept("1,500").has_value());
+    EXPECT_FALSE(BankAmount::kept("20.00 EUR").has_value());
 }
 
 }  // namespace

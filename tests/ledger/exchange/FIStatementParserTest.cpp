@@ -13,6 +13,7 @@
 namespace {
 
 constexpr int kStatementAccount = 7;
+constexpr int kDecimals = 2;  // the statement account's currency keeps cents
 using Reason = FISkipReason;
 
 std::string sample(const std::string& name) {
@@ -23,8 +24,8 @@ std::string sample(const std::string& name) {
 
 FIStatement parseSample(const std::string& name) {
     const std::string text = sample(name);
-    return name.ends_with(".csv") ? FIStatementParser::processCSVData(text, kStatementAccount)
-                                  : FIStatementParser::processOFXData(text, kStatementAccount);
+    return name.ends_with(".csv") ? FIStatementParser::processCSVData(text, kStatementAccount, kDecimals)
+                                  : FIStatementParser::processOFXData(text, kStatementAccount, kDecimals);
 }
 
 std::vector<std::pair<int, Reason>> skips(const FIStatement& statement) {
@@ -66,12 +67,12 @@ TEST(FIStatementParser, BankAndCardStatementsGiveTheirTransactions) {
         {"asgrim/fixtures/ofxdata-memoWithAmpersand.ofx",
          16,
          "393.82",
-         {"20180913000000[-3:GMT]", "-33.3"},
+         {"20180913000000[-3:GMT]", "-33.30"},
          {"20181005000000[-3:GMT]", "-75.94"}},
         {"asgrim/fixtures/ofxdata-memoWithQuotes.ofx",
          16,
          "393.82",
-         {"20180913000000[-3:GMT]", "-33.3"},
+         {"20180913000000[-3:GMT]", "-33.30"},
          {"20181005000000[-3:GMT]", "-75.94"}},
         {"asgrim/fixtures/ofxdata-oneline.ofx", 8, "-1977.10", {"20160719", "-1.55"}, {"20160216", "-111.00"}},
         {"asgrim/fixtures/ofxdata-selfclose.ofx",
@@ -96,10 +97,11 @@ TEST(FIStatementParser, BankAndCardStatementsGiveTheirTransactions) {
         {"ofxparse/fixtures/fail_nice/empty_balance.ofx",
          1,
          "120.00",
-         {"20110308020000", "120"},
-         {"20110308020000", "120"}},
+         {"20110308020000", "120.00"},
+         {"20110308020000", "120.00"}},
         {"brivane/statement-1252.ofx", 2, "1495.80", {"20240105", "-4.20"}, {"20240125120000[+1:CET]", "1500.00"}},
     };
+    // Amounts are kept as plain text with the account's two decimals.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const FIStatement statement = parseSample(c.file);
@@ -236,8 +238,8 @@ TEST(FIStatementParser, OfSeveralStatementsTheAccountsOwnOrTheFirstWithTransacti
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const FIStatement s =
-            FIStatementParser::processOFXData(sample(c.file), kStatementAccount, FIHintMatcher{}, c.accountId);
+        const FIStatement s = FIStatementParser::processOFXData(sample(c.file), kStatementAccount, kDecimals,
+                                                                FIHintMatcher{}, c.accountId);
         EXPECT_EQ(othersOf(s), c.others) << "every statement passed over is named";
         if (c.error) {
             EXPECT_FALSE(s.ok);
@@ -274,7 +276,7 @@ TEST(FIStatementParser, OFXTransactionsNeedTypeDateAndAmount) {
                   trn("<TRNTYPE>DEBIT<DTPOSTED>20240105<FITID>e") +
                   trn("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>$5.00<FITID>f") +
                   trn("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-1.50 EUR<FITID>g")),
-        kStatementAccount);
+        kStatementAccount, kDecimals);
     EXPECT_TRUE(s.ok);
     ASSERT_EQ(s.rows.size(), 1u);
     EXPECT_EQ(s.rows[0].fiTID, "ok");
@@ -305,12 +307,12 @@ TEST(FIStatementParser, OFXNamesJoinNameAndMemo) {
         SCOPED_TRACE(c.fields);
         const FIStatement s = FIStatementParser::processOFXData(
             statement(trn(std::string("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-1<FITID>1") + c.fields)),
-            kStatementAccount);
+            kStatementAccount, kDecimals);
         ASSERT_EQ(s.rows.size(), 1u);
         EXPECT_EQ(s.rows[0].name, c.name);
     }
     const FIStatement withSic = FIStatementParser::processOFXData(
-        statement(trn("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-1<FITID>1<SIC>5411")), kStatementAccount);
+        statement(trn("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-1<FITID>1<SIC>5411")), kStatementAccount, kDecimals);
     EXPECT_EQ(withSic.rows.at(0).sic, "5411");
 }
 
@@ -319,7 +321,7 @@ TEST(FIStatementParser, OFXTransactionIdentifiers) {
                                        trn("<TRNTYPE>DEBIT<DTPOSTED>20240106<TRNAMT>-2<FITID>A1<NAME>again") +
                                        trn("<TRNTYPE>DEBIT<DTPOSTED>20240107<TRNAMT>-3<NAME>coffee") +
                                        trn("<TRNTYPE>DEBIT<DTPOSTED>20240107<TRNAMT>-3<FITID><NAME>coffee"));
-    const FIStatement s = FIStatementParser::processOFXData(text, kStatementAccount);
+    const FIStatement s = FIStatementParser::processOFXData(text, kStatementAccount, kDecimals);
     ASSERT_EQ(s.rows.size(), 3u);
     EXPECT_EQ(s.duplicates, 1) << "a FITID that comes twice is kept once";
     EXPECT_EQ(s.rows[0].name, "first");
@@ -327,7 +329,7 @@ TEST(FIStatementParser, OFXTransactionIdentifiers) {
     EXPECT_TRUE(isUUID(s.rows[2].fiTID)) << s.rows[2].fiTID;
     EXPECT_NE(s.rows[1].fiTID, s.rows[2].fiTID) << "two equal transactions stay two";
 
-    const FIStatement again = FIStatementParser::processOFXData(text, kStatementAccount);
+    const FIStatement again = FIStatementParser::processOFXData(text, kStatementAccount, kDecimals);
     EXPECT_EQ(again.rows[1].fiTID, s.rows[1].fiTID) << "the same file gives the same identifiers";
     EXPECT_EQ(again.rows[2].fiTID, s.rows[2].fiTID);
 }
@@ -338,22 +340,22 @@ TEST(FIStatementParser, ClosingFigures) {
         "<AVAILBAL><BALAMT>4200.50<DTASOF>20240131</AVAILBAL>"
         "<CCCLOSING><DTPMTDUE>20240215120000<MINPMTDUE>25.00<CREDITLIMIT>5000</CCCLOSING>"
         "<AVAILBAL><BALAMT>1<DTASOF>20240131</AVAILBAL>";
-    const FIStatement s = FIStatementParser::processOFXData(statement(card, closing), kStatementAccount);
+    const FIStatement s = FIStatementParser::processOFXData(statement(card, closing), kStatementAccount, kDecimals);
     EXPECT_EQ(s.closing.dueDate, "2024-02-15");
     EXPECT_EQ(s.closing.minPayment, "25.00");
     EXPECT_EQ(s.closing.creditLimit, "5000");
     EXPECT_EQ(s.closing.availCredit, "4200.50") << "the first AVAILBAL";
 
     const FIStatement unreadableDue = FIStatementParser::processOFXData(
-        statement(card, "<CCCLOSING><DTPMTDUE>2024021</CCCLOSING>"), kStatementAccount);
+        statement(card, "<CCCLOSING><DTPMTDUE>2024021</CCCLOSING>"), kStatementAccount, kDecimals);
     EXPECT_EQ(unreadableDue.closing.dueDate, "");
     EXPECT_TRUE(unreadableDue.closing.any());
     EXPECT_FALSE(unreadableDue.closing.minPayment);
 
-    EXPECT_FALSE(FIStatementParser::processOFXData(statement(card), kStatementAccount).closing.any());
+    EXPECT_FALSE(FIStatementParser::processOFXData(statement(card), kStatementAccount, kDecimals).closing.any());
 
-    const FIStatement noTransactions =
-        FIStatementParser::processOFXData(statement("", "<AVAILBAL><BALAMT>7</AVAILBAL>"), kStatementAccount);
+    const FIStatement noTransactions = FIStatementParser::processOFXData(
+        statement("", "<AVAILBAL><BALAMT>7</AVAILBAL>"), kStatementAccount, kDecimals);
     EXPECT_FALSE(noTransactions.ok);
     EXPECT_EQ(noTransactions.closing.availCredit, "7") << "a download without transactions keeps its balance";
 }
@@ -385,17 +387,18 @@ TEST(FIStatementParser, CsvSampleFiles) {
     const FIStatement comma = parseSample("brivane/statement-comma.csv");
     EXPECT_TRUE(comma.ok);
     expectRows(comma, {{"20240105", "-45.10", "DEBIT", "GROCERY MART #1234 CITY"},
-                       {"20240106", "-3.5", "DEBIT", "Coffee & cake"},
+                       {"20240106", "-3.50", "DEBIT", "Coffee & cake"},
                        {"20240107", "2500.00", "CREDIT", "SALARY"},
-                       {"20240108", "+12", "CREDIT", "Refund"}});
+                       {"20240108", "12.00", "CREDIT", "Refund"}});
     EXPECT_EQ(skips(comma), (std::vector<std::pair<int, Reason>>{{5, Reason::UnreadableDate}}));
 
     const FIStatement semicolon = parseSample("brivane/statement-semicolon.csv");
     EXPECT_TRUE(semicolon.ok);
-    expectRows(semicolon, {{"20240105", "-45.10", "DEBIT", "GROCERY MART"},
-                           {"20240106", "-3,50", "DEBIT", "Coffee"},
-                           {"20240131", "2500.00", "CREDIT", "SALARY"}});
-    const std::vector<std::pair<int, Reason>> semicolonSkips = {{5, Reason::UnreadableDate}, {6, Reason::TooFewCells}};
+    // Its other amounts write decimal points: "-3,50" does not follow them.
+    expectRows(semicolon,
+               {{"20240105", "-45.10", "DEBIT", "GROCERY MART"}, {"20240131", "2500.00", "CREDIT", "SALARY"}});
+    const std::vector<std::pair<int, Reason>> semicolonSkips = {
+        {3, Reason::OtherDecimalSign}, {5, Reason::UnreadableDate}, {6, Reason::TooFewCells}};
     EXPECT_EQ(skips(semicolon), semicolonSkips);
 }
 
@@ -409,23 +412,23 @@ TEST(FIStatementParser, CsvLines) {
     const Case cases[] = {
         {"header names in any order, with blanks, in lower case",
          "amount ; Description ; date\n-3.50 ; Coffee ; 20200131\n",
-         {{"20200131", "-3.50 ", "DEBIT", " Coffee "}},
+         {{"20200131", "-3.50", "DEBIT", " Coffee "}},
          {}},
         {"Date(dd.mm.YYYY)",
          "Date(dd.mm.YYYY);Description;Amount\n31.01.2020;X;1\n",
-         {{"20200131", "1", "CREDIT", "X"}},
+         {{"20200131", "1.00", "CREDIT", "X"}},
          {}},
         {"Date(mm/dd/yyyy)",
          "Date(mm/dd/yyyy),Description,Amount\n01/31/2020,X,1\n",
-         {{"20200131", "1", "CREDIT", "X"}},
+         {{"20200131", "1.00", "CREDIT", "X"}},
          {}},
         {"Date (yyyy-MM-dd) with blanks in the header",
          "Date (yyyy-MM-dd),Description,Amount\n2020-01-31,X,1\n",
-         {{"20200131", "1", "CREDIT", "X"}},
+         {{"20200131", "1.00", "CREDIT", "X"}},
          {}},
         {"a plain Date column wins over one with a pattern",
          "Date(dd.mm.yyyy),Date,Description,Amount\n31.01.2020,20200201,X,1\n",
-         {{"20200201", "1", "CREDIT", "X"}},
+         {{"20200201", "1.00", "CREDIT", "X"}},
          {}},
         {"a date the pattern cannot read",
          "Date(dd.mm.yyyy);Description;Amount\n2020-01-31;X;1\n",
@@ -433,23 +436,39 @@ TEST(FIStatementParser, CsvLines) {
          {{2, Reason::UnreadableDate}}},
         {"lines ending in CR alone",
          "Date,Description,Amount\r20200131,X,1\r20200201,Y,2\r",
-         {{"20200131", "1", "CREDIT", "X"}, {"20200201", "2", "CREDIT", "Y"}},
+         {{"20200131", "1.00", "CREDIT", "X"}, {"20200201", "2.00", "CREDIT", "Y"}},
          {}},
         {"decimal points",
          "Date,Description,Amount\n20200131,X,-1234.56\n20200131,Y,.5\n",
-         {{"20200131", "-1234.56", "DEBIT", "X"}, {"20200131", ".5", "CREDIT", "Y"}},
+         {{"20200131", "-1234.56", "DEBIT", "X"}, {"20200131", "0.50", "CREDIT", "Y"}},
          {}},
         {"an amount of 0 is a debit",
          "Date,Description,Amount\n20200131,X,0.00\n",
          {{"20200131", "0.00", "DEBIT", "X"}},
          {}},
         {"decimal commas and thousands separators",
-         "Date;Description;Amount\n20200131;X;-12,50\n20200131;Y;1,234.56\n",
-         {{"20200131", "-12,50", "DEBIT", "X"}, {"20200131", "1,234.56", "CREDIT", "Y"}},
+         "Date;Description;Amount\n20200131;X;-12,50\n20200131;Y;1.234,56\n20200131;Z;1.500\n",
+         {{"20200131", "-12.50", "DEBIT", "X"},
+          {"20200131", "1234.56", "CREDIT", "Y"},
+          {"20200131", "1500.00", "CREDIT", "Z"}},
          {}},
+        {"decimal points and thousands separators",
+         "Date;Description;Amount\n20200131;X;-12.50\n20200131;Y;1,234.56\n20200131;Z;1,500\n",
+         {{"20200131", "-12.50", "DEBIT", "X"},
+          {"20200131", "1234.56", "CREDIT", "Y"},
+          {"20200131", "1500.00", "CREDIT", "Z"}},
+         {}},
+        {"a round amount the file leaves open is named, the others are taken",
+         "Date;Description;Amount\n20200131;X;-12\n20200131;Y;1.500\n20200131;Z;-2.345\n",
+         {{"20200131", "-12.00", "DEBIT", "X"}},
+         {{3, Reason::AmbiguousAmount}, {4, Reason::AmbiguousAmount}}},
+        {"more decimals than the account keeps",
+         "Date,Description,Amount\n20200131,X,-12.50\n20200131,Y,-0.005\n",
+         {{"20200131", "-12.50", "DEBIT", "X"}},
+         {{3, Reason::ExcessDecimals}}},
         {"an amount cut by the comma separator is no amount",
          "Date,Description,Amount\n20200131,X,1,234.56\n20200131,Y,-12,50\n20200131,Z,-3,\n",
-         {{"20200131", "-3", "DEBIT", "Z"}},
+         {{"20200131", "-3.00", "DEBIT", "Z"}},
          {{2, Reason::TooManyCells}, {3, Reason::TooManyCells}}},
         {"a currency sign in front",
          "Date,Description,Amount\n20200131,X,$12.00\n20200131,Y,\n",
@@ -461,7 +480,7 @@ TEST(FIStatementParser, CsvLines) {
          {{2, Reason::TooManyCells}}},
         {"unused header columns and trailing separators",
          "Date,Description,Amount,Balance,\n20200131,X,-5,100,\n20200131,Y,-6,,,\n",
-         {{"20200131", "-5", "DEBIT", "X"}, {"20200131", "-6", "DEBIT", "Y"}},
+         {{"20200131", "-5.00", "DEBIT", "X"}, {"20200131", "-6.00", "DEBIT", "Y"}},
          {}},
         {"short and blank lines",
          "Date,Description,Amount\n\n , \n20200131,X\nTotal\n",
@@ -471,7 +490,7 @@ TEST(FIStatementParser, CsvLines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const FIStatement s = FIStatementParser::processCSVData(c.text, kStatementAccount);
+        const FIStatement s = FIStatementParser::processCSVData(c.text, kStatementAccount, kDecimals);
         EXPECT_TRUE(s.ok) << s.error;
         expectRows(s, c.rows);
         EXPECT_EQ(skips(s), c.skipped);
@@ -493,10 +512,15 @@ TEST(FIStatementParser, CsvFilesThatCannotBeRead) {
         {"\"Date\",\"Description\",\"Amount\"\n20200131,X,1\n",
          "Missing required columns (Date, Description and Amount)", 1},
         {"Dates,Description,Amount\n20200131,X,1\n", "Missing required columns (Date, Description and Amount)", 1},
+        // Read with a decimal point or with a decimal comma they would be a thousand times apart.
+        {"Date;Description;Amount\n20261101;Note;1 x\n20261102;Rent;-1.500\n20261103;Salary;2.000\n",
+         "The file's amounts do not show whether it writes decimals with a point or with a comma; read either way, "
+         "they would be a thousand times apart.",
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const FIStatement s = FIStatementParser::processCSVData(c.text, kStatementAccount);
+        const FIStatement s = FIStatementParser::processCSVData(c.text, kStatementAccount, kDecimals);
         EXPECT_FALSE(s.ok);
         EXPECT_EQ(s.error, c.error);
         EXPECT_EQ(s.errorLine, c.line);
@@ -506,8 +530,8 @@ TEST(FIStatementParser, CsvFilesThatCannotBeRead) {
 
 TEST(FIStatementParser, ACsvFileGivesTheSameIdentifiersEachTime) {
     const std::string text = "Date,Description,Amount\n20200131,Coffee,-3\n20200131,Coffee,-3\n20200131,Tea,-3\n";
-    const FIStatement first = FIStatementParser::processCSVData(text, kStatementAccount);
-    const FIStatement second = FIStatementParser::processCSVData(text, kStatementAccount);
+    const FIStatement first = FIStatementParser::processCSVData(text, kStatementAccount, kDecimals);
+    const FIStatement second = FIStatementParser::processCSVData(text, kStatementAccount, kDecimals);
     ASSERT_EQ(first.rows.size(), 3u);
     std::set<std::string> ids;
     for (size_t i = 0; i < first.rows.size(); ++i) {
@@ -516,7 +540,7 @@ TEST(FIStatementParser, ACsvFileGivesTheSameIdentifiersEachTime) {
     }
     EXPECT_EQ(ids.size(), 3u) << "two equal lines are two transactions";
     const FIStatement reordered =
-        FIStatementParser::processCSVData("Amount;Date;Description\n-3;20200131;Tea\n", kStatementAccount);
+        FIStatementParser::processCSVData("Amount;Date;Description\n-3;20200131;Tea\n", kStatementAccount, kDecimals);
     EXPECT_EQ(reordered.rows.at(0).fiTID, first.rows[2].fiTID) << "the same transaction in another layout";
 }
 
@@ -524,7 +548,7 @@ TEST(FIStatementParser, RowsAreClassifiedByTheAccountsHints) {
     const FIHintMatcher hints({{1, kStatementAccount, "DEBIT", "GROCERY MART #1234 OTHER CITY", 0, 3, 4, 5, 0}}, 16);
     const FIStatement csv = FIStatementParser::processCSVData(
         "Date,Description,Amount\n20240105,GROCERY MART #1234 CITY,-45.10\n20240105,OTHER,-1\n", kStatementAccount,
-        hints);
+        kDecimals, hints);
     ASSERT_EQ(csv.rows.size(), 2u);
     EXPECT_EQ(csv.rows[0].processState, 'R');
     EXPECT_EQ(csv.rows[0].catKey, 3);
@@ -534,7 +558,7 @@ TEST(FIStatementParser, RowsAreClassifiedByTheAccountsHints) {
 
     const FIStatement ofx = FIStatementParser::processOFXData(
         statement(trn("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-45.10<FITID>1<NAME>GROCERY MART #1234 X")),
-        kStatementAccount, hints);
+        kStatementAccount, kDecimals, hints);
     EXPECT_EQ(ofx.rows.at(0).processState, 'R');
     EXPECT_EQ(ofx.rows.at(0).catKey, 3);
 }
@@ -569,37 +593,53 @@ TEST(FIStatementParser, BankTextsLoseControlCharacters) {
 
 // ---- Amounts and dates ----
 
-// Amounts are read whole (BankAmountTest has the forms): a CSV file of the forms banks write.
-TEST(FIStatementParser, CsvAmountsAreReadWholeOrTheLineIsSkipped) {
+// Amounts are read whole (BankAmountTest has the forms) with the decimal sign of the whole file
+// (BankFileAmountsTest): a CSV file of decimal commas in the forms banks write.
+TEST(FIStatementParser, CsvAmountsAreReadWithTheFilesDecimalSignOrTheLineIsSkipped) {
     const FIStatement s = parseSample("brivane/amounts.csv");
     EXPECT_TRUE(s.ok);
-    const std::vector<std::pair<std::string, double>> expected = {
-        {"Trailing minus", -120},  {"Debit mark", -120},         {"Credit mark", 45.10},
-        {"Decimal comma", -12.50}, {"Blank thousands", 1234.56}, {"Point thousands", -1234.56},
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Trailing minus", "-120.00"},   {"Debit mark", "-120.00"},      {"Credit mark", "45.10"},
+        {"Decimal comma", "-12.50"},     {"Blank thousands", "1234.56"}, {"Point thousands", "-1234.56"},
+        {"Round thousands", "-1500.00"},
     };
     ASSERT_EQ(s.rows.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(expected[i].first);
         EXPECT_EQ(s.rows[i].name, expected[i].first);
-        EXPECT_DOUBLE_EQ(*BankAmount::read(s.rows[i].trnAmount), expected[i].second);
-        EXPECT_EQ(s.rows[i].trnType, expected[i].second > 0 ? "CREDIT" : "DEBIT");
-        EXPECT_EQ(s.rows[i].processAs, expected[i].second >= 0 ? 1 : 0);
+        EXPECT_EQ(s.rows[i].trnAmount, expected[i].second);
+        const bool in = expected[i].second[0] != '-';
+        EXPECT_EQ(s.rows[i].trnType, in ? "CREDIT" : "DEBIT");
+        EXPECT_EQ(s.rows[i].processAs, in ? 1 : 0);
     }
-    const std::vector<std::pair<int, Reason>> skipped = {
-        {8, Reason::UnreadableAmount}, {9, Reason::UnreadableAmount}, {10, Reason::UnreadableAmount}};
+    const std::vector<std::pair<int, Reason>> skipped = {{9, Reason::UnreadableAmount},
+                                                         {10, Reason::UnreadableAmount},
+                                                         {11, Reason::UnreadableAmount},
+                                                         {12, Reason::OtherDecimalSign}};
     EXPECT_EQ(skips(s), skipped);
 }
 
-TEST(FIStatementParser, OFXAmountsWithDecimalCommasAndThousandsAreRead) {
-    const FIStatement s =
-        FIStatementParser::processOFXData(statement(trn("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-12,50<FITID>1") +
-                                                    trn("<TRNTYPE>CREDIT<DTPOSTED>20240105<TRNAMT>1,234.56<FITID>2") +
-                                                    trn("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>1e5<FITID>3")),
-                                          kStatementAccount);
-    ASSERT_EQ(s.rows.size(), 2u);
-    EXPECT_EQ(s.rows[0].processAs, 0) << "a debit of -12,50 is an expense";
-    EXPECT_EQ(s.rows[1].processAs, 1);
-    EXPECT_EQ(skips(s), (std::vector<std::pair<int, Reason>>{{8, Reason::UnreadableAmount}}));
+// OFX writes no thousands separators: an amount the file leaves open is read so.
+TEST(FIStatementParser, OFXAmountsAreReadWithTheFilesDecimalSign) {
+    const auto ofx = [](std::initializer_list<const char*> amounts) {
+        std::string transactions;
+        int id = 0;
+        for (const char* amount : amounts)
+            transactions += trn(std::string("<TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>") + amount + "<FITID>" +
+                                std::to_string(++id));
+        FIStatement s = FIStatementParser::processOFXData(statement(transactions), kStatementAccount, kDecimals);
+        std::vector<std::string> kept;
+        for (const FITrans& row : s.rows) kept.push_back(row.trnAmount);
+        return std::make_pair(kept, skips(s));
+    };
+    using Kept = std::vector<std::string>;
+    using Skips = std::vector<std::pair<int, Reason>>;
+    EXPECT_EQ(ofx({"-12,50", "1.234,56", "-1.500", "1e5"}),
+              std::make_pair(Kept{"-12.50", "1234.56", "-1500.00"}, Skips{{9, Reason::UnreadableAmount}}));
+    EXPECT_EQ(ofx({"-12.50", "-3.20", "-1.500", "-2,5"}),
+              std::make_pair(Kept{"-12.50", "-3.20", "-1.50"}, Skips{{9, Reason::OtherDecimalSign}}));
+    EXPECT_EQ(ofx({"-1.500", "-2,000"}), std::make_pair(Kept{"-1.50", "-2.00"}, Skips{}));
+    EXPECT_EQ(ofx({"-12.345"}), std::make_pair(Kept{}, Skips{{6, Reason::ExcessDecimals}}));
 }
 
 // Files that are no OFX or CSV statement are refused as such, whatever they are called.
@@ -630,7 +670,7 @@ TEST(FIStatementParser, OtherFormatsAreRefusedAsNotSupported) {
         SCOPED_TRACE(std::string(c.file) + " as " + c.name);
         const std::string text = sample(c.file);
         EXPECT_EQ(FIStatementParser::kindOf(text, c.name), c.kind);
-        const FIStatement s = FIStatementParser::processFileData(text, c.name, kStatementAccount);
+        const FIStatement s = FIStatementParser::processFileData(text, c.name, kStatementAccount, kDecimals);
         EXPECT_EQ(s.ok, c.kind != Kind::Unsupported);
         if (c.kind == Kind::Unsupported) {
             EXPECT_EQ(s.error, refusal);

@@ -12,8 +12,8 @@ class FIStatementStoreTest : public testenv::DbTest {};
 
 FIStatement storedSample(const std::string& file, int account) {
     const std::string text = BankFileText::decode(banktest::sampleFile(file)).text;
-    return file.ends_with(".csv") ? FIStatementParser::processCSVData(text, account)
-                                  : FIStatementParser::processOFXData(text, account);
+    return file.ends_with(".csv") ? FIStatementParser::processCSVData(text, account, 2)
+                                  : FIStatementParser::processOFXData(text, account, 2);
 }
 
 TEST_F(FIStatementStoreTest, AStatementStoredTwiceAddsItsTransactionsOnce) {

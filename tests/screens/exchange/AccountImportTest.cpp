@@ -32,7 +32,8 @@ protected:
     static std::string importFile(const std::string& name) { return fnd::Files::join(Utilities::theImportDir(), name); }
     static int transactionsIn(const std::string& sample) {
         return static_cast<int>(
-            FIStatementParser::processOFXData(BankFileText::decode(banktest::sampleFile(sample)).text, 1).rows.size());
+            FIStatementParser::processOFXData(BankFileText::decode(banktest::sampleFile(sample)).text, 1, 2)
+                .rows.size());
     }
     bool importEnabled() { return d.find<ui::Button>("importButton")->isEnabled(); }
     bool reviewEnabled() { return d.find<ui::Button>("reviewButton")->isEnabled(); }
@@ -117,6 +118,12 @@ TEST_F(AccountImportOnPhoneTest, AFileThatCannotBeImportedStaysAndThePersonIsTol
          kUnsupported},
         {"camt statement", "camt.ofx", banktest::sampleFile("brivane/statement-camt.xml"), "Import failed",
          kUnsupported},
+        {"CSV of amounts a thousand times apart", "rent.csv",
+         "Date;Description;Amount\n20261103;Rent;-1.500\n20261125;Salary;2.000\n", "CSV import failed",
+         "Line 2: The file's amounts do not show whether it writes decimals with a point or with a comma; read "
+         "either way, they would be a thousand times apart.\n2 amounts read with a decimal point or with a decimal "
+         "comma would be a thousand times apart, and no amount of the file shows which it writes; they were skipped "
+         "(lines 2, 3)."},
         {"OFX whose transactions cannot be read", "bad.ofx",
          banktest::sampleFile("ofxparse/fixtures/fail_nice/date_missing.ofx"), "OFX import failed",
          "None of the file's transactions could be read.\n3 transactions could not be read and were skipped "
@@ -216,6 +223,22 @@ TEST_F(AccountImportOnPhoneTest, RepeatedTransactionsAreCountedInTheClosingAlert
     ASSERT_TRUE(d.alert());
     EXPECT_EQ(d.alert()->message(),
               "1,200 repeated transactions (the same identifier as an earlier one) were passed over.");
+}
+
+// Each kind of amount passed over is named with its lines; the list shows the amounts taken in the
+// account's currency.
+TEST_F(AccountImportOnPhoneTest, AmountsPassedOverAreNamedByWhatIsWrongWithThem) {
+    banktest::putInImportFolder("brivane/amounts.csv", "amounts.csv");
+    open();
+    EXPECT_TRUE(d.tap("importButton"));
+    ASSERT_TRUE(d.alert());
+    EXPECT_EQ(d.alert()->message(),
+              "3 transactions could not be read and were skipped (lines 9, 10, 11).\n"
+              "1 amounts do not write decimals as the rest of the file does and were skipped (lines 12).");
+    EXPECT_TRUE(d.pressAlertButton("OK"));
+    EXPECT_EQ(value("SELECT trnAmount FROM FITrans WHERE name = 'Round thousands';"), "-1500.00");
+    EXPECT_TRUE(d.tap("reviewButton"));
+    EXPECT_TRUE(d.exists("-$1,500.00"));
 }
 
 TEST_F(AccountImportOnPhoneTest, WindowsAndUtf8NamesComeOutRight) {

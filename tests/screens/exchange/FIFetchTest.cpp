@@ -412,8 +412,8 @@ TEST_P(FIFetchTest, ADownloadReadsBankAmountsAndTellsOfRowsItCannotRead) {
         FIFetch::waitUntilIdle();
     };
 
-    download(trn("A", "-12,50") + trn("B", "1,234.56") + trn("C", "12.5 EUR") + trn("D", "1e5") + trn("A", "-1"));
-    EXPECT_EQ(value("SELECT group_concat(fiTID || ' ' || trnAmount, '|') FROM FITrans;"), "A -12,50|B 1,234.56");
+    download(trn("A", "-12,50") + trn("B", "1.234,56") + trn("C", "12.5 EUR") + trn("D", "1e5") + trn("A", "-1"));
+    EXPECT_EQ(value("SELECT group_concat(fiTID || ' ' || trnAmount, '|') FROM FITrans;"), "A -12.50|B 1234.56");
     EXPECT_EQ(alertText(),
               "Bank download | 2 transactions could not be read and were skipped (lines 6, 7).\n"
               "1 repeated transactions (the same identifier as an earlier one) were passed over.");
