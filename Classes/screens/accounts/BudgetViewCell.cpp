@@ -21,6 +21,12 @@ std::shared_ptr<ui::Label> rowLabel(const std::string& outlet, const ui::Font& f
     return label;
 }
 
+// An amount available below the home currency's smallest unit (a cent, a fils, a yen) is what adding
+// and subtracting amounts leaves over, and shows as none; the margin keeps a whole unit whole.
+bool belowSmallestUnit(double amount) {
+    return std::fabs(amount) * std::pow(10.0, BVAppSettings::getcFormatDecimals()) < 1 - 1e-6;
+}
+
 }  // namespace
 
 BudgetViewCell::BudgetViewCell(const std::string& reuseIdentifier)
@@ -76,7 +82,7 @@ void BudgetViewCell::layoutSubviews() {
         iconImage_->setImage(image ? image->asTemplate() : ui::Image{});
         iconImage_->setTintColor(paletteColors[static_cast<std::size_t>(std::abs(position) % 5)]);
     }
-    if (std::fabs(availableAmount) < 0.01) availableAmount = 0;
+    if (belowSmallestUnit(availableAmount)) availableAmount = 0;
 
     label1_->setFrame({45, 2, 0, 0});
     label1_->setText(label1Str);

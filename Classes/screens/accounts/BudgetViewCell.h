@@ -22,9 +22,9 @@ public:
     double budgetAmount = 0;
     double expAmount = 0;
     double rolloverBalance = 0;
-    int budgetCycle = -1;  // index into the budget cycle names; -1 shows none
-    double availableAmount = 0;
-    int position = 0;  // picks the icon's tint
+    int budgetCycle = -1;        // index into the budget cycle names; -1 shows none
+    double availableAmount = 0;  // laid out as 0 when below the home currency's smallest unit
+    int position = 0;            // picks the icon's tint
 
     // The bar for a budget B (budget plus rollover) and spending E, `fullLength` points long: the
     // share spent while E stays within B, else the share of E that B covers, the rest red. No bar

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "BudgetTestSupport.h"
+#include "Classes/ledger/core/HomeCurrency.h"
 #include "Classes/screens/accounts/BudgetViewCell.h"
 #include "Classes/screens/look/PaletteColors.h"
 #include "Classes/screens/look/UIColor_myadditions.h"
@@ -115,6 +116,36 @@ TEST_P(BudgetViewCellTest, TextsFollowWhatTheOwnerHandsIt) {
         EXPECT_EQ(cell->label1()->text(), "Groceries");
     }
     EXPECT_EQ(laidOut(0, 0, 0, 0.004)->availableAmount, 0);
+}
+
+// Less than the home currency's smallest unit is nothing available; a whole unit is kept, be it a
+// cent, a fils or a yen.
+TEST_P(BudgetViewCellTest, WhatIsBelowTheHomeCurrencysSmallestUnitIsNone) {
+    struct Case {
+        const char* home;
+        const char* locale;
+        double budget, spent;
+        double shown;  // the available amount laid out
+    };
+    const Case cases[] = {
+        {"KWD", "ar_KW", 12.341, 12.345, 12.341 - 12.345},
+        {"KWD", "ar_KW", 12.345, 12.341, 12.345 - 12.341},
+        {"KWD", "ar_KW", 12.3450, 12.3454, 0},
+        {"KWD", "ar_KW", 12.346, 12.345, 12.346 - 12.345},
+        {"USD", "en_US", 12.34, 12.344, 0},
+        {"USD", "en_US", 12.34, 12.35, 12.34 - 12.35},
+        {"JPY", "ja_JP", 1200, 1200.4, 0},
+        {"JPY", "ja_JP", 1200, 1201, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.home) + " " + std::to_string(c.spent));
+        ASSERT_TRUE(HomeCurrency::change(c.home, c.locale, c.home));
+        auto cell = laidOut(c.budget, 0, c.spent, c.budget - c.spent);
+        EXPECT_DOUBLE_EQ(cell->availableAmount, c.shown);
+        EXPECT_EQ(cell->label4()->textColor(), c.shown > 0   ? UIColor_myadditions::textGreen2()
+                                               : c.shown < 0 ? UIColor_myadditions::tangoScarletRedMedium()
+                                                             : UIColor_myadditions::appTextColor2());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, BudgetViewCellTest, testenv::everyDeviceKind(), testenv::deviceKindName);
