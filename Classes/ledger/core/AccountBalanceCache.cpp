@@ -1,6 +1,7 @@
 #include "Classes/ledger/core/AccountBalanceCache.h"
 
 #include <map>
+#include <optional>
 
 #include "Classes/ledger/core/AccountTrans.h"
 #include "Classes/ledger/core/BVAppSettings.h"
@@ -14,8 +15,7 @@ namespace {
 
 struct CacheState {
     std::map<int, AccountInfo> accounts;
-    bool totalValid = false;
-    double total = 0;
+    std::optional<HomeTotal> total;
 };
 
 CacheState& cacheState() {
@@ -82,12 +82,6 @@ AccountInfo computeAccount(int accountKey) {
     return info;
 }
 
-double rateOf(const std::string& currency) {
-    const auto rate = Utilities::getSingleValueFromSql(
-        fnd::sql("SELECT exchangeRate FROM Currency WHERE code = %@;", currency), "Couldn't get exchange rate");
-    return rate.empty() ? 1.0 : fnd::numberFromText(rate);
-}
-
 }  // namespace
 
 AccountInfo AccountBalanceCache::fetchAccountData(int accountKey) {
@@ -109,31 +103,29 @@ double AccountBalanceCache::getFundsOut(int key) { return fetchAccountData(key).
 double AccountBalanceCache::getRecoFundsIn(int key) { return fetchAccountData(key).recoFundsIn; }
 double AccountBalanceCache::getRecoFundsOut(int key) { return fetchAccountData(key).recoFundsOut; }
 
-double AccountBalanceCache::getAccountTotal() {
+double AccountBalanceCache::getAccountTotal() { return getAccountHomeTotal().value(); }
+
+const HomeTotal& AccountBalanceCache::getAccountHomeTotal() {
     auto& s = cacheState();
-    if (s.totalValid) return s.total;
-    const std::string home = BVAppSettings::getNativeCurrency();
-    double total = 0;
+    if (s.total) return *s.total;
+    HomeTotal total;
     fnd::SqlStatement accounts(Utilities::theDateBase(),
                                "SELECT key, currency FROM Account WHERE includeAccount = 'Y' and deleteOK = 'Y';");
-    while (accounts.step()) {
-        const std::string currency = accounts.columnText(1).empty() ? home : accounts.columnText(1);
-        total += rateOf(currency) * getCurrentBalance(accounts.columnInt(0));
-    }
-    s.total = total;
-    s.totalValid = true;
-    WatchDataProvider::defaultProvider().updateInfoAndSend(BVAppSettings::getPrintStringForAmount(total), "accounts");
-    return total;
+    while (accounts.step()) total.add(getCurrentBalance(accounts.columnInt(0)), accounts.columnText(1));
+    s.total = std::move(total);
+    WatchDataProvider::defaultProvider().updateInfoAndSend(BVAppSettings::getPrintStringForAmount(s.total->value()),
+                                                           "accounts");
+    return *s.total;
 }
 
 void AccountBalanceCache::invalidateAccount(int accountKey) {
     cacheState().accounts.erase(accountKey);
-    cacheState().totalValid = false;
+    cacheState().total.reset();
     getAccountTotal();
 }
 
 void AccountBalanceCache::invalidateAllAccounts() {
     cacheState().accounts.clear();
-    cacheState().totalValid = false;
+    cacheState().total.reset();
     getAccountTotal();
 }

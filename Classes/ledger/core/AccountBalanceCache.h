@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Classes/ledger/core/AccountInfo.h"
+#include "Classes/ledger/core/HomeTotal.h"
 
 class AccountBalanceCache {
 public:
@@ -19,8 +20,10 @@ public:
     static double getFundsOut(int accountKey);
     static double getRecoFundsIn(int accountKey);
     static double getRecoFundsOut(int accountKey);
-    // In the home currency; computing it sends the new "accounts" text to the watch.
+    // In the home currency; computing it sends the new "accounts" text to the watch. An account
+    // whose currency has no known rate is left out (HomeTotal says what).
     static double getAccountTotal();
+    static const HomeTotal& getAccountHomeTotal();
 
     // Drop the figures of one account (or of all) and compute the total again at once.
     static void invalidateAccount(int accountKey);

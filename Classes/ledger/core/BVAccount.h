@@ -16,5 +16,5 @@ struct BVAccount {
     bool includeAccount = false;
     std::string currency;  // a NULL column reads as the home currency
     std::optional<fnd::NumberFormatter> currencyStyle;
-    double exchangeRate = 0;  // one unit in the home currency; 1.0 when none is stored
+    double exchangeRate = 0;  // one unit in the home currency; 0 when no rate is known
 };

@@ -20,8 +20,8 @@ struct Totals {
     std::optional<double> income;
     std::optional<double> expenses;
     bool billsValid = false;
-    double paidBills = 0;
-    double unpaidBills = 0;
+    HomeTotal paidBills;
+    HomeTotal unpaidBills;
 };
 
 Totals& totals() {
@@ -45,6 +45,14 @@ std::string billPayeeName(int billType, int payeeKey) {
                                                 "Couldn't get Account name");
     return Utilities::getSingleValueFromSql(fnd::sql("SELECT name FROM Payee WHERE key = %d;", payeeKey),
                                             "Couldn't get Payee name");
+}
+
+// An unpaid bill as the watch lists it: payee, due day, amount in its currency, overdue.
+fnd::Value watchBillEntry(const fnd::SqlStatement& bill, const std::string& amountText, const std::string& currency) {
+    const std::string dueDate = bill.columnText(6);
+    return fnd::ValueList{billPayeeName(bill.columnInt(4), bill.columnInt(5)),
+                          Utilities::getLocaleDateFromDate(dueDate),
+                          BVAppSettings::getPrintStringForAmount(amountText, currency), isOverdue(dueDate) ? "Y" : "N"};
 }
 
 }  // namespace
@@ -103,8 +111,8 @@ double HomeViewCache::getExpenseTotal() { return cycleTotal(totals().expenses, e
 void HomeViewCache::billCommon() {
     auto& state = totals();
     if (state.billsValid) return;
-    state.paidBills = 0;
-    state.unpaidBills = 0;
+    state.paidBills = HomeTotal{};
+    state.unpaidBills = HomeTotal{};
     fnd::ValueList unpaidList;
     const std::string home = BVAppSettings::getNativeCurrency();
     fnd::SqlStatement bills(
@@ -115,37 +123,42 @@ void HomeViewCache::billCommon() {
     while (bills.step()) {
         const std::string currency = bills.columnText(2).empty() ? home : bills.columnText(2);
         const std::string amountText = bills.isNull(3) ? bills.columnText(0) : bills.columnText(3);
-        const double value = Utilities::getExchangeRateFrom(currency, home) * fnd::numberFromText(amountText);
+        const double value = fnd::numberFromText(amountText);
         if (bills.columnText(1) == "Y") {
-            state.paidBills += value;
+            state.paidBills.add(value, currency);
             continue;
         }
-        state.unpaidBills += value;
-        const std::string dueDate = bills.columnText(6);
-        unpaidList.push_back(fnd::ValueList{
-            billPayeeName(bills.columnInt(4), bills.columnInt(5)), Utilities::getLocaleDateFromDate(dueDate),
-            BVAppSettings::getPrintStringForAmount(amountText, currency), isOverdue(dueDate) ? "Y" : "N"});
+        state.unpaidBills.add(value, currency);
+        unpaidList.push_back(watchBillEntry(bills, amountText, currency));
     }
     const bool ran = bills.ok() && !bills.failed();
     state.billsValid = true;
     if (!ran) {
-        state.paidBills = state.unpaidBills = 0;
+        state.paidBills = state.unpaidBills = HomeTotal{};
         return;
     }
     auto& watch = WatchDataProvider::defaultProvider();
-    watch.updateInfo(BVAppSettings::getPrintStringForAmount(state.paidBills + state.unpaidBills), "billsTotal");
-    watch.updateInfo(BVAppSettings::getPrintStringForAmount(state.unpaidBills), "billsUnpaid");
+    watch.updateInfo(BVAppSettings::getPrintStringForAmount(state.paidBills.value() + state.unpaidBills.value()),
+                     "billsTotal");
+    watch.updateInfo(BVAppSettings::getPrintStringForAmount(state.unpaidBills.value()), "billsUnpaid");
     watch.updateInfoAndSend(std::move(unpaidList), "bills");
 }
 
 double HomeViewCache::getPaidBillTotal() {
     billCommon();
-    return totals().paidBills;
+    return totals().paidBills.value();
 }
 
 double HomeViewCache::getUnpaidBillTotal() {
     billCommon();
-    return totals().unpaidBills;
+    return totals().unpaidBills.value();
+}
+
+HomeTotal HomeViewCache::getBillHomeTotal() {
+    billCommon();
+    HomeTotal total = totals().paidBills;
+    total.add(totals().unpaidBills);
+    return total;
 }
 
 void HomeViewCache::clearExpenseCache() {

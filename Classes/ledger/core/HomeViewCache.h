@@ -3,14 +3,18 @@
 // this calendar month, for the dashboards and the watch. Main thread only.
 #include <string>
 
+#include "Classes/ledger/core/HomeTotal.h"
 #include "Platform/foundation/Sql.h"
 
 class HomeViewCache {
 public:
     static double getIncomeTotal();
     static double getExpenseTotal();
+    // Bills in a currency without a known rate are left out (HomeTotal).
     static double getPaidBillTotal();
     static double getUnpaidBillTotal();
+    // Paid and unpaid together, with what they leave out.
+    static HomeTotal getBillHomeTotal();
     // Fills both bill totals and the watch's bill list when they are stale.
     static void billCommon();
 

@@ -105,8 +105,13 @@ public:
     static const std::vector<int>& getAccountForecastPeriods();
     static const std::vector<int>& getEntryDeletePeriods();
 
-    // Exchange rates. A Currency rate is one unit in the home currency; from the table, a missing
-    // rate answers 1.0. The service (setting EXCHANGE_RATE_URL) answers no rate on any failure.
+    // Exchange rates. A Currency rate is one unit in the home currency; the home currency (and "")
+    // is 1. A currency without a positive stored rate has no known rate: knownExchangeRateFrom answers
+    // nothing for it (unless both sides are the same currency), and no total counts its amounts.
+    // getExchangeRateFrom answers 1.0 then, for the amount pad's first guess only. The service
+    // (setting EXCHANGE_RATE_URL) answers no rate on any failure.
+    static std::optional<double> rateToHome(const std::string& code);
+    static std::optional<double> knownExchangeRateFrom(const std::string& from, const std::string& to);
     static double getExchangeRateFrom(const std::string& from, const std::string& to);
     static std::optional<std::string> fetchExchangeRateFrom(const std::string& from, const std::string& to);
     // Refreshes the stored rates of the comma-separated codes; a failed look-up changes nothing.

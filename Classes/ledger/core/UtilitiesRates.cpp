@@ -52,18 +52,24 @@ std::optional<fnd::Value> loadJson(const std::string& path) {
 
 }  // namespace
 
-double Utilities::getExchangeRateFrom(const std::string& from, const std::string& to) {
+std::optional<double> Utilities::rateToHome(const std::string& code) {
+    if (code.empty() || code == BVAppSettings::getNativeCurrency()) return 1.0;
+    const std::string stored = getSingleValueFromSql(
+        fnd::sql("SELECT exchangeRate FROM Currency WHERE code = %@;", code), "Couldn't get exchange rate");
+    const double rate = fnd::numberFromText(stored);
+    if (!std::isfinite(rate) || rate <= 0) return std::nullopt;
+    return rate;
+}
+
+std::optional<double> Utilities::knownExchangeRateFrom(const std::string& from, const std::string& to) {
     if (from == to) return 1.0;
-    const std::string home = BVAppSettings::getNativeCurrency();
-    auto rateOf = [&home](const std::string& code) -> std::string {
-        if (code == home) return "1.0";
-        return getSingleValueFromSql(fnd::sql("SELECT exchangeRate FROM Currency WHERE code = %@;", code),
-                                     "Couldn't get exchange rate");
-    };
-    const std::string rateFrom = rateOf(from), rateTo = rateOf(to);
-    const double valueTo = std::strtod(rateTo.c_str(), nullptr);
-    if (rateFrom.empty() || rateTo.empty() || valueTo == 0) return 1.0;
-    return std::strtod(rateFrom.c_str(), nullptr) / valueTo;
+    const auto rateFrom = rateToHome(from), rateTo = rateToHome(to);
+    if (!rateFrom || !rateTo) return std::nullopt;
+    return *rateFrom / *rateTo;
+}
+
+double Utilities::getExchangeRateFrom(const std::string& from, const std::string& to) {
+    return knownExchangeRateFrom(from, to).value_or(1.0);
 }
 
 std::optional<std::string> Utilities::fetchExchangeRateFrom(const std::string& from, const std::string& to) {

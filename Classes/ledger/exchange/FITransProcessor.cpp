@@ -13,6 +13,7 @@
 #include "Classes/ledger/sync/TransferSync.h"
 #include "Classes/ledger/sync/WriteBatch.h"
 #include "Classes/ledger/sync/WriteRules.h"
+#include "Platform/foundation/DecimalText.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
@@ -20,8 +21,6 @@
 namespace {
 
 enum ProcessAs { AsExpense = 0, AsIncome = 1, AsTransferOut = 2, AsTransferIn = 3 };
-
-std::string formatted(double value) { return fnd::format(BVAppSettings::getcFormat(), value); }
 
 }  // namespace
 
@@ -107,49 +106,81 @@ FITransProcessor::Outcome FITransProcessor::processAll(int accountKey, const std
 
 // The row's entry, in a savepoint of the batch (the write's own): a failure undoes it alone.
 bool FITransProcessor::processRow(const Row& row) {
-    const auto amount = BankAmount::read(row.listed.amount);
+    const auto amount = BankAmount::kept(row.listed.amount);
     return amount && writeEntry(row, *amount);
 }
 
-bool FITransProcessor::writeEntry(const Row& row, double amount) {
+// The entry carries the statement's figure exactly, in the account's currency, the figure the
+// account moves; its home amount, or the other account's side of a transfer, is that figure at the
+// stored rate. Without a known rate nothing is written.
+bool FITransProcessor::writeEntry(const Row& row, const BankAmount::Figure& amount) {
     const std::string day = dayOf(row.listed.date);
     const std::string& currency = currencyOf(accountKey_);
     const std::string& notes = row.listed.name;
+    const std::string home = BVAppSettings::getNativeCurrency();
     switch (row.processAs) {
         case AsExpense: {
-            const double spent = -amount;
-            const double toHome = rate(currency, BVAppSettings::getNativeCurrency());
+            const auto spent = exactIn(amount.negated(), currency);
+            const auto inHome = spent ? convertedTo(*spent, currency, home) : std::nullopt;
+            if (!inHome) return false;
             expenses_ = true;
             return ExpenseSync::addUpdateExpense(nullptr, nullptr, false, day, row.catKey, row.subCatKey,
-                                                 spent * toHome, 1, notes, accountKey_, row.payeeKey, currency,
-                                                 formatted(spent), 0, false) > 0;
+                                                 fnd::numberFromText(*inHome), 1, notes, accountKey_, row.payeeKey,
+                                                 currency, *spent, 0, false) > 0;
         }
         case AsIncome: {
-            const double toHome = rate(currency, BVAppSettings::getNativeCurrency());
+            const auto received = exactIn(amount, currency);
+            const auto inHome = received ? convertedTo(*received, currency, home) : std::nullopt;
+            if (!inHome) return false;
             income_ = true;
-            return IncomeSync::addIncome(row.listed.type, day, formatted(amount * toHome), currency, formatted(amount),
-                                         0, notes, accountKey_, false) > 0;
+            return IncomeSync::addIncome(row.listed.type, day, *inHome, currency, *received, 0, notes, accountKey_,
+                                         false) > 0;
         }
-        case AsTransferOut:
-            return writeTransfer(day, accountKey_, row.account2Key, -amount, notes);
-        case AsTransferIn:
-            return writeTransfer(day, row.account2Key, accountKey_, amount, notes);
+        case AsTransferOut: {
+            const auto leaving = exactIn(amount.negated(), currency);
+            const auto arriving = leaving ? convertedTo(*leaving, currency, currencyOf(row.account2Key)) : std::nullopt;
+            return arriving && writeTransfer(day, accountKey_, row.account2Key, *arriving, *leaving, notes);
+        }
+        case AsTransferIn: {
+            const auto arriving = exactIn(amount, currency);
+            const std::string& fromCurrency = currencyOf(row.account2Key);
+            const auto leaving = arriving ? convertedTo(*arriving, currency, fromCurrency) : std::nullopt;
+            return leaving && writeTransfer(day, row.account2Key, accountKey_, *arriving, *leaving, notes);
+        }
         default:
             return true;  // "Delete this Transaction" writes nothing
     }
 }
 
-// A transfer takes what leaves the from-account in that account's currency and, as `amount`, what
-// arrives in the to-account's currency; `value` is in the currency of the statement's account.
-bool FITransProcessor::writeTransfer(const std::string& day, int fromKey, int toKey, double value,
-                                     const std::string& notes) {
-    const std::string& currency = currencyOf(accountKey_);
-    const std::string& fromCurrency = currencyOf(fromKey);
-    const double leaving = value * rate(currency, fromCurrency);
-    const double arriving = value * rate(currency, currencyOf(toKey));
+// `arriving` is in the to-account's currency, `leaving` in the from-account's.
+bool FITransProcessor::writeTransfer(const std::string& day, int fromKey, int toKey, const std::string& arriving,
+                                     const std::string& leaving, const std::string& notes) {
     transfers_ = true;
-    return TransferSync::addTransfer(day, fromKey, toKey, formatted(arriving), fromCurrency, formatted(leaving), 0,
-                                     notes, nullptr, false) > 0;
+    return TransferSync::addTransfer(day, fromKey, toKey, arriving, currencyOf(fromKey), leaving, 0, notes, nullptr,
+                                     false) > 0;
+}
+
+// The figure as plain text with the currency's decimals; nothing when it has more (a transaction
+// kept before statements were read with the account's decimals).
+std::optional<std::string> FITransProcessor::exactIn(const BankAmount::Figure& figure, const std::string& currency) {
+    return figure.text(BVAppSettings::getFractionDigitsForCurrency(currency));
+}
+
+// An amount of `from` as plain text in `to`, with its decimals, at the stored rates; nothing when
+// either currency has no known rate (noted in the outcome).
+std::optional<std::string> FITransProcessor::convertedTo(const std::string& amount, const std::string& from,
+                                                         const std::string& to) {
+    if (from == to) return amount;
+    const auto key = std::make_pair(from, to);
+    auto found = rates_.find(key);
+    if (found == rates_.end()) found = rates_.emplace(key, Utilities::knownExchangeRateFrom(from, to)).first;
+    if (!found->second) {
+        for (const std::string& code : {from, to})
+            if (!Utilities::rateToHome(code)) outcome_.missingRates.insert(code);
+        return std::nullopt;
+    }
+    return fnd::DecimalText::plain(fnd::numberFromText(amount) * *found->second,
+                                   BVAppSettings::getFractionDigitsForCurrency(to));
 }
 
 // An empty or unset currency is the home currency.
@@ -160,13 +191,6 @@ const std::string& FITransProcessor::currencyOf(int accountKey) {
         fnd::sql("SELECT currency FROM Account WHERE key = %d;", accountKey), "Couldn't get account currency");
     if (currency.empty()) currency = BVAppSettings::getNativeCurrency();
     return currencies_.emplace(accountKey, std::move(currency)).first->second;
-}
-
-double FITransProcessor::rate(const std::string& from, const std::string& to) {
-    const auto key = std::make_pair(from, to);
-    auto found = rates_.find(key);
-    if (found == rates_.end()) found = rates_.emplace(key, Utilities::getExchangeRateFrom(from, to)).first;
-    return found->second;
 }
 
 std::string FITransProcessor::dayOf(const std::string& datePosted) {

@@ -2,6 +2,8 @@
 // Turns the ready bank transactions of one account into expenses, income and transfers through the
 // replicated writes, and marks each processed.
 //
+// Amounts: the pending row's amount is kept with the account currency's decimals (FIStatementParser);
+// the entry carries it exactly, so what the account moves is what the entry shows.
 // Signs: a bank amount is negative when money left the account. An expense takes the negated
 // amount and an income the amount as it stands, so a refund processed as an expense is a negative
 // expense and a reversed credit processed as an income a negative income: either way the account
@@ -16,10 +18,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Classes/ledger/exchange/BankAmount.h"
 #include "Classes/ledger/exchange/FITransaction.h"
 
 class WriteBatch;
@@ -27,10 +31,12 @@ class WriteBatch;
 class FITransProcessor {
 public:
     // What processing did: rows written (or, for "Delete this Transaction", dropped), and the names
-    // of the ready rows whose write failed; those stay ready.
+    // of the ready rows whose write failed; those stay ready. Among them are the rows that needed an
+    // exchange rate nobody knows: their currencies are named.
     struct Outcome {
         int processed = 0;
         std::vector<std::string> failed;
+        std::set<std::string> missingRates;
     };
 
     // Opens the batch and takes the rows of `listed` (the review list's rows) that are ready now,
@@ -71,10 +77,12 @@ private:
 
     bool processRow(const Row& row);
     bool markProcessed();
-    bool writeEntry(const Row& row, double amount);
-    bool writeTransfer(const std::string& day, int fromKey, int toKey, double value, const std::string& notes);
+    bool writeEntry(const Row& row, const BankAmount::Figure& amount);
+    bool writeTransfer(const std::string& day, int fromKey, int toKey, const std::string& arriving,
+                       const std::string& leaving, const std::string& notes);
+    static std::optional<std::string> exactIn(const BankAmount::Figure& figure, const std::string& currency);
+    std::optional<std::string> convertedTo(const std::string& amount, const std::string& from, const std::string& to);
     const std::string& currencyOf(int accountKey);
-    double rate(const std::string& from, const std::string& to);
     std::string dayOf(const std::string& datePosted);
 
     int accountKey_;
@@ -85,6 +93,6 @@ private:
     std::vector<int> written_;  // keys of the rows written, marked processed when the batch ends
     bool expenses_ = false, income_ = false, transfers_ = false;
     std::map<int, std::string> currencies_;
-    std::map<std::pair<std::string, std::string>, double> rates_;
+    std::map<std::pair<std::string, std::string>, std::optional<double>> rates_;
     std::optional<std::string> today_;
 };

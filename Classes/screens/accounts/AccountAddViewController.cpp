@@ -12,6 +12,7 @@
 #include "Classes/screens/entry/AmountField.h"
 #include "Classes/screens/entry/CurrencyCodePickerViewController.h"
 #include "Classes/screens/entry/DatePickerViewController.h"
+#include "Classes/screens/entry/ExchangeRateViewController.h"
 #include "Classes/screens/entry/TypingBounds.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Classes/screens/look/ImageCache.h"
@@ -212,9 +213,29 @@ void AccountAddViewController::addUpdateAccount() {
         const int key = AccountSync::addAccount(name, type, iconName, currency_->text(), *amount, balanceDate, include);
         if (key == 0) return say(WriteRules::failureText(L("Couldn't save the account")));
         Utilities::runSql(fnd::sql("UPDATE Settings SET lastUsedAccount = %d;", key), "Couldn't set lastUsedAccount");
+        if (!Utilities::rateToHome(currency_->text())) {
+            DbSync::fireUpdates();
+            return askForRate(currency_->text());
+        }
     }
     if (navigationController()) navigationController()->popViewController(true);
     DbSync::fireUpdates();
+}
+
+// The account is saved; its currency's rate could not be fetched, so the person is asked for it.
+// Until it is known, the home totals leave the account out and say so.
+void AccountAddViewController::askForRate(const std::string& currency) {
+    auto rates = ExchangeRateViewController::askingForRateOf(currency, this, "AccountRate");
+    if (!rates) return;
+    rates->statusText = L("Couldn't get latest rate. Please enter manually.");
+    say(fnd::format(L("The account is saved; %@ has no exchange rate yet."), currency));
+    children_.open(rates, *currencyTextField_);
+}
+
+void AccountAddViewController::rateAnswered(const fnd::Value& currency, const fnd::Value& rate) {
+    ExchangeRateViewController::storeAskedRate(currency, rate);
+    children_.close();
+    if (navigationController()) navigationController()->popViewController(true);
 }
 
 void AccountAddViewController::asOfButtonPressed() {
@@ -271,8 +292,9 @@ void AccountAddViewController::aiControllerDone(AmountInputController&, const st
 }
 
 void AccountAddViewController::childControllerDone(ui::ViewController&, bool, const fnd::Value& extraParam,
-                                                   const fnd::Value& extraParam2, const fnd::Value&) {
+                                                   const fnd::Value& extraParam2, const fnd::Value& extraParam3) {
     const std::string context = extraParam.asString();
+    if (context == "AccountRate") return rateAnswered(extraParam2, extraParam3);
     if (context == "SelectAsOfDate" && extraParam2.isDate())
         asOfDate_->setText(Utilities::getLocaleMediumDateFromNSDate(*extraParam2.date()));
     if (context == "PickAccountCurrency" && extraParam2.isString() && !extraParam2.asString().empty()) {

@@ -2,7 +2,8 @@
 // The account form: adds an account, or edits or deletes the one it is given. Name, type (free
 // text), opening balance with its currency and the day it holds from, whether the account counts in
 // the home totals, and its icon. It writes through the account write class, pops itself after a save
-// or a delete and answers its opener nothing.
+// or a delete and answers its opener nothing. A new account in a currency whose rate could not be
+// fetched is saved, then the rate form asks for the rate before the form goes.
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +67,8 @@ private:
     // The balance to save: the account's own when its text is as the form showed it; nothing (and a
     // message said) when the text is no number or has more decimals than the account's currency.
     std::optional<double> balanceToSave();
+    void askForRate(const std::string& currency);
+    void rateAnswered(const fnd::Value& currency, const fnd::Value& rate);
 
     std::shared_ptr<ui::Label> captionName_, captionType_, captionBalance_, captionCurrency_, asOfCaption_,
         includeAccountCaption_, iconCaption_, statusMessage_, currency_;

@@ -4,10 +4,12 @@
 
 #include "Classes/ledger/core/AccountBalanceCache.h"
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/HomeTotal.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/accounts/AccountCell.h"
 #include "Classes/screens/accounts/AccountInfoViewController.h"
 #include "Classes/screens/entry/SectionHeader.h"
+#include "Classes/screens/entry/TotalNote.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Classes/screens/look/ImageCache.h"
 #include "Classes/screens/look/PaletteColors.h"
@@ -32,7 +34,7 @@ constexpr const char* kAccountListQuery =
     "WHERE deleteOK = 'Y' ORDER BY accountType, seqNum;";
 
 struct ProcessState {
-    double total = 0;
+    HomeTotal total;
     std::vector<int> expanded;
     bool builtOnce = false;
 };
@@ -40,12 +42,6 @@ struct ProcessState {
 ProcessState& process() {
     static ProcessState s;
     return s;
-}
-
-double rateOf(const std::string& currency) {
-    const std::string rate = Utilities::getSingleValueFromSql(
-        fnd::sql("SELECT exchangeRate FROM Currency WHERE code = %@;", currency), "Couldn't get exchange rate");
-    return rate.empty() ? 1.0 : fnd::numberFromText(rate);
 }
 
 std::shared_ptr<ui::BarButtonItem> toolbarIcon(const std::optional<ui::Image>& image, const char* label,
@@ -59,13 +55,13 @@ std::shared_ptr<ui::BarButtonItem> toolbarIcon(const std::optional<ui::Image>& i
 
 }  // namespace
 
-double AccountViewController2::total() { return process().total; }
+double AccountViewController2::total() { return process().total.value(); }
 const std::vector<int>& AccountViewController2::expandedSections() { return process().expanded; }
 void AccountViewController2::resetForTesting() { process() = ProcessState{}; }
 
 void AccountViewController2::setupItems() {
     items_.clear();
-    process().total = 0;
+    process().total = HomeTotal{};
     const std::string home = BVAppSettings::getNativeCurrency();
     fnd::SqlStatement rows(Utilities::theDateBase(), kAccountListQuery);
     while (rows.step()) {
@@ -79,9 +75,9 @@ void AccountViewController2::setupItems() {
         account->includeAccount = rows.columnText(6).starts_with('Y');
         account->currency = rows.columnText(7).empty() ? home : rows.columnText(7);
         account->icon = rows.columnText(8);
-        account->exchangeRate = rateOf(account->currency);
+        account->exchangeRate = Utilities::rateToHome(account->currency).value_or(0);
         if (account->includeAccount)
-            process().total += AccountBalanceCache::getCurrentBalance(account->key) * account->exchangeRate;
+            process().total.add(AccountBalanceCache::getCurrentBalance(account->key), account->currency);
         if (!items_.empty() && items_.back().front()->accountType == account->accountType)
             items_.back().push_back(std::move(account));
         else
@@ -97,8 +93,8 @@ void AccountViewController2::setupItems() {
 
 void AccountViewController2::updateView() {
     setupItems();
-    titleView_->label2()->setText(BVAppSettings::getPrintStringForAmount(process().total));
-    myTableView_->reloadData();
+    titleView_->label2()->setText(BVAppSettings::getPrintStringForAmount(process().total.value()));
+    myTableView_->setTableHeaderView(TotalNote::make(myTableView_->bounds().width, process().total.leftOutLine()));
 }
 
 void AccountViewController2::viewDidLoad() {
@@ -164,11 +160,11 @@ bool AccountViewController2::isExpanded(int section) const {
 }
 
 double AccountViewController2::sectionTotal(int section) const {
-    double sum = 0;
+    HomeTotal sum;
     if (section < 0 || section >= static_cast<int>(items_.size())) return 0;
     for (const auto& account : items_[static_cast<std::size_t>(section)])
-        sum += AccountBalanceCache::getCurrentBalance(account->key) * account->exchangeRate;
-    return sum;
+        sum.add(AccountBalanceCache::getCurrentBalance(account->key), account->currency);
+    return sum.value();
 }
 
 int AccountViewController2::numberOfSectionsInTableView(ui::TableView&) {
@@ -235,9 +231,10 @@ ui::TableViewCellPtr AccountViewController2::tableViewCellForRow(ui::TableView& 
                                          "Couldn't get includeAccount flag") == "Y";
     cell->mark()->setText(included ? "" : "*");
     cell->label4()->setTextColor(ui::Color::lightGray());
-    cell->label4()->setText(account.currency == BVAppSettings::getNativeCurrency()
-                                ? ""
-                                : BVAppSettings::getPrintStringForAmount(balance * account.exchangeRate));
+    cell->label4()->setText(account.currency == BVAppSettings::getNativeCurrency() ? ""
+                            : account.exchangeRate > 0
+                                ? BVAppSettings::getPrintStringForAmount(balance * account.exchangeRate)
+                                : L("No exchange rate"));
     return cell;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The accounts screen: the active accounts grouped by type in sections that open and close, each row
 // with the account's balances, each header with its type's total in the home currency, and the total
-// of the accounts counted in the home totals in the title. The toolbar reaches transfers, recurring
-// transfers, file import, bank download, the account options and the reordering of the list.
+// of the accounts counted in the home totals in the title. An account whose currency has no known
+// rate counts in no total: its row says so and a line under the title's total says what it leaves
+// out. The toolbar reaches transfers, recurring transfers, file import, bank download, the account
+// options and the reordering of the list.
 #include <memory>
 #include <vector>
 

@@ -5,6 +5,7 @@
 #include "Classes/screens/entry/BillCell.h"
 #include "Classes/screens/entry/BillFormRequest.h"
 #include "Classes/screens/entry/SectionHeader.h"
+#include "Classes/screens/entry/TotalNote.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Classes/screens/look/ScreenLook.h"
 #include "Classes/screens/look/iOS7Theme.h"
@@ -115,7 +116,7 @@ void BillsViewController::didReceiveMemoryWarning() { fnd::logf("BillsViewContro
 void BillsViewController::setUpItems(int month) {
     freeOldItems();
     State& s = state();
-    s.billsPaidTotal = s.billsUnpaidTotal = 0;
+    s.billsPaidTotal = s.billsUnpaidTotal = HomeTotal{};
     const std::string query = fnd::sql(
         "SELECT B.key, payeeKey, amount, dueDate, paid, expenseKey, billType, currency, currencyAmount, catKey, "
         "subCatKey, fromAccountKey, notes FROM Bill B WHERE dueDate>=date('now', 'localtime', 'start of month', "
@@ -131,9 +132,8 @@ void BillsViewController::setUpItems(int month) {
             items_.back().reserve(2);
         }
         // The totals follow today's exchange rates, not the home-currency amounts stored.
-        const double value =
-            Utilities::getExchangeRateFrom(bill.currency, home) * fnd::numberFromText(bill.currencyAmount);
-        (bill.paid ? s.billsPaidTotal : s.billsUnpaidTotal) += value;
+        (bill.paid ? s.billsPaidTotal : s.billsUnpaidTotal)
+            .add(fnd::numberFromText(bill.currencyAmount), bill.currency);
         items_.back().push_back(std::move(bill));
     }
     if (rows.failed() || !rows.ok()) fnd::logf("Error in select statement %@ [%@].\n", query, rows.errorText());
@@ -166,9 +166,10 @@ void BillsViewController::updateView() {
 void BillsViewController::showLedger() {
     setUpItems(displayMonth);
     titleView_->label()->setText(Utilities::getMonthAsMMMYYYY(displayMonth));
-    titleView_->label2()->setText(
-        fnd::format("%@", BVAppSettings::getPrintStringForAmount(state().billsPaidTotal + state().billsUnpaidTotal)));
-    myTableView_->reloadData();
+    HomeTotal total = state().billsPaidTotal;
+    total.add(state().billsUnpaidTotal);
+    titleView_->label2()->setText(fnd::format("%@", BVAppSettings::getPrintStringForAmount(total.value())));
+    myTableView_->setTableHeaderView(TotalNote::make(myTableView_->bounds().width, total.leftOutLine()));
     zelView_->tableView()->reloadData();
 }
 
@@ -303,7 +304,7 @@ std::shared_ptr<ui::View> BillsViewController::tableViewViewForHeaderInSection(u
     const bool paid =
         !none && section < static_cast<int>(items_.size()) && items_[static_cast<std::size_t>(section)].front().paid;
     const std::string caption = none ? L("No bills") : paid ? L("Paid") : L("Unpaid");
-    const double total = none ? 0 : paid ? state().billsPaidTotal : state().billsUnpaidTotal;
+    const double total = none ? 0 : paid ? state().billsPaidTotal.value() : state().billsUnpaidTotal.value();
     return SectionHeader::make(t.bounds().width, tableViewHeightForHeaderInSection(t, section), section,
                                isExpanded(section), caption, total, [this, section] { expandButtonPressed(section); })
         .view;

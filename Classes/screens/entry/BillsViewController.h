@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Classes/ledger/core/Bill.h"
+#include "Classes/ledger/core/HomeTotal.h"
 #include "Classes/screens/entry/BillCalendarViewDataSource.h"
 #include "Classes/screens/entry/ExpandedSections.h"
 #include "Classes/screens/entry/ZelView.h"
@@ -32,8 +33,8 @@ public:
 
     // The state of the run, zero at start and never saved.
     struct State {
-        double billsPaidTotal = 0;  // home-currency totals of the month loaded last
-        double billsUnpaidTotal = 0;
+        HomeTotal billsPaidTotal;  // home-currency totals of the month loaded last
+        HomeTotal billsUnpaidTotal;
         bool billsFirstLoad = false;  // the next load opens the sections that fit
         int billsViewChoice = 0;      // 0 calendar, 1 list
         bool billsSlideForward = false;

@@ -50,6 +50,23 @@ ExchangeRateViewController::ExchangeRateViewController() : ViewController("Excha
     action("fetchExchangeRate", [this](ui::View&) { fetchExchangeRate(); });
 }
 
+std::shared_ptr<ExchangeRateViewController> ExchangeRateViewController::askingForRateOf(
+    const std::string& currency, ChildViewControllerDelegate* delegate, const std::string& context) {
+    auto form = ScreenCatalogue::open<ExchangeRateViewController>("ExchangeRateViewController");
+    if (!form) return nullptr;
+    form->delegate = delegate;
+    form->delegateContext = context;
+    form->paidCurrency = currency;
+    form->defaultCurrency = BVAppSettings::getNativeCurrency();
+    form->currencyFixed = true;
+    return form;
+}
+
+void ExchangeRateViewController::storeAskedRate(const fnd::Value& currency, const fnd::Value& rate) {
+    if (currency.isString() && rate.isString() && HomeCurrency::storeRate(currency.asString(), rate.asString()))
+        HomeCurrency::ratesChanged();
+}
+
 void ExchangeRateViewController::viewDidLoad() {
     ScreenLook::tintNavigationBar(*this);
     setTitle(L("Currency"));
@@ -59,11 +76,13 @@ void ExchangeRateViewController::viewDidLoad() {
     paidCurrencyField_->setText(paidCurrency);
     defaultCurrencyField_->setText(defaultCurrency);
     exchangeRateField_->setText(exchangeRate);
+    status_->setText(statusText);
+    status_->setHidden(statusText.empty());
     // Codes come from the list or the flip only.
     paidCurrencyField_->setEnabled(false);
     defaultCurrencyField_->setEnabled(false);
-    selectCurrencyButton_->setHidden(forTransfer);
-    flipCurrencyButton_->setHidden(!forTransfer);
+    selectCurrencyButton_->setHidden(forTransfer || currencyFixed);
+    flipCurrencyButton_->setHidden(!forTransfer || currencyFixed);
     navigationItem().setRightBarButtonItem(ui::BarButtonItem::withTitle(
         L("Save"), ui::BarButtonItemStyle::Done, [this](ui::BarButtonItem&) { saveExchangeRate(); }));
     navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withTitle(
@@ -132,7 +151,8 @@ void ExchangeRateViewController::rateFetched(const std::string& paid, const std:
         if (target == BVAppSettings::getNativeCurrency() && HomeCurrency::storeRate(paid, *rate))
             HomeCurrency::ratesChanged();
     } else {
-        exchangeRateField_->setText(fnd::format("%.6f", Utilities::getExchangeRateFrom(paid, target)));
+        const auto stored = Utilities::knownExchangeRateFrom(paid, target);
+        exchangeRateField_->setText(stored ? fnd::format("%.6f", *stored) : "");
         status_->setText(L("Couldn't get latest rate. Please enter manually."));
         status_->setHidden(false);
     }
@@ -141,6 +161,11 @@ void ExchangeRateViewController::rateFetched(const std::string& paid, const std:
 }
 
 void ExchangeRateViewController::saveExchangeRate() {
+    if (!(fnd::numberFromText(exchangeRateField_->text()) > 0)) {
+        status_->setText(L("Enter the exchange rate"));
+        status_->setHidden(false);
+        return;
+    }
     if (delegate)
         delegate->childControllerDone(*this, false, delegateContext, paidCurrencyField_->text(),
                                       exchangeRateField_->text());

@@ -4,8 +4,10 @@
 // transfer, the two currencies are flipped; either fetches the latest rate from the exchange-rate
 // service on the screen's own serial queue, and a fetched rate into the home currency is stored.
 // The currency fields are picked, never typed: only a code from the list reaches the service or
-// the Currency table. Save answers (self, NO, the context tag, the paid code, the rate text);
-// Cancel answers the same with two nulls.
+// the Currency table. Save answers (self, NO, the context tag, the paid code, the rate text) once
+// the rate is a number above 0 (else the status asks for one: no amount is counted at a rate nobody
+// knows); Cancel answers the same with two nulls. Without a fetched or stored rate the field is
+// left empty for the person to fill.
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,12 +26,23 @@ class ExchangeRateViewController : public ui::ViewController,
 public:
     ExchangeRateViewController();
 
+    // The form that asks for the rate of `currency` into the home currency when none is known: the
+    // two codes fixed, the rate field empty. Its answer goes to storeAskedRate.
+    static std::shared_ptr<ExchangeRateViewController> askingForRateOf(const std::string& currency,
+                                                                       ChildViewControllerDelegate* delegate,
+                                                                       const std::string& context);
+    // Stores the rate such a form answered and has every figure counted with rates made afresh;
+    // nothing for a Cancel.
+    static void storeAskedRate(const fnd::Value& currency, const fnd::Value& rate);
+
     ChildViewControllerDelegate* delegate = nullptr;  // not retained
     fnd::Value delegateContext;
     std::string paidCurrency;
     std::string defaultCurrency;
     std::string exchangeRate;
     bool forTransfer = false;
+    bool currencyFixed = false;  // neither picked nor flipped: the rate of these two is asked for
+    std::string statusText;      // shown on opening, when not empty
 
     void viewDidLoad() override;
     bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) override;

@@ -8,6 +8,7 @@
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/exchange/BankAmount.h"
 #include "Classes/ledger/exchange/SecureDB.h"
+#include "Classes/screens/entry/ExchangeRateViewController.h"
 #include "Classes/screens/exchange/AddInstitutionVC.h"
 #include "Classes/screens/exchange/FITranCell.h"
 #include "Classes/screens/exchange/FITranReview.h"
@@ -29,6 +30,7 @@
 namespace {
 
 constexpr int kDeleteAllAlert = 1;
+constexpr int kMissingRateAlert = 2;
 
 std::string rowValue(const char* column, int key) {
     return Utilities::getSingleValueFromSql(
@@ -216,9 +218,30 @@ void FITransListVC::processingFinished(const FITransProcessor::Outcome& outcome)
                                         static_cast<int>(outcome.failed.size()));
         for (const auto& name : outcome.failed) message += "\n" + name;
     }
-    alert_ =
-        ui::AlertView::make(fnd::format(L("%d transactions processed"), outcome.processed), message, nullptr, L("OK"));
+    const std::string title = fnd::format(L("%d transactions processed"), outcome.processed);
+    missingRate_.clear();
+    if (outcome.missingRates.empty()) {
+        alert_ = ui::AlertView::make(title, message, nullptr, L("OK"));
+    } else {
+        std::string codes;
+        for (const auto& code : outcome.missingRates) codes += (codes.empty() ? "" : ", ") + code;
+        message += "\n\n" + fnd::format(L("No exchange rate is known for %@: enter it, then process again."), codes);
+        missingRate_ = *outcome.missingRates.begin();
+        alert_ = ui::AlertView::make(title, message, this, L("OK"), {L("Enter Rate")});
+        alert_->setTag(kMissingRateAlert);
+    }
     alert_->show();
+}
+
+void FITransListVC::askForRate(const std::string& currency) {
+    if (auto rates = ExchangeRateViewController::askingForRateOf(currency, this, "MissingRate"))
+        children_.open(rates, *tableView());
+}
+
+void FITransListVC::childControllerDone(ui::ViewController&, bool, const fnd::Value& extraParam,
+                                        const fnd::Value& extraParam2, const fnd::Value& extraParam3) {
+    if (extraParam.asString() == "MissingRate") ExchangeRateViewController::storeAskedRate(extraParam2, extraParam3);
+    children_.close();
 }
 
 void FITransListVC::deleteButtonPressed() {
@@ -232,7 +255,9 @@ void FITransListVC::deleteButtonPressed() {
 }
 
 void FITransListVC::alertViewClickedButtonAtIndex(ui::AlertView& alert, int index) {
-    if (alert.tag() != kDeleteAllAlert || index == alert.cancelButtonIndex() || !fiInfo) return;
+    if (index == alert.cancelButtonIndex()) return;
+    if (alert.tag() == kMissingRateAlert) return askForRate(missingRate_);
+    if (alert.tag() != kDeleteAllAlert || !fiInfo) return;
     Utilities::runSql(
         fnd::sql("DELETE FROM FITrans WHERE accountKey = %d and processState != 'P';", fiInfo->accountKey),
         "Couldn't delete all pending transactions");

@@ -1,5 +1,6 @@
 #include "Classes/screens/home/HomeFigures.h"
 
+#include "Classes/ledger/core/AccountBalanceCache.h"
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/BudgetAmountCache.h"
 #include "Classes/ledger/core/BudgetCalc.h"
@@ -80,13 +81,17 @@ HomeFigures::Gauge HomeFigures::gauge() {
     return g;
 }
 
-double HomeFigures::billsTotal() { return HomeViewCache::getPaidBillTotal() + HomeViewCache::getUnpaidBillTotal(); }
+double HomeFigures::billsTotal() { return HomeViewCache::getBillHomeTotal().value(); }
 
-std::string HomeFigures::unpaidLine() {
+std::string HomeFigures::billsLine() {
     const double unpaid = HomeViewCache::getUnpaidBillTotal();
-    if (unpaid <= 0) return {};
-    return fnd::format("%@ %@", L("Unpaid"), BVAppSettings::getPrintStringForAmount(unpaid));
+    const std::string unpaidText =
+        unpaid <= 0 ? "" : fnd::format("%@ %@", L("Unpaid"), BVAppSettings::getPrintStringForAmount(unpaid));
+    const std::string leftOut = HomeViewCache::getBillHomeTotal().leftOutLine();
+    return unpaidText.empty() || leftOut.empty() ? unpaidText + leftOut : unpaidText + " · " + leftOut;
 }
+
+std::string HomeFigures::accountsLine() { return AccountBalanceCache::getAccountHomeTotal().leftOutLine(); }
 
 std::string HomeFigures::trendRow(const std::string& caption, double budget, double expense, double income) {
     return fnd::format("{ month: \"%@\", budget: %10.2f, expense: %10.2f, income: %10.2f },",

@@ -30,9 +30,11 @@ public:
     static Gauge gauge();
 
     // Paid plus unpaid bills of this month, and the second line: "Unpaid" and the unpaid amount
-    // while there is any, else empty.
+    // while there is any, then what the total leaves out for want of an exchange rate; else empty.
     static double billsTotal();
-    static std::string unpaidLine();
+    static std::string billsLine();
+    // The accounts' second line: what their total leaves out for want of an exchange rate, or empty.
+    static std::string accountsLine();
 
     // One point of a trend chart, as the templates take it (the caption escaped for a script string).
     static std::string trendRow(const std::string& caption, double budget, double expense, double income);

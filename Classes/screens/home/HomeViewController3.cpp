@@ -354,7 +354,7 @@ void HomeViewController3::fillMenuRow(HomeViewCell& cell, int row) {
             break;
         case 1:
             figure = homeAmountText(HomeFigures::billsTotal());
-            second = HomeFigures::unpaidLine();
+            second = HomeFigures::billsLine();
             break;
         case 2:
             figure = homeAmountText(HomeViewCache::getIncomeTotal());
@@ -367,6 +367,7 @@ void HomeViewController3::fillMenuRow(HomeViewCell& cell, int row) {
         }
         case 4:
             figure = homeAmountText(AccountBalanceCache::getAccountTotal());
+            second = HomeFigures::accountsLine();
             break;
         default:
             break;

@@ -469,7 +469,7 @@ ui::TableViewCellPtr HomeViewController9::tileRow(ui::TableView& table, int row)
         case 0:
             left = {L("Expenses"), figureText(HomeViewCache::getExpenseTotal()), "DBWallet.png", 3, ""};
             right = {AppCycle::getAppCycle() == 0 ? L("Bills") : L("Monthly Bills"),
-                     figureText(HomeFigures::billsTotal()), "DBCal.png", 0, HomeFigures::unpaidLine()};
+                     figureText(HomeFigures::billsTotal()), "DBCal.png", 0, HomeFigures::billsLine()};
             break;
         case 1: {
             const HomeFigures::BudgetFigure budget = HomeFigures::budget();
@@ -478,13 +478,13 @@ ui::TableViewCellPtr HomeViewController9::tileRow(ui::TableView& table, int row)
             break;
         }
         default:
-            left = {L("Accounts"), figureText(AccountBalanceCache::getAccountTotal()), "DBCheckBook.png", 4, ""};
+            left = {L("Accounts"), figureText(AccountBalanceCache::getAccountTotal()), "DBCheckBook.png", 4,
+                    HomeFigures::accountsLine()};
             right = {L("Payees"), "", "DBGroup.png", 2, ""};
             break;
     }
     fillTile(left, *cell->label1, *cell->label2, *cell->label4, *cell->imageView2);
     fillTile(right, *cell->label11, *cell->label22, *cell->label44, *cell->imageView22);
-    cell->label4->setText("");
     cell->setPushDownLabel11(row == 2);
     cell->setSeparatorInset({0, 15, 0, 15});
     return cell;

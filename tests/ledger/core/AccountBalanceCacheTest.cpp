@@ -1,3 +1,5 @@
+#include <map>
+
 #include "Classes/ledger/core/AccountBalanceCache.h"
 #include "Classes/ledger/core/AccountTrans.h"
 #include "Classes/ledger/core/BVAppSettings.h"
@@ -102,13 +104,14 @@ TEST_F(AccountBalanceCacheTest, TotalInTheHomeCurrencyOfActiveIncludedAccounts) 
     setRate("EUR", "1.250000");
     addAccount(100, "2026-12-01");
     addAccount(100, "2026-12-01", std::string("EUR"));
-    addAccount(100, "2026-12-01", std::string("XTS"));  // no stored rate: counts at 1
+    addAccount(100, "2026-12-01", std::string("XTS"));  // no stored rate: left out, and said so
     addAccount(100, "2026-12-01", std::string(""));     // empty currency: the home currency
     const int excluded = addAccount(1000, "2026-12-01", std::nullopt, /*included=*/false);
     const int inactive = addAccount(1000, "2026-12-01", std::nullopt, true, /*active=*/false);
     AccountBalanceCache::invalidateAllAccounts();
-    EXPECT_DOUBLE_EQ(AccountBalanceCache::getAccountTotal(), 425);
-    EXPECT_EQ(watchValue("accounts"), BVAppSettings::getPrintStringForAmount(425));
+    EXPECT_DOUBLE_EQ(AccountBalanceCache::getAccountTotal(), 325);
+    EXPECT_EQ(AccountBalanceCache::getAccountHomeTotal().leftOut(), (std::map<std::string, double>{{"XTS", 100}}));
+    EXPECT_EQ(watchValue("accounts"), BVAppSettings::getPrintStringForAmount(325));
     EXPECT_DOUBLE_EQ(AccountBalanceCache::getCurrentBalance(excluded), 1000);
     EXPECT_DOUBLE_EQ(AccountBalanceCache::getCurrentBalance(inactive), 1000);
 }

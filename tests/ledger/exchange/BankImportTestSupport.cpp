@@ -4,6 +4,7 @@
 
 #include "Classes/ledger/core/AccountBalanceCache.h"
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/CurrencyTable.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
@@ -38,7 +39,13 @@ void useHome(const std::string& currency) {
 }
 
 void addRate(const std::string& code, double rate) {
-    run(fnd::sql("INSERT INTO Currency (name, code, exchangeRate) VALUES (%@, %@, %f);", code, code, rate));
+    addCurrency(code);
+    run(fnd::sql("UPDATE Currency SET exchangeRate = %f WHERE code = %@;", rate, code));
+}
+
+void addCurrency(const std::string& code) {
+    if (Utilities::getSingleValueFromSql(fnd::sql("SELECT count(*) FROM Currency WHERE code = %@;", code), "") == "0")
+        CurrencyTable::addLocaleForCurrency(code);
 }
 
 int addSubCategory(const std::string& category, const std::string& subCategory, int* catKey) {

@@ -10,6 +10,8 @@ int addAccount(const std::string& name, const std::string& currency = "");
 // The home currency, and a currency's rate (one unit in the home currency).
 void useHome(const std::string& currency);
 void addRate(const std::string& code, double rate);
+// The currency's row, with its locale and no rate, unless it has one.
+void addCurrency(const std::string& code);
 // A category with one subcategory; answers the subcategory's key (its category in *catKey).
 int addSubCategory(const std::string& category, const std::string& subCategory, int* catKey = nullptr);
 // A pending FITrans row of the account; answers its key.

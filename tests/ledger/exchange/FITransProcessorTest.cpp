@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Classes/ledger/core/AccountBalanceCache.h"
 #include "Classes/ledger/core/LedgerHooks.h"
+#include "Classes/ledger/exchange/FIStatementParser.h"
+#include "Classes/ledger/exchange/FIStatementStore.h"
 #include "Classes/ledger/exchange/FITransProcessor.h"
 #include "Platform/foundation/Format.h"
 #include "ledger/exchange/BankImportTestSupport.h"
@@ -80,6 +83,70 @@ TEST_F(FITransProcessorTest, TheAccountMovesAsTheBanksStatementDid) {
               "Salary 1200.0|Salary reversed -20.0");
     EXPECT_DOUBLE_EQ(AccountBalanceCache::getCurrentBalance(checking_), bankTotal);
     EXPECT_DOUBLE_EQ(AccountBalanceCache::getCurrentBalance(savings_), 100 - 40);
+}
+
+// A statement with decimal commas and round thousands ends at the file's own balance: 1000.00
+// − 12.50 − 1234.00 − 1500.00 + 2000.00.
+TEST_F(FITransProcessorTest, AStatementOfDecimalCommasEndsAtTheFilesBalance) {
+    exec(fnd::format("UPDATE Account SET balance = 1000, balanceDate = '2026-11-01' WHERE key = %d;", checking_));
+    const FIStatement statement = FIStatementParser::processCSVData(
+        banktest::sampleFile("brivane/decimal-commas.csv"), checking_, FIStatementStore::accountDecimals(checking_));
+    ASSERT_TRUE(statement.ok) << statement.error;
+    EXPECT_EQ(FIStatementStore::store(statement, checking_).written, 4);
+    exec(fnd::format("UPDATE FITrans SET processState = 'R', catKey = %d, subCatKey = %d;", cat_, sub_));
+
+    EXPECT_EQ(FITransProcessor::processAll(checking_, listed(checking_)).processed, 4);
+    EXPECT_EQ(value("SELECT group_concat(notes || ' ' || currencyAmount, '|') FROM (SELECT * FROM Expense ORDER BY "
+                    "key);"),
+              "Bakery 12.50|Furniture 1234.00|Rent 1500.00");
+    EXPECT_EQ(value("SELECT notes || ' ' || currencyAmount FROM Income;"), "Salary 2000.00");
+    AccountBalanceCache::invalidateAllAccounts();
+    EXPECT_DOUBLE_EQ(AccountBalanceCache::getCurrentBalance(checking_), 253.50);
+}
+
+// What the account moves is what the entry shows, in the account's decimals; its home amount is
+// that figure at the stored rate, and without one nothing is written.
+TEST_F(FITransProcessorTest, TheEntryAndTheAccountCarryOneFigure) {
+    banktest::useHome("JPY");
+    banktest::addRate("KWD", 485.12);
+    const int dinars = banktest::addAccount("Dinars", "KWD");
+    const int cents = banktest::addAccount("Cents", "EUR");
+    banktest::addPending(dinars, "DEBIT", "Fuel", "-12.345", "20261201", 'R', 0, cat_, sub_);
+    banktest::addPending(dinars, "DEBIT", "Toll", "-0.005", "20261201", 'R', 0, cat_, sub_);
+    banktest::addPending(dinars, "CREDIT", "Refund", "1.250", "20261201", 'R', 1);
+    banktest::addPending(cents, "DEBIT", "Kept before", "-12.345", "20261201", 'R', 0, cat_, sub_);
+
+    FITransProcessor::Outcome outcome = FITransProcessor::processAll(dinars, listed(dinars));
+    EXPECT_EQ(outcome.processed, 3);
+    EXPECT_EQ(value("SELECT group_concat(currency || ' ' || currencyAmount || ' ' || amount, '|') FROM "
+                    "(SELECT * FROM Expense ORDER BY key);"),
+              "KWD 12.345 5989.0|KWD 0.005 2.0");
+    EXPECT_EQ(value("SELECT currencyAmount || ' ' || amount FROM Income;"), "1.250 606.0");
+    EXPECT_NEAR(AccountBalanceCache::getCurrentBalance(dinars), -12.345 - 0.005 + 1.250, 1e-9);
+
+    // A row kept with more decimals than the account's currency has is not written.
+    outcome = FITransProcessor::processAll(cents, listed(cents));
+    EXPECT_EQ(outcome.processed, 0);
+    EXPECT_EQ(outcome.failed, std::vector<std::string>{"Kept before"});
+    EXPECT_TRUE(outcome.missingRates.empty());
+}
+
+TEST_F(FITransProcessorTest, NoEntryIsCountedAtARateNobodyKnows) {
+    banktest::useHome("JPY");
+    banktest::addCurrency("KWD");
+    const int dinars = banktest::addAccount("Dinars", "KWD");
+    const int more = banktest::addAccount("More dinars", "KWD");
+    banktest::addPending(dinars, "DEBIT", "Fuel", "-12.345", "20261201", 'R', 0, cat_, sub_);
+    banktest::addPending(dinars, "DEBIT", "To yen", "-1.000", "20261201", 'R', 2, 0, 0, checking_);
+    banktest::addPending(dinars, "DEBIT", "To dinars", "-2.000", "20261201", 'R', 2, 0, 0, more);
+
+    const FITransProcessor::Outcome outcome = FITransProcessor::processAll(dinars, listed(dinars));
+    EXPECT_EQ(outcome.processed, 1) << "a transfer between two dinar accounts needs no rate";
+    EXPECT_EQ(outcome.failed, (std::vector<std::string>{"Fuel", "To yen"}));
+    EXPECT_EQ(outcome.missingRates, std::set<std::string>{"KWD"});
+    EXPECT_EQ(states(), "RRP");
+    EXPECT_EQ(value("SELECT count(*) FROM Expense;"), "0");
+    EXPECT_DOUBLE_EQ(AccountBalanceCache::getCurrentBalance(more), 2);
 }
 
 TEST_F(FITransProcessorTest, ARowThatFailsIsUndoneAloneAndTheRestCommit) {

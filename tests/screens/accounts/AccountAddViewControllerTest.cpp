@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "AccountsTestSupport.h"
+#include "Classes/ledger/core/AccountBalanceCache.h"
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/HomeCurrency.h"
 #include "Classes/screens/accounts/AccountAddViewController.h"
 #include "Classes/screens/accounts/AccountIconSelectVC.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
@@ -105,6 +109,48 @@ TEST_P(AccountAddViewControllerTest, ANewAccountTakesTheCurrencyPickedFromTheLis
     ASSERT_TRUE(d.tap("Save"));
     EXPECT_EQ(text("SELECT name || '|' || currency FROM Account;"), "Livret|EUR");
     EXPECT_EQ(text("SELECT exchangeRate FROM Currency WHERE code = 'EUR';"), "1.100000");
+}
+
+// With yen at home, a dinar account whose rate the service cannot give is saved, then the rate is
+// asked for; until it is given the accounts' total leaves the account out and says so.
+TEST_F(AccountAddViewControllerOnPhoneTest, ARateThatCannotBeFetchedIsAskedFor) {
+    testenv::LoopbackHttpServer rates([](const auto&) { return testenv::LoopbackHttpServer::json("{}", 500); });
+    const testenv::ScopedEnv service("BRIVANE_EXCHANGE_RATE_URL", rates.baseUrl());
+    ASSERT_TRUE(HomeCurrency::change("JPY", "ja_JP", "Japanese Yen (JPY)"));
+    exec("INSERT INTO Currency (code, locale, name) VALUES ('KWD', 'en_KW', 'Kuwaiti Dinar (KWD)');");
+    const auto addDinars = [&](const char* name, const char* balance) {
+        auto form = open();
+        EXPECT_TRUE(d.type("name", name));
+        EXPECT_TRUE(d.type("accountType", "Bank"));
+        EXPECT_TRUE(d.tap("Pick currency"));
+        EXPECT_TRUE(d.selectRow("Kuwaiti Dinar (KWD)"));
+        shows("balance", balance);
+        EXPECT_TRUE(d.tap("Save"));
+        EXPECT_EQ(d.title(), "Currency") << "the rate is asked for";
+        EXPECT_EQ(d.text("paidCurrencyField"), "KWD");
+        EXPECT_EQ(d.text("defaultCurrencyField"), "JPY");
+        EXPECT_EQ(d.text("exchangeRateField"), "");
+        EXPECT_EQ(d.text("status"), "Couldn't get latest rate. Please enter manually.");
+        EXPECT_FALSE(d.exists("Select Currency"));
+        return form;
+    };
+
+    auto form = addDinars("Dinars", "2");
+    ASSERT_TRUE(d.tap("Cancel"));
+    EXPECT_FALSE(nav->topViewController() == form) << "the account is saved and the form goes";
+    EXPECT_EQ(text("SELECT count(*) FROM Account WHERE currency = 'KWD';"), "1");
+    EXPECT_DOUBLE_EQ(AccountBalanceCache::getAccountTotal(), 0);
+    EXPECT_EQ(AccountBalanceCache::getAccountHomeTotal().leftOut(), (std::map<std::string, double>{{"KWD", 2}}));
+
+    form = addDinars("More dinars", "3");
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_EQ(d.text("status"), "Enter the exchange rate") << "no rate is no answer";
+    ASSERT_TRUE(d.type("exchangeRateField", "485.12"));
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_FALSE(nav->topViewController() == form);
+    EXPECT_EQ(text("SELECT exchangeRate FROM Currency WHERE code = 'KWD';"), "485.12");
+    EXPECT_DOUBLE_EQ(AccountBalanceCache::getAccountTotal(), 5 * 485.12);
+    EXPECT_TRUE(AccountBalanceCache::getAccountHomeTotal().leftOut().empty());
 }
 
 TEST_P(AccountAddViewControllerTest, EditingKeepsTheCurrencyAndWritesTheBalanceBack) {

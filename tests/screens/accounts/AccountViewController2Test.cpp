@@ -2,6 +2,7 @@
 
 #include "AccountsTestSupport.h"
 #include "Classes/ledger/core/AccountBalanceCache.h"
+#include "Classes/ledger/core/HomeCurrency.h"
 #include "Classes/ledger/core/HomeSection.h"
 #include "Classes/ledger/core/LedgerHooks.h"
 #include "Classes/screens/accounts/AccountCell.h"
@@ -81,6 +82,36 @@ TEST_P(AccountViewController2Test, AccountsByExactTypeWithTheirBalancesAndTotals
     auto again = open();
     EXPECT_EQ(again->myTableView()->numberOfRowsInSection(0), 0) << "collapsed stays collapsed";
     EXPECT_EQ(again->myTableView()->numberOfRowsInSection(2), 1);
+}
+
+// Yen at home and a dinar account whose currency has no rate: the totals count it at no rate, the
+// line under them says what they leave out, and its row says why it shows no yen.
+TEST_P(AccountViewController2Test, AnAccountWithoutAKnownRateIsLeftOutOfTheTotalsAndNamed) {
+    ASSERT_TRUE(HomeCurrency::change("JPY", "ja_JP", "Japanese Yen (JPY)"));
+    exec("INSERT INTO Currency (code, locale, name) VALUES ('KWD', 'en_KW', 'Kuwaiti Dinar (KWD)');");
+    exec("INSERT INTO Currency (code, exchangeRate) VALUES ('EUR', 160);");
+    account("Cash", 1000, "2026-12-01", "JPY");
+    account("Dinars", 1.234, "2026-12-01", "KWD");
+    account("Euro", 10, "2026-12-01", "EUR");
+    auto screen = open();
+    EXPECT_EQ(screen->titleView()->label2()->text(), "￥2,600");  // 1000 + 10 × 160
+    // The dinars are written as their own format writes them, a no-break space after the code.
+    EXPECT_TRUE(
+        d.exists("Without KWD\u00a0"
+                 "1.234: no exchange rate"));
+    EXPECT_TRUE(d.exists("￥2,600")) << "the section's total";
+    EXPECT_EQ(cell(*screen, 0, 1)->label1()->text(), "Dinars");
+    EXPECT_EQ(cell(*screen, 0, 1)->label4()->text(), "No exchange rate");
+    EXPECT_EQ(cell(*screen, 0, 2)->label4()->text(), "￥1,600");
+
+    ASSERT_TRUE(HomeCurrency::storeRate("KWD", "485.12"));
+    HomeCurrency::ratesChanged();
+    screen->updateView();
+    EXPECT_EQ(screen->titleView()->label2()->text(), "￥3,199");  // and 1.234 × 485.12 = 598.64
+    EXPECT_FALSE(
+        d.exists("Without KWD\u00a0"
+                 "1.234: no exchange rate"));
+    EXPECT_EQ(cell(*screen, 0, 1)->label4()->text(), "￥599");
 }
 
 TEST_P(AccountViewController2Test, NoAccountsShowsOneEmptySection) {

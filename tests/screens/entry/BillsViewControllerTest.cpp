@@ -83,8 +83,8 @@ TEST_P(BillsViewControllerTest, TheMonthsBillsInUnpaidAndPaidSectionsWithTotalsA
     ASSERT_EQ(screen->items().size(), 2u);
     EXPECT_EQ(names(0), (std::vector<std::string>{"Hotel", "Power", "Savings"}));
     EXPECT_EQ(names(1), (std::vector<std::string>{"Club", "Gym"}));
-    EXPECT_DOUBLE_EQ(BillsViewController::state().billsUnpaidTotal, 125);
-    EXPECT_DOUBLE_EQ(BillsViewController::state().billsPaidTotal, 42);
+    EXPECT_DOUBLE_EQ(BillsViewController::state().billsUnpaidTotal.value(), 125);
+    EXPECT_DOUBLE_EQ(BillsViewController::state().billsPaidTotal.value(), 42);
     EXPECT_EQ(total(), "$167.00");
     for (const char* shown : {"Unpaid", "$125.00", "Paid", "$42.00", "Not set", "$40.00", "Due on: 12/20/26"})
         EXPECT_TRUE(d.exists(shown)) << shown;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 #include "Classes/ledger/core/AccountBalanceCache.h"
 #include "Classes/ledger/core/HomeSection.h"
@@ -205,12 +206,13 @@ TEST_P(ExchangeRateViewControllerTest, TheCurrencyListDeletesAndAddsFromTheBuilt
     ASSERT_TRUE(list->tableView()->commitDelete({0, static_cast<int>(euro - items.begin())}));
     EXPECT_EQ(value("SELECT count(*) FROM Currency WHERE key = " + std::to_string(euroKey) + ";"), "0");
 
-    // The francs' row goes with its rate: the home screen counts them at 1.
+    // The francs' row goes with its rate: the home screen counts them at no rate, and says so.
     const auto franc = std::find_if(items.begin(), items.end(), [](const Currency& c) { return c.code == "CHF"; });
     ASSERT_NE(franc, items.end());
     homeTotals.clear();
     ASSERT_TRUE(list->tableView()->commitDelete({0, static_cast<int>(franc - items.begin())}));
-    EXPECT_EQ(homeTotals, std::vector<double>{100});
+    EXPECT_EQ(homeTotals, std::vector<double>{0});
+    EXPECT_EQ(AccountBalanceCache::getAccountHomeTotal().leftOut(), (std::map<std::string, double>{{"CHF", 100}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, ExchangeRateViewControllerTest, testenv::everyDeviceKind(),

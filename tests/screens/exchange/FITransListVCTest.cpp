@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/screens/exchange/FITransListVC.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Platform/foundation/RunLoop.h"
@@ -84,6 +85,35 @@ TEST_F(FITransListVCOnPhoneTest, ARowWhoseWriteFailsStaysReadyAndIsNamed) {
     EXPECT_EQ(state(income), "R");
     EXPECT_EQ(state(dropped), "P");
     EXPECT_EQ(value("SELECT count(*) FROM Income;"), "0");
+}
+
+// A row that needs an exchange rate nobody knows is not written; the closing alert offers the rate
+// form, and the row goes through once the rate is given. The list shows each amount in dinars.
+TEST_F(FITransListVCOnPhoneTest, ARowWaitingForARateNobodyKnowsAsksForIt) {
+    banktest::addCurrency("KWD");
+    const int dinars = banktest::addAccount("Dinars", "KWD");
+    const int fuel = banktest::addPending(dinars, "DEBIT", "Fuel", "-12.345", "20261202", 'R', 0, cat_, sub_);
+    open(dinars, "Dinars");
+    EXPECT_TRUE(d.exists(BVAppSettings::getPrintStringForAccountAmount(-12.345, "KWD")));
+    EXPECT_TRUE(d.tap("Process"));
+    ASSERT_TRUE(d.alert());
+    EXPECT_EQ(d.alert()->title(), "0 transactions processed");
+    EXPECT_NE(d.alert()->message().find("No exchange rate is known for KWD: enter it, then process again."),
+              std::string::npos);
+    EXPECT_EQ(state(fuel), "R");
+    EXPECT_TRUE(d.pressAlertButton("Enter Rate"));
+    EXPECT_EQ(d.title(), "Currency");
+    EXPECT_EQ(d.text("paidCurrencyField"), "KWD");
+    EXPECT_EQ(d.text("defaultCurrencyField"), "USD");
+    ASSERT_TRUE(d.type("exchangeRateField", "3.25"));
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_EQ(d.title(), "Dinars");
+
+    EXPECT_TRUE(d.tap("Process"));
+    ASSERT_TRUE(d.alert());
+    EXPECT_EQ(d.alert()->title(), "1 transactions processed");
+    EXPECT_TRUE(d.pressAlertButton("OK"));
+    EXPECT_EQ(value("SELECT currencyAmount || ' ' || amount FROM Expense;"), "12.345 40.12");
 }
 
 // A long review goes on in slices behind an alert that says how far it got; the app answers between

@@ -2,6 +2,7 @@
 
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/BudgetCalc.h"
+#include "Classes/ledger/core/HomeCurrency.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/core/WatchDataProvider.h"
 #include "Classes/ledger/sync/SyncStatus.h"
@@ -127,6 +128,39 @@ TEST_P(HomeViewController9Test, TilesShowTheMonthsFigures) {
     EXPECT_EQ(gauge.percentLabel->text(), "14%");
     EXPECT_EQ(gauge.availableCaption->text(), "Available");
     EXPECT_EQ(gauge.title->text(), "Expense as % of Budget");
+}
+
+// Yen at home and dinars whose currency has no rate: the Bills and Accounts tiles count them at no
+// rate and say what they leave out, until the rate is known.
+TEST_P(HomeViewController9Test, TilesSayWhatTheyLeaveOutForWantOfARate) {
+    ASSERT_TRUE(HomeCurrency::change("JPY", "ja_JP", "Japanese Yen (JPY)"));
+    exec("INSERT INTO Currency (code, locale, name) VALUES ('KWD', 'en_KW', 'Kuwaiti Dinar (KWD)');");
+    addAccount(1000, "2026-12-01");
+    exec(
+        "INSERT INTO Account (name, accountType, balance, balanceDate, includeAccount, deleteOK, currency) VALUES "
+        "('Dinars', 'Bank', 1.234, '2026-12-01', 'Y', 'Y', 'KWD');");
+    addBill("2026-12-20", 500, false);
+    exec(
+        "INSERT INTO Bill (payeeKey, amount, dueDate, paid, billType, currency, currencyAmount) VALUES "
+        "(0, 2, '2026-12-21', 'N', 0, 'KWD', '2.000');");
+    clearCaches();
+    open();
+    EXPECT_EQ(tiles(0).label22->text(), "￥500");
+    EXPECT_EQ(tiles(0).label44->text(),
+              "Unpaid ￥500 · Without KWD\u00a0"
+              "2.000: no exchange rate");
+    EXPECT_EQ(tiles(2).label2->text(), "￥1,000");
+    EXPECT_EQ(tiles(2).label4->text(),
+              "Without KWD\u00a0"
+              "1.234: no exchange rate");
+
+    ASSERT_TRUE(HomeCurrency::storeRate("KWD", "485.12"));
+    HomeCurrency::ratesChanged();
+    home().myTableView()->reloadData();
+    EXPECT_EQ(tiles(0).label22->text(), "￥1,470");  // 500 + 2 × 485.12
+    EXPECT_EQ(tiles(0).label44->text(), "Unpaid ￥1,470");
+    EXPECT_EQ(tiles(2).label2->text(), "￥1,599");  // 1000 + 1.234 × 485.12
+    EXPECT_EQ(tiles(2).label4->text(), "");
 }
 
 TEST_P(HomeViewController9Test, BudgetTileFallsBackOnTheInitialBudgetAndFollowsTheMonthlyView) {

@@ -1,0 +1,32 @@
+#include "Classes/ledger/core/HomeTotal.h"
+
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Localize.h"
+
+void HomeTotal::add(double amount, const std::string& currency) {
+    if (const auto& rate = rateOf(currency))
+        value_ += amount * *rate;
+    else
+        leftOut_[currency] += amount;
+}
+
+void HomeTotal::add(const HomeTotal& other) {
+    value_ += other.value_;
+    for (const auto& [currency, amount] : other.leftOut_) leftOut_[currency] += amount;
+}
+
+const std::optional<double>& HomeTotal::rateOf(const std::string& currency) {
+    auto found = rates_.find(currency);
+    if (found == rates_.end()) found = rates_.emplace(currency, Utilities::rateToHome(currency)).first;
+    return found->second;
+}
+
+std::string HomeTotal::leftOutLine() const {
+    if (leftOut_.empty()) return "";
+    std::string amounts;
+    for (const auto& [currency, amount] : leftOut_)
+        amounts += (amounts.empty() ? "" : ", ") + BVAppSettings::getPrintStringForAccountAmount(amount, currency);
+    return fnd::format(L("Without %@: no exchange rate"), amounts);
+}

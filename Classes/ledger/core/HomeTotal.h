@@ -1,0 +1,30 @@
+#pragma once
+// A total in the home currency of amounts kept in several currencies, each counted at its stored
+// rate (Utilities::rateToHome). An amount whose currency has no known rate is counted at no rate:
+// it is kept aside, summed in its own currency, so that whoever shows the total can say what it
+// leaves out.
+#include <map>
+#include <optional>
+#include <string>
+
+class HomeTotal {
+public:
+    // Adds `amount` of `currency` ("" is the home currency).
+    void add(double amount, const std::string& currency);
+    // Adds what another total counted and what it left out.
+    void add(const HomeTotal& other);
+
+    double value() const { return value_; }
+    // What was left out, by currency code, each summed in its currency.
+    const std::map<std::string, double>& leftOut() const { return leftOut_; }
+    // The short line shown under the total: "Without KWD 1.234: no exchange rate", each currency
+    // in its own format; empty when nothing was left out.
+    std::string leftOutLine() const;
+
+private:
+    const std::optional<double>& rateOf(const std::string& currency);
+
+    double value_ = 0;
+    std::map<std::string, double> leftOut_;
+    std::map<std::string, std::optional<double>> rates_;  // looked up once per total
+};
