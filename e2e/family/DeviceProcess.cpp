@@ -66,9 +66,11 @@ void DeviceProcess::start() {
     in_ = in[1];
     out_ = out[0];
     pending_.clear();
+    unanswered_ = 0;
     if (rc != 0) throw std::runtime_error("cannot start brivane");
     // The program says where its screen is once it runs.
-    for (std::string line = readLine(30); line.find("is running") == std::string::npos; line = readLine(30))
+    for (std::string line = readLine(kPatience); line.find("is running") == std::string::npos;
+         line = readLine(kPatience))
         if (line.empty()) throw std::runtime_error(name_ + " did not start: " + log());
 }
 
@@ -111,10 +113,15 @@ std::string DeviceProcess::readLine(double seconds) {
 fnd::Value DeviceProcess::command(const fnd::Value& command, double seconds) {
     const std::string line = command.toJson() + "\n";
     if (::write(in_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return {};
+    // The driver answers its commands one by one, in order: the replies still owed to commands
+    // given up on come first.
+    ++unanswered_;
     const std::string marker = "driver: ";
-    for (std::string reply = readLine(seconds); !reply.empty(); reply = readLine(seconds))
-        if (reply.rfind(marker, 0) == 0)
-            return fnd::Value::fromJson(reply.substr(marker.size())).value_or(fnd::Value());
+    for (std::string reply = readLine(seconds); !reply.empty(); reply = readLine(seconds)) {
+        if (reply.rfind(marker, 0) != 0) continue;
+        if (--unanswered_ > 0) continue;
+        return fnd::Value::fromJson(reply.substr(marker.size())).value_or(fnd::Value());
+    }
     return {};
 }
 
@@ -122,7 +129,7 @@ std::string DeviceProcess::log() const { return fnd::Files::read(documents_ + ".
 
 bool DeviceProcess::startSettled() {
     start();
-    return waitFor([&] { return command(fnd::ValueDict{{"do", "status"}})["ledgerReady"] == fnd::Value(true); }, 10);
+    return waitFor([&] { return command(fnd::ValueDict{{"do", "status"}})["ledgerReady"] == fnd::Value(true); });
 }
 
 bool waitFor(const std::function<bool()>& done, double seconds) {

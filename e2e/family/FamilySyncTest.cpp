@@ -30,6 +30,8 @@ namespace {
 
 using family::DeviceProcess;
 using family::FamilyFolder;
+using family::kPatience;
+using family::waitFor;
 
 // "<creating device>:<its key there>" of the row of `table` whose key is `key` (an expression over
 // the compared row t), "-" when there is none: how a row and its references compare across devices.
@@ -260,7 +262,7 @@ Rows readRows(const std::string& database, const char* sql) {
     Rows rows;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 2000);
+        sqlite3_busy_timeout(db, static_cast<int>(kPatience * 1000));
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK)
             while (sqlite3_step(statement) == SQLITE_ROW) {
@@ -347,8 +349,8 @@ protected:
 
     // Waits until every running device has sent all it has, the ledgers hold the same rows and
     // movements, and the account screens would show the same balances.
-    bool converged(double seconds = 60) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    bool converged() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
         while (std::chrono::steady_clock::now() < deadline) {
             if (allSentAndEqual()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -364,9 +366,11 @@ protected:
             std::cerr << device(i).name() << " balances " << balances(i).toJson() << "\n";
         return false;
     }
+    // Whether device i has sent all it has: its outbox is empty.
+    bool sentAll(int i) { return device(i).command(fnd::ValueDict{{"do", "status"}})["outbox"] == fnd::Value(0); }
     bool allSentAndEqual() {
-        for (auto& d : devices)
-            if (d->command(fnd::ValueDict{{"do", "status"}})["outbox"] != fnd::Value(0)) return false;
+        for (int i = 0; i < static_cast<int>(devices.size()); ++i)
+            if (!sentAll(i)) return false;
         std::vector<std::string> compared{kMovements};
         for (const Kind& kind : kinds()) compared.push_back(kind.rows);
         for (const std::string& sql : compared) {
@@ -392,8 +396,6 @@ protected:
         return n;
     }
 
-    // Waits until `done` holds, at most `seconds` of real time (the devices run on the system clock).
-    static bool waitFor(const std::function<bool()>& done, double seconds) { return family::waitFor(done, seconds); }
     // The devices in `order` stop (or are killed, where `killed` says so), the relay comes back on its
     // address, and the devices start and send all they have one after the other, in that order;
     // `sent(i)` runs once device i has sent all it had.
@@ -403,12 +405,7 @@ protected:
         ASSERT_FALSE(startRelay(relayUrl.substr(relayUrl.rfind(':') + 1), "2").empty());
         for (int i : order) {
             start(device(i));
-            EXPECT_TRUE(waitFor(
-                [&] {
-                    return device(i).command(fnd::ValueDict{{"do", "status"}})["outbox"] == fnd::Value(0);
-                },
-                60))
-                << device(i).name() << " sent all it had";
+            EXPECT_TRUE(waitFor([&] { return sentAll(i); })) << device(i).name() << " sent all it had";
             sent(i);
         }
     }
@@ -461,8 +458,10 @@ protected:
         add(0, kind("account"), kFamilyAccount);
         add(0, kind("account"), kFamilySavings);
         expectOk(device(0).command(fnd::ValueDict{{"do", "sendState"}}), "send");
-        for (int i = 1; i < members; ++i) {
+        // The relay holds the state for a minute: every device receives it before any restarts.
+        for (int i = 1; i < members; ++i)
             expectOk(device(i).command(fnd::ValueDict{{"do", "receiveState"}}), "receive");
+        for (int i = 1; i < members; ++i) {
             device(i).stop();  // the restart the prompt asks for
             start(device(i));
         }
@@ -530,14 +529,14 @@ TEST_F(FamilySyncTest, AChangeAfterARelayRestartReachesTheOtherDeviceByTheChange
     if (HasFatalFailure()) return;
     // A device whose first version check finds the relay stopped polls only once a ring asks it to,
     // and sends nothing meanwhile: the restarts begin once every device polls.
-    ASSERT_TRUE(waitFor([&] { return allPolling(); }, 60));
+    ASSERT_TRUE(waitFor([&] { return allPolling(); }));
     for (int pauseMs : {0, 700, 1400, 2100}) {
         restartRelay("600");
         if (HasFatalFailure()) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         const std::string label = "Written " + std::to_string(pauseMs) + " ms after a restart";
         add(0, kind("payee"), label);
-        EXPECT_TRUE(waitFor([&] { return count(1, kind("payee"), label + "|") == 1; }, 60)) << label;
+        EXPECT_TRUE(waitFor([&] { return count(1, kind("payee"), label + "|") == 1; })) << label;
     }
 }
 
@@ -569,15 +568,14 @@ TEST_F(FamilySyncTest, LargeChangesReachADeviceThatWasAwayAndOneTooLargeIsRefuse
     const std::string largeNotes = "SELECT " + originOf("Expense", "t.key") +
                                    ", length(t.notes) || '|' || substr(t.notes, -16) FROM Expense t WHERE "
                                    "substr(t.notes, 1, 6) IN ('Large ', 'After ', 'Too la')";
-    const auto sent = [&] { return device(0).command(fnd::ValueDict{{"do", "status"}})["outbox"] == fnd::Value(0); };
-    ASSERT_TRUE(waitFor(sent, 120)) << "A sent its changes";
+    ASSERT_TRUE(waitFor([&] { return sentAll(0); })) << "A sent its changes";
     const Rows onA = readRows(device(0).databasePath(), largeNotes.c_str());
     ASSERT_EQ(onA.size(), kLarge + 1);
 
     start(device(2));
-    EXPECT_TRUE(waitFor([&] { return readRows(device(2).databasePath(), largeNotes.c_str()) == onA; }, 120))
+    EXPECT_TRUE(waitFor([&] { return readRows(device(2).databasePath(), largeNotes.c_str()) == onA; }))
         << "C holds " << readRows(device(2).databasePath(), largeNotes.c_str()).size() << " of them";
-    EXPECT_TRUE(waitFor([&] { return readRows(device(1).databasePath(), largeNotes.c_str()) == onA; }, 60))
+    EXPECT_TRUE(waitFor([&] { return readRows(device(1).databasePath(), largeNotes.c_str()) == onA; }))
         << "B holds " << readRows(device(1).databasePath(), largeNotes.c_str()).size() << " of them";
 }
 
@@ -692,15 +690,15 @@ TEST_F(FamilySyncTest, WhatAnEarlierVersionWroteIsAppliedAsWrittenOnEveryDevice)
         subName + "' AND s.deviceKey = 7002) || '|' || (SELECT amount FROM " +
         "Expense WHERE deviceKey = 7010) || '|' || (SELECT startDate = date('now', 'localtime') FROM BudgetSettings " +
         "WHERE subCatKey = (SELECT key FROM SubCategory WHERE name = '" + kFamilySubCategory + "'))";
+    const auto fromEarlierOn = [&](int i) { return readRows(device(i).databasePath(), fromEarlier.c_str())["n"]; };
     for (int i : {1, 2})
-        EXPECT_TRUE(
-            waitFor([&] { return readRows(device(i).databasePath(), fromEarlier.c_str())["n"] == "1|3|99.75|1"; }, 60))
-            << device(i).name() << ": " << readRows(device(i).databasePath(), fromEarlier.c_str())["n"];
-    EXPECT_TRUE(waitFor(sameOnBAndC, 30));
+        EXPECT_TRUE(waitFor([&] { return fromEarlierOn(i) == "1|3|99.75|1"; }))
+            << device(i).name() << ": " << fromEarlierOn(i);
+    EXPECT_TRUE(waitFor(sameOnBAndC));
     for (int i : {1, 2})
         EXPECT_EQ(device(i).command(fnd::ValueDict{{"do", "status"}})["refused"].asString(), "") << device(i).name();
-    EXPECT_EQ(device(0).command(fnd::ValueDict{{"do", "status"}})["outbox"], fnd::Value(0))
-        << "nothing of the refused change";
+    // B and C hold what A sent before A has heard every reply: A's outbox empties by itself.
+    EXPECT_TRUE(waitFor([&] { return sentAll(0); })) << "nothing of the refused change";
 }
 
 // ---- A family of two under seeded random writes ----
@@ -947,7 +945,7 @@ protected:
         sqlite3* db = nullptr;
         std::string answer = "not opened";
         if (sqlite3_open_v2(device(i).databasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_busy_timeout(db, 2000);
+            sqlite3_busy_timeout(db, static_cast<int>(kPatience * 1000));
             sqlite3_stmt* statement = nullptr;
             if (sqlite3_prepare_v2(db, "PRAGMA integrity_check;", -1, &statement, nullptr) == SQLITE_OK &&
                 sqlite3_step(statement) == SQLITE_ROW)
@@ -1006,7 +1004,7 @@ TEST_F(FamilyOfTwoTest, SeededWritesLeaveBothDevicesWithTheSameBooks) {
         // A last expense from each: once the other holds it, it has applied all that came before.
         for (int i : {0, 1}) add(i, "expense");
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(converged(90)) << "both devices hold the same rows, movements and balances";
+        ASSERT_TRUE(converged()) << "both devices hold the same rows, movements and balances";
         for (int i : {0, 1}) EXPECT_EQ(shownBalances(i), expectedBalances()) << device(i).name();
         // A ledger's file is checked whole once its program has closed it, and the program goes on.
         for (int i : {0, 1}) {
@@ -1349,7 +1347,7 @@ TEST_F(FamilyEditsTest, EditsMadeWhileTheRelayIsAwayEndAsTheRelayOrdersThem) {
                 edits += static_cast<int>(writes[static_cast<std::size_t>(i)].size());
             });
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(converged(90)) << "every device holds the same rows, movements and balances";
+        ASSERT_TRUE(converged()) << "every device holds the same rows, movements and balances";
         // Both expenses stay, and the transfer does when the delete came first.
         usedCents -= deleteFirst(order, deleter, user) ? 400 : 200;
         expectEveryDeviceHoldsTheModel();
@@ -1496,7 +1494,7 @@ TEST_F(FamilyUseWinsTest, ADeleteAndAUseOfTheSameRecordEndTheSameOnEveryDeviceIn
             restartInOrder(
                 deleteFirst ? std::vector<int>{0, 1, 2} : std::vector<int>{1, 0, 2}, [] { return false; }, [](int) {});
             if (HasFatalFailure()) return;
-            ASSERT_TRUE(converged(90)) << "every device holds the same rows, movements and balances";
+            ASSERT_TRUE(converged()) << "every device holds the same rows, movements and balances";
             for (int i = 0; i < 3; ++i) {
                 SCOPED_TRACE(device(i).name());
                 c.expect(i, s, deleteFirst);
@@ -1511,23 +1509,23 @@ protected:
 };
 
 TEST_F(FamilyWithoutTheStateTest, ADeviceThatJoinedWithoutTheFamilysRecordsCountsWhatItCannotApply) {
-    createAndJoin();
-    // The family's records travel in the state, which D never receives.
+    // The family's records are made on A before there is a group: nothing of them is ever sent
+    // (a device outside a group sends nothing, and a new group starts with an empty outbox), so
+    // they travel only in the state, which D never receives. Records made in the group before the
+    // state would reach D whenever A's upload came before the state, however quick or slow A is.
     add(0, kind("category"), kFamilyCategory);
     add(0, kind("subcategory"), kFamilySubCategory);
     add(0, kind("payee"), kFamilyPayee);
     add(0, kind("account"), kFamilyAccount);
+    createAndJoin();
     expectOk(device(0).command(fnd::ValueDict{{"do", "sendState"}}), "send");
     add(0, kind("expense"), "Lunch");
     const std::string line =
         "1 change from your family could not be applied on this device; the last came from "
         "Kitchen. It named a record this device does not have.";
-    EXPECT_TRUE(waitFor(
-        [&] {
-            return device(1).command(fnd::ValueDict{{"do", "status"}})["refused"] == fnd::Value(line);
-        },
-        60))
-        << device(1).command(fnd::ValueDict{{"do", "status"}}).toJson();
+    EXPECT_TRUE(waitFor([&] {
+        return device(1).command(fnd::ValueDict{{"do", "status"}})["refused"] == fnd::Value(line);
+    })) << device(1).command(fnd::ValueDict{{"do", "status"}}).toJson();
     EXPECT_EQ(valueOn(1, "SELECT count(*) FROM Expense WHERE notes = 'Lunch'"), "0");
     device(1).stop();
     start(device(1));

@@ -30,6 +30,8 @@ namespace schedule_edits {
 
 using family::DeviceProcess;
 using family::FamilyFolder;
+using family::kPatience;
+using family::waitFor;
 
 constexpr const char* kCategory = "Household";
 constexpr const char* kSubCategory = "Regular bills";
@@ -98,7 +100,7 @@ std::vector<std::string> firstRow(const std::string& database, const std::string
     std::vector<std::string> row;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 2000);
+        sqlite3_busy_timeout(db, static_cast<int>(kPatience * 1000));
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
             sqlite3_step(statement) == SQLITE_ROW)
@@ -177,7 +179,6 @@ protected:
         relayUrl = relay->waitUntilListening();
         return !relayUrl.empty();
     }
-    static bool waitFor(const std::function<bool()>& done, double seconds) { return family::waitFor(done, seconds); }
     static void start(DeviceProcess& device) {
         EXPECT_TRUE(device.startSettled()) << device.name() << "'s ledger did not settle";
     }
@@ -195,21 +196,18 @@ protected:
     std::string books(int i) { return scalar(device(i).databasePath(), kBooks); }
     // Every device has sent all it had and holds the same books.
     bool converged() {
-        return waitFor(
-            [&] {
-                for (int i : {A, B, C})
-                    if (!sentAll(i)) return false;
-                const std::string first = books(A);
-                return !first.empty() && first == books(B) && first == books(C);
-            },
-            60);
+        return waitFor([&] {
+            for (int i : {A, B, C})
+                if (!sentAll(i)) return false;
+            const std::string first = books(A);
+            return !first.empty() && first == books(B) && first == books(C);
+        });
     }
     // A's clock moves to 10 o'clock of the day; the day's generation has run once lastRun says it.
     void passDayOnA(const std::string& day) {
         ask(A, fnd::ValueDict{{"do", "clock"}, {"at", day + " 10:00:00"}});
-        EXPECT_TRUE(
-            waitFor([&] { return scalar(device(A).databasePath(), "SELECT date(lastRun) FROM Settings;") == day; }, 20))
-            << "A ran the generation of " << day;
+        const auto lastRun = [&] { return scalar(device(A).databasePath(), "SELECT date(lastRun) FROM Settings;"); };
+        EXPECT_TRUE(waitFor([&] { return lastRun() == day; })) << "A ran the generation of " << day;
     }
 
     // A makes the group with the records the definitions name; B and C join it.
@@ -235,8 +233,9 @@ protected:
                                {"amount", "500.00"},
                                {"date", "2025-06-15"}});
         ask(A, fnd::ValueDict{{"do", "sendState"}});
+        // The relay holds the state for a minute: both receive it before either restarts.
+        for (int i : {B, C}) ask(i, fnd::ValueDict{{"do", "receiveState"}});
         for (int i : {B, C}) {
-            ask(i, fnd::ValueDict{{"do", "receiveState"}});
             device(i).stop();  // the restart the prompt asks for
             start(device(i));
         }
@@ -295,7 +294,7 @@ protected:
         ASSERT_TRUE(startRelay(relayUrl.substr(relayUrl.rfind(':') + 1)));
         for (int i : order) {
             start(device(i));
-            EXPECT_TRUE(waitFor([&] { return sentAll(i); }, 60)) << device(i).name() << " sent all it had";
+            EXPECT_TRUE(waitFor([&] { return sentAll(i); })) << device(i).name() << " sent all it had";
         }
     }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 
@@ -52,7 +53,9 @@ RelayProcess::~RelayProcess() {
 std::string RelayProcess::waitUntilListening() {
     std::string text;
     const std::string marker = "listening on ";
-    for (int waited = 0; waited < 100; ++waited) {
+    // A relay that neither listens nor ends within the bound hangs; a busy machine starts it late.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStartBoundSeconds);
+    while (std::chrono::steady_clock::now() < deadline) {
         pollfd p{stdout_, POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0) continue;
         char buffer[256];

@@ -15,8 +15,10 @@ public:
     RelayProcess(const RelayProcess&) = delete;
     RelayProcess& operator=(const RelayProcess&) = delete;
 
-    // The address from its "listening on" line; "" when it ended first (or said nothing in 10 s).
+    // The address from its "listening on" line; "" when it ended first (or said nothing within
+    // kStartBoundSeconds, a bound for a hang).
     std::string waitUntilListening();
+    static constexpr int kStartBoundSeconds = 300;
     // Sends SIGTERM and answers the exit status.
     int stop();
     // Waits for it to end by itself and answers the exit status.
