@@ -44,7 +44,7 @@ try {
   await frameElement.waitFor();
   assert.equal(await frameElement.getAttribute('sandbox'), 'allow-scripts');
   const frame = await (await frameElement.elementHandle()).contentFrame();
-  await frame.waitForFunction(() => window.smokeChart !== undefined, null, { timeout: 15000 });
+  await frame.waitForFunction(() => window.smokeChart !== undefined);
 
   // The canvas holds a drawing, and the labels are the texts the screen placed, unchanged.
   const inked = await frame.evaluate(() => {

@@ -68,7 +68,7 @@ await check('a tab of a run that has ended', async (page, { child, url }) => {
   await page.goto(url);
   await page.getByText('Checking', { exact: true }).waitFor();
   child.kill('SIGTERM');
-  await page.locator('#offline').waitFor({ timeout: 15000 });
+  await page.locator('#offline').waitFor();
   assert.equal(await page.locator('#stale').isVisible(), false);
   // The wording came with the first drawing: the run that could say it is gone.
   assert.match(await page.locator('#offline').textContent(), /reconnecting/);
@@ -88,7 +88,7 @@ await check('a tab of a run replaced on its port', async (page, { child, url }) 
   await page.route(url, async (route) => { await nextListens; await route.continue(); });
   child.kill('SIGTERM');
   try {
-    await page.locator('#stale').waitFor({ timeout: 15000 });
+    await page.locator('#stale').waitFor();
     assert.notEqual(next.url, url);
   } finally {
     await nextListens.catch(() => {});

@@ -1,8 +1,9 @@
 // Browser test of leaving Create Group while its name check waits, in the real brivane on a phone
-// and a tablet: the sync service is a loopback socket that takes the request and never answers.
-// The group name is typed (its accents and CJK refused as typed) and left, which starts the check;
-// then the screen is left at once. The app answers each step back within a second while the
-// check's request would still hang, and ends that request instead of waiting out its time-out.
+// and a tablet: the sync service is a loopback socket that takes the request and answers it without
+// end, a byte now and then, so the request never runs into the app's idle time-out. The group name
+// is typed (its accents and CJK refused as typed) and left, which starts the check; then the screen
+// is left at once. The app answers each step back while the check's request still hangs, and ends
+// that request itself: an app that waited for the check would answer neither, however long.
 import { rmSync } from 'node:fs';
 import net from 'node:net';
 import assert from 'node:assert/strict';
@@ -11,18 +12,15 @@ import { preparedLedger, requireApp, startApp } from './lib/app.mjs';
 import {
   backButton, byOutlet, byText, launchBrowser, newDevicePage, panelButton, requireBrowser, screenshot, settled, stopServing,
 } from './lib/browser.mjs';
-import { exactText, openFromMenu } from './lib/person.mjs';
+import { exactText, journeyTimeout, openFromMenu } from './lib/person.mjs';
 
 const playwright = requireBrowser();
 requireApp();
 
-// The check's request would hang for ten seconds; each step back must be answered within a second,
-// the click included.
-const ANSWERED_WITHIN = 1000;
-
-// A service that takes connections and never answers; it tells when one came (with its request's
-// first line) and when the app closed it.
-function silentService() {
+// A service that takes connections and answers each with a body that never ends, a space every
+// fifth of a second; it tells when one came (with its request's first line) and when the app closed
+// it.
+function endlessService() {
   const sockets = [];
   let came;
   let closed;
@@ -32,11 +30,20 @@ function silentService() {
     sockets.push(socket);
     let head = '';
     socket.setEncoding('latin1');
+    let trickle;
     socket.on('data', (chunk) => {
+      if (trickle) return;
       head += chunk;
-      if (head.includes('\r\n')) came(head.slice(0, head.indexOf('\r\n')));
+      if (!head.includes('\r\n\r\n')) return;
+      came(head.slice(0, head.indexOf('\r\n')));
+      socket.write('HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1000000\r\n\r\n');
+      trickle = setInterval(() => socket.write(' '), 200);
     });
-    socket.on('close', () => closed());
+    socket.on('error', () => {});
+    socket.on('close', () => {
+      clearInterval(trickle);
+      closed();
+    });
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
     url: `http://127.0.0.1:${server.address().port}`,
@@ -68,7 +75,7 @@ async function openCreateGroup(page, device) {
 }
 
 async function flow(browser, device) {
-  const service = await silentService();
+  const service = await endlessService();
   const page = await newDevicePage(browser, device);
   let documents;
   let app;
@@ -87,19 +94,16 @@ async function flow(browser, device) {
     assert.equal(await name.inputValue(), KEPT, 'the accents and CJK were refused as typed');
     await byOutlet(page, 'password').click();  // leaving the name checks it
     await byText(page, 'Checking..').waitFor();
-    const request = await within(service.arrived, 10000, 'the name check');
+    const request = await within(service.arrived, journeyTimeout(), 'the name check');
     const [method, target] = request.split(' ');
     assert.equal(`${method} ${decodeURIComponent(target)}`, `GET /sync/v1/group/${KEPT}`, `the check asked ${request}`);
     await screenshot(page, `create-group-leave-${device}-checking`);
 
     for (const next of [byOutlet(page, 'joinGroupButton'), byText(page, 'Password Protection')]) {
-      const left = Date.now();
       await backButton(page).click();
-      await next.waitFor({ timeout: ANSWERED_WITHIN });
-      const took = Date.now() - left;
-      assert.ok(took < ANSWERED_WITHIN, `the step back took ${took} ms`);
+      await next.waitFor({ timeout: journeyTimeout() });
     }
-    await within(service.ended, 5000, 'the end of the abandoned request');
+    await within(service.ended, journeyTimeout(), 'the end of the abandoned request');
     await screenshot(page, `create-group-leave-${device}-left`);
     console.log(`ok ${device}`);
     return true;

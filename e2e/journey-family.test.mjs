@@ -6,7 +6,6 @@
 // group and the tablet's list no longer shows it. Group names and passwords take only letters,
 // digits and a few signs; the devices' names take any text. Screenshots of each step go to the
 // artefacts.
-import assert from 'node:assert/strict';
 import { readdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 
@@ -16,7 +15,7 @@ import {
 import { answered, artifacts, gone, launchBrowser, newDevicePage, requireBrowser, screenshot } from './lib/browser.mjs';
 import {
   alertButton, back, bar, exactText, field, goHome, journeyTimeout, navbar, openFromHome, openFromMenu, padEnters,
-  pickCategory, row, rowShows, typeInto,
+  pickCategory, row, rowShows, typeInto, waitUntil,
 } from './lib/person.mjs';
 import { requireRelay, startRelay } from './lib/relay.mjs';
 
@@ -31,11 +30,6 @@ const LEDGER = `
     VALUES (900, 'Famille', 'Lunch.png', 'Y', 0, 0, 900);
   INSERT INTO SubCategory (key, catKey, name, icon, deleteOK, seqNum, deviceIdKey, deviceKey)
     VALUES (901, 900, 'Cantine', 'Lunch.png', 'Y', 0, 0, 901);`;
-
-async function greeted(page) {
-  const ok = alertButton(page, 'OK');
-  await ok.waitFor({ timeout: 3000 }).then(() => ok.click(), () => {});
-}
 
 async function openGroup(page, device) {
   await openFromMenu(page, device, 'Settings');
@@ -103,14 +97,18 @@ async function expense(page, device, amount, notes) {
   await gone(navbar(page, 'Add Expense'));
 }
 
-// Sends or receives the initial data on a device, confirms, and answers the restart prompt: the
-// app runs again in its own process and the tab reconnects by itself.
+// Sends or receives the initial data on a device whose Family Sync screen shows, and confirms:
+// the device then asks to restart.
 async function initialData(d, device, what) {
-  await openGroup(d.page, device);
   await exactText(d.page, what).click();
   await alertButton(d.page, 'Yes').click().catch(() => {});
-  await alertButton(d.page, 'OK').waitFor({ timeout: 30000 });
+  await alertButton(d.page, 'OK').waitFor();
   await d.shot(`${device}-${what.split(' ')[0].toLowerCase()}`);
+}
+
+// The restart prompt answered: the app runs again in its own process and the tab reconnects by
+// itself.
+async function restarted(d) {
   const runs = runsOf(d.app);
   await alertButton(d.page, 'OK').click();
   await ranAgain(d.app, runs);
@@ -120,11 +118,10 @@ async function initialData(d, device, what) {
 // Waits until the device's ledger, read with SQL, answers `expected` (the other device's change
 // arrives with its next poll, rung by the relay's change signal).
 async function arrives(documents, query, expected, what) {
-  for (let i = 0; i < 150; ++i) {
-    if (sqlOn(documents, query) === expected) return;
-    await new Promise((r) => setTimeout(r, 200));
-  }
-  assert.equal(sqlOn(documents, query), expected, what);
+  let got;
+  await waitUntil(() => (got = sqlOn(documents, query)) === expected, what).catch((err) => {
+    throw new Error(`${err.message}: ${got} instead of ${expected}`);
+  });
 }
 
 for (const old of readdirSync(artifacts).filter((f) => f.startsWith('family-'))) rmSync(path.join(artifacts, old));
@@ -144,7 +141,6 @@ try {
     const page = await newDevicePage(browser, device);
     page.setDefaultTimeout(journeyTimeout());
     await page.goto(app.url);
-    await greeted(page);
     devices[device] = { documents, app, page, shot: (what) => screenshot(page, `family-${what}`) };
   }
   const { tablet, phone } = devices;
@@ -153,9 +149,14 @@ try {
   await joinGroup(phone.page, phone.shot);
 
   // The tablet sends its data and the phone receives it (its category, used below); each app
-  // restarts afterwards, as it asks.
+  // restarts afterwards, as it asks. The relay holds the data for a minute: the phone's Family Sync
+  // screen is open before the tablet sends, and it receives before either restarts.
+  await openGroup(phone.page, 'phone');
+  await openGroup(tablet.page, 'tablet');
   await initialData(tablet, 'tablet', 'Send Initial Data');
   await initialData(phone, 'phone', 'Receive Initial Data');
+  await restarted(tablet);
+  await restarted(phone);
   await arrives(phone.documents, "SELECT count(*) FROM SubCategory WHERE name = 'Cantine';", '1', 'the initial data');
   await goHome(tablet.page, 'tablet');
   await goHome(phone.page, 'phone');

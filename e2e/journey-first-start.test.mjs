@@ -15,7 +15,7 @@ import { requireApp } from './lib/app.mjs';
 import { answered, gone, requireBrowser, settled } from './lib/browser.mjs';
 import {
   alertButton, back, bar, choose, exactText, field, fieldShows, goHome, isTablet, journey, labelled, navbar, openFromHome,
-  padEnters, pickCategory, row, rowShows, tapOutside, typeInto, waitUntil,
+  padEnters, pickCategory, row, rowShows, tapOutside, typeInto, waitUntil, welcomeAnswered,
 } from './lib/person.mjs';
 import { requireRelay, startRelay } from './lib/relay.mjs';
 
@@ -29,12 +29,6 @@ const RECEIPT = readFileSync(path.join(here, 'fixtures', 'receipt.jpg'));
 const EUR_IN_USD = 1.1;
 
 const money = (x) => `$${x.toLocaleString('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`;
-
-// The welcome of a new ledger, when it shows.
-async function greeted(page) {
-  const ok = alertButton(page, 'OK');
-  await ok.waitFor({ timeout: 3000 }).then(() => ok.click(), () => {});
-}
 
 async function addAccount(page, device, shot, { name, type, balance, currency }) {
   await bar(page, '+').click();
@@ -76,7 +70,6 @@ async function category(page, shot) {
   await bar(page, 'Done').click();
   await row(page, 'Épicerie 🥖').click();
   // A category without subcategories opens ready to take one.
-  await row(page, 'Add new subcategory').waitFor({ timeout: 2000 }).catch(() => bar(page, 'Edit').click());
   await row(page, 'Add new subcategory').click();
   await typeInto(page, 'textField', 'Bäckerei');
   await labelled(page, 'BV_Cat.png').click();
@@ -247,7 +240,7 @@ const relay = await startRelay({ rates: `EUR USD ${EUR_IN_USD}\n` });
 const passed = await journey(playwright, 'first-start', ['phone', 'large-phone', 'tablet'],
   async (run) => {
     const { page, device, shot } = run;
-    await greeted(page);
+    await welcomeAnswered(page, device);
     await shot('home-new');
     await accounts(page, device, shot);
     await payee(page, device, shot);

@@ -14,8 +14,8 @@ import path from 'node:path';
 import { documentsFolder, launchApp, ledgerReady, offline, removeDocuments, requireApp, sqlOn } from './lib/app.mjs';
 import { answered, gone, newDevicePage, requireBrowser, screenshot, settled } from './lib/browser.mjs';
 import {
-  alertButton, back, bar, exactText, field, fieldShows, goHome, journey, journeyTimeout, navbar, openFromHome,
-  openFromMenu, restoreConfirmed, row,
+  back, bar, exactText, field, fieldShows, goHome, journey, journeyTimeout, navbar, openFromHome,
+  openFromMenu, restoreConfirmed, row, welcomeAnswered,
 } from './lib/person.mjs';
 
 const playwright = requireBrowser();
@@ -177,9 +177,7 @@ async function newDevice({ page, device, shot, browser }) {
     await ledgerReady(app);
     await other.goto(app.url);
     await navbar(other, 'Brivane').waitFor();
-    // The welcome a new ledger greets with.
-    const welcome = answered(other).locator('[data-kind="alert"]', { hasText: 'Welcome to Brivane!' });
-    await welcome.waitFor({ timeout: 5000 }).then(() => alertButton(other, 'OK').click(), () => {});
+    await welcomeAnswered(other, device);
     const sql = (s) => sqlOn(documents, s);
     const ownId = sql('SELECT deviceId FROM DeviceInfo;');
     await restoreOn(other, device, browser, app, backup);

@@ -130,7 +130,7 @@ async function drawn(page, outlet, chart, canvasId, type) {
   await element.waitFor();
   const frame = await (await element.elementHandle()).contentFrame();
   await frame.waitForFunction(({ name, kind }) => window[name] && (!kind || window[name].config.type === kind),
-    { name: chart, kind: type }, { timeout: 15000 });
+    { name: chart, kind: type });
   return frame.evaluate(({ name, id }) => {
     const canvas = document.getElementById(id);
     const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;

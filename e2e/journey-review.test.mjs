@@ -59,13 +59,13 @@ const monthName = (d) => `${d.toLocaleString('en-US', { month: 'short', timeZone
 const sumOfMonth = (entries, d) => entries.filter((e) => e.date.startsWith(d.toISOString().slice(0, 7)))
   .reduce((sum, e) => sum + e.amount, 0);
 
-// Where the gauge's pointer stands once it points at `expected` (or after five seconds). The app may
+// Where the gauge's pointer stands once it points at `expected` (or once a step's wait is over). The app may
 // draw the gauge's page anew meanwhile (after the turn of the tablet): it is then read from the new one.
 async function gaugePointsAt(page, expected) {
   for (let i = 0; ; ++i) {
     const frame = await (await field(page, 'gauge').elementHandle()).contentFrame();
     try {
-      await frame.waitForFunction((n) => window.needle?.percent === n, expected, { timeout: 5000 }).catch((err) => {
+      await frame.waitForFunction((n) => window.needle?.percent === n, expected).catch((err) => {
         if (!/Timeout/.test(err.message)) throw err;
       });
       return await frame.evaluate(() => window.needle?.percent);

@@ -11,6 +11,7 @@ import {
   backButton, byLabel, byText, eachDevice, gone, launchBrowser, navbarWith, newDevicePage, panelButton, requireBrowser,
   rowWith, screenshot, settled, answered, waitForNewLedger,
 } from './lib/browser.mjs';
+import { welcomeAnswered } from './lib/person.mjs';
 
 const playwright = requireBrowser();
 requireApp();
@@ -42,14 +43,6 @@ async function answers(page, device, { again = false } = {}) {
   await navbarWith(page, 'Brivane').waitFor();
 }
 
-// Dismisses the welcome a new ledger greets with, when it shows.
-// A new ledger may greet first, a moment after its home screen shows.
-async function welcomed(page) {
-  await navbarWith(page, 'Brivane').waitFor();
-  const welcome = answered(page).locator('[data-kind="alert"]', { hasText: 'Welcome to Brivane!' });
-  await welcome.waitFor({ timeout: 5000 }).then(() => panelButton(page, 'OK').click(), () => {});
-}
-
 // Scrolls the list on top until the row showing `text` is drawn, and taps it.
 async function tapRow(page, text) {
   const row = rowWith(page, text);
@@ -77,7 +70,7 @@ async function comesBack({ page, device, documents, started }) {
   const tabs = page.context();
   await page.goto(app.url);
   await waitForNewLedger(page, documents);
-  await welcomed(page);
+  await welcomeAnswered(page, device);
   await answers(page, device);
 
   await page.reload();
@@ -110,7 +103,7 @@ async function comesBack({ page, device, documents, started }) {
   await panelButton(again, 'OK').click();
   await gone(byText(again, 'Brivane fully reset!'));
   await waitForNewLedger(again, documents);
-  await welcomed(again);
+  await welcomeAnswered(again, device);
   await answers(again, device);
   assert.equal(again.url(), app.url, 'the tab stayed on its address');
   assert.ok(await again.locator('#stale').isHidden(), 'the tab is not taken for one of an earlier run');

@@ -122,7 +122,7 @@ async function emojiNotes(page, device, shot) {
   await page.locator('[data-kind="searchbar"] input').last().fill('cake');
   await row(page, 'Birthday cake 🎂').waitFor();
   await page.waitForFunction(() => [...document.fonts].some((f) => f.family.replace(/"/g, '') === 'Noto Color Emoji'
-    && f.status === 'loaded'), null, { timeout: 10000 }).catch(() => {
+    && f.status === 'loaded')).catch(() => {
     throw new Error('the colour emoji font was not used for the emoji');
   });
   await shot('emoji');

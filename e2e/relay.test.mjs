@@ -10,8 +10,8 @@ import zlib from 'node:zlib';
 
 import { preparedLedger, removeDocuments, requireApp } from './lib/app.mjs';
 import {
-  answered, byLabel, byOutlet, byText, eachDevice, launchBrowser, navbarWith, panelButton, requireBrowser, rowWith,
-  screenshot, startServing, stopServing,
+  answered, byLabel, byOutlet, byText, eachDevice, journeyTimeout, launchBrowser, navbarWith, panelButton, requireBrowser,
+  rowWith, screenshot, startServing, stopServing,
 } from './lib/browser.mjs';
 import { removeNow, tempFolder } from './lib/leftovers.mjs';
 
@@ -43,7 +43,8 @@ function startRelay() {
     const child = spawn(syncProgram, ['--data', path.join(work, 'relay'), '--port', '0', '--rates',
       path.join(work, 'rates.txt'), '--site-data', siteData], { stdio: ['ignore', 'pipe', 'inherit'] });
     let out = '';
-    const timer = setTimeout(() => { child.kill('SIGTERM'); reject(new Error('brivane-sync printed no address')); }, 15000);
+    const timer = setTimeout(() => { child.kill('SIGTERM'); reject(new Error('brivane-sync printed no address')); },
+      journeyTimeout());
     child.stdout.on('data', (chunk) => {
       out += chunk;
       const m = out.match(/listening on (http:\/\/127\.0\.0\.1:\d+)/);
@@ -63,12 +64,12 @@ async function servedByTheRelay({ page, device, documents, started }) {
   const prepared = await preparedLedger(page, 'brivane-relay', device, LEDGER);
   removeDocuments(documents);
   const app = started(await startServing(process.env.BRIVANE_PROGRAM, ['--documents', prepared, '--device', device],
-    { env, timeoutMs: 20000 }));
+    { env }));
   try {
     await page.goto(app.url);
     await navbarWith(page, 'Brivane').waitFor();
     // The day's first run asks the relay for the euro's rate: 100 euros are 200 dollars.
-    await byText(page, '$200.00').waitFor({ timeout: 30000 });
+    await byText(page, '$200.00').waitFor();
     await screenshot(page, `relay-${device}-rate`);
 
     // The bank download's institution directory comes from the relay's site data.

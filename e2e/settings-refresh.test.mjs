@@ -29,7 +29,7 @@ async function chartedExpenses(page) {
   const element = answered(page).locator('[data-outlet="trendChart"]').first();
   await element.waitFor();
   const frame = await (await element.elementHandle()).contentFrame();
-  await frame.waitForFunction(() => window.trendChart !== undefined, null, { timeout: 15000 });
+  await frame.waitForFunction(() => window.trendChart !== undefined);
   return frame.evaluate(() => window.trendChart.data.datasets.find((d) => d.label === 'Expenses').data.map(Number));
 }
 

@@ -7,7 +7,9 @@ import assert from 'node:assert/strict';
 
 import { requireApp } from './lib/app.mjs';
 import { gone, requireBrowser } from './lib/browser.mjs';
-import { alertButton, exactText, field, journey, openFromMenu, typeInto } from './lib/person.mjs';
+import {
+  alertButton, exactText, field, journey, openFromMenu, typeInto, welcomeAnswered,
+} from './lib/person.mjs';
 import { requireRelay, startRelay } from './lib/relay.mjs';
 
 const playwright = requireBrowser();
@@ -17,11 +19,6 @@ requireRelay();
 const TITLE = 'Family sync cannot continue';
 const REASON = 'This version of Brivane can no longer sync with your family. Update Brivane to version 9.9 or later '
   + 'to sync again.';
-
-async function greeted(page) {
-  const ok = alertButton(page, 'OK');
-  await ok.waitFor({ timeout: 3000 }).then(() => ok.click(), () => {});
-}
 
 async function createGroup(page, device, name) {
   await openFromMenu(page, device, 'Settings');
@@ -46,7 +43,7 @@ const relay = await startRelay();
 delete process.env.BRIVANE_MINIMUM_APP_VERSION;
 
 const passed = await journey(playwright, 'sync-update', ['tablet', 'phone'], async ({ page, device, shot, sql }) => {
-  await greeted(page);
+  await welcomeAnswered(page, device);
   await createGroup(page, device, `Famille ${device}`);
   await exactText(page, TITLE).waitFor();
   await exactText(page, REASON).waitFor();

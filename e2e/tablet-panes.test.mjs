@@ -75,7 +75,7 @@ const toTop = async (page) => {
 async function reachesGauge(page, how) {
   const id = await column(page).getAttribute('data-id');
   await page.waitForFunction((tableId) => window.gaugeBelowEdge(document.querySelector(`[data-id="${tableId}"]`)) <= 1,
-    id, { timeout: 5000 }).catch(() => {
+    id).catch(() => {
     throw new Error(`the gauge stays below the pane's edge after scrolling by ${how}`);
   });
 }

@@ -6,7 +6,9 @@ import net from 'node:net';
 import path from 'node:path';
 import assert from 'node:assert/strict';
 
-import { SKIP, artifacts, newDevicePage, startServing, stopServing, waitForNewLedger } from './browser.mjs';
+import {
+  SKIP, artifacts, journeyTimeout, newDevicePage, startServing, stopServing, waitForNewLedger,
+} from './browser.mjs';
 import { documentsFolder, removeDocuments, removeLater, tempFolder } from './leftovers.mjs';
 
 export { documentsFolder, removeDocuments };
@@ -71,7 +73,7 @@ function besideDocuments(documents) {
 export function startApp(documents, device, env = {}) {
   const beside = besideDocuments(documents);
   return startServing(brivane, ['--documents', documents, '--device', device],
-    { timeoutMs: 20000, env: { ...offline, ...beside, ...env } });
+    { env: { ...offline, ...beside, ...env } });
 }
 
 // Starts brivane on `documents` as `device` and resolves once it prints its address. Options:
@@ -79,7 +81,7 @@ export function startApp(documents, device, env = {}) {
 // `args` added to its command line. The answer: `url`, the process (`child`), `log()` (what it
 // wrote to standard error and output), `exited` (a promise of its exit code), `driver(command)`
 // (a command of its test driver, answered as an object), `setClock(time)` and `stop()`.
-export function launchApp(documents, device, { clock, env = {}, args = [], timeoutMs = 20000 } = {}) {
+export function launchApp(documents, device, { clock, env = {}, args = [], timeoutMs = journeyTimeout() } = {}) {
   const beside = besideDocuments(documents);
   const argv = ['--documents', documents, '--device', device, '--driver', ...args];
   if (clock) argv.push('--clock', clock);
@@ -134,7 +136,7 @@ export function launchApp(documents, device, { clock, env = {}, args = [], timeo
 }
 
 // Waits until the app's new ledger is complete (its version written after the data steps).
-export async function ledgerReady(app, timeoutMs = 20000) {
+export async function ledgerReady(app, timeoutMs = journeyTimeout()) {
   for (const start = Date.now(); Date.now() - start < timeoutMs;) {
     if ((await app.driver({ do: 'status' })).ledgerReady) return;
     await new Promise((r) => setTimeout(r, 100));
@@ -148,7 +150,7 @@ export const runsOf = (app) => app.log().split(app.url).length - 1;
 
 // Waits until `app` has run again in its own process after its restart prompt (more runs than
 // `runsBefore`); fails when the process ended instead.
-export async function ranAgain(app, runsBefore, timeoutMs = 20000) {
+export async function ranAgain(app, runsBefore, timeoutMs = journeyTimeout()) {
   for (const start = Date.now(); Date.now() - start < timeoutMs;) {
     if (app.child.exitCode !== null) throw new Error(`brivane ended with ${app.child.exitCode} instead of running again`);
     if (runsOf(app) > runsBefore) return;
@@ -157,9 +159,7 @@ export async function ranAgain(app, runsBefore, timeoutMs = 20000) {
   throw new Error('brivane did not run again after its restart prompt');
 }
 
-// How long a step may wait for what it expects to show before the test fails: a step waits for the
-// state it needs, so this bounds only a fault, and is generous for a busy machine.
-export const journeyTimeout = () => Number(process.env.BRIVANE_E2E_TIMEOUT_MS || 60000);
+export { journeyTimeout };
 
 // Runs SQL on a ledger with sqlcipher and answers what it printed (rows as "a|b" lines). Beside a
 // running app it waits for a write of the app's to end rather than failing on the ledger's lock.

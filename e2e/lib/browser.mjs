@@ -11,6 +11,9 @@ import { documentsFolder, removeDocuments, removeNow, tempFolder } from './lefto
 export const SKIP = 77;
 export const chromiumPath = process.env.BRIVANE_CHROMIUM || '/usr/bin/chromium';
 export const artifacts = process.env.BRIVANE_ARTIFACTS || path.resolve('e2e-artifacts');
+// How long a step may wait for what it expects to show before the test fails: a step waits for the
+// state it needs, so this bounds only a fault, and is generous for a busy machine.
+export const journeyTimeout = () => Number(process.env.BRIVANE_E2E_TIMEOUT_MS || 120000);
 const require = createRequire(import.meta.url);
 
 // Exits with the skip code when the browser or playwright-core is missing.
@@ -31,7 +34,7 @@ export function requireBrowser() {
 }
 
 // Starts `program` and resolves with the first http:// address it prints (and the process).
-export function startServing(program, args = [], { timeoutMs = 15000, env = {} } = {}) {
+export function startServing(program, args = [], { timeoutMs = journeyTimeout(), env = {} } = {}) {
   return new Promise((resolve, reject) => {
     const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'inherit'], env: { ...process.env, ...env } });
     let out = '';
@@ -69,6 +72,8 @@ export async function launchBrowser(playwright, { args = [] } = {}) {
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync', ...args],
   });
+  // Every tab's steps wait as long as a journey's.
+  context.setDefaultTimeout(journeyTimeout());
   return {
     context,
     close: async () => { await context.close(); removeNow(profile, temporary); },
@@ -164,7 +169,7 @@ export async function fieldSays(page, outlet, words) {
 export async function inkedPixels(element, chart, canvasId) {
   await element.waitFor();
   const frame = await (await element.elementHandle()).contentFrame();
-  await frame.waitForFunction((name) => window[name] !== undefined, chart, { timeout: 15000 });
+  await frame.waitForFunction((name) => window[name] !== undefined, chart);
   return frame.evaluate(({ name, id }) => {
     const canvas = document.getElementById(id);
     const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
@@ -179,7 +184,7 @@ export async function inkedPixels(element, chart, canvasId) {
 export async function chartFigures(element, chart) {
   await element.waitFor();
   const frame = await (await element.elementHandle()).contentFrame();
-  await frame.waitForFunction((name) => window[name], chart, { timeout: 15000 });
+  await frame.waitForFunction((name) => window[name], chart);
   return frame.evaluate((name) => {
     const { labels = [], datasets } = window[name].data;
     return { labels, sets: Object.fromEntries(datasets.map((d) => [d.label, d.data])) };
@@ -240,7 +245,7 @@ export async function setPageVisible(page, visible) {
 export async function waitForNewLedger(page, documents) {
   const versionFile = path.join(documents, 'version.plist');
   const complete = () => existsSync(versionFile) && /CurDBVersion<\/key>\s*<string>26</.test(readFileSync(versionFile, 'utf8'));
-  const bound = Date.now() + Number(process.env.BRIVANE_E2E_TIMEOUT_MS || 60000);
+  const bound = Date.now() + journeyTimeout();
   while (!complete() && Date.now() < bound) await new Promise((r) => setTimeout(r, 100));
   if (!complete()) throw new Error('version.plist does not name the current version');
 }

@@ -151,6 +151,16 @@ export async function openFromMenu(page, device, name) {
   await exactText(page, name).click();
 }
 
+// A new ledger greets a tablet with a welcome once it is complete, a moment after its home screen
+// shows; a phone it does not greet. Answers the welcome on a tablet, waiting for it as for any step.
+export async function welcomeAnswered(page, device) {
+  if (!isTablet(device)) return;
+  const welcome = answered(page).locator('[data-kind="alert"]', { hasText: 'Welcome to Brivane!' });
+  await welcome.waitFor();
+  await alertButton(page, 'OK').click();
+  await gone(welcome);
+}
+
 // A ledger to enter an expense in, on an English device in dollars: the subcategory Vet of a
 // category Pets, and a cash account Wallet holding $100 since December 1, 2026.
 export const WALLET_LEDGER = `

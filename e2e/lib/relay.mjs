@@ -4,6 +4,7 @@ import { spawn } from 'node:child_process';
 import { existsSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 
+import { journeyTimeout } from './browser.mjs';
 import { removeNow, tempFolder } from './leftovers.mjs';
 
 export const relayProgram = process.env.BRIVANE_SYNC_PROGRAM;
@@ -21,7 +22,8 @@ function spawnRelay(args, env = {}) {
   return new Promise((resolve, reject) => {
     const child = spawn(relayProgram, args, { stdio: ['ignore', 'pipe', 'inherit'], env: { ...process.env, ...env } });
     let out = '';
-    const timer = setTimeout(() => { child.kill('SIGTERM'); reject(new Error('brivane-sync printed no address')); }, 15000);
+    const timer = setTimeout(() => { child.kill('SIGTERM'); reject(new Error('brivane-sync printed no address')); },
+      journeyTimeout());
     child.stdout.on('data', (chunk) => {
       out += chunk;
       const m = out.match(/listening on (https?:\/\/127\.0\.0\.1:\d+)/);
