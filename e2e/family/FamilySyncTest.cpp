@@ -527,8 +527,8 @@ TEST_F(FamilySyncTest, AChangeAfterARelayRestartReachesTheOtherDeviceByTheChange
     if (HasFatalFailure()) return;
     formFamily();
     if (HasFatalFailure()) return;
-    // A device whose first version check finds the relay stopped polls only once a ring asks it to,
-    // and sends nothing meanwhile: the restarts begin once every device polls.
+    // A device polls once its version check is answered, and sends nothing before: the restarts
+    // begin once every device polls.
     ASSERT_TRUE(waitFor([&] { return allPolling(); }));
     for (int pauseMs : {0, 700, 1400, 2100}) {
         restartRelay("600");

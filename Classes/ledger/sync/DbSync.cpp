@@ -1215,11 +1215,15 @@ void DbSync::performAsyncOperation(const std::shared_ptr<SyncRequest>& request) 
     // Busy is busy whatever the body says: a proxy in front of the relay may answer in a type of its own.
     if (!reply && GroupRelay::isPassingRefusal(head.status)) reply = fnd::Value(fnd::ValueDict{});
     if (!reply) {
-        // No completion runs; only the sync status hears of it.
-        fnd::RunLoop::main().post([generation = request->generation] {
+        // No completion runs; the sync status hears of it. A version check that got no reply (a
+        // relay away, or one slower than the check's time-out) is asked again at the next poll:
+        // until one is answered no poll is armed, and the device would wait for a ring.
+        const bool versionCheck = request->selector == &DbSync::checkVersionCompletion;
+        fnd::RunLoop::main().post([generation = request->generation, versionCheck] {
             if (generation != cycle().generation) return;
             SyncStatus::noteFailure(svc::Reachability::isReachable() ? SyncStatus::Trouble::NoAnswer
                                                                      : SyncStatus::Trouble::NoNetwork);
+            if (versionCheck && cycle().running) DbSync::armNextPoll();
         });
         return;
     }

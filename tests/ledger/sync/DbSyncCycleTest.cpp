@@ -111,22 +111,21 @@ TEST_F(DbSyncCycleTest, AStartChecksTheVersionThenPollsOnTheBaseInterval) {
     EXPECT_EQ(proxy.requests().size(), sent.size());
 }
 
-TEST_F(DbSyncCycleTest, WithoutAReplyToTheVersionCheckPollingWaitsForARing) {
+TEST_F(DbSyncCycleTest, AVersionCheckWithoutAReplyIsAskedAgainAtTheNextPollWithoutARing) {
     joinFamily(*primary);
+    PayeeSync::addPayee("Mine, waiting", "", "", "", "");
     relay->stop();
-    advance(1.0);
-    settle();
-    EXPECT_EQ(pollIn(), -1) << "no poll is armed";
-    advance(600);
-    EXPECT_EQ(pollIn(), -1);
+    advance(1.0);  // the version check after the start finds nobody
+    ASSERT_TRUE(pump([] { return pollIn() > 0; })) << "the next poll is armed";
+    poll();  // asks again, and finds nobody again
+    ASSERT_TRUE(pump([] { return pollIn() > 0; })) << "and the one after it";
+    EXPECT_EQ(outboxSize(), 1) << "nothing goes up before a check is answered";
 
     relay->start();
     upload("After the silence");
-    primary->ring();  // the change signal's stream connects again and hears it
-    ASSERT_TRUE(pump([] { return pollIn() > 0 && pollIn() <= 0.1 + 1e-3; }));
-    advance(0.1);
-    ASSERT_TRUE(pump([] { return payees("After the silence") == 1; }));
-    EXPECT_NEAR(pollIn(), 15, 1e-3);
+    poll();  // the check answered, then the upload and the download: no other device has to ring
+    ASSERT_TRUE(pump([] { return payees("After the silence") == 1 && outboxSize() == 0; }));
+    EXPECT_TRUE(alerts.empty());
 }
 
 TEST_F(DbSyncCycleTest, NothingStartsOutsideAGroupOrWithoutTheIdentifierFile) {
