@@ -64,9 +64,8 @@ async function joinGroup(page, shot) {
   await typeInto(page, 'password', 'falsch', { tab: true });
   await typeInto(page, 'deviceName', 'Téléphone de Sami', { tab: true });
   await field(page, 'joinGroupButton').click();
-  await exactText(page, 'Incorrect group password').waitFor();
+  await exactText(page, 'Incorrect group password').waitFor();  // the form's status line, no alert
   await shot('phone-refused');
-  await alertButton(page, 'OK').click().catch(() => {});
   await typeInto(page, 'password', 'jardin-42');
   await field(page, 'joinGroupButton').click();
   await exactText(page, 'Group join successful').waitFor();
