@@ -20,11 +20,9 @@ namespace {
 
 const char* const kImportFailed = "Import failed";
 
-// Shows why the receive stopped, and where a ledger the app could not open was kept before it did;
-// the texts are shown as they stand.
-void failReceive(const std::string& message) {
-    SyncServer::showAlertWithTitle(kImportFailed, UnopenedLedgerText::withKeptNote(message));
-}
+// Why the receive stopped, and where a ledger the app could not open was kept before it did; the
+// texts are shown as they stand.
+std::string receiveFailed(const std::string& message) { return UnopenedLedgerText::withKeptNote(message); }
 
 }  // namespace
 
@@ -67,6 +65,32 @@ void SyncServer::sendState() {
           "please try deleting them, and try sending initial data again."));
 }
 
+std::string SyncServer::takeState(const fnd::Data& container) {
+    // The unpacked ledger lives in a private folder of its own, gone when the receipt ends.
+    const fnd::TemporaryFolder work("state");
+    if (!work.made()) return receiveFailed("Couldn't clean up tempdir. Please restart app and try restoring again.");
+    const std::string& staging = work.path();
+    const RestoreOutcome unpacked = BackupContainer::unpack(container, staging);
+    if (!unpacked.ok()) {
+        fnd::logf("Version.plist restore failed at final copy: %@", unpacked.reason);
+        return receiveFailed(unpacked.message());
+    }
+    if (const RestoreOutcome replaced = LedgerReplacement::replaceLedger(staging, unpacked); !replaced.ok()) {
+        fnd::logf("brivane.db restore failed at final copy: %@", replaced.reason);
+        return receiveFailed(replaced.message());
+    }
+    // The bank logins go with the ledger they belonged to, once it has been replaced.
+    SecureDB::deleteSecureDb();
+    if (const RestoreOutcome receipts = LedgerReplacement::restoreReceipts(staging); !receipts.ok())
+        return receiveFailed(receipts.message());
+
+    // The replacement has closed the replaced ledger's connection and read every cached figure
+    // afresh from the new one, which stays open.
+    // What the primary kept of its own sync is not this device's.
+    DbSync::forgetGroupSync();
+    return {};
+}
+
 void SyncServer::receiveState() {
     // A download still on its way was asked for the ledger that is about to go.
     DbSync::finishQueuedRequests();
@@ -89,29 +113,8 @@ void SyncServer::receiveState() {
     const std::string* state = (*reply)["state"].string();
     const auto container =
         state ? fnd::Base64::decode(*state, fnd::Base64::Alphabet::UrlSafe) : std::optional<fnd::Data>();
-
-    // The unpacked ledger lives in a private folder of its own, gone when the receipt ends.
-    const fnd::TemporaryFolder work("state");
-    if (!work.made()) return failReceive("Couldn't clean up tempdir. Please restart app and try restoring again.");
-    const std::string& staging = work.path();
-    const RestoreOutcome unpacked = BackupContainer::unpack(container.value_or(fnd::Data{}), staging);
-    if (!unpacked.ok()) {
-        fnd::logf("Version.plist restore failed at final copy: %@", unpacked.reason);
-        return failReceive(unpacked.message());
-    }
-    if (const RestoreOutcome replaced = LedgerReplacement::replaceLedger(staging, unpacked); !replaced.ok()) {
-        fnd::logf("brivane.db restore failed at final copy: %@", replaced.reason);
-        return failReceive(replaced.message());
-    }
-    // The bank logins go with the ledger they belonged to, once it has been replaced.
-    SecureDB::deleteSecureDb();
-    if (const RestoreOutcome receipts = LedgerReplacement::restoreReceipts(staging); !receipts.ok())
-        return failReceive(receipts.message());
-
-    // The replacement has closed the replaced ledger's connection and read every cached figure
-    // afresh from the new one, which stays open.
-    // What the primary kept of its own sync is not this device's.
-    DbSync::forgetGroupSync();
+    if (const std::string failed = takeState(container.value_or(fnd::Data{})); !failed.empty())
+        return showAlertWithTitle(kImportFailed, failed);
     svc::SystemSound::play(svc::SystemSound::kVibrate);
     DbSync::updateDeviceList();
     LedgerHooks::showRestartPrompt(

@@ -13,4 +13,9 @@ public:
     // A secondary's "Receive Initial Data": replaces the ledger with the group's state, keeping
     // this device's identifier, and shows the restart prompt.
     static void receiveState();
+    // What the receive does with the state once it came: the container's ledger replaces this
+    // device's, the bank logins and receipt photos go, and what the sender kept of its own sync is
+    // forgotten. Answers the failure message to show ("" when it was taken), with the note on a ledger
+    // the app could not open that was kept.
+    static std::string takeState(const fnd::Data& container);
 };
