@@ -867,9 +867,13 @@ void DbSync::deleteGroup() {
     fnd::NotificationCenter::defaultCenter().post(kGroupLeft);
 }
 
-void DbSync::forgetGroupSync() {
+void DbSync::forgetOwnSync() {
     SyncOutbox::empty();
     SyncStatus::forgetGroup();
+}
+
+void DbSync::forgetGroupSync() {
+    forgetOwnSync();
     RemovedRecords::forgetAll();
 }
 
@@ -968,13 +972,13 @@ void setAsideTooLarge(const std::string& uuid, const std::string& reason) {
     SyncStatus::noteSetAside();
 }
 
-// Queues the upload of the oldest outbox row, if any.
-void queueUpload() {
+// The upload of the oldest outbox row, if any, noted as on its way.
+std::optional<SyncRequest> nextUpload() {
     fnd::SqlStatement row(Utilities::theDateBase(),
                           "SELECT key, updateType, payload, uuid FROM SyncUpdate ORDER BY key LIMIT 1");
     std::string payload;
     while (true) {
-        if (!row.step()) return;
+        if (!row.step()) return std::nullopt;
         payload = row.columnText(2);
         const auto refusal = SyncOutbox::whyTheRelayRefuses(payload);
         if (!refusal) break;
@@ -997,7 +1001,11 @@ void queueUpload() {
     // may have ordered the change before it. Kept in the ledger, so that a restart knows it too.
     WriteStatement doubt("INSERT OR IGNORE INTO SyncInDoubt (uuid) VALUES (?);", r.uuid);
     if (!doubt.run()) fnd::logf("Couldn't note an upload on its way: %@", doubt.errorText());
-    queueRequest(std::move(r));
+    return r;
+}
+
+void queueUpload() {
+    if (auto upload = nextUpload()) queueRequest(std::move(*upload));
 }
 
 }  // namespace
@@ -1053,16 +1061,18 @@ void DbSync::postUpdateCompletion(SyncRequest& request) {
 
 namespace {
 
-// Queues the download of the operations after the stored sequence number.
-void queueDownload() {
+// The download of the operations after the stored sequence number.
+SyncRequest nextDownload() {
     const std::string groupName = GroupRelay::getGroupName();
     const std::string query = "/update?pwd=" + GroupRelay::escape(GroupRelay::getGroupPassword()) +
                               "&deviceId=" + GroupRelay::escape(DbSync::getDeviceID()) +
                               "&lastUpdateSeq=" + std::to_string(storedSequence());
     SyncRequest r = request("GET", GroupRelay::groupPath(groupName, query), &DbSync::receiveUpdateCompletion);
     r.download = true;
-    queueRequest(std::move(r));
+    return r;
 }
+
+void queueDownload() { queueRequest(nextDownload()); }
 
 }  // namespace
 
@@ -1199,37 +1209,49 @@ void DbSync::storeDeviceList(const fnd::ValueList& devices) {
 
 // ---- Requests ----
 
-void DbSync::performAsyncOperation(const std::shared_ptr<SyncRequest>& request) {
+namespace {
+
+// Sends the request and keeps its reply in it; false when no usable reply came.
+bool fetchReply(SyncRequest& request) {
     std::optional<fnd::Value> reply;
     GroupRelay::ReplyHead head;
-    if (request->method == "GET")
+    if (request.method == "GET")
         reply = GroupRelay::doGetRequest(
-            request->url, &head,
-            request->download ? GroupRelay::kDownloadTimeoutSeconds : GroupRelay::kRequestTimeoutSeconds);
-    else if (request->method == "POST")
-        reply = GroupRelay::doPostRequest(request->url, request->body, &head);
-    else if (request->method == "PUT")
-        reply = GroupRelay::doPutRequest(request->url, request->body, &head);
-    else
-        return;
+            request.url, &head,
+            request.download ? GroupRelay::kDownloadTimeoutSeconds : GroupRelay::kRequestTimeoutSeconds);
+    else if (request.method == "POST")
+        reply = GroupRelay::doPostRequest(request.url, request.body, &head);
+    else if (request.method == "PUT")
+        reply = GroupRelay::doPutRequest(request.url, request.body, &head);
     // Busy is busy whatever the body says: a proxy in front of the relay may answer in a type of its own.
     if (!reply && GroupRelay::isPassingRefusal(head.status)) reply = fnd::Value(fnd::ValueDict{});
-    if (!reply) {
+    if (!reply) return false;
+    request.result = std::move(reply);
+    request.status = head.status;
+    request.retryAfterSeconds = head.retryAfterSeconds;
+    return true;
+}
+
+SyncStatus::Trouble noAnswerTrouble() {
+    return svc::Reachability::isReachable() ? SyncStatus::Trouble::NoAnswer : SyncStatus::Trouble::NoNetwork;
+}
+
+}  // namespace
+
+void DbSync::performAsyncOperation(const std::shared_ptr<SyncRequest>& request) {
+    if (request->method != "GET" && request->method != "POST" && request->method != "PUT") return;
+    if (!fetchReply(*request)) {
         // No completion runs; the sync status hears of it. A version check that got no reply (a
         // relay away, or one slower than the check's time-out) is asked again at the next poll:
         // until one is answered no poll is armed, and the device would wait for a ring.
         const bool versionCheck = request->selector == &DbSync::checkVersionCompletion;
         fnd::RunLoop::main().post([generation = request->generation, versionCheck] {
             if (generation != cycle().generation) return;
-            SyncStatus::noteFailure(svc::Reachability::isReachable() ? SyncStatus::Trouble::NoAnswer
-                                                                     : SyncStatus::Trouble::NoNetwork);
+            SyncStatus::noteFailure(noAnswerTrouble());
             if (versionCheck && cycle().running) DbSync::armNextPoll();
         });
         return;
     }
-    request->result = std::move(reply);
-    request->status = head.status;
-    request->retryAfterSeconds = head.retryAfterSeconds;
     fnd::RunLoop::main().post([request] {
         if (request->generation != cycle().generation) return;
         SyncStatus::noteReply(*request->result, request->status);
@@ -1247,6 +1269,80 @@ void DbSync::finishQueuedRequests() {
     ++cycle().generation;
     cycle().busy.reset();
 }
+
+// ---- Catching up ----
+
+namespace {
+
+// Why the relay did not take part in a catch-up, in words for the person, as the sync status says it.
+std::string whyNotAnswered() {
+    SyncStatus::noteFailure(noAnswerTrouble());
+    return SyncStatus::reasonText({noAnswerTrouble(), "", 0});
+}
+
+std::string whyRefused(const SyncRequest& request) {
+    SyncStatus::noteReply(*request.result, request.status);
+    if (GroupRelay::isPassingRefusal(request.status))
+        return SyncStatus::reasonText({SyncStatus::Trouble::Later, std::to_string(request.status), 0});
+    return SyncStatus::reasonText({SyncStatus::Trouble::Refused, (*request.result)["reason"].asString(), 0});
+}
+
+// Sends every queued change, one at a time, as the cycle sends them; why not, when one could not go.
+std::optional<std::string> sendQueued() {
+    while (auto upload = nextUpload()) {
+        if (!fetchReply(*upload)) return whyNotAnswered();
+        DbSync::postUpdateCompletion(*upload);
+        if (WriteStatement("SELECT 1 FROM SyncUpdate WHERE uuid = ?;", upload->uuid).step()) return whyRefused(*upload);
+        if (!GroupRelay::isInAGroup()) return whyRefused(*upload);
+    }
+    return std::nullopt;
+}
+
+// Downloads and applies what the relay holds, to its end; why not, when that could not be done.
+std::optional<std::string> receiveToTheEnd() {
+    for (;;) {
+        SyncRequest download = nextDownload();
+        if (!fetchReply(download)) return whyNotAnswered();
+        const fnd::ValueList* entries = download.result->list();
+        if (!entries) return whyRefused(download);
+        SyncStatus::noteReply(*download.result, download.status);
+        SyncStatus::noteSynced();
+        if (!entries->empty() && !DbSync::applyDownloadedBatch(*entries))
+            return L("A change of the family could not be applied yet");
+        if (static_cast<std::int64_t>(entries->size()) < wire::SyncLimits::kDownloadOperations && !cutBySize(*entries))
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> DbSync::catchUp() {
+    stopSyncChecks();
+    finishQueuedRequests();
+    if (auto why = sendQueued()) return why;
+    // Nothing of this device's is on its way now: what the relay holds can be applied.
+    if (anUploadInDoubt()) return whyNotAnswered();
+    if (auto why = receiveToTheEnd()) return why;
+    reachedTheEnd();
+    updateLastSeqNum();
+    LedgerHooks::refreshHomeSection(HomeSectionAll);
+    if (ownChangesWait()) return L("A change of this device could not be sent");
+    return std::nullopt;
+}
+
+void DbSync::reachedTheEnd() {
+    if (anUploadInDoubt()) return;
+    WriteStatement last("SELECT max(seq) FROM SyncOwnSent;");
+    if (!last.step() || last->isNull(0)) return;
+    const long long seq = last->columnInt64(0);
+    if (seq <= storedSequence()) return;
+    WriteBatch batch;
+    if (!storeHandledSequence(static_cast<int>(seq))) return;
+    OwnChanges::receivedUpTo(seq);
+    if (batch.ok() && !batch.commit()) fnd::Log::write("Couldn't store the place this device's changes reached");
+}
+
+bool DbSync::ownChangesWait() { return OwnChanges::anyPending(); }
 
 // ---- Change signal ----
 

@@ -82,9 +82,12 @@ public:
     // Leaves the group on this device: SyncInfo.inAGroup 'N', the cycle stopped, the outbox
     // emptied, HomeSection 7 refreshed, then kGroupLeft posted.
     static void deleteGroup();
-    // Forgets what this device kept of its group's sync: the outbox with what its own changes
-    // changed, and the changes set aside or not applied (leaving a group, joining one, a ledger
-    // received from the primary).
+    // Forgets what this device kept of its own part in its group's sync: the outbox with what its own
+    // changes changed, and the changes set aside or not applied (joining a group, creating one, a
+    // ledger received from another device). The family's state that the ledger holds stays: its
+    // place in the relay's order and the copies of removed records.
+    static void forgetOwnSync();
+    // The same, and the copies of removed records too (leaving a group).
     static void forgetGroupSync();
     static constexpr const char* kGroupLeft = "GroupLeft";
     // Queues the device-list request; its reply rebuilds DeviceInfo, and the device leaves its
@@ -126,6 +129,22 @@ public:
     // to the main thread and the waiting retry: the ledger is about to be sent or replaced, and a
     // reply meant for the old one must not be applied to the new one.
     static void finishQueuedRequests();
+
+    // ---- Catching up (main thread, synchronous) ----
+    // Brings the ledger to a place in the relay's order with nothing of this device's waiting on
+    // top, as the group's initial data must be: the sync cycle stops, every queued change is sent,
+    // one request at a time, and what the relay holds is downloaded and applied to its end. Answers
+    // nullopt when the ledger is there, else why not, in words for the person (no answer from the
+    // relay, its reason for a refusal, a received change that could not be applied for now). The
+    // sync cycle stays stopped either way.
+    static std::optional<std::string> catchUp();
+    // A download reply brought everything the relay held when it answered, and no upload of this
+    // device's was on its way: this device's changes the relay numbered are then all received in
+    // their place (nothing else lies between them and the end), and the stored number moves to the
+    // last of them.
+    static void reachedTheEnd();
+    // Whether the ledger holds changes of this device that the relay's order has not settled.
+    static bool ownChangesWait();
 
     // ---- Tests ----
     static bool isRunning();

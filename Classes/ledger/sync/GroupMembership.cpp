@@ -22,9 +22,10 @@ fnd::Value entryBody(const std::string& name, const std::string& pwd, const std:
     return body;
 }
 
-// A new group numbers its changes afresh: nothing kept of an earlier one counts in it.
+// A new group numbers its changes afresh: nothing this device kept of its part in an earlier one
+// counts in it.
 void startSyncing() {
-    DbSync::forgetGroupSync();
+    DbSync::forgetOwnSync();
     DbSync::startSyncChecks();
     DbSync::updateDeviceList();
 }

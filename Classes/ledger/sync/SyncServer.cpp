@@ -7,8 +7,8 @@
 #include "Classes/ledger/exchange/LedgerReplacement.h"
 #include "Classes/ledger/exchange/SecureDB.h"
 #include "Classes/ledger/sync/DbSync.h"
-#include "Classes/ledger/sync/SyncOutbox.h"
 #include "Platform/foundation/Base64.h"
+#include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/TemporaryFolder.h"
@@ -29,10 +29,19 @@ std::string receiveFailed(const std::string& message) { return UnopenedLedgerTex
 // ---- Initial data ----
 
 void SyncServer::sendState() {
-    // An upload still on its way must reach the service before the state is taken: the state
-    // holds its change, and the service counts it as part of the state only when it came first.
-    DbSync::finishQueuedRequests();
-    SyncOutbox::empty();
+    // The state is the family's books at one place in the relay's order, which the receiving device
+    // starts from: what this device changed must be in that order first, or the other devices would
+    // never receive it. The relay counts the changes it took from this device until now as part of
+    // the state.
+    const auto notYet = DbSync::catchUp();
+    DbSync::startSyncChecks();
+    if (notYet) {
+        showAlertWithTitle(L("Couldn't sent initial data"),
+                           fnd::format(L("Initial data can be sent once this device's changes have reached your "
+                                         "family, and they could not: %@.\n\nPlease try again once sync works."),
+                                       *notYet));
+        return;
+    }
     const std::string groupName = getGroupName();
     const std::string password = getGroupPassword();
     const std::string deviceId = DbSync::getDeviceID();
@@ -54,7 +63,6 @@ void SyncServer::sendState() {
         DbSync::updateDeviceList();
         LedgerHooks::showRestartPrompt(
             L("Initial data sent, and it can be received from the secondary device(s) in the next 60 seconds"));
-        DbSync::startSyncChecks();
         return;
     }
     showAlertWithTitle(
@@ -86,8 +94,9 @@ std::string SyncServer::takeState(const fnd::Data& container) {
 
     // The replacement has closed the replaced ledger's connection and read every cached figure
     // afresh from the new one, which stays open.
-    // What the primary kept of its own sync is not this device's.
-    DbSync::forgetGroupSync();
+    // What the sender kept of its own part in the sync is not this device's; its place in the order
+    // and the copies of the records the order removed are the family's, and stay.
+    DbSync::forgetOwnSync();
     return {};
 }
 

@@ -7,8 +7,10 @@
 class SyncServer : public GroupRelay {
 public:
     // ---- Initial data (main thread) ----
-    // The primary's "Send Initial Data": drops the outbox, sends the ledger as the group's state
-    // and, once the service holds it, shows the restart prompt and starts the sync checks.
+    // The primary's "Send Initial Data": sends this device's waiting changes and receives what the
+    // relay holds (DbSync::catchUp), then sends the ledger as the group's state and, once the service
+    // holds it, shows the restart prompt. When the ledger could not be brought to its place in the
+    // order, nothing is sent and an alert says why. The sync checks run again either way.
     static void sendState();
     // A secondary's "Receive Initial Data": replaces the ledger with the group's state, keeping
     // this device's identifier, and shows the restart prompt.

@@ -12,8 +12,10 @@
 #include "Classes/ledger/core/BudgetCalc.h"
 #include "Classes/ledger/core/HomeViewCache.h"
 #include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/exchange/BackupContainer.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/SyncOutbox.h"
+#include "Classes/ledger/sync/SyncServer.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/PropertyList.h"
@@ -29,20 +31,21 @@ namespace {
 const std::string kOracle = "0000000F-0000-4000-8000-0000000000F0";
 
 // The largest key of each table in a fresh ledger: the seed's rows, which every ledger holds as its
-// own device's, up to there.
+// own device's (or as the device's whose initial data it took), up to there; no other row has an
+// origin key as small.
 std::map<std::string, int>& seedKeys() {
     static std::map<std::string, int> keys;
     return keys;
 }
 
 // "<device>/<origin key>" of the row of `table` whose key is the SQL expression `key` ("seed/<key>"
-// for a row of the seed); "none" for no key, "gone" for a key no row holds.
+// for a row of the seed, whichever device's it is); "none" for no key, "gone" for a key no row holds.
 std::string originOf(const std::string& table, const std::string& key) {
     return fnd::format(
-        "ifnull((SELECT CASE WHEN o.key <= %d AND o.deviceIdKey = (SELECT key FROM DeviceInfo WHERE deviceId = %@) "
-        "THEN 'seed/' || o.key ELSE ifnull((SELECT deviceId FROM DeviceInfo WHERE key = o.deviceIdKey), '') || '/' || "
-        "o.deviceKey END FROM %@ o WHERE o.key = %@), CASE WHEN ifnull(%@, 0) IN (0, -1) THEN 'none' ELSE 'gone' END)",
-        seedKeys()[table], fnd::sqlQuote(DbSync::getDeviceID()), table, key, key);
+        "ifnull((SELECT CASE WHEN o.deviceKey <= %d THEN 'seed/' || o.deviceKey ELSE ifnull((SELECT deviceId FROM "
+        "DeviceInfo WHERE key = o.deviceIdKey), '') || '/' || o.deviceKey END FROM %@ o WHERE o.key = %@), CASE WHEN "
+        "ifnull(%@, 0) IN (0, -1) THEN 'none' ELSE 'gone' END)",
+        seedKeys()[table], table, key, key);
 }
 
 struct Reference {
@@ -260,11 +263,16 @@ void Family::download(const std::string& device, std::size_t batch) {
     // As the app does: nothing is applied while the relay may hold an upload the device knows no
     // number of.
     if (DbSync::anUploadInDoubt()) return;
+    const auto state = stateFrom_.find(device);
+    const auto inTheState = [&](std::size_t seq) {
+        return state != stateFrom_.end() && log_[seq - 1].device == state->second.first && seq <= state->second.second;
+    };
     for (;;) {
         const std::size_t after = static_cast<std::size_t>(number("SELECT lastUpdateSeq FROM SyncInfo;"));
         fnd::ValueList entries;
         for (std::size_t seq = after + 1; seq <= log_.size() && entries.size() < batch; ++seq)
-            if (log_[seq - 1].device != device) entries.push_back(entry(static_cast<int>(seq), log_[seq - 1].payload));
+            if (log_[seq - 1].device != device && !inTheState(seq))
+                entries.push_back(entry(static_cast<int>(seq), log_[seq - 1].payload));
         if (entries.empty()) return;
         ASSERT_TRUE(DbSync::applyDownloadedBatch(entries));
         forgetFigures();
@@ -279,6 +287,19 @@ void Family::sync(const std::string& device) {
 void Family::settle() {
     for (const std::string& device : devices_) upload(device);
     for (const std::string& device : devices_) download(device);
+}
+
+void Family::sendInitialData(const std::string& sender, const std::string& receiver) {
+    sync(sender);
+    // The download reached the relay's end, as the app's does before it sends its state.
+    DbSync::reachedTheEnd();
+    ASSERT_FALSE(DbSync::ownChangesWait());
+    const auto state = BackupContainer::make(BackupContainer::Receipts::Excluded);
+    ASSERT_TRUE(state);
+    stateFrom_[receiver] = {sender, log_.size()};
+    use(receiver);
+    ASSERT_EQ(SyncServer::takeState(*state), "");
+    forgetFigures();
 }
 
 std::vector<std::string> Family::sharedRows() {

@@ -38,6 +38,11 @@ public:
     void sync(const std::string& device);
     // Every device uploads what waits, in the order given, then receives the whole log.
     void settle();
+    // The receiver joins through the sender's initial data: the sender sends what waits and receives
+    // what the relay holds, as the app does before it sends its state, and the receiver takes that
+    // state as the app takes it. The relay sends the receiver none of the sender's changes it had
+    // taken by then.
+    void sendInitialData(const std::string& sender, const std::string& receiver);
     std::size_t logSize() const { return log_.size(); }
 
     // The shared tables of the open ledger, each row and every key in it named by its origin
@@ -64,6 +69,8 @@ private:
     std::string root_;
     std::string current_;
     std::vector<Logged> log_;
+    // A device that took another's state: that device, and the relay's last number then.
+    std::map<std::string, std::pair<std::string, std::size_t>> stateFrom_;
 };
 
 // The identifiers of three devices.

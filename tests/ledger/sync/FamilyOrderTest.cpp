@@ -1,8 +1,9 @@
 // Three devices change the same records while the relay is away, then upload in every order: once
 // the family has synced, every device's shared tables are the relay's order applied (Family's
 // oracle), whatever met what - edits and deletes of one record, uses of a deleted record before and
-// after its delete, deletes on two devices at once, a device back after a long absence, and a
-// schedule's owner generating while another device deletes what the schedule names.
+// after its delete, deletes on two devices at once, a device back after a long absence, a
+// schedule's owner generating while another device deletes the schedule or what it names, and a
+// device joining through another's initial data meanwhile.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -131,12 +132,32 @@ void generate() {
     ASSERT_TRUE(batch.commit());
 }
 
+void deleteSubCategoryAndCategory(const std::string& sub) {
+    const auto h = find(&SubCategorySync::getSubCategoryWithDeviceIdKey, "SubCategory", named(sub));
+    ASSERT_TRUE(h);
+    const auto category = h->catKey;
+    ASSERT_TRUE(SubCategorySync::deleteSubCategory(*h));
+    const auto g = find(&CategorySync::getCategoryWithDeviceIdKey, "Category", fnd::format("key = %d", category));
+    ASSERT_TRUE(g);
+    ASSERT_TRUE(CategorySync::deleteCategory(*g));
+}
+
 // A category "Dwelling" with the subcategories "Lease" and "Mending", and the payee "Shop".
 void basics() {
     const int home = CategorySync::addCategory("Dwelling", "home.png");
     ASSERT_NE(SubCategorySync::addSubCategory(home, "Lease", "rent.png"), 0);
     ASSERT_NE(SubCategorySync::addSubCategory(home, "Mending", "tools.png"), 0);
     ASSERT_NE(PayeeSync::addPayee("Shop", "", "", "", ""), 0);
+}
+
+// The basics, settled, and B's schedule of a bill to Shop whose next one is due today.
+void billScheduleOfB(Family& family) {
+    basics();
+    family.settle();
+    family.use(kFamilyB);
+    ASSERT_NE(RecurringBillSync::addRecurringBill(payee("Shop"), "25", "USD", "25", "2026-12-13", "", false, 0, 3, 0, 0,
+                                                  0, "monthly"),
+              0);
 }
 
 struct Apart {
@@ -207,15 +228,7 @@ std::vector<Case> cases() {
              basics();
              addAccount("X", 100);
          },
-         {{kFamilyA,
-           [] {
-               const auto h = find(&SubCategorySync::getSubCategoryWithDeviceIdKey, "SubCategory", named("Mending"));
-               ASSERT_TRUE(h);
-               ASSERT_TRUE(SubCategorySync::deleteSubCategory(*h));
-               const auto g = find(&CategorySync::getCategoryWithDeviceIdKey, "Category", named("Dwelling"));
-               ASSERT_TRUE(g);
-               ASSERT_TRUE(CategorySync::deleteCategory(*g));
-           }},
+         {{kFamilyA, [] { deleteSubCategoryAndCategory("Mending"); }},
           {kFamilyC, [] { addBill("roof", "Shop", 40, "Mending"); }},
           {kFamilyB,
            [] {
@@ -315,15 +328,31 @@ std::vector<Case> cases() {
            }},
           {kFamilyC, [] { editExpense("S", 30, "Lease"); }}}},
         {"a payee deleted while its schedule's owner makes the next bill",
-         [](Family& family) {
-             basics();
-             family.settle();
-             family.use(kFamilyB);
-             ASSERT_NE(RecurringBillSync::addRecurringBill(payee("Shop"), "25", "USD", "25", "2026-12-13", "", false, 0,
-                                                           3, 0, 0, 0, "monthly"),
-                       0);
-         },
+         billScheduleOfB,
          {{kFamilyA, [] { deletePayee("Shop"); }}, {kFamilyB, [] { generate(); }}}},
+        {"a device joins through initial data after a payee's delete that a waiting expense outlives",
+         [](Family&) {
+             basics();
+             ASSERT_NE(PayeeSync::addPayee("Z", "", "", "", ""), 0);
+             addAccount("FA", 100);
+         },
+         {{kFamilyB, [] { addExpense("to Z", 25, "Lease", "FA", "Z"); }}, {kFamilyA, [] { deletePayee("Z"); }}},
+         [](Family& family) { family.sendInitialData(kFamilyA, kFamilyC); }},
+        {"a device joins through initial data after an account's delete that a waiting expense outlives",
+         [](Family&) {
+             basics();
+             addAccount("FA", 100);
+         },
+         {{kFamilyB, [] { addExpense("from FA", 15, "Lease", "FA"); }}, {kFamilyA, [] { deleteAccount("FA"); }}},
+         [](Family& family) { family.sendInitialData(kFamilyA, kFamilyC); }},
+        {"initial data sent while its sender's edit waits",
+         [](Family&) {
+             basics();
+             addAccount("X", 100);
+             addExpense("E", 10, "Lease", "X");
+         },
+         {{kFamilyA, [] { editExpense("E", 55, "Lease"); }}, {kFamilyB, [] { addExpense("F", 5, "Mending", "X"); }}},
+         [](Family& family) { family.sendInitialData(kFamilyA, kFamilyC); }},
     };
 }
 

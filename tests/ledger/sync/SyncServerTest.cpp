@@ -214,14 +214,15 @@ protected:
         becomeDevice(deviceId);
         run("UPDATE SyncInfo SET inAGroup = 'Y', groupName = 'Family', password = 'secret';");
     }
-    // The primary's ledger: a payee, a pending change in its outbox and a receipt photo.
+    // The primary's ledger: a payee waiting in its outbox and a receipt photo, while the relay holds
+    // the secondary's payee, numbered 1, which the primary has not received yet.
     void primaryWithData(Peer& secondary) {
         ASSERT_TRUE(GroupMembership::createGroup("Family", "secret", "a@example.org", "Kitchen").success);
         ASSERT_EQ(secondary.join()["result"], fnd::Value("success"));
         settle();
         DbSync::stopSyncChecks();
         PayeeSync::addPayee("Bob's Shop", "", "", "", "");
-        run("UPDATE SyncInfo SET lastUpdateSeq = 41;");
+        ASSERT_EQ(secondary.upload(addPayeeOperation(secondary.id, 7, "Corner Store"))["updateSeq"], fnd::Value(1));
         ASSERT_TRUE(fnd::Files::writeAtomically(fnd::Files::join(Utilities::theReceiptsDir(), "3.jpg"), "jpeg"));
     }
 };
@@ -236,11 +237,13 @@ TEST_F(InitialDataTest, TheStateOfThePrimaryReplacesTheLedgerOfASecondary) {
     EXPECT_EQ(restartPrompts,
               std::vector<std::string>{
                   "Initial data sent, and it can be received from the secondary device(s) in the next 60 seconds"});
-    EXPECT_EQ(outboxSize(), 0) << "the pending change is in the state; it is never uploaded";
+    EXPECT_EQ(outboxSize(), 0);
+    EXPECT_EQ(relay->operationCount(), 2) << "the waiting change went to the relay before the state";
+    EXPECT_EQ(payees("Corner Store"), 1) << "what the relay held came first";
+    EXPECT_EQ(stored(), 2) << "the state stands after the primary's own change";
     EXPECT_EQ(fnd::Files::list(fnd::Files::tempDir()), std::vector<std::string>{}) << "no plain ledger stays behind";
     EXPECT_TRUE(DbSync::isRunning());
     settle();
-    EXPECT_EQ(relay->operationCount(), 0);
 
     becomeMember(kDeviceB);
     ASSERT_TRUE(fnd::Files::writeAtomically(fnd::Files::join(Utilities::theReceiptsDir(), "9.jpg"), "mine"));
@@ -253,7 +256,9 @@ TEST_F(InitialDataTest, TheStateOfThePrimaryReplacesTheLedgerOfASecondary) {
     EXPECT_EQ(fnd::Files::list(fnd::Files::tempDir()), std::vector<std::string>{});
 
     EXPECT_EQ(payees("Bob's Shop"), 1);
-    EXPECT_EQ(stored(), 41) << "the primary's number";
+    EXPECT_EQ(payees("Corner Store"), 1);
+    EXPECT_EQ(stored(), 2) << "the primary's place in the order";
+    EXPECT_EQ(outboxSize(), 0) << "the primary's changes are the state's";
     EXPECT_EQ(DbSync::getDeviceID(), kDeviceB) << "the identifier stays this device's";
     EXPECT_TRUE(fnd::Files::list(Utilities::theReceiptsDir()).empty()) << "the state holds no photos";
     EXPECT_FALSE(fnd::Files::exists(fnd::Files::documentsPath("bv_secure.db")));
@@ -301,6 +306,24 @@ TEST_F(InitialDataTest, FailuresSayWhyAndLeaveTheLedgerAsItWas) {
         EXPECT_EQ(payees("Mine"), 1);
         EXPECT_TRUE(restartPrompts.empty());
     }
+}
+
+TEST_F(InitialDataTest, NothingIsSentWhileTheWaitingChangesCannotGoFirst) {
+    Peer secondary(*relay, kDeviceB);
+    primaryWithData(secondary);
+    relay->stop();
+    SyncServer::sendState();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "Couldn't sent initial data");
+    EXPECT_EQ(alerts[0].message,
+              "Initial data can be sent once this device's changes have reached your family, and they could not: The "
+              "sync service does not answer.\n\nPlease try again once sync works.");
+    EXPECT_TRUE(restartPrompts.empty());
+    EXPECT_EQ(outboxSize(), 1) << "the change still waits to go";
+    EXPECT_TRUE(DbSync::isRunning());
+    relay->start();
+    startPolling();
+    EXPECT_EQ(secondary.download().size(), 1u) << "and goes once the relay answers";
 }
 
 TEST_F(InitialDataTest, SendingWithoutASecondaryDeviceIsRefused) {
