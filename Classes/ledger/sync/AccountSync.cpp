@@ -7,6 +7,7 @@
 #include "Classes/ledger/core/HomeSection.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/ReconciledMarks.h"
+#include "Classes/ledger/sync/RecordLinks.h"
 #include "Classes/ledger/sync/RemovedRecords.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
@@ -319,6 +320,7 @@ bool AccountSync::deleteAccountInternal(const BVAccount& account, int lastUpdate
     WriteTransaction tx;
     RemovedRecords::keep(tx, ReplicatedTable::Account, k);
     RemovedRecords::keepWhatGoesWith(tx, ReplicatedTable::Account, k);
+    RecordLinks::release(tx, ReplicatedTable::Account, k);
     tx.exec(sql("DELETE FROM AccountTrans where accountKey = %d", k), "Can't delete AccountTrans records");
     // The other side of its transfers, and other accounts' carried-over transfers with it.
     tx.exec(sql("DELETE FROM AccountTrans WHERE transType in (%d, %d) and transKey in (SELECT key FROM Transfer WHERE "
@@ -333,12 +335,6 @@ bool AccountSync::deleteAccountInternal(const BVAccount& account, int lastUpdate
                 TransType::OldTransferIn, k),
             "Can't delete AccountLog records");
     tx.exec(sql("DELETE FROM Account where key = %d", k), "Can't delete the Account record");
-    tx.exec(sql("UPDATE Expense SET payFrom = 0 WHERE payFrom = %d", k), "Can't update the expense records");
-    tx.exec(sql("UPDATE RecurringExpense SET payFrom = 0 WHERE payFrom = %d", k),
-            "Can't update the RecurringExpense records");
-    tx.exec(sql("UPDATE Income SET addIncomeTo = 0 WHERE addIncomeTo = %d", k), "Can't update the income records");
-    tx.exec(sql("UPDATE RecurringIncome SET addIncomeTo = 0 WHERE addIncomeTo = %d", k),
-            "Can't update the recurringincome records");
     // Bills and recurring bills paid into it by transfer.
     tx.exec(sql("DELETE FROM Bill WHERE billType = 1 and payeeKey = %d", k), "Can't delete the Bill record");
     tx.exec(sql("DELETE FROM RecurringBill WHERE billType = 1 and payeeOrAccountKey = %d", k),

@@ -3,6 +3,7 @@
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/DeviceKeys.h"
 #include "Classes/ledger/core/HomeSection.h"
+#include "Classes/ledger/sync/RecordLinks.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
 #include "Classes/ledger/sync/WriteRules.h"
@@ -123,7 +124,7 @@ int BillSync::addBill(int payee, double amount, const std::string& currency, con
             SyncOperation op = withBillFields(WriteRules::operationOnNewRow("AddBill", newKey), payee, amount, currency,
                                               currencyAmount, dueDate, billType, catKey, subCatKey, payFromAccountKey,
                                               notesText, timeStamp);
-            op.setInt("recurringKey", recurringKey);
+            WriteRules::addSchedule(op, ReplicatedTable::RecurringBill, recurringKey);
             return op;
         });
     if (key && needTrans) WriteRules::refreshHome({HomeSectionBills});
@@ -159,10 +160,9 @@ void BillSync::processAddBill(const ReceivedOperation& operation, int lastUpdate
     std::string deviceId = p.identifier("deviceId");
     int deviceKey = p.integer("deviceKey");
     ReceivedBill in(p);
-    int recurringKey = p.optionalInteger("recurringKey", 0);
+    const WriteRules::ReceivedSchedule schedule = WriteRules::readSchedule(p, ReplicatedTable::RecurringBill);
     if (!p.accept()) return;
-    if (recurringKey != 0)
-        recurringKey = WriteRules::localKeyWithDeviceId(ReplicatedTable::RecurringBill, deviceId, recurringKey);
+    const int recurringKey = WriteRules::scheduleKey(ReplicatedTable::RecurringBill, schedule, deviceId);
     addBillInternal(in.payeeKey(), in.amount.value, in.currency, in.currencyAmount.text, recurringKey, in.dueDate,
                     in.billType, DeviceKeys::getDeviceIdKey(deviceId), deviceKey, in.timeStamp, lastUpdateSeq,
                     in.catKey(), in.subCatKey(), in.payFromAccountKey(), in.notesText, true);
@@ -230,6 +230,7 @@ bool BillSync::updateBillInternal(const Bill& bill, int payee, double amount, co
 
 bool BillSync::deleteBillInternal(const Bill& bill, int lastUpdateSeq) {
     WriteTransaction tx;
+    RecordLinks::release(tx, ReplicatedTable::Bill, bill.key);
     tx.exec(sql("DELETE FROM Bill where key = %d", bill.key), "Can't delete the Bill record");
     tx.storeSequence(lastUpdateSeq);
     if (!tx.commit("Couldn't commit transaction")) return false;

@@ -1,6 +1,7 @@
 #include "Classes/ledger/sync/CategorySync.h"
 
 #include "Classes/ledger/core/DeviceKeys.h"
+#include "Classes/ledger/sync/RecordLinks.h"
 #include "Classes/ledger/sync/RemovedRecords.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
@@ -124,10 +125,10 @@ bool CategorySync::updateCategoryInternal(const Category& category, const std::s
 
 bool CategorySync::deleteCategoryInternal(const Category& category, int lastUpdateSeq) {
     WriteTransaction tx;
-    long long subCategories = tx.queryInt(sql("Select COUNT(*) from SubCategory WHERE catKey = %d;", category.key),
-                                          "Couldn't get count of subcat items");
-    if (subCategories == 0) {
+    // Named by a subcategory (or an entry, a bill or a schedule), it stays.
+    if (!RecordLinks::keepsIt(tx, ReplicatedTable::Category, category.key)) {
         RemovedRecords::keep(tx, ReplicatedTable::Category, category.key);
+        RecordLinks::release(tx, ReplicatedTable::Category, category.key);
         tx.exec(sql("DELETE FROM Category WHERE key = %d;", category.key), "Couldn't delete category");
     }
     tx.storeSequence(lastUpdateSeq);

@@ -178,7 +178,7 @@ const char* referencedTable(std::string_view prefix) {
         std::string_view prefix;
         const char* table;
     };
-    static constexpr std::array<Named, 13> kNamed = {{{"account", "Account"},
+    static constexpr std::array<Named, 17> kNamed = {{{"account", "Account"},
                                                       {"fromaccount", "Account"},
                                                       {"toaccount", "Account"},
                                                       {"payaccount", "Account"},
@@ -190,7 +190,11 @@ const char* referencedTable(std::string_view prefix) {
                                                       {"bill", "Bill"},
                                                       {"expense", "Expense"},
                                                       {"income", "Income"},
-                                                      {"transfer", "Transfer"}}};
+                                                      {"transfer", "Transfer"},
+                                                      {"recurringexpense", "RecurringExpense"},
+                                                      {"recurringincome", "RecurringIncome"},
+                                                      {"recurringtransfer", "RecurringTransfer"},
+                                                      {"recurringbill", "RecurringBill"}}};
     for (const Named& named : kNamed)
         if (named.prefix == prefix) return named.table;
     return nullptr;

@@ -10,6 +10,7 @@
 #include "Classes/ledger/core/LedgerDate.h"
 #include "Classes/ledger/sync/BillSync.h"
 #include "Classes/ledger/sync/ReconciledMarks.h"
+#include "Classes/ledger/sync/RecordLinks.h"
 #include "Classes/ledger/sync/RemovedRecords.h"
 #include "Classes/ledger/sync/SubCategorySync.h"
 #include "Classes/ledger/sync/SyncOperation.h"
@@ -334,7 +335,7 @@ int ExpenseSync::addUpdateExpense(const Expense* expense, const Bill* bill, bool
             SyncOperation op("AddExpense");
             op.setIdentifier("deviceId", DeviceIdentity::getDeviceID()).setValue("expenseDeviceKeys", keyList(keys));
             WriteRules::addReference(op, "bill", ReplicatedTable::Bill, billKey);
-            op.setInt("recurringKey", recurringKey);
+            WriteRules::addSchedule(op, ReplicatedTable::RecurringExpense, recurringKey);
             return withExpenseFields(std::move(op), expenseDateString, catKey, subCatKey, amount, periods, notesString,
                                      payFromAccountKey, payeeKey, currency, currencyAmount, timeStamp);
         });
@@ -391,7 +392,7 @@ void ExpenseSync::processAddExpense(const ReceivedOperation& operation, int last
     const std::vector<int> deviceKeys = p.integers("expenseDeviceKeys");
     const auto bill = p.reference("bill");
     ReceivedExpense in(p);
-    int recurringKey = p.optionalInteger("recurringKey", 0);
+    const WriteRules::ReceivedSchedule schedule = WriteRules::readSchedule(p, ReplicatedTable::RecurringExpense);
     if (!p.accept()) return;
     const int billKey = WriteRules::localKey(ReplicatedTable::Bill, bill);
     const int catKey = in.catKey();
@@ -401,8 +402,7 @@ void ExpenseSync::processAddExpense(const ReceivedOperation& operation, int last
         RemovedRecords::noteMissing();
         return;
     }
-    if (recurringKey != 0)
-        recurringKey = WriteRules::localKeyWithDeviceId(ReplicatedTable::RecurringExpense, deviceId, recurringKey);
+    const int recurringKey = WriteRules::scheduleKey(ReplicatedTable::RecurringExpense, schedule, deviceId);
     addExpenseInternal(billKey, in.receipt, in.date, catKey, subCatKey, in.amount.value, in.periods, in.notes,
                        in.accountKey(), in.payeeKey(), in.currency, in.currencyAmount.text, recurringKey,
                        WriteRules::deviceInfoKey(deviceId), &deviceKeys, in.timeStamp, lastUpdateSeq, true);
@@ -548,6 +548,7 @@ int ExpenseSync::deleteExpenseInternal(const Expense& expense, int lastUpdateSeq
     WriteTransaction tx;
     // A part's movement is its master's, on the master's account.
     const int moved = expense.masterKey == -1 ? expense.payFrom : movementAccount(tx, expense.masterKey);
+    RecordLinks::release(tx, ReplicatedTable::Expense, expense.key);
     tx.execWith("DELETE FROM Expense where key = ?", message, expense.key);
     if (expense.masterKey == -1) {
         const auto parts =
@@ -564,6 +565,7 @@ int ExpenseSync::deleteExpenseInternal(const Expense& expense, int lastUpdateSeq
                                "Couldn't get count of split items for expense", expense.masterKey) > 0) {
         updateMasterMovement(tx, expense.masterKey);
     } else {
+        RecordLinks::release(tx, ReplicatedTable::Expense, expense.masterKey);
         tx.execWith("DELETE FROM Expense where key = ?", "Can't delete master expense record", expense.masterKey);
         BillSync::markUnpaid(tx, expense.billKey);
         removed = expense.masterKey;

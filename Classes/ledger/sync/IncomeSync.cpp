@@ -103,7 +103,7 @@ int IncomeSync::addIncome(const std::string& name, const std::string& incomeDate
         [&](int newKey) {
             SyncOperation op = withIncomeFields(WriteRules::operationOnNewRow("AddIncome", newKey), name, incomeDate,
                                                 amount, currency, currencyAmount, notes, account, timeStamp);
-            op.setInt("recurringKey", recurringKey);
+            WriteRules::addSchedule(op, ReplicatedTable::RecurringIncome, recurringKey);
             return op;
         });
     if (key && needTrans) refreshIncomeSections(account >= 1);
@@ -145,10 +145,9 @@ void IncomeSync::processAddIncome(const ReceivedOperation& operation, int lastUp
     std::string deviceId = p.identifier("deviceId");
     int deviceKey = p.integer("deviceKey");
     ReceivedIncome in(p);
-    int recurringKey = p.optionalInteger("recurringKey", 0);
+    const WriteRules::ReceivedSchedule schedule = WriteRules::readSchedule(p, ReplicatedTable::RecurringIncome);
     if (!p.accept()) return;
-    if (recurringKey != 0)
-        recurringKey = WriteRules::localKeyWithDeviceId(ReplicatedTable::RecurringIncome, deviceId, recurringKey);
+    const int recurringKey = WriteRules::scheduleKey(ReplicatedTable::RecurringIncome, schedule, deviceId);
     addIncomeInternal(in.name, in.incomeDate, in.amount.text, in.currency, in.currencyAmount.text, recurringKey,
                       in.notes, in.accountKey(), DeviceKeys::getDeviceIdKey(deviceId), deviceKey, in.timeStamp,
                       lastUpdateSeq, true);

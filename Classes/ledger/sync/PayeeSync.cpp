@@ -1,6 +1,7 @@
 #include "Classes/ledger/sync/PayeeSync.h"
 
 #include "Classes/ledger/core/DeviceKeys.h"
+#include "Classes/ledger/sync/RecordLinks.h"
 #include "Classes/ledger/sync/RemovedRecords.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
@@ -139,18 +140,14 @@ bool PayeeSync::deletePayeeInternal(const Payee& payee, int lastUpdateSeq) {
     RemovedRecords::keep(tx, ReplicatedTable::Payee, payee.key);
     tx.execWith("DELETE FROM Payee where key = ?", "Can't delete the payee record", payee.key);
     RemovedRecords::keepWhatGoesWith(tx, ReplicatedTable::Payee, payee.key);
-    // What names the payee: its bills go, entries and recurring expenses keep no payee.
-    struct Taken {
-        const char* sql;
-        const char* message;
-    };
-    static const Taken kTaken[] = {
-        {"DELETE FROM Bill WHERE billType = 0 and payeeKey = ?", "Can't delete the payee record"},
-        {"DELETE FROM RecurringBill WHERE billType = 0 and payeeOrAccountKey = ?", "Can't delete the payee record"},
-        {"UPDATE Expense SET payeeKey = 0, billKey = 0 WHERE payeeKey = ?", "Can't update the expense records"},
-        {"UPDATE RecurringExpense SET payee = 0 WHERE payee = ?", "Can't update the RecurringExpense records"},
-    };
-    for (const Taken& taken : kTaken) tx.execWith(taken.sql, taken.message, payee.key);
+    // Its entries keep no bill link either, as earlier versions leave them; then nothing else names it
+    // or its bills, which go with it.
+    tx.execWith("UPDATE Expense SET payeeKey = 0, billKey = 0 WHERE payeeKey = ?", "Can't update the expense records",
+                payee.key);
+    RecordLinks::release(tx, ReplicatedTable::Payee, payee.key);
+    tx.execWith("DELETE FROM Bill WHERE billType = 0 and payeeKey = ?", "Can't delete the payee record", payee.key);
+    tx.execWith("DELETE FROM RecurringBill WHERE billType = 0 and payeeOrAccountKey = ?",
+                "Can't delete the payee record", payee.key);
     tx.storeSequence(lastUpdateSeq);
     if (!tx.commit("Couldn't commit transaction")) return false;
     StaleData stale;

@@ -4,6 +4,7 @@
 #include "Classes/ledger/core/LedgerDate.h"
 #include "Classes/ledger/core/RecurringSchedule.h"
 #include "Classes/ledger/sync/ChangeSubjects.h"
+#include "Classes/ledger/sync/RecordLinks.h"
 #include "Classes/ledger/sync/WriteStatement.h"
 #include "Classes/ledger/sync/WriteTransaction.h"
 #include "Platform/foundation/Format.h"
@@ -202,6 +203,7 @@ void RecurringWrites::skipUnseen(WriteTransaction& tx, const RecurringKind& kind
 
 bool RecurringWrites::deleteRow(const RecurringKind& kind, int key, int lastUpdateSeq, const std::string& message) {
     WriteTransaction tx;
+    RecordLinks::release(tx, kind.table, key);
     tx.exec(sql("DELETE FROM %@ where key = %d;", SqlFragment(WriteRules::tableName(kind.table)), key), message);
     tx.storeSequence(lastUpdateSeq);
     return tx.commit("Couldn't commit transaction");

@@ -8,6 +8,7 @@
 #include "Classes/ledger/core/LedgerDate.h"
 #include "Classes/ledger/sync/BudgetSync.h"
 #include "Classes/ledger/sync/CategorySync.h"
+#include "Classes/ledger/sync/RecordLinks.h"
 #include "Classes/ledger/sync/RemovedRecords.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
@@ -150,10 +151,10 @@ bool SubCategorySync::updateSubCategoryInternal(int key, const std::string& subc
 bool SubCategorySync::deleteSubCategoryInternal(const SubCategory& subCategory, int lastUpdateSeq) {
     WriteTransaction tx;
     const int key = subCategory.key;
-    long long used = tx.queryInt(sql("Select COUNT(*) from Expense WHERE isDetailEntry = 'Y' and subCatKey = %d;", key),
-                                 "Couldn't get count of expense items for subcat");
-    if (used == 0) {
+    // Named by an entry, a bill or a schedule (one ordered before this delete, on another device), it stays.
+    if (!RecordLinks::keepsIt(tx, ReplicatedTable::SubCategory, key)) {
         RemovedRecords::keep(tx, ReplicatedTable::SubCategory, key);
+        RecordLinks::release(tx, ReplicatedTable::SubCategory, key);
         tx.exec(sql("DELETE FROM SubCategory WHERE key = %d;", key), "Couldn't delete subcategory");
         tx.exec(sql("DELETE FROM Budget WHERE subCatKey = %d;", key), "Couldn't delete Budget");
         tx.exec(sql("DELETE FROM BudgetSettings WHERE subCatKey = %d;", key), "Couldn't delete BudgetSettings");

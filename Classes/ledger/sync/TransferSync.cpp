@@ -7,6 +7,7 @@
 #include "Classes/ledger/core/HomeSection.h"
 #include "Classes/ledger/sync/BillSync.h"
 #include "Classes/ledger/sync/ReconciledMarks.h"
+#include "Classes/ledger/sync/RecordLinks.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
 #include "Classes/ledger/sync/WriteRules.h"
@@ -138,7 +139,7 @@ int TransferSync::addTransfer(const std::string& transferDate, int fromAccountKe
             SyncOperation op =
                 withTransferFields(WriteRules::operationOnNewRow("AddTransfer", newKey), transferDate, fromAccountKey,
                                    toAccountKey, amount, currency, currencyAmount, notes);
-            op.setInt("recurringKey", recurringKey);
+            WriteRules::addSchedule(op, ReplicatedTable::RecurringTransfer, recurringKey);
             WriteRules::addReference(op, "bill", ReplicatedTable::Bill, billKey);
             return op;
         });
@@ -195,13 +196,12 @@ void TransferSync::processAddTransfer(const ReceivedOperation& operation, int la
     std::string deviceId = p.identifier("deviceId");
     int deviceKey = p.integer("deviceKey");
     ReceivedTransfer in(p);
-    int recurringKey = p.optionalInteger("recurringKey", 0);
+    const WriteRules::ReceivedSchedule schedule = WriteRules::readSchedule(p, ReplicatedTable::RecurringTransfer);
     SyncPayload::Reference bill = p.reference("bill");
     if (!p.accept()) return;
-    if (recurringKey != 0)
-        recurringKey = WriteRules::localKeyWithDeviceId(ReplicatedTable::RecurringTransfer, deviceId, recurringKey);
     addTransferInternal(in.transferDate, in.fromAccountKey(), in.toAccountKey(), in.amount.text, in.currency,
-                        in.currencyAmount.text, recurringKey, in.notes,
+                        in.currencyAmount.text,
+                        WriteRules::scheduleKey(ReplicatedTable::RecurringTransfer, schedule, deviceId), in.notes,
                         WriteRules::localKey(ReplicatedTable::Bill, bill), true, DeviceKeys::getDeviceIdKey(deviceId),
                         deviceKey, lastUpdateSeq);
 }
@@ -288,6 +288,7 @@ bool TransferSync::updateTransferInternal(const Transfer& transfer, const std::s
 
 bool TransferSync::deleteTransferInternal(const Transfer& transfer, int lastUpdateSeq) {
     WriteTransaction tx;
+    RecordLinks::release(tx, ReplicatedTable::Transfer, transfer.key);
     tx.exec(sql("DELETE FROM Transfer where key = %d", transfer.key), "Can't delete the transfer record");
     deleteTransferMovements(tx, transfer.key, "Could delete AccountTrans transfer records");
     BillSync::markUnpaid(tx, transfer.billKey);

@@ -242,6 +242,35 @@ void WriteRules::addReference(SyncOperation& operation, const std::string& name,
     operation.setInt(name + "DeviceKey", deviceKey);
 }
 
+namespace {
+
+// "recurringBill" for RecurringBill: the name of a schedule's origin pair in an entry's addition.
+std::string scheduleReference(ReplicatedTable schedule) {
+    std::string name = WriteRules::tableName(schedule);
+    name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+    return name;
+}
+
+}  // namespace
+
+void WriteRules::addSchedule(SyncOperation& operation, ReplicatedTable schedule, int recurringKey) {
+    operation.setInt("recurringKey", recurringKey);
+    if (recurringKey != 0) addReference(operation, scheduleReference(schedule), schedule, recurringKey);
+}
+
+WriteRules::ReceivedSchedule WriteRules::readSchedule(SyncPayload& payload, ReplicatedTable schedule) {
+    ReceivedSchedule received;
+    received.senderKey = payload.optionalInteger("recurringKey", 0);
+    received.origin = payload.reference(scheduleReference(schedule));
+    return received;
+}
+
+int WriteRules::scheduleKey(ReplicatedTable schedule, const ReceivedSchedule& received, const std::string& senderId) {
+    if (!received.origin.deviceId.empty()) return localKey(schedule, received.origin);
+    if (received.senderKey == 0) return 0;
+    return localKeyWithDeviceId(schedule, senderId, received.senderKey);
+}
+
 bool WriteRules::inAGroup() {
     return WriteBatch::fact(WriteBatch::Fact::InAGroup,
                             [] { return keptText("SELECT inAGroup FROM SyncInfo;") == "Y" ? 1 : 0; }) != 0;

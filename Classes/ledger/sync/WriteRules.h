@@ -99,6 +99,20 @@ public:
     // A referenced record, by its origin pair: "<name>DeviceId" and "<name>DeviceKey" (empty and 0
     // for key 0).
     static void addReference(SyncOperation& operation, const std::string& name, ReplicatedTable table, int key);
+    // The schedule an entry or bill was made from (its key `recurringKey`, 0 for none), in the
+    // entry's addition: "recurringKey", the key on the writing device, as earlier versions read it,
+    // and, for a schedule, its origin pair under the schedule's own name ("recurringBillDeviceId",
+    // ...), so that every device links the entry to the same schedule, whichever device made it.
+    static void addSchedule(SyncOperation& operation, ReplicatedTable schedule, int recurringKey);
+    // The same as it arrives, read with the operation's other fields.
+    struct ReceivedSchedule {
+        int senderKey = 0;
+        SyncPayload::Reference origin;
+    };
+    static ReceivedSchedule readSchedule(SyncPayload& payload, ReplicatedTable schedule);
+    // Its local key once the operation is accepted: by its origin pair when the writer gave one, else
+    // as a schedule of the sender's own; 0 when this device has no such schedule.
+    static int scheduleKey(ReplicatedTable schedule, const ReceivedSchedule& received, const std::string& senderId);
 
     // A local change: `change()` runs the Internal operation and answers its result (the new key,
     // or true; 0 or false when it failed). Only a change that succeeded goes on: `operation(result)`

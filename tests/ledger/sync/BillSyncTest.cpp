@@ -116,8 +116,8 @@ TEST_F(BillSyncTest, PaidStaysWithTheBillAndWithItsPayer) {
     EXPECT_EQ(row(received, "amount || '|' || timeStamp"), "45.0|2026-12-12 08:00:00");
 
     ASSERT_TRUE(BillSync::deleteBill(billWithKey(local)));
-    EXPECT_EQ(value("SELECT billKey FROM Expense WHERE key = 5;"), std::to_string(local))
-        << "the paying expense keeps its bill key";
+    EXPECT_EQ(value("SELECT billKey FROM Expense WHERE key = 5;"), "0")
+        << "the paying expense names no bill that is gone";
 }
 
 TEST_F(BillSyncTest, EveryBillWriteRebuildsTheRemindersAndTheHomeTotals) {

@@ -332,6 +332,11 @@ std::vector<std::string> Family::oracleRows() {
 bool Family::everyDeviceIsTheOracle() {
     const std::vector<std::string> expected = oracleRows();
     bool all = true;
+    for (const std::string& row : expected)
+        if (row.find("=gone") != std::string::npos) {
+            all = false;
+            ADD_FAILURE() << "the relay's order applied leaves a row naming a record that no device has: " << row;
+        }
     for (const std::string& device : devices_) {
         use(device);
         const std::vector<std::string> rows = sharedRows();

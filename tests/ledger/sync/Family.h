@@ -50,8 +50,8 @@ public:
     static std::vector<std::string> sharedRows();
     // The oracle's shared tables, after it applied the whole log.
     std::vector<std::string> oracleRows();
-    // Every device equals the oracle (each difference reported under the device's name). Answers
-    // whether all did.
+    // Every device equals the oracle (each difference reported under the device's name), and no row
+    // of the oracle names a record it does not hold. Answers whether all did.
     bool everyDeviceIsTheOracle();
 
 private:

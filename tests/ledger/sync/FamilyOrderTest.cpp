@@ -330,6 +330,15 @@ std::vector<Case> cases() {
         {"a payee deleted while its schedule's owner makes the next bill",
          billScheduleOfB,
          {{kFamilyA, [] { deletePayee("Shop"); }}, {kFamilyB, [] { generate(); }}}},
+        {"a schedule deleted while its owner makes the next bill",
+         billScheduleOfB,
+         {{kFamilyA,
+           [] {
+               const auto r = find(&RecurringBillSync::getRecurringBillWithDeviceIdKey, "RecurringBill", "1");
+               ASSERT_TRUE(r);
+               ASSERT_TRUE(RecurringBillSync::deleteRecurringBill(*r));
+           }},
+          {kFamilyB, [] { generate(); }}}},
         {"a device joins through initial data after a payee's delete that a waiting expense outlives",
          [](Family&) {
              basics();

@@ -2,6 +2,7 @@
 
 #include "Classes/ledger/core/LedgerHooks.h"
 #include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/sync/BillSync.h"
 #include "Classes/ledger/sync/WriteRules.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/SqlStatement.h"
@@ -69,6 +70,45 @@ TEST_F(WriteRulesTest, EveryTableAnswersItsLookUps) {
         EXPECT_EQ(WriteRules::localKeyWithDeviceId(table, kRemote, 77), 500);
         EXPECT_EQ(WriteRules::deviceIdForKey(table, 500), kRemote);
         EXPECT_EQ(WriteRules::deviceKeyForKey(table, 500), 77);
+    }
+}
+
+TEST_F(WriteRulesTest, AnEntryNamesTheScheduleItWasMadeFromByItsOrigin) {
+    // A schedule that kRemote made, held here under the key 500.
+    run(fnd::format("INSERT INTO RecurringBill(key, deviceIdKey, deviceKey) VALUES(500, %d, 7);",
+                    DbSync::getDeviceIdKey(kRemote)));
+    joinGroup();
+    ASSERT_NE(BillSync::addBill(0, 20, "USD", "20", 500, "2026-12-20", 0, 0, 0, 0, "made", true), 0);
+    const fnd::Value sent = outbox().back();
+    EXPECT_EQ(sent["recurringBillDeviceId"], fnd::Value(kRemote));
+    EXPECT_EQ(sent["recurringBillDeviceKey"], fnd::Value(7));
+    EXPECT_EQ(sent["recurringKey"], fnd::Value(500)) << "as earlier versions read it";
+
+    struct Case {
+        const char* name;
+        std::string sender;
+        int recurringKey;
+        std::string scheduleDevice;  // "": no origin, as an earlier version sends it
+        int scheduleKey;
+        int want;
+    };
+    const Case cases[] = {
+        {"a third device's bill names the schedule by its origin", kDeviceA, 3, kRemote, 7, 500},
+        {"an earlier version's bill of its own schedule", kRemote, 7, "", 0, 500},
+        {"a schedule this device does not have", kDeviceA, 3, kRemote, 8, 0},
+    };
+    int seq = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncOperation op("AddBill", c.sender, 100 + seq);
+        op.setInt("billType", 0)
+            .setReal("amount", 20)
+            .setText("dueDate", "2026-12-20")
+            .setInt("recurringKey", c.recurringKey);
+        if (!c.scheduleDevice.empty())
+            op.setIdentifier("recurringBillDeviceId", c.scheduleDevice).setInt("recurringBillDeviceKey", c.scheduleKey);
+        receive({op.dictionary()}, ++seq);
+        EXPECT_EQ(number(fnd::format("SELECT recurringKey FROM Bill WHERE deviceKey = %d;", 100 + seq - 1)), c.want);
     }
 }
 
