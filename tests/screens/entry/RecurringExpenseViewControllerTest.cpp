@@ -198,7 +198,7 @@ TEST_P(RecurringExpenseViewControllerTest, SwitchingGenerateNowOffLeavesNoDuplic
 }
 
 // Saved again generating now, only the dates after today are made anew (with the new amount);
-// deleting the definition takes its later expenses along and leaves the earlier ones.
+// deleting the definition takes its later expenses along and leaves the earlier ones, unlinked.
 TEST_P(RecurringExpenseViewControllerTest, EditingRegeneratesOnlyLaterDatesAndDeletingRemovesThem) {
     open();
     pickCategory();
@@ -218,7 +218,9 @@ TEST_P(RecurringExpenseViewControllerTest, EditingRegeneratesOnlyLaterDatesAndDe
     ASSERT_TRUE(d.pressSheetButton("OK"));
     EXPECT_FALSE(formShown());
     EXPECT_EQ(value("SELECT count(*) FROM RecurringExpense;"), "0");
-    EXPECT_EQ(generated(), (std::vector<std::string>{"2026-11-20:10.0:Recurring expense"}));
+    EXPECT_EQ(value("SELECT group_concat(date || ':' || amount || ':' || recurringKey, ' ') FROM Expense;"),
+              "2026-11-20:10.0:0")
+        << "the earlier expense stays, naming no recurring expense that is gone";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, RecurringExpenseViewControllerTest, testenv::everyDeviceKind(),
