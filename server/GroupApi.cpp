@@ -170,6 +170,7 @@ RelayReply GroupApi::handle(const RelayRequest& request, std::span<const std::st
         if (what == "version" && m == "PUT") return checkVersion(request, path[0]);
         if (what == "update" && m == "POST") return upload(request, path[0]);
         if (what == "update" && m == "GET") return download(request, path[0]);
+        if (what == "log" && m == "GET") return download(request, path[0], true);
         if (what == "primary" && m == "GET") return makePrimary(request, path[0]);
         if (what == "state" && m == "POST") return sendState(request, path[0]);
         if (what == "state" && m == "GET") return receiveState(request, path[0]);
@@ -413,7 +414,7 @@ RelayReply GroupApi::upload(const RelayRequest& request, const std::string& name
     return RelayReply::json(fnd::ValueDict{{"result", "success"}, {"updateSeq", static_cast<long long>(appended.seq)}});
 }
 
-RelayReply GroupApi::download(const RelayRequest& request, const std::string& name) {
+RelayReply GroupApi::download(const RelayRequest& request, const std::string& name, bool log) {
     Fields f(request, false);
     const std::int64_t after = f.integer("lastUpdateSeq");
     Member member;
@@ -422,13 +423,14 @@ RelayReply GroupApi::download(const RelayRequest& request, const std::string& na
     fnd::ValueList list;
     // A reply holds at most so many operations and so many payload bytes: it always fits what the
     // app reads.
-    for (OperationRecord& op :
+    for (ListedOperation& listed :
          store_.operationsFor(member.group.id, member.device, after, wire::SyncLimits::kDownloadOperations,
-                              wire::SyncLimits::kDownloadPayloadBytes)) {
+                              wire::SyncLimits::kDownloadPayloadBytes, log)) {
         fnd::ValueList entry;
-        entry.reserve(2);
-        entry.emplace_back(static_cast<long long>(op.seq));
-        entry.emplace_back(std::move(op.payload));
+        entry.reserve(3);
+        entry.emplace_back(static_cast<long long>(listed.operation.seq));
+        entry.emplace_back(std::move(listed.operation.payload));
+        if (log) entry.emplace_back(std::move(listed.uuid));
         list.emplace_back(std::move(entry));
     }
     return RelayReply::json(list);

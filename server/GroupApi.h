@@ -111,7 +111,10 @@ private:
     RelayReply checkVersion(const RelayRequest& request, const std::string& name);
     RelayReply deviceList(const RelayRequest& request, const std::string& name);
     RelayReply upload(const RelayRequest& request, const std::string& name);
-    RelayReply download(const RelayRequest& request, const std::string& name);
+    // The operations after the device's number: the others' ([seq, payload] each), or with `log`
+    // every one ([seq, payload, uuid] each), its own and those of the initial data it received too,
+    // for a device whose ledger was restored to an earlier place than those.
+    RelayReply download(const RelayRequest& request, const std::string& name, bool log = false);
     RelayReply acknowledge(const RelayRequest& request, const std::string& name, const std::string& deviceId);
     RelayReply makePrimary(const RelayRequest& request, const std::string& name);
     RelayReply removeDevice(const RelayRequest& request, const std::string& name, const std::string& deviceId);

@@ -293,23 +293,23 @@ GroupStore::Appended GroupStore::appendOperation(std::int64_t groupId, const Ope
     return {seq, true};
 }
 
-std::vector<OperationRecord> GroupStore::operationsFor(std::int64_t groupId, const DeviceRecord& device,
+std::vector<ListedOperation> GroupStore::operationsFor(std::int64_t groupId, const DeviceRecord& device,
                                                        std::int64_t afterSeq, std::int64_t limit,
-                                                       std::size_t payloadBytes) {
+                                                       std::size_t payloadBytes, bool ownToo) {
     StoreQuery q(*statements_,
-                 "SELECT seq, deviceId, payload FROM Operation "
-                 "WHERE groupId = ?1 AND seq > ?2 AND deviceId <> ?3 AND NOT (deviceId = ?4 AND seq <= ?5) "
+                 "SELECT seq, deviceId, payload, uuid FROM Operation "
+                 "WHERE groupId = ?1 AND seq > ?2 AND (?7 OR (deviceId <> ?3 AND NOT (deviceId = ?4 AND seq <= ?5))) "
                  "ORDER BY seq LIMIT ?6;");
     q.bind(1, groupId).bind(2, afterSeq).bind(3, device.deviceId).bind(4, device.stateFrom).bind(5, device.stateSeq);
-    q.bind(6, limit);
-    std::vector<OperationRecord> result;
+    q.bind(6, limit).bind(7, std::int64_t{ownToo ? 1 : 0});
+    std::vector<ListedOperation> result;
     std::size_t bytes = 0;
     while (q.step()) {
         const std::string_view payload = q.textView(2);
         bytes += wire::SyncLimits::jsonTextBytes(payload);
         // The first operation goes out whatever its size, so that a large one never stops the log.
         if (!result.empty() && bytes > payloadBytes) break;
-        result.push_back({q.int64(0), q.text(1), std::string(payload)});
+        result.push_back({{q.int64(0), q.text(1), std::string(payload)}, q.text(3)});
     }
     return result;
 }

@@ -45,6 +45,12 @@ struct OperationRecord {
     std::string payload;
 };
 
+// An operation as a device receives it: with the uuid its device uploaded it under.
+struct ListedOperation {
+    OperationRecord operation;
+    std::string uuid;
+};
+
 class GroupStore {
 public:
     static constexpr const char* kFileName = "relay.db";
@@ -94,9 +100,10 @@ public:
                              std::string_view updateType, double receivedAt);
     // The operations after afterSeq that the device should receive, oldest first, at most limit
     // of them and at most payloadBytes of payloads written as JSON text (but always the first):
-    // not its own, and not those of the initial data it received.
-    std::vector<OperationRecord> operationsFor(std::int64_t groupId, const DeviceRecord& device, std::int64_t afterSeq,
-                                               std::int64_t limit, std::size_t payloadBytes);
+    // not its own, nor those of the initial data it received; or, with `ownToo`, every one of them
+    // (a ledger restored from a backup may stand before both).
+    std::vector<ListedOperation> operationsFor(std::int64_t groupId, const DeviceRecord& device, std::int64_t afterSeq,
+                                               std::int64_t limit, std::size_t payloadBytes, bool ownToo = false);
     std::int64_t lastSeq(std::int64_t groupId);
 
     // For transactions that span several calls (StoreTransaction, StoreBatch).

@@ -753,6 +753,26 @@ TEST_F(GroupApiTest, OperationsInTheReceivedInitialDataAreNotDeliveredAgain) {
     EXPECT_EQ(payloads(download("Family", "secret", "dev-C", 0)), (std::vector<std::string>{"A1", "B1", "A2", "A3"}));
 }
 
+TEST_F(GroupApiTest, TheLogHoldsTheAskingDevicesOwnOperationsWithTheirUuids) {
+    makeFamily();
+    upload("Family", "secret", "dev-A", "uuid-a1", "A1");  // 1
+    upload("Family", "secret", "dev-B", "uuid-b1", "B1");  // 2
+    upload("Family", "secret", "dev-A", "uuid-a2", "A2");  // 3
+    const fnd::Value log = download("Family", "secret", "dev-A", 1, "log").json();
+    const fnd::Value want = fnd::ValueList{fnd::ValueList{2, "B1", "uuid-b1"}, fnd::ValueList{3, "A2", "uuid-a2"}};
+    EXPECT_EQ(log, want);
+    EXPECT_EQ(payloads(download("Family", "secret", "dev-A", 0)), std::vector<std::string>{"B1"})
+        << "a download still leaves them out";
+    EXPECT_EQ(reason(download("Family", "wrong", "dev-A", 0, "log")), GroupApi::kWrongPassword);
+
+    // A device that received B's initial data is not sent B's operations again, but its log holds them.
+    const std::string state = fnd::Base64::encode(std::string("ledger"), fnd::Base64::Alphabet::UrlSafe);
+    ASSERT_EQ(result(sendState("Family", "secret", "dev-B", state)), "success");
+    ASSERT_EQ(result(receiveState("Family", "secret", "dev-C")), "success");
+    EXPECT_EQ(payloads(download("Family", "secret", "dev-C", 0)), (std::vector<std::string>{"A1", "A2"}));
+    EXPECT_EQ(payloads(download("Family", "secret", "dev-C", 0, "log")), (std::vector<std::string>{"A1", "B1", "A2"}));
+}
+
 TEST_F(GroupApiTest, ADeviceNeverReadsAnotherGroupsOperations) {
     makeFamily();
     ASSERT_EQ(result(createGroup("Neighbours", "theirs", "dev-N")), "success");

@@ -104,8 +104,8 @@ HttpResult RelayFixture::upload(const std::string& name, const std::string& pwd,
 }
 
 HttpResult RelayFixture::download(const std::string& name, const std::string& pwd, const std::string& deviceId,
-                                  long after) {
-    return client().get(group(name) + "/update?pwd=" + escape(pwd) + "&deviceId=" + escape(deviceId) +
+                                  long after, const char* request) {
+    return client().get(group(name) + "/" + request + "?pwd=" + escape(pwd) + "&deviceId=" + escape(deviceId) +
                         "&lastUpdateSeq=" + std::to_string(after));
 }
 

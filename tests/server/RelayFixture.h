@@ -55,7 +55,8 @@ protected:
     HttpResult deviceList(const std::string& name, const std::string& pwd);
     HttpResult upload(const std::string& name, const std::string& pwd, const std::string& deviceId,
                       const std::string& uuid, const std::string& payload);
-    HttpResult download(const std::string& name, const std::string& pwd, const std::string& deviceId, long after);
+    HttpResult download(const std::string& name, const std::string& pwd, const std::string& deviceId, long after,
+                        const char* request = "update");
     HttpResult acknowledge(const std::string& name, const std::string& pwd, const std::string& deviceId, long seq);
     HttpResult makePrimary(const std::string& name, const std::string& pwd, const std::string& deviceId);
     HttpResult removeDevice(const std::string& name, const std::string& pwd, const std::string& deviceId);

@@ -417,6 +417,10 @@ void db::addLocalTables() {
              // numbered before them has been received.
              "CREATE TABLE IF NOT EXISTS SyncOwnSent (uuid TEXT PRIMARY KEY, seq INTEGER NOT NULL, payload TEXT NOT "
              "NULL);",
+             // A row while the ledger, restored from a backup, may lack changes this device made after it
+             // and the relay numbered: downloads read the relay's log, this device's own changes with the
+             // others', until they reach its end.
+             "CREATE TABLE IF NOT EXISTS SyncOwnRefetch (since INTEGER NOT NULL);",
          })
         runSql(statement, kUpgradeMessage);
 }

@@ -5,7 +5,9 @@
 #include "Classes/ledger/exchange/LedgerReplacement.h"
 #include "Classes/ledger/exchange/RecurringTakeover.h"
 #include "Classes/ledger/exchange/SecureDB.h"
+#include "Classes/ledger/sync/DbSync.h"
 #include "Platform/foundation/Format.h"
+#include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/TemporaryFolder.h"
 
@@ -39,10 +41,22 @@ LedgerRestore::Result LedgerRestore::restore(const fnd::Data& container, Receipt
         fnd::logf("brivane.db restore failed at final copy: %@", replaced.reason);
         return restoreFailed(replaced);
     }
-    SecureDB::deleteSecureDb();  // a store that is not there is no failure here
-    RecurringTakeover::takeOverAfterRestore();
+    takeOverRestoredLedger();
     if (photos == ReceiptPhotos::Keep) return {replaced, {}};
     const RestoreOutcome receipts = LedgerReplacement::restoreReceipts(staging);
     if (!receipts.ok()) return restoreFailed(receipts);
     return {replaced, {}};
+}
+
+void LedgerRestore::takeOverRestoredLedger() {
+    SecureDB::deleteSecureDb();  // a store that is not there is no failure here
+    RecurringTakeover::takeOverAfterRestore();
+    DbSync::fetchOwnChangesAgain();
+}
+
+std::string LedgerRestore::restartTitle(const std::string& title) {
+    if (!DbSync::fetchesOwnChanges()) return title;
+    return title + ". " +
+           L("This device is in a family group: once it syncs, it takes the family's changes since the backup, its "
+             "own among them.");
 }

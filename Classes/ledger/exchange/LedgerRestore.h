@@ -27,4 +27,12 @@ public:
     enum class ReceiptPhotos { Replace, Keep };
 
     static Result restore(const fnd::Data& container, ReceiptPhotos photos = ReceiptPhotos::Replace);
+
+    // What every restore does once the ledger has been replaced, besides the photos: the bank logins
+    // go, the recurring rows of the backup's device become this device's outside a group, and in a
+    // group this device fetches the changes it made since the backup again (DbSync::fetchOwnChangesAgain).
+    static void takeOverRestoredLedger();
+    // The restart prompt's title after a restore: `title`, and in a group a sentence saying that the
+    // family's changes since the backup, this device's own among them, come in when it syncs.
+    static std::string restartTitle(const std::string& title);
 };

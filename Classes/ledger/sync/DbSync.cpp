@@ -599,6 +599,16 @@ private:
     std::vector<OwnChanges::Pending> apart_;  // taken back, in this device's order
 };
 
+// A change of this device's that the relay's log lists under the number n (its uuid as the log gives
+// it): whether the ledger holds it already, sent or still waiting in the outbox (then the relay took
+// it under that number).
+bool ownChangeInPlace(const std::string* uuid, int n) {
+    if (!uuid) return false;
+    if (WriteStatement("SELECT 1 FROM SyncOwnSent WHERE uuid = ?;", *uuid).step()) return true;
+    if (!WriteStatement("SELECT 1 FROM SyncUpdate WHERE uuid = ?;", *uuid).step()) return false;
+    return SyncOutbox::takeSent(*uuid, n);
+}
+
 Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWrite) {
     WriteTransaction::ReceivedBatch received(savepointPerWrite);
     const RefusedOriginsOfPass refused;
@@ -611,7 +621,9 @@ Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWr
     OwnRebase own(received, savepointPerWrite, pass);
     for (const fnd::Value& entry : entries) {
         const fnd::ValueList* pair = entry.list();
-        std::optional<int> seq = pair && pair->size() == 2 ? SyncPayload::toInteger((*pair)[0]) : std::nullopt;
+        // [number, payload], and the uuid when the relay's log lists it.
+        const bool listed = pair && (pair->size() == 2 || pair->size() == 3);
+        std::optional<int> seq = listed ? SyncPayload::toInteger((*pair)[0]) : std::nullopt;
         if (!seq) {
             fnd::Log::write("Skipped a downloaded entry without a sequence number");
             continue;
@@ -634,6 +646,11 @@ Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWr
             fnd::logf("Payload (%d) Contents:", n);
             SyncOutbox::logContents(operation.toValue());
         }
+        const bool fromThisDevice = fields && senderId == DbSync::getDeviceID();
+        if (fromThisDevice && ownChangeInPlace(pair->size() == 3 ? (*pair)[2].string() : nullptr, n)) {
+            pass.stored = n;
+            continue;
+        }
         if (fields && !own.before(operation, n)) {
             fnd::logf("Payload (%d) of %@ is set again by a later change of this device", n,
                       operation["Operation"].asString());
@@ -641,6 +658,9 @@ Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWr
             continue;
         }
         const auto unapplied = own.applyAt(n, fields ? &operation : nullptr, [&] {
+            // A change of this device's own, listed by the relay's log: its rows take the keys it gave them.
+            std::optional<WriteTransaction::OwnKeys> keys;
+            if (fromThisDevice) keys.emplace();
             return applyWhole(fields ? &operation : nullptr, n, received, savepointPerWrite, pass);
         });
         if (WriteTransaction::takePassingFailure()) {
@@ -725,10 +745,15 @@ bool cutBySize(const fnd::ValueList& entries) {
     std::size_t bytes = 0;
     for (const fnd::Value& entry : entries) {
         const fnd::ValueList* pair = entry.list();
-        if (pair && pair->size() == 2 && (*pair)[1].isString())
+        if (pair && pair->size() >= 2 && (*pair)[1].isString())
             bytes += wire::SyncLimits::jsonTextBytes(*(*pair)[1].string());
     }
     return bytes + wire::SyncLimits::kUploadPayloadBytes > wire::SyncLimits::kDownloadPayloadBytes;
+}
+
+// Whether a download reply lists everything the relay held after the number it was asked for.
+bool reachesTheEnd(const fnd::ValueList& entries) {
+    return static_cast<std::int64_t>(entries.size()) < wire::SyncLimits::kDownloadOperations && !cutBySize(entries);
 }
 
 // The cycle's process-wide state; main thread only, except the queue itself.
@@ -870,6 +895,7 @@ void DbSync::deleteGroup() {
 void DbSync::forgetOwnSync() {
     SyncOutbox::empty();
     SyncStatus::forgetGroup();
+    Utilities::runSql("DELETE FROM SyncOwnRefetch;", "Couldn't forget the own changes to fetch again");
 }
 
 void DbSync::forgetGroupSync() {
@@ -1061,10 +1087,12 @@ void DbSync::postUpdateCompletion(SyncRequest& request) {
 
 namespace {
 
-// The download of the operations after the stored sequence number.
+// The download of the operations after the stored sequence number: from the relay's log while this
+// device's own changes are fetched again.
 SyncRequest nextDownload() {
     const std::string groupName = GroupRelay::getGroupName();
-    const std::string query = "/update?pwd=" + GroupRelay::escape(GroupRelay::getGroupPassword()) +
+    const std::string query = std::string(DbSync::fetchesOwnChanges() ? "/log" : "/update") +
+                              "?pwd=" + GroupRelay::escape(GroupRelay::getGroupPassword()) +
                               "&deviceId=" + GroupRelay::escape(DbSync::getDeviceID()) +
                               "&lastUpdateSeq=" + std::to_string(storedSequence());
     SyncRequest r = request("GET", GroupRelay::groupPath(groupName, query), &DbSync::receiveUpdateCompletion);
@@ -1099,8 +1127,14 @@ void DbSync::receiveUpdateCompletion(SyncRequest& request) {
         return;
     }
     SyncStatus::noteSynced();
-    if (entries->empty()) return;
+    // A restored ledger has this device's own changes again once the relay's log is read to its end.
+    const bool refetching = fetchesOwnChanges();
+    if (entries->empty()) {
+        if (refetching) reachedTheEnd();
+        return;
+    }
     const bool whole = applyDownloadedBatch(*entries);
+    if (refetching && whole && reachesTheEnd(*entries)) reachedTheEnd();
     updateLastSeqNum();
     // The home screen shows what every batch brought, a backlog's too; only a batch small enough to
     // end the backlog is announced.
@@ -1309,8 +1343,7 @@ std::optional<std::string> receiveToTheEnd() {
         SyncStatus::noteSynced();
         if (!entries->empty() && !DbSync::applyDownloadedBatch(*entries))
             return L("A change of the family could not be applied yet");
-        if (static_cast<std::int64_t>(entries->size()) < wire::SyncLimits::kDownloadOperations && !cutBySize(*entries))
-            return std::nullopt;
+        if (reachesTheEnd(*entries)) return std::nullopt;
     }
 }
 
@@ -1332,6 +1365,10 @@ std::optional<std::string> DbSync::catchUp() {
 
 void DbSync::reachedTheEnd() {
     if (anUploadInDoubt()) return;
+    if (fetchesOwnChanges()) {
+        fnd::Log::write("This device's own changes since its restored ledger are all in");
+        runKept("DELETE FROM SyncOwnRefetch;", "Couldn't note the own changes fetched again");
+    }
     WriteStatement last("SELECT max(seq) FROM SyncOwnSent;");
     if (!last.step() || last->isNull(0)) return;
     const long long seq = last->columnInt64(0);
@@ -1343,6 +1380,18 @@ void DbSync::reachedTheEnd() {
 }
 
 bool DbSync::ownChangesWait() { return OwnChanges::anyPending(); }
+
+void DbSync::fetchOwnChangesAgain() {
+    if (!GroupRelay::isInAGroup() || fetchesOwnChanges()) return;
+    WriteStatement note("INSERT INTO SyncOwnRefetch (since) VALUES (?);", storedSequence());
+    if (note.run())
+        fnd::logf("The restored ledger stands at %d: this device's own changes since come from the relay's log",
+                  storedSequence());
+    else
+        fnd::logf("Couldn't note the own changes to fetch again: %@", note.errorText());
+}
+
+bool DbSync::fetchesOwnChanges() { return WriteStatement("SELECT 1 FROM SyncOwnRefetch LIMIT 1;").step(); }
 
 // ---- Change signal ----
 

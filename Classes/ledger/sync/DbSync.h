@@ -141,10 +141,20 @@ public:
     // A download reply brought everything the relay held when it answered, and no upload of this
     // device's was on its way: this device's changes the relay numbered are then all received in
     // their place (nothing else lies between them and the end), and the stored number moves to the
-    // last of them.
+    // last of them; a restored ledger has all of this device's own changes again.
     static void reachedTheEnd();
     // Whether the ledger holds changes of this device that the relay's order has not settled.
     static bool ownChangesWait();
+
+    // ---- A ledger restored from a backup ----
+    // The ledger was just restored from a backup. When it is in a group, it stands at an earlier
+    // place in the relay's order than this device's changes made since the backup, which the relay
+    // never sends a device back: until a download reaches the relay's end, downloads read the relay's
+    // log instead, which lists this device's own changes too, each with its uuid. A change listed
+    // there that the ledger already holds (one waiting or sent at the backup) is taken in its place;
+    // any other is applied as the others' are, so that the ledger ends with the family's books.
+    static void fetchOwnChangesAgain();
+    static bool fetchesOwnChanges();
 
     // ---- Tests ----
     static bool isRunning();

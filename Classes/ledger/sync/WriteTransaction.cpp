@@ -177,8 +177,9 @@ WriteTransaction::NewRow WriteTransaction::newRow(ReplicatedTable table, int dev
     if (ownKeys && deviceKey > 0) return {usable() ? deviceKey : 0, deviceKey};
     const char* name = replicatedTableName(table);
     // Only the keys of rows made here are origin keys that other devices know, and the floor keeps
-    // them from repeating; a received row's key is this device's own.
-    const int key = newKey(name, deviceKey == -1 ? KeyFloors::floorOf(name) : 0);
+    // them from repeating. A received row stays above it too: a row of this device's that a restored
+    // ledger lacks comes back under its own key when the relay's log brings its change again.
+    const int key = newKey(name, KeyFloors::floorOf(name));
     return {key, deviceKey == -1 ? key : deviceKey};
 }
 

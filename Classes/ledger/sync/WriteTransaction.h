@@ -48,7 +48,7 @@ public:
     // The key and origin key of a new replicated row, for the columns "key, deviceKey" of its INSERT.
     // A row made here (deviceKey -1) is its own origin: its key is the table's new key above every
     // key the device gave in a ledger it has since replaced (KeyFloors). A row received from another
-    // device takes its origin key, and the table's new key.
+    // device takes its origin key, and the table's new key above those keys too.
     struct NewRow {
         int key = 0;
         int deviceKey = 0;

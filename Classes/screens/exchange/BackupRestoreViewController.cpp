@@ -6,9 +6,8 @@
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/exchange/BackupContainer.h"
 #include "Classes/ledger/exchange/LedgerReplacement.h"
+#include "Classes/ledger/exchange/LedgerRestore.h"
 #include "Classes/ledger/exchange/MyHTTPConnection.h"
-#include "Classes/ledger/exchange/RecurringTakeover.h"
-#include "Classes/ledger/exchange/SecureDB.h"
 #include "Classes/ledger/exchange/ZipWriter.h"
 #include "Classes/screens/app/Suicide.h"
 #include "Platform/foundation/Files.h"
@@ -202,8 +201,7 @@ void BackupRestoreViewController::applyRestore() {
     const std::string staging = stagingFolder();
     RestoreOutcome replaced = LedgerReplacement::replaceLedger(staging);
     if (replaced.ok()) {
-        SecureDB::deleteSecureDb();
-        RecurringTakeover::takeOverAfterRestore();
+        LedgerRestore::takeOverRestoredLedger();
         replaced = LedgerReplacement::restoreReceipts(staging);
     }
     fnd::Files::remove(staging);
@@ -211,7 +209,7 @@ void BackupRestoreViewController::applyRestore() {
     backupRestoreMessage->setText(
         UnopenedLedgerText::withKeptNote(L("Backup data has been restored. Please restart app.")));
     fnd::NotificationCenter::defaultCenter().removeObserver(this, MyHTTPConnection::kNewFileUploaded);
-    Suicide::commit(L("Backup data has been restored"));
+    Suicide::commit(LedgerRestore::restartTitle(L("Backup data has been restored")));
 }
 
 // Every failure leaves the screen waiting, so the person can upload the backup again.

@@ -376,7 +376,7 @@ void DBBackupRestoreVC::completeRetore(const fnd::Data& container) {
     const LedgerRestore::Result result = LedgerRestore::restore(container, LedgerRestore::ReceiptPhotos::Keep);
     Utilities::hideLoadingIndicators();
     if (!result.ok()) return showAlert(LedgerRestore::kFailureTitle, result.message);
-    Suicide::commit(L("Backup data has been restored"));
+    Suicide::commit(LedgerRestore::restartTitle(L("Backup data has been restored")));
 }
 
 void DBBackupRestoreVC::showFailure(const std::string& message) { showAlert(L("Dropbox"), message); }

@@ -168,7 +168,7 @@ void URLCommands::alertView(int buttonIndex) {
         showFailure(result.message);
         return;
     }
-    Suicide::commit(importCommand ? L("Import successful") : L("Restore successful"));
+    Suicide::commit(LedgerRestore::restartTitle(importCommand ? L("Import successful") : L("Restore successful")));
 }
 
 std::optional<std::string> URLCommands::importURL() { return pending(); }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <map>
 
+#include "Classes/ledger/exchange/BackupContainer.h"
+#include "Classes/ledger/exchange/LedgerRestore.h"
 #include "Classes/ledger/sync/BusyRetry.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/GroupMembership.h"
@@ -443,6 +445,44 @@ TEST_F(DbSyncCycleTest, ADeviceOfflineForAWhileCatchesUpInBothDirections) {
     settle();
     EXPECT_EQ(number("SELECT count(*) FROM Payee WHERE name LIKE 'Meanwhile %';"), 12);
     EXPECT_EQ(payeeNames(primary->download()), (std::vector<std::string>{"Off 1", "Off 2", "Off 3"}));
+}
+
+TEST_F(DbSyncCycleTest, ARestoredBackupTakesTheChangesThisDeviceMadeSinceFromTheRelaysLog) {
+    inTheGroup();
+    PayeeSync::addPayee("Sent before", "", "", "", "");
+    DbSync::fireUpdates();
+    ASSERT_TRUE(pump([] { return outboxSize() == 0; }));
+    settle();
+    DbSync::stopSyncChecks();
+    PayeeSync::addPayee("Waiting at the backup", "", "", "", "");
+    const auto backup = BackupContainer::make(BackupContainer::Receipts::Excluded);
+    ASSERT_TRUE(backup);
+    DbSync::startSyncChecks();
+    startPolling();
+    ASSERT_TRUE(pump([] { return outboxSize() == 0; }));
+    PayeeSync::addPayee("Made after the backup", "", "", "", "");
+    upload("The peer's");
+    DbSync::fireUpdates();
+    ASSERT_TRUE(pump([] { return outboxSize() == 0; }));
+    poll();
+    ASSERT_TRUE(pump([] { return payees("The peer's") == 1; }));
+    settle();
+
+    DbSync::resetSyncCycleForTesting();
+    ASSERT_TRUE(LedgerRestore::restore(*backup).ok());
+    EXPECT_EQ(payees("Made after the backup"), 0);
+    EXPECT_TRUE(DbSync::fetchesOwnChanges());
+    EXPECT_EQ(LedgerRestore::restartTitle("Restore successful"),
+              "Restore successful. This device is in a family group: once it syncs, it takes the family's changes "
+              "since the backup, its own among them.");
+    DbSync::startSyncChecks();
+    startPolling();
+    ASSERT_TRUE(pump([] { return !DbSync::fetchesOwnChanges(); }));
+    settle();
+    for (const char* name : {"Sent before", "Waiting at the backup", "Made after the backup", "The peer's"})
+        EXPECT_EQ(payees(name), 1) << name;
+    EXPECT_EQ(outboxSize(), 0) << "the change waiting at the backup was the relay's already";
+    EXPECT_EQ(relay->operationCount(), 4);
 }
 
 TEST_F(DbSyncCycleTest, AnUploadWhoseReplyWasCutOffIsSentAgainAndStoredOnce) {

@@ -13,6 +13,7 @@
 #include "Classes/ledger/core/HomeViewCache.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/exchange/BackupContainer.h"
+#include "Classes/ledger/exchange/LedgerRestore.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/SyncOutbox.h"
 #include "Classes/ledger/sync/SyncServer.h"
@@ -269,11 +270,21 @@ void Family::download(const std::string& device, std::size_t batch) {
     };
     for (;;) {
         const std::size_t after = static_cast<std::size_t>(number("SELECT lastUpdateSeq FROM SyncInfo;"));
+        const bool ownToo = DbSync::fetchesOwnChanges();
         fnd::ValueList entries;
-        for (std::size_t seq = after + 1; seq <= log_.size() && entries.size() < batch; ++seq)
-            if (log_[seq - 1].device != device && !inTheState(seq))
-                entries.push_back(entry(static_cast<int>(seq), log_[seq - 1].payload));
-        if (entries.empty()) return;
+        for (std::size_t seq = after + 1; seq <= log_.size() && entries.size() < batch; ++seq) {
+            const Logged& logged = log_[seq - 1];
+            if (!ownToo && inTheState(seq)) continue;
+            if (ownToo)
+                entries.push_back(fnd::ValueList{static_cast<long long>(seq), logged.payload, logged.uuid});
+            else if (logged.device != device)
+                entries.push_back(entry(static_cast<int>(seq), logged.payload));
+        }
+        // As the app does once the relay's log is read to its end.
+        if (entries.empty()) {
+            if (ownToo) DbSync::reachedTheEnd();
+            return;
+        }
         ASSERT_TRUE(DbSync::applyDownloadedBatch(entries));
         forgetFigures();
     }
@@ -299,6 +310,20 @@ void Family::sendInitialData(const std::string& sender, const std::string& recei
     stateFrom_[receiver] = {sender, log_.size()};
     use(receiver);
     ASSERT_EQ(SyncServer::takeState(*state), "");
+    forgetFigures();
+}
+
+fnd::Data Family::backup(const std::string& device) {
+    use(device);
+    auto made = BackupContainer::make(BackupContainer::Receipts::Excluded);
+    EXPECT_TRUE(made);
+    return made.value_or(fnd::Data{});
+}
+
+void Family::restore(const std::string& device, const fnd::Data& backup) {
+    use(device);
+    const LedgerRestore::Result restored = LedgerRestore::restore(backup);
+    ASSERT_TRUE(restored.ok()) << restored.message;
     forgetFigures();
 }
 

@@ -33,7 +33,9 @@ public:
     // The same, but the device is killed before the reply comes: the relay holds the changes, the
     // device knows only that they went out (as the app notes an upload on its way).
     void uploadAndDie(const std::string& device);
-    // The device receives what the relay holds of the others, in batches of at most `batch`.
+    // The device receives what the relay holds of the others, in batches of at most `batch`; a device
+    // whose restored ledger fetches its own changes again receives the relay's log, its own changes
+    // among them, each with its uuid.
     void download(const std::string& device, std::size_t batch = 50);
     void sync(const std::string& device);
     // Every device uploads what waits, in the order given, then receives the whole log.
@@ -43,6 +45,10 @@ public:
     // state as the app takes it. The relay sends the receiver none of the sender's changes it had
     // taken by then.
     void sendInitialData(const std::string& sender, const std::string& receiver);
+    // A backup of the device's ledger as it stands, and its restore on the device, as the app makes
+    // and restores backups.
+    fnd::Data backup(const std::string& device);
+    void restore(const std::string& device, const fnd::Data& backup);
     std::size_t logSize() const { return log_.size(); }
 
     // The shared tables of the open ledger, each row and every key in it named by its origin

@@ -2,8 +2,8 @@
 // the family has synced, every device's shared tables are the relay's order applied (Family's
 // oracle), whatever met what - edits and deletes of one record, uses of a deleted record before and
 // after its delete, deletes on two devices at once, a device back after a long absence, a
-// schedule's owner generating while another device deletes the schedule or what it names, and a
-// device joining through another's initial data meanwhile.
+// schedule's owner generating while another device deletes the schedule or what it names, a device
+// joining through another's initial data meanwhile, and a device restoring its own older backup.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -362,6 +362,20 @@ std::vector<Case> cases() {
          },
          {{kFamilyA, [] { editExpense("E", 55, "Lease"); }}, {kFamilyB, [] { addExpense("F", 5, "Mending", "X"); }}},
          [](Family& family) { family.sendInitialData(kFamilyA, kFamilyC); }},
+        {"a device restores its own backup made before changes it sent since",
+         [](Family&) {
+             basics();
+             addAccount("X", 100);
+         },
+         {{kFamilyA, [] { addExpense("A1", 10, "Lease", "X"); }},
+          {kFamilyB, [] { addExpense("B1", 5, "Lease", "X"); }}},
+         [](Family& family) {
+             const fnd::Data kept = family.backup(kFamilyA);
+             family.upload(kFamilyA);
+             addExpense("A2", 20, "Mending", "X");
+             family.sync(kFamilyA);
+             family.restore(kFamilyA, kept);
+         }},
     };
 }
 
