@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -1392,6 +1393,15 @@ void DbSync::fetchOwnChangesAgain() {
 }
 
 bool DbSync::fetchesOwnChanges() { return WriteStatement("SELECT 1 FROM SyncOwnRefetch LIMIT 1;").step(); }
+
+long long DbSync::storedPlace() { return storedSequence(); }
+
+long long DbSync::placeOfOwnChanges() {
+    if (anUploadInDoubt()) return std::numeric_limits<long long>::max();
+    WriteStatement last("SELECT max(seq) FROM SyncOwnSent;");
+    const long long sent = last.step() && !last->isNull(0) ? last->columnInt64(0) : 0;
+    return std::max<long long>(sent, storedSequence());
+}
 
 // ---- Change signal ----
 

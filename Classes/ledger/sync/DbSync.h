@@ -155,6 +155,11 @@ public:
     // any other is applied as the others' are, so that the ledger ends with the family's books.
     static void fetchOwnChangesAgain();
     static bool fetchesOwnChanges();
+    // The number of the last change received; and the furthest place this device's own changes may
+    // stand at: that number, or a later one the relay gave a change of its own, or past every number
+    // while an upload's reply is not known.
+    static long long storedPlace();
+    static long long placeOfOwnChanges();
 
     // ---- Tests ----
     static bool isRunning();

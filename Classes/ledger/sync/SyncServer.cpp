@@ -83,6 +83,7 @@ std::string SyncServer::takeState(const fnd::Data& container) {
         fnd::logf("Version.plist restore failed at final copy: %@", unpacked.reason);
         return receiveFailed(unpacked.message());
     }
+    const long long reached = DbSync::placeOfOwnChanges();
     if (const RestoreOutcome replaced = LedgerReplacement::replaceLedger(staging, unpacked); !replaced.ok()) {
         fnd::logf("brivane.db restore failed at final copy: %@", replaced.reason);
         return receiveFailed(replaced.message());
@@ -97,6 +98,9 @@ std::string SyncServer::takeState(const fnd::Data& container) {
     // What the sender kept of its own part in the sync is not this device's; its place in the order
     // and the copies of the records the order removed are the family's, and stay.
     DbSync::forgetOwnSync();
+    // Changes of this device's that the relay numbered after the sender's place are not in its state,
+    // and the relay does not send them back: the relay's log brings them.
+    if (reached > DbSync::storedPlace()) DbSync::fetchOwnChangesAgain();
     return {};
 }
 

@@ -301,15 +301,23 @@ void Family::settle() {
 }
 
 void Family::sendInitialData(const std::string& sender, const std::string& receiver) {
+    takeInitialData(receiver, initialDataOf(sender));
+}
+
+Family::InitialData Family::initialDataOf(const std::string& sender) {
     sync(sender);
     // The download reached the relay's end, as the app's does before it sends its state.
     DbSync::reachedTheEnd();
-    ASSERT_FALSE(DbSync::ownChangesWait());
-    const auto state = BackupContainer::make(BackupContainer::Receipts::Excluded);
-    ASSERT_TRUE(state);
-    stateFrom_[receiver] = {sender, log_.size()};
+    EXPECT_FALSE(DbSync::ownChangesWait());
+    auto state = BackupContainer::make(BackupContainer::Receipts::Excluded);
+    EXPECT_TRUE(state);
+    return {sender, log_.size(), state.value_or(fnd::Data{})};
+}
+
+void Family::takeInitialData(const std::string& receiver, const InitialData& data) {
+    stateFrom_[receiver] = {data.sender, data.relayHeld};
     use(receiver);
-    ASSERT_EQ(SyncServer::takeState(*state), "");
+    ASSERT_EQ(SyncServer::takeState(data.state), "");
     forgetFigures();
 }
 

@@ -45,6 +45,14 @@ public:
     // state as the app takes it. The relay sends the receiver none of the sender's changes it had
     // taken by then.
     void sendInitialData(const std::string& sender, const std::string& receiver);
+    // The same in two steps, so that more may happen between the sending and the receipt.
+    struct InitialData {
+        std::string sender;
+        std::size_t relayHeld = 0;  // the relay's last number when it was sent
+        fnd::Data state;
+    };
+    InitialData initialDataOf(const std::string& sender);
+    void takeInitialData(const std::string& receiver, const InitialData& data);
     // A backup of the device's ledger as it stands, and its restore on the device, as the app makes
     // and restores backups.
     fnd::Data backup(const std::string& device);

@@ -362,6 +362,17 @@ std::vector<Case> cases() {
          },
          {{kFamilyA, [] { editExpense("E", 55, "Lease"); }}, {kFamilyB, [] { addExpense("F", 5, "Mending", "X"); }}},
          [](Family& family) { family.sendInitialData(kFamilyA, kFamilyC); }},
+        {"a device takes initial data sent before its own change reached the relay",
+         [](Family&) {
+             basics();
+             addAccount("X", 100);
+         },
+         {{kFamilyC, [] { addExpense("C1", 7, "Lease", "X"); }}, {kFamilyB, [] { addExpense("B1", 5, "Lease", "X"); }}},
+         [](Family& family) {
+             const Family::InitialData state = family.initialDataOf(kFamilyA);
+             family.upload(kFamilyC);
+             family.takeInitialData(kFamilyC, state);
+         }},
         {"a device restores its own backup made before changes it sent since",
          [](Family&) {
              basics();
