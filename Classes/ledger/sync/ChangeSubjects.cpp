@@ -1,5 +1,6 @@
 #include "Classes/ledger/sync/ChangeSubjects.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <string_view>
@@ -251,6 +252,14 @@ std::string ChangeSubjects::record(const char* table, const fnd::Value& deviceId
     // Without its device a key names a row of the receiver's own: no shared record.
     if (!id || id->empty() || *id == "0" || !key) return {};
     return joined(table, {*id, std::to_string(*key)});
+}
+
+bool ChangeSubjects::setsBudgets(const Of& of) {
+    return std::any_of(of.records.begin(), of.records.end(), [](const std::string& record) {
+        const std::string_view head = std::string_view(record).substr(0, record.find(':'));
+        return head == "Budget" || head == "BudgetOverride" || head == "OneBudget" || head == "BudgetHistory" ||
+               head == "BudgetFuture";
+    });
 }
 
 std::string ChangeSubjects::markOf(const std::string& entry, int transType) {

@@ -43,4 +43,7 @@ public:
     static std::string record(const char* table, const fnd::Value& deviceId, const fnd::Value& deviceKey);
     // The name of the reconciled mark of an entry's movement of that type.
     static std::string markOf(const std::string& entry, int transType);
+    // Whether a change sets budgets: a subcategory's budget setting, its closed periods or overrides,
+    // or the one budget.
+    static bool setsBudgets(const Of& of);
 };

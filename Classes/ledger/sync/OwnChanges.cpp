@@ -72,13 +72,16 @@ bool changesAnEntry(const ChangeSubjects::Of& subjects) {
 
 Footprint footprintOf(const ReceivedOperation& operation, const ChangeSubjects::Of& subjects) {
     Footprint footprint;
-    if (removesAUsedRecord(subjects)) footprint.writes.push_back(kEntries);
+    // A subcategory's closed budget periods carry what its entries spent: a change of its budgets meets
+    // every change that adds, moves or removes an entry, whichever comes first.
+    const bool budgets = ChangeSubjects::setsBudgets(subjects);
+    if (removesAUsedRecord(subjects) || budgets) footprint.writes.push_back(kEntries);
     if (changesAnEntry(subjects)) footprint.reads.push_back(kEntries);
     for (const std::string& record : subjects.origins) addOnce(footprint.writes, record);
     for (const std::string& record : subjects.records) addOnce(footprint.writes, record);
     for (const auto& [type, mark] : subjects.marks) addOnce(footprint.writes, mark);
     for (const std::string& record : ChangeSubjects::references(operation))
-        addOnce(writtenThroughReference(record) ? footprint.writes : footprint.reads, record);
+        addOnce(writtenThroughReference(record) || budgets ? footprint.writes : footprint.reads, record);
     return footprint;
 }
 

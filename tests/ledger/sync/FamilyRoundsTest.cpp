@@ -1,28 +1,39 @@
 // Random rounds of a family of three: each device adds, edits, deletes and uses payees, accounts,
-// categories, subcategories, expenses, income, transfers and bills through the app's own write
-// classes; the relay is away for some rounds, and one device stays away for many; the devices sync
-// in a random order, and now and then one is killed while its upload is on its way. At every
-// settle, every device equals the relay's whole log applied in its order. Brief here;
+// categories, subcategories, expenses, income, transfers, bills, recurring entries and budgets
+// through the app's own write classes, pays bills, makes the day's recurring entries and rolls
+// budgets over, three days passing a round; the relay is away for some rounds, and one device stays
+// away for many; the devices sync in a random order, now and then one is killed while its upload is
+// on its way, joins again through another's initial data, or restores a backup of its own made some
+// rounds before. At every settle, every device equals the relay's whole log applied in its order.
+// Brief here;
 // BRIVANE_FAMILY_ROUNDS and BRIVANE_FAMILY_SEEDS (a comma-separated list) make it longer
 // (scripts/family-rounds.sh). The seed is printed with every failure.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Classes/ledger/core/RecurringEntryGeneration.h"
 #include "Classes/ledger/sync/AccountSync.h"
 #include "Classes/ledger/sync/BillSync.h"
 #include "Classes/ledger/sync/CategorySync.h"
 #include "Classes/ledger/sync/ExpenseSync.h"
 #include "Classes/ledger/sync/IncomeSync.h"
 #include "Classes/ledger/sync/PayeeSync.h"
+#include "Classes/ledger/sync/RecurringBillSync.h"
+#include "Classes/ledger/sync/RecurringExpenseSync.h"
+#include "Classes/ledger/sync/RecurringIncomeSync.h"
+#include "Classes/ledger/sync/RecurringTransferSync.h"
 #include "Classes/ledger/sync/SubCategorySync.h"
 #include "Classes/ledger/sync/TransferSync.h"
+#include "Classes/ledger/sync/WriteBatch.h"
 #include "Family.h"
+#include "Platform/foundation/Clock.h"
 #include "SyncTestSupport.h"
 
 namespace familyrounds {
@@ -36,7 +47,12 @@ public:
     // One change of a random kind on the open ledger.
     void change() {
         using Change = void (Rounds::*)();
+        // Additions come more often than the other changes: most changes need records to work on.
         static const Change kChanges[] = {
+            &Rounds::addPayee,
+            &Rounds::addPayee,
+            &Rounds::addAccount,
+            &Rounds::addCategory,
             &Rounds::addPayee,
             &Rounds::editPayee,
             &Rounds::deletePayee,
@@ -59,8 +75,26 @@ public:
             &Rounds::addSplitExpense,
             &Rounds::mark,
             &Rounds::mark,
+            &Rounds::addSchedule,
+            &Rounds::addSchedule,
+            &Rounds::deleteSchedule,
+            &Rounds::payBill,
+            &Rounds::deleteBill,
+            &Rounds::setBudget,
         };
         (this->*kChanges[below(std::size(kChanges))])();
+    }
+
+    // What the device's daily tasks make of the day: the entries of its schedules that fell due and,
+    // on the group's primary, the budget periods that ended closed.
+    void dailyTasks() {
+        WriteBatch batch;
+        RecurringEntryGeneration::generateRecurringIncomes();
+        RecurringEntryGeneration::generateRecurringTransfers();
+        RecurringEntryGeneration::generateRecurringExpenses();
+        RecurringEntryGeneration::generateRecurringBills();
+        RecurringEntryGeneration::generateBudgetHistory();
+        batch.commit();
     }
 
     std::size_t below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); }
@@ -194,7 +228,75 @@ private:
         const int to = pick("Payee", "name LIKE 'zzP%'");
         if (to == 0) return;
         const std::string money = amount();
-        BillSync::addBill(to, std::stod(money), "USD", money, 0, "2026-12-20", 0, 0, 0, 0, next("zzB"), true);
+        const int sub = chance(50) ? subCategory() : 0;
+        BillSync::addBill(to, std::stod(money), "USD", money, 0, "2026-12-20", 0, sub == 0 ? 0 : categoryOf(sub), sub,
+                          account(), next("zzB"), true);
+    }
+    // Pays an unpaid bill to a payee with an expense.
+    void payBill() {
+        auto b = record(&BillSync::getBillWithDeviceIdKey, "Bill", pick("Bill", "billType = 0 AND paid <> 'Y'"));
+        const int sub = subCategory();
+        if (!b || sub == 0) return;
+        const std::string money = fnd::format("%.2f", b->amount);
+        ExpenseSync::addUpdateExpense(nullptr, &*b, false, "2026-12-14", categoryOf(sub), sub, b->amount, 1,
+                                      next("zzE"), account(), b->payeeKey, "USD", money, 0, true);
+    }
+    void deleteBill() {
+        if (auto b = record(&BillSync::getBillWithDeviceIdKey, "Bill", pick("Bill", "1"))) BillSync::deleteBill(*b);
+    }
+    // A schedule of a random kind whose next entry is due now or soon, monthly.
+    void addSchedule() {
+        const std::string money = amount();
+        const std::string due = chance(50) ? "2026-12-13" : "2026-12-20";
+        switch (below(4)) {
+            case 0:
+                if (const int sub = subCategory())
+                    RecurringExpenseSync::addRecurringExpense(sub, money, "USD", money, 12, due, "", false, account(),
+                                                              payee());
+                break;
+            case 1:
+                RecurringIncomeSync::addRecurringIncome(next("zzR"), money, "USD", money, due, "", false, 12, "",
+                                                        account());
+                break;
+            case 2: {
+                const int from = pick("Account", "name LIKE 'zzA%'"), to = pick("Account", "name LIKE 'zzA%'");
+                if (from != 0 && to != 0 && from != to)
+                    RecurringTransferSync::addRecurringTransfer(next("zzR"), from, to, money, "USD", money, 12, due, "",
+                                                                false);
+                break;
+            }
+            default:
+                if (const int to = pick("Payee", "name LIKE 'zzP%'")) {
+                    const int sub = chance(50) ? subCategory() : 0;
+                    RecurringBillSync::addRecurringBill(to, money, "USD", money, due, "", false, 0, 3,
+                                                        sub == 0 ? 0 : categoryOf(sub), sub, account(), next("zzB"));
+                }
+        }
+    }
+    // Deletes a random schedule of one kind; its write class needs nothing but its key.
+    template <class Schedule>
+    void deleteOne(const char* table, bool (*remove)(const Schedule&)) {
+        Schedule schedule;
+        schedule.key = pick(table, "1");
+        if (schedule.key != 0) remove(schedule);
+    }
+    void deleteSchedule() {
+        switch (below(4)) {
+            case 0:
+                return deleteOne("RecurringExpense", &RecurringExpenseSync::deleteRecurringExpense);
+            case 1:
+                return deleteOne("RecurringIncome", &RecurringIncomeSync::deleteRecurringIncome);
+            case 2:
+                return deleteOne("RecurringTransfer", &RecurringTransferSync::deleteRecurringTransfer);
+            default:
+                return deleteOne("RecurringBill", &RecurringBillSync::deleteRecurringBill);
+        }
+    }
+    // A monthly budget on a subcategory, from a day of last month or this one.
+    void setBudget() {
+        if (const int sub = subCategory())
+            SubCategorySync::setBudget2(categoryOf(sub), sub, -1, amount(), 0, chance(50) ? "2026-11-01" : "2026-12-01",
+                                        chance(50), "0", "E", 0, true, false);
     }
 
     std::mt19937 random_;
@@ -221,28 +323,47 @@ class FamilyRoundsTest : public SyncTest {};
 TEST_F(FamilyRoundsTest, EverySettleEndsAsTheRelaysOrderApplied) {
     const std::vector<std::string> devices = {kFamilyA, kFamilyB, kFamilyC};
     int run = 0;
+    const double firstDay = fnd::Clock::now();
     for (const unsigned seed : seeds()) {
         Family family(devices, ++run);
         Rounds rounds(seed, family);
         const int total = ::familyrounds::rounds();
         // C is away from round 2 for half the rounds; the relay is away every fifth round.
         const int awayFrom = 2, awayUntil = 2 + total / 2;
+        // A rolls the budgets over, as the group's primary.
+        family.use(kFamilyA);
+        DbSync::getDeviceIdKey(kFamilyA);
+        synctest::run("UPDATE DeviceInfo SET isPrimary = 'Y' WHERE deviceId = " + fnd::sqlQuote(kFamilyA) + ";");
+        // Each seed starts on the test's day.
+        fnd::Clock::setManual(firstDay);
+        std::map<std::string, fnd::Data> backups;
         bool agreed = true;
         for (int round = 1; round <= total && agreed; ++round) {
+            fnd::Clock::advance(3 * 86400.0);
+            const auto away = [&](const std::string& device) {
+                return device == kFamilyC && round >= awayFrom && round < awayUntil;
+            };
             for (const std::string& device : devices) {
                 family.use(device);
+                rounds.dailyTasks();
                 for (std::size_t n = rounds.below(4); n > 0; --n) rounds.change();
             }
             const bool relayAway = round % 5 == 0;
             for (std::size_t i = 0; i < devices.size() && !relayAway; ++i) {
                 const std::string& device = devices[(i + rounds.below(devices.size())) % devices.size()];
-                if (device == kFamilyC && round >= awayFrom && round < awayUntil) continue;
+                if (away(device)) continue;
                 if (rounds.chance(10))
                     family.uploadAndDie(device);
                 else if (rounds.chance(70))
                     family.upload(device);
                 if (rounds.chance(70)) family.download(device, 1 + rounds.below(6));
             }
+            const std::string& some = devices[rounds.below(devices.size())];
+            const std::string& other = devices[rounds.below(devices.size())];
+            if (rounds.chance(10)) backups[some] = family.backup(some);
+            if (!relayAway && some != other && !away(some) && !away(other) && rounds.chance(8))
+                family.sendInitialData(some, other);
+            if (backups.count(other) && rounds.chance(8)) family.restore(other, backups[other]);
             if (round % 4 == 0 || round == total) {
                 family.settle();
                 agreed = family.everyDeviceIsTheOracle();
