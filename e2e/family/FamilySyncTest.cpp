@@ -451,7 +451,8 @@ protected:
         createAndJoin();
         const int members = static_cast<int>(devices.size());
 
-        // Records made on the primary before it sends its state travel in the state, and only there.
+        // Records made on the primary before it sends its state go to the relay first, and the state
+        // stands after them: the receivers take them with it and are not sent them again.
         add(0, kind("category"), kFamilyCategory);
         add(0, kind("payee"), kFamilyPayee);
         add(0, kind("subcategory"), kFamilySubCategory);
