@@ -39,8 +39,9 @@ public:
     static std::string GetUUID();
 
     // ---- Apply dispatcher ----
-    // The apply step of a download reply: each entry a list [sequence number, payload text], in
-    // server order, all under the DbSync lock. Entries at or below SyncInfo.lastUpdateSeq are
+    // The apply step of a download reply: each entry a list [sequence number, payload text] (the
+    // relay's log adds the change's uuid: see fetchOwnChangesAgain), in server order, all under the
+    // DbSync lock. Entries at or below SyncInfo.lastUpdateSeq are
     // skipped; every other entry counts as handled, whatever it did, and the number of the last one
     // handled is stored with the batch's changes - unless an entry's write failed for a passing
     // reason (WriteTransaction::takePassingFailure): the batch then stops there, leaving that number
@@ -146,13 +147,14 @@ public:
     // Whether the ledger holds changes of this device that the relay's order has not settled.
     static bool ownChangesWait();
 
-    // ---- A ledger restored from a backup ----
-    // The ledger was just restored from a backup. When it is in a group, it stands at an earlier
-    // place in the relay's order than this device's changes made since the backup, which the relay
-    // never sends a device back: until a download reaches the relay's end, downloads read the relay's
-    // log instead, which lists this device's own changes too, each with its uuid. A change listed
-    // there that the ledger already holds (one waiting or sent at the backup) is taken in its place;
-    // any other is applied as the others' are, so that the ledger ends with the family's books.
+    // ---- A ledger put in place of this device's ----
+    // A ledger was just restored from a backup (or taken from another device's initial data while
+    // the relay held a later change of this device's). When it is in a group, it stands at an
+    // earlier place in the relay's order than changes of this device's, which the relay never sends
+    // a device back: until a download reaches the relay's end, downloads read the relay's log
+    // instead, which lists this device's own changes too, each with its uuid. A change listed there
+    // that the ledger already holds (one waiting or sent at the backup) is taken in its place; any
+    // other is applied as the others' are, so that the ledger ends with the family's books.
     static void fetchOwnChangesAgain();
     static bool fetchesOwnChanges();
     // The number of the last change received; and the furthest place this device's own changes may
