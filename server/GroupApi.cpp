@@ -8,6 +8,7 @@
 #include "server/JsonBody.h"
 #include "server/LogText.h"
 #include "wire/GroupDigest.h"
+#include "wire/SyncLimits.h"
 
 namespace relay {
 namespace {
@@ -18,7 +19,6 @@ constexpr std::size_t kMaxDeviceId = 64;
 constexpr std::size_t kMaxDeviceName = 128;
 constexpr std::size_t kMaxEmail = 254;
 constexpr std::size_t kMaxVersion = 32;
-constexpr std::size_t kMaxUuid = 64;
 constexpr std::size_t kMaxUpdateType = 32;
 constexpr std::size_t kMaxDigest = 64;
 
@@ -398,7 +398,7 @@ RelayReply GroupApi::upload(const RelayRequest& request, const std::string& name
     Fields f(request, true);
     f.sameGroup(name);
     const std::string payload = f.text("payloadData", kBodyLimit);
-    const std::string uuid = f.name("uuid", kMaxUuid);
+    const std::string uuid = f.name("uuid", wire::SyncLimits::kUuidCharacters);
     const std::string updateType = f.name("updateType", kMaxUpdateType, true);
     Member member;
     if (auto refused = admitMember(f, name, member)) return *refused;

@@ -30,14 +30,19 @@ struct SyncLimits {
     static constexpr std::size_t kDownloadPayloadBytes = 8u << 20;
     // One entry of a download reply besides its payload: brackets, the comma, the number.
     static constexpr std::size_t kDownloadEntryBytes = 32;
+    // The longest uuid an upload may carry, in characters; the relay's log lists it with each entry.
+    static constexpr std::size_t kUuidCharacters = 64;
+    // One entry of the relay's log besides its payload: a download's, and the uuid, each character
+    // escaped at worst, quoted, with its comma.
+    static constexpr std::size_t kLogEntryBytes = kDownloadEntryBytes + 6 * kUuidCharacters + 3;
 
     // The largest reply the app reads: a full download, or a held initial data of the largest size
     // as Base64 text, with room to spare.
     static constexpr std::size_t kReplyBytes = 32u << 20;
 
-    // The largest download reply the relay can send.
+    // The largest download reply the relay can send, a page of its log included.
     static constexpr std::size_t kLargestDownloadBytes =
-        std::max(kDownloadPayloadBytes, kUploadBodyBytes) + kDownloadOperations * kDownloadEntryBytes + 2;
+        std::max(kDownloadPayloadBytes, kUploadBodyBytes) + kDownloadOperations * kLogEntryBytes + 2;
 
     // ---- What one change may hold ----
     // The one bound on a change, the same on the device that writes it, on the relay and on every

@@ -739,6 +739,11 @@ constexpr double kShortIntervalWindow = 300.0;
 // A download of this many entries or more is followed by the next one at once.
 constexpr std::size_t kBacklogBatch = 10;
 const std::string kNotInGroup = "Device not in the group";
+// A relay older than the log of every device's changes does not know the request that reads it.
+const std::string kNoSuchRequest = "No such request";
+const char* const kRelayWithoutLog =
+    "The sync service is too old to send back this device's changes since its restored ledger: nothing comes "
+    "in until the service is updated or this device receives initial data";
 
 // Whether the relay may have cut the reply by its size: its payloads leave no room for another
 // operation of the largest size. More may be waiting then, however few operations came.
@@ -1261,6 +1266,11 @@ bool fetchReply(SyncRequest& request) {
     // Busy is busy whatever the body says: a proxy in front of the relay may answer in a type of its own.
     if (!reply && GroupRelay::isPassingRefusal(head.status)) reply = fnd::Value(fnd::ValueDict{});
     if (!reply) return false;
+    // A restored ledger waits for its own changes from the relay's log, and takes no one's changes
+    // without them: a relay that has no log must not leave the person guessing why nothing comes in.
+    if (request.download && request.url.find("/log?") != std::string::npos &&
+        std::as_const(*reply)["reason"].asString() == kNoSuchRequest)
+        (*reply)["reason"] = kRelayWithoutLog;
     request.result = std::move(reply);
     request.status = head.status;
     request.retryAfterSeconds = head.retryAfterSeconds;

@@ -447,31 +447,45 @@ TEST_F(DbSyncCycleTest, ADeviceOfflineForAWhileCatchesUpInBothDirections) {
     EXPECT_EQ(payeeNames(primary->download()), (std::vector<std::string>{"Off 1", "Off 2", "Off 3"}));
 }
 
-TEST_F(DbSyncCycleTest, ARestoredBackupTakesTheChangesThisDeviceMadeSinceFromTheRelaysLog) {
-    inTheGroup();
-    PayeeSync::addPayee("Sent before", "", "", "", "");
-    DbSync::fireUpdates();
-    ASSERT_TRUE(pump([] { return outboxSize() == 0; }));
-    settle();
-    DbSync::stopSyncChecks();
-    PayeeSync::addPayee("Waiting at the backup", "", "", "", "");
-    const auto backup = BackupContainer::make(BackupContainer::Receipts::Excluded);
-    ASSERT_TRUE(backup);
-    DbSync::startSyncChecks();
-    startPolling();
-    ASSERT_TRUE(pump([] { return outboxSize() == 0; }));
-    PayeeSync::addPayee("Made after the backup", "", "", "", "");
-    upload("The peer's");
-    DbSync::fireUpdates();
-    ASSERT_TRUE(pump([] { return outboxSize() == 0; }));
-    poll();
-    ASSERT_TRUE(pump([] { return payees("The peer's") == 1; }));
-    settle();
+// This device's ledger restored from a backup taken with "Waiting at the backup" still in its outbox,
+// after which the relay took that change, "Made after the backup" and the peer's "The peer's".
+class RestoredBackupTest : public DbSyncCycleTest {
+protected:
+    void restoreBackupBehindTheRelay() {
+        inTheGroup();
+        PayeeSync::addPayee("Sent before", "", "", "", "");
+        DbSync::fireUpdates();
+        ASSERT_TRUE(pump([] { return outboxSize() == 0; }));
+        settle();
+        DbSync::stopSyncChecks();
+        PayeeSync::addPayee("Waiting at the backup", "", "", "", "");
+        const auto backup = BackupContainer::make(BackupContainer::Receipts::Excluded);
+        ASSERT_TRUE(backup);
+        DbSync::startSyncChecks();
+        startPolling();
+        ASSERT_TRUE(pump([] { return outboxSize() == 0; }));
+        PayeeSync::addPayee("Made after the backup", "", "", "", "");
+        upload("The peer's");
+        DbSync::fireUpdates();
+        ASSERT_TRUE(pump([] { return outboxSize() == 0; }));
+        poll();
+        ASSERT_TRUE(pump([] { return payees("The peer's") == 1; }));
+        settle();
 
-    DbSync::resetSyncCycleForTesting();
-    ASSERT_TRUE(LedgerRestore::restore(*backup).ok());
-    EXPECT_EQ(payees("Made after the backup"), 0);
-    EXPECT_TRUE(DbSync::fetchesOwnChanges());
+        DbSync::resetSyncCycleForTesting();
+        ASSERT_TRUE(LedgerRestore::restore(*backup).ok());
+        ASSERT_EQ(payees("Made after the backup"), 0);
+        ASSERT_TRUE(DbSync::fetchesOwnChanges());
+    }
+    static void expectTheFamilysBooks() {
+        for (const char* name : {"Sent before", "Waiting at the backup", "Made after the backup", "The peer's"})
+            EXPECT_EQ(payees(name), 1) << name;
+        EXPECT_EQ(outboxSize(), 0) << "the change waiting at the backup was the relay's already";
+    }
+};
+
+TEST_F(RestoredBackupTest, ARestoredBackupTakesTheChangesThisDeviceMadeSinceFromTheRelaysLog) {
+    restoreBackupBehindTheRelay();
     EXPECT_EQ(LedgerRestore::restartTitle("Restore successful"),
               "Restore successful. This device is in a family group: once it syncs, it takes the family's changes "
               "since the backup, its own among them.");
@@ -479,10 +493,35 @@ TEST_F(DbSyncCycleTest, ARestoredBackupTakesTheChangesThisDeviceMadeSinceFromThe
     startPolling();
     ASSERT_TRUE(pump([] { return !DbSync::fetchesOwnChanges(); }));
     settle();
-    for (const char* name : {"Sent before", "Waiting at the backup", "Made after the backup", "The peer's"})
-        EXPECT_EQ(payees(name), 1) << name;
-    EXPECT_EQ(outboxSize(), 0) << "the change waiting at the backup was the relay's already";
+    expectTheFamilysBooks();
     EXPECT_EQ(relay->operationCount(), 4);
+}
+
+// A relay of the version before the log answers that it knows no such request: the restored ledger
+// takes no change that would land on top of its missing own ones, the person reads why, and the
+// ledger comes to the family's books once the relay has the log.
+TEST_F(RestoredBackupTest, ARelayWithoutTheLogLeavesTheRestoredLedgerWaitingAndSaysWhy) {
+    CuttingProxy proxy(*relay);
+    useSyncUrl(proxy.baseUrl());
+    restoreBackupBehindTheRelay();
+    proxy.answerWithoutTheLog(true);
+    DbSync::startSyncChecks();
+    startPolling();
+    stepThrough(SyncStatus::kShownAfterSeconds + 1);
+    const auto failure = SyncStatus::shownFailure();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(SyncStatus::reasonText(*failure),
+              "The sync service is too old to send back this device's changes since its restored ledger: nothing "
+              "comes in until the service is updated or this device receives initial data");
+    EXPECT_TRUE(DbSync::fetchesOwnChanges());
+    EXPECT_EQ(payees("The peer's"), 0);
+
+    proxy.answerWithoutTheLog(false);
+    poll();
+    ASSERT_TRUE(pump([] { return !DbSync::fetchesOwnChanges(); }));
+    settle();
+    expectTheFamilysBooks();
+    EXPECT_FALSE(SyncStatus::shownFailure());
 }
 
 TEST_F(DbSyncCycleTest, AnUploadWhoseReplyWasCutOffIsSentAgainAndStoredOnce) {

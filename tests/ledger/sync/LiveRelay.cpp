@@ -298,6 +298,11 @@ void CuttingProxy::answerAgain() {
     busy_.reset();
 }
 
+void CuttingProxy::answerWithoutTheLog(bool without) {
+    std::lock_guard lock(mutex_);
+    withoutTheLog_ = without;
+}
+
 std::optional<testenv::LoopbackHttpServer::Reply> CuttingProxy::takeRefusal(
     const testenv::LoopbackHttpServer::Request& in) {
     std::lock_guard lock(mutex_);
@@ -309,6 +314,8 @@ std::optional<testenv::LoopbackHttpServer::Reply> CuttingProxy::takeRefusal(
             reply.headers.emplace_back("Retry-After", wait);
         return reply;
     }
+    if (withoutTheLog_ && in.target.rfind("/sync/v1/group/Family/log", 0) == 0)
+        return testenv::LoopbackHttpServer::json(R"({"result":"failure","reason":"No such request"})", 404);
     for (auto it = refusals_.begin(); it != refusals_.end(); ++it) {
         if (it->method != in.method || in.target.rfind(it->pathStart, 0) != 0) continue;
         auto reply = std::move(it->reply);

@@ -143,6 +143,9 @@ public:
     // service never sees them.
     void beBusy(Busy busy);
     void answerAgain();
+    // While set, a read of the group Family's log is answered as a relay of the version before it
+    // answers: 404, "No such request".
+    void answerWithoutTheLog(bool without);
     // "METHOD path" of every request so far, without the query.
     std::vector<std::string> requests() const;
 
@@ -158,6 +161,7 @@ private:
     std::vector<std::pair<std::string, std::string>> pending_;
     std::vector<Refusal> refusals_;
     std::optional<Busy> busy_;
+    bool withoutTheLog_ = false;
     int cuts_ = 0;
     testenv::LoopbackHttpServer server_;  // last: its thread uses the members above
 };
