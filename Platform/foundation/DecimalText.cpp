@@ -1,14 +1,19 @@
 #include "Platform/foundation/DecimalText.h"
 
+#include <unicode/dcfmtsym.h>
 #include <unicode/decimfmt.h>
 #include <unicode/numberformatter.h>
 #include <unicode/numfmt.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace fnd {
 
@@ -31,27 +36,192 @@ bool isPlainDecimal(const std::string& text) {
     return digitsOnly(start, point) && digitsOnly(point + 1, text.size());
 }
 
+// ---- Writings ----
+
+// One way of writing numbers: which signs stand for the decimal sign and which group the digits, and
+// the sizes of the groups (the group before the decimal sign, and those before it).
+struct Writing {
+    std::vector<UChar32> decimal;
+    std::vector<UChar32> grouping;
+    int primary = 3;
+    int secondary = 3;
+};
+
+const std::vector<UChar32> kBlanks = {0x20, 0xA0, 0x2007, 0x2009, 0x202F};
+const std::vector<UChar32> kApostrophes = {0x27, 0x2019};
+
+bool among(const std::vector<UChar32>& signs, UChar32 c) {
+    return std::find(signs.begin(), signs.end(), c) != signs.end();
+}
+
+// A grouping sign and the signs a person types for it.
+std::vector<UChar32> groupingSigns(UChar32 sign) {
+    if (among(kBlanks, sign)) return kBlanks;
+    if (among(kApostrophes, sign)) return kApostrophes;
+    return {sign};
+}
+
+UChar32 singleSign(const icu::UnicodeString& symbol) {
+    return symbol.countChar32() == 1 ? symbol.char32At(0) : U_SENTINEL;
+}
+
+// The locale's writing for numbers and, where it differs, for amounts; then the plain and the English
+// writing.
+std::vector<Writing> writingsOf(const icu::Locale& locale) {
+    std::vector<Writing> writings;
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::NumberFormat> numbers(icu::NumberFormat::createInstance(locale, status));
+    const std::unique_ptr<icu::NumberFormat> amounts(icu::NumberFormat::createCurrencyInstance(locale, status));
+    const auto* number = dynamic_cast<const icu::DecimalFormat*>(numbers.get());
+    const auto* amount = dynamic_cast<const icu::DecimalFormat*>(amounts.get());
+    if (U_SUCCESS(status) && number && amount) {
+        const int primary = std::max(1, static_cast<int>(number->getGroupingSize()));
+        const int secondary = number->getSecondaryGroupingSize() > 0 ? number->getSecondaryGroupingSize() : primary;
+        using Symbols = icu::DecimalFormatSymbols;
+        const auto add = [&](const Symbols& symbols, Symbols::ENumberFormatSymbol decimal,
+                             Symbols::ENumberFormatSymbol grouping) {
+            const UChar32 d = singleSign(symbols.getSymbol(decimal)), g = singleSign(symbols.getSymbol(grouping));
+            if (d == U_SENTINEL || g == U_SENTINEL) return;
+            Writing w{{d}, groupingSigns(g), primary, secondary};
+            const bool known = std::any_of(writings.begin(), writings.end(), [&](const Writing& o) {
+                return o.decimal == w.decimal && o.grouping == w.grouping;
+            });
+            if (!known) writings.push_back(std::move(w));
+        };
+        add(*number->getDecimalFormatSymbols(), Symbols::kDecimalSeparatorSymbol, Symbols::kGroupingSeparatorSymbol);
+        add(*amount->getDecimalFormatSymbols(), Symbols::kMonetarySeparatorSymbol,
+            Symbols::kMonetaryGroupingSeparatorSymbol);
+    }
+    writings.push_back(Writing{{'.'}, {}, 3, 3});
+    writings.push_back(Writing{{'.'}, {','}, 3, 3});
+    return writings;
+}
+
+constexpr std::size_t kMostWritingLocalesKept = 256;
+
+// Learning a locale's writings builds two formatters, so each locale's are learnt once a run. Locale
+// names come from ledgers, so only so many are kept.
+std::shared_ptr<const std::vector<Writing>> writingsFor(const icu::Locale& locale) {
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const std::vector<Writing>>, std::less<>> learnt;
+    std::lock_guard lock(mutex);
+    const auto known = learnt.find(locale.getName());
+    if (known != learnt.end()) return known->second;
+    auto writings = std::make_shared<const std::vector<Writing>>(writingsOf(locale));
+    if (learnt.size() < kMostWritingLocalesKept) learnt.emplace(locale.getName(), writings);
+    return writings;
+}
+
+// ---- The typed text, as digits and signs ----
+
+struct Piece {
+    int digit = -1;      // 0..9, or -1 for a sign
+    UChar32 sign = 0;    // the sign, when no digit
+    std::size_t at = 0;  // its byte offset in the text
+};
+
+bool isDirectionMark(UChar32 c) { return c == 0x200E || c == 0x200F || c == 0x061C; }
+
+// The pieces of `text` between its blanks at either end, direction marks left out, and whether a minus
+// leads them. Nothing when the text holds something that is neither a digit nor a sign of a writing.
+std::optional<std::vector<Piece>> piecesOf(const std::string& text, bool& negative) {
+    std::vector<Piece> pieces;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        const auto at = static_cast<std::size_t>(i);
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0) return std::nullopt;
+        if (isDirectionMark(c)) continue;
+        if (u_isdigit(c) && u_charDigitValue(c) >= 0)
+            pieces.push_back({u_charDigitValue(c), 0, at});
+        else
+            pieces.push_back({-1, c, at});
+    }
+    const auto blank = [](const Piece& p) { return p.digit < 0 && u_isUWhiteSpace(p.sign); };
+    while (!pieces.empty() && blank(pieces.back())) pieces.pop_back();
+    auto first = std::find_if_not(pieces.begin(), pieces.end(), blank);
+    negative = first != pieces.end() && first->digit < 0 && (first->sign == '-' || first->sign == 0x2212);
+    if (negative) ++first;
+    pieces.erase(pieces.begin(), first);
+    return pieces;
+}
+
+// The value of the pieces in one writing, as plain decimal text without a sign; nothing when the writing
+// cannot read them.
+std::optional<std::string> readIn(const Writing& w, const std::vector<Piece>& pieces,
+                                  std::optional<std::size_t> decimalSignAt) {
+    std::vector<std::string> groups(1);  // the digit runs before the decimal sign
+    std::optional<std::string> decimals;
+    bool grouped = false;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const Piece& p = pieces[i];
+        std::string& run = decimals ? *decimals : groups.back();
+        if (p.digit >= 0) {
+            run += static_cast<char>('0' + p.digit);
+        } else if (!decimals && among(w.decimal, p.sign)) {
+            if (decimalSignAt && *decimalSignAt != p.at) return std::nullopt;
+            decimals.emplace();
+        } else if (!decimals && among(w.grouping, p.sign) && !groups.back().empty()) {
+            grouped = true;
+            groups.emplace_back();
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (decimalSignAt && !decimals) return std::nullopt;
+    if (groups.back().empty() && (grouped || !decimals || decimals->empty())) return std::nullopt;
+    if (grouped) {
+        const auto size = [](const std::string& g) { return static_cast<int>(g.size()); };
+        // Grouped digits start with a digit that counts: "0,005" groups nothing.
+        if (size(groups.back()) != w.primary || size(groups.front()) > w.secondary || groups.front()[0] == '0')
+            return std::nullopt;
+        for (std::size_t g = 1; g + 1 < groups.size(); ++g)
+            if (size(groups[g]) != w.secondary) return std::nullopt;
+    }
+    std::string whole;
+    for (const auto& g : groups) whole += g;
+    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.empty() ? 0 : whole.size() - 1));
+    if (whole.empty()) whole = "0";
+    std::string fraction = decimals.value_or("");
+    fraction.erase(fraction.find_last_not_of('0') + 1);
+    return fraction.empty() ? whole : whole + "." + fraction;
+}
+
 }  // namespace
 
-std::optional<double> DecimalText::read(const std::string& text, const std::string& locale) {
+TypedNumber DecimalText::read(const std::string& text, const std::string& locale,
+                              std::optional<std::size_t> decimalSignAt) {
+    TypedNumber result;
+    bool negative = false;
+    const auto pieces = piecesOf(text, negative);
+    if (!pieces || pieces->empty()) return result;
+    const auto writings = writingsFor(icuLocale(locale));
+    std::vector<std::string> values;
+    for (const Writing& w : *writings)
+        if (auto value = readIn(w, *pieces, decimalSignAt);
+            value && std::find(values.begin(), values.end(), *value) == values.end())
+            values.push_back(std::move(*value));
+    if (negative)
+        for (auto& v : values)
+            if (v != "0") v.insert(0, "-");
+    if (values.size() == 1) {
+        result.kind = TypedNumber::Kind::Number;
+        result.plain = values.front();
+    } else if (values.size() > 1) {
+        result.kind = TypedNumber::Kind::Ambiguous;
+        result.meanings = std::move(values);
+    }
+    return result;
+}
+
+std::string DecimalText::latinDecimalSign(const std::string& locale) {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(icuLocale(locale), status));
-    if (U_FAILURE(status) || !format) return std::nullopt;
-    // An amount is never typed with an exponent: "1e3" is no number here.
-    if (auto* decimal = dynamic_cast<icu::DecimalFormat*>(format.get())) decimal->setParseNoExponent(true);
-    const icu::UnicodeString typed = icu::UnicodeString::fromUTF8(text).trim();
-    if (typed.isEmpty()) return std::nullopt;
-    icu::Formattable result;
-    icu::ParsePosition position(0);
-    format->parse(typed, result, position);
-    if (position.getIndex() != typed.length()) return std::nullopt;
-    // The decimal ICU read, turned into the double nearest it.
-    const icu::StringPiece digits = result.getDecimalNumber(status);
-    if (U_FAILURE(status)) return std::nullopt;
-    double value = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
+    const icu::DecimalFormatSymbols symbols(icuLocale(locale), status);
+    if (U_FAILURE(status)) return ".";
+    const UChar32 sign = singleSign(symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol));
+    return sign == ',' ? "," : ".";
 }
 
 std::string DecimalText::write(const std::string& plain, const std::string& locale) {

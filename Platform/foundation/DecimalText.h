@@ -1,18 +1,50 @@
 #pragma once
-// Decimal numbers as a locale writes them, for the fields a person types amounts into: the locale's
-// decimal sign, grouping and digits ("1.234,5" in German, "1 234,5" in French, "١٬٢٣٤٫٥" in Arabic).
-// Plain decimal text is what printf writes in the C locale ("-1234.50").
+// Decimal numbers as a locale writes them, for the fields and the pad a person types amounts into: the
+// locale's decimal sign, grouping and digits ("1.234,5" in German, "1 234,5" in French, "١٬٢٣٤٫٥" in
+// Arabic). Plain decimal text is what printf writes in the C locale ("-1234.50").
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fnd {
 
+// What a typed text says as a number.
+struct TypedNumber {
+    enum class Kind { Number, NotANumber, Ambiguous };
+    Kind kind = Kind::NotANumber;
+    // A number: its plain decimal text, without grouping, leading zeros or trailing decimal zeros
+    // ("-1234.5", "0", "12").
+    std::string plain;
+    // Ambiguous: each value the text could mean, as plain decimal text, the locale's reading first.
+    std::vector<std::string> meanings;
+};
+
 class DecimalText {
 public:
-    // The whole of `text` (blanks around it aside) read as the locale writes a number: "1.234" in German
-    // is 1234, in English 1.234. Nothing when it is no finite number in that writing. An empty locale is
+    // The whole of `text` (blanks and direction marks around it aside) read as a typed number. Digits
+    // of any script count ("١٢" is 12); a leading "-" or "−" makes it negative. A text is read in
+    // each of these writings:
+    //   - the locale's own, for numbers and for amounts (Swiss French writes "1 234,5" but "1 234.50 CHF"),
+    //     its decimal sign and its grouping (any blank for a blank, either apostrophe for an apostrophe);
+    //   - plain digits with a point ("1234.5");
+    //   - the English writing with "," grouping and "." decimal ("1,234.5"), which a Latin keyboard
+    //     gives anywhere.
+    // Grouping must fall where the writing puts it: groups of three (the locale's own sizes in its
+    // writing, "12,34,567" in Indian English), so "12.50" is never German grouping. The text is a
+    // number when the writings that can read it all read one value; it is ambiguous when two read
+    // different values ("1.234" in German: 1234 or 1.234; "2,500" in German: 2.5 or 2500), and no
+    // number when none can read it. So "1,500.00" is 1500 in English, "1.234" is 1.234 in Arabic, and
+    // "1234.56" is read in Russian, whose decimal sign is ",".
+    //
+    // `decimalSignAt`, when given, is the byte offset in `text` of a sign known to be the decimal sign
+    // (the amount pad's own key put it there): only writings that read it so count. An empty locale is
     // the device's.
-    static std::optional<double> read(const std::string& text, const std::string& locale);
+    static TypedNumber read(const std::string& text, const std::string& locale,
+                            std::optional<std::size_t> decimalSignAt = std::nullopt);
+    // The decimal sign the locale writes numbers with, when it is "." or ","; else "." (the point a
+    // Latin keyboard types, which the locale cannot read otherwise).
+    static std::string latinDecimalSign(const std::string& locale);
     // A plain decimal text as the locale writes it, every digit kept, without grouping. A text that is
     // not plain decimal is answered as it is.
     static std::string write(const std::string& plain, const std::string& locale);

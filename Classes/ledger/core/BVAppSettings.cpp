@@ -1,6 +1,7 @@
 #include "Classes/ledger/core/BVAppSettings.h"
 
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <optional>
 
@@ -27,6 +28,8 @@ struct MoneyState {
     // Follows the currency asked for last; kept across rebuilds.
     std::optional<fnd::NumberFormatter> perCurrency;
     std::string perCurrencyCode;
+    // The decimals of each currency met since the last rebuild: every amount asks for them.
+    std::map<std::string, int, std::less<>> decimals;
     bool colorChange = false;
 };
 
@@ -79,6 +82,7 @@ void BVAppSettings::initCurrency() {
     // Currencies' locales come from the ledger's own table: a formatter made for another ledger goes.
     s.perCurrency.reset();
     s.perCurrencyCode.clear();
+    s.decimals.clear();
     s.built = true;
 }
 
@@ -160,8 +164,16 @@ std::string accountCurrency(MoneyState& s, const std::string& currency) {
     return s.nativeCurrency;
 }
 
-// Caller holds the lock. The decimals amounts in `currency` are shown with.
-int decimalsOf(MoneyState& s, const std::string& currency) { return formatterFor(s, currency).maximumFractionDigits(); }
+// Caller holds the lock. The decimals amounts in `code` are kept and shown with: the home format's for
+// the home currency, the currency's own formatter's for any other.
+int currencyDecimals(MoneyState& s, const std::string& code) {
+    ensureBuilt(s);
+    if (const auto known = s.decimals.find(code); known != s.decimals.end()) return known->second;
+    const int decimals =
+        code == s.nativeCurrency ? shownDecimals(s.fractionDigits) : formatterFor(s, code).maximumFractionDigits();
+    s.decimals.emplace(code, decimals);
+    return decimals;
+}
 
 }  // namespace
 
@@ -180,7 +192,7 @@ std::string accountAmountText(MoneyState& s, double amount, const std::string& c
     if (s.showInNumbers && (isTwoDecimalGulf(currency) || isThreeDecimalGulf(currency)))
         return gulfNumbersText(currency, amount);
     ensureBuilt(s);
-    return inCurrency(s, fnd::DecimalText::rounded(amount, decimalsOf(s, currency)), currency);
+    return inCurrency(s, fnd::DecimalText::rounded(amount, currencyDecimals(s, currency)), currency);
 }
 
 }  // namespace
@@ -194,7 +206,7 @@ std::string BVAppSettings::getPrintStringForAccountAmount(double amount, const s
 int BVAppSettings::getFractionDigitsForCurrency(const std::string& currency) {
     MoneyState& s = money();
     std::lock_guard lock(s.mutex);
-    return decimalsOf(s, accountCurrency(s, currency));
+    return currencyDecimals(s, accountCurrency(s, currency));
 }
 
 int BVAppSettings::getcFormatDecimals() { return shownDecimals(getCurrencyFractionalDigits()); }

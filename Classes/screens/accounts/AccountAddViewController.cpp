@@ -102,12 +102,11 @@ void AccountAddViewController::viewDidLoad() {
     for (const auto& field : {name_, accountType_, asOfDate_, currencyTextField_, balance_})
         field->setBackgroundColor(ui::Color::rgb(250, 250, 250));
 
+    balanceField_.bind(*balance_);
     if (editing()) {
         navigationItem().setTitle(screenTitle());
         name_->setText(account->name);
-        shownBalance_ =
-            AmountField::shown(account->balance, BVAppSettings::getFractionDigitsForCurrency(account->currency));
-        balance_->setText(shownBalance_);
+        balanceField_.show(Money::fromStored(account->balance, account->currency));
         accountType_->setText(account->accountType);
         if (const auto day = Utilities::getNSDateFromSQLiteDate(account->balanceDate))
             asOfDate_->setText(Utilities::getLocaleMediumDateFromNSDate(*day));
@@ -125,7 +124,7 @@ void AccountAddViewController::viewDidLoad() {
         iconName = account->icon.empty() ? "Bank.png" : account->icon;
     } else {
         setTitle(screenTitle());
-        balance_->setText(AmountField::shown(0, BVAppSettings::getcFormatDecimals()));
+        balanceField_.show(Money::zero(BVAppSettings::getNativeCurrency()));
         balance_->setClearsOnBeginEditing(true);
         trashCan_->setHidden(true);
         asOfDate_->setText(Utilities::getLocaleMediumDateFromDate(Utilities::getSingleValueFromSql(
@@ -170,11 +169,14 @@ void AccountAddViewController::showIcon() {
 void AccountAddViewController::say(const std::string& message) { statusMessage_->setText(message); }
 
 std::optional<double> AccountAddViewController::balanceToSave() {
-    const std::string text = balance_->text();
-    if (editing() && text == shownBalance_) return account->balance;
-    const AmountField::Reading balance = AmountField::readIn(text, currency_->text(), L("Balance must be a number"));
-    if (!balance.amount) say(balance.refusal);
-    return balance.amount;
+    const Money::Reading balance = balanceField_.read(currency_->text(), L("Balance must be a number"));
+    if (!balance.money) {
+        say(balance.refusal);
+        return std::nullopt;
+    }
+    // The balance as shown keeps the stored value as it is.
+    if (editing() && *balance.money == Money::fromStored(account->balance, account->currency)) return account->balance;
+    return balance.money->value();
 }
 
 std::optional<bool> AccountAddViewController::nameAndTypeTaken(const std::string& name, const std::string& type) {
@@ -269,7 +271,7 @@ void AccountAddViewController::enterAmount() {
     pad->screentitle = L("Balance");
     pad->nativeCurrency = currency_->text();
     pad->currency = currency_->text();
-    pad->amount = AmountField::forPad(balance_->text());
+    pad->amount = balanceField_.forPad(currency_->text());
     pad->currencyAmount = pad->amount;
     pad->forTransfer = false;
     pad->currencyButtonEnabled = false;
@@ -280,7 +282,7 @@ void AccountAddViewController::enterAmount() {
 }
 
 void AccountAddViewController::aiControllerDone(const std::string& currency, const std::string& currencyAmount) {
-    balance_->setText(AmountField::fromPad(currencyAmount));
+    balanceField_.showPadAnswer(currencyAmount, currency);
     currency_->setText(currency);
     if (!ui::Device::isTablet()) navigationItem().setTitle(screenTitle());
     children_.close();

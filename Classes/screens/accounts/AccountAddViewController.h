@@ -10,6 +10,7 @@
 
 #include "Classes/ledger/core/BVAccount.h"
 #include "Classes/screens/accounts/AccountIconSelectVCDelegate.h"
+#include "Classes/screens/entry/AmountField.h"
 #include "Classes/screens/entry/AmountInputController.h"
 #include "Classes/screens/entry/ChildScreenHost.h"
 #include "Classes/screens/entry/ChildViewControllerDelegate.h"
@@ -77,6 +78,6 @@ private:
     std::shared_ptr<ui::Button> trashCan_, iconButton_;
     std::shared_ptr<ui::View> innerView_;
     std::shared_ptr<ui::ActionSheet> deleteAccountActionSheet_;
-    std::string shownBalance_;  // the balance text as the form showed the account's balance
+    AmountField balanceField_;  // the balance, kept as shown while the person leaves it
     ChildScreenHost children_{*this};
 };

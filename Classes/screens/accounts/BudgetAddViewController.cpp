@@ -35,9 +35,10 @@ std::string setting(const char* column, int key) {
         "Couldn't get budget setting");
 }
 
-std::string amountText(double amount) { return fnd::format(BVAppSettings::getcFormat(), amount); }
-
-std::string fieldText(double amount) { return AmountField::shown(amount, BVAppSettings::getcFormatDecimals()); }
+// A stored home amount.
+Money homeAmount(const std::string& stored) {
+    return Money::fromStored(fnd::numberFromText(stored), BVAppSettings::getNativeCurrency());
+}
 
 LedgerDate todayOrEpoch() { return LedgerDate::today().value_or(LedgerDate::fromDaysSince1970(0)); }
 
@@ -156,6 +157,8 @@ void BudgetAddViewController::viewDidLoad() {
     startDate_->setEnabled(false);
     rolloverBalance_->setKeyboardType(ui::KeyboardType::NumbersAndPunctuation);
     statusMessage_->setHidden(true);
+    budgetField_.bind(*budgetAmount_);
+    rolloverField_.bind(*rolloverBalance_);
     loadSetting();
 
     for (const auto& label : {catLabel1_, catLabel2_}) label->setFont(ui::Font::boldSystem(14));
@@ -174,15 +177,15 @@ void BudgetAddViewController::viewDidLoad() {
 void BudgetAddViewController::loadSetting() {
     const int key = settingKey();
     if (key != 0) {
-        budgetAmount_->setText(fieldText(fnd::numberFromText(setting("amount", key))));
+        budgetField_.show(homeAmount(setting("amount", key)));
         budgetCycleIndex_ = std::clamp(fnd::intFromText(setting("cycle", key)), 0, kCycles - 1);
         showStartDay(setting("startDate", key));
         rolloverSwitch_->setOn(setting("rolloverOnOff", key) == "Y");
-        rolloverBalance_->setText(fieldText(fnd::numberFromText(setting("rolloverBalance", key))));
+        rolloverField_.show(homeAmount(setting("rolloverBalance", key)));
         rolloverBalance_->setClearsOnBeginEditing(!ui::Device::isTablet());
     } else {
-        budgetAmount_->setText(fieldText(0));
-        rolloverBalance_->setText(fieldText(0));
+        budgetField_.show(homeAmount("0"));
+        rolloverField_.show(homeAmount("0"));
         rolloverBalance_->setClearsOnBeginEditing(true);
         budgetCycleIndex_ = 0;
         rolloverSwitch_->setOn(false);
@@ -245,7 +248,7 @@ void BudgetAddViewController::selectStartDate() {
 
 void BudgetAddViewController::enterAmount() {
     BudgetAmountPad::open(children_, *this, *this, L("Budget"), currency_->text(),
-                          AmountField::forPad(budgetAmount_->text()), *budgetAmount_);
+                          budgetField_.forPad(currency_->text()), *budgetAmount_);
 }
 
 void BudgetAddViewController::childControllerDone(ui::ViewController&, bool, const fnd::Value& tag,
@@ -268,7 +271,7 @@ void BudgetAddViewController::childControllerDone(ui::ViewController&, bool, con
 
 void BudgetAddViewController::aiControllerDone(AmountInputController&, const std::string& currency,
                                                const std::string& currencyAmount, const std::string&) {
-    budgetAmount_->setText(AmountField::fromPad(currencyAmount));
+    budgetField_.showPadAnswer(currencyAmount, currency);
     currency_->setText(currency);
     enableSave();
     children_.close();
@@ -332,17 +335,16 @@ void BudgetAddViewController::updateBudget() {
     if (!startDay_) return say(L("Start date required"));
     const LedgerDate start = *LedgerDate::fromText(*startDay_);
     if (start < earliestStartDate(budgetCycleIndex_, todayOrEpoch())) return say(L("Invalid date for budget cycle"));
-    const AmountField::Reading amount =
-        AmountField::readHome(budgetAmount_->text(), L("The budget amount is not a number"));
-    if (!amount.amount) return say(amount.refusal);
+    const std::string home = BVAppSettings::getNativeCurrency();
+    const Money::Reading amount = budgetField_.read(home, L("The budget amount is not a number"));
+    if (!amount.money) return say(amount.refusal);
     if (rolloverBalance_->text().empty()) rolloverBalance_->setText("0");
-    const AmountField::Reading rollover =
-        AmountField::readHome(rolloverBalance_->text(), L("The initial rollover is not a number"));
-    if (!rollover.amount) return say(rollover.refusal);
+    const Money::Reading rollover = rolloverField_.read(home, L("The initial rollover is not a number"));
+    if (!rollover.money) return say(rollover.refusal);
     const int expenseType = std::max(0, expenseTypeSegControl_->selectedSegmentIndex());
-    if (!SubCategorySync::setBudget2(subCategory.catKey, subCategory.key, expenseType, amountText(*amount.amount),
-                                     budgetCycleIndex_, *startDay_, rolloverSwitch_->isOn(),
-                                     amountText(*rollover.amount), "E", 0, true, true))
+    if (!SubCategorySync::setBudget2(subCategory.catKey, subCategory.key, expenseType, amount.money->plain(),
+                                     budgetCycleIndex_, *startDay_, rolloverSwitch_->isOn(), rollover.money->plain(),
+                                     "E", 0, true, true))
         return say(WriteRules::failureText(L("Couldn't save the budget")));
     statusMessage_->setHidden(true);
     if (delegate) delegate->childControllerDone(*this, true, nullptr, nullptr, nullptr);

@@ -13,6 +13,7 @@
 #include "Classes/ledger/core/Category.h"
 #include "Classes/ledger/core/LedgerDate.h"
 #include "Classes/ledger/core/SubCategory.h"
+#include "Classes/screens/entry/AmountField.h"
 #include "Classes/screens/entry/AmountInputController.h"
 #include "Classes/screens/entry/ChildScreenHost.h"
 #include "Classes/screens/entry/ChildViewControllerDelegate.h"
@@ -80,6 +81,7 @@ private:
     std::shared_ptr<ui::Button> expenseTypeInfo_, enterAmountButton_, budgetCycleButton_, startDateButton_,
         budgetHistoryButton_, budgetFutureButton_;
     std::shared_ptr<ui::TextField> budgetAmount_, budgetCycle_, startDate_, rolloverBalance_;
+    AmountField budgetField_, rolloverField_;
     std::shared_ptr<ui::Switch> rolloverSwitch_;
     std::shared_ptr<ui::View> innerView_;
     std::shared_ptr<ui::BarButtonItem> updateButton_;

@@ -106,6 +106,7 @@ void BudgetOverrideController::viewDidLoad() {
     statusMessage_->setHidden(true);
     cycleDatePicker_->reloadAllComponents();
     cycleDatePicker_->selectRow(0, 0);
+    budgetField_.bind(*budgetAmount_);
     showBudgetOf(0);
     saveButton_->setEnabled(false);
     Theme::customizeFormView(*this, innerView_.get());
@@ -131,7 +132,7 @@ double BudgetOverrideController::budgetOf(int row) const {
 }
 
 void BudgetOverrideController::showBudgetOf(int row) {
-    budgetAmount_->setText(AmountField::shown(budgetOf(row), BVAppSettings::getcFormatDecimals()));
+    budgetField_.show(Money::fromStored(budgetOf(row), BVAppSettings::getNativeCurrency()));
 }
 
 void BudgetOverrideController::say(const std::string& message) {
@@ -156,12 +157,12 @@ void BudgetOverrideController::pickerViewDidSelectRow(ui::PickerView&, int row, 
 
 void BudgetOverrideController::enterAmount() {
     BudgetAmountPad::open(children_, *this, *this, L("Budget"), currency_->text(),
-                          AmountField::forPad(budgetAmount_->text()), *budgetAmount_);
+                          budgetField_.forPad(currency_->text()), *budgetAmount_);
 }
 
 void BudgetOverrideController::aiControllerDone(AmountInputController&, const std::string& currency,
                                                 const std::string& currencyAmount, const std::string&) {
-    budgetAmount_->setText(AmountField::fromPad(currencyAmount));
+    budgetField_.showPadAnswer(currencyAmount, currency);
     currency_->setText(currency);
     saveButton_->setEnabled(true);
     children_.close();
@@ -171,11 +172,12 @@ void BudgetOverrideController::saveButtonPressed() {
     if (!SyncServer::primaryOpOkayForSync()) return;
     const int row = cycleDatePicker_->selectedRowInComponent(0);
     if (row < 0 || row >= static_cast<int>(startDates_.size())) return;
-    const AmountField::Reading amount = AmountField::readHome(budgetAmount_->text(), L("The amount is not a number"));
-    if (!amount.amount) return say(amount.refusal);
-    const std::string text = fnd::format(BVAppSettings::getcFormat(), *amount.amount);
+    const std::string home = BVAppSettings::getNativeCurrency();
+    const Money::Reading amount = budgetField_.read(home, L("The amount is not a number"));
+    if (!amount.money) return say(amount.refusal);
+    const std::string text = amount.money->plain();
     // An amount the cycle has already (as shown) needs no override.
-    if (text != fnd::format(BVAppSettings::getcFormat(), budgetOf(row)) &&
+    if (*amount.money != Money::fromStored(budgetOf(row), home) &&
         !BudgetSync::setBudgetFuture(subCategory.catKey, subCategory.key, budgetCycle_,
                                      startDates_[static_cast<std::size_t>(row)],
                                      endDates_[static_cast<std::size_t>(row)], text))

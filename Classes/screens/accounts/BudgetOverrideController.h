@@ -11,6 +11,7 @@
 #include "Classes/ledger/core/BudgetCalc.h"
 #include "Classes/ledger/core/Category.h"
 #include "Classes/ledger/core/SubCategory.h"
+#include "Classes/screens/entry/AmountField.h"
 #include "Classes/screens/entry/AmountInputController.h"
 #include "Classes/screens/entry/ChildScreenHost.h"
 #include "Platform/ui/Button.h"
@@ -65,6 +66,7 @@ private:
         currency_, statusMessage_;
     std::shared_ptr<ui::PickerView> cycleDatePicker_;
     std::shared_ptr<ui::TextField> budgetAmount_;
+    AmountField budgetField_;
     std::shared_ptr<ui::Button> budgetAmountButton_, saveButton_;
     std::shared_ptr<ui::View> innerView_;
 

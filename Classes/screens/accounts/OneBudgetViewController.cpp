@@ -40,8 +40,11 @@ void OneBudgetViewController::viewDidLoad() {
     budgetAmount_->setBorderStyle(ui::BorderStyle::RoundedRect);
     budgetAmount_->setTextAlignment(ui::TextAlignment::Right);
     budgetAmount_->setFont(ui::Font::boldSystem(22));
-    budgetAmount_->setText(AmountField::fromPad(
-        Utilities::getSingleValueFromSql("SELECT initialBudget FROM Settings;", "Couldn't get initialBudget")));
+    budgetField_.bind(*budgetAmount_);
+    const std::string stored =
+        Utilities::getSingleValueFromSql("SELECT initialBudget FROM Settings;", "Couldn't get initialBudget");
+    budgetField_.showPadAnswer(stored, BVAppSettings::getNativeCurrency());
+    storedBudget_ = Money::fromStoredText(stored, BVAppSettings::getNativeCurrency());
     budgetAmount_->setClearsOnBeginEditing(ui::Device::isTablet());
     budgetAmount_->setEnabled(false);
 
@@ -69,12 +72,12 @@ void OneBudgetViewController::viewWillAppear(bool) { setTitle(L("One Budget")); 
 
 void OneBudgetViewController::enterAmount() {
     BudgetAmountPad::open(children_, *this, *this, L("OneBudget"), currency_->text(),
-                          AmountField::forPad(budgetAmount_->text()), *budgetAmount_, ui::ArrowLeft);
+                          budgetField_.forPad(currency_->text()), *budgetAmount_, ui::ArrowLeft);
 }
 
 void OneBudgetViewController::aiControllerDone(AmountInputController&, const std::string& currency,
                                                const std::string& currencyAmount, const std::string&) {
-    budgetAmount_->setText(AmountField::fromPad(currencyAmount));
+    budgetField_.showPadAnswer(currencyAmount, currency);
     currency_->setText(currency);
     saveOneBudgetSettings();
     children_.close();
@@ -82,13 +85,16 @@ void OneBudgetViewController::aiControllerDone(AmountInputController&, const std
 
 void OneBudgetViewController::saveOneBudgetSettings() {
     if (!SyncServer::primaryOpOkayForSync()) return;
-    const AmountField::Reading amount = AmountField::readHome(budgetAmount_->text(), L("The amount is not a number."));
+    const Money::Reading amount =
+        budgetField_.read(BVAppSettings::getNativeCurrency(), L("The amount is not a number."));
     const auto refuse = [](const std::string& message) {
         ui::AlertView::make(L("One Budget"), message, nullptr, L("OK"), {})->show();
     };
-    if (!amount.amount) return refuse(amount.refusal);
-    if (!BudgetSync::setOneBudget(fnd::format(BVAppSettings::getcFormat(), *amount.amount)))
+    if (!amount.money) return refuse(amount.refusal);
+    if (amount.money == storedBudget_) return;  // the budget it has
+    if (!BudgetSync::setOneBudget(amount.money->plain()))
         return refuse(WriteRules::failureText(L("Couldn't save the total budget.")));
+    storedBudget_ = amount.money;
 }
 
 void OneBudgetViewController::infoButtonPressed() {

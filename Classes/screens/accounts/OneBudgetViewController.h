@@ -4,7 +4,9 @@
 // amount is saved at once through BudgetSync::setOneBudget, so a sync group shares it; an answer
 // that is not a number, or a failed write, is refused with an alert and the stored amount stays.
 #include <memory>
+#include <optional>
 
+#include "Classes/screens/entry/AmountField.h"
 #include "Classes/screens/entry/AmountInputController.h"
 #include "Classes/screens/entry/ChildScreenHost.h"
 #include "Platform/ui/Button.h"
@@ -29,6 +31,8 @@ public:
 private:
     std::shared_ptr<ui::Label> budgetAmountCaption_, currency_;
     std::shared_ptr<ui::TextField> budgetAmount_;
+    AmountField budgetField_;
+    std::optional<Money> storedBudget_;  // the total budget the ledger holds
     std::shared_ptr<ui::Button> infoButton_, enterAmountButton_;
     ChildScreenHost children_{*this};
 };

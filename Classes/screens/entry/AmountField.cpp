@@ -1,47 +1,40 @@
 #include "Classes/screens/entry/AmountField.h"
 
 #include "Classes/ledger/core/BVAppSettings.h"
-#include "Classes/screens/entry/AmountText.h"
 #include "Platform/foundation/DecimalText.h"
-#include "Platform/foundation/Format.h"
-#include "Platform/foundation/Localize.h"
-
-std::string AmountField::shown(double amount, int decimals) {
-    return fnd::DecimalText::write(fnd::DecimalText::plain(amount, decimals), BVAppSettings::getLocale());
-}
-
-std::string AmountField::fromPad(const std::string& plain) {
-    return fnd::DecimalText::write(plain, BVAppSettings::getLocale());
-}
-
-std::string AmountField::forPad(const std::string& text) {
-    const std::optional<double> amount = read(text);
-    return amount ? AmountText::fullPrecision(*amount) : std::string();
-}
-
-std::optional<double> AmountField::read(const std::string& text) {
-    return fnd::DecimalText::read(text, BVAppSettings::getLocale());
-}
 
 namespace {
 
-AmountField::Reading readWith(const std::string& text, const std::string& currency, int decimals,
-                              const std::string& notANumber) {
-    const std::optional<double> amount = AmountField::read(text);
-    if (!amount) return {std::nullopt, notANumber};
-    if (fnd::DecimalText::rounded(*amount, decimals) == *amount) return {amount, {}};
-    if (decimals == 0) return {std::nullopt, fnd::format(L("%@ amounts have no decimals"), currency)};
-    return {std::nullopt, fnd::format(L("%@ amounts have at most %d decimals"), currency, decimals)};
+// Plain decimal text, whose point is where the decimals begin, as an amount of `currency`.
+Money::Reading readPlain(const std::string& plain, const std::string& currency, const std::string& notANumber) {
+    const std::size_t point = plain.find('.');
+    return Money::read(plain, currency, notANumber,
+                       point == std::string::npos ? std::nullopt : std::optional<std::size_t>(point));
 }
 
 }  // namespace
 
-AmountField::Reading AmountField::readIn(const std::string& text, const std::string& currency,
-                                         const std::string& notANumber) {
-    const std::string code = currency.empty() ? BVAppSettings::getNativeCurrency() : currency;
-    return readWith(text, code, BVAppSettings::getFractionDigitsForCurrency(code), notANumber);
+void AmountField::show(const Money& money) { showPlain(money.plain()); }
+
+void AmountField::showPadAnswer(const std::string& plain, const std::string& currency) {
+    const Money::Reading answer = readPlain(plain, currency, {});
+    showPlain(answer.money ? answer.money->plain() : plain);
 }
 
-AmountField::Reading AmountField::readHome(const std::string& text, const std::string& notANumber) {
-    return readWith(text, BVAppSettings::getNativeCurrency(), BVAppSettings::getcFormatDecimals(), notANumber);
+void AmountField::showPlain(const std::string& plain) {
+    shownPlain_ = plain;
+    shownText_ = fnd::DecimalText::write(plain, BVAppSettings::getLocale());
+    if (field_) field_->setText(shownText_);
+}
+
+bool AmountField::unchanged() const { return shownPlain_ && field_ && field_->text() == shownText_; }
+
+Money::Reading AmountField::read(const std::string& currency, const std::string& notANumber) const {
+    if (unchanged()) return readPlain(*shownPlain_, currency, notANumber);
+    return Money::read(field_ ? field_->text() : std::string(), currency, notANumber);
+}
+
+std::string AmountField::forPad(const std::string& currency) const {
+    const Money::Reading reading = read(currency, {});
+    return reading.money ? reading.money->plain() : std::string();
 }

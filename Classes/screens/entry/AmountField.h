@@ -1,31 +1,39 @@
 #pragma once
-// The text of an amount field a person can type into: the amount as the ledger's locale
-// (Settings.locale) writes numbers, so that "1.234" typed in German is 1234. The amount pad and the
-// ledger speak plain decimal text; these turn one into the other at the field.
+// A form's field that shows an amount, which a person may type into or set through the amount pad. It
+// shows the amount as the ledger's locale writes numbers ("1234,50" in German) and keeps the amount it
+// showed: while the field's text stays as shown, the field's amount is that one, exactly, whatever a
+// reading of the text would make of it (German "1,234" dinars read back would be ambiguous). A text the
+// person changed is read by Money::read. A pad's answer the currency cannot keep is shown with every
+// digit and refused when read, with the currency's decimals as the reason.
 #include <optional>
 #include <string>
 
+#include "Classes/ledger/core/Money.h"
+#include "Platform/ui/TextField.h"
+
 class AmountField {
 public:
-    // `amount` with exactly `decimals` decimals, for the field.
-    static std::string shown(double amount, int decimals);
-    // The pad's answer (plain decimal text), for the field, every digit kept.
-    static std::string fromPad(const std::string& plain);
-    // The field's text for the pad to open on: its amount as plain decimal text, "" when it holds none.
-    static std::string forPad(const std::string& text);
-    // The field's text read as the locale writes numbers; nothing when it is no number.
-    static std::optional<double> read(const std::string& text);
+    // The form's field, which lives as long as the form.
+    void bind(ui::TextField& field) { field_ = &field; }
 
-    // An amount read from the field, or what the form says instead.
-    struct Reading {
-        std::optional<double> amount;
-        std::string refusal;
-    };
-    // The field's amount in `currency` ("" is the home currency), which keeps amounts with its own
-    // decimals: refused with `notANumber` when the text is no number, and with a message naming the
-    // currency's decimals when the amount needs more: a value the ledger cannot keep exactly is never
-    // rounded without a word.
-    static Reading readIn(const std::string& text, const std::string& currency, const std::string& notANumber);
-    // The same for an amount kept in the home currency's amount format.
-    static Reading readHome(const std::string& text, const std::string& notANumber);
+    // Shows `money` and keeps it.
+    void show(const Money& money);
+    // Shows the amount pad's answer: plain text in `currency`.
+    void showPadAnswer(const std::string& plain, const std::string& currency);
+
+    // The field's amount in `currency` ("" is the home currency), or what the form says instead (see
+    // Money::read; `notANumber` for no number). The amount shown, while the text is unchanged and the
+    // currency the same; else the text as typed.
+    Money::Reading read(const std::string& currency, const std::string& notANumber) const;
+    // Whether the field still shows the amount it was given.
+    bool unchanged() const;
+    // The field's amount as plain text for the pad to open on; "" when it holds none.
+    std::string forPad(const std::string& currency) const;
+
+private:
+    void showPlain(const std::string& plain);
+
+    ui::TextField* field_ = nullptr;
+    std::optional<std::string> shownPlain_;  // what the field shows, as plain decimal text
+    std::string shownText_;
 };

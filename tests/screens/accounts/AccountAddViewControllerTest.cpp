@@ -215,7 +215,7 @@ TEST_P(AccountAddViewControllerTest, TheAmountPadAnswersTheBalance) {
     ASSERT_TRUE(d.tap("one"));
     ASSERT_TRUE(d.tap("two"));
     ASSERT_TRUE(d.tap("Save"));
-    EXPECT_EQ(d.text("balance"), "12");
+    EXPECT_EQ(d.text("balance"), "12.00");
     EXPECT_EQ(nav->topViewController(), form) << "the pad was closed";
     EXPECT_FALSE(d.popoverVisible());
     EXPECT_EQ(d.title(), "Add Account");

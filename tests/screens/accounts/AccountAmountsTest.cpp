@@ -140,26 +140,37 @@ TEST_F(AccountAmountsOnPhoneTest, AnAccountSavedUnchangedKeepsItsBalanceAndShows
     }
 }
 
-// A budget's initial roll-over typed in the home locale: a German "1.234" is one thousand two hundred
-// thirty-four, and an amount with more decimals than the home currency keeps is refused with a word.
+// A budget's initial roll-over typed in the home locale: German "1.234,5" is one thousand two hundred
+// thirty-four and a half, a Latin point in Kuwait or Egypt is the decimal point, a text that could
+// mean two amounts is refused with both, and one with more decimals than the home currency keeps is
+// refused with a word. None is kept a power of ten away from what was typed.
 TEST_F(AccountAmountsOnPhoneTest, ATypedRolloverIsReadAsTheLocaleWritesIt) {
+    const std::string onlyOne = ". Enter it with the amount pad, or type it so that only one is possible.";
     const struct {
         const char* home;
         const char* locale;
         const char* typed;
         double stored;
-        const char* message;  // "" when stored
+        std::string message;  // "" when stored
     } cases[] = {
-        {"EUR", "de_DE", "1.234", 1234, ""},
+        {"EUR", "de_DE", "1.234", 0, "\"1.234\" could mean 1234 or 1,234" + onlyOne},
+        {"EUR", "de_DE", "2,500", 0, "\"2,500\" could mean 2,5 or 2500" + onlyOne},
         {"EUR", "de_DE", "1.234,5", 1234.5, ""},
         {"EUR", "de_DE", "-12,05", -12.05, ""},
-        {"EUR", "de_DE", "1.5", 0, "The initial rollover is not a number"},
-        {"EUR", "de_DE", "12,345", 0, "EUR amounts have at most 2 decimals"},
+        {"EUR", "de_DE", "1.5", 1.5, ""},
+        {"EUR", "de_DE", "12,3456", 0, "EUR amounts have at most 2 decimals"},
+        {"EUR", "de_DE", "12a", 0, "The initial rollover is not a number"},
         {"EUR", "fr_FR", "1 234,5", 1234.5, ""},
         {"EUR", "fr_FR", "1\u202f234,56", 1234.56, ""},
         {"KWD", "ar_KW", "\u0661\u066c\u0662\u0663\u0664\u066b\u0665", 1234.5, ""},
         {"KWD", "ar_KW", "\u0661\u066b\u0662\u0663\u0664", 1.234, ""},
+        {"KWD", "ar_KW", "1.234", 1.234, ""},
+        {"KWD", "ar_KW", "0.500", 0.5, ""},
         {"KWD", "ar_KW", "\u0661\u066b\u0662\u0663\u0664\u0665", 0, "KWD amounts have at most 3 decimals"},
+        {"EGP", "ar_EG", "1.250", 1.25, ""},
+        {"CHF", "fr_CH", "12.50", 12.5, ""},
+        {"RUB", "ru_RU", "1234.56", 1234.56, ""},
+        {"IRR", "fa_IR", "1,234", 1234, ""},
         {"USD", "en_US", "1.234", 0, "USD amounts have at most 2 decimals"},
         {"JPY", "ja_JP", "1,234", 1234, ""},
         {"JPY", "ja_JP", "12.5", 0, "JPY amounts have no decimals"},
@@ -182,7 +193,7 @@ TEST_F(AccountAmountsOnPhoneTest, ATypedRolloverIsReadAsTheLocaleWritesIt) {
         ASSERT_TRUE(d.tap("Save"));
         EXPECT_EQ(d.text("statusMessage"), c.message);
         const std::string stored = text("SELECT rolloverBalance FROM BudgetSettings;");
-        if (*c.message)
+        if (!c.message.empty())
             EXPECT_EQ(stored, "");
         else
             EXPECT_EQ(fnd::numberFromText(stored), c.stored);
@@ -190,38 +201,40 @@ TEST_F(AccountAmountsOnPhoneTest, ATypedRolloverIsReadAsTheLocaleWritesIt) {
 }
 
 // The account form's balance comes from the amount pad: the field shows it as the locale writes it,
-// the pad opens on it again, and an amount the account's currency cannot keep is refused with a word.
+// the pad opens on it again, and an amount the account's currency cannot keep is refused with a word
+// (the pad opens empty on it).
 TEST_F(AccountAmountsOnPhoneTest, TheBalanceFromThePadIsShownInTheLocaleAndKeptExactly) {
     useHome("EUR", "de_DE");
     const struct {
         const char* currency;
-        const char* pad;
+        const char* answer;
         const char* field;
+        const char* pad;
         const char* message;  // "" when stored
     } cases[] = {
-        {"EUR", "1234.5", "1234,5", ""},
-        {"EUR", "100.555", "100,555", "EUR amounts have at most 2 decimals"},
-        {"KWD", "1.234", "1,234", ""},
-        {"JPY", "1.5", "1,5", "JPY amounts have no decimals"},
+        {"EUR", "1234.50", "1234,50", "1234.50", ""},
+        {"EUR", "100.555", "100,555", "", "EUR amounts have at most 2 decimals"},
+        {"KWD", "1.234", "1,234", "1.234", ""},
+        {"JPY", "1.5", "1,5", "", "JPY amounts have no decimals"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.currency) + " " + c.pad);
+        SCOPED_TRACE(std::string(c.currency) + " " + c.answer);
         exec("DELETE FROM AccountTrans; DELETE FROM Account;");
         auto a = account("Savings", 0, "2026-12-01", c.currency);
         editFromInfo(a);
         auto form = std::dynamic_pointer_cast<AccountAddViewController>(nav->topViewController());
-        form->aiControllerDone(c.currency, c.pad);
+        form->aiControllerDone(c.currency, c.answer);
         EXPECT_EQ(d.text("balance"), c.field);
         ASSERT_TRUE(d.tap("Enter amount"));
         auto pad = std::dynamic_pointer_cast<AmountInputController>(nav->topViewController());
         ASSERT_TRUE(pad);
         EXPECT_EQ(pad->currencyAmount, c.pad);
         nav->popViewController(false);
-        form->aiControllerDone(c.currency, c.pad);
+        form->aiControllerDone(c.currency, c.answer);
         ASSERT_TRUE(d.tap("Save"));
         EXPECT_EQ(d.text("statusMessage"), c.message);
         const double stored = fnd::numberFromText(text("SELECT balance FROM Account;"));
-        EXPECT_EQ(stored, *c.message ? 0 : fnd::numberFromText(c.pad));
+        EXPECT_EQ(stored, *c.message ? 0 : fnd::numberFromText(c.answer));
     }
 }
 

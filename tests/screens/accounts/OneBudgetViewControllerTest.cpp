@@ -29,7 +29,7 @@ TEST_P(OneBudgetViewControllerTest, EveryConfirmedAmountIsStoredAtOnce) {
     EXPECT_EQ(d.title(), "One Budget");
     padAnswers("1500");
     EXPECT_EQ(BVAppSettings::getInitialBudget(), 1500);
-    EXPECT_EQ(d.text("budgetAmount"), "1500");
+    EXPECT_EQ(d.text("budgetAmount"), "1500.00");
     open();
     EXPECT_EQ(fnd::numberFromText(d.text("budgetAmount")), 1500) << "as the database renders it";
 }

@@ -1,0 +1,203 @@
+#include "Classes/ledger/core/Money.h"
+
+#include <algorithm>
+#include <cassert>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "Classes/ledger/core/BVAppSettings.h"
+#include "Platform/foundation/DecimalText.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Localize.h"
+
+namespace {
+
+// The most digits a count of units keeps: far beyond any amount the ledger takes (below 10^12 with up
+// to three decimals), and every sum of such amounts stays a whole number exactly.
+constexpr std::size_t kMostDigits = 17;
+constexpr int kMostDecimals = 6;
+
+std::int64_t powerOfTen(int exponent) {
+    std::int64_t p = 1;
+    for (int i = 0; i < exponent; ++i) p *= 10;
+    return p;
+}
+
+// Plain decimal digits with an optional minus and point, split in its sign, whole and fraction digits.
+struct Digits {
+    bool negative = false;
+    std::string whole, fraction;
+};
+
+std::optional<Digits> digitsOf(const std::string& plain) {
+    Digits d;
+    std::size_t i = 0;
+    if (i < plain.size() && (plain[i] == '-' || plain[i] == '+')) d.negative = plain[i++] == '-';
+    const std::size_t point = plain.find('.', i);
+    d.whole = plain.substr(i, point == std::string::npos ? std::string::npos : point - i);
+    if (point != std::string::npos) d.fraction = plain.substr(point + 1);
+    const auto digitsOnly = [](const std::string& s) {
+        return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if ((d.whole.empty() && d.fraction.empty()) || !digitsOnly(d.whole) || !digitsOnly(d.fraction)) return std::nullopt;
+    d.whole.erase(0, std::min(d.whole.find_first_not_of('0'), d.whole.size()));
+    return d;
+}
+
+// The units of the digits at `decimals` decimals, rounded half away from zero; nothing when they do
+// not fit.
+std::optional<std::int64_t> unitsOf(const Digits& d, int decimals) {
+    const auto places = static_cast<std::size_t>(decimals);
+    std::string kept = d.fraction.substr(0, std::min(d.fraction.size(), places));
+    kept.append(places - kept.size(), '0');
+    const std::string all = d.whole + kept;
+    if (all.size() > kMostDigits) return std::nullopt;
+    std::int64_t units = 0;
+    if (!all.empty()) std::from_chars(all.data(), all.data() + all.size(), units);
+    if (d.fraction.size() > places && d.fraction[places] >= '5') ++units;
+    return d.negative ? -units : units;
+}
+
+std::int64_t clamped(long double units) {
+    constexpr long double most = 1e17L;
+    return static_cast<std::int64_t>(std::clamp(units, -most, most));
+}
+
+std::string joinedMeanings(const std::vector<std::string>& meanings, const std::string& locale) {
+    std::string text;
+    for (std::size_t i = 0; i < meanings.size(); ++i) {
+        if (i > 0) text += i + 1 == meanings.size() ? " " + L("or") + " " : ", ";
+        text += fnd::DecimalText::write(meanings[i], locale);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string Money::resolved(const std::string& currency) {
+    return currency.empty() || currency == "000" ? BVAppSettings::getNativeCurrency() : currency;
+}
+
+int Money::decimalsOf(const std::string& currency) {
+    return std::clamp(BVAppSettings::getFractionDigitsForCurrency(resolved(currency)), 0, kMostDecimals);
+}
+
+Money Money::zero(const std::string& currency) { return ofUnits(0, currency); }
+
+Money Money::ofUnits(std::int64_t units, const std::string& currency) {
+    const std::string code = resolved(currency);
+    return Money(units, code, decimalsOf(code));
+}
+
+Money Money::fromStored(double amount, const std::string& currency) {
+    const std::string code = resolved(currency);
+    const int decimals = decimalsOf(code);
+    if (!std::isfinite(amount)) return Money(0, code, decimals);
+    char text[400];
+    const auto written = std::to_chars(text, text + sizeof text, amount, std::chars_format::fixed);
+    const auto digits = digitsOf(std::string(text, written.ptr));
+    const auto units = digits ? unitsOf(*digits, decimals) : std::nullopt;
+    return Money(units ? *units : clamped(static_cast<long double>(amount) * powerOfTen(decimals)), code, decimals);
+}
+
+std::optional<Money> Money::fromStoredText(const std::string& text, const std::string& currency) {
+    if (const auto digits = digitsOf(text)) {
+        const std::string code = resolved(currency);
+        const int decimals = decimalsOf(code);
+        if (const auto units = unitsOf(*digits, decimals)) return Money(*units, code, decimals);
+    }
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return fromStored(value, currency);
+}
+
+Money::Reading Money::read(const std::string& typed, const std::string& currency, const std::string& notANumber,
+                           std::optional<std::size_t> decimalSignAt) {
+    const std::string locale = BVAppSettings::getLocale();
+    const fnd::TypedNumber number = fnd::DecimalText::read(typed, locale, decimalSignAt);
+    if (number.kind == fnd::TypedNumber::Kind::Ambiguous)
+        return {std::nullopt,
+                fnd::format(L("\"%@\" could mean %@. Enter it with the amount pad, or type it so that only one is "
+                              "possible."),
+                            typed, joinedMeanings(number.meanings, locale))};
+    const auto digits = number.kind == fnd::TypedNumber::Kind::Number ? digitsOf(number.plain) : std::nullopt;
+    if (!digits) return {std::nullopt, notANumber};
+    const std::string code = resolved(currency);
+    const int decimals = decimalsOf(code);
+    if (digits->fraction.size() > static_cast<std::size_t>(decimals)) {
+        if (decimals == 0) return {std::nullopt, fnd::format(L("%@ amounts have no decimals"), code)};
+        return {std::nullopt, fnd::format(L("%@ amounts have at most %d decimals"), code, decimals)};
+    }
+    const auto units = unitsOf(*digits, decimals);
+    if (!units) return {std::nullopt, notANumber};
+    return {Money(*units, code, decimals), {}};
+}
+
+double Money::value() const noexcept {
+    return static_cast<double>(units_) / static_cast<double>(powerOfTen(decimals_));
+}
+
+bool Money::isHome() const { return currency_ == BVAppSettings::getNativeCurrency(); }
+
+std::string Money::plain() const {
+    const std::uint64_t magnitude =
+        units_ < 0 ? static_cast<std::uint64_t>(-(units_ + 1)) + 1 : static_cast<std::uint64_t>(units_);
+    std::string digits = std::to_string(magnitude);
+    if (digits.size() <= static_cast<std::size_t>(decimals_))
+        digits.insert(0, static_cast<std::size_t>(decimals_) + 1 - digits.size(), '0');
+    if (decimals_ > 0) digits.insert(digits.size() - static_cast<std::size_t>(decimals_), ".");
+    return units_ < 0 ? "-" + digits : digits;
+}
+
+std::string Money::typed() const { return fnd::DecimalText::write(plain(), BVAppSettings::getLocale()); }
+
+std::string Money::shown() const {
+    if (isHome()) return BVAppSettings::getPrintStringForAmount(value());
+    return BVAppSettings::getPrintStringForAccountAmount(value(), currency_);
+}
+
+Money Money::operator-() const { return Money(-units_, currency_, decimals_); }
+
+Money Money::operator+(const Money& other) const {
+    assert(other.currency_ == currency_ || other.units_ == 0 || units_ == 0);
+    if (units_ == 0 && currency_.empty()) return other;
+    return Money(units_ + other.units_, currency_, decimals_);
+}
+
+Money Money::operator-(const Money& other) const { return *this + -other; }
+
+std::optional<Money> Money::rounded(long double exact, const std::string& currency) {
+    if (!std::isfinite(exact) || std::fabs(exact) >= 1e17L) return std::nullopt;
+    const std::string code = resolved(currency);
+    return Money(static_cast<std::int64_t>(std::llround(exact)), code, decimalsOf(code));
+}
+
+Money Money::convertedTo(const std::string& currency, double rate) const {
+    const std::string code = resolved(currency);
+    const int decimals = decimalsOf(code);
+    if (code == currency_ && rate == 1) return Money(units_, code, decimals);
+    const long double factor = static_cast<long double>(rate) * powerOfTen(std::max(decimals - decimals_, 0)) /
+                               powerOfTen(std::max(decimals_ - decimals, 0));
+    const auto converted = rounded(static_cast<long double>(units_) * factor, code);
+    return converted ? *converted : Money(0, code, decimals);
+}
+
+std::optional<Money> Money::times(double factor) const {
+    return rounded(static_cast<long double>(units_) * factor, currency_);
+}
+
+std::optional<Money> Money::dividedBy(double divisor) const {
+    if (divisor == 0) return std::nullopt;
+    return rounded(static_cast<long double>(units_) / divisor, currency_);
+}
+
+std::vector<Money> Money::parts(int count) const {
+    count = std::max(count, 1);
+    const std::int64_t each = units_ / count;
+    std::vector<Money> all(static_cast<std::size_t>(count), Money(each, currency_, decimals_));
+    all.back().units_ = units_ - each * (count - 1);
+    return all;
+}
