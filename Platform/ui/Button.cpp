@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/ui/Driver.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/TextMeasure.h"
 
@@ -80,6 +81,17 @@ Size Button::naturalSize() const {
 void Button::setKeyEquivalents(std::vector<std::string> keys) {
     keys_ = std::move(keys);
     changed();
+}
+
+bool Button::pressWithKey(const std::string& key) {
+    if (std::find(keys_.begin(), keys_.end(), key) == keys_.end()) return false;
+    const auto keep = weak_from_this().lock();
+    struct Forget {
+        std::string& key;
+        ~Forget() { key.clear(); }
+    } forget{pressedKey_};
+    pressedKey_ = key;
+    return Driver().tap(*this);
 }
 
 void Button::describe(fnd::Value& node) const {

@@ -35,6 +35,11 @@ public:
     // the page names them ("7", ".", "Backspace", "Enter", "Escape").
     void setKeyEquivalents(std::vector<std::string> keys);
     const std::vector<std::string>& keyEquivalents() const { return keys_; }
+    // Presses the button with one of its keys: its actions see the key as pressedKey(). False when the
+    // button does not name the key or takes no tap.
+    bool pressWithKey(const std::string& key);
+    // The key pressing the button while its actions run; "" for a tap.
+    const std::string& pressedKey() const { return pressedKey_; }
 
     std::string displayedText() const override { return currentTitle(); }
     // Its title on one line with room around it, or its image.
@@ -58,6 +63,7 @@ private:
     std::map<ControlState, Image> backgrounds_;
     Font font_ = Font::system(17);
     TextAlignment alignment_ = TextAlignment::Center;
+    std::string pressedKey_;
     std::vector<std::string> keys_;
 };
 

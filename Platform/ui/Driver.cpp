@@ -5,6 +5,7 @@
 
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/ui/Application.h"
+#include "Platform/ui/Button.h"
 #include "Platform/ui/Control.h"
 #include "Platform/ui/DatePicker.h"
 #include "Platform/ui/ImagePickerController.h"
@@ -142,6 +143,14 @@ bool Driver::tap(View& view) {
         if (p->tap()) return true;
     }
     return fired;
+}
+
+bool Driver::pressKey(const std::string& key) {
+    layout();
+    for (auto& v : visibleViews())
+        if (auto* button = dynamic_cast<Button*>(v.get()); button && button->isEnabled() && button->pressWithKey(key))
+            return true;
+    return false;
 }
 
 bool Driver::back() {

@@ -58,6 +58,9 @@ public:
     [[nodiscard]] bool tap(const std::string& key);
     [[nodiscard]] bool tap(View& view);
     [[nodiscard]] bool back();
+    // A key of a computer's keyboard: presses the topmost enabled button that names it as the page
+    // does (Button::setKeyEquivalents).
+    [[nodiscard]] bool pressKey(const std::string& key);
     [[nodiscard]] bool type(const std::string& key, const std::string& text);
     [[nodiscard]] bool clearText(const std::string& key);
     [[nodiscard]] bool pressReturn(const std::string& key);

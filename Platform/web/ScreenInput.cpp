@@ -8,6 +8,7 @@
 #include "Platform/foundation/TextWithoutNul.h"
 #include "Platform/foundation/Utf8.h"
 #include "Platform/ui/Application.h"
+#include "Platform/ui/Button.h"
 #include "Platform/ui/DatePicker.h"
 #include "Platform/ui/Device.h"
 #include "Platform/ui/Driver.h"
@@ -53,7 +54,12 @@ bool admitted(const std::string& type, const ui::View* view, ui::InputKind kind)
 bool applyTo(const std::shared_ptr<ui::View>& view, const std::string& type, const fnd::Value& event,
              const ScreenSnapshot& snapshot) {
     ui::Driver driver;
-    if (type == "tap") return driver.tap(*view);
+    if (type == "tap") {
+        // A key of the keyboard pressed the button: it sees which.
+        auto* button = dynamic_cast<ui::Button*>(view.get());
+        if (button && event["key"].isString()) return button->pressWithKey(event["key"].asString());
+        return driver.tap(*view);
+    }
     if (type == "edit") {
         // The page is the door of typed text: a NUL character never gets past it. The text the
         // page's field held before this change comes along when the page says.

@@ -1052,7 +1052,7 @@
       .filter((b) => b.dataset.keys.split(' ').includes(e.key) && !b.classList.contains('disabled'));
     if (!keyed.length) return;
     e.preventDefault();
-    send({ type: 'tap', id: keyed[keyed.length - 1]._id });
+    send({ type: 'tap', id: keyed[keyed.length - 1]._id, key: e.key });
   });
 
   // The app is in the foreground while one of its pages is shown. A page says so whenever its

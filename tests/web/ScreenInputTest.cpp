@@ -112,6 +112,25 @@ TEST_F(ScreenInputTest, EventsForControlsNobodyCouldUseAreRefusedAndLogged) {
     EXPECT_EQ(f.plainTaps, 1);
 }
 
+// A key of the keyboard that presses a button reaches its action as the key pressed; a key the button
+// does not name presses nothing, and a tap is a tap.
+TEST_F(ScreenInputTest, AButtonSeesWhichOfItsKeysPressedIt) {
+    std::vector<std::string> pressed;
+    form->plainButton->setKeyEquivalents({".", ","});
+    form->plainButton->addTarget([&](ui::Control& c) { pressed.push_back(static_cast<ui::Button&>(c).pressedKey()); });
+    snapshot.render();
+    for (const char* key : {",", ".", "x"}) {
+        fnd::Value event;
+        event["type"] = "tap";
+        event["id"] = static_cast<std::int64_t>(form->plainButton->id());
+        event["key"] = key;
+        web::ScreenInput::apply(event, snapshot);
+    }
+    EXPECT_TRUE(post("tap", *form->plainButton));
+    EXPECT_EQ(pressed, (std::vector<std::string>{",", ".", ""}));
+    EXPECT_EQ(form->plainButton->pressedKey(), "");
+}
+
 // A NUL character never gets past the page: typed text loses it, the rest stays as typed.
 TEST_F(ScreenInputTest, TypedTextLosesItsNulCharacters) {
     EXPECT_TRUE(post("edit", *form->name, std::string("Caf\0é 東京\0", 14)));

@@ -9,6 +9,7 @@
 #include "Classes/screens/entry/ExchangeRateViewController.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Classes/screens/look/ScreenLook.h"
+#include "Platform/foundation/DecimalText.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Utf8.h"
@@ -43,7 +44,10 @@ AmountInputController::AmountInputController() : ViewController("AmountInputCont
     action("digitButtonPressed", [this](ui::View& key) {
         if (auto* button = dynamic_cast<ui::Button*>(&key)) digitButtonPressed(*button);
     });
-    action("dotPressed", [this](ui::View&) { dotPressed(); });
+    action("dotPressed", [this](ui::View& key) {
+        const auto* button = dynamic_cast<ui::Button*>(&key);
+        dotPressed(button ? button->pressedKey() : std::string());
+    });
     action("plusOrMinusPressed", [this](ui::View&) { plusOrMinusPressed(); });
     action("operationButtonPressed", [this](ui::View& key) { operationButtonPressed(key.tag()); });
     action("allClearButtonPressed", [this](ui::View&) { allClearButtonPressed(); });
@@ -63,14 +67,17 @@ void AmountInputController::viewDidLoad() {
     currencyField_->setTextColor(ui::Color::gray());
     rateField_->setTextColor(ui::Color::gray());
     nativeAmountField_->setTextColor(ui::Color::darkGray());
+    pointSign_ = fnd::DecimalText::latinDecimalSign(BVAppSettings::getLocale());
+    dot_->setTitle(pointSign_);
     bindKeyboard();
 
     keyboardClicks_ =
         Utilities::getSingleValueFromSql("select keyBoardClicks from Settings;", "Couldn't get keyboardClicks") == "Y";
     displayString_.clear();
+    decimalKeyAt_.reset();
     negative_ = false;
     rememberedOperation_ = kNone;
-    result_ = 0;
+    result_ = Money::zero(currency);
 
     // The rate the opener's two amounts imply, else the stored rate. A currency amount of zero
     // implies no rate.
@@ -85,11 +92,9 @@ void AmountInputController::viewDidLoad() {
 
     currencySelect_->setEnabled(currencyButtonEnabled);
     clearDisplayStringOnNumber_ = false;
-    displayField_->setText(currencyAmount);
-    if (!currencyAmount.empty()) {
-        const double opening = AmountText::value(currencyAmount);
-        displayString_ = format(std::fabs(opening));
-        negative_ = opening < 0;
+    displayField_->setText("");
+    if (const auto opening = Money::fromStoredText(currencyAmount, currency)) {
+        showAmount(*opening, true);
         clearDisplayStringOnNumber_ = true;
     }
     currencyField_->setText(currency);
@@ -106,7 +111,42 @@ bool AmountInputController::shouldAutorotateToInterfaceOrientation(ui::Interface
 
 std::string AmountInputController::displayText() const { return displayField_ ? displayField_->text() : ""; }
 
-std::string AmountInputController::format(double x) const { return fnd::format(BVAppSettings::getcFormat(), x); }
+void AmountInputController::showAmount(const Money& m, bool typing) {
+    std::string written = m.plain();
+    const std::size_t point = written.find('.');
+    if (point != std::string::npos) written.replace(point, 1, pointSign_);
+    displayField_->setText(written);
+    if (!typing) {
+        shown_ = m;
+        return;
+    }
+    shown_.reset();
+    negative_ = m.isNegative();
+    displayString_ = negative_ ? written.substr(1) : written;
+    decimalKeyAt_ = point == std::string::npos ? std::nullopt : std::optional<std::size_t>(point - (negative_ ? 1 : 0));
+}
+
+std::pair<std::string, std::optional<std::size_t>> AmountInputController::typedNumber() const {
+    const std::string sign = negative_ ? "-" : "";
+    std::optional<std::size_t> at;
+    if (decimalKeyAt_) at = *decimalKeyAt_ + sign.size();
+    return {sign + displayString_, at};
+}
+
+Money::Reading AmountInputController::typedAmount() const {
+    const auto [text, at] = typedNumber();
+    return Money::read(text, currency, L("The amount is not a number. Clear it and enter it again."), at);
+}
+
+Money::Reading AmountInputController::displayedAmount() const {
+    if (shown_) return {shown_, {}};
+    if (displayString_.find_first_of("0123456789") == std::string::npos) return {Money::zero(currency), {}};
+    return typedAmount();
+}
+
+void AmountInputController::refuse(const std::string& refusal) const {
+    ui::AlertView::make(L("Not a number"), refusal, nullptr, L("OK"), {})->show();
+}
 
 void AmountInputController::click() const {
     if (keyboardClicks_) svc::SystemSound::play(kKeyboardClick);
@@ -114,6 +154,7 @@ void AmountInputController::click() const {
 
 void AmountInputController::refresh() {
     error_ = false;
+    shown_.reset();
     displayField_->setText(negative_ ? "-" + displayString_ : displayString_);
     updateNativeAmount();
     click();
@@ -125,8 +166,9 @@ void AmountInputController::updateNativeAmount() {
         return;
     }
     currencyAmount = displayText();
-    amount = format(AmountText::value(currencyAmount) * rate_);
-    nativeAmountField_->setText(error_ ? "" : fnd::format("%@ %@", nativeCurrency, amount));
+    const Money::Reading typed = displayedAmount();
+    amount = typed.money && !error_ ? typed.money->convertedTo(nativeCurrency, rate_).plain() : std::string();
+    nativeAmountField_->setText(amount.empty() ? "" : fnd::format("%@ %@", nativeCurrency, amount));
 }
 
 void AmountInputController::showRate() {
@@ -142,6 +184,7 @@ void AmountInputController::showCurrency() {
 void AmountInputController::startNumberIfAsked() {
     if (!clearDisplayStringOnNumber_) return;
     displayString_.clear();
+    decimalKeyAt_.reset();
     negative_ = false;
     clearDisplayStringOnNumber_ = false;
 }
@@ -152,19 +195,24 @@ void AmountInputController::digitButtonPressed(ui::Button& key) {
     refresh();
 }
 
-void AmountInputController::dotPressed() {
-    if (displayString_.find('.') != std::string::npos) return;
-    displayString_ += ".";
+void AmountInputController::dotPressed(const std::string& typed) {
+    if (!typed.empty()) {
+        // A keyboard's separator is typed as it is; the reading decides what it is.
+        startNumberIfAsked();
+        displayString_ += typed;
+        return refresh();
+    }
+    if (decimalKeyAt_) return;
+    decimalKeyAt_ = displayString_.size();
+    displayString_ += pointSign_;
     refresh();
 }
 
 void AmountInputController::plusOrMinusPressed() {
     clearDisplayStringOnNumber_ = false;
-    const std::string shown = displayText();
-    if (displayString_.empty() && !shown.empty() && !error_) {
-        const double value = AmountText::value(shown);
-        displayString_ = format(std::fabs(value));
-        negative_ = value < 0;
+    if (displayString_.empty() && !displayText().empty() && !error_) {
+        // The amount shown becomes the number being typed.
+        if (shown_) showAmount(*shown_, true);
         rememberedOperation_ = kNone;
     }
     negative_ = !negative_;
@@ -173,43 +221,64 @@ void AmountInputController::plusOrMinusPressed() {
 
 void AmountInputController::operationButtonPressed(int tag) {
     clearDisplayStringOnNumber_ = false;
-    double v = AmountText::value(displayString_);
-    if (negative_) v = -v;
-    bool showResult = true;
+    // The number typed: an amount to add or subtract (or to start from), a plain number to multiply
+    // or divide by.
+    const bool byNumber = rememberedOperation_ == kMultiply || rememberedOperation_ == kDivide;
+    Money v = Money::zero(currency);
+    double factor = 0;
+    const bool typedSomething = displayString_.find_first_of("0123456789") != std::string::npos;
+    if (typedSomething && byNumber) {
+        const auto [text, at] = typedNumber();
+        const fnd::TypedNumber n = fnd::DecimalText::read(text, BVAppSettings::getLocale(), at);
+        if (n.kind != fnd::TypedNumber::Kind::Number) return refuse(typedAmount().refusal);
+        factor = fnd::numberFromText(n.plain);
+    } else if (typedSomething) {
+        const Money::Reading typed = typedAmount();
+        if (!typed.money) return refuse(typed.refusal);
+        v = *typed.money;
+    }
+    std::optional<Money> shown = shown_;
+    if (!shown_ && typedSomething && !byNumber) shown = v;
+    bool failed = false;
     switch (rememberedOperation_) {
         case kNone:
             result_ = v;
-            showResult = false;
             break;
         case kAdd:
             result_ += v;
+            shown = result_;
             break;
         case kSubtract:
-            result_ -= v;
+            result_ = result_ - v;
+            shown = result_;
             break;
         case kMultiply:
-            result_ *= v;
+        case kDivide: {
+            const auto r = rememberedOperation_ == kMultiply ? result_.times(factor) : result_.dividedBy(factor);
+            failed = !r;
+            if (r) shown = result_ = *r;
             break;
-        case kDivide:
-            result_ /= v;
-            break;
+        }
         default:
-            showResult = false;
             break;
     }
-    if (!std::isfinite(result_)) {
+    displayString_.clear();
+    decimalKeyAt_.reset();
+    negative_ = false;
+    if (failed) {
         // Nothing is carried on from a result that is not a number; the display says so until a
         // new number or all clear.
         error_ = true;
-        result_ = 0;
+        result_ = Money::zero(currency);
         tag = kNone;
+        shown_.reset();
         displayField_->setText(L("Error"));
         clearDisplayStringOnNumber_ = true;
-    } else if (showResult) {
-        displayField_->setText(format(result_));
+    } else if (shown && rememberedOperation_ != kNone) {
+        showAmount(*shown, false);
+    } else {
+        shown_ = shown;
     }
-    displayString_.clear();
-    negative_ = false;
     rememberedOperation_ = tag;
     updateNativeAmount();
     click();
@@ -219,7 +288,11 @@ void AmountInputController::operationButtonPressed(int tag) {
 // Backspace, Enter for "=" and Escape for "AC".
 void AmountInputController::bindKeyboard() {
     for (int i = 0; i < 10; ++i) digits_[i]->setKeyEquivalents({std::to_string(i)});
-    dot_->setKeyEquivalents({".", ","});
+    std::vector<std::string> separators = {".", ","};
+    if (const std::string own = fnd::DecimalText::latinDecimalSign(BVAppSettings::getLocale());
+        own != "." && own != ",")
+        separators.push_back(own);
+    dot_->setKeyEquivalents(separators);
     clear_->setKeyEquivalents({"Backspace"});
     equal_->setKeyEquivalents({"Enter"});
     ac_->setKeyEquivalents({"Escape"});
@@ -228,9 +301,10 @@ void AmountInputController::bindKeyboard() {
 void AmountInputController::allClearButtonPressed() {
     clearDisplayStringOnNumber_ = false;
     displayString_.clear();
+    decimalKeyAt_.reset();
     negative_ = false;
     rememberedOperation_ = kNone;
-    result_ = 0;
+    result_ = Money::zero(currency);
     refresh();
 }
 
@@ -238,12 +312,13 @@ void AmountInputController::clearButtonPressed() {
     clearDisplayStringOnNumber_ = false;
     if (displayString_.empty()) return;
     displayString_.resize(displayString_.size() - fnd::lastCharacterLength(displayString_));
+    if (decimalKeyAt_ && *decimalKeyAt_ >= displayString_.size()) decimalKeyAt_.reset();
     refresh();
 }
 
 void AmountInputController::currencyButtonPressed() {
     if (!currencySelect_->isEnabled()) return;
-    if (AmountText::value(displayString_) != 0) clearDisplayStringOnNumber_ = false;
+    if (displayString_.find_first_of("123456789") != std::string::npos) clearDisplayStringOnNumber_ = false;
     auto rates = ScreenCatalogue::open<ExchangeRateViewController>("ExchangeRateViewController");
     if (!rates || !navigationController()) return;
     rates->delegate = this;
@@ -266,6 +341,9 @@ void AmountInputController::childControllerDone(ui::ViewController&, bool, const
             currency = chosen;
         }
         currencyField_->setText(currency);
+        // What the display shows stays: typed on in the new currency, whose decimals it must keep.
+        if (shown_ && displayString_.empty()) showAmount(*shown_, true);
+        result_ = Money::fromStoredText(result_.plain(), currency).value_or(Money::zero(currency));
         exchangeRate = rateText.asString();
         rate_ = AmountText::value(exchangeRate);
         showCurrency();
@@ -280,26 +358,23 @@ void AmountInputController::childControllerDone(ui::ViewController&, bool, const
 
 // A sign or a point with no digit after it is zero: the forms store numbers only.
 void AmountInputController::settleDisplay() {
-    if (error_ || displayText().find_first_of("0123456789") != std::string::npos) return;
+    if (error_ || shown_ || displayText().find_first_of("0123456789") != std::string::npos) return;
     displayString_.clear();
+    decimalKeyAt_.reset();
     negative_ = false;
-    displayField_->setText(format(0));
+    showAmount(Money::zero(currency), false);
     updateNativeAmount();
 }
 
 void AmountInputController::saveAmount() {
     settleDisplay();
-    const std::string shown = displayText();
-    const bool numbers = AmountText::isNumber(shown) && (currency == nativeCurrency || AmountText::isNumber(amount));
-    if (error_ || !numbers) {
-        ui::AlertView::make(L("Not a number"), L("The amount is not a number. Clear it and enter it again."), nullptr,
-                            L("OK"), {})
-            ->show();
-        return;
-    }
+    if (error_) return refuse(L("The amount is not a number. Clear it and enter it again."));
+    const Money::Reading typed = displayedAmount();
+    if (!typed.money) return refuse(typed.refusal);
+    const Money native = typed.money->convertedTo(nativeCurrency, rate_);
     // The ledger takes no larger amount, here or from any other device of a family.
-    if (!OperationCheck::amountAllowed(AmountText::value(shown)) ||
-        (currency != nativeCurrency && !OperationCheck::amountAllowed(AmountText::value(amount)))) {
+    if (!OperationCheck::amountAllowed(typed.money->value()) ||
+        (currency != nativeCurrency && !OperationCheck::amountAllowed(native.value()))) {
         ui::AlertView::make(L("Amount too large"), OperationCheck::refusalText(OperationCheck::kAmountProblem), nullptr,
                             L("OK"), {})
             ->show();
@@ -307,9 +382,9 @@ void AmountInputController::saveAmount() {
     }
     if (!delegate) return;
     if (currency == nativeCurrency)
-        delegate->aiControllerDone(*this, currencyField_->text(), shown, shown);
+        delegate->aiControllerDone(*this, currencyField_->text(), typed.money->plain(), typed.money->plain());
     else if (nativeCurrency == savedNativeCurrency)
-        delegate->aiControllerDone(*this, currencyField_->text(), shown, amount);
+        delegate->aiControllerDone(*this, currencyField_->text(), typed.money->plain(), native.plain());
     else
-        delegate->aiControllerDone(*this, nativeCurrency, amount, shown);
+        delegate->aiControllerDone(*this, nativeCurrency, native.plain(), typed.money->plain());
 }

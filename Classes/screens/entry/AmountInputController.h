@@ -4,13 +4,25 @@
 // equivalent while the user types, switches currency and rate through the exchange-rate screen, and
 // answers three texts: the currency, the amount in it and the amount in the native currency.
 //
+// The number being typed is read as a typed field is (Money::read): the pad's own point key is the
+// locale's decimal sign ("," in German) and says for certain where the decimals begin; the "." and ","
+// keys of a computer's keyboard are typed as they are and read like a field's text, so "1,500.00" in
+// English is 1500. Every amount is in its currency's decimals: a number with more, or one two
+// writings read differently, is refused at Save (and at an operator) with the reading's words; the
+// results of + - × ÷ and ± are amounts of the currency being typed (× and ÷ rounded half away from
+// zero), and the native amount is converted into the native currency's own decimals.
+//
 // The pad never answers a value that is not a finite number: a division by zero (or an overflow)
 // shows "Error" and Save is refused until a new number is typed or the pad is cleared; a display
-// with no digit yet (empty, a lone sign or point) is saved as zero. The rate is kept at full
-// precision. The pad reads the key-click setting and writes nothing.
+// with no digit yet (empty, a lone sign or point) is saved as zero. Its answers are plain decimal
+// texts with their currency's decimals. The rate is kept at full precision. The pad reads the
+// key-click setting and writes nothing.
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
+#include "Classes/ledger/core/Money.h"
 #include "Classes/screens/entry/ChildViewControllerDelegate.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/Label.h"
@@ -49,9 +61,9 @@ public:
     void viewDidLoad() override;
     bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) override;
 
-    // The keys.
+    // The keys; `typed` is the keyboard's key that pressed the point, "" for the pad's own.
     void digitButtonPressed(ui::Button& key);
-    void dotPressed();
+    void dotPressed(const std::string& typed = {});
     void plusOrMinusPressed();
     void operationButtonPressed(int tag);
     void allClearButtonPressed();
@@ -66,7 +78,7 @@ public:
     // What the display shows; whether it shows an error (a result that is not a finite number).
     std::string displayText() const;
     bool showsError() const { return error_; }
-    double result() const { return result_; }
+    double result() const { return result_.value(); }
     int rememberedOperation() const { return rememberedOperation_; }
 
 private:
@@ -78,7 +90,15 @@ private:
     void showCurrency();
     void startNumberIfAsked();
     void settleDisplay();
-    std::string format(double x) const;
+    // The number being typed with its sign, and where in it the point key put the decimal sign.
+    std::pair<std::string, std::optional<std::size_t>> typedNumber() const;
+    // The number being typed as an amount of `currency`, or the words refusing it.
+    Money::Reading typedAmount() const;
+    // What the display stands for: the number being typed, else the amount it shows.
+    Money::Reading displayedAmount() const;
+    // Shows `m` as the pad writes amounts; `typing` makes it the number being typed.
+    void showAmount(const Money& m, bool typing);
+    void refuse(const std::string& refusal) const;
 
     std::shared_ptr<ui::View> displayView_;
     std::shared_ptr<ui::Label> displayField_, nativeAmountField_, currencyField_, rateField_;
@@ -86,9 +106,12 @@ private:
         clear_;
     std::shared_ptr<ui::Button> digits_[10];
 
-    std::string displayString_;
+    std::string displayString_;                // the number being typed, without its sign, as typed
+    std::optional<std::size_t> decimalKeyAt_;  // where in it the point key put the decimal sign
+    std::optional<Money> shown_;               // the amount the display shows while nothing is typed
+    std::string pointSign_ = ".";              // the sign of the point key
     int rememberedOperation_ = kNone;
-    double result_ = 0;
+    Money result_;
     bool negative_ = false;
     bool keyboardClicks_ = false;
     bool clearDisplayStringOnNumber_ = false;

@@ -91,12 +91,13 @@ TEST_F(AmountInputControllerOnPhoneTest, KeySequencesShowWhatACalculatorShows) {
         {"FirstDigitReplacesTheOpeningAmount", "12.50", "7", "7"},
         {"PointFirstStillLetsTheDigitReplace", "12.50", ".", "12.50"},
         {"PointThenDigitReplaces", "12.50", ".7", "7"},
-        {"TypedDecimalsAreNotRounded", "", "1.2345", "1.2345"},
+        {"TypedDecimalsShowAsTyped", "", "1.2345", "1.2345"},
         {"ASecondPointIsIgnored", "", "1..5", "1.5"},
         {"SignOfTheOpeningAmount", "12.50", "S", "-12.50"},
         {"OperatorKeepsTheNumberShown", "12.50", "S+", "-12.50"},
         {"ResultOfAPendingOperation", "12.50", "S+3=", "-9.50"},
-        {"ResultIsRoundedByTheAmountFormat", "", "1.2345+1=", "2.23"},
+        {"ADivisionRoundsToTheCurrencysDecimals", "", "10/3=", "3.33"},
+        {"HalfACentRoundsAwayFromZero", "", "2/3=", "0.67"},
         {"Multiply", "", "2.5*4=", "10.00"},
         {"DivideAndSubtract", "", "9/2-1=", "3.50"},
         {"ANewCalculationAfterEquals", "", "2+3=7+1=", "8.00"},
@@ -123,13 +124,13 @@ TEST_F(AmountInputControllerOnPhoneTest, KeySequencesShowWhatACalculatorShows) {
     }
 }
 
-TEST_F(AmountInputControllerOnPhoneTest, SaveAnswersTheDisplayUnchangedInTheHomeCurrency) {
+TEST_F(AmountInputControllerOnPhoneTest, SaveAnswersTheAmountWithTheCurrencysDecimals) {
     open({.currencyAmount = "12.50"});
     EXPECT_EQ(d.title(), "Amount");
-    press("1.2345");
+    press("1.5");
     ASSERT_TRUE(d.tap("Save"));
     ASSERT_EQ(answers.all.size(), 1u);
-    EXPECT_EQ(answers.all[0], (PadAnswers::Answer{"USD", "1.2345", "1.2345"}));
+    EXPECT_EQ(answers.all[0], (PadAnswers::Answer{"USD", "1.50", "1.50"}));
     EXPECT_EQ(d.text("nativeAmountField"), "");
     EXPECT_TRUE(pad->isVisible()) << "the opener closes the pad";
 }
@@ -147,9 +148,9 @@ TEST_F(AmountInputControllerOnPhoneTest, SaveAnswersANumberWhateverWasTyped) {
         {"ALonePointIsZero", "", ".", ".", "0.00"},
         {"ASignedPointIsZero", "", "S.", "-.", "0.00"},
         {"ClearDownToTheSignIsZero", "", "S5C", "-", "0.00"},
-        {"ADigitAfterTheLoneMinusIsNegative", "", "AS5", "-5", "-5"},
+        {"ADigitAfterTheLoneMinusIsNegative", "", "AS5", "-5", "-5.00"},
         {"APendingAdditionOnTheLoneMinus", "", "AS+3=", "3.00", "3.00"},
-        {"ATrailingPointIsKept", "", "5.", "5.", "5."},
+        {"ATrailingPointIsShown", "", "5.", "5.", "5.00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,7 +211,7 @@ TEST_F(AmountInputControllerOnPhoneTest, SaveIsRefusedWhileTheDisplayShowsAnErro
     ASSERT_TRUE(d.pressAlertButton("OK"));
     press("A4");
     ASSERT_TRUE(d.tap("Save"));
-    EXPECT_EQ(answers.all.back(), (PadAnswers::Answer{"USD", "4", "4"}));
+    EXPECT_EQ(answers.all.back(), (PadAnswers::Answer{"USD", "4.00", "4.00"}));
 }
 
 TEST_F(AmountInputControllerOnPhoneTest, AForeignCurrencyShowsAndAnswersTheNativeAmountAtTheStoredRate) {
@@ -222,7 +223,7 @@ TEST_F(AmountInputControllerOnPhoneTest, AForeignCurrencyShowsAndAnswersTheNativ
     press("10");
     EXPECT_EQ(d.text("nativeAmountField"), "USD 11.00");
     ASSERT_TRUE(d.tap("Save"));
-    EXPECT_EQ(answers.all.back(), (PadAnswers::Answer{"EUR", "10", "11.00"}));
+    EXPECT_EQ(answers.all.back(), (PadAnswers::Answer{"EUR", "10.00", "11.00"}));
 }
 
 TEST_F(AmountInputControllerOnPhoneTest, TheRateImpliedByTheOpenersAmountsKeepsFullPrecision) {
@@ -275,9 +276,15 @@ TEST_P(AmountInputControllerTest, TheRateScreenSetsTheCurrencyAndRate) {
     EXPECT_EQ(d.text("currencyField"), "EUR");
     EXPECT_EQ(d.text("rateField"), "1 EUR = 1.2 USD");
     EXPECT_EQ(d.text("nativeAmountField"), "USD 24.00");
-    press("5");  // the switch lets the typed amount go on
+    press("5");  // the switch lets the typed amount go on, in the new currency's decimals
     ASSERT_TRUE(d.tap("Save"));
-    EXPECT_EQ(answers.all.back(), (PadAnswers::Answer{"EUR", "20.005", "24.01"}));
+    EXPECT_TRUE(answers.all.empty());
+    ASSERT_NE(d.alert(), nullptr);
+    EXPECT_EQ(d.alert()->message(), "EUR amounts have at most 2 decimals");
+    ASSERT_TRUE(d.pressAlertButton("OK"));
+    press("C");
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_EQ(answers.all.back(), (PadAnswers::Answer{"EUR", "20.00", "24.00"}));
 
     // Cancel changes nothing and leaves the rate screen.
     ASSERT_TRUE(d.tap("currencySelect"));
@@ -309,7 +316,70 @@ TEST_F(AmountInputControllerOnPhoneTest, ATransferFlipsTheTwoCurrenciesAndAnswer
     press("100");
     EXPECT_EQ(d.text("nativeAmountField"), "EUR 80.00");
     ASSERT_TRUE(d.tap("Save"));
-    EXPECT_EQ(answers.all.back(), (PadAnswers::Answer{"EUR", "80.00", "100"}));
+    EXPECT_EQ(answers.all.back(), (PadAnswers::Answer{"EUR", "80.00", "100.00"}));
+}
+
+// A computer's "." and "," keys are typed as they are and read as a typed field is, in the ledger's
+// locale; the pad's own point key is the locale's decimal sign and says where the decimals begin.
+TEST_F(AmountInputControllerOnPhoneTest, TheKeyboardsSeparatorsAreReadAsAFieldReadsThem) {
+    const std::string onlyOne = ". Enter it with the amount pad, or type it so that only one is possible.";
+    const struct {
+        const char* home;
+        const char* locale;
+        const char* currency;
+        std::string keys;  // keyboard keys; "p" is the pad's own point key
+        std::string answer;
+        std::string refusal;
+    } cases[] = {
+        {"USD", "en_US", "USD", "1,500.00", "1500.00", ""},
+        {"JPY", "ja_JP", "JPY", "1,500", "1500", ""},
+        {"USD", "en_US", "USD", "2.345", "", "USD amounts have at most 2 decimals"},
+        {"USD", "en_US", "USD", "1,5", "", "The amount is not a number. Clear it and enter it again."},
+        {"EUR", "de_DE", "EUR", "1.234,5", "1234.50", ""},
+        {"EUR", "de_DE", "EUR", "1.500", "", "\"1.500\" could mean 1500 or 1,5" + onlyOne},
+        {"EUR", "de_DE", "KWD", "1p234", "1.234", ""},
+        {"KWD", "ar_KW", "KWD", "1.234", "1.234", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.currency + " " + c.keys);
+        entrytest::useHome(c.home, c.locale);
+        answers.all.clear();
+        open({.currency = c.currency, .nativeCurrency = c.currency});
+        for (char k : c.keys) ASSERT_TRUE(k == 'p' ? d.tap("dot") : d.pressKey(std::string(1, k))) << k;
+        ASSERT_TRUE(d.tap("Save"));
+        if (c.refusal.empty()) {
+            ASSERT_FALSE(answers.all.empty());
+            EXPECT_EQ(answers.all.back(), (PadAnswers::Answer{c.currency, c.answer, c.answer}));
+        } else {
+            EXPECT_TRUE(answers.all.empty());
+            ASSERT_NE(d.alert(), nullptr);
+            EXPECT_EQ(d.alert()->message(), c.refusal);
+            ASSERT_TRUE(d.pressAlertButton("OK"));
+        }
+    }
+    entrytest::useHome("EUR", "de_DE");
+    open({.currency = "EUR", .nativeCurrency = "EUR"});
+    EXPECT_EQ(d.find<ui::Button>("dot")->currentTitle(), ",");
+}
+
+// The sign and the operators work in the currency being typed, whatever the home currency's decimals.
+TEST_F(AmountInputControllerOnPhoneTest, SignAndOperatorsKeepTheDecimalsOfTheCurrencyTyped) {
+    entrytest::useHome("JPY", "ja_JP");
+    exec("UPDATE Currency SET exchangeRate = '160' WHERE code = 'EUR';");
+    open({.currency = "EUR", .currencyAmount = "100.55", .nativeCurrency = "JPY", .amount = "16088"});
+    press("S");
+    EXPECT_EQ(display(), "-100.55");
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_EQ(answers.all.back(), (PadAnswers::Answer{"EUR", "-100.55", "-16088"}));
+
+    entrytest::useHome("USD", "en_US");
+    exec("INSERT INTO Currency (code, locale, name, exchangeRate) VALUES ('KWD', 'ar_KW', 'Kuwaiti Dinar', '3.25');");
+    open({.currency = "KWD", .currencyAmount = "1.234", .nativeCurrency = "USD"});
+    press("+1.111=");
+    EXPECT_EQ(display(), "2.345");
+    EXPECT_EQ(d.text("nativeAmountField"), "USD 7.62");
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_EQ(answers.all.back(), (PadAnswers::Answer{"KWD", "2.345", "7.62"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, AmountInputControllerTest, testenv::everyDeviceKind(), testenv::deviceKindName);
