@@ -3,6 +3,29 @@
 #include "Classes/ledger/sync/CategorySync.h"
 #include "Classes/ledger/sync/SubCategorySync.h"
 
+Money CategorySplit::inCurrency() const {
+    return Money::fromStoredText(currencyAmount, currency).value_or(Money::zero(currency));
+}
+
+Money CategorySplit::inHome() const {
+    const std::string home = Money::resolved("");
+    return Money::fromStoredText(nativeAmount, home).value_or(Money::zero(home));
+}
+
+CategorySplit::Total CategorySplit::totalOf(const std::vector<CategorySplit>& lines) {
+    const std::string home = Money::resolved("");
+    Total total{Money::zero(lines.empty() ? home : lines.front().currency), Money::zero(home)};
+    bool mixed = false;
+    for (const CategorySplit& line : lines) {
+        const Money amount = line.inCurrency();
+        mixed = mixed || amount.currency() != total.amount.currency();
+        if (!mixed) total.amount += amount;
+        total.nativeAmount += line.inHome();
+    }
+    if (mixed) total.amount = total.nativeAmount;
+    return total;
+}
+
 fnd::Value CategorySplit::proxyForJson() const {
     fnd::ValueDict d;
     d["CategoryDeviceId"] = CategorySync::getDeviceIdForCategoryWithKey(catKey);

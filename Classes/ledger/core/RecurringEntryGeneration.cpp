@@ -10,6 +10,7 @@
 #include "Classes/ledger/core/BudgetCalc.h"
 #include "Classes/ledger/core/LedgerDate.h"
 #include "Classes/ledger/core/LedgerHooks.h"
+#include "Classes/ledger/core/Money.h"
 #include "Classes/ledger/core/RecurringBill.h"
 #include "Classes/ledger/core/RecurringExpense.h"
 #include "Classes/ledger/core/RecurringIncome.h"
@@ -92,7 +93,16 @@ double homeAmount(double storedAmount, const std::string& currency, const std::s
     return rate ? fnd::numberFromText(currencyAmount) * *rate : storedAmount;
 }
 
-std::string amountText(double amount) { return fnd::format(BVAppSettings::getcFormat(), amount); }
+// A home amount as the ledger writes it.
+std::string amountText(double amount) { return Money::fromStored(amount, "").plain(); }
+
+// What a transfer brings to its account, in that account's currency: the account's decimals, not the
+// home currency's.
+std::string arrivingText(const RecurringTransfer& transfer) {
+    const std::string currency = Utilities::getSingleValueFromSql(
+        sql("SELECT currency FROM Account WHERE key = %d;", transfer.toAccount), "Couldn't get account currency");
+    return Money::fromStored(transfer.amount, currency).plain();
+}
 
 // A due definition as read: its record and where it stands in its schedule.
 template <class Record>
@@ -403,7 +413,7 @@ bool RecurringEntryGeneration::generateRecurringTransfers() {
             WriteRules::thisDeviceIdKey()),
         readTransfer, [](RecurringTransfer& transfer, LedgerDate date, LedgerDate next, int nextModulus) {
             fitOneOperation({&transfer.name});
-            const std::string amount = amountText(transfer.amount);
+            const std::string amount = arrivingText(transfer);
             if (!TransferSync::addTransfer(date.text(), transfer.fromAccount, transfer.toAccount, amount,
                                            transfer.currency, transfer.currencyAmount, 0, transfer.name, nullptr,
                                            false) ||

@@ -19,6 +19,7 @@
 #include "Classes/ledger/core/BudgetCalc.h"
 #include "Classes/ledger/core/Expense.h"
 #include "Classes/ledger/core/Income.h"
+#include "Classes/ledger/core/Money.h"
 #include "Classes/ledger/core/SubCategory.h"
 #include "Classes/ledger/core/Transfer.h"
 #include "Classes/ledger/core/Utilities.h"
@@ -540,11 +541,13 @@ void ReportBuilder::addBudgetData() {
 
 void ReportBuilder::addTransferData() {
     std::vector<Transfer> rows;
+    std::vector<Money> arriving;
     std::vector<std::string> devices;
     const Names deviceNamed = deviceNames();
     readReportRows(
-        fnd::sql("SELECT key, transferDate, fromAccount, toAccount, amount, notes, deviceIdKey FROM Transfer "
-                 "WHERE transferDate >= date(%@)  and transferDate <= date(%@) ORDER BY transferDate;",
+        fnd::sql("SELECT key, transferDate, fromAccount, toAccount, amount, notes, deviceIdKey, (SELECT currency FROM "
+                 "Account A WHERE A.key = toAccount) FROM Transfer WHERE transferDate >= date(%@)  and transferDate "
+                 "<= date(%@) ORDER BY transferDate;",
                  start_, end_),
         [&](const fnd::SqlStatement& s) {
             devices.push_back(deviceNamed.of(s, 6));
@@ -555,6 +558,8 @@ void ReportBuilder::addTransferData() {
             t.toAccount = s.columnInt(3);
             t.amount = s.columnDouble(4);
             t.notes = s.columnText(5);
+            // What arrives is in the to account's currency.
+            arriving.push_back(Money::fromStored(t.amount, s.columnText(7)));
             rows.push_back(std::move(t));
         });
     std::optional<SectionTables> tables;
@@ -573,11 +578,12 @@ void ReportBuilder::addTransferData() {
         const std::string& from = accountNamed(t.fromAccount);
         const std::string& to = accountNamed(t.toAccount);
         if (html()) {
-            tables->add(dataRow({t.transferDate, esc(from), esc(to), esc(moneyText(t.amount)), esc(t.notes)}, {2},
+            tables->add(dataRow({t.transferDate, esc(from), esc(to), esc(arriving[row].shown()), esc(t.notes)}, {2},
                                 kGreyDataRow));
             continue;
         }
-        appendQuotedLine(csvReport_, t.transferDate, {from, to, csvAmount(t.amount), t.notes, devices[row]});
+        appendQuotedLine(csvReport_, t.transferDate,
+                         {from, to, csvAmount(t.amount, arriving[row].decimals()), t.notes, devices[row]});
     }
     if (tables) tables->close();
 }
@@ -781,10 +787,11 @@ void ReportBuilder::preparePayeesReport() {
         for (const Expense& e : rows) {
             const std::string account = accountName(e.payFrom);
             if (html())
-                htmlReport_ += dataRow({e.date, esc(e.catName) + "<br>" + esc(e.subCatName),
-                                        esc(BVAppSettings::getPrintStringForAmount(e.currencyAmount, e.currency)),
-                                        esc(e.notes), esc(account)},
-                                       {2});
+                htmlReport_ += dataRow(
+                    {e.date, esc(e.catName) + "<br>" + esc(e.subCatName),
+                     esc(Money::fromStoredText(e.currencyAmount, e.currency).value_or(Money::zero(e.currency)).shown()),
+                     esc(e.notes), esc(account)},
+                    {2});
             else
                 csvReport_ += e.date + "," + csvQuoted(e.catName) + "," + csvQuoted(e.subCatName) + "," +
                               csvQuoted(csvAmount(e.amount)) + "," + csvQuoted(e.notes) + "," + csvQuoted(account) +

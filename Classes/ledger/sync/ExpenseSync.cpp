@@ -8,6 +8,7 @@
 #include "Classes/ledger/core/DeviceIdentity.h"
 #include "Classes/ledger/core/HomeSection.h"
 #include "Classes/ledger/core/LedgerDate.h"
+#include "Classes/ledger/core/Money.h"
 #include "Classes/ledger/sync/BillSync.h"
 #include "Classes/ledger/sync/ReconciledMarks.h"
 #include "Classes/ledger/sync/RecordLinks.h"
@@ -479,12 +480,15 @@ std::vector<int> ExpenseSync::addExpenseInternal(int billKey, bool receiptImageN
     } else {
         const Row master{s.date, catKey, subCatKey, amount, currency, currencyAmount};
         keys.push_back(insertMaster(tx, s, master, periods, false, deviceOriginAt(deviceKeys, 0)));
-        // One part a month, each the day of the first or its month's last day.
-        Row part{"",        catKey,
-                 subCatKey, amount / periods,
-                 currency,  fnd::format(BVAppSettings::getcFormat(), inCurrency / periods)};
+        // One part a month, each the day of the first or its month's last day; each an equal share in
+        // its currency's decimals, the last what is left, so that the parts add up to the whole.
+        const std::vector<Money> homeParts = Money::fromStored(amount, "").parts(periods);
+        const std::vector<Money> currencyParts = Money::fromStored(inCurrency, currency).parts(periods);
+        Row part{"", catKey, subCatKey, 0, currency, ""};
         for (int i = 0; i < periods && !tx.failed(); ++i) {
             part.date = day->plusMonths(i).text();
+            part.amount = homeParts[static_cast<std::size_t>(i)].value();
+            part.currencyAmount = currencyParts[static_cast<std::size_t>(i)].plain();
             keys.push_back(
                 insertPart(tx, s, part, keys.front(), deviceOriginAt(deviceKeys, static_cast<std::size_t>(i) + 1)));
         }
@@ -595,8 +599,6 @@ std::vector<int> ExpenseSync::addSplitExpenseInternal(const std::vector<Category
         !originKeysFit(deviceKeys, splitItems.size() + 1, message))
         return {};
     std::vector<Row> parts;
-    double homeTotal = 0, currencyTotal = 0;
-    bool oneCurrency = true;
     for (const CategorySplit& item : splitItems) {
         Row part{expenseDateString,
                  item.catKey,
@@ -606,21 +608,15 @@ std::vector<int> ExpenseSync::addSplitExpenseInternal(const std::vector<Category
                  item.currencyAmount};
         const double inCurrency = WriteRules::amountFromText(item.currencyAmount);
         if (!WriteRules::amountsWithinReach(message, {part.amount, inCurrency})) return {};
-        homeTotal += part.amount;
-        currencyTotal += inCurrency;
-        oneCurrency = oneCurrency && part.currency == (parts.empty() ? part.currency : parts.front().currency);
         parts.push_back(std::move(part));
     }
-    // Amounts in different currencies do not add up: lines in several currencies make a master in
-    // the home currency.
-    const std::string currency = oneCurrency ? parts.front().currency : home;
-    const double masterCurrencyAmount = oneCurrency ? currencyTotal : homeTotal;
-    const Row master{expenseDateString,
-                     parts.front().catKey,
-                     parts.front().subCatKey,
-                     homeTotal,
-                     currency,
-                     fnd::format(BVAppSettings::getcFormat(), masterCurrencyAmount)};
+    // The master is the lines' sum, in their currency's decimals (in the home currency when they mix).
+    const CategorySplit::Total total = CategorySplit::totalOf(splitItems);
+    const std::string& currency = total.amount.currency();
+    const double homeTotal = total.nativeAmount.value();
+    const double masterCurrencyAmount = total.amount.value();
+    const Row master{expenseDateString, parts.front().catKey, parts.front().subCatKey, homeTotal,
+                     currency,          total.amount.plain()};
     const Shared s = shared(expenseDateString, notesString, receiptImageNeedsSaving, payFromAccountKey, payeeKey,
                             billKey, deviceIdKey, timeStamp);
 

@@ -148,7 +148,13 @@ void AccountAddViewController::viewDidLoad() {
         L("Delete this Account record? This will delete all transfer records associated with the account. Consider "
           "deactivating the account instead, from the Account Options screen."),
         this, L("Cancel"), L("Delete"), std::vector<std::string>{});
+    if (editing()) opened_.keep(fields());
     Theme::customizeFormView(*this, innerView_.get());
+}
+
+OpenedFields::Fields AccountAddViewController::fields() const {
+    return {name_->text(),    accountType_->text(), iconName,
+            balance_->text(), asOfDate_->text(),    includeAccountSwitch_->isOn() ? "Y" : "N"};
 }
 
 void AccountAddViewController::viewWillAppear(bool) {
@@ -199,6 +205,11 @@ void AccountAddViewController::addUpdateAccount() {
     if (type.empty()) return say(L("Enter account type"));
     const std::string balanceDate = Utilities::getSQLiteDateFromMediumDate(asOfDate_->text());
     if (balanceDate.empty()) return say(L("Balance date required"));
+    if (opened_.unchanged(fields())) {
+        // Nothing to store.
+        if (navigationController()) navigationController()->popViewController(true);
+        return;
+    }
     const std::optional<double> amount = balanceToSave();
     if (!amount) return;
     const bool include = includeAccountSwitch_->isOn();

@@ -14,6 +14,7 @@
 #include "Classes/screens/entry/AmountInputController.h"
 #include "Classes/screens/entry/ChildScreenHost.h"
 #include "Classes/screens/entry/ChildViewControllerDelegate.h"
+#include "Classes/screens/entry/OpenedFields.h"
 #include "Platform/ui/ActionSheet.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/Label.h"
@@ -61,6 +62,9 @@ public:
     static std::optional<bool> nameAndTypeTaken(const std::string& name, const std::string& type);
 
 private:
+    // What saving the form stores.
+    OpenedFields::Fields fields() const;
+    OpenedFields opened_;
     bool editing() const { return static_cast<bool>(account); }
     std::string screenTitle() const;
     void showIcon();

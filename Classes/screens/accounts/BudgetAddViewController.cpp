@@ -160,6 +160,7 @@ void BudgetAddViewController::viewDidLoad() {
     budgetField_.bind(*budgetAmount_);
     rolloverField_.bind(*rolloverBalance_);
     loadSetting();
+    if (settingKey() != 0) opened_.keep(fields());
 
     for (const auto& label : {catLabel1_, catLabel2_}) label->setFont(ui::Font::boldSystem(14));
     for (const auto& label : {expenseTypeCaption_, amountCaption_, budgetCycleCaption_, startDateCaption_,
@@ -329,6 +330,15 @@ void BudgetAddViewController::showBudgetFutures() {
     navigationController()->pushViewController(overrides, true);
 }
 
+OpenedFields::Fields BudgetAddViewController::fields() const {
+    return {std::to_string(expenseTypeSegControl_->selectedSegmentIndex()),
+            budgetAmount_->text(),
+            std::to_string(budgetCycleIndex_),
+            startDay_.value_or(""),
+            rolloverSwitch_->isOn() ? "Y" : "N",
+            rolloverBalance_->text()};
+}
+
 void BudgetAddViewController::updateBudget() {
     if (!SyncServer::primaryOpOkayForSync()) return;
     view()->endEditing(true);
@@ -341,6 +351,11 @@ void BudgetAddViewController::updateBudget() {
     if (rolloverBalance_->text().empty()) rolloverBalance_->setText("0");
     const Money::Reading rollover = rolloverField_.read(home, L("The initial rollover is not a number"));
     if (!rollover.money) return say(rollover.refusal);
+    if (opened_.unchanged(fields())) {
+        // Nothing to store.
+        if (delegate) delegate->childControllerDone(*this, false, nullptr, nullptr, nullptr);
+        return;
+    }
     const int expenseType = std::max(0, expenseTypeSegControl_->selectedSegmentIndex());
     if (!SubCategorySync::setBudget2(subCategory.catKey, subCategory.key, expenseType, amount.money->plain(),
                                      budgetCycleIndex_, *startDay_, rolloverSwitch_->isOn(), rollover.money->plain(),

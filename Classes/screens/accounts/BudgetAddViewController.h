@@ -17,6 +17,7 @@
 #include "Classes/screens/entry/AmountInputController.h"
 #include "Classes/screens/entry/ChildScreenHost.h"
 #include "Classes/screens/entry/ChildViewControllerDelegate.h"
+#include "Classes/screens/entry/OpenedFields.h"
 #include "Platform/ui/BarButtonItem.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/Label.h"
@@ -67,6 +68,9 @@ public:
     bool saveEnabled() const;
 
 private:
+    // What saving the form stores.
+    OpenedFields::Fields fields() const;
+    OpenedFields opened_;
     // The key of the subcategory's budget setting, 0 when it has none.
     int settingKey() const;
     void loadSetting();

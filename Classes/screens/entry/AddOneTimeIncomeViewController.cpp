@@ -88,6 +88,7 @@ void AddOneTimeIncomeViewController::viewDidLoad() {
         if (addIncomeToTextField_->text().empty()) addIncomeToAccountKey = 0;
     }
     showNativeAmount();
+    if (editing()) opened_.keep(fields());
 
     deleteIncomeActionSheet_ = std::make_shared<ui::ActionSheet>(L("Delete Income Record?"), this, L("Cancel"), L("OK"),
                                                                  std::vector<std::string>{});
@@ -164,6 +165,16 @@ void AddOneTimeIncomeViewController::finish(bool needsReload) {
     if (nav && nav->topViewController().get() == this) nav->popViewController(true);
 }
 
+OpenedFields::Fields AddOneTimeIncomeViewController::fields() const {
+    return {name_->text(),
+            incomeDate_->text(),
+            nativeAmount,
+            currency_->text(),
+            currencyAmount_->text(),
+            notes_->text(),
+            std::to_string(addIncomeToAccountKey)};
+}
+
 void AddOneTimeIncomeViewController::addUpdateOneTimeIncome() {
     if (saving()) return;
     if (editing() && !EntryFormControls::mayChangeRow("Income", oneTimeIncome->key)) return;
@@ -172,6 +183,7 @@ void AddOneTimeIncomeViewController::addUpdateOneTimeIncome() {
     if (date.empty()) return say(L("Income date required"));
     if (!EntryFormControls::currencyFitsAccount(addIncomeToAccountKey, currency_->text(), nativeCurrency))
         return say(L("Currency does not match account"));
+    if (opened_.unchanged(fields())) return finish(true);  // nothing to store
     setSaving(true);
     say(L("Saving"));
     const bool saved =

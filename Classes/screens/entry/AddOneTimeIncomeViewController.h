@@ -44,6 +44,8 @@ public:
     void actionSheetClickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
 
 private:
+    // What saving the form stores.
+    OpenedFields::Fields fields() const;
     bool editing() const { return static_cast<bool>(oneTimeIncome); }
     void fillFromIncome();
     void fillNewIncome();

@@ -93,7 +93,21 @@ void AddRecurringIncomeViewController::viewDidLoad() {
         addIncomeToTextField_->setText(EntryFormControls::accountName(addIncomeToAccountKey));
         if (addIncomeToTextField_->text().empty()) addIncomeToAccountKey = 0;
     }
+    if (editing()) opened_.keep(fields());
     Theme::customizeFormView(*this, innerView_.get());
+}
+
+OpenedFields::Fields AddRecurringIncomeViewController::fields() const {
+    return {name_->text(),
+            nativeAmount,
+            currency_->text(),
+            currencyAmount_->text(),
+            startText(),
+            endText(),
+            generateNow ? "Y" : "N",
+            std::to_string(recurringIndex),
+            notes_->text(),
+            std::to_string(addIncomeToAccountKey)};
 }
 
 void AddRecurringIncomeViewController::fillFromRecurringIncome() {
@@ -158,6 +172,7 @@ void AddRecurringIncomeViewController::addUpdateRecurringIncome() {
     if (editing() && (recurringIncome->generateNow || generateNow) &&
         !EntryFormControls::mayChangeRow("RecurringIncome", key, true))
         return;
+    if (opened_.unchanged(fields())) return tellDelegate(true);  // nothing to store
 
     setSaving(true);
     say(L("Saving"));

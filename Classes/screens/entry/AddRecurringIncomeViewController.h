@@ -41,6 +41,8 @@ public:
     void actionSheetClickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
 
 private:
+    // What saving the form stores.
+    OpenedFields::Fields fields() const;
     bool editing() const { return static_cast<bool>(recurringIncome); }
     void fillFromRecurringIncome();
     void tellDelegate(bool needsReload);

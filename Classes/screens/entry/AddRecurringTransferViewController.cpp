@@ -93,6 +93,7 @@ void AddRecurringTransferViewController::viewDidLoad() {
     name_->setDelegate(this);
     if (fromAccountKey_ > 0) fromAccountTextField_->setText(TransferSides::accountName(fromAccountKey_));
     if (toAccountKey_ > 0) toAccountTextField_->setText(TransferSides::accountName(toAccountKey_));
+    if (recurringTransfer) opened_.keep(fields());
     Theme::customizeFormView(*this, innerView_.get());
 }
 
@@ -128,9 +129,7 @@ void AddRecurringTransferViewController::fillNew() {
     selectAmountButton_->setEnabled(false);
     endDate_ = RecurringDateAnswer::newEntryEndDate();
     generateNow_ = true;
-    const std::string initial = BVAppSettings::getcFormatInitialValue();
-    sides_.show(sides_.nativeCurrency, initial, sides_.nativeCurrency, 0);
-    sides_.nativeAmount = initial;
+    sides_.show(sides_.nativeCurrency, Money::zero(sides_.nativeCurrency).plain(), sides_.nativeCurrency, 0);
 }
 
 void AddRecurringTransferViewController::viewWillAppear(bool) {
@@ -239,7 +238,7 @@ std::string AddRecurringTransferViewController::checkFields() const {
     if (fromAccountKey_ <= 0) return L("Select from account");
     if (toAccountKey_ <= 0) return L("Select to account");
     if (fromAccountKey_ == toAccountKey_) return L("From and To accounts are same");
-    if (!(sides_.fromAmount() > 0)) return L("Amount needs to be > 0.0");
+    if (sides_.fromAmount().units() <= 0) return L("Amount needs to be > 0.0");
     if (!sides_.matchAccounts(fromAccountKey_, toAccountKey_)) return L("Currency does not match account(s)");
     if (RecurringSchedule::savedDateText(nextTransferDate_->text()).empty()) return L("Next transfer date required");
     return "";
@@ -253,9 +252,24 @@ bool AddRecurringTransferViewController::mayChangeSeries() const {
     return SyncServer::opOkayForSyncForced(fnd::intFromText(owner));
 }
 
+OpenedFields::Fields AddRecurringTransferViewController::fields() const {
+    return {name_->text(),
+            std::to_string(fromAccountKey_),
+            std::to_string(toAccountKey_),
+            sides_.nativeAmount,
+            currency_->text(),
+            currencyAmount_->text(),
+            std::to_string(recurringIndex_),
+            RecurringSchedule::savedDateText(nextTransferDate_->text()),
+            endDate_ ? RecurringSchedule::savedDateText(*endDate_) : "",
+            generateNow_ ? "Y" : "N"};
+}
+
 void AddRecurringTransferViewController::addUpdateRecurringTransfer() {
     if (saving_ || !SyncServer::primaryOpOkayForSync()) return;
     if (const std::string problem = checkFields(); !problem.empty()) return say(problem);
+    // Nothing changed: the schedule and its transfers stay as they are.
+    if (opened_.unchanged(fields())) return finish(true);
     const std::string nextDate = RecurringSchedule::savedDateText(nextTransferDate_->text());
     const std::string endDate = endDate_ ? RecurringSchedule::savedDateText(*endDate_) : "";
     if (generateNow_ && !RecurringSeries::spanAllowedOrAlert(recurringIndex_, nextDate, endDate)) return;

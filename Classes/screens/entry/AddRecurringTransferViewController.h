@@ -17,6 +17,7 @@
 #include "Classes/screens/entry/AmountInputController.h"
 #include "Classes/screens/entry/ChildScreenHost.h"
 #include "Classes/screens/entry/ChildViewControllerDelegate.h"
+#include "Classes/screens/entry/OpenedFields.h"
 #include "Classes/screens/entry/TransferSides.h"
 #include "Classes/screens/entry/ViewControllerObserver.h"
 #include "Platform/ui/ActionSheet.h"
@@ -71,6 +72,9 @@ public:
     bool textFieldShouldReturn(ui::TextField& field) override;
 
 private:
+    // What saving the form stores.
+    OpenedFields::Fields fields() const;
+
     void styleControls();
     void fillFromRow();
     void fillNew();
@@ -101,5 +105,6 @@ private:
     int fromAccountKey_ = 0;
     int toAccountKey_ = 0;
     bool saving_ = false;  // a save or delete has started: the form writes at most once
+    OpenedFields opened_;
     ChildScreenHost children_{*this};
 };

@@ -1,6 +1,7 @@
 #include "Classes/screens/entry/BillAddViewController.h"
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/Money.h"
 #include "Classes/ledger/core/RecurringSchedule.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/BillSync.h"
@@ -142,7 +143,24 @@ void BillAddViewController::viewDidLoad() {
             L("Cancel"), ui::BarButtonItemStyle::Bordered, [this](ui::BarButtonItem&) { cancelAndReturn(); }));
     dueDate_->setDelegate(this);
     currencyAmount_->setDelegate(this);
+    if (mode() == Mode::Bill || mode() == Mode::RecurringBill) opened_.keep(fields());
     Theme::customizeFormView(*this, innerView_.get());
+}
+
+OpenedFields::Fields BillAddViewController::fields() const {
+    return {std::to_string(payeeOrAccountKey_),
+            nativeAmount,
+            currency_->text(),
+            shownAmount(),
+            RecurringSchedule::savedDateText(dueDate_->text()),
+            endDate ? RecurringSchedule::savedDateText(*endDate) : "",
+            generateNow_ ? "Y" : "N",
+            std::to_string(billType()),
+            std::to_string(recurringIndex_),
+            std::to_string(catKey_),
+            std::to_string(subCatKey_),
+            std::to_string(payFromAccountKey_),
+            notesText};
 }
 
 void BillAddViewController::styleControls() {
@@ -190,9 +208,9 @@ void BillAddViewController::fillFromBill() {
     hideRecurrenceRow();
     currency_->setText(bill->currency);
     currencyAmount_->setText(bill->currencyAmount);
-    nativeAmount = TransferSides::amountText(bill->amount);
+    nativeAmount = Money::fromStored(bill->amount, nativeCurrency).plain();
     if (nativeCurrency != bill->currency)
-        nativeAmountField_->setText(fnd::format(BVAppSettings::getCurrencyFormat(), nativeCurrency, bill->amount));
+        nativeAmountField_->setText(fnd::format("%@ %@", nativeCurrency, nativeAmount));
     catKey_ = bill->catKey;
     subCatKey_ = bill->subCatKey;
     payFromAccountKey_ = bill->fromAccountKey;
@@ -493,6 +511,7 @@ void BillAddViewController::addUpdateBill() {
     const std::string end = endDate ? RecurringSchedule::savedDateText(*endDate) : "";
     if (generateNow_ && recurringMode() && !RecurringSeries::spanAllowedOrAlert(recurringIndex_, due, end)) return;
     if (!mayChangeSeries()) return;
+    if (opened_.unchanged(fields())) return popSelf();  // nothing to store
     saving_ = true;
     if (saveButton_) saveButton_->setEnabled(false);
     if (!write(due, end, notesText)) {

@@ -21,6 +21,7 @@
 #include "Classes/screens/entry/BillFormRequest.h"
 #include "Classes/screens/entry/ChildScreenHost.h"
 #include "Classes/screens/entry/ChildViewControllerDelegate.h"
+#include "Classes/screens/entry/OpenedFields.h"
 #include "Platform/ui/ActionSheet.h"
 #include "Platform/ui/BarButtonItem.h"
 #include "Platform/ui/Button.h"
@@ -94,6 +95,9 @@ public:
     bool textFieldShouldReturn(ui::TextField& field) override;
 
 private:
+    // What saving the form stores.
+    OpenedFields::Fields fields() const;
+    OpenedFields opened_;
     bool recurringMode() const { return mode() == Mode::NewRecurringBill || mode() == Mode::RecurringBill; }
     int billType() const;
     void styleControls();

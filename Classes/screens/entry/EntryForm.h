@@ -11,6 +11,7 @@
 
 #include "Classes/screens/entry/AmountInputController.h"
 #include "Classes/screens/entry/ChildScreenHost.h"
+#include "Classes/screens/entry/OpenedFields.h"
 #include "Platform/ui/ActivityIndicatorView.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/TextField.h"
@@ -63,6 +64,7 @@ protected:
     std::shared_ptr<ui::ActivityIndicatorView> statusIndicator_;
     std::shared_ptr<ui::View> innerView_;
     ChildScreenHost children_{*this};
+    OpenedFields opened_;  // the stored record as the form opened on it
 
 private:
     NotesLift lift_;

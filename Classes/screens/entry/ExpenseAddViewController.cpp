@@ -208,7 +208,23 @@ void ExpenseAddViewController::viewDidLoad() {
         fillFromExpense();
     else
         fillNewExpense();
+    if (editing()) opened_.keep(fields());
     restoreParkedState();
+}
+
+OpenedFields::Fields ExpenseAddViewController::fields() const {
+    return {catTextField_->text(),
+            subCatTextField_->text(),
+            expDate_->text(),
+            nativeAmount,
+            std::to_string(periods_),
+            notes_->text(),
+            std::to_string(payFromAccountKey),
+            std::to_string(payeeKey_),
+            currency_->text(),
+            currencyAmount_->text(),
+            receiptImageNeedsSaving_ || receiptImageNeedsDeleting_ ? "receipt changed" : "",
+            splitItems_ ? "split" : ""};
 }
 
 void ExpenseAddViewController::styleControls() {
@@ -508,10 +524,10 @@ void ExpenseAddViewController::childControllerDone(ui::ViewController&, bool, co
         hideOptionRow(*splitCategoriesCaption_, *splitCategoriesButton_);
     } else if (context == "SplitCategories") {
         splitItems_ = MultiCategoriesVC::itemsFromValue(extraParam2);
-        const MultiCategoriesVC::Total total = MultiCategoriesVC::totalOf(*splitItems_, nativeCurrency);
-        currencyAmount_->setText(fnd::format(BVAppSettings::getcFormat(), total.amount));
-        currency_->setText(total.currency);
-        nativeAmount = fnd::format(BVAppSettings::getcFormat(), total.nativeAmount);
+        const CategorySplit::Total total = CategorySplit::totalOf(*splitItems_);
+        currencyAmount_->setText(total.amount.plain());
+        currency_->setText(total.amount.currency());
+        nativeAmount = total.nativeAmount.plain();
         showNativeAmount();
         catTextField_->setText(L("Multiple"));
         subCatTextField_->setText(L("Multiple"));
@@ -559,6 +575,8 @@ void ExpenseAddViewController::addUpdateExpense() {
         if (accountCurrency != currency_->text() && accountCurrency != nativeCurrency)
             return say(L("Currency does not match account"));
     }
+    // Nothing changed: nothing to store.
+    if (opened_.unchanged(fields())) return popSelf();
     SharedState& s = shared();
     if (s.saving) return;
     s.saving = true;

@@ -27,6 +27,7 @@
 #include "Classes/screens/entry/ChildScreenHost.h"
 #include "Classes/screens/entry/ChildViewControllerDelegate.h"
 #include "Classes/screens/entry/ExpenseFormRequest.h"
+#include "Classes/screens/entry/OpenedFields.h"
 #include "Classes/screens/entry/ReceiptImageView.h"
 #include "Classes/screens/home/UpdatableScreen.h"
 #include "Platform/foundation/SerialQueue.h"
@@ -179,6 +180,9 @@ private:
     bool receiptImageNeedsDeleting_ = false;
     bool photoRequestPending_ = false;
     bool savedByThisForm_ = false;
+    OpenedFields opened_;
+    // What saving the form stores.
+    OpenedFields::Fields fields() const;
     std::shared_ptr<ui::ActionSheet> deleteExpenseActionSheet_;
     std::shared_ptr<ui::ActionSheet> setReceiptActionSheet_;
     int receiptActionSheetType_ = 0;

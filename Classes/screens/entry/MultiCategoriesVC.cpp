@@ -23,8 +23,6 @@ namespace {
 
 constexpr ui::Size kCategoriesPopoverSize{320, 416};
 
-double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
-
 std::shared_ptr<ui::TextField> entryField(ui::Rect frame, const std::string& placeholder) {
     auto f = std::make_shared<ui::TextField>(frame);
     f->setBorderStyle(ui::BorderStyle::RoundedRect);
@@ -47,23 +45,6 @@ std::shared_ptr<ui::Label> smallLabel(ui::Rect frame, ui::TextAlignment alignmen
 }  // namespace
 
 MultiCategoriesVC::MultiCategoriesVC() : TableViewController(ui::TableViewStyle::Plain) {}
-
-MultiCategoriesVC::Total MultiCategoriesVC::totalOf(const std::vector<CategorySplit>& list,
-                                                    const std::string& homeCurrency) {
-    Total total;
-    total.currency = list.empty() ? homeCurrency : list.front().currency;
-    bool mixed = false;
-    for (const CategorySplit& item : list) {
-        total.amount += number(item.currencyAmount);
-        total.nativeAmount += number(item.nativeAmount);
-        mixed = mixed || item.currency != total.currency;
-    }
-    if (mixed) {
-        total.currency = homeCurrency;
-        total.amount = total.nativeAmount;
-    }
-    return total;
-}
 
 fnd::Value MultiCategoriesVC::valueFromItems(const std::vector<CategorySplit>& list) {
     fnd::ValueList out;
@@ -149,15 +130,11 @@ void MultiCategoriesVC::makeEntryControls() {
 void MultiCategoriesVC::resetNewSplit(std::string currency) {
     newSplit_ = CategorySplit{};
     newSplit_.currency = std::move(currency);
-    newSplit_.currencyAmount = BVAppSettings::getcFormatInitialValue();
-    newSplit_.nativeAmount = BVAppSettings::getcFormatInitialValue();
+    newSplit_.currencyAmount = Money::zero(newSplit_.currency).plain();
+    newSplit_.nativeAmount = Money::zero(homeCurrency_).plain();
 }
 
-std::string MultiCategoriesVC::totalText() const {
-    const Total total = totalOf(items, homeCurrency_);
-    return BVAppSettings::getPrintStringForAmount(fnd::format(BVAppSettings::getcFormat(), total.amount),
-                                                  total.currency);
-}
+std::string MultiCategoriesVC::totalText() const { return CategorySplit::totalOf(items).amount.shown(); }
 
 void MultiCategoriesVC::showTotal() { titleView_->label2()->setText(totalText()); }
 
@@ -191,7 +168,7 @@ ui::TableViewCellPtr MultiCategoriesVC::tableViewCellForRow(ui::TableView& t, ui
     if (!cell) cell = std::make_shared<MCCell>("MultiCategoryCell");
     const CategorySplit& item = items[row];
     cell->label1()->setText(item.category);
-    cell->label2()->setText(BVAppSettings::getPrintStringForAmount(item.currencyAmount, item.currency));
+    cell->label2()->setText(item.inCurrency().shown());
     cell->label3()->setText(item.subCategory);
     if (auto icon = ImageCache::getImage(item.icon)) {
         cell->imageView2()->setImage(icon->asTemplate());
@@ -297,7 +274,7 @@ void MultiCategoriesVC::aiControllerDone(AmountInputController&, const std::stri
 }
 
 void MultiCategoriesVC::addEntry() {
-    if (newSplit_.catKey < 1 || newSplit_.subCatKey < 1 || number(newSplit_.currencyAmount) == 0) return;
+    if (newSplit_.catKey < 1 || newSplit_.subCatKey < 1 || newSplit_.inCurrency().isZero()) return;
     if (saysTheSplitIsFull()) return;
     items.push_back(newSplit_);
     resetNewSplit(newSplit_.currency);

@@ -34,13 +34,6 @@ public:
     ChildViewControllerDelegate* delegate = nullptr;  // not retained
     fnd::Value delegateContext;
 
-    // The sum of a list of entries: in their one currency, or in the home currency when they mix.
-    struct Total {
-        std::string currency;
-        double amount = 0;        // in `currency`
-        double nativeAmount = 0;  // in the home currency
-    };
-    static Total totalOf(const std::vector<CategorySplit>& items, const std::string& homeCurrency);
     // The entries as the answer carries them (a list of dictionaries of the eight fields), and back.
     static fnd::Value valueFromItems(const std::vector<CategorySplit>& items);
     static std::vector<CategorySplit> itemsFromValue(const fnd::Value& value);

@@ -98,7 +98,22 @@ void RecurringExpenseViewController::viewDidLoad() {
     showNativeAmount();
     statusLine_->setText("");
     hideStatus();
+    if (editing()) opened_.keep(fields());
     Theme::customizeFormView(*this, innerView_.get());
+}
+
+OpenedFields::Fields RecurringExpenseViewController::fields() const {
+    return {catTextField_->text(),
+            subCatTextField_->text(),
+            nativeAmount,
+            currency_->text(),
+            currencyAmount_->text(),
+            std::to_string(recurringIndex),
+            startText(),
+            endText(),
+            generateNow ? "Y" : "N",
+            std::to_string(payFromAccountKey),
+            std::to_string(payeeKey)};
 }
 
 void RecurringExpenseViewController::fillFromRecurringExpense() {
@@ -211,6 +226,7 @@ void RecurringExpenseViewController::saveSettings() {
         !EntryFormControls::mayChangeRow("RecurringExpense", recurringExpense->key, true))
         return;
 
+    if (opened_.unchanged(fields())) return popSelf();  // nothing to store
     setSaving(true);
     const bool saved = writeAllOrNothing([&] { return writeSave(catKey, subCatKey, start, end); });
     setSaving(false);

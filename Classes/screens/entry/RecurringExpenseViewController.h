@@ -48,6 +48,8 @@ public:
     void actionSheetClickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
 
 private:
+    // What saving the form stores.
+    OpenedFields::Fields fields() const;
     bool editing() const { return static_cast<bool>(recurringExpense); }
     void fillFromRecurringExpense();
     void openChild(std::shared_ptr<ui::ViewController> child, ui::View& anchor);

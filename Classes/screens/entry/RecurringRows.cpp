@@ -1,6 +1,6 @@
 #include "Classes/screens/entry/RecurringRows.h"
 
-#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/Money.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Platform/foundation/Format.h"
 
@@ -20,6 +20,6 @@ std::string RecurringRows::scheduleText(bool generateNow, const std::string& nex
 
 std::string RecurringRows::amountText(double amount, const std::string& currency, const std::string& currencyAmount,
                                       const std::string& homeCurrency) {
-    if (currency == homeCurrency) return BVAppSettings::getPrintStringForAmount(amount);
-    return BVAppSettings::getPrintStringForAmount(currencyAmount, currency);
+    if (currency == homeCurrency) return Money::fromStored(amount, homeCurrency).shown();
+    return Money::fromStoredText(currencyAmount, currency).value_or(Money::zero(currency)).shown();
 }

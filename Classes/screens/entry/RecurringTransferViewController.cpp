@@ -1,6 +1,7 @@
 #include "Classes/screens/entry/RecurringTransferViewController.h"
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/Money.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/entry/AddRecurringTransferViewController.h"
 #include "Classes/screens/entry/IncomeCell.h"
@@ -65,9 +66,8 @@ void RecurringTransferViewController::setupItems() {
 
 std::string RecurringTransferViewController::amountText(const RecurringTransfer& row) {
     const std::string toCurrency = TransferSides::accountCurrency(row.toAccount);
-    if (row.currency == toCurrency)
-        return BVAppSettings::getPrintStringForAmount(TransferSides::amountText(row.amount), toCurrency);
-    return BVAppSettings::getPrintStringForAmount(row.currencyAmount, row.currency);
+    if (row.currency == toCurrency) return Money::fromStored(row.amount, toCurrency).shown();
+    return Money::fromStoredText(row.currencyAmount, row.currency).value_or(Money::zero(row.currency)).shown();
 }
 
 std::string RecurringTransferViewController::scheduleText(const RecurringTransfer& row) {

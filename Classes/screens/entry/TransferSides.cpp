@@ -24,18 +24,22 @@ std::string TransferSides::accountName(int accountKey) {
     return Utilities::getSingleValueFromSql(fnd::sql("SELECT Name from Account where key = %d;", accountKey), "");
 }
 
-std::string TransferSides::amountText(double amount) { return fnd::format(BVAppSettings::getcFormat(), amount); }
-
 std::string TransferSides::currency() const { return currencyLabel_->text(); }
 
-double TransferSides::fromAmount() const { return fnd::numberFromText(amountField_->text()); }
+Money TransferSides::fromAmount() const {
+    return Money::fromStoredText(amountField_->text(), currency()).value_or(Money::zero(currency()));
+}
+
+Money TransferSides::toAmount() const {
+    return Money::fromStoredText(nativeAmount, nativeCurrency).value_or(Money::zero(nativeCurrency));
+}
 
 void TransferSides::show(const std::string& currency, const std::string& currencyAmount, const std::string& toCurrency,
                          double amount) {
     currencyLabel_->setText(currency);
     amountField_->setText(currencyAmount);
     nativeCurrency = toCurrency;
-    nativeAmount = amountText(amount);
+    nativeAmount = Money::fromStored(amount, toCurrency).plain();
     showConverted();
 }
 
@@ -43,20 +47,20 @@ void TransferSides::showConverted() {
     if (currency() == nativeCurrency)
         convertedLabel_->setText("");
     else
-        convertedLabel_->setText(
-            fnd::format(BVAppSettings::getCurrencyFormat(), nativeCurrency, fnd::numberFromText(nativeAmount)));
+        convertedLabel_->setText(fnd::format("%@ %@", nativeCurrency, nativeAmount));
 }
 
 void TransferSides::fromCurrencyChosen(const std::string& code) {
     currencyLabel_->setText(code);
     const double rate = Utilities::getExchangeRateFrom(code, nativeCurrency);
-    amountField_->setText(amountText(rate == 0 ? 0 : fnd::numberFromText(nativeAmount) / rate));
+    amountField_->setText((rate == 0 ? Money::zero(code) : toAmount().convertedTo(code, 1 / rate)).plain());
     showConverted();
 }
 
 void TransferSides::toCurrencyChosen(const std::string& code) {
     nativeCurrency = code;
-    nativeAmount = amountText(Utilities::getExchangeRateFrom(currency(), nativeCurrency) * fromAmount());
+    nativeAmount =
+        fromAmount().convertedTo(nativeCurrency, Utilities::getExchangeRateFrom(currency(), nativeCurrency)).plain();
     showConverted();
 }
 

@@ -1,14 +1,17 @@
 #pragma once
 // The two sides of a transfer as the transfer forms keep them: what leaves the from account (the
 // amount field, in the currency label's code) and what arrives in the to account (`nativeAmount`,
-// in `nativeCurrency`, the to account's currency). Choosing an account converts the other side at
-// the stored rates; the converted-amount label shows the to side whenever the currencies differ.
+// in `nativeCurrency`, the to account's currency). Each side is an amount of its own currency, with
+// that currency's decimals, as plain decimal text. Choosing an account converts the other side at
+// the stored rates into the chosen currency's decimals; the converted-amount label shows the to side
+// whenever the currencies differ.
 //
 // An account whose currency is NULL or empty counts in the home currency, in the conversion and in
 // the check that both sides match their accounts.
 #include <memory>
 #include <string>
 
+#include "Classes/ledger/core/Money.h"
 #include "Classes/screens/entry/AmountInputController.h"
 #include "Classes/screens/entry/ChildViewControllerDelegate.h"
 #include "Platform/ui/Label.h"
@@ -17,12 +20,12 @@
 class TransferSides {
 public:
     std::string nativeCurrency;  // the to side's code; the home currency until a to account is chosen
-    std::string nativeAmount;    // the to side's amount, as text
+    std::string nativeAmount;    // the to side's amount, plain text in its currency's decimals
 
     // The form's amount field, currency label and converted-amount label.
     void bind(ui::TextField& amountField, ui::Label& currencyLabel, ui::Label& convertedLabel);
 
-    // The stored sides of a transfer: the from side as stored text, the to side as a number.
+    // The stored sides of a transfer: the from side as stored text, the to side as the stored number.
     void show(const std::string& currency, const std::string& currencyAmount, const std::string& toCurrency,
               double amount);
     // A from account in `currency` was chosen: the from side is converted from the to side.
@@ -32,9 +35,10 @@ public:
     // The amount pad's answer.
     void amountPadAnswered(const std::string& currency, const std::string& currencyAmount, const std::string& amount);
 
-    // The code in the currency label, and the amount field's value.
+    // The code in the currency label, and the amount each side holds.
     std::string currency() const;
-    double fromAmount() const;
+    Money fromAmount() const;
+    Money toAmount() const;
     // Whether the from account counts in the from side's currency and the to account in the to side's.
     bool matchAccounts(int fromAccountKey, int toAccountKey) const;
 
@@ -47,8 +51,6 @@ public:
     // An account's currency, the home currency when it has none; its name.
     static std::string accountCurrency(int accountKey);
     static std::string accountName(int accountKey);
-    // An amount as the forms write it ("%.2f" or the home currency's number of decimals).
-    static std::string amountText(double amount);
 
 private:
     void showConverted();

@@ -92,6 +92,7 @@ void TransferViewController::viewDidLoad() {
     else if (transfer)
         fillFromTransfer();
     if (!transfer) fillNew();
+    if (transfer) opened_.keep(fields());
     Theme::customizeFormView(*this, innerView_.get());
 }
 
@@ -115,9 +116,10 @@ void TransferViewController::fillForBill() {
     toAccountTextField_->setText(TransferSides::accountName(toAccountKey_));
     selectToDateButton_->setHidden(true);
     const std::string toCurrency = TransferSides::accountCurrency(toAccountKey_);
-    sides_.show(bill->currency.empty() ? toCurrency : bill->currency,
-                bill->currencyAmount.empty() ? TransferSides::amountText(bill->amount) : bill->currencyAmount,
-                toCurrency, bill->amount);
+    sides_.show(
+        bill->currency.empty() ? toCurrency : bill->currency,
+        bill->currencyAmount.empty() ? Money::fromStored(bill->amount, toCurrency).plain() : bill->currencyAmount,
+        toCurrency, bill->amount);
     if (bill->fromAccountKey > 0) {
         fromAccountKey_ = bill->fromAccountKey;
         fromAccountTextField_->setText(TransferSides::accountName(fromAccountKey_));
@@ -135,7 +137,8 @@ void TransferViewController::fillFromAccountLog() {
     toAccountTextField_->setText(TransferSides::accountName(toAccountKey_));
     const double amount =
         fnd::numberFromText(singleValue(fnd::sql("SELECT transAmount FROM AccountLog WHERE key = %d", key)));
-    sides_.show(sides_.nativeCurrency, TransferSides::amountText(amount), sides_.nativeCurrency, amount);
+    sides_.show(sides_.nativeCurrency, Money::fromStored(amount, sides_.nativeCurrency).plain(), sides_.nativeCurrency,
+                amount);
     for (const auto& button : {selectTransDateButton_, selectFromDateButton_, selectToDateButton_, doTransferButton_})
         button->setHidden(true);
     currencyAmount_->setEnabled(false);
@@ -158,9 +161,7 @@ void TransferViewController::fillNew() {
     trashButton_->setHidden(true);
     selectAmountButton_->setEnabled(false);
     if (bill) return;
-    const std::string initial = BVAppSettings::getcFormatInitialValue();
-    sides_.show(sides_.nativeCurrency, initial, sides_.nativeCurrency, 0);
-    sides_.nativeAmount = initial;
+    sides_.show(sides_.nativeCurrency, Money::zero(sides_.nativeCurrency).plain(), sides_.nativeCurrency, 0);
 }
 
 // ---- Children ----
@@ -270,7 +271,7 @@ bool TransferViewController::mayChange() const {
 }
 
 std::string TransferViewController::checkFields() const {
-    if (sides_.fromAmount() == 0) return L("Amount cannot be 0");
+    if (sides_.fromAmount().isZero()) return L("Amount cannot be 0");
     if (fromAccountKey_ <= 0) return L("Select from account");
     if (toAccountKey_ <= 0) return L("Select to account");
     if (fromAccountKey_ == toAccountKey_) return L("From and To accounts are same");
@@ -279,13 +280,25 @@ std::string TransferViewController::checkFields() const {
     return "";
 }
 
+OpenedFields::Fields TransferViewController::fields() const {
+    return {Utilities::getSQLiteDateFromMediumDate(transDateTextField_->text()),
+            std::to_string(fromAccountKey_),
+            std::to_string(toAccountKey_),
+            sides_.nativeAmount,
+            currency_->text(),
+            currencyAmount_->text(),
+            notes_->text()};
+}
+
 void TransferViewController::doTransfer() {
     if (!doTransferButton_->isEnabled() || !mayChange()) return;
     if (const std::string problem = checkFields(); !problem.empty()) return say(problem);
     doTransferButton_->setEnabled(false);
     const std::string date = Utilities::getSQLiteDateFromMediumDate(transDateTextField_->text());
     bool saved = false;
-    if (transfer)
+    if (opened_.unchanged(fields()))
+        saved = true;  // nothing changed: nothing to store
+    else if (transfer)
         saved = TransferSync::updateTransfer(*transfer, date, fromAccountKey_, toAccountKey_, sides_.nativeAmount,
                                              currency_->text(), currencyAmount_->text(), notes_->text());
     else

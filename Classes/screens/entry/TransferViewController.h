@@ -16,6 +16,7 @@
 #include "Classes/screens/entry/AmountInputController.h"
 #include "Classes/screens/entry/ChildScreenHost.h"
 #include "Classes/screens/entry/ChildViewControllerDelegate.h"
+#include "Classes/screens/entry/OpenedFields.h"
 #include "Classes/screens/entry/TransferFormRequest.h"
 #include "Classes/screens/entry/TransferSides.h"
 #include "Platform/ui/ActionSheet.h"
@@ -87,6 +88,8 @@ private:
     void enableWhenBothChosen();
     // The first failed check's message, or "" when the form may be saved.
     std::string checkFields() const;
+    // What saving the form stores.
+    OpenedFields::Fields fields() const;
     bool mayChange() const;
     void say(const std::string& message);
     void popSelf();
@@ -105,5 +108,6 @@ private:
     int fromAccountKey_ = 0;
     int toAccountKey_ = 0;
     bool saved_ = false;  // a form saves at most once
+    OpenedFields opened_;
     ChildScreenHost children_{*this};
 };

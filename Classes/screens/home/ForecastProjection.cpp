@@ -213,10 +213,13 @@ std::vector<Forecast> ForecastProjection::accountMovements(int k, LedgerDate tod
     const LedgerDate horizon = cycles.back().end;
     const std::string to = horizon.text();
     const std::string currency = accountCurrency(k);
+    // Expenses as the register books them: a divided expense moves the account by the whole on its
+    // first day (its master's row), not once more with each later part.
     readRecorded(lines, "E",
                  sql("select E.date, S.name, %@, E.notes from Expense E, SubCategory S WHERE E.payFrom = "
-                     "%d and E.isDetailEntry = 'Y' and E.date>date(%@) and E.date <= date(%@) and E.subCatKey = S.key "
-                     "order by E.date;",
+                     "%d and E.date>date(%@) and E.date <= date(%@) and E.subCatKey = S.key and (CASE WHEN "
+                     "E.isDetailEntry = 'Y' THEN NOT EXISTS (SELECT 1 FROM Expense M WHERE M.key = E.masterKey and "
+                     "M.periods >= 2) ELSE E.periods >= 2 END) order by E.date;",
                      bookedAmount("E.", currency), k, now, to));
     readRecorded(lines, "BI",
                  sql("select B.dueDate, 'Unpaid Bill', %@, 'Paid as transfer' from Bill B WHERE B.amount != 0 and "

@@ -219,6 +219,39 @@ TEST_F(ExpenseSyncTest, ASplitMovesItsCurrencyTotalOnlyWhenEveryLineIsInTheAccou
     }
 }
 
+// The parts of a divided expense and the master of a split are amounts of their currency, in its own
+// decimals whatever the home currency's, and the parts add up to the whole (the last takes what is left).
+TEST_F(ExpenseSyncTest, DividedAndSplitPartsAddUpToTheWholeInTheirCurrencysDecimals) {
+    const int sub = seedSubCategory(), other = seedSubCategory(1);
+    const auto home = [](const char* currency, const char* locale) {
+        run(fnd::format("UPDATE Settings SET currency = '%s', locale = '%s';", currency, locale));
+        BVAppSettings::initCurrency();
+    };
+    const auto parts = [](int master) {
+        return column(fnd::format(
+            "SELECT currencyAmount || ' ' || amount FROM Expense WHERE masterKey = %d ORDER BY date;", master));
+    };
+    home("USD", "en_US");
+    int master = ExpenseSync::addUpdateExpense(nullptr, nullptr, false, "2026-11-15", categoryOf(sub), sub, 3.25, 3, "",
+                                               0, 0, "KWD", "1.000", 0, true);
+    EXPECT_EQ(parts(master), (std::vector<std::string>{"0.333 1.08", "0.333 1.08", "0.334 1.09"}));
+
+    home("JPY", "ja_JP");
+    master = ExpenseSync::addUpdateExpense(nullptr, nullptr, false, "2026-11-15", categoryOf(sub), sub, 16088, 2, "", 0,
+                                           0, "EUR", "100.55", 0, true);
+    EXPECT_EQ(parts(master), (std::vector<std::string>{"50.27 8044.0", "50.28 8044.0"}));
+
+    master = ExpenseSync::addSplitExpense({line(sub, "1680", "EUR", "10.50"), line(other, "840", "EUR", "5.25")},
+                                          nullptr, false, "2026-12-05", "", 0, 0);
+    EXPECT_EQ(value(fnd::format("SELECT currencyAmount || ' ' || amount FROM Expense WHERE key = %d;", master)),
+              "15.75 2520.0");
+    home("USD", "en_US");
+    master = ExpenseSync::addSplitExpense({line(sub, "4.01", "KWD", "1.234"), line(other, "7.62", "KWD", "2.345")},
+                                          nullptr, false, "2026-12-05", "", 0, 0);
+    EXPECT_EQ(value(fnd::format("SELECT currencyAmount || ' ' || amount FROM Expense WHERE key = %d;", master)),
+              "3.579 11.63");
+}
+
 TEST_F(ExpenseSyncTest, APartKeepsItsMovementOnTheMastersAccountInTheAccountsCurrency) {
     useDollarsAtHome();
     const int euros = account("Euros", "EUR"), other = account("Other", "EUR");

@@ -124,6 +124,7 @@ TEST_F(AccountAmountsOnPhoneTest, AnAccountSavedUnchangedKeepsItsBalanceAndShows
         exec("DELETE FROM AccountTrans; DELETE FROM Account;");
         useHome(c.home, c.homeLocale);
         auto a = account("Savings", c.entered, "2026-12-01", c.currency);
+        row(a->key, 0, a->key, c.entered, "2026-12-01");  // its opening movement
         editFromInfo(a);
         EXPECT_EQ(d.text("balance"), c.field);
         ASSERT_TRUE(d.tap("Save"));

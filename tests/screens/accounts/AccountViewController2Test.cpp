@@ -230,7 +230,7 @@ TEST_F(AccountViewController2OnTabletTest, TheTransferPopoverShowsWholeValuesAnd
     for (const char* key : {"one", "zero", "zero"}) ASSERT_TRUE(d.tap(key));
     ASSERT_TRUE(d.tap("Save"));
     d.layout();
-    EXPECT_EQ(d.text("currencyAmount"), "100");
+    EXPECT_EQ(d.text("currencyAmount"), "100.00");
     auto form = d.find<ui::Label>("statusMessage")->superview();
     ASSERT_TRUE(form);
     EXPECT_EQ(cutFields(*form), std::vector<std::string>{});

@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         ScreenFixture::SetUp();
         fnd::Clock::setManual(testenv::localTime(2026, 12, 13));
-        entrytest::useHome("GBP", "en_US");
+        entrytest::useHome("GBP", "en_GB");
         exec("INSERT INTO Currency (code, locale, name, exchangeRate) VALUES ('EUR', 'fr_FR', 'Euro (EUR)', '0.5');");
         pounds = addAccount("Pounds", "Checking", 0, 0, "GBP");
         savings = addAccount("Savings", "Savings", 0, 1);

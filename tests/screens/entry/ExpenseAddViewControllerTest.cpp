@@ -70,7 +70,7 @@ protected:
         ScreenFixture::SetUp();
         ExpenseAddViewController::resetSharedStateForTesting();
         ui::ImagePickerController::setCameraAvailable(false);
-        entrytest::useHome("GBP", "en_US");
+        entrytest::useHome("GBP", "en_GB");
         exec(
             "INSERT INTO Currency (code, locale, name, exchangeRate) VALUES ('EUR', 'fr_FR', 'Euro (EUR)', '0.9'), "
             "('USD', 'en_US', 'US Dollar (USD)', '0.8');");

@@ -15,7 +15,7 @@ class MultiCategoriesVCTest : public testenv::ScreenFixture {
 protected:
     void SetUp() override {
         ScreenFixture::SetUp();
-        entrytest::useHome("GBP", "en_US");
+        entrytest::useHome("GBP", "en_GB");
         for (const char* name : {"Pets", "Garden"}) {
             exec(fnd::sql("INSERT INTO Category (name, icon, deleteOK) VALUES (%@, 'Cart.png', 'Y');", name));
             exec(
@@ -78,6 +78,34 @@ TEST_P(MultiCategoriesVCTest, AnEntryJoinsOnceCategoryAndANonZeroAmountAreGivenI
     EXPECT_EQ(answers.last().extraParam, fnd::Value("SplitCategories"));
     ASSERT_EQ(answered().size(), 2u);
     EXPECT_EQ(answered()[1].nativeAmount, "4.00");
+}
+
+// Lines in one currency add up in that currency's decimals, whatever the home currency's.
+TEST_P(MultiCategoriesVCTest, TheTotalKeepsTheDecimalsOfTheLinesCurrency) {
+    exec("INSERT INTO Currency (code, locale, name, exchangeRate) VALUES ('KWD', 'en_KW', 'Kuwaiti Dinar', '3.25');");
+    const struct {
+        const char* home;
+        const char* locale;
+        const char* currency;
+        const char* first;
+        const char* second;
+        const char* total;
+    } cases[] = {
+        {"JPY", "ja_JP", "EUR", "10.50", "5.25", "15,75\u00a0\u20ac"},
+        {"USD", "en_US", "KWD", "1.234", "2.345", "KWD\u00a03.579"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.home);
+        entrytest::useHome(c.home, c.locale);
+        split = ScreenCatalogue::open<MultiCategoriesVC>("MultiCategoriesVC");
+        split->delegate = &answers;
+        show(ui::NavigationController::withRoot(split));
+        split->categorySelectControllerSelectedCategory("Pets", "Misc", 0, 0);
+        amount(c.currency, c.first, "1");
+        split->categorySelectControllerSelectedCategory("Garden", "Misc", 0, 0);
+        amount(c.currency, c.second, "1");
+        EXPECT_EQ(split->totalText(), c.total);
+    }
 }
 
 TEST_P(MultiCategoriesVCTest, MixedCurrenciesTotalInTheHomeCurrencyAndDeletingAllShowsZero) {

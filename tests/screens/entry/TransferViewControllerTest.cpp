@@ -86,6 +86,22 @@ TEST_P(TransferViewControllerTest, EachSideIsConvertedFromTheOtherWhenAnAccountI
     EXPECT_EQ(d.text("nativeAmountField"), "");
 }
 
+// Choosing another account keeps an amount in the accounts' currency exactly, in its own decimals.
+TEST_P(TransferViewControllerTest, AnotherAccountKeepsTheAmountInItsCurrencysDecimals) {
+    entrytest::useHome("EUR", "de_DE");
+    const int first = addAccount("Dinars", "Checking", 0, 3, "KWD"), second = addAccount("More", "Cash", 0, 4, "KWD"),
+              third = addAccount("Third", "Cash", 0, 5, "KWD");
+    auto form = open();
+    from(*form, first);
+    to(*form, second);
+    form->aiControllerDone(*std::make_shared<AmountInputController>(), "KWD", "1.234", "1.234");
+    from(*form, third);
+    EXPECT_EQ(d.text("currencyAmount"), "1.234");
+    EXPECT_EQ(form->nativeAmount(), "1.234");
+    ASSERT_TRUE(d.tap("doTransferButton"));
+    EXPECT_EQ(stored(lastTransfer()), "1.234 KWD 1.234 | 1.234 | 1.234");
+}
+
 TEST_P(TransferViewControllerTest, SaveChecksTheFieldsInOrder) {
     struct Case {
         const char* name;

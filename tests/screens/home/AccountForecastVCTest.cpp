@@ -2,6 +2,7 @@
 
 #include "Classes/ledger/core/AccountBalanceCache.h"
 #include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/sync/ExpenseSync.h"
 #include "Classes/screens/accounts/TransactionViewController.h"
 #include "Classes/screens/entry/AccountNavBarView.h"
 #include "Classes/screens/home/AccountForecastVC.h"
@@ -272,6 +273,23 @@ TEST_F(AccountForecastVCOnPhoneTest, MovementsCountInTheAccountsCurrency) {
     EXPECT_EQ(got, (std::vector<std::string>{"2027-05-10 E 50.00 950.00", "2027-05-11 E 92.00 858.00",
                                              "2027-05-20 BI 276.00 1134.00", "2027-05-25 RE 46.00 1088.00",
                                              "2027-05-31 M 0.00 1088.00"}));
+}
+
+// A divided expense moves the account by the whole on its first day, as the register books it: the
+// forecast lists that movement once, and never a later part again.
+TEST_F(AccountForecastVCOnPhoneTest, ADividedExpenseCountsWholeOnItsFirstDayAsTheRegisterBooksIt) {
+    for (const auto& [first, amount] : {std::pair{"2027-04-20", "120.00"}, std::pair{"2027-05-10", "300.00"}})
+        ASSERT_GT(ExpenseSync::addUpdateExpense(nullptr, nullptr, false, first, 1, food, std::stod(amount), 3, "",
+                                                checking, 0, "USD", amount, 0, true),
+                  0);
+    clearCaches();
+    const LedgerDate today = *LedgerDate::fromText("2027-05-03");
+    const auto lines =
+        ForecastProjection::accountMovements(checking, today, ForecastProjection::cycles(today, 1, 3), 880);
+    std::vector<std::string> got;
+    for (const Forecast& f : lines) got.push_back(fnd::format("%@ %@ %.2f %.2f", f.date, f.type, f.amount, f.balance));
+    EXPECT_EQ(got, (std::vector<std::string>{"2027-05-10 E 300.00 580.00", "2027-05-31 M 0.00 580.00",
+                                             "2027-06-30 M 0.00 580.00", "2027-07-31 M 0.00 580.00"}));
 }
 
 // Today 31 January, three calendar months: a monthly salary from 31 January counts on 28 February
