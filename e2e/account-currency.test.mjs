@@ -38,7 +38,9 @@ const LEDGER = `
   INSERT INTO Currency (code, name, locale) VALUES ('EUR', 'Euro (EUR)', 'fr_FR');
   INSERT INTO Currency (code, name, locale, exchangeRate) VALUES ('KWD', 'Kuwaiti Dinar (KWD)', 'en_KW', '3.25');
   INSERT INTO Account (name, accountType, balance, balanceDate, includeAccount, deleteOK, seqNum, currency, icon)
-    VALUES ('Dinar savings', 'Bank', 1.234, date('now', 'localtime', 'start of month'), 'Y', 'Y', 0, 'KWD', 'Bank.png');`;
+    VALUES ('Dinar savings', 'Bank', 1.234, date('now', 'localtime', 'start of month'), 'Y', 'Y', 0, 'KWD', 'Bank.png');
+  INSERT INTO AccountTrans (accountKey, timeStamp, transType, transKey, transAmount, transDate)
+    SELECT key, balanceDate || ' 00:00:00', 0, key, balance, balanceDate FROM Account WHERE name = 'Dinar savings';`;
 
 const expectText = (page, outlet, text) =>
   page.waitForFunction(({ o, x }) => {
@@ -68,7 +70,7 @@ async function fillInEuros(page, device, name, type) {
   for (const key of ['one', 'zero', 'zero']) await byOutlet(page, key).click();
   await barButton(page, 'Save').click();
   await gone(byOutlet(page, 'displayField'));
-  await expectText(page, 'balance', '100');
+  await expectText(page, 'balance', '100.00');
   await screenshot(page, `account-currency-${device}-${type.toLowerCase()}`);
   await barButton(page, 'Save').click();
   await gone(navbarWith(page, 'Add Account'));

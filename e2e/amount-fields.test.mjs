@@ -2,7 +2,7 @@
 // recurring income, recurring expense, transfer, recurring transfer and bill forms, reached from the
 // home screen, Tab and Shift+Tab pass the amount by, keys typed into it change nothing, and events
 // the page never sends for it (a tap, an edit, a return) are refused; the amount comes from the
-// amount pad alone and is stored with its home-currency value.
+// amount pad alone (its keys, or a computer's) and is stored with its home-currency value.
 import { execFileSync } from 'node:child_process';
 import { readdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
@@ -12,7 +12,7 @@ import { everyDevice, requireApp, sqlcipher } from './lib/app.mjs';
 import {
   artifacts, barButton, byLabel, byOutlet, byText, gone, launchBrowser, requireBrowser, rowWith, screenshot,
 } from './lib/browser.mjs';
-import { navbar, openFromHome } from './lib/person.mjs';
+import { alertButton, navbar, openFromHome } from './lib/person.mjs';
 
 const playwright = requireBrowser();
 requireApp();
@@ -31,8 +31,11 @@ const monthCaption = (() => {
   return `${d.toLocaleString('en-US', { month: 'short' })} ${d.getFullYear()}`;
 })();
 const amountField = (page) => byOutlet(page, 'currencyAmount');
-const expectAmount = (page, text) =>
-  page.waitForFunction((x) => [...document.querySelectorAll('[data-outlet="currencyAmount"]')].pop()?.value === x, text);
+// The field shows the amount with the home currency's decimals.
+const expectAmount = (page, amount) => page.waitForFunction((x) => {
+  const value = [...document.querySelectorAll('[data-outlet="currencyAmount"]')].pop()?.value;
+  return /^\d+(\.\d+)?$/.test(value ?? '') && Number(value) === x;
+}, amount);
 
 // The phone's home screen tile `tile`, opened from the home screen; waits for `title`.
 const openTile = (page, tile, title) => openFromHome(page, 'phone', tile, title);
@@ -92,7 +95,24 @@ async function padAmount(page, amount) {
   for (const digit of String(amount)) await byOutlet(page, DIGITS[Number(digit)]).click();
   await barButton(page, 'Save').click();
   await gone(byOutlet(page, 'displayField'));
-  await expectAmount(page, String(amount));
+  await expectAmount(page, amount);
+}
+
+// A computer's keys type into the pad as a field is typed: "," groups in English, and an amount with
+// more decimals than the dollar has is refused with that reason.
+async function keyboardAmount(page) {
+  await byLabel(page, 'Enter amount').click();
+  await byOutlet(page, 'displayField').waitFor();
+  await page.keyboard.press('Escape');
+  await page.keyboard.type('2.345');
+  await barButton(page, 'Save').click();
+  await byText(page, 'USD amounts have at most 2 decimals').waitFor();
+  await alertButton(page, 'OK').click();
+  await page.keyboard.press('Escape');
+  await page.keyboard.type('1,500.00');
+  await barButton(page, 'Save').click();
+  await gone(byOutlet(page, 'displayField'));
+  await expectAmount(page, 1500);
 }
 
 async function keepProposedDates(page, label) {
@@ -129,6 +149,7 @@ const FORMS = [
     await navbar(page, 'Add Expense').waitFor();
     await pickCategory(page);
     await attackAmount(page, 'expense');
+    await keyboardAmount(page);
     await padAmount(page, ENTERED.expense);
     await barButton(page, 'Save').click();
     await navbar(page, monthCaption).filter({ hasText: '$25.00' }).waitFor();

@@ -118,7 +118,7 @@ async function cardBill(page, device, shot, sql) {
   await choose(page, 'Carte Visa');
   await fieldShows(page, 'currency', 'EUR');
   await padEnters(page, '80');
-  await fieldShows(page, 'currencyAmount', '80');
+  await fieldShows(page, 'currencyAmount', '80.00');
   await labelled(page, 'Pick due date').click();
   await exactText(page, 'Start').waitFor();
   await bar(page, 'Save').click();
@@ -126,7 +126,7 @@ async function cardBill(page, device, shot, sql) {
   await shot('card-bill');
   await bar(page, 'Save').click();
   await rowShows(page, ['Carte Visa', 'Every month.']);
-  assert.ok(Number(sql("SELECT count(*) FROM Bill WHERE billType = 1 AND currencyAmount = '80';")) >= 12,
+  assert.ok(Number(sql("SELECT count(*) FROM Bill WHERE billType = 1 AND currencyAmount = '80.00';")) >= 12,
     'a year of monthly bills written at once');
   await leave(page);
   await field(page, 'sortOrder').getByText('List').click();

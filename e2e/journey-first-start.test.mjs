@@ -98,7 +98,7 @@ async function expenseWithReceipt(page, device, shot, { sql, documents }) {
   await navbar(page, 'Add Expense').waitFor();
   await category(page, shot);
   await padEnters(page, '23.4');
-  await fieldShows(page, 'currencyAmount', '23.4');
+  await fieldShows(page, 'currencyAmount', '23.40');
   await labelled(page, 'Pick account').click();
   await choose(page, 'Girokonto Müller');
   await labelled(page, 'Pick payee').click();

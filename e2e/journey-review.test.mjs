@@ -223,7 +223,7 @@ async function fromPayments(page, device, shot) {
   await navbar(page, 'Update Expense').waitFor();
   await fieldShows(page, 'currencyAmount', '42.5');
   await padEnters(page, '45');
-  await fieldShows(page, 'currencyAmount', '45');
+  await fieldShows(page, 'currencyAmount', '45.00');
   await typeInto(page, 'notes', 'Pain, fromage et vin 🍷');
   await shot('payment-edit');
   await bar(page, 'Save').click();

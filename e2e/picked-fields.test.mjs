@@ -71,7 +71,7 @@ async function addExpense(page, device, sql, shot) {
   await navbar(page, 'Add Expense').waitFor();
   await pickCategory(page, 'Household', 'Groceries');
   await padEnters(page, '12');
-  await fieldShows(page, 'currencyAmount', '12');
+  await fieldShows(page, 'currencyAmount', '12.00');
   const outlets = ['catTextField', 'subCatTextField', 'expDate', 'currencyAmount', 'payFromTextField', 'payee'];
   const before = await shownValues(page, outlets);
   // The account just added is the one the form proposes.

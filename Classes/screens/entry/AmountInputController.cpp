@@ -284,15 +284,11 @@ void AmountInputController::operationButtonPressed(int tag) {
     click();
 }
 
-// On a computer the keyboard presses the pad's keys: the digits, the point (a decimal comma too),
-// Backspace, Enter for "=" and Escape for "AC".
+// On a computer the keyboard presses the pad's keys: the digits, "." and "," (typed as they are, see
+// dotPressed), Backspace, Enter for "=" and Escape for "AC".
 void AmountInputController::bindKeyboard() {
     for (int i = 0; i < 10; ++i) digits_[i]->setKeyEquivalents({std::to_string(i)});
-    std::vector<std::string> separators = {".", ","};
-    if (const std::string own = fnd::DecimalText::latinDecimalSign(BVAppSettings::getLocale());
-        own != "." && own != ",")
-        separators.push_back(own);
-    dot_->setKeyEquivalents(separators);
+    dot_->setKeyEquivalents({".", ","});
     clear_->setKeyEquivalents({"Backspace"});
     equal_->setKeyEquivalents({"Enter"});
     ac_->setKeyEquivalents({"Escape"});
