@@ -208,7 +208,9 @@ void CategoryTreeList::categoryAddViewControllerDone(CategoryAddViewController&,
         const std::string iconText = icon.value_or("");
         if (editedKey != 0) {
             auto it = std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) { return r.key == editedKey; });
-            if (it == rows_.end() || !renameRecord(*it, *name, iconText)) {
+            // A name and icon as they were store nothing.
+            const bool unchanged = it != rows_.end() && it->name == *name && it->icon == iconText;
+            if (it == rows_.end() || (!unchanged && !renameRecord(*it, *name, iconText))) {
                 showAlert(L("Error"), WriteRules::failureText(L("The change could not be saved.")));
                 return;
             }

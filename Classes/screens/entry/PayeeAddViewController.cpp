@@ -141,6 +141,7 @@ void PayeeAddViewController::viewDidLoad() {
         phoneNumber_->setText(payee->phoneNumber);
         webURL_->setText(payee->webURL);
         notes_->setText(payee->notes);
+        opened_.keep(fields());
     } else {
         trashCan_->setHidden(true);
     }
@@ -168,6 +169,10 @@ bool PayeeAddViewController::permitted() const {
     return SyncServer::opOkayForSync(std::atoi(origin.c_str()));
 }
 
+OpenedFields::Fields PayeeAddViewController::fields() const {
+    return {name_->text(), accountNumber_->text(), phoneNumber_->text(), webURL_->text(), notes_->text()};
+}
+
 void PayeeAddViewController::addUpdatePayee() {
     if (!permitted()) return;
     const std::string name = name_->text();
@@ -176,7 +181,9 @@ void PayeeAddViewController::addUpdatePayee() {
         return;
     }
     bool written = false;
-    if (payee) {
+    if (opened_.unchanged(fields())) {
+        written = true;  // nothing to store
+    } else if (payee) {
         written = PayeeSync::updatePayee(*payee, name, accountNumber_->text(), phoneNumber_->text(), webURL_->text(),
                                          notes_->text());
     } else {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Classes/ledger/core/Payee.h"
+#include "Classes/screens/entry/OpenedFields.h"
 #include "Platform/ui/ActionSheet.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/Label.h"
@@ -49,6 +50,9 @@ public:
     void actionSheetClickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
 
 private:
+    // What saving the form stores.
+    OpenedFields::Fields fields() const;
+    OpenedFields opened_;
     bool permitted() const;
     void finish();
     void setCaption(ui::Label& label, const std::string& text);

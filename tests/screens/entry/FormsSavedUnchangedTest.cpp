@@ -1,7 +1,7 @@
-// Every form that edits a stored amount, opened on a record stored as a person entered it and saved
-// without a change: every shared row stays as it was and nothing is queued for the family, under
-// every home currency and for an amount of every currency's decimals. The amounts are what a person
-// typed; the home amounts are their value at the stored rates.
+// Every form that edits a stored record with an amount (and the payee form), opened on a record stored
+// as a person entered it and saved without a change: every shared row stays as it was and nothing is
+// queued for the family, under every home currency and for an amount of every currency's decimals. The amounts are what
+// a person typed; the home amounts are their value at the stored rates.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,6 +14,7 @@
 #include "Classes/ledger/sync/BillSync.h"
 #include "Classes/ledger/sync/ExpenseSync.h"
 #include "Classes/ledger/sync/IncomeSync.h"
+#include "Classes/ledger/sync/PayeeSync.h"
 #include "Classes/ledger/sync/RecurringExpenseSync.h"
 #include "Classes/ledger/sync/RecurringIncomeSync.h"
 #include "Classes/ledger/sync/RecurringTransferSync.h"
@@ -28,6 +29,7 @@
 #include "Classes/screens/entry/BillFormRequest.h"
 #include "Classes/screens/entry/ExpenseFormRequest.h"
 #include "Classes/screens/entry/IncomeFormRequest.h"
+#include "Classes/screens/entry/PayeeAddViewController.h"
 #include "Classes/screens/entry/RecurringExpenseViewController.h"
 #include "Classes/screens/entry/RecurringSeries.h"
 #include "Classes/screens/entry/TransferFormRequest.h"
@@ -201,7 +203,16 @@ TEST_F(FormsSavedUnchangedOnPhoneTest, EveryFormSavedWithoutAChangeStoresNothing
          [&] {
              const int key = BillSync::addBill(801, homeAmount.value(), entered.currency(), entered.plain(), 0,
                                                "2026-12-20", 0, 900, 901, from, "Power", true);
-             return BillFormRequest{.bill = BillSync::getBillWithDeviceIdKey(origin(), key)}.open();
+             BillFormRequest request;
+             request.bill = BillSync::getBillWithDeviceIdKey(origin(), key);
+             return request.open();
+         }},
+        {"payee",
+         [&] {
+             const int key = PayeeSync::addPayee("Baker", "DE44 5001", "+49 30 1234", "https://baker.example", "Bread");
+             auto form = ScreenCatalogue::open<PayeeAddViewController>("PayeeAddViewController");
+             form->payee = PayeeSync::getPayeeWithDeviceIdKey(origin(), key);
+             return form;
          }},
         {"account",
          [&] {
