@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "Classes/ledger/core/CurrencyTable.h"
+#include "Classes/ledger/core/HomeCurrency.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Platform/foundation/DecimalText.h"
 #include "Platform/foundation/Format.h"
@@ -164,13 +165,13 @@ std::string accountCurrency(MoneyState& s, const std::string& currency) {
     return s.nativeCurrency;
 }
 
-// Caller holds the lock. The decimals amounts in `code` are kept and shown with: the home format's for
-// the home currency, the currency's own formatter's for any other.
+// Caller holds the lock. The decimals amounts in `code` are kept and shown with: its own formatter's,
+// and for the device's own currency, which has no row of its own, the home format's.
 int currencyDecimals(MoneyState& s, const std::string& code) {
     ensureBuilt(s);
     if (const auto known = s.decimals.find(code); known != s.decimals.end()) return known->second;
-    const int decimals =
-        code == s.nativeCurrency ? shownDecimals(s.fractionDigits) : formatterFor(s, code).maximumFractionDigits();
+    const int decimals = code == HomeCurrency::kDeviceDefaultCode ? shownDecimals(s.fractionDigits)
+                                                                  : formatterFor(s, code).maximumFractionDigits();
     s.decimals.emplace(code, decimals);
     return decimals;
 }
