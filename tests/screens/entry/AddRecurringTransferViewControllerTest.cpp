@@ -198,6 +198,22 @@ TEST_P(AddRecurringTransferViewControllerTest, TheListShowsAnAmountInTheCurrency
     EXPECT_EQ(RecurringTransferViewController::amountText(list->items()[1]),
               BVAppSettings::getPrintStringForAmount("20.00", "GBP"));
     EXPECT_EQ(RecurringTransferViewController::scheduleText(list->items()[1]), "Every week. Next transfer: 1/5/27");
+
+    // With yen at home, euros and dinars keep their own decimals.
+    entrytest::useHome("JPY", "ja_JP");
+    exec("INSERT INTO Currency (code, locale, name) VALUES ('KWD', 'en_KW', 'Kuwaiti Dinar (KWD)');");
+    const int dinars = entrytest::addAccount("Dinars", "Cash", 0, 3, "KWD"),
+              more = entrytest::addAccount("More dinars", "Cash", 0, 4, "KWD");
+    exec(fnd::sql("UPDATE RecurringTransfer SET amount = 12.34, currencyAmount = '12.34' WHERE currency = 'EUR';"));
+    exec(
+        fnd::sql("INSERT INTO RecurringTransfer (name, fromAccount, toAccount, amount, timesAYear, nextGenDate, "
+                 "currency, currencyAmount, generateNow) VALUES ('Dinars', %d, %d, 1.234, 0, '2027-01-05', 'KWD', "
+                 "'1.234', 'N');",
+                 dinars, more));
+    list->setupItems();
+    ASSERT_EQ(list->items().size(), 3u);
+    EXPECT_EQ(RecurringTransferViewController::amountText(list->items()[0]), "12,34\u00a0\u20ac");
+    EXPECT_EQ(RecurringTransferViewController::amountText(list->items()[2]), "KWD\u00a01.234");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, AddRecurringTransferViewControllerTest, testenv::everyDeviceKind(),
