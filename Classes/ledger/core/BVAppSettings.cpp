@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "Classes/ledger/core/CurrencyTable.h"
-#include "Classes/ledger/core/HomeCurrency.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Platform/foundation/DecimalText.h"
 #include "Platform/foundation/Format.h"
@@ -170,8 +169,8 @@ std::string accountCurrency(MoneyState& s, const std::string& currency) {
 int currencyDecimals(MoneyState& s, const std::string& code) {
     ensureBuilt(s);
     if (const auto known = s.decimals.find(code); known != s.decimals.end()) return known->second;
-    const int decimals = code == HomeCurrency::kDeviceDefaultCode ? shownDecimals(s.fractionDigits)
-                                                                  : formatterFor(s, code).maximumFractionDigits();
+    const bool deviceOwn = code == CurrencyTable::builtInCurrencies().front().code;
+    const int decimals = deviceOwn ? shownDecimals(s.fractionDigits) : formatterFor(s, code).maximumFractionDigits();
     s.decimals.emplace(code, decimals);
     return decimals;
 }
