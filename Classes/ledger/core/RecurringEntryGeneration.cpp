@@ -87,10 +87,11 @@ std::optional<double> storedRateOf(const std::string& currency) {
 }
 
 // The home-currency amount of an entry: the amount as stored, or its currency amount at today's
-// stored rate.
-double homeAmount(double storedAmount, const std::string& currency, const std::string& currencyAmount) {
+// stored rate, in the home currency's decimals.
+Money homeAmount(double storedAmount, const std::string& currency, const std::string& currencyAmount) {
     const auto rate = storedRateOf(currency);
-    return rate ? fnd::numberFromText(currencyAmount) * *rate : storedAmount;
+    const auto typed = rate ? Money::fromStoredText(currencyAmount, currency) : std::nullopt;
+    return typed ? typed->convertedTo(BVAppSettings::getNativeCurrency(), *rate) : Money::fromStored(storedAmount, "");
 }
 
 // A home amount as the ledger writes it.
@@ -391,7 +392,7 @@ bool RecurringEntryGeneration::generateRecurringIncomes() {
             WriteRules::thisDeviceIdKey()),
         readIncome, [](RecurringIncome& income, LedgerDate date, LedgerDate next, int) {
             fitOneOperation({&income.name, &income.notes});
-            const std::string amount = amountText(homeAmount(income.amount, income.currency, income.currencyAmount));
+            const std::string amount = homeAmount(income.amount, income.currency, income.currencyAmount).plain();
             if (!IncomeSync::addIncome(income.name, date.text(), amount, income.currency, income.currencyAmount, 0,
                                        income.notes, income.addIncomeTo, false) ||
                 !RecurringIncomeSync::updateRecurringIncome(
@@ -438,7 +439,7 @@ bool RecurringEntryGeneration::generateRecurringExpenses() {
             WriteRules::thisDeviceIdKey()),
         readExpense, [&](RecurringExpense& expense, LedgerDate date, LedgerDate next, int nextModulus) {
             const double amount =
-                homeAmount(fnd::numberFromText(expense.amount), expense.currency, expense.currencyAmount);
+                homeAmount(fnd::numberFromText(expense.amount), expense.currency, expense.currencyAmount).value();
             return ExpenseSync::addUpdateExpense(nullptr, nullptr, false, date.text(), expense.catKey,
                                                  expense.subCatKey, amount, 1, notes, expense.payFrom, expense.payee,
                                                  expense.currency, expense.currencyAmount, 0, false) != 0 &&
