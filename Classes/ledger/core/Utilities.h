@@ -107,12 +107,11 @@ public:
 
     // Exchange rates. A Currency rate is one unit in the home currency; the home currency (and "")
     // is 1. A currency without a positive stored rate has no known rate: knownExchangeRateFrom answers
-    // nothing for it (unless both sides are the same currency), and no total counts its amounts.
-    // getExchangeRateFrom answers 1.0 then, for the amount pad's first guess only. The service
+    // nothing for it (unless both sides are the same currency): no total counts its amounts, and
+    // no form converts into or out of it until the person gives its rate. The service
     // (setting EXCHANGE_RATE_URL) answers no rate on any failure.
     static std::optional<double> rateToHome(const std::string& code);
     static std::optional<double> knownExchangeRateFrom(const std::string& from, const std::string& to);
-    static double getExchangeRateFrom(const std::string& from, const std::string& to);
     static std::optional<std::string> fetchExchangeRateFrom(const std::string& from, const std::string& to);
     // Refreshes the stored rates of the comma-separated codes; a failed look-up changes nothing.
     static void updateAccountExchangeRates(const std::string& codes);

@@ -68,10 +68,6 @@ std::optional<double> Utilities::knownExchangeRateFrom(const std::string& from, 
     return *rateFrom / *rateTo;
 }
 
-double Utilities::getExchangeRateFrom(const std::string& from, const std::string& to) {
-    return knownExchangeRateFrom(from, to).value_or(1.0);
-}
-
 std::optional<std::string> Utilities::fetchExchangeRateFrom(const std::string& from, const std::string& to) {
     if (from == to) return std::string("1.0");
     if (!isCurrencyCode(from) || !isCurrencyCode(to)) return std::nullopt;

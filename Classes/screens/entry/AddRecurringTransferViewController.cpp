@@ -240,6 +240,7 @@ std::string AddRecurringTransferViewController::checkFields() const {
     if (fromAccountKey_ == toAccountKey_) return L("From and To accounts are same");
     if (sides_.fromAmount().units() <= 0) return L("Amount needs to be > 0.0");
     if (!sides_.matchAccounts(fromAccountKey_, toAccountKey_)) return L("Currency does not match account(s)");
+    if (const std::string missing = sides_.missingRate(); !missing.empty()) return missing;
     if (RecurringSchedule::savedDateText(nextTransferDate_->text()).empty()) return L("Next transfer date required");
     return "";
 }

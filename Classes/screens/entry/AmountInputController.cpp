@@ -80,15 +80,13 @@ void AmountInputController::viewDidLoad() {
     result_ = Money::zero(currency);
 
     // The rate the opener's two amounts imply, else the stored rate. A currency amount of zero
-    // implies no rate.
+    // implies no rate; a currency without a stored rate has none until the person gives it.
     const double native = AmountText::value(amount), typed = AmountText::value(currencyAmount);
     if (native != 0 && typed != 0 && std::isfinite(native / typed))
         rate_ = native / typed;
-    else if (currency == nativeCurrency)
-        rate_ = 1;
     else
-        rate_ = Utilities::getExchangeRateFrom(currency, nativeCurrency);
-    exchangeRate = AmountText::fullPrecision(rate_);
+        rate_ = Utilities::knownExchangeRateFrom(currency, nativeCurrency);
+    exchangeRate = rate_ ? AmountText::fullPrecision(*rate_) : "";
 
     currencySelect_->setEnabled(currencyButtonEnabled);
     clearDisplayStringOnNumber_ = false;
@@ -167,13 +165,14 @@ void AmountInputController::updateNativeAmount() {
     }
     currencyAmount = displayText();
     const Money::Reading typed = displayedAmount();
-    amount = typed.money && !error_ ? typed.money->convertedTo(nativeCurrency, rate_).plain() : std::string();
+    amount = typed.money && !error_ && rate_ ? typed.money->convertedTo(nativeCurrency, *rate_).plain() : std::string();
     nativeAmountField_->setText(amount.empty() ? "" : fnd::format("%@ %@", nativeCurrency, amount));
 }
 
 void AmountInputController::showRate() {
     rateField_->setText(
-        fnd::format("1 %@ = %@ %@", currency, AmountText::rateCaption(exchangeRate, rate_), nativeCurrency));
+        rate_ ? fnd::format("1 %@ = %@ %@", currency, AmountText::rateCaption(exchangeRate, *rate_), nativeCurrency)
+              : L("No exchange rate"));
 }
 
 void AmountInputController::showCurrency() {
@@ -313,7 +312,10 @@ void AmountInputController::clearButtonPressed() {
 }
 
 void AmountInputController::currencyButtonPressed() {
-    if (!currencySelect_->isEnabled()) return;
+    if (currencySelect_->isEnabled()) openRateScreen();
+}
+
+void AmountInputController::openRateScreen() {
     if (displayString_.find_first_of("123456789") != std::string::npos) clearDisplayStringOnNumber_ = false;
     auto rates = ScreenCatalogue::open<ExchangeRateViewController>("ExchangeRateViewController");
     if (!rates || !navigationController()) return;
@@ -342,6 +344,7 @@ void AmountInputController::childControllerDone(ui::ViewController&, bool, const
         result_ = Money::fromStoredText(result_.plain(), currency).value_or(Money::zero(currency));
         exchangeRate = rateText.asString();
         rate_ = AmountText::value(exchangeRate);
+        if (!(*rate_ > 0)) rate_.reset();
         showCurrency();
         updateNativeAmount();
         if (currency != nativeCurrency)
@@ -367,7 +370,8 @@ void AmountInputController::saveAmount() {
     if (error_) return refuse(L("The amount is not a number. Clear it and enter it again."));
     const Money::Reading typed = displayedAmount();
     if (!typed.money) return refuse(typed.refusal);
-    const Money native = typed.money->convertedTo(nativeCurrency, rate_);
+    if (!rate_) return askForRate();
+    const Money native = typed.money->convertedTo(nativeCurrency, *rate_);
     // The ledger takes no larger amount, here or from any other device of a family.
     if (!OperationCheck::amountAllowed(typed.money->value()) ||
         (currency != nativeCurrency && !OperationCheck::amountAllowed(native.value()))) {
@@ -383,4 +387,19 @@ void AmountInputController::saveAmount() {
         delegate->aiControllerDone(*this, currencyField_->text(), typed.money->plain(), native.plain());
     else
         delegate->aiControllerDone(*this, nativeCurrency, native.plain(), typed.money->plain());
+}
+
+// An amount of a currency without a known rate is worth nothing the pad could tell: the person gives
+// the rate on the rate screen before the pad answers.
+void AmountInputController::askForRate() {
+    auto alert = ui::AlertView::make(
+        L("No exchange rate"),
+        fnd::format(L("No exchange rate is known for %@ in %@: enter it, then save again."), currency, nativeCurrency),
+        nullptr, L("Cancel"), {L("Enter Rate")});
+    const std::weak_ptr<ui::ViewController> pad = shared_from_this();
+    alert->setHandler([pad](ui::AlertView& shown, int index) {
+        if (index != shown.firstOtherButtonIndex()) return;
+        if (const auto alive = pad.lock()) static_cast<AmountInputController&>(*alive).openRateScreen();
+    });
+    alert->show();
 }

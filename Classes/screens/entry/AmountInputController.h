@@ -15,7 +15,9 @@
 // The pad never answers a value that is not a finite number: a division by zero (or an overflow)
 // shows "Error" and Save is refused until a new number is typed or the pad is cleared; a display
 // with no digit yet (empty, a lone sign or point) is saved as zero. Its answers are plain decimal
-// texts with their currency's decimals. The rate is kept at full precision. The pad reads the
+// texts with their currency's decimals. The rate is kept at full precision; a currency without a
+// known rate shows "No exchange rate" and no native amount, and Save asks for the rate (the rate
+// screen) instead of counting the amount at any guess. The pad reads the
 // key-click setting and writes nothing.
 #include <memory>
 #include <optional>
@@ -99,6 +101,8 @@ private:
     // Shows `m` as the pad writes amounts; `typing` makes it the number being typed.
     void showAmount(const Money& m, bool typing);
     void refuse(const std::string& refusal) const;
+    void openRateScreen();
+    void askForRate();
 
     std::shared_ptr<ui::View> displayView_;
     std::shared_ptr<ui::Label> displayField_, nativeAmountField_, currencyField_, rateField_;
@@ -116,5 +120,5 @@ private:
     bool keyboardClicks_ = false;
     bool clearDisplayStringOnNumber_ = false;
     bool error_ = false;
-    double rate_ = 1;  // exchangeRate as a number
+    std::optional<double> rate_;  // exchangeRate as a number; none while no rate is known
 };

@@ -46,22 +46,30 @@ void TransferSides::show(const std::string& currency, const std::string& currenc
 void TransferSides::showConverted() {
     if (currency() == nativeCurrency)
         convertedLabel_->setText("");
+    else if (nativeAmount.empty())
+        convertedLabel_->setText(L("No exchange rate"));
     else
         convertedLabel_->setText(fnd::format("%@ %@", nativeCurrency, nativeAmount));
 }
 
 void TransferSides::fromCurrencyChosen(const std::string& code) {
     currencyLabel_->setText(code);
-    const double rate = Utilities::getExchangeRateFrom(code, nativeCurrency);
-    amountField_->setText((rate == 0 ? Money::zero(code) : toAmount().convertedTo(code, 1 / rate)).plain());
+    const auto rate = Utilities::knownExchangeRateFrom(nativeCurrency, code);
+    amountField_->setText((rate ? toAmount().convertedTo(code, *rate) : Money::zero(code)).plain());
     showConverted();
 }
 
 void TransferSides::toCurrencyChosen(const std::string& code) {
     nativeCurrency = code;
-    nativeAmount =
-        fromAmount().convertedTo(nativeCurrency, Utilities::getExchangeRateFrom(currency(), nativeCurrency)).plain();
+    const auto rate = Utilities::knownExchangeRateFrom(currency(), nativeCurrency);
+    nativeAmount = rate ? fromAmount().convertedTo(nativeCurrency, *rate).plain() : std::string();
     showConverted();
+}
+
+std::string TransferSides::missingRate() const {
+    if (!nativeAmount.empty()) return "";
+    return fnd::format(L("No exchange rate is known for %@ in %@: enter the amount with the amount pad."), currency(),
+                       nativeCurrency);
 }
 
 void TransferSides::amountPadAnswered(const std::string& code, const std::string& currencyAmount,
@@ -69,10 +77,7 @@ void TransferSides::amountPadAnswered(const std::string& code, const std::string
     amountField_->setText(currencyAmount);
     currencyLabel_->setText(code);
     nativeAmount = amount;
-    if (code == nativeCurrency)
-        convertedLabel_->setText("");
-    else
-        convertedLabel_->setText(fnd::format("%@ %@", nativeCurrency, nativeAmount));
+    showConverted();
 }
 
 bool TransferSides::matchAccounts(int fromAccountKey, int toAccountKey) const {

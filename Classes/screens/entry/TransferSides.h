@@ -4,7 +4,8 @@
 // in `nativeCurrency`, the to account's currency). Each side is an amount of its own currency, with
 // that currency's decimals, as plain decimal text. Choosing an account converts the other side at
 // the stored rates into the chosen currency's decimals; the converted-amount label shows the to side
-// whenever the currencies differ.
+// whenever the currencies differ. Between currencies without a known rate nothing is converted: the
+// to side stays unknown (and the from side zero) until the amount pad answers both sides.
 //
 // An account whose currency is NULL or empty counts in the home currency, in the conversion and in
 // the check that both sides match their accounts.
@@ -41,6 +42,8 @@ public:
     Money toAmount() const;
     // Whether the from account counts in the from side's currency and the to account in the to side's.
     bool matchAccounts(int fromAccountKey, int toAccountKey) const;
+    // The words refusing a save while the to side is unknown (no rate between the sides); else "".
+    std::string missingRate() const;
 
     // The amount pad on both sides: the from side being typed, the to side as the native amount.
     std::shared_ptr<AmountInputController> amountPad(AmountInputControllerDelegate* delegate) const;

@@ -276,6 +276,7 @@ std::string TransferViewController::checkFields() const {
     if (toAccountKey_ <= 0) return L("Select to account");
     if (fromAccountKey_ == toAccountKey_) return L("From and To accounts are same");
     if (!sides_.matchAccounts(fromAccountKey_, toAccountKey_)) return L("Currency does not match account");
+    if (const std::string missing = sides_.missingRate(); !missing.empty()) return missing;
     if (Utilities::getSQLiteDateFromMediumDate(transDateTextField_->text()).empty()) return L("Transfer date required");
     return "";
 }

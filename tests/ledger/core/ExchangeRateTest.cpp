@@ -46,14 +46,14 @@ protected:
 };
 
 TEST_F(ExchangeRateTest, StoredRatesConvertThroughTheHomeCurrency) {
-    EXPECT_DOUBLE_EQ(Utilities::getExchangeRateFrom("USD", "EUR"), 2.0);
-    EXPECT_DOUBLE_EQ(Utilities::getExchangeRateFrom("EUR", "USD"), 0.5);
-    EXPECT_DOUBLE_EQ(Utilities::getExchangeRateFrom("GBP", "EUR"), 2.6);
-    EXPECT_DOUBLE_EQ(Utilities::getExchangeRateFrom("EUR", "EUR"), 1.0);
-    EXPECT_DOUBLE_EQ(Utilities::getExchangeRateFrom("USD", "XYZ"), 1.0);  // not in the table
-    EXPECT_DOUBLE_EQ(Utilities::getExchangeRateFrom("JPY", "USD"), 1.0);  // no rate stored
+    EXPECT_EQ(Utilities::knownExchangeRateFrom("USD", "EUR"), 2.0);
+    EXPECT_EQ(Utilities::knownExchangeRateFrom("EUR", "USD"), 0.5);
+    EXPECT_DOUBLE_EQ(*Utilities::knownExchangeRateFrom("GBP", "EUR"), 2.6);
+    EXPECT_EQ(Utilities::knownExchangeRateFrom("EUR", "EUR"), 1.0);
+    EXPECT_EQ(Utilities::knownExchangeRateFrom("USD", "XYZ"), std::nullopt);  // not in the table
+    EXPECT_EQ(Utilities::knownExchangeRateFrom("JPY", "USD"), std::nullopt);  // no rate stored
     exec("UPDATE Currency SET exchangeRate = '0' WHERE code = 'JPY';");
-    EXPECT_DOUBLE_EQ(Utilities::getExchangeRateFrom("USD", "JPY"), 1.0);  // never a division by zero
+    EXPECT_EQ(Utilities::knownExchangeRateFrom("USD", "JPY"), std::nullopt);  // never a division by zero
 }
 
 TEST_F(ExchangeRateTest, OneRateFromTheService) {

@@ -294,6 +294,32 @@ TEST_P(AmountInputControllerTest, TheRateScreenSetsTheCurrencyAndRate) {
     EXPECT_EQ(d.text("currencyField"), "EUR");
 }
 
+// Dinars whose rate nobody stored: the pad counts them at no guess, asks for the rate at Save (even
+// where the opener fixed the currency) and answers once it is given.
+TEST_F(AmountInputControllerOnPhoneTest, ACurrencyWithoutAKnownRateAsksForItBeforeAnswering) {
+    entrytest::useHome("JPY", "ja_JP");
+    exec("INSERT INTO Currency (code, locale, name) VALUES ('KWD', 'ar_KW', 'Kuwaiti Dinar');");
+    open({.currency = "KWD", .nativeCurrency = "JPY", .currencyButtonEnabled = false});
+    EXPECT_EQ(d.text("rateField"), "No exchange rate");
+    press("1.234");
+    EXPECT_EQ(d.text("nativeAmountField"), "");
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_TRUE(answers.all.empty());
+    ASSERT_NE(d.alert(), nullptr);
+    EXPECT_EQ(d.alert()->message(), "No exchange rate is known for KWD in JPY: enter it, then save again.");
+    ASSERT_TRUE(d.pressAlertButton("Enter Rate"));
+    auto rates =
+        std::dynamic_pointer_cast<ExchangeRateViewController>(pad->navigationController()->topViewController());
+    ASSERT_TRUE(rates);
+    EXPECT_EQ(rates->exchangeRate, "");
+    pad->childControllerDone(*rates, false, "PickPaymentCurrency", "KWD", "485.1");
+    d.layout();
+    EXPECT_EQ(d.text("rateField"), "1 KWD = 485.1 JPY");
+    EXPECT_EQ(d.text("nativeAmountField"), "JPY 599");  // 598.6134
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_EQ(answers.all.back(), (PadAnswers::Answer{"KWD", "1.234", "599"}));
+}
+
 TEST_F(AmountInputControllerOnPhoneTest, ATransferFlipsTheTwoCurrenciesAndAnswersTheOtherCurrencyFirst) {
     testenv::LoopbackHttpServer server([](const auto& request) {
         EXPECT_EQ(request.target, "/api/v1/rate/USD/EUR");

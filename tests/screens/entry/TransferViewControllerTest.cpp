@@ -102,6 +102,32 @@ TEST_P(TransferViewControllerTest, AnotherAccountKeepsTheAmountInItsCurrencysDec
     EXPECT_EQ(stored(lastTransfer()), "1.234 KWD 1.234 | 1.234 | 1.234");
 }
 
+// Between currencies without a known rate nothing arrives at a guess: the form asks for the amount.
+TEST_P(TransferViewControllerTest, NoAmountArrivesAtARateNobodyKnows) {
+    const int dinars = addAccount("Dinars", "Checking", 0, 3, "KWD");
+    auto form = open();
+    from(*form, euros);
+    typeAmount("100");
+    to(*form, dinars);
+    EXPECT_EQ(form->nativeAmount(), "");
+    EXPECT_EQ(d.text("nativeAmountField"), "No exchange rate");
+    const int before = lastTransfer();
+    ASSERT_TRUE(d.tap("doTransferButton"));
+    EXPECT_EQ(d.text("statusMessage"),
+              "No exchange rate is known for EUR in KWD: enter the amount with the amount pad.");
+    EXPECT_EQ(lastTransfer(), before);
+    form->aiControllerDone(*std::make_shared<AmountInputController>(), "EUR", "100.00", "30.500");
+    ASSERT_TRUE(d.tap("doTransferButton"));
+    EXPECT_EQ(stored(lastTransfer()), "30.5 EUR 100.00 | 100.0 | 30.5");
+
+    // 30.500 dinars are to arrive: choosing the euro account leaves nothing to convert from.
+    form = open();
+    to(*form, dinars);
+    form->aiControllerDone(*std::make_shared<AmountInputController>(), "KWD", "30.500", "30.500");
+    from(*form, euros);
+    EXPECT_EQ(d.text("currencyAmount"), "0.00");
+}
+
 TEST_P(TransferViewControllerTest, SaveChecksTheFieldsInOrder) {
     struct Case {
         const char* name;
