@@ -78,12 +78,8 @@ bool generateNowOf(const fnd::SqlStatement& row, int column) { return row.column
 // The rate of a foreign currency stored in Currency; nothing for the home currency or when no
 // usable rate is stored (the amount as stored is then kept).
 std::optional<double> storedRateOf(const std::string& currency) {
-    if (currency == BVAppSettings::getNativeCurrency()) return std::nullopt;
-    const std::string rate = Utilities::getSingleValueFromSql(
-        sql("SELECT exchangeRate FROM Currency WHERE code = %@;", currency), "Couldn't get exchange rate");
-    if (rate.empty()) return std::nullopt;
-    const double value = fnd::numberFromText(rate);
-    return value > 0 ? std::optional<double>(value) : std::nullopt;
+    if (currency.empty() || currency == BVAppSettings::getNativeCurrency()) return std::nullopt;
+    return Utilities::rateToHome(currency);
 }
 
 // The home-currency amount of an entry: the amount as stored, or its currency amount at today's
