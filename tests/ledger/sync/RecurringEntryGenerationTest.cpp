@@ -317,16 +317,18 @@ TEST_F(RecurringEntryGenerationTest, AStoredNextDateOffTheStartsScheduleKeepsIts
 // ---- Single behaviours ----
 
 TEST_F(RecurringEntryGenerationTest, AForeignAmountIsConvertedAtTheStoredRateOrKeptWithoutOne) {
-    run("INSERT INTO Currency (code, exchangeRate) VALUES ('EUR', '0.9');");
+    run("INSERT INTO Currency (code, exchangeRate) VALUES ('EUR', '0.9'), ('KWD', '3.2567');");
     const int sub = subCategory("Trips");
     setToday(2026, 3, 1);
     ASSERT_GT(RecurringExpenseSync::addRecurringExpense(sub, "100", "EUR", "100", 0, "2026-03-01", "", false, 0, 0), 0);
     ASSERT_GT(RecurringExpenseSync::addRecurringExpense(sub, "80", "CHF", "75", 0, "2026-03-01", "", false, 0, 0), 0);
+    ASSERT_GT(RecurringExpenseSync::addRecurringExpense(sub, "4", "KWD", "1.234", 0, "2026-03-01", "", false, 0, 0), 0);
     ASSERT_GT(RecurringIncomeSync::addRecurringIncome("Rent", "100", "EUR", "100", "2026-03-01", "", false, 0, "", 0),
               0);
     EXPECT_EQ(DailyTasks::autoGenerateEntries(), DailyTasks::Generation::Generated);
+    // 1.234 dinars at 3.2567 are 4.0187678, a home amount of 4.02.
     EXPECT_EQ(column("SELECT amount || ' ' || currency || ' ' || currencyAmount FROM Expense ORDER BY amount;"),
-              (std::vector<std::string>{"80.0 CHF 75", "90.0 EUR 100"}));
+              (std::vector<std::string>{"4.02 KWD 1.234", "80.0 CHF 75", "90.0 EUR 100"}));
     EXPECT_EQ(value("SELECT amount || ' ' || currencyAmount FROM Income;"), "90.0 100");
     EXPECT_EQ(value("SELECT amount FROM RecurringIncome;"), "90.0") << "the home amount follows the rate";
 }
