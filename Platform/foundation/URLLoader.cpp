@@ -4,10 +4,13 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <utility>
 
 #include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Curl.h"
 #include "Platform/foundation/SerialQueue.h"
+#include "Platform/foundation/URLConnections.h"
 
 namespace fnd {
 namespace {
@@ -43,11 +46,28 @@ int stopWhenCancelled(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return SerialQueue::isCurrentOperationCancelled() ? 1 : 0;
 }
 
+// Hands a kept handle back to its connections once its request is done.
+class HandleInUse {
+public:
+    explicit HandleInUse(std::shared_ptr<URLConnections> connections)
+        : connections_(std::move(connections)), handle_(connections_ ? connections_->take() : Curl::easy()) {}
+    ~HandleInUse() {
+        if (connections_) connections_->giveBack(std::move(handle_));
+    }
+    HandleInUse(const HandleInUse&) = delete;
+    HandleInUse& operator=(const HandleInUse&) = delete;
+    CURL* get() const { return handle_.get(); }
+
+private:
+    std::shared_ptr<URLConnections> connections_;
+    Curl::Easy handle_;
+};
+
 }  // namespace
 
 std::optional<URLResponse> URLLoader::load(const URLRequest& request, std::string* error) {
-    Curl::Easy curl = Curl::easy();
-    if (!curl) {
+    const HandleInUse curl(request.connections);
+    if (!curl.get()) {
         if (error) *error = "could not create a request";
         return std::nullopt;
     }

@@ -4,11 +4,14 @@
 // (no answer) once its operation is cancelled.
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace fnd {
+
+class URLConnections;
 
 struct URLRequest {
     std::string method = "GET";
@@ -26,6 +29,9 @@ struct URLRequest {
     std::string protocols = "http,https";
     // A PEM file of the certificate authorities to trust in place of the system's; "": the system's.
     std::string caFile;
+    // The kept connections of the service the request goes to (it takes one and leaves it open for
+    // the next request, holding them while it runs); null: a connection of its own, closed after it.
+    std::shared_ptr<URLConnections> connections;
 };
 
 struct URLResponse {

@@ -2,12 +2,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "Platform/foundation/URLConnections.h"
 #include "Platform/foundation/URLLoader.h"
 #include "support/LoopbackListener.h"
 
@@ -84,6 +87,41 @@ TEST(URLLoader, AnIdleTimeEndsARequestThatStopsNotOneThatKeepsComing) {
         if (response) {
             EXPECT_EQ(response->body, "xxxxxx");
         }
+    }
+}
+
+// Requests that name the same kept connections go on one connection, one after the other; without
+// them each opens its own and closes it.
+TEST(URLLoader, RequestsSharingKeptConnectionsGoOnOne) {
+    std::atomic<int> accepted{0};
+    // Answers every request on a connection until the client closes it.
+    testenv::LoopbackListener server([&](int fd) {
+        ++accepted;
+        std::string read;
+        char buffer[1024];
+        for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+            read.append(buffer, static_cast<std::size_t>(n));
+            for (std::size_t end; (end = read.find("\r\n\r\n")) != std::string::npos;) {
+                read.erase(0, end + 4);
+                testenv::LoopbackListener::writeAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+            }
+        }
+        ::close(fd);
+    });
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "kept" : "each its own");
+        accepted = 0;
+        const auto connections = kept ? std::make_shared<fnd::URLConnections>() : nullptr;
+        for (int i = 0; i < 5; ++i) {
+            fnd::URLRequest request;
+            request.url = "http://127.0.0.1:" + std::to_string(server.port()) + "/" + std::to_string(i);
+            request.timeoutSeconds = 30;
+            request.connections = connections;
+            const auto response = fnd::URLLoader::load(request);
+            ASSERT_TRUE(response);
+            EXPECT_EQ(response->body, "ok");
+        }
+        EXPECT_EQ(accepted, kept ? 1 : 5);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <memory>
 
 #include "Classes/ledger/core/DeviceIdentity.h"
 #include "Classes/ledger/core/LedgerHooks.h"
@@ -15,6 +16,7 @@
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/Sql.h"
+#include "Platform/foundation/URLConnections.h"
 #include "Platform/foundation/URLLoader.h"
 #include "wire/SyncLimits.h"
 
@@ -97,8 +99,16 @@ std::optional<fnd::Value> send(fnd::URLRequest request, bool utf8WhenUnnamed, Gr
     return fnd::Value::fromJson(*text);
 }
 
+// Every request to the relay goes on a connection an earlier one left open, when there is one. A
+// request still on its way when the program ends holds them until it is done.
+const std::shared_ptr<fnd::URLConnections>& relayConnections() {
+    static const auto connections = std::make_shared<fnd::URLConnections>();
+    return connections;
+}
+
 fnd::URLRequest requestFor(const std::string& method, const std::string& path, double timeout) {
     fnd::URLRequest request;
+    request.connections = relayConnections();
     request.method = method;
     request.url = GroupRelay::baseURL() + "/" + escapedPath(path);
     // A ledger's initial data takes as long as the network needs; a relay that goes quiet ends it.
