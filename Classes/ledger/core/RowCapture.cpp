@@ -31,12 +31,11 @@ std::optional<std::string>& currentOwner() {
     return owner;
 }
 
-void captureFlag(sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_int(context, openScopes() > 0); }
-
-// What the captures since the outermost one opened wrote: the tables, and whether states were left
-// unclaimed (since they were last forgotten or claimed; a ledger just opened may hold some).
+// What the captures since the outermost one opened wrote: the tables and rows, and whether states
+// may lie unclaimed (a ledger just opened may hold some that an earlier version left).
 struct Written {
     std::set<std::string, std::less<>> tables;
+    std::set<std::pair<std::string, long long>> rows;
     bool unclaimed = true;
 };
 
@@ -45,18 +44,27 @@ Written& written() {
     return w;
 }
 
-// row_capture_owner(table): the uuid of the change a write to the table belongs to (NULL: none
-// yet), noting the table written.
-void captureOwner(sqlite3_context* context, int count, sqlite3_value** values) {
-    if (count == 1)
-        if (const unsigned char* table = sqlite3_value_text(values[0]))
-            written().tables.emplace(reinterpret_cast<const char*>(table));
-    if (const auto& owner = currentOwner()) {
-        sqlite3_result_text(context, owner->c_str(), static_cast<int>(owner->size()), SQLITE_TRANSIENT);
-    } else {
-        written().unclaimed = true;
-        sqlite3_result_null(context);
+// row_capture_on(table, rowid): whether the state of the row a write is about to change is kept
+// (a capture with an owner is open); any open capture notes the row as written.
+void captureFlag(sqlite3_context* context, int count, sqlite3_value** values) {
+    if (openScopes() == 0 || count != 2) {
+        sqlite3_result_int(context, 0);
+        return;
     }
+    if (const unsigned char* table = sqlite3_value_text(values[0])) {
+        const std::string name(reinterpret_cast<const char*>(table));
+        written().rows.emplace(name, sqlite3_value_int64(values[1]));
+        written().tables.insert(name);
+    }
+    sqlite3_result_int(context, currentOwner().has_value());
+}
+
+// row_capture_owner(): the uuid of the change the open capture keeps the states for.
+void captureOwner(sqlite3_context* context, int, sqlite3_value**) {
+    if (const auto& owner = currentOwner())
+        sqlite3_result_text(context, owner->c_str(), static_cast<int>(owner->size()), SQLITE_TRANSIENT);
+    else
+        sqlite3_result_null(context);
 }
 
 std::vector<std::string> capturedColumnsOf(sqlite3* handle, const std::string& table) {
@@ -111,31 +119,65 @@ std::string changesAnything(const std::vector<std::string>& columns) {
     return "(" + any + ")";
 }
 
-bool installOn(sqlite3* handle, const std::string& table) {
-    const std::vector<std::string> columns = capturedColumnsOf(handle, table);
-    if (columns.empty() || columns.size() > kStateColumns) return columns.empty();
-    columnsByTable()[table] = columns;
+// The triggers that note the rows a captured write changes and, for a capture with an owner, keep
+// each row as it was before. An update that changes nothing wrote nothing.
+std::vector<std::string> captureTriggers(const std::string& table, const std::vector<std::string>& columns) {
     const std::string t = quotedName(table);
     const std::string literal = fnd::sql("%@", table);
-    const std::string when = " WHEN row_capture_on()";
+    const auto when = [&](const char* row) { return " WHEN row_capture_on(" + literal + ", " + row + ".rowid)"; };
     const std::string into = " BEGIN INSERT INTO SyncOwnUndo (uuid, tbl, rid, present";
-    const std::string owner = "row_capture_owner(" + literal + "), " + literal;
-    bool made =
-        run(handle, "CREATE TEMP TRIGGER IF NOT EXISTS " + quotedName("capture_insert_" + table) +
-                        " AFTER INSERT ON main." + t + when + into + ") VALUES (" + owner + ", new.rowid, 0); END;") &&
-        run(handle, "CREATE TEMP TRIGGER IF NOT EXISTS " + quotedName("capture_update_" + table) +
-                        " BEFORE UPDATE ON main." + t + when + " AND " + changesAnything(columns) + into + ", changed" +
-                        stateColumns(columns.size()) + ") VALUES (" + owner + ", old.rowid, 1, " +
-                        changedColumns(columns) + oldValues(columns) + "); END;") &&
-        run(handle, "CREATE TEMP TRIGGER IF NOT EXISTS " + quotedName("capture_delete_" + table) +
-                        " BEFORE DELETE ON main." + t + when + into + stateColumns(columns.size()) + ") VALUES (" +
-                        owner + ", old.rowid, 1" + oldValues(columns) + "); END;");
-    const bool keyed = std::find(columns.begin(), columns.end(), "key") != columns.end();
-    if (made && keyed)
-        made = run(handle,
-                   "CREATE TEMP TRIGGER IF NOT EXISTS " + quotedName("key_mark_" + table) + " AFTER DELETE ON main." +
-                       t + " BEGIN INSERT OR REPLACE INTO KeyHighWater (tbl, key) VALUES (" + literal +
-                       ", max(old.key, ifnull((SELECT key FROM KeyHighWater WHERE tbl = " + literal + "), 0))); END;");
+    const std::string owner = "row_capture_owner(), " + literal;
+    return {"CREATE TEMP TRIGGER IF NOT EXISTS " + quotedName("capture_insert_" + table) + " AFTER INSERT ON main." +
+                t + when("new") + into + ") VALUES (" + owner + ", new.rowid, 0); END;",
+            "CREATE TEMP TRIGGER IF NOT EXISTS " + quotedName("capture_update_" + table) + " BEFORE UPDATE ON main." +
+                t + " WHEN " + changesAnything(columns) + " AND" + when("old").substr(5) + into + ", changed" +
+                stateColumns(columns.size()) + ") VALUES (" + owner + ", old.rowid, 1, " + changedColumns(columns) +
+                oldValues(columns) + "); END;",
+            "CREATE TEMP TRIGGER IF NOT EXISTS " + quotedName("capture_delete_" + table) + " BEFORE DELETE ON main." +
+                t + when("old") + into + stateColumns(columns.size()) + ") VALUES (" + owner + ", old.rowid, 1" +
+                oldValues(columns) + "); END;"};
+}
+
+// Reads a shared table's columns and makes its trigger that keeps its largest key; false when the
+// table cannot be captured (logged) or the trigger could not be made.
+bool prepareTable(sqlite3* handle, const std::string& table) {
+    const std::vector<std::string> columns = capturedColumnsOf(handle, table);
+    if (columns.empty()) return true;
+    if (columns.size() > kStateColumns) {
+        fnd::logf(
+            "The row capture cannot keep the %d columns of %@ (at most %d): this device's changes to it "
+            "cannot be taken back",
+            columns.size(), table, kStateColumns);
+        return false;
+    }
+    columnsByTable()[table] = columns;
+    if (std::find(columns.begin(), columns.end(), "key") == columns.end()) return true;
+    const std::string literal = fnd::sql("%@", table);
+    return run(handle,
+               "CREATE TEMP TRIGGER IF NOT EXISTS " + quotedName("key_mark_" + table) + " AFTER DELETE ON main." +
+                   quotedName(table) + " BEGIN INSERT OR REPLACE INTO KeyHighWater (tbl, key) VALUES (" + literal +
+                   ", max(old.key, ifnull((SELECT key FROM KeyHighWater WHERE tbl = " + literal + "), 0))); END;");
+}
+
+// Made after the capture's triggers, in the same transaction, and dropped before them: while it
+// stands, they all do.
+constexpr const char* kArmedMark = "capture_armed";
+
+// Whether the capture's triggers stand on the ledger's connection. Asked at every outermost capture
+// rather than remembered: a transaction rolled back undoes their making with the rest.
+bool armed() {
+    sqlite3* handle = Utilities::theDateBase();
+    return handle && sqlite3_table_column_metadata(handle, "temp", kArmedMark, nullptr, nullptr, nullptr, nullptr,
+                                                   nullptr, nullptr) == SQLITE_OK;
+}
+
+bool arm() {
+    sqlite3* handle = Utilities::theDateBase();
+    bool made = handle != nullptr;
+    for (const auto& [table, columns] : columnsByTable())
+        for (const std::string& trigger : captureTriggers(table, columns)) made = made && run(handle, trigger);
+    made = made && run(handle, "CREATE TEMP TABLE IF NOT EXISTS " + std::string(kArmedMark) + " (armed);");
+    if (!made) fnd::Log::write("The ledger's own changes cannot be taken back: the row capture could not be set up");
     return made;
 }
 
@@ -171,11 +213,18 @@ bool putCapturedRowBack(const std::string& table, long long id, long long rowid,
         sql = "INSERT OR REPLACE INTO main." + t + " (" + names + ") SELECT rid" + stateColumns(known->second.size()) +
               " FROM main.SyncOwnUndo WHERE id = ?;";
     }
-    fnd::SqlStatement statement(Utilities::theDateBase(), sql);
-    statement.bind(1, present ? id : rowid);
-    if (statement.execute()) return true;
+    WriteStatement statement(sql, present ? id : rowid);
+    if (statement.run()) return true;
     fnd::logf("Couldn't take a change back: %@ [%@]", sql, statement.errorText());
     return false;
+}
+
+// The uuids a query of writers answers, without the rows that found none.
+std::vector<std::string> uuidsRead(WriteStatement& read) {
+    std::vector<std::string> uuids;
+    while (read.step())
+        if (!read->isNull(0)) uuids.push_back(read->columnText(0));
+    return uuids;
 }
 
 }  // namespace
@@ -196,15 +245,15 @@ const std::vector<std::string>& RowCapture::sharedTables() {
 }
 
 bool RowCapture::install(sqlite3* handle) {
-    if (sqlite3_create_function(handle, "row_capture_on", 0, SQLITE_UTF8, nullptr, &captureFlag, nullptr, nullptr) !=
+    if (sqlite3_create_function(handle, "row_capture_on", 2, SQLITE_UTF8, nullptr, &captureFlag, nullptr, nullptr) !=
             SQLITE_OK ||
-        sqlite3_create_function(handle, "row_capture_owner", 1, SQLITE_UTF8, nullptr, &captureOwner, nullptr,
+        sqlite3_create_function(handle, "row_capture_owner", 0, SQLITE_UTF8, nullptr, &captureOwner, nullptr,
                                 nullptr) != SQLITE_OK)
         return false;
     written().unclaimed = true;
     columnsByTable().clear();
     bool made = true;
-    for (const std::string& table : sharedTables()) made = installOn(handle, table) && made;
+    for (const std::string& table : sharedTables()) made = prepareTable(handle, table) && made;
     return made;
 }
 
@@ -213,10 +262,23 @@ void RowCapture::installOnLedger() {
         fnd::Log::write("The ledger's own changes cannot be taken back: the row capture could not be set up");
 }
 
+bool RowCapture::isArmed() { return armed(); }
+
+void RowCapture::disarm() {
+    sqlite3* handle = Utilities::theDateBase();
+    if (!handle || capturing() || !sqlite3_get_autocommit(handle) || !armed()) return;
+    run(handle, "DROP TABLE IF EXISTS temp." + std::string(kArmedMark) + ";");
+    for (const auto& [table, columns] : columnsByTable())
+        for (const char* kind : {"capture_insert_", "capture_update_", "capture_delete_"})
+            run(handle, "DROP TRIGGER IF EXISTS temp." + quotedName(kind + table) + ";");
+}
+
 RowCapture::Scope::Scope(std::optional<std::string> owner) : outerOwner_(std::move(owner)) {
     if (openScopes()++ == 0) {
+        if (!armed()) arm();
         forgetUnclaimed();
         written().tables.clear();
+        written().rows.clear();
     }
     std::swap(outerOwner_, currentOwner());
 }
@@ -228,10 +290,11 @@ RowCapture::Scope::~Scope() {
 
 bool RowCapture::capturing() { return openScopes() > 0; }
 
-bool RowCapture::claim(const std::string& uuid) {
-    if (!written().unclaimed) return true;
-    written().unclaimed = !runOnCapture("UPDATE SyncOwnUndo SET uuid = ? WHERE uuid IS NULL;", uuid);
-    return !written().unclaimed;
+std::vector<RowCapture::Row> RowCapture::rowsWritten() {
+    std::vector<Row> rows;
+    rows.reserve(written().rows.size());
+    for (const auto& [table, rowid] : written().rows) rows.push_back({table, rowid});
+    return rows;
 }
 
 bool RowCapture::wrote(std::string_view table) { return written().tables.contains(table); }
@@ -276,19 +339,25 @@ std::vector<std::string> RowCapture::deletedValues(const std::string& uuid, cons
     return values;
 }
 
-std::vector<std::string> RowCapture::writersOfTheSameRows(const std::optional<std::string>& uuid) {
-    static constexpr const char* kSameRows =
-        "SELECT DISTINCT o.uuid FROM SyncOwnUndo w JOIN SyncOwnUndo o ON o.rid = w.rid AND o.tbl = w.tbl WHERE ";
-    std::vector<std::string> writers;
-    const auto collect = [&](WriteStatement&& read) {
-        while (read.step()) writers.push_back(read->columnText(0));
-    };
-    if (uuid)
-        collect(
-            WriteStatement(std::string(kSameRows) + "w.uuid = ?1 AND o.uuid IS NOT ?1 AND o.uuid IS NOT NULL;", *uuid));
-    else
-        collect(WriteStatement(std::string(kSameRows) + "w.uuid IS NULL AND o.uuid IS NOT NULL;"));
-    return writers;
+void RowCapture::forEachWriterLatestFirst(const Row& row, const std::function<bool(const std::string& uuid)>& visit) {
+    // A row's states lie in the order of the writes.
+    WriteStatement read("SELECT uuid FROM SyncOwnUndo WHERE rid = ? AND tbl = ? AND uuid IS NOT NULL ORDER BY id DESC;",
+                        row.rowid, row.table);
+    std::string last;
+    while (read.step()) {
+        std::string writer = read->columnText(0);
+        if (writer == last) continue;
+        if (!visit(writer)) return;
+        last = std::move(writer);
+    }
+}
+
+std::vector<std::string> RowCapture::nextWritersAfter(const std::string& uuid) {
+    WriteStatement read(
+        "SELECT DISTINCT (SELECT o.uuid FROM SyncOwnUndo o WHERE o.rid = w.rid AND o.tbl = w.tbl AND o.id > w.id AND "
+        "o.uuid IS NOT NULL AND o.uuid <> w.uuid ORDER BY o.id LIMIT 1) FROM SyncOwnUndo w WHERE w.uuid = ?;",
+        uuid);
+    return uuidsRead(read);
 }
 
 bool RowCapture::forget(const std::string& uuid) {

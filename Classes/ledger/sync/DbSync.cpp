@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "Classes/ledger/core/BVAppSettings.h"
@@ -453,9 +454,11 @@ private:
 
 // What a pass over a batch's entries did.
 struct Pass {
-    int stored = 0;        // the number of the last operation handled
-    bool whole = true;     // not stopped at a write that failed for a passing reason
-    bool spoiled = false;  // an operation broke after it changed rows (a pass without savepoints)
+    int stored = 0;     // the number of the last operation handled
+    bool whole = true;  // not stopped at a write that failed for a passing reason
+    // An operation broke after it changed rows, or wrote a row that a later change of this device
+    // wrote (a pass without savepoints, which cannot undo it alone).
+    bool spoiled = false;
     std::vector<SyncStatus::UnappliedChange> unapplied;  // handled operations that were not applied
 };
 
@@ -501,44 +504,53 @@ std::string namedSender(const std::string* payload) {
 class OwnRebase {
 public:
     OwnRebase(WriteTransaction::ReceivedBatch& received, bool savepointPerWrite, Pass& pass)
-        : received_(received), savepointPerWrite_(savepointPerWrite), pass_(pass), active_(OwnChanges::anyPending()) {}
+        : received_(received), savepointPerWrite_(savepointPerWrite), pass_(pass) {}
     OwnRebase(const OwnRebase&) = delete;
     OwnRebase& operator=(const OwnRebase&) = delete;
 
     // Before the received change numbered n: whether it applies. It does not when a change of this
-    // device's ordered after it, and still in place, sets the same records whole and it names
-    // nothing else: the later one's values are what every device ends with. One taken back is made
-    // again on top of it, so it applies then.
+    // device's ordered after it, and still in place, sets the same records whole and it leaves
+    // nothing else (OwnChanges::InPlace::passedOverFor): the later one's values are what every
+    // device ends with. One taken back is made again on top of it, so it applies then.
     bool before(const ReceivedOperation& operation, int n) {
-        if (!active_) return true;
+        if (!inPlace_.any()) return true;
         replayBefore(n);
-        if (ChangeSubjects::references(operation).empty())
-            if (const auto later = OwnChanges::setWholeLater(operation, n); later && !isApart(later->uuid))
-                return false;
-        takeBack(OwnChanges::meeting(operation, n, apart_));
+        if (inPlace_.passedOverFor(operation, n)) return false;
+        takeBack(inPlace_.meeting(operation, n));
         return true;
     }
 
     // Applies a change at its place in the order (a received one by its number, one of this device's
-    // by its position): should it write a row that a change of this device's ordered after it wrote,
+    // made again): should it write a row that a change of this device's ordered after it wrote,
     // whatever either names, it is undone, those changes are taken back, and it applies again. What
-    // it wrote then goes to the change with `claimer` (none: a received change's is not kept).
+    // one of this device's changes writes is kept under it. Undoing it alone takes a savepoint, which
+    // costs more than most writes: a pass without them is spoiled instead, and applied again with
+    // them.
     template <class Apply>
     std::optional<SyncStatus::Unapplied> applyAt(long long position, const ReceivedOperation* received,
-                                                 const Apply& apply, const std::string* claimer = nullptr) {
-        if (!active_) return apply();
+                                                 const Apply& apply, const OwnChanges::Pending* own = nullptr) {
+        if (!inPlace_.any()) return apply();
+        const std::string* owner = own ? &own->uuid : nullptr;
         for (;;) {
             std::vector<OwnChanges::Pending> met;
             {
-                const RowCapture::Scope capture;
-                OperationSavepoint probe(true, "probe");
+                const RowCapture::Scope capture(owner ? std::optional<std::string>(*owner) : std::nullopt);
+                OperationSavepoint probe(savepointPerWrite_, "probe");
                 const auto unapplied = apply();
-                if (probe.ok()) met = OwnChanges::meetingCapturedWrites(position, apart_, received);
-                if (met.empty()) {
-                    if (claimer)
-                        OwnChanges::claimWrites(*claimer);
+                met = inPlace_.meetingCapturedWrites(position, received, owner);
+                if (!met.empty() && !probe.ok()) {
+                    if (savepointPerWrite_)
+                        fnd::logf("A change at %d could not be undone to apply it under this device's later ones",
+                                  position);
                     else
-                        RowCapture::forgetUnclaimed();
+                        pass_.spoiled = true;
+                }
+                if (met.empty() || !probe.ok()) {
+                    if (own) {
+                        bool notedMore = false;
+                        OwnChanges::noteRecordsBroughtBack(*owner, &notedMore);
+                        inPlace_.madeAgain(*own, notedMore);
+                    }
                     return unapplied;
                 }
                 probe.undo();
@@ -551,23 +563,18 @@ public:
     void finish() { replayBefore(std::nullopt); }
 
 private:
-    // A change taken back is made again on top: what comes before it applies meanwhile.
-    bool isApart(const std::string& uuid) const {
-        return std::any_of(apart_.begin(), apart_.end(), [&](const OwnChanges::Pending& p) { return p.uuid == uuid; });
-    }
-
     // Takes the changes back, latest first, until they are made again in their turn.
     void takeBack(const std::vector<OwnChanges::Pending>& changes) {
         for (auto change = changes.rbegin(); change != changes.rend(); ++change) RowCapture::undo(change->uuid);
-        apart_.insert(apart_.end(), changes.begin(), changes.end());
-        std::sort(apart_.begin(), apart_.end());
+        inPlace_.takenBack(changes);
+        apart_.insert(changes.begin(), changes.end());
     }
 
     // Makes again, in this device's order, the changes taken back that the relay numbered before n
     // (every one of them without n).
     void replayBefore(std::optional<int> n) {
-        while (!apart_.empty() && (!n || (apart_.front().seq != 0 && apart_.front().seq < *n))) {
-            const OwnChanges::Pending change = apart_.front();
+        while (!apart_.empty() && !pass_.spoiled && (!n || (apart_.begin()->seq != 0 && apart_.begin()->seq < *n))) {
+            const OwnChanges::Pending change = *apart_.begin();
             apart_.erase(apart_.begin());
             replay(change);
         }
@@ -585,7 +592,7 @@ private:
                 const WriteTransaction::OwnKeys keys;
                 return applyWhole(fields ? &operation : nullptr, 0, received_, savepointPerWrite_, pass_);
             },
-            &change.uuid);
+            &change);
         if (unapplied) {
             fnd::logf("This device's change %@ no longer applies on top of the family's", change.uuid);
             pass_.unapplied.push_back({DbSync::getDeviceID(), *unapplied, static_cast<int>(change.seq)});
@@ -595,9 +602,9 @@ private:
     WriteTransaction::ReceivedBatch& received_;
     bool savepointPerWrite_;
     Pass& pass_;
-    bool active_;
+    OwnChanges::InPlace inPlace_;
     SyncOperation::Decoder decoder_;
-    std::vector<OwnChanges::Pending> apart_;  // taken back, in this device's order
+    std::set<OwnChanges::Pending> apart_;  // taken back, in this device's order
 };
 
 // A change of this device's that the relay's log lists under the number n (its uuid as the log gives
@@ -711,13 +718,15 @@ bool DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
         fnd::Log::write("Applying the downloaded batch again with a savepoint for each write");
         pass = applyEntries(entries, stored, true);
     }
+    // This device's own changes that only what is here now comes before are settled, and the
+    // number handled moves on past them.
+    const int handled = static_cast<int>(OwnChanges::settleUpTo(pass.stored));
     // The number of the last operation handled, once for the batch, with its changes: without it
     // they would be applied again with the next download.
-    if (pass.stored != stored && !storeHandledSequence(pass.stored)) {
+    if (handled != stored && !storeHandledSequence(handled)) {
         forgetThePass(savepoint);
         return false;
     }
-    OwnChanges::receivedUpTo(pass.stored);
     // Counted with the batch: a change not applied is counted once, whatever happens next.
     SyncStatus::noteUnappliedChanges(pass.unapplied);
     // What was handled before a stop is kept: committed with its number.
@@ -725,8 +734,27 @@ bool DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
         forgetWhatTheBatchChanged();
         return false;
     }
+    OwnChanges::releaseCaptureWhenSettled();
     return pass.whole;
 }
+
+namespace {
+
+// Settles this device's own changes that nothing still to come is ordered before: the relay numbered
+// them right after what this device holds, or (`everyNumbered`) it has answered that it holds nothing
+// newer for this device. What they kept goes, and the number handled moves on past them.
+void settleOwnChanges(bool everyNumbered) {
+    std::lock_guard lock(batchLock());
+    WriteBatch batch;
+    const int stored = storedSequence();
+    const long long settled =
+        everyNumbered ? std::max<long long>(stored, OwnChanges::settleEveryNumbered()) : OwnChanges::settleUpTo(stored);
+    if (settled != stored) storeHandledSequence(static_cast<int>(settled));
+    if (batch.ok() && !batch.commit()) return;
+    OwnChanges::releaseCaptureWhenSettled();
+}
+
+}  // namespace
 
 // ---- Sync cycle ----
 
@@ -1073,6 +1101,7 @@ void DbSync::postUpdateCompletion(SyncRequest& request) {
     if (reply["result"] == fnd::Value("success")) {
         // By UUID: the row may have been numbered afresh since it went up.
         SyncOutbox::takeSent(request.uuid, SyncPayload::toInteger(reply["updateSeq"]));
+        settleOwnChanges(false);
         if (std::atoi(Utilities::getSingleValueFromSql("SELECT COUNT(*) FROM SyncUpdate;", "Couldn't get update count")
                           .c_str()) > 0)
             firePollTimer(true);
@@ -1136,7 +1165,12 @@ void DbSync::receiveUpdateCompletion(SyncRequest& request) {
     // A restored ledger has this device's own changes again once the relay's log is read to its end.
     const bool refetching = fetchesOwnChanges();
     if (entries->empty()) {
-        if (refetching) reachedTheEnd();
+        // Nothing newer than what this device holds: no change can come any more that the relay
+        // ordered before this device's own, whose uploads were answered before this download.
+        if (refetching)
+            reachedTheEnd();
+        else
+            settleOwnChanges(true);
         return;
     }
     const bool whole = applyDownloadedBatch(*entries);
@@ -1380,14 +1414,7 @@ void DbSync::reachedTheEnd() {
         fnd::Log::write("This device's own changes since its restored ledger are all in");
         runKept("DELETE FROM SyncOwnRefetch;", "Couldn't note the own changes fetched again");
     }
-    WriteStatement last("SELECT max(seq) FROM SyncOwnSent;");
-    if (!last.step() || last->isNull(0)) return;
-    const long long seq = last->columnInt64(0);
-    if (seq <= storedSequence()) return;
-    WriteBatch batch;
-    if (!storeHandledSequence(static_cast<int>(seq))) return;
-    OwnChanges::receivedUpTo(seq);
-    if (batch.ok() && !batch.commit()) fnd::Log::write("Couldn't store the place this device's changes reached");
+    settleOwnChanges(true);
 }
 
 bool DbSync::ownChangesWait() { return OwnChanges::anyPending(); }

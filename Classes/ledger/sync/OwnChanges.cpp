@@ -1,15 +1,19 @@
 #include "Classes/ledger/sync/OwnChanges.h"
 
 #include <algorithm>
-#include <map>
 #include <set>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "Classes/ledger/core/RowCapture.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/ChangeSubjects.h"
+#include "Classes/ledger/sync/ReplicatedTable.h"
+#include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
+#include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/ledger/sync/WriteStatement.h"
 #include "Platform/foundation/Log.h"
 
@@ -108,48 +112,57 @@ OwnChanges::Pending pendingAt(std::string uuid, WriteStatement& read, int column
     return pending;
 }
 
-// The unsettled changes with the subject ordered after `seq`, by uuid.
-void pendingWith(const std::string& subject, long long seq, std::map<std::string, OwnChanges::Pending>& into) {
-    WriteStatement read(
-        "SELECT c.uuid, s.seq, u.key FROM SyncOwnChange c LEFT JOIN SyncOwnSent s ON s.uuid = c.uuid LEFT JOIN "
-        "SyncUpdate u ON u.uuid = c.uuid WHERE c.subject = ? AND (u.key IS NOT NULL OR s.seq > ?);",
-        subject, seq);
-    while (read.step()) {
-        const OwnChanges::Pending pending = pendingAt(read->columnText(0), read, 1);
-        into.emplace(pending.uuid, pending);
-    }
-}
-
-// The unsettled changes ordered after `position` with states of rows the change with that uuid
-// wrote (nullopt: the writes not yet claimed), by uuid.
-void writingTheSameRows(const std::optional<std::string>& uuid, long long position,
-                        std::map<std::string, OwnChanges::Pending>& into) {
-    for (const std::string& writer : RowCapture::writersOfTheSameRows(uuid)) {
-        WriteStatement read(
-            "SELECT s.seq, u.key FROM (SELECT 1) LEFT JOIN SyncOwnSent s ON s.uuid = ?1 LEFT JOIN "
-            "SyncUpdate u ON u.uuid = ?1 WHERE s.seq IS NOT NULL OR u.key IS NOT NULL;",
-            writer);
-        if (!read.step()) continue;
-        const OwnChanges::Pending pending = pendingAt(writer, read, 0);
-        if (pending.position > position) into.emplace(writer, pending);
-    }
-}
-
-// The subjects an unsettled change was noted with, as the subjects of changes that meet it.
-std::vector<std::string> subjectsMeeting(const std::string& uuid) {
+// The subjects of the changes that meet a change with these notes.
+std::vector<std::string> subjectsMeetingNotes(const std::vector<std::string>& notes) {
     std::vector<std::string> subjects;
-    WriteStatement read("SELECT subject FROM SyncOwnChange WHERE uuid = ?;", uuid);
-    while (read.step()) {
-        const std::string subject = read->columnText(0);
-        const std::string record = subject.substr(2);
-        if (subject.starts_with(kWrites) || subject.starts_with(kAdds)) {
+    for (const std::string& note : notes) {
+        const std::string record = note.substr(2);
+        if (note.starts_with(kWrites) || note.starts_with(kAdds)) {
             subjects.push_back(prefixed(kWrites, record));
             subjects.push_back(prefixed(kReads, record));
-        } else if (subject.starts_with(kReads)) {
+        } else if (note.starts_with(kReads)) {
             subjects.push_back(prefixed(kWrites, record));
         }
     }
     return subjects;
+}
+
+// Whether the writes of an operation are only its records and their marks, which a later change
+// that sets the records whole sets again.
+bool writesOnlyWhatItSets(const Footprint& footprint, const ChangeSubjects::Of& subjects) {
+    return std::all_of(footprint.writes.begin(), footprint.writes.end(), [&](const std::string& record) {
+        const auto in = [&](const std::vector<std::string>& names) {
+            return std::find(names.begin(), names.end(), record) != names.end();
+        };
+        return in(subjects.records) || in(subjects.origins) ||
+               std::any_of(subjects.marks.begin(), subjects.marks.end(),
+                           [&](const auto& mark) { return mark.second == record; });
+    });
+}
+
+// Whether this device holds the record that a name "<table>:<device>:<key>" names (kEntries, which
+// names no record, is held).
+bool isHeldHere(const std::string& record) {
+    const auto table = record.find(':');
+    const auto key = record.rfind(':');
+    if (table == std::string::npos || key == table) return record == kEntries;
+    for (std::size_t t = 0; t <= static_cast<std::size_t>(ReplicatedTable::BudgetSettings); ++t) {
+        const auto replicated = static_cast<ReplicatedTable>(t);
+        if (record.compare(0, table, replicatedTableName(replicated)) != 0 ||
+            std::string_view(replicatedTableName(replicated)).size() != table)
+            continue;
+        const auto origin = SyncPayload::toInteger(fnd::Value(record.substr(key + 1)));
+        return origin &&
+               WriteRules::localKeyWithDeviceId(replicated, record.substr(table + 1, key - table - 1), *origin) != 0;
+    }
+    return false;
+}
+
+// Whether the queued or sent payload of the change with that uuid carries the marks it leaves.
+bool carriesMarks(const std::string& uuid) {
+    const auto payload = OwnChanges::payloadOf(uuid);
+    const auto operation = payload ? SyncOperation::decode(*payload) : std::nullopt;
+    return operation && OwnChanges::marksIn(ReceivedOperation(*operation)).has_value();
 }
 
 void forgetChange(const std::string& uuid) {
@@ -160,18 +173,21 @@ void forgetChange(const std::string& uuid) {
 
 }  // namespace
 
-bool OwnChanges::claimWrites(const std::string& uuid) {
-    bool stored = RowCapture::claim(uuid);
+bool OwnChanges::noteRecordsBroughtBack(const std::string& uuid, bool* noted) {
+    if (noted) *noted = false;
     // A change that brings a removed record back writes it, whatever its payload names: a change
     // ordered before it that uses or removes the record meets it.
-    if (!RowCapture::wrote("RemovedRecord")) return stored;
-    for (const std::string& record : RowCapture::deletedValues(uuid, "RemovedRecord", "origin"))
+    if (!RowCapture::wrote("RemovedRecord")) return true;
+    bool stored = true;
+    for (const std::string& record : RowCapture::deletedValues(uuid, "RemovedRecord", "origin")) {
         stored =
             runOwnStatement(WriteStatement("INSERT INTO SyncOwnChange (uuid, subject) SELECT ?1, ?2 WHERE NOT "
                                            "EXISTS (SELECT 1 FROM SyncOwnChange WHERE uuid = ?1 AND subject = ?2);",
                                            uuid, prefixed(kWrites, record)),
                             "Couldn't note a record a change brought back") &&
             stored;
+        if (noted) *noted = true;
+    }
     return stored;
 }
 
@@ -191,7 +207,7 @@ bool OwnChanges::noteQueued(const std::string& uuid, const fnd::Value& operation
     if (subjects.kind == ChangeSubjects::Kind::Change)
         for (const std::string& record : subjects.records)
             noted.push_back(std::string(kSetsWhole) + name + ":" + record);
-    bool stored = claimWrites(uuid);
+    const bool stored = noteRecordsBroughtBack(uuid);
     if (noted.empty()) return stored;
     // One statement for all of them: a change names a few records, and its writing is on every save.
     std::string sql = "INSERT INTO SyncOwnChange (uuid, subject) VALUES ";
@@ -222,76 +238,187 @@ bool OwnChanges::anyPending() {
     return any.step() && any->columnInt(0) != 0;
 }
 
-std::optional<OwnChanges::Pending> OwnChanges::setWholeLater(const ReceivedOperation& operation, long long seq) {
+// ---- The changes in place during a received batch ----
+
+struct OwnChanges::InPlace::Index {
+    // A change in place, by its place in this device's order and its uuid.
+    using Place = std::pair<long long, std::string>;
+    struct Change {
+        Pending pending;
+        std::optional<std::vector<std::string>> notes;  // read once a batch, again when it gains some
+    };
+
+    bool any = false;
+    std::unordered_map<std::string, std::optional<Change>> changes;  // by uuid; nullopt: not unsettled
+    // The changes in place with each note, for every note looked up so far.
+    std::unordered_map<std::string, std::set<Place>> withNote;
+    std::unordered_set<std::string> apart;
+
+    static Place placeOf(const Pending& pending) { return {pending.position, pending.uuid}; }
+
+    // The unsettled change with that uuid; nullptr when it is not one.
+    Change* change(const std::string& uuid) {
+        auto known = changes.find(uuid);
+        if (known == changes.end()) {
+            WriteStatement read(
+                "SELECT s.seq, u.key FROM (SELECT 1) LEFT JOIN SyncOwnSent s ON s.uuid = ?1 LEFT JOIN SyncUpdate u ON "
+                "u.uuid = ?1 WHERE s.seq IS NOT NULL OR u.key IS NOT NULL;",
+                uuid);
+            std::optional<Change> found;
+            if (read.step()) found = Change{pendingAt(uuid, read, 0), std::nullopt};
+            known = changes.emplace(uuid, std::move(found)).first;
+        }
+        return known->second ? &*known->second : nullptr;
+    }
+
+    const std::vector<std::string>& notesOf(Change& change) {
+        if (!change.notes) {
+            change.notes.emplace();
+            WriteStatement read("SELECT subject FROM SyncOwnChange WHERE uuid = ?;", change.pending.uuid);
+            while (read.step()) change.notes->push_back(read->columnText(0));
+        }
+        return *change.notes;
+    }
+
+    // The changes in place with the note, read once a batch.
+    const std::set<Place>& with(const std::string& note) {
+        auto known = withNote.find(note);
+        if (known != withNote.end()) return known->second;
+        std::set<Place> places;
+        WriteStatement read(
+            "SELECT c.uuid, s.seq, u.key FROM SyncOwnChange c LEFT JOIN SyncOwnSent s ON s.uuid = c.uuid LEFT JOIN "
+            "SyncUpdate u ON u.uuid = c.uuid WHERE c.subject = ? AND (u.key IS NOT NULL OR s.seq IS NOT NULL);",
+            note);
+        while (read.step()) {
+            const std::string uuid = read->columnText(0);
+            auto seen = changes.find(uuid);
+            if (seen == changes.end())
+                seen = changes.emplace(uuid, Change{pendingAt(uuid, read, 1), std::nullopt}).first;
+            if (seen->second && !apart.contains(uuid)) places.insert(placeOf(seen->second->pending));
+        }
+        return withNote.emplace(note, std::move(places)).first->second;
+    }
+
+    // The changes in place with the note ordered after `position`, into `found`.
+    void addLater(const std::string& note, long long position, std::set<Place>& found) {
+        const std::set<Place>& places = with(note);
+        for (auto at = places.upper_bound({position, {}}); at != places.end(); ++at)
+            if (at->first > position) found.insert(*at);
+    }
+
+    // The changes found, with every later one that meets one of them in turn (by what they note, or
+    // by a row they wrote after it), in this device's order. Taken in that order, each note is looked
+    // up from the earliest change that has it, once.
+    std::vector<Pending> withTheChangesMeetingThem(std::set<Place> work, std::unordered_set<std::string> lookedUp) {
+        std::vector<Pending> ordered;
+        std::unordered_set<std::string> taken;
+        while (!work.empty()) {
+            const Place next = *work.begin();
+            work.erase(work.begin());
+            if (!taken.insert(next.second).second) continue;
+            Change* found = change(next.second);
+            if (!found) continue;
+            ordered.push_back(found->pending);
+            for (const std::string& subject : subjectsMeetingNotes(notesOf(*found)))
+                if (lookedUp.insert(subject).second) addLater(subject, next.first, work);
+            for (const std::string& writer : RowCapture::nextWritersAfter(next.second))
+                if (const Change* later = change(writer); later && !apart.contains(writer))
+                    if (later->pending.position > next.first) work.insert(placeOf(later->pending));
+        }
+        return ordered;
+    }
+};
+
+OwnChanges::InPlace::InPlace() : index_(std::make_unique<Index>()) { index_->any = anyPending(); }
+
+OwnChanges::InPlace::~InPlace() = default;
+
+bool OwnChanges::InPlace::any() const { return index_->any; }
+
+bool OwnChanges::InPlace::isApart(const std::string& uuid) const { return index_->apart.contains(uuid); }
+
+std::optional<OwnChanges::Pending> OwnChanges::InPlace::passedOverFor(const ReceivedOperation& operation,
+                                                                      long long seq) {
     const ChangeSubjects::Of subjects = ChangeSubjects::of(operation);
     if (subjects.kind != ChangeSubjects::Kind::Change || subjects.records.empty()) return std::nullopt;
     const std::string name = operation["Operation"].asString();
-    std::optional<std::map<std::string, Pending>> common;
-    for (const std::string& record : subjects.records) {
-        std::map<std::string, Pending> later;
-        pendingWith(std::string(kSetsWhole) + name + ":" + record, seq, later);
-        if (common)
-            std::erase_if(*common, [&](const auto& entry) { return !later.contains(entry.first); });
-        else
-            common = std::move(later);
-    }
-    if (!common || common->empty()) return std::nullopt;
-    return std::min_element(common->begin(), common->end(),
-                            [](const auto& a, const auto& b) { return a.second < b.second; })
-        ->second;
+    std::vector<const std::set<Index::Place>*> setting;
+    for (const std::string& record : subjects.records)
+        setting.push_back(&index_->with(std::string(kSetsWhole) + name + ":" + record));
+    // The earliest after it that sets the first record whole and every other one too.
+    const std::set<Index::Place>& first = *setting.front();
+    auto candidate = first.upper_bound({seq, {}});
+    while (candidate != first.end() &&
+           (candidate->first <= seq || !std::all_of(setting.begin() + 1, setting.end(),
+                                                    [&](const auto* places) { return places->contains(*candidate); })))
+        ++candidate;
+    if (candidate == first.end()) return std::nullopt;
+    const Pending later = index_->change(candidate->second)->pending;
+    // Passed over, it must leave nothing the later change does not set again: it writes nothing but
+    // the records and their marks, everything it uses is here (none comes back with it), and the
+    // later change carries the marks whenever it does.
+    const Footprint footprint = footprintOf(operation, subjects);
+    if (!writesOnlyWhatItSets(footprint, subjects) ||
+        !std::all_of(footprint.reads.begin(), footprint.reads.end(), isHeldHere))
+        return std::nullopt;
+    if (marksIn(operation) && !carriesMarks(later.uuid)) return std::nullopt;
+    return later;
 }
 
-std::vector<OwnChanges::Pending> OwnChanges::meeting(const ReceivedOperation& operation, long long seq,
-                                                     const std::vector<Pending>& apart) {
-    const ChangeSubjects::Of subjects = ChangeSubjects::of(operation);
-    std::map<std::string, Pending> found;
-    for (const std::string& subject : meetingSubjects(footprintOf(operation, subjects)))
-        pendingWith(subject, seq, found);
-    return withTheChangesMeetingThem(std::move(found), apart);
+std::vector<OwnChanges::Pending> OwnChanges::InPlace::meeting(const ReceivedOperation& operation, long long seq) {
+    std::set<Index::Place> found;
+    std::unordered_set<std::string> lookedUp;
+    for (const std::string& subject : meetingSubjects(footprintOf(operation, ChangeSubjects::of(operation))))
+        if (lookedUp.insert(subject).second) index_->addLater(subject, seq, found);
+    if (found.empty()) return {};
+    return index_->withTheChangesMeetingThem(std::move(found), std::move(lookedUp));
 }
 
-std::vector<OwnChanges::Pending> OwnChanges::meetingCapturedWrites(long long position,
-                                                                   const std::vector<Pending>& apart,
-                                                                   const ReceivedOperation* received) {
-    std::map<std::string, Pending> found;
-    writingTheSameRows(std::nullopt, position, found);
-    for (const Pending& taken : apart) found.erase(taken.uuid);
+std::vector<OwnChanges::Pending> OwnChanges::InPlace::meetingCapturedWrites(long long position,
+                                                                            const ReceivedOperation* received,
+                                                                            const std::string* self) {
+    std::set<Index::Place> found;
+    // The changes in place wrote a row in their order: those after `position` are its latest writers.
+    for (const RowCapture::Row& row : RowCapture::rowsWritten())
+        RowCapture::forEachWriterLatestFirst(row, [&](const std::string& writer) {
+            if (self && writer == *self) return true;
+            const Index::Change* change = index_->change(writer);
+            if (!change || index_->apart.contains(writer)) return true;
+            if (change->pending.position <= position) return false;
+            found.insert(Index::placeOf(change->pending));
+            return true;
+        });
     if (received && !found.empty()) {
         // A received change that names a record this device adds was written after the addition.
         const Footprint footprint = footprintOf(*received, ChangeSubjects::of(*received));
-        std::map<std::string, Pending> adding;
+        std::set<Index::Place> adding;
         for (const auto* records : {&footprint.writes, &footprint.reads})
-            for (const std::string& record : *records) pendingWith(prefixed(kAdds, record), position, adding);
-        for (const auto& [uuid, pending] : adding) found.erase(uuid);
+            for (const std::string& record : *records) index_->addLater(prefixed(kAdds, record), position, adding);
+        for (const Index::Place& place : adding) found.erase(place);
     }
     if (found.empty()) return {};
-    return withTheChangesMeetingThem(std::move(found), apart);
+    return index_->withTheChangesMeetingThem(std::move(found), {});
 }
 
-std::vector<OwnChanges::Pending> OwnChanges::withTheChangesMeetingThem(std::map<std::string, Pending> found,
-                                                                       const std::vector<Pending>& apart) {
-    const auto isApart = [&](const std::string& uuid) {
-        return std::any_of(apart.begin(), apart.end(), [&](const Pending& p) { return p.uuid == uuid; });
-    };
-    // Every later change that meets one taken back, or wrote a row it wrote, is taken back too.
-    std::set<std::string> expanded;
-    std::vector<Pending> work;
-    for (const auto& [uuid, pending] : found) work.push_back(pending);
-    while (!work.empty()) {
-        const Pending next = work.back();
-        work.pop_back();
-        if (!expanded.insert(next.uuid).second) continue;
-        std::map<std::string, Pending> met;
-        for (const std::string& subject : subjectsMeeting(next.uuid)) pendingWith(subject, next.position, met);
-        writingTheSameRows(next.uuid, next.position, met);
-        for (const auto& [uuid, pending] : met)
-            if (pending.position > next.position && found.emplace(uuid, pending).second) work.push_back(pending);
+void OwnChanges::InPlace::takenBack(const std::vector<Pending>& changes) {
+    for (const Pending& pending : changes) {
+        index_->apart.insert(pending.uuid);
+        Index::Change* change = index_->change(pending.uuid);
+        if (!change) continue;
+        for (const std::string& note : index_->notesOf(*change))
+            if (auto loaded = index_->withNote.find(note); loaded != index_->withNote.end())
+                loaded->second.erase(Index::placeOf(pending));
     }
-    std::vector<Pending> ordered;
-    for (const auto& [uuid, pending] : found)
-        if (!isApart(uuid)) ordered.push_back(pending);
-    std::sort(ordered.begin(), ordered.end());
-    return ordered;
+}
+
+void OwnChanges::InPlace::madeAgain(const Pending& pending, bool notedMore) {
+    index_->apart.erase(pending.uuid);
+    Index::Change* change = index_->change(pending.uuid);
+    if (!change) return;
+    if (notedMore) change->notes.reset();
+    for (const std::string& note : index_->notesOf(*change))
+        if (auto loaded = index_->withNote.find(note); loaded != index_->withNote.end())
+            loaded->second.insert(Index::placeOf(pending));
 }
 
 std::optional<std::string> OwnChanges::payloadOf(const std::string& uuid) {
@@ -322,13 +449,31 @@ std::optional<std::vector<int>> OwnChanges::marksIn(const ReceivedOperation& ope
     return types;
 }
 
-void OwnChanges::receivedUpTo(long long seq) {
+long long OwnChanges::settleUpTo(long long seq) {
     std::vector<std::string> settled;
     {
-        WriteStatement read("SELECT uuid FROM SyncOwnSent WHERE seq <= ?;", seq);
-        while (read.step()) settled.push_back(read->columnText(0));
+        WriteStatement read("SELECT uuid, seq FROM SyncOwnSent ORDER BY seq;");
+        while (read.step() && read->columnInt64(1) <= seq + 1) {
+            settled.push_back(read->columnText(0));
+            seq = std::max<long long>(seq, read->columnInt64(1));
+        }
     }
     for (const std::string& uuid : settled) forgetChange(uuid);
+    return seq;
+}
+
+long long OwnChanges::settleEveryNumbered() {
+    long long largest = 0;
+    std::vector<std::string> settled;
+    {
+        WriteStatement read("SELECT uuid, seq FROM SyncOwnSent;");
+        while (read.step()) {
+            settled.push_back(read->columnText(0));
+            largest = std::max<long long>(largest, read->columnInt64(1));
+        }
+    }
+    for (const std::string& uuid : settled) forgetChange(uuid);
+    return largest;
 }
 
 void OwnChanges::forgetAll() {
@@ -336,4 +481,9 @@ void OwnChanges::forgetAll() {
         "DELETE FROM SyncOwnChange; DELETE FROM SyncOwnSequence; DELETE FROM SyncOwnSent; DELETE FROM SyncOwnUndo; "
         "DELETE FROM SyncInDoubt;",
         "Couldn't forget own changes");
+    releaseCaptureWhenSettled();
+}
+
+void OwnChanges::releaseCaptureWhenSettled() {
+    if (RowCapture::isArmed() && !anyPending()) RowCapture::disarm();
 }

@@ -13,7 +13,7 @@
 //     numbered up to it has been received.
 // A relay that answers an upload without a number leaves nothing to order by: the change is
 // settled as it stands.
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,13 +23,14 @@
 
 class OwnChanges {
 public:
-    // Notes the records a queued change writes and reads, and gives it what it wrote (RowCapture),
-    // in the transaction that queues it.
+    // Notes the records a queued change writes and reads, in the transaction that queues it (what
+    // it wrote was kept under its uuid as it wrote it: RowCapture).
     static bool noteQueued(const std::string& uuid, const fnd::Value& operation);
 
-    // Gives the change with this uuid what it just wrote (RowCapture), and notes the removed records
-    // it brought back as records it writes.
-    static bool claimWrites(const std::string& uuid);
+    // Notes the removed records that the change with this uuid just brought back, under the open
+    // capture, as records it writes (`noted`: whether there were any); false when a note could not
+    // be stored.
+    static bool noteRecordsBroughtBack(const std::string& uuid, bool* noted = nullptr);
 
     // The relay took the queued change with this uuid, under that number (nullopt: it gave none).
     // Asked before the change leaves the outbox: its payload is kept with the number.
@@ -46,21 +47,45 @@ public:
     };
     // Whether any change of this device's is unsettled: most received batches find none.
     static bool anyPending();
-    // The earliest change of this device's ordered after the received one numbered `seq` that sets
-    // every record it sets, whole, by the same operation (applying it first would change nothing
-    // that stays); nullopt when there is none.
-    static std::optional<Pending> setWholeLater(const ReceivedOperation& operation, long long seq);
-    // The unsettled changes ordered after `seq` that write what the received operation reads or
-    // writes, or read what it writes; and every later one that meets one of those in turn. Those not
-    // in `apart` (already taken back), in this device's order.
-    static std::vector<Pending> meeting(const ReceivedOperation& operation, long long seq,
-                                        const std::vector<Pending>& apart);
-    // The unsettled changes ordered after `position` that wrote a row the writes just captured and not
-    // yet claimed wrote (RowCapture), and every later one that meets one of those in turn; those not
-    // in `apart`, in this device's order. What a change writes can reach further than what it names.
-    // With the received change that wrote them: not the changes that add a record it names.
-    static std::vector<Pending> meetingCapturedWrites(long long position, const std::vector<Pending>& apart,
-                                                      const ReceivedOperation* received);
+
+    // This device's unsettled changes as one received batch finds them in place, indexed by the
+    // records they note: a received change finds the ones it meets by one look-up per record it
+    // names, whatever else waits, and each change's notes are read once a batch. The batch tells it
+    // which changes it takes back and which it makes again; those taken back meet nothing more.
+    class InPlace {
+    public:
+        InPlace();
+        ~InPlace();
+        InPlace(const InPlace&) = delete;
+        InPlace& operator=(const InPlace&) = delete;
+        // Whether any change of this device's was unsettled when the batch began.
+        bool any() const;
+        // The earliest change in place ordered after the received one numbered `seq` that sets
+        // every record it sets, whole, by the same operation, when applying the received one first
+        // would change nothing that stays: it writes nothing else, and brings nothing back;
+        // nullopt when there is none.
+        std::optional<Pending> passedOverFor(const ReceivedOperation& operation, long long seq);
+        // The changes in place ordered after `seq` that write what the received operation reads or
+        // writes, or read what it writes; and every later one that meets one of those in turn, in
+        // this device's order.
+        std::vector<Pending> meeting(const ReceivedOperation& operation, long long seq);
+        // The changes in place ordered after `position` that wrote a row the writes of the open
+        // capture wrote (RowCapture), and every later one that meets one of those in turn, in this
+        // device's order. What a change writes can reach further than what it names. With the
+        // received change that wrote them: not the changes that add a record it names. `self`: the
+        // change whose writes those are, made again.
+        std::vector<Pending> meetingCapturedWrites(long long position, const ReceivedOperation* received,
+                                                   const std::string* self = nullptr);
+        // The changes were taken back: they are apart until made again.
+        void takenBack(const std::vector<Pending>& changes);
+        // The change was made again on top; `notedMore`: it notes more records since.
+        void madeAgain(const Pending& change, bool notedMore);
+        bool isApart(const std::string& uuid) const;
+
+    private:
+        struct Index;
+        std::unique_ptr<Index> index_;
+    };
     // The payload of an unsettled change, as it was queued.
     static std::optional<std::string> payloadOf(const std::string& uuid);
 
@@ -82,12 +107,15 @@ public:
     static std::optional<std::vector<int>> marksIn(const ReceivedOperation& operation);
 
     // Every change numbered up to `seq` has been received: this device's changes up to there are
-    // settled.
-    static void receivedUpTo(long long seq);
+    // settled, and so is each of its later ones that only its own changes came before. Answers the
+    // number up to which the family's order is now settled here (at least `seq`).
+    static long long settleUpTo(long long seq);
+    // The relay has nothing newer for this device than what it holds: every change of this device's
+    // that it numbered is settled. Answers the largest such number (0: none).
+    static long long settleEveryNumbered();
     // The outbox was emptied or the ledger's group changed: nothing of this device's is pending.
     static void forgetAll();
-
-private:
-    static std::vector<Pending> withTheChangesMeetingThem(std::map<std::string, Pending> found,
-                                                          const std::vector<Pending>& apart);
+    // Once nothing of this device's waits, the row capture's triggers go (outside a transaction):
+    // a write then pays nothing for them.
+    static void releaseCaptureWhenSettled();
 };

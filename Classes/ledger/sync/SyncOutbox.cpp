@@ -148,7 +148,9 @@ bool SyncOutbox::setAside(const std::string& uuid, const std::string& reason) {
         runOutboxStatement(WriteStatement("DELETE FROM SyncUpdate WHERE uuid = ?;", uuid),
                            "Couldn't set a pending update aside");
     OwnChanges::forgetQueued(uuid);
-    return moved && (!batch.ok() || batch.commit());
+    const bool done = moved && (!batch.ok() || batch.commit());
+    OwnChanges::releaseCaptureWhenSettled();
+    return done;
 }
 
 std::map<std::string, int> SyncOutbox::setAsideOperations() {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 
+#include "Classes/ledger/core/RowCapture.h"
 #include "Classes/ledger/exchange/BackupContainer.h"
 #include "Classes/ledger/exchange/LedgerRestore.h"
 #include "Classes/ledger/sync/BusyRetry.h"
@@ -195,6 +196,24 @@ TEST_F(DbSyncCycleTest, ChangesGoUpOneAfterAnotherAndAnUploadOnlyPollDownloadsNo
 
     poll();
     ASSERT_TRUE(pump([] { return payees("From the peer") == 1; }));
+}
+
+// A family where only this device writes: each change the relay numbers right after what this device
+// holds keeps nothing once its reply comes, however long the others stay quiet.
+TEST_F(DbSyncCycleTest, AChangeTheRelayNumbersRightAfterWhatThisDeviceHoldsKeepsNothing) {
+    inTheGroup();
+    int cid = 0;
+    for (const char* name : {"Ann", "Bea", "Cid"}) cid = PayeeSync::addPayee(name, "", "", "", "");
+    ASSERT_TRUE(PayeeSync::updatePayee(Payee{cid, "Cid", "", "", "", ""}, "Cid's shop", "", "", "", ""));
+    DbSync::fireUpdates();
+    ASSERT_TRUE(pump([] { return outboxSize() == 0; }));
+    settle();
+    EXPECT_EQ(stored(), 4);
+    for (const char* table : {"SyncOwnSent", "SyncOwnChange", "SyncOwnUndo"}) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(number(std::string("SELECT count(*) FROM ") + table + ";"), 0);
+    }
+    EXPECT_FALSE(RowCapture::isArmed());
 }
 
 TEST_F(DbSyncCycleTest, ADownloadIsAppliedAcknowledgedAndAnnounced) {
@@ -441,7 +460,8 @@ TEST_F(DbSyncCycleTest, ADeviceOfflineForAWhileCatchesUpInBothDirections) {
     ASSERT_TRUE(pump([] { return outboxSize() == 0; }));
     EXPECT_EQ(stored(), 0);
     poll();
-    ASSERT_TRUE(pump([] { return stored() == 12; }));
+    // The other device's twelve, and this device's three the relay numbered after them.
+    ASSERT_TRUE(pump([] { return stored() == 15; }));
     settle();
     EXPECT_EQ(number("SELECT count(*) FROM Payee WHERE name LIKE 'Meanwhile %';"), 12);
     EXPECT_EQ(payeeNames(primary->download()), (std::vector<std::string>{"Off 1", "Off 2", "Off 3"}));

@@ -4,13 +4,17 @@
 // delete applies whatever came before it. One process plays device A, whose operations are collected, then
 // device B, which receives them around changes of its own.
 #include <gtest/gtest.h>
+#include <sqlcipher/sqlite3.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/RowCapture.h"
+#include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/AccountSync.h"
 #include "Classes/ledger/sync/BudgetSync.h"
 #include "Classes/ledger/sync/CategorySync.h"
@@ -18,6 +22,7 @@
 #include "Classes/ledger/sync/PayeeSync.h"
 #include "Classes/ledger/sync/SubCategorySync.h"
 #include "Classes/ledger/sync/SyncOutbox.h"
+#include "Classes/ledger/sync/SyncRequest.h"
 #include "LiveRelay.h"
 #include "SyncTestSupport.h"
 
@@ -82,14 +87,15 @@ TEST_F(OwnChangesTest, AReceivedChangeGivesWayToThisDevicesLaterChangeOfTheSameR
         fnd::Value* fromA;          // A's change
         long long itsNumber;
         std::optional<std::string> name_;  // the payee's name afterwards; nullopt: deleted
+        long long handled;                 // the number handled afterwards: B's own right after A's too
     };
     const std::vector<Case> cases = {
-        {"B's rename still waits to go out", [] {}, &rename(), 2, "B's name"},
-        {"the relay numbered B's rename after A's", [] { relayTakesOldest(3); }, &rename(), 2, "B's name"},
-        {"the relay numbered B's rename before A's", [] { relayTakesOldest(2); }, &rename(), 3, "A's name"},
-        {"a relay that gives no number", [] { relayTakesOldest(std::nullopt); }, &rename(), 2, "A's name"},
-        {"A deletes what B renamed", [] {}, &removal(), 2, std::nullopt},
-        {"A deletes after the relay numbered B's rename", [] { relayTakesOldest(3); }, &removal(), 2, std::nullopt},
+        {"B's rename still waits to go out", [] {}, &rename(), 2, "B's name", 2},
+        {"the relay numbered B's rename after A's", [] { relayTakesOldest(3); }, &rename(), 2, "B's name", 3},
+        {"the relay numbered B's rename before A's", [] { relayTakesOldest(2); }, &rename(), 3, "A's name", 3},
+        {"a relay that gives no number", [] { relayTakesOldest(std::nullopt); }, &rename(), 2, "A's name", 2},
+        {"A deletes what B renamed", [] {}, &removal(), 2, std::nullopt, 2},
+        {"A deletes after the relay numbered B's rename", [] { relayTakesOldest(3); }, &removal(), 2, std::nullopt, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,24 +108,84 @@ TEST_F(OwnChangesTest, AReceivedChangeGivesWayToThisDevicesLaterChangeOfTheSameR
         DbSync::applyDownloadedBatch({entry(c.itsNumber, *c.fromA)});
         const auto after = bobOnB();
         EXPECT_EQ(after ? std::optional<std::string>(after->name) : std::nullopt, c.name_);
-        EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), c.itsNumber) << "handled all the same";
+        EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), c.handled) << "handled all the same";
         EXPECT_EQ(SyncStatus::unappliedLine(), std::nullopt) << "passing over is no failure";
     }
 }
 
-TEST_F(OwnChangesTest, ANumberIsForgottenOnceEveryChangeBeforeItHasBeenReceived) {
+// What a change of this device's keeps (its payload with its number, its notes, its rows as they
+// were) goes once no change can come any more that the relay ordered before it: every earlier number
+// has been received, or is one of this device's own, or the relay has nothing newer for it.
+TEST_F(OwnChangesTest, WhatAChangeKeepsGoesOnceNothingOrderedBeforeItCanCome) {
     collectFromA();
+    const auto kept = [] {
+        return number("SELECT count(*) FROM SyncOwnSent;") + number("SELECT count(*) FROM SyncOwnChange;") +
+               number("SELECT count(*) FROM SyncOwnUndo;");
+    };
+    const auto addedPayee = [](long long seq, int key, const char* name) {
+        return fnd::ValueList{entry(seq, *SyncOperation::encode(addPayeeOperation(kDeviceA, key, name)))};
+    };
     becomeDevice(kDeviceB);
     DbSync::applyDownloadedBatch(addition());
     ASSERT_TRUE(PayeeSync::updatePayee(*bobOnB(), "B's name", "", "", "", ""));
-    relayTakesOldest(5);
-    EXPECT_EQ(number("SELECT count(*) FROM SyncOwnSent;"), 1);
-    DbSync::applyDownloadedBatch({entry(4, *SyncOperation::encode(addPayeeOperation(kDeviceA, 9, "Other")))});
-    EXPECT_EQ(number("SELECT count(*) FROM SyncOwnSent;"), 1) << "a change numbered 4 may still come";
-    DbSync::applyDownloadedBatch({entry(6, *SyncOperation::encode(addPayeeOperation(kDeviceA, 10, "Later")))});
-    EXPECT_EQ(number("SELECT count(*) FROM SyncOwnSent;"), 0);
-    EXPECT_EQ(number("SELECT count(*) FROM SyncOwnChange;"), 0);
-    EXPECT_EQ(number("SELECT count(*) FROM SyncOwnUndo;"), 0);
+    ASSERT_TRUE(PayeeSync::addPayee("B's own", "", "", "", ""));
+    relayTakesOldest(6);
+    relayTakesOldest(7);
+    ASSERT_GT(kept(), 0);
+    DbSync::applyDownloadedBatch(addedPayee(4, 9, "Other"));
+    EXPECT_EQ(number("SELECT count(*) FROM SyncOwnSent;"), 2) << "a change numbered 5 may still come";
+    DbSync::applyDownloadedBatch(addedPayee(5, 10, "Later"));
+    EXPECT_EQ(kept(), 0);
+    EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 7) << "B's own came right after";
+    EXPECT_EQ(bobOnB()->name, "B's name");
+
+    // Numbered behind a change this device will never be sent (it came with the group's initial
+    // data): kept until a download finds nothing newer.
+    ASSERT_TRUE(PayeeSync::addPayee("B's last", "", "", "", ""));
+    relayTakesOldest(9);
+    EXPECT_GT(kept(), 0);
+    SyncRequest download;
+    download.result = fnd::Value(fnd::ValueList{});
+    DbSync::receiveUpdateCompletion(download);
+    EXPECT_EQ(kept(), 0);
+    EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 9);
+}
+
+// The row capture's triggers stand while a change of this device's waits, and only then: writes and
+// received changes pay nothing for them otherwise.
+TEST_F(OwnChangesTest, TheRowCaptureStandsOnlyWhileAChangeOfThisDeviceWaits) {
+    collectFromA();
+    becomeDevice(kDeviceB);
+    DbSync::applyDownloadedBatch(addition());
+    EXPECT_FALSE(RowCapture::isArmed()) << "received with nothing waiting";
+    ASSERT_TRUE(PayeeSync::updatePayee(*bobOnB(), "B's name", "", "", "", ""));
+    EXPECT_TRUE(RowCapture::isArmed());
+    EXPECT_GT(number("SELECT count(*) FROM SyncOwnUndo;"), 0) << "the payee as it was";
+    relayTakesOldest(3);
+    EXPECT_TRUE(RowCapture::isArmed()) << "a change numbered 2 may still come";
+    DbSync::applyDownloadedBatch({entry(2, rename())});
+    EXPECT_FALSE(RowCapture::isArmed());
+    EXPECT_EQ(bobOnB()->name, "B's name");
+}
+
+// Every shared table's rows fit what a kept state holds; a table that does not is refused, not
+// left out of the capture without a word.
+TEST_F(OwnChangesTest, ATableWiderThanAKeptStateIsRefusedNotLeftOut) {
+    becomeDevice(kDeviceB);
+    EXPECT_TRUE(RowCapture::install(Utilities::theDateBase()));
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &raw), SQLITE_OK);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> wide(raw, sqlite3_close);
+    std::string columns = "key INTEGER PRIMARY KEY";
+    for (int c = 1; c < 60; ++c) columns += ", c" + std::to_string(c);
+    ASSERT_EQ(sqlite3_exec(wide.get(),
+                           ("CREATE TABLE KeyHighWater (tbl TEXT PRIMARY KEY, key INTEGER); CREATE TABLE Payee (" +
+                            columns + ");")
+                               .c_str(),
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_FALSE(RowCapture::install(wide.get()));
+    RowCapture::installOnLedger();
 }
 
 // A budget of one month of a subcategory is a record of its own: a month this device set later keeps
