@@ -151,6 +151,42 @@ TEST_F(OwnChangesTest, WhatAChangeKeepsGoesOnceNothingOrderedBeforeItCanCome) {
     EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 9);
 }
 
+// A received edit of an entry that this device edits again later is passed over only when it leaves
+// nothing that stays: one that names a payee the family's order removed before it brings the payee
+// back, as on every other device, though this device's later edit sets the entry whole.
+TEST_F(OwnChangesTest, AnEditPassedOverForALaterOneStillBringsBackWhatItUses) {
+    becomeDevice(kDeviceA);
+    const std::string home = BVAppSettings::getNativeCurrency();
+    const int account = AccountSync::addAccount("Checking", "Bank", "", home, 0, "2026-01-01", true);
+    const int cat = CategorySync::addCategory("Food", "Cart.png");
+    const int sub = SubCategorySync::addSubCategory(cat, "Groceries", "Cart.png");
+    const int shop = PayeeSync::addPayee("Shop", "", "", "", "");
+    const int key = ExpenseSync::addUpdateExpense(nullptr, nullptr, false, "2026-03-02", cat, sub, 25, 1, "n", account,
+                                                  0, home, "25.00", 0, true);
+    const fnd::ValueList setUp = uploaded(1);
+    const long long next = static_cast<long long>(setUp.size()) + 1;
+    run("DELETE FROM SyncUpdate;");
+    const Expense onA = *ExpenseSync::getExpenseWithDeviceIdKey(DbSync::getDeviceIdKey(kDeviceA), key);
+    ASSERT_TRUE(ExpenseSync::addUpdateExpense(&onA, nullptr, false, "2026-03-02", cat, sub, 30, 1, "A's", account, shop,
+                                              home, "30.00", 0, true));
+    const fnd::Value editNamingShop = (*uploaded(0)[0].list())[1];
+    run("DELETE FROM SyncUpdate;");
+    ASSERT_TRUE(PayeeSync::deletePayee(*PayeeSync::getPayeeWithDeviceIdKey(DbSync::getDeviceIdKey(kDeviceA), shop)));
+    const fnd::Value shopDeleted = (*uploaded(0)[0].list())[1];
+
+    // The relay ordered the shop's delete, then the edit made before it, then this device's edit.
+    becomeDevice(kDeviceB);
+    fnd::ValueList first = setUp;
+    first.push_back(entry(next, shopDeleted));
+    DbSync::applyDownloadedBatch(first);
+    const Expense onB = *ExpenseSync::getExpenseWithDeviceIdKey(DbSync::getDeviceIdKey(kDeviceA), key);
+    ASSERT_TRUE(ExpenseSync::addUpdateExpense(&onB, nullptr, false, "2026-03-02", onB.catKey, onB.subCatKey, 40, 1,
+                                              "B's", onB.payFrom, 0, home, "40.00", 0, true));
+    DbSync::applyDownloadedBatch({entry(next + 1, editNamingShop)});
+    EXPECT_EQ(ExpenseSync::getExpenseWithDeviceIdKey(DbSync::getDeviceIdKey(kDeviceA), key)->notes, "B's");
+    EXPECT_TRUE(PayeeSync::getPayeeWithDeviceIdKey(DbSync::getDeviceIdKey(kDeviceA), shop)) << "brought back";
+}
+
 // The row capture's triggers stand while a change of this device's waits, and only then: writes and
 // received changes pay nothing for them otherwise.
 TEST_F(OwnChangesTest, TheRowCaptureStandsOnlyWhileAChangeOfThisDeviceWaits) {
