@@ -3,7 +3,9 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <utility>
@@ -44,29 +46,6 @@ Written& written() {
     return w;
 }
 
-// row_capture_on(table, rowid): whether the state of the row a write is about to change is kept
-// (a capture with an owner is open); any open capture notes the row as written.
-void captureFlag(sqlite3_context* context, int count, sqlite3_value** values) {
-    if (openScopes() == 0 || count != 2) {
-        sqlite3_result_int(context, 0);
-        return;
-    }
-    if (const unsigned char* table = sqlite3_value_text(values[0])) {
-        const std::string name(reinterpret_cast<const char*>(table));
-        written().rows.emplace(name, sqlite3_value_int64(values[1]));
-        written().tables.insert(name);
-    }
-    sqlite3_result_int(context, currentOwner().has_value());
-}
-
-// row_capture_owner(): the uuid of the change the open capture keeps the states for.
-void captureOwner(sqlite3_context* context, int, sqlite3_value**) {
-    if (const auto& owner = currentOwner())
-        sqlite3_result_text(context, owner->c_str(), static_cast<int>(owner->size()), SQLITE_TRANSIENT);
-    else
-        sqlite3_result_null(context);
-}
-
 std::vector<std::string> capturedColumnsOf(sqlite3* handle, const std::string& table) {
     std::vector<std::string> columns;
     fnd::SqlStatement read(handle, "PRAGMA main.table_info(\"" + table + "\");");
@@ -96,46 +75,177 @@ std::string stateColumns(std::size_t count) {
     return names;
 }
 
-std::string oldValues(const std::vector<std::string>& columns) {
-    std::string values;
-    for (const std::string& column : columns) values += ", old." + quotedName(column);
+std::string quotedColumns(const std::vector<std::string>& columns) {
+    std::string names;
+    for (const std::string& column : columns) names += (names.empty() ? "" : ", ") + quotedName(column);
+    return names;
+}
+
+void noteWritten(const std::string& table, long long rowid) {
+    written().rows.emplace(table, rowid);
+    written().tables.insert(table);
+}
+
+const std::vector<std::string>* columnsOf(const std::string& table) {
+    const auto known = columnsByTable().find(table);
+    return known == columnsByTable().end() ? nullptr : &known->second;
+}
+
+// The statement that reads a row of the table, its columns in order.
+std::string rowRead(const std::string& table) {
+    return "SELECT " + quotedColumns(*columnsOf(table)) + " FROM main." + quotedName(table) + " WHERE rowid = ?;";
+}
+
+// Keeps the row as it is under the capture's change (its state before the write about to change it).
+bool keepRow(const std::string& table, long long rowid) {
+    const std::vector<std::string>& columns = *columnsOf(table);
+    WriteStatement keep("INSERT INTO SyncOwnUndo (uuid, tbl, rid, present" + stateColumns(columns.size()) +
+                            ") SELECT ?, ?, rowid, 1, " + quotedColumns(columns) + " FROM main." + quotedName(table) +
+                            " WHERE rowid = ?;",
+                        *currentOwner(), table, rowid);
+    return keep.run();
+}
+
+struct ValueFree {
+    void operator()(sqlite3_value* value) const { sqlite3_value_free(value); }
+};
+using KeptValue = std::unique_ptr<sqlite3_value, ValueFree>;
+
+// A row being updated: its values before the update, and the state kept of it (0: none).
+struct Updating {
+    std::vector<KeptValue> values;
+    long long state = 0;
+};
+
+std::map<std::pair<std::string, long long>, Updating>& updating() {
+    static std::map<std::pair<std::string, long long>, Updating> rows;
+    return rows;
+}
+
+std::vector<KeptValue> rowValues(const std::string& table, long long rowid) {
+    std::vector<KeptValue> values;
+    WriteStatement read(rowRead(table), rowid);
+    if (!read.step()) return values;
+    for (int c = 0; c < read->columnCount(); ++c)
+        values.emplace_back(sqlite3_value_dup(sqlite3_column_value(read->get(), c)));
     return values;
 }
 
-// The columns an update changes, one bit each in the order of the table's columns.
-std::string changedColumns(const std::vector<std::string>& columns) {
-    std::string bits = "0";
-    for (std::size_t c = 0; c < columns.size(); ++c)
-        bits += " | ((old." + quotedName(columns[c]) + " IS NOT new." + quotedName(columns[c]) + ") << " +
-                std::to_string(c) + ")";
-    return bits;
+// Whether two values stand for the same, as "IS" compares them: NULLs alike, numbers by their value,
+// texts and blobs byte by byte.
+bool sameValue(sqlite3_value* a, sqlite3_value* b) {
+    const int ta = sqlite3_value_type(a), tb = sqlite3_value_type(b);
+    const auto numeric = [](int type) { return type == SQLITE_INTEGER || type == SQLITE_FLOAT; };
+    if (ta == SQLITE_NULL || tb == SQLITE_NULL) return ta == tb;
+    if (numeric(ta) || numeric(tb)) {
+        if (!numeric(ta) || !numeric(tb)) return false;
+        if (ta == SQLITE_INTEGER && tb == SQLITE_INTEGER) return sqlite3_value_int64(a) == sqlite3_value_int64(b);
+        return sqlite3_value_double(a) == sqlite3_value_double(b);
+    }
+    if (ta != tb) return false;
+    const int bytes = sqlite3_value_bytes(a);
+    if (bytes != sqlite3_value_bytes(b)) return false;
+    const void* da = ta == SQLITE_BLOB ? sqlite3_value_blob(a) : static_cast<const void*>(sqlite3_value_text(a));
+    const void* db = tb == SQLITE_BLOB ? sqlite3_value_blob(b) : static_cast<const void*>(sqlite3_value_text(b));
+    return bytes == 0 || std::memcmp(da, db, static_cast<std::size_t>(bytes)) == 0;
 }
 
-// Whether an update changes any column: one that changes nothing wrote nothing.
-std::string changesAnything(const std::vector<std::string>& columns) {
-    std::string any;
-    for (const std::string& column : columns)
-        any += (any.empty() ? "" : " OR ") + ("old." + quotedName(column) + " IS NOT new." + quotedName(column));
-    return "(" + any + ")";
+// The columns whose values differ, one bit each in the order of the table's columns.
+long long changedColumns(const std::vector<KeptValue>& before, const std::vector<KeptValue>& after) {
+    long long changed = 0;
+    for (std::size_t c = 0; c < before.size() && c < after.size(); ++c)
+        if (!sameValue(before[c].get(), after[c].get())) changed |= 1LL << c;
+    return changed;
 }
 
-// The triggers that note the rows a captured write changes and, for a capture with an owner, keep
-// each row as it was before. An update that changes nothing wrote nothing.
-std::vector<std::string> captureTriggers(const std::string& table, const std::vector<std::string>& columns) {
-    const std::string t = quotedName(table);
+// The table and rowid a capture function is called with; false outside a capture or for a table
+// the capture does not know.
+bool capturedRow(int count, sqlite3_value** values, std::string& table, long long& rowid) {
+    if (openScopes() == 0 || count < 2) return false;
+    const unsigned char* name = sqlite3_value_text(values[0]);
+    if (!name) return false;
+    table = reinterpret_cast<const char*>(name);
+    rowid = sqlite3_value_int64(values[1]);
+    return columnsOf(table) != nullptr;
+}
+
+void captureFailed(sqlite3_context* context, const char* what) {
+    fnd::logf("Couldn't keep what a change wrote: %@", what);
+    sqlite3_result_error(context, "the row capture failed", -1);
+}
+
+// row_capture_inserted(table, rowid), after a row was inserted: none was there before.
+void rowInserted(sqlite3_context* context, int count, sqlite3_value** values) {
+    std::string table;
+    long long rowid = 0;
+    if (!capturedRow(count, values, table, rowid)) return sqlite3_result_null(context);
+    noteWritten(table, rowid);
+    if (currentOwner() && !WriteStatement("INSERT INTO SyncOwnUndo (uuid, tbl, rid, present) VALUES (?, ?, ?, 0);",
+                                          *currentOwner(), table, rowid)
+                               .run())
+        return captureFailed(context, "an inserted row");
+    sqlite3_result_null(context);
+}
+
+// row_capture_updating(table, rowid), before a row is updated: its values, and its state kept.
+void rowUpdating(sqlite3_context* context, int count, sqlite3_value** values) {
+    std::string table;
+    long long rowid = 0;
+    if (!capturedRow(count, values, table, rowid)) return sqlite3_result_null(context);
+    Updating row{rowValues(table, rowid), 0};
+    if (currentOwner()) {
+        if (!keepRow(table, rowid)) return captureFailed(context, "an updated row");
+        row.state = sqlite3_last_insert_rowid(Utilities::theDateBase());
+    }
+    updating()[{table, rowid}] = std::move(row);
+    sqlite3_result_null(context);
+}
+
+// row_capture_updated(table, rowid before, rowid after), after it was: written when a column
+// changed, and its kept state then tells which; an update that changes nothing wrote nothing.
+void rowUpdated(sqlite3_context* context, int count, sqlite3_value** values) {
+    std::string table;
+    long long rowid = 0;
+    if (count != 3 || !capturedRow(count, values, table, rowid)) return sqlite3_result_null(context);
+    const auto before = updating().find({table, rowid});
+    if (before == updating().end()) return sqlite3_result_null(context);
+    const Updating row = std::move(before->second);
+    updating().erase(before);
+    const long long changed = changedColumns(row.values, rowValues(table, sqlite3_value_int64(values[2])));
+    if (changed != 0) noteWritten(table, rowid);
+    if (row.state != 0) {
+        const bool kept =
+            changed != 0 ? WriteStatement("UPDATE SyncOwnUndo SET changed = ? WHERE id = ?;", changed, row.state).run()
+                         : WriteStatement("DELETE FROM SyncOwnUndo WHERE id = ?;", row.state).run();
+        if (!kept) return captureFailed(context, "an updated row");
+    }
+    sqlite3_result_null(context);
+}
+
+// row_capture_deleting(table, rowid), before a row is deleted: its state kept.
+void rowDeleting(sqlite3_context* context, int count, sqlite3_value** values) {
+    std::string table;
+    long long rowid = 0;
+    if (!capturedRow(count, values, table, rowid)) return sqlite3_result_null(context);
+    noteWritten(table, rowid);
+    if (currentOwner() && !keepRow(table, rowid)) return captureFailed(context, "a deleted row");
+    sqlite3_result_null(context);
+}
+
+// The triggers that hand each row a captured write inserts, updates or deletes to the capture's
+// functions. They name no column: a statement that writes the table is prepared as fast as without
+// them, and the functions read what they keep through statements prepared once.
+std::vector<std::string> captureTriggers(const std::string& table) {
+    const std::string t = "main." + quotedName(table);
     const std::string literal = fnd::sql("%@", table);
-    const auto when = [&](const char* row) { return " WHEN row_capture_on(" + literal + ", " + row + ".rowid)"; };
-    const std::string into = " BEGIN INSERT INTO SyncOwnUndo (uuid, tbl, rid, present";
-    const std::string owner = "row_capture_owner(), " + literal;
-    return {"CREATE TEMP TRIGGER IF NOT EXISTS " + quotedName("capture_insert_" + table) + " AFTER INSERT ON main." +
-                t + when("new") + into + ") VALUES (" + owner + ", new.rowid, 0); END;",
-            "CREATE TEMP TRIGGER IF NOT EXISTS " + quotedName("capture_update_" + table) + " BEFORE UPDATE ON main." +
-                t + " WHEN " + changesAnything(columns) + " AND" + when("old").substr(5) + into + ", changed" +
-                stateColumns(columns.size()) + ") VALUES (" + owner + ", old.rowid, 1, " + changedColumns(columns) +
-                oldValues(columns) + "); END;",
-            "CREATE TEMP TRIGGER IF NOT EXISTS " + quotedName("capture_delete_" + table) + " BEFORE DELETE ON main." +
-                t + when("old") + into + stateColumns(columns.size()) + ") VALUES (" + owner + ", old.rowid, 1" +
-                oldValues(columns) + "); END;"};
+    const auto trigger = [&](const char* kind, const char* when, const std::string& call) {
+        return "CREATE TEMP TRIGGER IF NOT EXISTS " + quotedName(kind + table) + " " + when + " ON " + t +
+               " BEGIN SELECT " + call + "; END;";
+    };
+    return {trigger("capture_insert_", "AFTER INSERT", "row_capture_inserted(" + literal + ", new.rowid)"),
+            trigger("capture_update_", "BEFORE UPDATE", "row_capture_updating(" + literal + ", old.rowid)"),
+            trigger("capture_updated_", "AFTER UPDATE", "row_capture_updated(" + literal + ", old.rowid, new.rowid)"),
+            trigger("capture_delete_", "BEFORE DELETE", "row_capture_deleting(" + literal + ", old.rowid)")};
 }
 
 // Reads a shared table's columns and makes its trigger that keeps its largest key; false when the
@@ -175,7 +285,7 @@ bool arm() {
     sqlite3* handle = Utilities::theDateBase();
     bool made = handle != nullptr;
     for (const auto& [table, columns] : columnsByTable())
-        for (const std::string& trigger : captureTriggers(table, columns)) made = made && run(handle, trigger);
+        for (const std::string& trigger : captureTriggers(table)) made = made && run(handle, trigger);
     made = made && run(handle, "CREATE TEMP TABLE IF NOT EXISTS " + std::string(kArmedMark) + " (armed);");
     if (!made) fnd::Log::write("The ledger's own changes cannot be taken back: the row capture could not be set up");
     return made;
@@ -245,11 +355,17 @@ const std::vector<std::string>& RowCapture::sharedTables() {
 }
 
 bool RowCapture::install(sqlite3* handle) {
-    if (sqlite3_create_function(handle, "row_capture_on", 2, SQLITE_UTF8, nullptr, &captureFlag, nullptr, nullptr) !=
-            SQLITE_OK ||
-        sqlite3_create_function(handle, "row_capture_owner", 0, SQLITE_UTF8, nullptr, &captureOwner, nullptr,
-                                nullptr) != SQLITE_OK)
-        return false;
+    struct Function {
+        const char* name;
+        int arguments;
+        void (*call)(sqlite3_context*, int, sqlite3_value**);
+    };
+    for (const Function& function :
+         {Function{"row_capture_inserted", 2, &rowInserted}, Function{"row_capture_updating", 2, &rowUpdating},
+          Function{"row_capture_updated", 3, &rowUpdated}, Function{"row_capture_deleting", 2, &rowDeleting}})
+        if (sqlite3_create_function(handle, function.name, function.arguments, SQLITE_UTF8, nullptr, function.call,
+                                    nullptr, nullptr) != SQLITE_OK)
+            return false;
     written().unclaimed = true;
     columnsByTable().clear();
     bool made = true;
@@ -269,7 +385,7 @@ void RowCapture::disarm() {
     if (!handle || capturing() || !sqlite3_get_autocommit(handle) || !armed()) return;
     run(handle, "DROP TABLE IF EXISTS temp." + std::string(kArmedMark) + ";");
     for (const auto& [table, columns] : columnsByTable())
-        for (const char* kind : {"capture_insert_", "capture_update_", "capture_delete_"})
+        for (const char* kind : {"capture_insert_", "capture_update_", "capture_updated_", "capture_delete_"})
             run(handle, "DROP TRIGGER IF EXISTS temp." + quotedName(kind + table) + ";");
 }
 

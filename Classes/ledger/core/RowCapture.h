@@ -9,9 +9,11 @@
 //   - while a capture is open, every row a write inserts, changes or deletes is noted (an update
 //     that changes nothing writes nothing), and under a capture of a change, its state before the
 //     write is kept in SyncOwnUndo (an inserted row: none), in the order of the writes, under the
-//     change's uuid. These triggers stand only while they may be needed: a capture makes them when
-//     they are missing, and disarm() drops them once this device has nothing of its own waiting,
-//     so that a write to a shared table pays nothing for them otherwise.
+//     change's uuid. These triggers only hand the row to functions of the capture, which read and
+//     keep it through statements prepared once, so that a statement that writes a shared table is
+//     prepared about as fast as without them. They stand only while they may be needed: a capture
+//     makes them when they are missing, and disarm() drops them once this device has nothing of
+//     its own waiting, so that a write to a shared table pays nothing for them otherwise.
 // Main thread only, on the ledger's connection.
 #include <functional>
 #include <optional>
