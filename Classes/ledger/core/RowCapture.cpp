@@ -91,19 +91,37 @@ const std::vector<std::string>* columnsOf(const std::string& table) {
     return known == columnsByTable().end() ? nullptr : &known->second;
 }
 
-// The statement that reads a row of the table, its columns in order.
-std::string rowRead(const std::string& table) {
-    return "SELECT " + quotedColumns(*columnsOf(table)) + " FROM main." + quotedName(table) + " WHERE rowid = ?;";
+// The texts of the statements the capture runs on a table's rows, made once an open: every captured
+// write runs them.
+struct RowStatements {
+    std::string read;     // a row's columns, in order
+    std::string keep;     // keeps a row as it is under a change
+    std::string changed;  // the columns of a row that differ from a kept state of it, one bit each
+};
+
+std::map<std::string, RowStatements, std::less<>>& statementsByTable() {
+    static std::map<std::string, RowStatements, std::less<>> statements;
+    return statements;
+}
+
+RowStatements statementsOf(const std::string& table, const std::vector<std::string>& columns) {
+    const std::string from = " FROM main." + quotedName(table) + " WHERE rowid = ?;";
+    std::string bits = "0";
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        bits +=
+            " | ((t." + quotedName(columns[c]) + " IS NOT u.c" + std::to_string(c) + ") << " + std::to_string(c) + ")";
+    RowStatements statements;
+    statements.read = "SELECT " + quotedColumns(columns) + from;
+    statements.keep = "INSERT INTO SyncOwnUndo (uuid, tbl, rid, present" + stateColumns(columns.size()) +
+                      ") SELECT ?, ?, rowid, 1, " + quotedColumns(columns) + from;
+    statements.changed =
+        "SELECT " + bits + " FROM main." + quotedName(table) + " t, main.SyncOwnUndo u WHERE t.rowid = ? AND u.id = ?;";
+    return statements;
 }
 
 // Keeps the row as it is under the capture's change (its state before the write about to change it).
 bool keepRow(const std::string& table, long long rowid) {
-    const std::vector<std::string>& columns = *columnsOf(table);
-    WriteStatement keep("INSERT INTO SyncOwnUndo (uuid, tbl, rid, present" + stateColumns(columns.size()) +
-                            ") SELECT ?, ?, rowid, 1, " + quotedColumns(columns) + " FROM main." + quotedName(table) +
-                            " WHERE rowid = ?;",
-                        *currentOwner(), table, rowid);
-    return keep.run();
+    return WriteStatement(statementsByTable().find(table)->second.keep, *currentOwner(), table, rowid).run();
 }
 
 struct ValueFree {
@@ -124,7 +142,7 @@ std::map<std::pair<std::string, long long>, Updating>& updating() {
 
 std::vector<KeptValue> rowValues(const std::string& table, long long rowid) {
     std::vector<KeptValue> values;
-    WriteStatement read(rowRead(table), rowid);
+    WriteStatement read(statementsByTable().find(table)->second.read, rowid);
     if (!read.step()) return values;
     for (int c = 0; c < read->columnCount(); ++c)
         values.emplace_back(sqlite3_value_dup(sqlite3_column_value(read->get(), c)));
@@ -192,10 +210,13 @@ void rowUpdating(sqlite3_context* context, int count, sqlite3_value** values) {
     std::string table;
     long long rowid = 0;
     if (!capturedRow(count, values, table, rowid)) return sqlite3_result_null(context);
-    Updating row{rowValues(table, rowid), 0};
+    // Under a change, its kept state tells afterwards what the update changed; else its values do.
+    Updating row;
     if (currentOwner()) {
         if (!keepRow(table, rowid)) return captureFailed(context, "an updated row");
         row.state = sqlite3_last_insert_rowid(Utilities::theDateBase());
+    } else {
+        row.values = rowValues(table, rowid);
     }
     updating()[{table, rowid}] = std::move(row);
     sqlite3_result_null(context);
@@ -211,7 +232,15 @@ void rowUpdated(sqlite3_context* context, int count, sqlite3_value** values) {
     if (before == updating().end()) return sqlite3_result_null(context);
     const Updating row = std::move(before->second);
     updating().erase(before);
-    const long long changed = changedColumns(row.values, rowValues(table, sqlite3_value_int64(values[2])));
+    const long long after = sqlite3_value_int64(values[2]);
+    long long changed = 0;
+    if (row.state == 0) {
+        changed = changedColumns(row.values, rowValues(table, after));
+    } else {
+        WriteStatement read(statementsByTable().find(table)->second.changed, after, row.state);
+        if (!read.step()) return captureFailed(context, "an updated row");
+        changed = read->columnInt64(0);
+    }
     if (changed != 0) noteWritten(table, rowid);
     if (row.state != 0) {
         const bool kept =
@@ -261,12 +290,18 @@ bool prepareTable(sqlite3* handle, const std::string& table) {
         return false;
     }
     columnsByTable()[table] = columns;
+    statementsByTable()[table] = statementsOf(table, columns);
     if (std::find(columns.begin(), columns.end(), "key") == columns.end()) return true;
+    // A new key is above both the largest the table holds and the mark: a deleted key needs marking
+    // only when it was the largest, since a larger one still held keeps it below, and that one's
+    // own delete marks in turn.
     const std::string literal = fnd::sql("%@", table);
-    return run(handle,
-               "CREATE TEMP TRIGGER IF NOT EXISTS " + quotedName("key_mark_" + table) + " AFTER DELETE ON main." +
-                   quotedName(table) + " BEGIN INSERT OR REPLACE INTO KeyHighWater (tbl, key) VALUES (" + literal +
-                   ", max(old.key, ifnull((SELECT key FROM KeyHighWater WHERE tbl = " + literal + "), 0))); END;");
+    const std::string t = "main." + quotedName(table);
+    return run(handle, "CREATE TEMP TRIGGER IF NOT EXISTS " + quotedName("key_mark_" + table) + " AFTER DELETE ON " +
+                           t + " WHEN old.key > ifnull((SELECT max(key) FROM " + t +
+                           "), 0) BEGIN INSERT OR REPLACE INTO KeyHighWater (tbl, key) VALUES (" + literal +
+                           ", max(old.key, ifnull((SELECT key FROM KeyHighWater WHERE tbl = " + literal +
+                           "), 0))); END;");
 }
 
 // Made after the capture's triggers, in the same transaction, and dropped before them: while it
@@ -368,6 +403,7 @@ bool RowCapture::install(sqlite3* handle) {
             return false;
     written().unclaimed = true;
     columnsByTable().clear();
+    statementsByTable().clear();
     bool made = true;
     for (const std::string& table : sharedTables()) made = prepareTable(handle, table) && made;
     return made;

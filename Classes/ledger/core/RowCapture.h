@@ -4,8 +4,8 @@
 // table ever held, so that no new row takes the key of one that existed here.
 //
 // Both are kept by triggers of the connection (TEMP triggers, never in the ledger's file):
-//   - a row deleted from a shared table raises its table's mark in KeyHighWater (made at every
-//     open);
+//   - a row deleted from a shared table that held its largest key raises the table's mark in
+//     KeyHighWater (made at every open);
 //   - while a capture is open, every row a write inserts, changes or deletes is noted (an update
 //     that changes nothing writes nothing), and under a capture of a change, its state before the
 //     write is kept in SyncOwnUndo (an inserted row: none), in the order of the writes, under the
