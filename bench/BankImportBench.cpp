@@ -7,7 +7,8 @@
 //           processed (FITransProcessor: an expense or income through the replicated writes, all in
 //           one batch, the rows marked processed);
 //   bare:   the same statement parsed, then the same FITrans, Expense/Income and AccountTrans rows
-//           inserted through prepared statements in one transaction;
+//           inserted through prepared statements in one transaction, on a plain connection to a
+//           copy of the ledger (BareLedger.h);
 //   review: the first statement of an account without hints: one review saved per payee (the row,
 //           its hint and the similar rows marked ready, as the review form does, each save its own
 //           transaction), the cost a person meets once per payee.
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BareLedger.h"
 #include "BareRatio.h"
 #include "BenchDocuments.h"
 #include "Classes/ledger/core/BVAppSettings.h"
@@ -182,13 +184,26 @@ void BM_ParseStatement(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseStatement)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The bare limit: the parse, then every row bound into prepared INSERTs in one transaction.
-// Returns its processor seconds.
+// The bare ledger without the rows of earlier imports.
+void forgetBareImports() {
+    bench::bareLedger().run("DELETE FROM FITrans; DELETE FROM Expense; DELETE FROM Income; DELETE FROM AccountTrans;");
+}
+
+bool allBareRowsStored(int rows) {
+    const bench::BareLedger& bare = bench::bareLedger();
+    return bare.number("SELECT count(*) FROM FITrans;") == rows &&
+           bare.number("SELECT count(*) FROM Expense;") + bare.number("SELECT count(*) FROM Income;") == rows &&
+           bare.number("SELECT count(*) FROM AccountTrans;") == rows;
+}
+
+// The bare limit: the parse, then every row bound into prepared INSERTs in one transaction, on a
+// plain connection to a copy of the ledger (BareLedger.h). Returns its processor seconds.
 double bareImport(const Device& device, const std::string& text) {
     const double start = bench::cpuSeconds();
     const FIStatement statement = FIStatementParser::processOFXData(text, device.account, 2);
-    sqlite3* db = Utilities::theDateBase();
-    Utilities::runSql("BEGIN TRANSACTION;", "bench");
+    const bench::BareLedger& bare = bench::bareLedger();
+    sqlite3* db = bare.handle();
+    bare.run("BEGIN TRANSACTION;");
     fnd::SqlStatement fitrans(db,
                               "INSERT INTO FITrans(accountKey, fiTID, trnType, datePosted, trnAmount, sic, name, "
                               "processState, processAs, catKey, subCatKey, payeeKey, account2Key) VALUES "
@@ -256,7 +271,7 @@ double bareImport(const Device& device, const std::string& text) {
         movement.execute();
         movement.reset();
     }
-    Utilities::runSql("COMMIT TRANSACTION;", "bench");
+    bare.run("COMMIT TRANSACTION;");
     return secondsSince(start);
 }
 
@@ -267,11 +282,11 @@ void BM_BareParseAndOneTransaction(benchmark::State& state) {
     double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        Device::forgetImports();
+        forgetBareImports();
         state.ResumeTiming();
         seconds += bareImport(device, text);
     }
-    if (!Device::allStored(rows)) state.SkipWithError("not every row was stored");
+    if (!allBareRowsStored(rows)) state.SkipWithError("not every row was stored");
     state.SetItemsProcessed(state.iterations() * rows);
 }
 BENCHMARK(BM_BareParseAndOneTransaction)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -308,6 +323,7 @@ void BM_WholeImport(benchmark::State& state) {
         state.PauseTiming();
         if (!Device::allStored(rows)) state.SkipWithError("the ledger does not hold every row");
         Device::forgetImports();
+        forgetBareImports();
         bare += bareImport(device, text);
         state.ResumeTiming();
     }

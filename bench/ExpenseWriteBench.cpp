@@ -4,7 +4,8 @@
 //             as the daily generation holds it), each paid from an account;
 //   received: a downloaded batch of 10,000 "AddExpense" operations from another device applied;
 //   bare:     the same Expense rows and their account movements (AccountTrans type 1) inserted
-//             through two prepared statements in one transaction.
+//             through two prepared statements in one transaction, on a plain connection to a copy
+//             of the ledger (BareLedger.h), which has none of what the app adds to its own.
 //
 // The difference is what a write costs besides its rows: checking the values, the origin keys, the
 // account's currency, the subcategory's in-use flag, the budget-history look-up, a savepoint per
@@ -15,6 +16,7 @@
 
 #include <string>
 
+#include "BareLedger.h"
 #include "BareRatio.h"
 #include "BenchDocuments.h"
 #include "Classes/ledger/core/BVAppSettings.h"
@@ -103,20 +105,22 @@ Device& deviceOnce() {
 }
 
 // The bare limit: the same expense rows and movements, bound into two prepared INSERTs, in one
-// transaction.
+// transaction, on a plain connection to a copy of the ledger (BareLedger.h).
 void BM_BareInsertOfTheSameExpenses(benchmark::State& state) {
     const Device& device = deviceOnce();
     const int deviceIdKey = DbSync::getDeviceIdKey(DbSync::getDeviceID());
+    const bench::BareLedger& bare = bench::bareLedger();
     bench::timeBesideBare(
-        state, bench::Kind::Bare, "expenses", &Device::forgetExpenses,
+        state, bench::Kind::Bare, "expenses",
+        [&] { bare.run("DELETE FROM Expense; DELETE FROM AccountTrans WHERE transType = 1;"); },
         [&] {
-            Utilities::runSql("BEGIN TRANSACTION;", "bench");
+            bare.run("BEGIN TRANSACTION;");
             fnd::SqlStatement expense(
-                Utilities::theDateBase(),
+                bare.handle(),
                 "INSERT INTO Expense (date, catKey, subCatKey, amount, periods, notes, isDetailEntry, masterKey, "
                 "includesReceipt, payFrom, payeeKey, billKey, deviceIdKey, deviceKey, timeStamp, currency, "
                 "currencyAmount, recurringKey) VALUES (?, ?, ?, ?, 1, ?, 'Y', -1, 'N', ?, 0, 0, ?, ?, ?, ?, ?, 0);");
-            fnd::SqlStatement movement(Utilities::theDateBase(),
+            fnd::SqlStatement movement(bare.handle(),
                                        "INSERT INTO AccountTrans(accountKey, timeStamp, transType, transKey, "
                                        "transAmount, transDate) VALUES(?, ?, 1, ?, ?, ?);");
             for (int i = 1; i <= kExpenses; ++i) {
@@ -136,15 +140,18 @@ void BM_BareInsertOfTheSameExpenses(benchmark::State& state) {
                 expense.reset();
                 movement.bind(1, device.account);
                 movement.bind(2, kTimeStamp);
-                movement.bind(3, static_cast<int>(sqlite3_last_insert_rowid(Utilities::theDateBase())));
+                movement.bind(3, static_cast<int>(sqlite3_last_insert_rowid(bare.handle())));
                 movement.bind(4, e.amount);
                 movement.bind(5, e.date);
                 movement.execute();
                 movement.reset();
             }
-            Utilities::runSql("COMMIT TRANSACTION;", "bench");
+            bare.run("COMMIT TRANSACTION;");
         },
-        &Device::allStored);
+        [&] {
+            return bare.number("SELECT count(*) FROM Expense;") == kExpenses &&
+                   bare.number("SELECT count(*) FROM AccountTrans WHERE transType = 1;") == kExpenses;
+        });
     state.SetItemsProcessed(state.iterations() * kExpenses);
 }
 BENCHMARK(BM_BareInsertOfTheSameExpenses)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 // Applying a downloaded batch of 10,000 "AddPayee" operations from another device, beside the bare
-// limit: the same 10,000 payees inserted through one prepared statement in one transaction. The
+// limit: the same 10,000 payees inserted through one prepared statement in one transaction, on a
+// plain connection to a copy of the ledger (BareLedger.h). The
 // difference is what the apply path costs: decoding and checking each payload, the origin pairs,
 // the quoting, and a savepoint per write inside the batch's one transaction. "x bare" is the
 // apply's processor time over the bare one's of the same iterations.
@@ -7,6 +8,7 @@
 
 #include <string>
 
+#include "BareLedger.h"
 #include "BareRatio.h"
 #include "BenchDocuments.h"
 #include "Classes/ledger/core/Utilities.h"
@@ -62,9 +64,10 @@ bool allStored() {
 
 // The bare limit: the same rows, bound into one prepared INSERT, in one transaction.
 void insertTheSamePayees() {
+    const bench::BareLedger& bare = bench::bareLedger();
     const int deviceIdKey = DbSync::getDeviceIdKey(kSender);
-    Utilities::runSql("BEGIN TRANSACTION;", "bench");
-    fnd::SqlStatement insert(Utilities::theDateBase(),
+    bare.run("BEGIN TRANSACTION;");
+    fnd::SqlStatement insert(bare.handle(),
                              "INSERT INTO Payee(name, accountNum, phoneNum, webURL, deviceIdKey, deviceKey, notes) "
                              "VALUES(?, ?, ?, ?, ?, ?, ?);");
     for (int i = 1; i <= kOperations; ++i) {
@@ -79,12 +82,17 @@ void insertTheSamePayees() {
         insert.execute();
         insert.reset();
     }
-    Utilities::runSql("COMMIT TRANSACTION;", "bench");
+    bare.run("COMMIT TRANSACTION;");
 }
+
+void forgetBarePayees() { bench::bareLedger().run("DELETE FROM Payee;"); }
+
+bool allBarePayeesStored() { return bench::bareLedger().number("SELECT count(*) FROM Payee;") == kOperations; }
 
 void BM_BareInsertOfTheSamePayees(benchmark::State& state) {
     deviceOnce();
-    bench::timeBesideBare(state, bench::Kind::Bare, "payees", &Device::forgetPayees, &insertTheSamePayees, allStored);
+    bench::timeBesideBare(state, bench::Kind::Bare, "payees", &forgetBarePayees, &insertTheSamePayees,
+                          allBarePayeesStored);
     state.SetItemsProcessed(state.iterations() * kOperations);
 }
 BENCHMARK(BM_BareInsertOfTheSamePayees)->Unit(benchmark::kMillisecond);
@@ -105,7 +113,7 @@ void BM_ApplyReceivedPayeeBatch(benchmark::State& state) {
         applied += bench::cpuSeconds() - start;
         state.PauseTiming();
         stored = stored && allStored();
-        Device::forgetPayees();
+        forgetBarePayees();
         start = bench::cpuSeconds();
         insertTheSamePayees();
         bare += bench::cpuSeconds() - start;

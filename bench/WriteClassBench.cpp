@@ -14,7 +14,8 @@
 //                       of the same payees waiting to go up (each received one then gives way);
 //   acknowledgements:   10,000 uploads the relay took, each leaving the outbox as its reply comes.
 //
-// The bare limit inserts the same rows through prepared statements in one transaction. The
+// The bare limit inserts the same rows through prepared statements in one transaction, on a plain
+// connection to a copy of the ledger (BareLedger.h), without what the app adds to its own. The
 // counter "x bare" of each write is its processor time over the bare one's of the same rows
 // (BareRatio.h). Receiving beside a waiting outbox is measured beside the same batch received with
 // an empty one instead: its counter "x empty outbox" is its processor time over that case's.
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "BareLedger.h"
 #include "BareRatio.h"
 #include "BenchDocuments.h"
 #include "Classes/ledger/core/AccountTrans.h"
@@ -88,14 +90,15 @@ struct Device {
         deviceIdKey = DbSync::getDeviceIdKey(DbSync::getDeviceID());
     }
 
-    static void forget() {
-        Utilities::runSql(
-            fnd::format("DELETE FROM Payee; DELETE FROM Expense; DELETE FROM AccountTrans WHERE transType = 1; DELETE "
-                        "FROM RecurringExpense; DELETE FROM Transfer WHERE key > %d; DELETE FROM AccountTrans WHERE "
-                        "transType IN (3, 4) and transKey > %d; UPDATE SyncInfo SET lastUpdateSeq = 0;",
-                        kHeldTransfers, kHeldTransfers),
-            "bench");
+    // The rows the writes make; the same on the bare ledger.
+    static std::string forgetting() {
+        return fnd::format(
+            "DELETE FROM Payee; DELETE FROM Expense; DELETE FROM AccountTrans WHERE transType = 1; DELETE FROM "
+            "RecurringExpense; DELETE FROM Transfer WHERE key > %d; DELETE FROM AccountTrans WHERE transType IN (3, "
+            "4) and transKey > %d; UPDATE SyncInfo SET lastUpdateSeq = 0;",
+            kHeldTransfers, kHeldTransfers);
     }
+    static void forget() { Utilities::runSql(forgetting(), "bench"); }
 
     std::vector<CategorySplit> splitLines(int i) const {
         std::vector<CategorySplit> lines;
@@ -123,32 +126,49 @@ void timeIt(benchmark::State& state, const std::string& rows, const std::functio
     bench::timeBesideBare(state, kind, rows, &Device::forget, run, stored);
 }
 
+// A bare limit, on a plain connection to a copy of the ledger (BareLedger.h): `run` and `stored` get
+// its connection.
+void timeBare(benchmark::State& state, const std::string& rows, const std::function<void(sqlite3*)>& run,
+              const std::function<bool(const bench::BareLedger&)>& stored) {
+    deviceOnce();
+    const bench::BareLedger& bare = bench::bareLedger();
+    bench::timeBesideBare(
+        state, Kind::Bare, rows, [&] { bare.run(Device::forgetting()); }, [&] { run(bare.handle()); },
+        [&] { return stored(bare); });
+}
+
+void inOneTransaction(sqlite3* db, const std::function<void()>& writes) {
+    sqlite3_exec(db, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr);
+    writes();
+    sqlite3_exec(db, "COMMIT TRANSACTION;", nullptr, nullptr, nullptr);
+}
+
 // ---- Payees ----
 
 void BM_BarePayees(benchmark::State& state) {
     const Device& d = deviceOnce();
-    timeIt(
+    timeBare(
         state, "payees",
-        [&] {
-            Utilities::runSql("BEGIN TRANSACTION;", "bench");
-            fnd::SqlStatement insert(Utilities::theDateBase(),
-                                     "INSERT INTO Payee(name, accountNum, phoneNum, webURL, deviceIdKey, deviceKey, "
-                                     "notes) VALUES(?, ?, ?, ?, ?, ?, ?);");
-            for (int i = 1; i <= kPayees; ++i) {
-                const std::string n = std::to_string(i);
-                insert.bind(1, "Payee " + n + "'s shop");
-                insert.bind(2, "AC-" + n);
-                insert.bind(3, "555-" + n);
-                insert.bind(4, "https://example.org/" + n);
-                insert.bind(5, d.deviceIdKey);
-                insert.bind(6, i);
-                insert.bind(7, "Notes of payee " + n);
-                insert.execute();
-                insert.reset();
-            }
-            Utilities::runSql("COMMIT TRANSACTION;", "bench");
+        [&](sqlite3* db) {
+            inOneTransaction(db, [&] {
+                fnd::SqlStatement insert(db,
+                                         "INSERT INTO Payee(name, accountNum, phoneNum, webURL, deviceIdKey, "
+                                         "deviceKey, notes) VALUES(?, ?, ?, ?, ?, ?, ?);");
+                for (int i = 1; i <= kPayees; ++i) {
+                    const std::string n = std::to_string(i);
+                    insert.bind(1, "Payee " + n + "'s shop");
+                    insert.bind(2, "AC-" + n);
+                    insert.bind(3, "555-" + n);
+                    insert.bind(4, "https://example.org/" + n);
+                    insert.bind(5, d.deviceIdKey);
+                    insert.bind(6, i);
+                    insert.bind(7, "Notes of payee " + n);
+                    insert.execute();
+                    insert.reset();
+                }
+            });
         },
-        [] { return count("SELECT count(*) FROM Payee;") == kPayees; }, Kind::Bare);
+        [](const bench::BareLedger& bare) { return bare.number("SELECT count(*) FROM Payee;") == kPayees; });
 }
 BENCHMARK(BM_BarePayees)->Unit(benchmark::kMillisecond);
 
@@ -170,18 +190,24 @@ BENCHMARK(BM_AddPayeesLocally)->Unit(benchmark::kMillisecond);
 
 // ---- Split expenses ----
 
-bool splitsStored() {
-    return count("SELECT count(*) FROM Expense;") == kSplits * (kLines + 1) &&
-           count("SELECT count(*) FROM AccountTrans WHERE transType = 1;") == kSplits;
+long long countIn(sqlite3* db, const char* sql) {
+    fnd::SqlStatement read(db, sql);
+    return read.step() ? read.columnInt64(0) : -1;
 }
+
+bool splitsStoredIn(sqlite3* db) {
+    return countIn(db, "SELECT count(*) FROM Expense;") == kSplits * (kLines + 1) &&
+           countIn(db, "SELECT count(*) FROM AccountTrans WHERE transType = 1;") == kSplits;
+}
+
+bool splitsStored() { return splitsStoredIn(Utilities::theDateBase()); }
 
 void BM_BareSplitExpenses(benchmark::State& state) {
     const Device& d = deviceOnce();
-    timeIt(
+    timeBare(
         state, "splits",
-        [&] {
-            Utilities::runSql("BEGIN TRANSACTION;", "bench");
-            sqlite3* db = Utilities::theDateBase();
+        [&](sqlite3* db) {
+            sqlite3_exec(db, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr);
             fnd::SqlStatement master(
                 db,
                 "INSERT INTO Expense (date, catKey, subCatKey, amount, periods, notes, isDetailEntry, masterKey, "
@@ -238,9 +264,9 @@ void BM_BareSplitExpenses(benchmark::State& state) {
                 movement.execute();
                 movement.reset();
             }
-            Utilities::runSql("COMMIT TRANSACTION;", "bench");
+            sqlite3_exec(db, "COMMIT TRANSACTION;", nullptr, nullptr, nullptr);
         },
-        splitsStored, Kind::Bare);
+        [](const bench::BareLedger& bare) { return splitsStoredIn(bare.handle()); });
 }
 BENCHMARK(BM_BareSplitExpenses)->Unit(benchmark::kMillisecond);
 
@@ -292,12 +318,12 @@ bool recurringStored() { return count("SELECT count(*) FROM RecurringExpense;") 
 
 void BM_BareRecurringExpenses(benchmark::State& state) {
     const Device& d = deviceOnce();
-    timeIt(
+    timeBare(
         state, "recurring",
-        [&] {
-            Utilities::runSql("BEGIN TRANSACTION;", "bench");
+        [&](sqlite3* db) {
+            sqlite3_exec(db, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr);
             fnd::SqlStatement insert(
-                Utilities::theDateBase(),
+                db,
                 "INSERT INTO RecurringExpense (subCatKey, catKey, amount, timesAYear, nextGenDate, endDate, "
                 "generateNow, modulus, payFrom, payee, deviceIdKey, deviceKey, currency, currencyAmount, startDate) "
                 "VALUES(?, ?, ?, 12, ?, NULL, 'N', 0, ?, 0, ?, ?, ?, ?, ?);");
@@ -316,9 +342,11 @@ void BM_BareRecurringExpenses(benchmark::State& state) {
                 insert.execute();
                 insert.reset();
             }
-            Utilities::runSql("COMMIT TRANSACTION;", "bench");
+            sqlite3_exec(db, "COMMIT TRANSACTION;", nullptr, nullptr, nullptr);
         },
-        recurringStored, Kind::Bare);
+        [](const bench::BareLedger& bare) {
+            return bare.number("SELECT count(*) FROM RecurringExpense;") == kRecurring;
+        });
 }
 BENCHMARK(BM_BareRecurringExpenses)->Unit(benchmark::kMillisecond);
 
@@ -362,8 +390,7 @@ BENCHMARK(BM_ApplyReceivedRecurringExpenses)->Unit(benchmark::kMillisecond);
 
 // Transfers 1..n of a device from the account to the savings, each with its two movements,
 // through prepared statements, inside the caller's transaction.
-void insertTransfers(const Device& d, int n, int deviceIdKey) {
-    sqlite3* db = Utilities::theDateBase();
+void insertTransfers(sqlite3* db, const Device& d, int n, int deviceIdKey) {
     fnd::SqlStatement transfer(db,
                                "INSERT INTO Transfer (deviceKey, transferDate, fromAccount, toAccount, amount, notes, "
                                "deviceIdKey, billKey, currency, currencyAmount, recurringKey) VALUES "
@@ -398,34 +425,33 @@ void insertTransfers(const Device& d, int n, int deviceIdKey) {
     }
 }
 
-// The transfers a family's ledger already holds, a third device's: once, before the first run.
+// The transfers a family's ledger already holds, a third device's: once, before the first run, in
+// the ledger and its bare copy.
 void holdTransfers(const Device& d) {
     static bool held = false;
     if (held) return;
     held = true;
-    Utilities::runSql("BEGIN TRANSACTION;", "bench");
-    insertTransfers(d, kHeldTransfers, DbSync::getDeviceIdKey("A1B2C3D4-0000-4000-8000-0000000401DE"));
-    Utilities::runSql("COMMIT TRANSACTION;", "bench");
+    const int holder = DbSync::getDeviceIdKey("A1B2C3D4-0000-4000-8000-0000000401DE");
+    for (sqlite3* db : {Utilities::theDateBase(), bench::bareLedger().handle()})
+        inOneTransaction(db, [&] { insertTransfers(db, d, kHeldTransfers, holder); });
 }
 
-bool transfersStored() {
-    return count("SELECT count(*) FROM Transfer;") == kHeldTransfers + kReceivedTransfers &&
-           count("SELECT count(*) FROM AccountTrans WHERE transType IN (3, 4);") ==
+bool transfersStoredIn(sqlite3* db) {
+    return countIn(db, "SELECT count(*) FROM Transfer;") == kHeldTransfers + kReceivedTransfers &&
+           countIn(db, "SELECT count(*) FROM AccountTrans WHERE transType IN (3, 4);") ==
                2 * (kHeldTransfers + kReceivedTransfers);
 }
+
+bool transfersStored() { return transfersStoredIn(Utilities::theDateBase()); }
 
 void BM_BareReceivedTransfers(benchmark::State& state) {
     const Device& d = deviceOnce();
     holdTransfers(d);
     const int senderKey = DbSync::getDeviceIdKey(kSender);
-    timeIt(
+    timeBare(
         state, "transfers",
-        [&] {
-            Utilities::runSql("BEGIN TRANSACTION;", "bench");
-            insertTransfers(d, kReceivedTransfers, senderKey);
-            Utilities::runSql("COMMIT TRANSACTION;", "bench");
-        },
-        transfersStored, Kind::Bare);
+        [&](sqlite3* db) { inOneTransaction(db, [&] { insertTransfers(db, d, kReceivedTransfers, senderKey); }); },
+        [](const bench::BareLedger& bare) { return transfersStoredIn(bare.handle()); });
 }
 BENCHMARK(BM_BareReceivedTransfers)->Unit(benchmark::kMillisecond);
 

@@ -4,16 +4,21 @@ limit of the same rows.
 
 Each benchmark program measures its bare limit first and gives every write the counter "x bare": the
 write's processor time over the median of the bare runs of the same rows, in the same process
-(bench/BareRatio.h). A write may stand beside another write of the same run instead, its
+(bench/BareRatio.h), the bare limit on a plain connection without the app's triggers
+(bench/BareLedger.h). A write may stand beside another write of the same run instead, its
 reference: receiving a batch beside 10,000 of this device's changes waiting in the outbox has
-"x empty outbox", its time over that of the same batch received with an empty outbox. This runs each program with a few
+"x empty outbox", its time over that of the same batch received with an empty outbox; receiving N
+changes that meet as many of this device's waiting ones has "x empty outbox N" (or "x empty outbox
+one expense N"), over the same N received with an empty outbox. This runs each program with a few
 repetitions of one iteration each and fails when the median ratio of any write is above its bound
-(--bound for "x bare", --outbox-bound for "x empty outbox"), when a benchmark reports an error
-(rows not stored), or when a write the program runs has no ratio at all. Ratios of processor time
-from one run, and medians, hold on a loaded machine where times would not; a check that makes a
-write cost the square of its rows lands far above the bound.
+(--bound for "x bare", --outbox-bound for "x empty outbox", --meeting-bound for the changes that
+meet), when a benchmark reports an error (rows not stored), or when a write the program runs has no
+ratio at all. Ratios of processor time from one run, and medians, hold on a loaded machine where
+times would not; a check that makes a write cost the square of its rows lands far above the bound,
+and so does one whose cost grows with what waits rather than with what it meets, at 10,000.
 
-    scripts/bench-gate.py [--build DIR] [--bound 6] [--outbox-bound 1.5] [--repetitions 5] [PROGRAM ...]
+    scripts/bench-gate.py [--build DIR] [--bound 6] [--outbox-bound 1.5] [--meeting-bound 3]
+                          [--repetitions 5] [PROGRAM ...]
 """
 import argparse
 import json
@@ -23,9 +28,11 @@ import subprocess
 import sys
 import tempfile
 
-PROGRAMS = ["bench_WriteClassBench", "bench_ExpenseWriteBench", "bench_SyncBatchBench"]
-# The ratios a write is gated on, each against its own bound.
-RATIOS = ["x empty outbox", "x bare"]
+PROGRAMS = ["bench_WriteClassBench", "bench_ExpenseWriteBench", "bench_SyncBatchBench", "bench_FamilyReceiveBench"]
+# The sizes a program is gated at, where it runs several: the smallest and the largest tell whether
+# its cost grows faster than its rows.
+FILTERS = {"bench_FamilyReceiveBench": "/(1000|10000)$"}
+MEETING = "x empty outbox "
 
 
 def run(program, repetitions):
@@ -34,6 +41,8 @@ def run(program, repetitions):
         out = os.path.join(folder, "out.json")
         command = [program, f"--benchmark_repetitions={repetitions}", "--benchmark_min_time=0.001",
                    f"--benchmark_out={out}", "--benchmark_out_format=json"]
+        if os.path.basename(program) in FILTERS:
+            command.append(f"--benchmark_filter={FILTERS[os.path.basename(program)]}")
         done = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
                               env=dict(os.environ, TMPDIR=folder))
         if done.returncode != 0 or not os.path.exists(out):
@@ -50,10 +59,15 @@ def run(program, repetitions):
 
 def ratio_of(entry):
     """The ratio a write's run is gated on, by the counter's name, or None."""
-    for counter in RATIOS:
+    for counter in ["x empty outbox", "x bare"] + sorted(k for k in entry if k.startswith(MEETING)):
         if counter in entry:
             return counter, entry[counter]
     return None
+
+
+def bound_of(counter, bounds):
+    """The bound of a ratio: the changes that meet waiting ones share one."""
+    return bounds["meeting"] if counter.startswith(MEETING) else bounds[counter]
 
 
 def per_change(entry):
@@ -68,10 +82,11 @@ def main():
     parser.add_argument("--build", default=os.path.join(here, "..", os.environ.get("BRIVANE_BUILD_DIR", "build")))
     parser.add_argument("--bound", type=float, default=6.0)
     parser.add_argument("--outbox-bound", type=float, default=1.5)
+    parser.add_argument("--meeting-bound", type=float, default=3.0)
     parser.add_argument("--repetitions", type=int, default=5)
     parser.add_argument("programs", nargs="*", default=PROGRAMS)
     args = parser.parse_args()
-    bounds = {"x bare": args.bound, "x empty outbox": args.outbox_bound}
+    bounds = {"x bare": args.bound, "x empty outbox": args.outbox_bound, "meeting": args.meeting_bound}
 
     failures = []
     for name in args.programs:
@@ -93,7 +108,7 @@ def main():
                 continue
             counter = ratios[0][0]
             figures = [figure for _, figure in ratios]
-            ratio, bound = statistics.median(figures), bounds[counter]
+            ratio, bound = statistics.median(figures), bound_of(counter, bounds)
             verdict = "ok" if ratio <= bound else f"ABOVE {bound:g}x"
             print(f"{name} {benchmark}: {cpu_ms:.1f} ms{per_change(middle)}, {ratio:.2f}{counter} "
                   f"(runs {', '.join(f'{r:.2f}' for r in figures)}) {verdict}")
@@ -102,8 +117,9 @@ def main():
     if failures:
         print("\nThe write benchmarks failed:\n  " + "\n  ".join(failures), file=sys.stderr)
         return 1
-    print(f"Every write within {args.bound:g}x its bare limit, and receiving beside a full outbox within "
-          f"{args.outbox_bound:g}x an empty one (median of {args.repetitions})")
+    print(f"Every write within {args.bound:g}x its bare limit, receiving beside a full outbox within "
+          f"{args.outbox_bound:g}x an empty one, and receiving changes that meet as many waiting ones within "
+          f"{args.meeting_bound:g}x (median of {args.repetitions})")
     return 0
 
 
