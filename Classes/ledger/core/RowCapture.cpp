@@ -86,7 +86,7 @@ void noteWritten(const std::string& table, long long rowid) {
     written().tables.insert(table);
 }
 
-const std::vector<std::string>* columnsOf(const std::string& table) {
+const std::vector<std::string>* knownColumns(const std::string& table) {
     const auto known = columnsByTable().find(table);
     return known == columnsByTable().end() ? nullptr : &known->second;
 }
@@ -184,7 +184,7 @@ bool capturedRow(int count, sqlite3_value** values, std::string& table, long lon
     if (!name) return false;
     table = reinterpret_cast<const char*>(name);
     rowid = sqlite3_value_int64(values[1]);
-    return columnsOf(table) != nullptr;
+    return knownColumns(table) != nullptr;
 }
 
 void captureFailed(sqlite3_context* context, const char* what) {

@@ -13,9 +13,9 @@
 #include "Classes/ledger/sync/ReplicatedTable.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
-#include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/ledger/sync/WriteStatement.h"
 #include "Platform/foundation/Log.h"
+#include "Platform/foundation/Sql.h"
 
 namespace {
 
@@ -147,13 +147,14 @@ bool isHeldHere(const std::string& record) {
     const auto key = record.rfind(':');
     if (table == std::string::npos || key == table) return record == kEntries;
     for (std::size_t t = 0; t <= static_cast<std::size_t>(ReplicatedTable::BudgetSettings); ++t) {
-        const auto replicated = static_cast<ReplicatedTable>(t);
-        if (record.compare(0, table, replicatedTableName(replicated)) != 0 ||
-            std::string_view(replicatedTableName(replicated)).size() != table)
-            continue;
+        const std::string_view name = replicatedTableName(static_cast<ReplicatedTable>(t));
+        if (record.compare(0, table, name) != 0 || name.size() != table) continue;
         const auto origin = SyncPayload::toInteger(fnd::Value(record.substr(key + 1)));
-        return origin &&
-               WriteRules::localKeyWithDeviceId(replicated, record.substr(table + 1, key - table - 1), *origin) != 0;
+        return origin && WriteStatement(fnd::sql("SELECT 1 FROM %@ WHERE deviceKey = ? AND deviceIdKey = (SELECT key "
+                                                 "FROM DeviceInfo WHERE deviceId = ?);",
+                                                 fnd::SqlFragment(std::string(name))),
+                                        *origin, record.substr(table + 1, key - table - 1))
+                             .step();
     }
     return false;
 }
