@@ -520,6 +520,9 @@ public:
         return true;
     }
 
+    // The queued change with that uuid was numbered by the relay's log: its place is read again.
+    void numbered(const std::string& uuid) { inPlace_.numbered(uuid); }
+
     // Applies a change at its place in the order (a received one by its number, one of this device's
     // made again): should it write a row that a change of this device's ordered after it wrote,
     // whatever either names, it is undone, those changes are taken back, and it applies again. What
@@ -609,12 +612,14 @@ private:
 
 // A change of this device's that the relay's log lists under the number n (its uuid as the log gives
 // it): whether the ledger holds it already, sent or still waiting in the outbox (then the relay took
-// it under that number).
-bool ownChangeInPlace(const std::string* uuid, int n) {
+// it under that number, which is its place from now on).
+bool ownChangeInPlace(const std::string* uuid, int n, OwnRebase& own) {
     if (!uuid) return false;
     if (WriteStatement("SELECT 1 FROM SyncOwnSent WHERE uuid = ?;", *uuid).step()) return true;
     if (!WriteStatement("SELECT 1 FROM SyncUpdate WHERE uuid = ?;", *uuid).step()) return false;
-    return SyncOutbox::takeSent(*uuid, n);
+    if (!SyncOutbox::takeSent(*uuid, n)) return false;
+    own.numbered(*uuid);
+    return true;
 }
 
 Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWrite) {
@@ -655,7 +660,7 @@ Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWr
             SyncOutbox::logContents(operation.toValue());
         }
         const bool fromThisDevice = fields && senderId == DbSync::getDeviceID();
-        if (fromThisDevice && ownChangeInPlace(pair->size() == 3 ? (*pair)[2].string() : nullptr, n)) {
+        if (fromThisDevice && ownChangeInPlace(pair->size() == 3 ? (*pair)[2].string() : nullptr, n, own)) {
             pass.stored = n;
             continue;
         }

@@ -338,6 +338,11 @@ bool OwnChanges::InPlace::any() const { return index_->any; }
 
 bool OwnChanges::InPlace::isApart(const std::string& uuid) const { return index_->apart.contains(uuid); }
 
+void OwnChanges::InPlace::numbered(const std::string& uuid) {
+    index_->changes.erase(uuid);
+    index_->withNote.clear();
+}
+
 std::optional<OwnChanges::Pending> OwnChanges::InPlace::passedOverFor(const ReceivedOperation& operation,
                                                                       long long seq) {
     const ChangeSubjects::Of subjects = ChangeSubjects::of(operation);

@@ -81,6 +81,9 @@ public:
         // The change was made again on top; `notedMore`: it notes more records since.
         void madeAgain(const Pending& change, bool notedMore);
         bool isApart(const std::string& uuid) const;
+        // The queued change with that uuid was numbered during the batch (the relay's log listed it):
+        // its place in the order is read again.
+        void numbered(const std::string& uuid);
 
     private:
         struct Index;
