@@ -363,19 +363,25 @@ bool AccountSync::reconcileTranInternal(int accountKey, TransType tranType, int 
     // A carried-over transfer's key names the other account, which other accounts' rows and other
     // rows of this account may name too: only this account's rows change, and of them the one row
     // when it is named. A received row is found by its date and amount, one not yet in the new
-    // state first.
-    fnd::SqlFragment which(isOldTransfer(tranType) ? sql(" and accountKey = %d", accountKey) : "");
+    // state first. Kept statements: a mark is set again whenever a received change meets it.
+    const char* const message = "Couldn't update checked status for transaction entry";
+    const char* const mark = yesNo(reconciled);
     if (row && row->key > 0) {
-        which = fnd::sqlFragment(" and key = %d", row->key);
+        tx.execWith("UPDATE AccountTrans SET checked = ? WHERE transType = ? and transKey = ? and key = ?;", message,
+                    mark, tranType, tranKey, row->key);
     } else if (row) {
-        which = fnd::sqlFragment(
-            " and key = (SELECT key FROM AccountTrans WHERE accountKey = %d and transType = %d and transKey = %d "
-            "and transDate = date(%@) and abs(transAmount - %f) < 0.000001 ORDER BY checked = %@, key LIMIT 1)",
-            accountKey, tranType, tranKey, row->date, row->amount, yesNo(reconciled));
+        tx.execWith(
+            "UPDATE AccountTrans SET checked = ?1 WHERE transType = ?2 and transKey = ?3 and key = (SELECT key FROM "
+            "AccountTrans WHERE accountKey = ?4 and transType = ?2 and transKey = ?3 and transDate = date(?5) and "
+            "abs(transAmount - ?6) < 0.000001 ORDER BY checked = ?1, key LIMIT 1);",
+            message, mark, tranType, tranKey, accountKey, row->date, row->amount);
+    } else if (isOldTransfer(tranType)) {
+        tx.execWith("UPDATE AccountTrans SET checked = ? WHERE transType = ? and transKey = ? and accountKey = ?;",
+                    message, mark, tranType, tranKey, accountKey);
+    } else {
+        tx.execWith("UPDATE AccountTrans SET checked = ? WHERE transType = ? and transKey = ?;", message, mark,
+                    tranType, tranKey);
     }
-    tx.exec(sql("UPDATE AccountTrans SET checked = %@ WHERE transType = %d and transKey = %d%@;", yesNo(reconciled),
-                tranType, tranKey, which),
-            "Couldn't update checked status for transaction entry");
     tx.storeSequence(lastUpdateSeq);
     if (!tx.commit("Couldn't commit transaction")) return false;
     StaleData stale;
