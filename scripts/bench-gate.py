@@ -15,9 +15,11 @@ repetitions of one iteration each and fails when the median ratio of any write i
 meet), when a benchmark reports an error (rows not stored), or when a write the program runs has no
 ratio at all. Ratios of processor time from one run, and medians, hold on a loaded machine where
 times would not; a check that makes a write cost the square of its rows lands far above the bound,
-and so does one whose cost grows with what waits rather than with what it meets, at 10,000.
+and so does one whose cost grows with what waits rather than with what it meets, at 10,000. A
+received change that takes a waiting change back and makes it again costs about three writes where
+the empty outbox costs one: the bound of the changes that meet is 4.
 
-    scripts/bench-gate.py [--build DIR] [--bound 6] [--outbox-bound 1.5] [--meeting-bound 3]
+    scripts/bench-gate.py [--build DIR] [--bound 6] [--outbox-bound 1.5] [--meeting-bound 4]
                           [--repetitions 5] [PROGRAM ...]
 """
 import argparse
@@ -82,7 +84,7 @@ def main():
     parser.add_argument("--build", default=os.path.join(here, "..", os.environ.get("BRIVANE_BUILD_DIR", "build")))
     parser.add_argument("--bound", type=float, default=6.0)
     parser.add_argument("--outbox-bound", type=float, default=1.5)
-    parser.add_argument("--meeting-bound", type=float, default=3.0)
+    parser.add_argument("--meeting-bound", type=float, default=4.0)
     parser.add_argument("--repetitions", type=int, default=5)
     parser.add_argument("programs", nargs="*", default=PROGRAMS)
     args = parser.parse_args()
