@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/Money.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/look/ImageCache.h"
 #include "Classes/screens/look/PaletteColors.h"
@@ -23,9 +24,7 @@ std::shared_ptr<ui::Label> rowLabel(const std::string& outlet, const ui::Font& f
 
 // An amount available below the home currency's smallest unit (a cent, a fils, a yen) is what adding
 // and subtracting amounts leaves over, and shows as none; the margin keeps a whole unit whole.
-bool belowSmallestUnit(double amount) {
-    return std::fabs(amount) * std::pow(10.0, BVAppSettings::getcFormatDecimals()) < 1 - 1e-6;
-}
+bool belowSmallestUnit(double amount) { return std::fabs(amount) * std::pow(10.0, Money::decimalsOf("")) < 1 - 1e-6; }
 
 }  // namespace
 
