@@ -205,18 +205,29 @@ void rowInserted(sqlite3_context* context, int count, sqlite3_value** values) {
     sqlite3_result_null(context);
 }
 
+// Whether a change of this device's in place wrote the row (a change taken back keeps no states).
+bool writtenByAChange(const std::string& table, long long rowid) {
+    return WriteStatement("SELECT 1 FROM SyncOwnUndo WHERE rid = ? AND tbl = ? AND uuid IS NOT NULL LIMIT 1;", rowid,
+                          table)
+        .step();
+}
+
 // row_capture_updating(table, rowid), before a row is updated: its values, and its state kept.
 void rowUpdating(sqlite3_context* context, int count, sqlite3_value** values) {
     std::string table;
     long long rowid = 0;
     if (!capturedRow(count, values, table, rowid)) return sqlite3_result_null(context);
     // Under a change, its kept state tells afterwards what the update changed; else its values do.
+    // A write of no change of this device's matters only where one of those wrote the row: the
+    // others are not compared, nor noted.
     Updating row;
     if (currentOwner()) {
         if (!keepRow(table, rowid)) return captureFailed(context, "an updated row");
         row.state = sqlite3_last_insert_rowid(Utilities::theDateBase());
-    } else {
+    } else if (writtenByAChange(table, rowid)) {
         row.values = rowValues(table, rowid);
+    } else {
+        return sqlite3_result_null(context);
     }
     updating()[{table, rowid}] = std::move(row);
     sqlite3_result_null(context);

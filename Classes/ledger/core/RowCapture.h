@@ -7,7 +7,8 @@
 //   - a row deleted from a shared table that held its largest key raises the table's mark in
 //     KeyHighWater (made at every open);
 //   - while a capture is open, every row a write inserts, changes or deletes is noted (an update
-//     that changes nothing writes nothing), and under a capture of a change, its state before the
+//     that changes nothing writes nothing; one of no change of this device's, to a row that none
+//     of them wrote, is not looked at), and under a capture of a change, its state before the
 //     write is kept in SyncOwnUndo (an inserted row: none), in the order of the writes, under the
 //     change's uuid. These triggers only hand the row to functions of the capture, which read and
 //     keep it through statements prepared once, so that a statement that writes a shared table is
@@ -67,7 +68,8 @@ public:
         std::string table;
         long long rowid = 0;
     };
-    // The rows written since the outermost capture opened.
+    // The rows written since the outermost capture opened; of the rows updated by no change of this
+    // device's, only those that one of its changes wrote too.
     static std::vector<Row> rowsWritten();
     // Hands `visit` the changes that wrote the row, latest first, while it answers true.
     static void forEachWriterLatestFirst(const Row& row, const std::function<bool(const std::string& uuid)>& visit);

@@ -405,24 +405,35 @@ bool runKept(std::string_view sql, const char* message) {
     return false;
 }
 
-// A savepoint around the whole received batch, inside the batch's transaction (the dispatcher's own,
-// or the one a caller's WriteBatch holds), so that a pass of it can be undone whoever holds that.
-// Released at the latest when it goes out of scope.
-class BatchSavepoint {
+// Where the received batch began, so that a pass of it can be undone whoever holds the batch's
+// transaction: the transaction itself when the batch began it (rolled back and begun again), else
+// a savepoint in the caller's. A savepoint held through a whole batch would keep in memory a copy
+// of every page each statement of the batch changed first (the library empties its statement
+// journal only once no savepoint is open): many megabytes for a large batch.
+class BatchStart {
 public:
-    BatchSavepoint() { open_ = WriteBatch::isOpen() && runKept("SAVEPOINT received;", "Couldn't begin savepoint"); }
-    ~BatchSavepoint() { release(); }
-    BatchSavepoint(const BatchSavepoint&) = delete;
-    BatchSavepoint& operator=(const BatchSavepoint&) = delete;
+    explicit BatchStart(WriteBatch& own) : own_(own.ok() ? &own : nullptr) {
+        open_ = own_ || (WriteBatch::isOpen() && runKept("SAVEPOINT received;", "Couldn't begin savepoint"));
+    }
+    ~BatchStart() { release(); }
+    BatchStart(const BatchStart&) = delete;
+    BatchStart& operator=(const BatchStart&) = delete;
     bool ok() const { return open_; }
-    void undo() { runKept("ROLLBACK TO received;", "Couldn't roll back savepoint"); }
+    // False when nothing can be written after it any more.
+    bool undo() {
+        if (!open_) return false;
+        if (!own_) return runKept("ROLLBACK TO received;", "Couldn't roll back savepoint");
+        open_ = own_->restart();
+        return open_;
+    }
     bool release() {
         if (!open_) return true;
         open_ = false;
-        return runKept("RELEASE received;", "Couldn't release savepoint");
+        return own_ || runKept("RELEASE received;", "Couldn't release savepoint");
     }
 
 private:
+    WriteBatch* own_;
     bool open_ = false;
 };
 
@@ -503,8 +514,8 @@ std::string namedSender(const std::string* payload) {
 // then the relay's order applied, with its unsettled changes last, as every device applies them.
 class OwnRebase {
 public:
-    OwnRebase(WriteTransaction::ReceivedBatch& received, bool savepointPerWrite, Pass& pass)
-        : received_(received), savepointPerWrite_(savepointPerWrite), pass_(pass) {}
+    OwnRebase(WriteTransaction::ReceivedBatch& received, bool savepointPerWrite, Pass& pass, std::size_t entries)
+        : received_(received), savepointPerWrite_(savepointPerWrite), pass_(pass), inPlace_(entries) {}
     OwnRebase(const OwnRebase&) = delete;
     OwnRebase& operator=(const OwnRebase&) = delete;
 
@@ -631,7 +642,7 @@ Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWr
     const bool debug = BVAppSettings::getDebugFlag();
     Pass pass;
     pass.stored = stored;
-    OwnRebase own(received, savepointPerWrite, pass);
+    OwnRebase own(received, savepointPerWrite, pass, entries.size());
     for (const fnd::Value& entry : entries) {
         const fnd::ValueList* pair = entry.list();
         // [number, payload], and the uuid when the relay's log lists it.
@@ -694,10 +705,11 @@ Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWr
     return pass;
 }
 
-void forgetThePass(BatchSavepoint& savepoint) {
-    savepoint.undo();
+bool forgetThePass(BatchStart& start) {
+    const bool undone = start.undo();
     StaleData::everything().clear();
     HomeViewCache::clearAll();
+    return undone;
 }
 
 }  // namespace
@@ -709,17 +721,16 @@ void forgetThePass(BatchSavepoint& savepoint) {
 bool DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
     std::lock_guard lock(batchLock());
     WriteBatch batch;
-    BatchSavepoint savepoint;
-    if (!savepoint.ok()) {
+    BatchStart start(batch);
+    if (!start.ok()) {
         fnd::Log::write("Couldn't begin applying the downloaded batch");
         return false;
     }
     const int stored = storedSequence();
     Pass pass = applyEntries(entries, stored, false);
     if (pass.spoiled) {
-        forgetThePass(savepoint);
         // A write that failed for a passing reason would fail again: the batch comes again later.
-        if (!pass.whole) return false;
+        if (!forgetThePass(start) || !pass.whole) return false;
         fnd::Log::write("Applying the downloaded batch again with a savepoint for each write");
         pass = applyEntries(entries, stored, true);
     }
@@ -729,13 +740,13 @@ bool DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
     // The number of the last operation handled, once for the batch, with its changes: without it
     // they would be applied again with the next download.
     if (handled != stored && !storeHandledSequence(handled)) {
-        forgetThePass(savepoint);
+        forgetThePass(start);
         return false;
     }
     // Counted with the batch: a change not applied is counted once, whatever happens next.
     SyncStatus::noteUnappliedChanges(pass.unapplied);
     // What was handled before a stop is kept: committed with its number.
-    if (!savepoint.release() || (batch.ok() && !batch.commit())) {
+    if (!start.release() || (batch.ok() && !batch.commit())) {
         forgetWhatTheBatchChanged();
         return false;
     }

@@ -38,6 +38,9 @@ constexpr std::string_view kAdds = "A:";
 constexpr std::string_view kSetsWhole = "S:";
 // A queued change comes after every change the relay has numbered.
 constexpr long long kQueuedPositions = 1LL << 40;
+// A received change looks up about eight notes: a batch reads every note at once when there are at
+// most twice that many for each of its changes.
+constexpr long long kNotesReadAtOncePerChange = 16;
 
 std::string prefixed(std::string_view prefix, const std::string& record) { return std::string(prefix) + record; }
 
@@ -253,9 +256,31 @@ struct OwnChanges::InPlace::Index {
     std::unordered_map<std::string, std::optional<Change>> changes;  // by uuid; nullopt: not unsettled
     // The changes in place with each note, for every note looked up so far.
     std::unordered_map<std::string, std::set<Place>> withNote;
+    // Every note of every change in place was read at once: a note withNote lacks has none.
+    bool everyNote = false;
     std::unordered_set<std::string> apart;
 
     static Place placeOf(const Pending& pending) { return {pending.position, pending.uuid}; }
+
+    // Reads every change in place with its notes in one pass, when they hold at most `most` notes
+    // (counted from above by the span of their rows): a batch that would look up about as many
+    // notes one by one reads them cheaper so, and a small one beside many waiting changes does not.
+    void readEveryNote(long long most) {
+        WriteStatement span("SELECT ifnull(max(rowid) - min(rowid) + 1, 0) FROM SyncOwnChange;");
+        if (!span.step() || span->columnInt64(0) > most) return;
+        WriteStatement read(
+            "SELECT c.uuid, c.subject, s.seq, u.key FROM SyncOwnChange c LEFT JOIN SyncOwnSent s ON s.uuid = c.uuid "
+            "LEFT JOIN SyncUpdate u ON u.uuid = c.uuid WHERE u.key IS NOT NULL OR s.seq IS NOT NULL;");
+        while (read.step()) {
+            std::string uuid = read->columnText(0);
+            auto known = changes.find(uuid);
+            if (known == changes.end())
+                known = changes.emplace(uuid, Change{pendingAt(uuid, read, 2), std::vector<std::string>{}}).first;
+            known->second->notes->push_back(read->columnText(1));
+            withNote[known->second->notes->back()].insert(placeOf(known->second->pending));
+        }
+        everyNote = true;
+    }
 
     // The unsettled change with that uuid; nullptr when it is not one.
     Change* change(const std::string& uuid) {
@@ -286,6 +311,7 @@ struct OwnChanges::InPlace::Index {
         auto known = withNote.find(note);
         if (known != withNote.end()) return known->second;
         std::set<Place> places;
+        if (everyNote) return withNote.emplace(note, std::move(places)).first->second;
         WriteStatement read(
             "SELECT c.uuid, s.seq, u.key FROM SyncOwnChange c LEFT JOIN SyncOwnSent s ON s.uuid = c.uuid LEFT JOIN "
             "SyncUpdate u ON u.uuid = c.uuid WHERE c.subject = ? AND (u.key IS NOT NULL OR s.seq IS NOT NULL);",
@@ -330,7 +356,10 @@ struct OwnChanges::InPlace::Index {
     }
 };
 
-OwnChanges::InPlace::InPlace() : index_(std::make_unique<Index>()) { index_->any = anyPending(); }
+OwnChanges::InPlace::InPlace(std::size_t received) : index_(std::make_unique<Index>()) {
+    index_->any = anyPending();
+    if (index_->any) index_->readEveryNote(kNotesReadAtOncePerChange * static_cast<long long>(received));
+}
 
 OwnChanges::InPlace::~InPlace() = default;
 
@@ -341,6 +370,7 @@ bool OwnChanges::InPlace::isApart(const std::string& uuid) const { return index_
 void OwnChanges::InPlace::numbered(const std::string& uuid) {
     index_->changes.erase(uuid);
     index_->withNote.clear();
+    index_->everyNote = false;
 }
 
 std::optional<OwnChanges::Pending> OwnChanges::InPlace::passedOverFor(const ReceivedOperation& operation,
@@ -423,7 +453,9 @@ void OwnChanges::InPlace::madeAgain(const Pending& pending, bool notedMore) {
     if (!change) return;
     if (notedMore) change->notes.reset();
     for (const std::string& note : index_->notesOf(*change))
-        if (auto loaded = index_->withNote.find(note); loaded != index_->withNote.end())
+        if (index_->everyNote)
+            index_->withNote[note].insert(Index::placeOf(pending));
+        else if (auto loaded = index_->withNote.find(note); loaded != index_->withNote.end())
             loaded->second.insert(Index::placeOf(pending));
 }
 

@@ -13,6 +13,7 @@
 //     numbered up to it has been received.
 // A relay that answers an upload without a number leaves nothing to order by: the change is
 // settled as it stands.
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,7 +55,8 @@ public:
     // which changes it takes back and which it makes again; those taken back meet nothing more.
     class InPlace {
     public:
-        InPlace();
+        // `received`: how many changes the batch holds.
+        explicit InPlace(std::size_t received);
         ~InPlace();
         InPlace(const InPlace&) = delete;
         InPlace& operator=(const InPlace&) = delete;

@@ -44,6 +44,15 @@ bool WriteBatch::commit() {
     return true;
 }
 
+bool WriteBatch::restart() {
+    if (!open_) return false;
+    Utilities::runSql("ROLLBACK TRANSACTION;", "Couldn't roll back transaction");
+    end();
+    open_ = Utilities::runSql("BEGIN TRANSACTION;", "Couldn't begin transaction");
+    batchOpen = open_;
+    return open_;
+}
+
 void WriteBatch::end() {
     open_ = false;
     batchOpen = false;

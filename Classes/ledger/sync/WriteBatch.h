@@ -24,6 +24,9 @@ public:
     // they would without it.
     bool ok() const { return open_; }
     bool commit();
+    // Rolls back what the batch wrote and begins it again, as a new batch; false when it could not
+    // begin again (the batch is then over).
+    bool restart();
 
     // Whether a batch is open on the connection.
     static bool isOpen();
