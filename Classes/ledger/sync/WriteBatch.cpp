@@ -45,8 +45,7 @@ bool WriteBatch::commit() {
 }
 
 bool WriteBatch::restart() {
-    if (!open_) return false;
-    Utilities::runSql("ROLLBACK TRANSACTION;", "Couldn't roll back transaction");
+    if (!open_ || !Utilities::runSql("ROLLBACK TRANSACTION;", "Couldn't roll back transaction")) return false;
     end();
     open_ = Utilities::runSql("BEGIN TRANSACTION;", "Couldn't begin transaction");
     batchOpen = open_;

@@ -25,7 +25,7 @@ public:
     bool ok() const { return open_; }
     bool commit();
     // Rolls back what the batch wrote and begins it again, as a new batch; false when it could not
-    // begin again (the batch is then over).
+    // (a batch that could not be rolled back is still open).
     bool restart();
 
     // Whether a batch is open on the connection.

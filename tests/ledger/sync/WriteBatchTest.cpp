@@ -39,4 +39,24 @@ TEST_F(WriteBatchTest, WhatTheWritesMadeStaleIsClearedWhenTheBatchEnds) {
     }
 }
 
+// A batch begun again keeps nothing of what it wrote before, stays open for the writes that follow,
+// and commits those alone.
+TEST_F(WriteBatchTest, ABatchBegunAgainKeepsOnlyWhatIsWrittenAfter) {
+    const std::string home = BVAppSettings::getNativeCurrency();
+    const int account = AccountSync::addAccount("Bank", "Bank", "", home, 100, "2026-01-01", true);
+    {
+        WriteBatch batch;
+        ASSERT_GT(IncomeSync::addIncome("Gone", "2026-12-01", "25", home, "25", 0, "", account, false), 0);
+        ASSERT_TRUE(batch.restart());
+        EXPECT_TRUE(WriteBatch::isOpen());
+        EXPECT_EQ(number("SELECT count(*) FROM Income;"), 0);
+        ASSERT_GT(IncomeSync::addIncome("Kept", "2026-12-02", "40", home, "40", 0, "", account, false), 0);
+        EXPECT_TRUE(batch.commit());
+    }
+    EXPECT_FALSE(WriteBatch::isOpen());
+    EXPECT_EQ(column("SELECT name FROM Income;"), (std::vector<std::string>{"Kept"}));
+    expectBalancesAgreeWithRecomputation();
+    EXPECT_EQ(AccountBalanceCache::getCurrentBalance(account), 140);
+}
+
 }  // namespace
