@@ -207,9 +207,12 @@ void rowInserted(sqlite3_context* context, int count, sqlite3_value** values) {
 
 // Whether a change of this device's in place wrote the row (a change taken back keeps no states).
 bool writtenByAChange(const std::string& table, long long rowid) {
-    return WriteStatement("SELECT 1 FROM SyncOwnUndo WHERE rid = ? AND tbl = ? AND uuid IS NOT NULL LIMIT 1;", rowid,
-                          table)
-        .step();
+    bool written = false;
+    RowCapture::forEachWriterLatestFirst({table, rowid}, [&](const std::string&) {
+        written = true;
+        return false;
+    });
+    return written;
 }
 
 // row_capture_updating(table, rowid), before a row is updated: its values, and its state kept.

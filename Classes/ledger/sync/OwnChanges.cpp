@@ -272,14 +272,24 @@ struct OwnChanges::InPlace::Index {
             "SELECT c.uuid, c.subject, s.seq, u.key FROM SyncOwnChange c LEFT JOIN SyncOwnSent s ON s.uuid = c.uuid "
             "LEFT JOIN SyncUpdate u ON u.uuid = c.uuid WHERE u.key IS NOT NULL OR s.seq IS NOT NULL;");
         while (read.step()) {
-            std::string uuid = read->columnText(0);
-            auto known = changes.find(uuid);
-            if (known == changes.end())
-                known = changes.emplace(uuid, Change{pendingAt(uuid, read, 2), std::vector<std::string>{}}).first;
-            known->second->notes->push_back(read->columnText(1));
-            withNote[known->second->notes->back()].insert(placeOf(known->second->pending));
+            Change* found = changeInRow(read, 2);
+            if (!found) continue;
+            if (!found->notes) found->notes.emplace();
+            found->notes->push_back(read->columnText(1));
+            withNote[found->notes->back()].insert(placeOf(found->pending));
         }
         everyNote = true;
+    }
+
+    // The change a row read names by its uuid (column 0), taken from the row (its number and
+    // outbox key from `column` on) when this batch has not met it yet; nullptr when it is known not
+    // to be unsettled.
+    Change* changeInRow(WriteStatement& read, int column) {
+        std::string uuid = read->columnText(0);
+        auto known = changes.find(uuid);
+        if (known == changes.end())
+            known = changes.emplace(uuid, Change{pendingAt(uuid, read, column), std::nullopt}).first;
+        return known->second ? &*known->second : nullptr;
     }
 
     // The unsettled change with that uuid; nullptr when it is not one.
@@ -317,11 +327,8 @@ struct OwnChanges::InPlace::Index {
             "SyncUpdate u ON u.uuid = c.uuid WHERE c.subject = ? AND (u.key IS NOT NULL OR s.seq IS NOT NULL);",
             note);
         while (read.step()) {
-            const std::string uuid = read->columnText(0);
-            auto seen = changes.find(uuid);
-            if (seen == changes.end())
-                seen = changes.emplace(uuid, Change{pendingAt(uuid, read, 1), std::nullopt}).first;
-            if (seen->second && !apart.contains(uuid)) places.insert(placeOf(seen->second->pending));
+            const Change* found = changeInRow(read, 1);
+            if (found && !apart.contains(found->pending.uuid)) places.insert(placeOf(found->pending));
         }
         return withNote.emplace(note, std::move(places)).first->second;
     }
