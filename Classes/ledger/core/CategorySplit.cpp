@@ -3,13 +3,11 @@
 #include "Classes/ledger/sync/CategorySync.h"
 #include "Classes/ledger/sync/SubCategorySync.h"
 
-Money CategorySplit::inCurrency() const {
-    return Money::fromStoredText(currencyAmount, currency).value_or(Money::zero(currency));
-}
+Money CategorySplit::inCurrency() const { return Money::fromStoredTextOrZero(currencyAmount, currency); }
 
 Money CategorySplit::inHome() const {
     const std::string home = Money::resolved("");
-    return Money::fromStoredText(nativeAmount, home).value_or(Money::zero(home));
+    return Money::fromStoredTextOrZero(nativeAmount, home);
 }
 
 CategorySplit::Total CategorySplit::totalOf(const std::vector<CategorySplit>& lines) {

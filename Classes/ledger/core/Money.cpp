@@ -114,6 +114,10 @@ std::optional<Money> Money::fromStoredText(const std::string& text, const std::s
     return fromStored(value, currency);
 }
 
+Money Money::fromStoredTextOrZero(const std::string& text, const std::string& currency) {
+    return fromStoredText(text, currency).value_or(zero(currency));
+}
+
 Money::Reading Money::read(const std::string& typed, const std::string& currency, const std::string& notANumber,
                            std::optional<std::size_t> decimalSignAt) {
     const std::string locale = BVAppSettings::getLocale();

@@ -32,6 +32,8 @@ public:
     // Plain decimal text the ledger holds (a TEXT column, a pad's answer), rounded likewise; nothing
     // for a text that is no number.
     static std::optional<Money> fromStoredText(const std::string& text, const std::string& currency);
+    // The same, or zero of the currency for a text that is no number (an empty column or field).
+    static Money fromStoredTextOrZero(const std::string& text, const std::string& currency);
 
     // What a person typed, read as the ledger's locale writes numbers or as plain digits with a point
     // (fnd::DecimalText::read): an amount, or the words that say why not.

@@ -787,11 +787,10 @@ void ReportBuilder::preparePayeesReport() {
         for (const Expense& e : rows) {
             const std::string account = accountName(e.payFrom);
             if (html())
-                htmlReport_ += dataRow(
-                    {e.date, esc(e.catName) + "<br>" + esc(e.subCatName),
-                     esc(Money::fromStoredText(e.currencyAmount, e.currency).value_or(Money::zero(e.currency)).shown()),
-                     esc(e.notes), esc(account)},
-                    {2});
+                htmlReport_ += dataRow({e.date, esc(e.catName) + "<br>" + esc(e.subCatName),
+                                        esc(Money::fromStoredTextOrZero(e.currencyAmount, e.currency).shown()),
+                                        esc(e.notes), esc(account)},
+                                       {2});
             else
                 csvReport_ += e.date + "," + csvQuoted(e.catName) + "," + csvQuoted(e.subCatName) + "," +
                               csvQuoted(csvAmount(e.amount)) + "," + csvQuoted(e.notes) + "," + csvQuoted(account) +

@@ -341,7 +341,7 @@ void AmountInputController::childControllerDone(ui::ViewController&, bool, const
         currencyField_->setText(currency);
         // What the display shows stays: typed on in the new currency, whose decimals it must keep.
         if (shown_ && displayString_.empty()) showAmount(*shown_, true);
-        result_ = Money::fromStoredText(result_.plain(), currency).value_or(Money::zero(currency));
+        result_ = Money::fromStoredTextOrZero(result_.plain(), currency);
         exchangeRate = rateText.asString();
         rate_ = AmountText::value(exchangeRate);
         if (!(*rate_ > 0)) rate_.reset();

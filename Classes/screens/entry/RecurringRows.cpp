@@ -21,5 +21,5 @@ std::string RecurringRows::scheduleText(bool generateNow, const std::string& nex
 std::string RecurringRows::amountText(double amount, const std::string& currency, const std::string& currencyAmount,
                                       const std::string& homeCurrency) {
     if (currency == homeCurrency) return Money::fromStored(amount, homeCurrency).shown();
-    return Money::fromStoredText(currencyAmount, currency).value_or(Money::zero(currency)).shown();
+    return Money::fromStoredTextOrZero(currencyAmount, currency).shown();
 }

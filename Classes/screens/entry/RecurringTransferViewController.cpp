@@ -67,7 +67,7 @@ void RecurringTransferViewController::setupItems() {
 std::string RecurringTransferViewController::amountText(const RecurringTransfer& row) {
     const std::string toCurrency = TransferSides::accountCurrency(row.toAccount);
     if (row.currency == toCurrency) return Money::fromStored(row.amount, toCurrency).shown();
-    return Money::fromStoredText(row.currencyAmount, row.currency).value_or(Money::zero(row.currency)).shown();
+    return Money::fromStoredTextOrZero(row.currencyAmount, row.currency).shown();
 }
 
 std::string RecurringTransferViewController::scheduleText(const RecurringTransfer& row) {

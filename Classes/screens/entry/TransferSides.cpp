@@ -26,13 +26,9 @@ std::string TransferSides::accountName(int accountKey) {
 
 std::string TransferSides::currency() const { return currencyLabel_->text(); }
 
-Money TransferSides::fromAmount() const {
-    return Money::fromStoredText(amountField_->text(), currency()).value_or(Money::zero(currency()));
-}
+Money TransferSides::fromAmount() const { return Money::fromStoredTextOrZero(amountField_->text(), currency()); }
 
-Money TransferSides::toAmount() const {
-    return Money::fromStoredText(nativeAmount, nativeCurrency).value_or(Money::zero(nativeCurrency));
-}
+Money TransferSides::toAmount() const { return Money::fromStoredTextOrZero(nativeAmount, nativeCurrency); }
 
 void TransferSides::show(const std::string& currency, const std::string& currencyAmount, const std::string& toCurrency,
                          double amount) {
