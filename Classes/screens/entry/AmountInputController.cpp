@@ -131,6 +131,10 @@ std::pair<std::string, std::optional<std::size_t>> AmountInputController::typedN
     return {sign + displayString_, at};
 }
 
+bool AmountInputController::typedADigit() const {
+    return displayString_.find_first_of("0123456789") != std::string::npos;
+}
+
 Money::Reading AmountInputController::typedAmount() const {
     const auto [text, at] = typedNumber();
     return Money::read(text, currency, L("The amount is not a number. Clear it and enter it again."), at);
@@ -138,7 +142,7 @@ Money::Reading AmountInputController::typedAmount() const {
 
 Money::Reading AmountInputController::displayedAmount() const {
     if (shown_) return {shown_, {}};
-    if (displayString_.find_first_of("0123456789") == std::string::npos) return {Money::zero(currency), {}};
+    if (!typedADigit()) return {Money::zero(currency), {}};
     return typedAmount();
 }
 
@@ -225,7 +229,7 @@ void AmountInputController::operationButtonPressed(int tag) {
     const bool byNumber = rememberedOperation_ == kMultiply || rememberedOperation_ == kDivide;
     Money v = Money::zero(currency);
     double factor = 0;
-    const bool typedSomething = displayString_.find_first_of("0123456789") != std::string::npos;
+    const bool typedSomething = typedADigit();
     if (typedSomething && byNumber) {
         const auto [text, at] = typedNumber();
         const fnd::TypedNumber n = fnd::DecimalText::read(text, BVAppSettings::getLocale(), at);

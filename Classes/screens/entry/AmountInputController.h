@@ -92,6 +92,8 @@ private:
     void showCurrency();
     void startNumberIfAsked();
     void settleDisplay();
+    // Whether the number being typed has a digit yet.
+    bool typedADigit() const;
     // The number being typed with its sign, and where in it the point key put the decimal sign.
     std::pair<std::string, std::optional<std::size_t>> typedNumber() const;
     // The number being typed as an amount of `currency`, or the words refusing it.
