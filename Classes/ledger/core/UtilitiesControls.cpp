@@ -60,6 +60,7 @@ void emptyWebRoot() {
     const std::string root = Utilities::getWWWRoot();
     for (const auto& name : fnd::Files::list(root))
         if (name != kLogo) fnd::Files::remove(fnd::Files::join(root, name));
+    fnd::Files::remove(MyHTTPConnection::partFolder(root));
 }
 
 void ensureWebRoot() {
@@ -125,6 +126,7 @@ void Utilities::setUpHTTPServer() {
     fnd::Log::write("setUpHTTPServer");
     const std::string root = getWWWRoot();
     if (fnd::Files::exists(root) && !fnd::Files::remove(root)) fnd::Log::write("Couldn't delete the WWW root dir");
+    fnd::Files::remove(MyHTTPConnection::partFolder(root));  // uploads a process ended midway
     if (!fnd::Files::createDirectory(root)) fnd::Log::write("Couldn't create the WWW root dir");
     if (!copyLogo(root)) fnd::Log::write("Couldn't copy icon file to www root");
     s.server = std::make_unique<svc::HTTPServer>([] { return std::make_unique<MyHTTPConnection>(); });

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <utility>
 
 #include "Platform/foundation/Files.h"
@@ -25,6 +26,14 @@ namespace {
 
 std::atomic<bool> postAllowed{false};
 std::atomic<int> uploadTypeInUse{0};
+
+std::mutex holdMutex;
+std::string heldNotice;  // empty while uploads are not held
+
+std::string currentHold() {
+    std::lock_guard lock(holdMutex);
+    return heldNotice;
+}
 
 // A part header longer than this is no browser's: the body is then not stored.
 constexpr std::size_t kMaxPartHeader = 16384;
@@ -112,6 +121,20 @@ bool isSvg(const std::string& path) {
 void MyHTTPConnection::allowHTTPPostOnServer(bool allowed, int uploadType) {
     postAllowed = allowed;
     uploadTypeInUse = uploadType;
+    releaseUploads();
+}
+
+void MyHTTPConnection::holdUploads(const std::string& notice) {
+    std::lock_guard lock(holdMutex);
+    heldNotice = notice;
+}
+
+void MyHTTPConnection::releaseUploads() { holdUploads(""); }
+
+std::string MyHTTPConnection::partFolder(const std::string& documentRoot) {
+    fs::path root = fs::path(documentRoot).lexically_normal();
+    if (!root.has_filename()) root = root.parent_path();
+    return (root.parent_path() / ("." + root.filename().string() + "-uploads")).string();
 }
 
 bool MyHTTPConnection::isPostAllowed() { return postAllowed; }
@@ -136,7 +159,8 @@ bool MyHTTPConnection::supportsPOST(const std::string& path, std::uint64_t) {
     headerBytes_.clear();
     multipartData.clear();
     postHeaderOK = false;
-    discarding_ = false;
+    heldNotice_ = currentHold();
+    discarding_ = !heldNotice_.empty();  // a held upload is read, never written
     return true;
 }
 
@@ -191,28 +215,38 @@ void MyHTTPConnection::readPartHeader(std::string_view piece) {
     }
 }
 
-std::optional<std::string> MyHTTPConnection::uploadFileName(const std::string& line) {
+std::optional<std::string> MyHTTPConnection::sentFileName(const std::string& line) {
     const auto at = line.rfind("; filename=");
     if (at == std::string::npos) return std::nullopt;
     const std::string rest = line.substr(at + std::strlen("; filename="));
     const auto open = rest.find('"');
     if (open == std::string::npos) return std::nullopt;
     const auto close = rest.find('"', open + 1);
-    std::string name = rest.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+    return rest.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+}
+
+std::optional<std::string> MyHTTPConnection::uploadFileName(const std::string& line) {
+    auto sent = sentFileName(line);
+    // The file system reads a name up to its first NUL, so such a name is not the one checked here.
+    if (!sent || sent->find('\0') != std::string::npos) return std::nullopt;
+    std::string name = std::move(*sent);
     if (const auto cut = name.find_last_of("/\\"); cut != std::string::npos) name = name.substr(cut + 1);
     // An upload never stands in for the page the server answers for the web root.
     if (name.empty() || name == "." || name == ".." || name == kIndexFile) return std::nullopt;
     return name;
 }
 
-// The upload is written to a file of its own beside its place, under a name no screen takes for an
-// upload (".upload-XXXXXX.part"), and takes its place only once it has arrived whole: a file of the
-// same name stays as it was until then, and one cut short never stands under its name.
+// The upload is written to a file of its own in the part folder, which no request reaches, and that
+// file takes its place only once it has arrived whole: a file of the same name stays as it was until
+// then, one cut short never stands under its name, and no other upload can name, replace or take
+// the file this connection writes.
 void MyHTTPConnection::openUploadFile(std::string_view firstBytes) {
     const auto name = multipartData.size() > 1 ? uploadFileName(multipartData[1]) : std::nullopt;
     if (!name) return;
     filePath_ = fnd::Files::join(documentRoot(), *name);
-    std::string part = fnd::Files::join(documentRoot(), kPartFileName);
+    const std::string folder = partFolder(documentRoot());
+    fnd::Files::createDirectory(folder);
+    std::string part = fnd::Files::join(folder, kPartFileName);
     file_ = ::mkostemps(part.data(), static_cast<int>(std::strlen(kPartFileSuffix)), O_CLOEXEC);
     if (file_ < 0) {
         fnd::logf("Upload %@ could not be created", *name);
@@ -262,11 +296,12 @@ std::optional<svc::HTTPResponse> MyHTTPConnection::finishUpload() {
     fnd::logf("processing post data: %i", static_cast<std::int64_t>(requestContentLength));
     const auto name = multipartData.size() > 1 ? uploadFileName(multipartData[1]) : std::nullopt;
     fnd::logf("File name is : %@", name.value_or(""));
-    bool cutShort = false;
-    if (name && file_ >= 0 && !discarding_) {
+    auto refused = refusal(name);
+    if (!refused && name && file_ >= 0 && !discarding_) {
         fnd::logf("data: %@", filePath_);
-        cutShort = !cutTrailer();
-        if (!cutShort && storeWhole()) {
+        if (!cutTrailer()) {
+            refused = cutShort();
+        } else if (storeWhole()) {
             fnd::Log::write("NewFileUploaded");
             fnd::NotificationCenter::defaultCenter().post(kNewFileUploaded);
         }
@@ -276,14 +311,32 @@ std::optional<svc::HTTPResponse> MyHTTPConnection::finishUpload() {
     multipartData.clear();
     postHeaderOK = false;
     discarding_ = false;
+    heldNotice_.clear();
     requestContentLength = 0;
     const int error = std::exchange(storeError_, 0);
-    if (cutShort) {
-        fnd::logf("Upload %@ ended before its closing boundary: nothing stored", filePath_);
-        return failurePage(L("The file did not arrive whole, so it was not stored. Please upload it again."), 400);
+    if (refused) {
+        fnd::logf("Upload not stored (%i): %@", static_cast<std::int64_t>(refused->status), refused->notice);
+        return failurePage(refused->notice, refused->status);
     }
     if (error == 0) return std::nullopt;
     return storeFailurePage(error);
+}
+
+std::optional<MyHTTPConnection::Refusal> MyHTTPConnection::refusal(const std::optional<std::string>& name) const {
+    // A hold that began while the body came in counts as well as one the request met.
+    if (std::string held = currentHold(); !held.empty() || !heldNotice_.empty())
+        return Refusal{held.empty() ? heldNotice_ : std::move(held), 409};
+    if (!postHeaderOK) return cutShort();  // the body ended inside its part header
+    const auto sent = multipartData.size() > 1 ? sentFileName(multipartData[1]) : std::nullopt;
+    if (!name && sent && !sent->empty())
+        return Refusal{L("This file name cannot be used on the device, so the file was not stored. Please rename "
+                         "it and upload it again."),
+                       400};
+    return std::nullopt;
+}
+
+MyHTTPConnection::Refusal MyHTTPConnection::cutShort() {
+    return {L("The file did not arrive whole, so it was not stored. Please upload it again."), 400};
 }
 
 // The whole upload takes its place under its name, in one step; false (and the reason kept) when

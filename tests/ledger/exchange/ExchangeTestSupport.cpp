@@ -13,6 +13,7 @@
 
 #include "Classes/ledger/core/MangleDemangle.h"
 #include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/exchange/MyHTTPConnection.h"
 #include "Classes/ledger/exchange/ZipWriter.h"
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Platform/foundation/Base64.h"
@@ -146,6 +147,7 @@ fnd::URLResponse wifiUpload(const std::string& fileName, const std::string& byte
 
 bool cutUpload(const std::string& fileName, const std::string& bytes) {
     const std::string root = Utilities::getWWWRoot();
+    const std::string parts = MyHTTPConnection::partFolder(root);
     const auto before = fnd::Files::list(root);
     const std::string body = uploadFormBody(kFormBoundary, fileName, bytes);
     {
@@ -155,9 +157,9 @@ bool cutUpload(const std::string& fileName, const std::string& bytes) {
                                        "boundary=" +
                                        kFormBoundary + "\r\nContent-Length: " + std::to_string(body.size()) +
                                        "\r\n\r\n" + body.substr(0, body.size() / 2));
-        if (!sent || !holdsWithin20s([&] { return fnd::Files::list(root).size() > before.size(); })) return false;
+        if (!sent || !holdsWithin20s([&] { return !fnd::Files::list(parts).empty(); })) return false;
     }
-    return holdsWithin20s([&] { return fnd::Files::list(root) == before; });
+    return holdsWithin20s([&] { return fnd::Files::list(parts).empty() && fnd::Files::list(root) == before; });
 }
 
 FileSizeLimit::FileSizeLimit(unsigned long bytes) {

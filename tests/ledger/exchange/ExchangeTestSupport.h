@@ -62,9 +62,9 @@ private:
 
 fnd::URLResponse wifiUpload(const std::string& fileName, const std::string& bytes, bool withCode = true);
 // An upload of `bytes` as `fileName` cut off on its way, as a Wi-Fi transfer breaks off: the
-// request and half the form's body are sent; once the server is writing it (an entry has joined
-// the web root's) the connection closes. Answers whether the web root then came back to what it
-// held before, within a long while.
+// request and half the form's body are sent; once the server is writing it (a file has come into
+// its part folder) the connection closes. Answers whether the part folder then came back to empty
+// and the web root to what it held before, within a long while.
 bool cutUpload(const std::string& fileName, const std::string& bytes);
 
 // Receives `container` as the group's initial data (SyncServer::receiveState) from a relay that

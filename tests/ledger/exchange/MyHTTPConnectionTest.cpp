@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "Classes/ledger/core/Utilities.h"
@@ -17,6 +19,7 @@
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/NotificationCenter.h"
+#include "Platform/foundation/RunLoop.h"
 #include "ledger/exchange/ExchangeTestSupport.h"
 #include "support/LoopbackClient.h"
 #include "support/TestEnv.h"
@@ -159,8 +162,9 @@ TEST_F(MyHTTPConnectionTest, AnUploadStoresExactlyTheFileAndTellsItsObservers) {
 }
 
 // An upload that does not arrive whole stores nothing and takes no file's place: one cut off on its
-// way leaves nothing in the web root, and one whose body ends before its closing boundary is
-// answered with the reason. The file of that name stays as it was until a whole upload replaces it.
+// way leaves nothing in the web root, and one whose body ends before its closing boundary (or
+// inside its part header) is answered with the reason. The file of that name stays as it was until a whole upload
+// replaces it.
 TEST_F(MyHTTPConnectionTest, AnUploadThatDoesNotArriveWholeStoresNothingAndTakesNoFilesPlace) {
     startWithoutLogo(&Utilities::startHTTPServerWithPostForOFX);
     put("statement.csv", "the statement stored before");
@@ -170,7 +174,8 @@ TEST_F(MyHTTPConnectionTest, AnUploadThatDoesNotArriveWholeStoresNothingAndTakes
     EXPECT_TRUE(testenv::cutUpload("statement.csv", statement));
     const std::string boundary = "b0undary";
     const std::string whole = testenv::uploadFormBody(boundary, "statement.csv", statement);
-    for (const std::string& body : {whole.substr(0, whole.size() / 2), whole.substr(0, whole.size() - 4)}) {
+    for (const std::string& body :
+         {whole.substr(0, 40), whole.substr(0, whole.size() / 2), whole.substr(0, whole.size() - 4)}) {
         fnd::URLRequest request;
         request.method = "POST";
         request.headers["Content-Type"] = "multipart/form-data; boundary=" + boundary;
@@ -210,13 +215,8 @@ TEST_F(MyHTTPConnectionTest, RefusedRequestsStoreAndShowNothing) {
     EXPECT_EQ(wifiGet("/documents/secret.txt").status, 404) << "through a link";
     EXPECT_EQ(wifiGet("/documents/").status, 404);
 
-    for (const char* name : {"", ".", "..", "folder/", "index.html"}) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(wifiUpload(name, "refused").status, 200);
-    }
+    EXPECT_EQ(wifiUpload("", "no file chosen").status, 200);
     EXPECT_EQ(uploads, 0);
-    // The page of the web root stays the server's own, with its form.
-    EXPECT_NE(wifiGet("/").body.find(kFormHead), std::string::npos);
 
     Utilities::stopHTTPServer();
     Utilities::startHTTPServer();
@@ -230,6 +230,103 @@ TEST_F(MyHTTPConnectionTest, RefusedRequestsStoreAndShowNothing) {
     EXPECT_FALSE(fnd::Files::exists(inRoot("Brivane.data")));
     EXPECT_EQ(uploads, 0);
     EXPECT_EQ(fnd::Files::list(root()), std::vector<std::string>{"logo.png"});
+}
+
+// A name is stored as it was checked or not at all: one the device cannot take as sent is refused
+// with the reason, and no file takes a name the check never saw (the file system ends a name at
+// its first NUL byte).
+TEST_F(MyHTTPConnectionTest, ANameTheDeviceCannotTakeAsSentIsRefusedWithWords) {
+    using namespace std::string_literals;
+    const std::string names[] = {
+        ".", "..", "folder/", "index.html", "index.html\0"s, "Brivane.data\0.txt"s, "statement.ofx\0.txt"s,
+    };
+    for (const auto& [mode, start] : {std::pair{"restore", &Utilities::startHTTPServerWithPost},
+                                      std::pair{"bank file", &Utilities::startHTTPServerWithPostForOFX}}) {
+        Utilities::stopHTTPServer();
+        startWithoutLogo(start);
+        for (const auto& name : names) {
+            SCOPED_TRACE(mode + (": " + testing::PrintToString(name)));
+            const auto page = wifiUpload(name, "a stranger's page");
+            EXPECT_EQ(page.status, 400);
+            EXPECT_NE(page.body.find("This file name cannot be used on the device, so the file was not stored."),
+                      std::string::npos)
+                << page.body;
+        }
+        EXPECT_EQ(fnd::Files::list(root()), std::vector<std::string>{});
+        EXPECT_EQ(uploads, 0);
+        // The page of the web root stays the server's own, with its form.
+        const std::string page = wifiGet("/").body;
+        EXPECT_EQ(page.rfind(kHead, 0), 0u) << page;
+        EXPECT_NE(page.find(kFormHead), std::string::npos);
+    }
+}
+
+// An upload sent in two halves over a connection of its own, so that other requests come between
+// them, as a person's large upload takes its time.
+class UploadOnItsWay {
+public:
+    UploadOnItsWay(const std::string& name, const std::string& bytes)
+        : body_(testenv::uploadFormBody(kBoundary, name, bytes)), browser_(Utilities::getWWWPort()) {
+        browser_.send("POST /" + Utilities::getWWWAccessCode() +
+                      "/ HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: multipart/form-data; "
+                      "boundary=" +
+                      kBoundary + "\r\nContent-Length: " + std::to_string(body_.size()) + "\r\n\r\n" +
+                      body_.substr(0, body_.size() / 2));
+    }
+    // The file the server writes it to, in a web root that was empty: the one that came into the
+    // web root or the part folder.
+    static std::string partFile() {
+        const std::string root = Utilities::getWWWRoot();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end) {
+            for (const auto& folder : {root, MyHTTPConnection::partFolder(root)})
+                if (const auto names = fnd::Files::list(folder); !names.empty()) return names.front();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return {};
+    }
+    // Sends the rest and answers the status of the reply, the main run loop running meanwhile.
+    int finish() {
+        browser_.send(body_.substr(body_.size() / 2));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!browser_.closedWithin(std::chrono::milliseconds(1)) && std::chrono::steady_clock::now() < end)
+            fnd::RunLoop::main().runUntilIdle();
+        const std::string& reply = browser_.received();
+        return reply.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(reply.substr(9, 3).c_str()) : 0;
+    }
+
+private:
+    static constexpr const char* kBoundary = "----PersonsBoundary";
+    std::string body_;
+    testenv::LoopbackClient browser_;
+};
+
+// While the person's upload is on its way, its part file is nobody's name: not in the listing, and
+// an upload naming it stores under that name of its own, never in the person's place.
+TEST_F(MyHTTPConnectionTest, AnotherUploadNamingThePartFileOfOneOnItsWayNeverTakesItsPlace) {
+    struct Case {
+        const char* mode;
+        bool (*start)();
+        std::string name;
+    };
+    const Case cases[] = {{"restore", &Utilities::startHTTPServerWithPost, "Brivane.data"},
+                          {"bank file", &Utilities::startHTTPServerWithPostForOFX, "bank.ofx"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Utilities::stopHTTPServer();
+        startWithoutLogo(c.start);
+        uploads = 0;
+        const std::string own(300000, 'P');
+        UploadOnItsWay person(c.name, own);
+        const std::string part = person.partFile();
+        ASSERT_FALSE(part.empty());
+        EXPECT_EQ(wifiGet("/").body.find(part), std::string::npos) << "the listing shows no part file";
+
+        EXPECT_EQ(wifiUpload(part, "the stranger's").status, 200);
+        EXPECT_EQ(person.finish(), 200);
+        EXPECT_EQ(testenv::fileText(inRoot(c.name)), own);
+        EXPECT_EQ(uploads, 2);
+    }
 }
 
 // A neighbour on the network holding connections open, idle or trickling a body with the code,
