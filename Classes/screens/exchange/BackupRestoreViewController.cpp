@@ -138,12 +138,14 @@ void BackupRestoreViewController::restoreAppData() {
 }
 
 void BackupRestoreViewController::awaitUpload() {
+    MyHTTPConnection::releaseUploads();
     auto& center = fnd::NotificationCenter::defaultCenter();
     if (!center.isObserving(this, MyHTTPConnection::kNewFileUploaded))
         center.addObserver(this, MyHTTPConnection::kNewFileUploaded, [this] { backupFileUploaded(); });
 }
 
 void BackupRestoreViewController::stopAwaitingUpload() {
+    MyHTTPConnection::releaseUploads();
     fnd::NotificationCenter::defaultCenter().removeObserver(this, MyHTTPConnection::kNewFileUploaded);
     if (confirmation_) {
         auto alert = std::move(confirmation_);
@@ -176,6 +178,11 @@ void BackupRestoreViewController::backupFileUploaded() {
     if (!unpacked.ok()) return restoreFailed(unpacked);
 
     fnd::NotificationCenter::defaultCenter().removeObserver(this, MyHTTPConnection::kNewFileUploaded);
+    // Until the person answers, another upload is refused with words: it would replace the file
+    // in the web root without being the one offered.
+    MyHTTPConnection::holdUploads(
+        L("Another backup waits on the device for its restore to be confirmed, so this file was not stored. "
+          "Answer on the device first, then upload again."));
     backupRestoreMessage->setText(L("Backup received. Confirm the restore on this device."));
     confirmation_ = ui::AlertView::make(
         L("Restore App Data"),
@@ -209,6 +216,7 @@ void BackupRestoreViewController::applyRestore() {
     backupRestoreMessage->setText(
         UnopenedLedgerText::withKeptNote(L("Backup data has been restored. Please restart app.")));
     fnd::NotificationCenter::defaultCenter().removeObserver(this, MyHTTPConnection::kNewFileUploaded);
+    MyHTTPConnection::holdUploads(L("Backup data has been restored. Please restart app."));
     Suicide::commit(LedgerRestore::restartTitle(L("Backup data has been restored")));
 }
 

@@ -214,6 +214,38 @@ TEST_F(BackupRestoreViewControllerOnPhoneTest, ARefusedUploadChangesNothingAndTh
     EXPECT_EQ(testenv::ledgerRows(), rows);
 }
 
+// While a received backup waits for the person's answer, and once it is restored, another upload
+// is refused with words: the backup offered is the one restored, and nothing is stored unseen.
+TEST_F(BackupRestoreViewControllerOnPhoneTest, AnotherUploadWhileARestoreWaitsIsRefusedWithWords) {
+    const auto containerWithPayee = [](const std::string& payee) {
+        exec("INSERT INTO Payee(name) VALUES('" + payee + "');");
+        const auto c = BackupContainer::make(BackupContainer::Receipts::Excluded);
+        EXPECT_TRUE(c);
+        return std::make_pair(c ? std::string(c->begin(), c->end()) : std::string(), testenv::ledgerRows());
+    };
+    const auto [offered, offeredRows] = containerWithPayee("Offered");
+    const std::string second = containerWithPayee("Second").first;
+    containerWithPayee("Own");
+    open();
+    EXPECT_TRUE(d.tap("Restore App Data"));
+    EXPECT_EQ(testenv::wifiUpload("Brivane.data", offered).status, 200);
+    ASSERT_NE(d.alert(), nullptr);
+
+    const auto waiting = testenv::wifiUpload("Brivane.data", second);
+    EXPECT_EQ(waiting.status, 409);
+    EXPECT_NE(waiting.body.find("Another backup waits on the device for its restore to be confirmed, so this file "
+                                "was not stored."),
+              std::string::npos)
+        << waiting.body;
+    EXPECT_TRUE(d.pressAlertButton("Restore"));
+    EXPECT_TRUE(d.pressAlertButton("OK")) << "the restart prompt";
+    EXPECT_EQ(testenv::ledgerRows(), offeredRows);
+
+    const auto restored = testenv::wifiUpload("Brivane.data", second);
+    EXPECT_EQ(restored.status, 409);
+    EXPECT_NE(restored.body.find("Backup data has been restored. Please restart app."), std::string::npos);
+}
+
 TEST_F(BackupRestoreViewControllerOnPhoneTest, ReceiptPhotosGoIntoArchivesOfAtMostFiftyMegabytes) {
     const std::string thirty(30u << 20, '\0');
     addPhoto("1.jpg", thirty);
