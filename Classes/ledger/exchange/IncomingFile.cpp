@@ -82,8 +82,7 @@ bool sameObjects(sqlite3* file, const SchemaObjects& own) {
 
 bool isOwnFile(sqlite3* handle, int version) {
     const SchemaObjects& own = ownSchemaOf(version);
-    return !own.empty() && sameObjects(handle, own) &&
-           db::singleValue(handle, "SELECT EXISTS (SELECT 1 FROM main.Settings);") == "1";
+    return !own.empty() && sameObjects(handle, own) && IncomingRows::holdsOwnRows(handle);
 }
 
 // Writes what the system holds of the file at `path` to the disk; a failure shows when the caller

@@ -9,7 +9,8 @@
 //     and nothing else stands beside them;
 //   - SQLite's own checks of the file find nothing (IncomingIntegrity): every page in one tree,
 //     every index entry made of its row's values, column by column, and no entry more;
-//   - a Settings row, and every row as the own ledger keeps it, with nothing to mend
+//   - a row in each of the device's own tables of one row (Settings, SyncInfo), and every row as the
+//     own ledger keeps it, with nothing to mend
 //     (IncomingRows::keptAsTheyStand, which reads every value of each row).
 // The checks run side by side, the rows read as the own ledger keeps them in place of SQLite's plain
 // reading. A file that falls short of any of it is left to the own copy, which refuses it when SQLite

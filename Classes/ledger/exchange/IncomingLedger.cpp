@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -20,7 +19,6 @@
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
-#include "Platform/foundation/TextWithoutNul.h"
 
 using Problem = RestoreOutcome::Problem;
 
@@ -54,72 +52,6 @@ bool quicklyChecked(sqlite3* handle) {
     return check.step() && check.columnText(0) == "ok";
 }
 
-// Removes the NUL characters of one column's texts; false when a statement failed.
-bool removeNulsOf(sqlite3* handle, const std::string& table, const std::string& column) {
-    const std::string t = fnd::sqlIdentifier(table), c = fnd::sqlIdentifier(column);
-    fnd::SqlStatement rows(handle, "SELECT rowid, " + c + " FROM " + t + " WHERE typeof(" + c +
-                                       ") = 'text' AND instr(CAST(" + c + " AS BLOB), x'00') > 0;");
-    std::vector<std::pair<std::int64_t, std::string>> found;
-    while (rows.step()) found.emplace_back(rows.columnInt64(0), fnd::textWithoutNul(rows.columnText(1)));
-    if (!rows.ok() || rows.failed()) return false;
-    fnd::SqlStatement update(handle, "UPDATE " + t + " SET " + c + " = ? WHERE rowid = ?;");
-    for (const auto& [rowid, text] : found) {
-        update.reset();
-        if (!update.bind(1, std::string_view(text)) || !update.bind(2, rowid) || !update.execute()) return false;
-    }
-    return true;
-}
-
-// The columns of a table that keep texts: the others keep numbers, and a text in one of those is
-// refused (IncomingRows) unless it is empty. nullopt when the table cannot be read.
-std::optional<std::vector<std::string>> textColumnsOf(sqlite3* handle, const std::string& table) {
-    std::vector<std::string> columns;
-    fnd::SqlStatement info(handle, "PRAGMA main.table_info(" + fnd::sqlIdentifier(table) + ");");
-    while (info.step()) {
-        const std::string type = info.columnText(2);
-        const auto has = [&](const char* part) { return sqlite3_strlike(part, type.c_str(), 0) == 0; };
-        if (!has("%INT%") && !has("%REAL%") && !has("%FLOA%") && !has("%DOUB%")) columns.push_back(info.columnText(1));
-    }
-    if (!info.ok() || info.failed()) return std::nullopt;
-    return columns;
-}
-
-constexpr const char* kHoldsNul = "brivane_holds_nul";
-
-// brivane_holds_nul(value...): whether a text among the values holds a NUL character.
-void holdsNulFunction(sqlite3_context* context, int count, sqlite3_value** values) {
-    bool found = false;
-    for (int i = 0; i < count && !found; ++i) {
-        if (sqlite3_value_type(values[i]) != SQLITE_TEXT) continue;
-        const auto* text = sqlite3_value_text(values[i]);
-        found = text && std::memchr(text, 0, static_cast<std::size_t>(sqlite3_value_bytes(values[i]))) != nullptr;
-    }
-    sqlite3_result_int(context, found ? 1 : 0);
-}
-
-// The texts of a ledger from outside lose their NUL characters: no text of the ledger holds one, as
-// no device takes one.
-bool removeNulCharacters(sqlite3* handle) {
-    if (sqlite3_create_function_v2(handle, kHoldsNul, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, holdsNulFunction,
-                                   nullptr, nullptr, nullptr) != SQLITE_OK)
-        return false;
-    const auto cleaned = [&](const std::string& table) {
-        const auto columns = textColumnsOf(handle, table);
-        if (!columns) return false;
-        if (columns->empty()) return true;
-        // One pass over the table tells whether any of its texts holds one; most hold none.
-        std::string any;
-        for (const auto& column : *columns) any += ", " + fnd::sqlIdentifier(column);
-        const std::string found = db::singleValue(handle, "SELECT EXISTS (SELECT 1 FROM " + fnd::sqlIdentifier(table) +
-                                                              " WHERE " + kHoldsNul + "(" + any.substr(2) + "));");
-        if (found == "0") return true;
-        return std::all_of(columns->begin(), columns->end(),
-                           [&](const std::string& column) { return removeNulsOf(handle, table, column); });
-    };
-    const auto tables = db::tableNames(handle);
-    return std::all_of(tables.begin(), tables.end(), cleaned);
-}
-
 bool sameNames(const std::vector<std::string>& ours, const std::vector<std::string>& theirs) {
     return std::equal(
         ours.begin(), ours.end(), theirs.begin(), theirs.end(),
@@ -132,13 +64,15 @@ bool holdsRows(sqlite3* handle, const std::string& table, const std::string& sch
 }
 
 // Moves every row of the attached "incoming" database into the same table of the main one, in the
-// columns both have; the main database's own rows go. A ledger without a Settings row keeps the one
-// the app made, the row a new ledger starts with: without it, no setting and no daily task works.
+// columns both have; the main database's own rows go. A ledger without the row of one of the
+// device's own tables of one row keeps the one the app made, the row a new ledger starts with:
+// without Settings, no setting and no daily task works; without SyncInfo, the device can neither
+// tell whether it is in a group nor join or make one.
 bool carryRows(sqlite3* own) {
     for (const auto& table : db::tableNames(own)) {
         const std::string name = fnd::sqlIdentifier(table);
-        if (sqlite3_stricmp(table.c_str(), "Settings") == 0 && !holdsRows(own, table, "incoming")) {
-            fnd::Log::write("The incoming ledger has no Settings row; it takes the one a new ledger starts with");
+        if (IncomingRows::isOwnRowTable(table) && !holdsRows(own, table, "incoming")) {
+            fnd::logf("The incoming ledger has no %@ row; it takes the one a new ledger starts with", table);
             continue;
         }
         if (!runOnIncoming(own, "DELETE FROM main." + name + ";")) return false;
@@ -214,7 +148,7 @@ RestoreOutcome carryFailed(sqlite3* handle) {
 }
 
 // Makes the app's own ledger of `version` at `ownPath` and carries the rows of the database at
-// `from` into it, texts without NUL characters, held to what the app keeps (IncomingRows), with
+// `from` into it, held to what the app keeps (IncomingRows), with
 // `version` recorded in it. The rows go in before the indexes are made: each row would otherwise
 // update every index on its way in.
 RestoreOutcome makeOwnCopy(const std::string& from, const std::string& ownPath, int version) {
@@ -234,7 +168,7 @@ RestoreOutcome makeOwnCopy(const std::string& from, const std::string& ownPath, 
         if (!attach.bind(1, std::string_view(from)) || !attach.execute()) return carryFailed(handle);
     }
     if (!runOnIncoming(handle, "BEGIN;")) return carryFailed(handle);
-    const bool carried = carryRows(handle) && remakeKeyIndexes(handle) && removeNulCharacters(handle);
+    const bool carried = carryRows(handle) && remakeKeyIndexes(handle);
     std::string unkept;
     if (carried) unkept = IncomingRows::problem(handle);
     if (!carried || !unkept.empty()) {

@@ -22,12 +22,14 @@ namespace {
 // What a value of a column is held to; each breaks with the value it is asked about.
 enum class RowRule : char {
     RowKey = 'k',             // a table's own key: 1..2^31-1
-    Number = 'n',             // a number, or nothing
+    Number = 'n',             // a number, or NULL: an empty text is no number
+    NumberOrNothing = 'e',    // a number, NULL or the empty text
     KeyWithin32Bits = 'b',    // a number within 32 bits (or no number)
     AmountInReach = 'a',      // a number whose size stays below the limit (or no number)
     AmountText = 't',         // the characters of a number, or a number, or nothing
     AmountTextInReach = 'r',  // as AmountInReach, texts read as numbers
     Day = 'd',                // "yyyy-MM-dd", a time may follow, or nothing
+    WithoutNul = 'z',         // anything but a text holding a NUL character
 };
 
 // One rule on one column, and how the refusal words it.
@@ -151,9 +153,8 @@ bool holdsNul(sqlite3_value* v) {
     return sqlite3_value_type(v) == SQLITE_TEXT && valueText(v).find('\0') != std::string_view::npos;
 }
 
-// Whether writing the value to a column of `type` would change it, or it holds a NUL character.
+// Whether writing the value to a column of `type` would change it.
 bool unsettled(ColumnType type, sqlite3_value* v) {
-    if (holdsNul(v)) return true;
     switch (sqlite3_value_type(v)) {
         case SQLITE_INTEGER:
             return type == ColumnType::Text;
@@ -189,6 +190,8 @@ bool breaks(RowRule rule, sqlite3_value* v) {
             return !isNumber(v) || key < 1 || key > 2147483647LL;
         }
         case RowRule::Number:
+            return !isNumber(v) && sqlite3_value_type(v) != SQLITE_NULL;
+        case RowRule::NumberOrNothing:
             return !isNumber(v) && !isNothing(v);
         case RowRule::KeyWithin32Bits:
             return isNumber(v) && beyond32Bits(v);
@@ -200,6 +203,8 @@ bool breaks(RowRule rule, sqlite3_value* v) {
             return (isNumber(v) || isText(v)) && outOfReach(sqlite3_value_double(v));
         case RowRule::Day:
             return !isNothing(v) && (sqlite3_value_type(v) != SQLITE_TEXT || !isDay(valueText(v)));
+        case RowRule::WithoutNul:
+            return holdsNul(v);
     }
     return true;
 }
@@ -214,7 +219,57 @@ void breaksFunction(sqlite3_context* context, int count, sqlite3_value** values)
     sqlite3_result_int(context, broken ? 1 : 0);
 }
 
-std::vector<ColumnRule> rulesFor(const std::string& name, const std::string& declared, bool primaryKey) {
+// What the app writes to a column where it differs from what the declared type says.
+enum class Written : char {
+    AnyText,          // texts of any kind: no rule of the declared type
+    NumberOrNothing,  // a number, NULL or the empty text
+    AsReceived,       // texts as another device sent them, a NUL character among them
+};
+
+// The columns whose values, as this app and its earlier versions write them, are not what the
+// declared type says.
+struct WrittenOtherwise {
+    const char* table;
+    const char* column;
+    Written written;
+};
+
+constexpr WrittenOtherwise kWrittenOtherwise[] = {
+    // The review screen keeps the bank's type of a line ("DEBIT", "POS") as the hint's type.
+    {"FIHints", "trnType", Written::AnyText},
+    // A bank line's amount: this version keeps the file's figure as plain decimal text, however
+    // large (a line is refused only when it is processed into an entry); an earlier version kept the
+    // text as the bank sent it ("1 200,00", "100.00 DR").
+    {"FITrans", "trnAmount", Written::AnyText},
+    // A schedule's amount in its own currency, and a recurring bill's amount, which its write class
+    // takes as text and quotes: a received change keeps them as its sender wrote them.
+    {"RecurringExpense", "currencyAmount", Written::AnyText},
+    {"RecurringIncome", "currencyAmount", Written::AnyText},
+    {"RecurringTransfer", "currencyAmount", Written::AnyText},
+    {"RecurringBill", "currencyAmount", Written::AnyText},
+    {"RecurringBill", "amount", Written::AnyText},
+    // The import options store the field as typed: an emptied field is the empty text, read as 0.
+    {"Settings", "importMatchLength", Written::NumberOrNothing},
+    // The origin of a received record that could not be applied, named by the identifier its
+    // sender gave it, whatever that holds: later changes naming the same origin are known by it.
+    {"SyncRefusedOrigin", "subject", Written::AsReceived},
+};
+
+std::optional<Written> writtenOtherwise(const std::string& table, const std::string& column) {
+    for (const auto& w : kWrittenOtherwise)
+        if (sqlite3_stricmp(table.c_str(), w.table) == 0 && sqlite3_stricmp(column.c_str(), w.column) == 0)
+            return w.written;
+    return std::nullopt;
+}
+
+// The rules of a column by what the app writes to it: by its declared type, unless it writes
+// otherwise there.
+std::vector<ColumnRule> rulesOfWritten(const std::string& table, const std::string& name, const std::string& declared,
+                                       bool primaryKey) {
+    if (const auto written = writtenOtherwise(table, name))
+        return *written == Written::NumberOrNothing
+                   ? std::vector<ColumnRule>{{name, RowRule::NumberOrNothing, "%@ where a number belongs"}}
+                   : std::vector<ColumnRule>{};
     if (primaryKey && sqlite3_stricmp(name.c_str(), "key") == 0)
         return {{name, RowRule::RowKey, "the key %@, outside 1 to 2147483647,"}};
     if (contains(declared, "INT")) {
@@ -233,10 +288,22 @@ std::vector<ColumnRule> rulesFor(const std::string& name, const std::string& dec
     return {};
 }
 
-std::vector<ColumnRule> rulesOf(const std::vector<db::DeclaredColumn>& columns) {
+// Every column's rules, and of every column but those that keep what another device sent: no text
+// holds a NUL character, which the app writes nowhere else and which a ledger from outside cannot
+// lose without changing what the person wrote.
+std::vector<ColumnRule> rulesFor(const std::string& table, const std::string& name, const std::string& declared,
+                                 bool primaryKey) {
+    auto rules = rulesOfWritten(table, name, declared, primaryKey);
+    if (writtenOtherwise(table, name) != Written::AsReceived)
+        rules.push_back({name, RowRule::WithoutNul, "a text with a NUL character after %@"});
+    return rules;
+}
+
+std::vector<ColumnRule> rulesOf(const std::string& table, const std::vector<db::DeclaredColumn>& columns) {
     std::vector<ColumnRule> rules;
     for (const auto& column : columns)
-        for (auto& rule : rulesFor(column.name, column.type, column.primaryKey)) rules.push_back(std::move(rule));
+        for (auto& rule : rulesFor(table, column.name, column.type, column.primaryKey))
+            rules.push_back(std::move(rule));
     return rules;
 }
 
@@ -259,7 +326,7 @@ std::optional<std::string> breaking(sqlite3* handle, const std::string& table, c
 }
 
 std::string problemOf(sqlite3* handle, const std::string& table) {
-    const auto rules = rulesOf(db::declaredColumns(handle, table).value_or(std::vector<db::DeclaredColumn>{}));
+    const auto rules = rulesOf(table, db::declaredColumns(handle, table).value_or(std::vector<db::DeclaredColumn>{}));
     if (rules.empty()) return {};
     // One pass over the table finds whether any row breaks a rule; only then is each rule asked.
     fnd::SqlStatement any(handle,
@@ -292,7 +359,7 @@ bool IncomingRows::keptAsTheyStand(sqlite3* handle, const std::string& table, st
         columns += ", " + fnd::sqlIdentifier(column.name);
     }
     std::string condition = std::string(kUnsettled) + "('" + types + "'" + columns + ")";
-    if (const auto rules = rulesOf(*declared); !rules.empty()) condition += " OR " + breaksCall(rules);
+    if (const auto rules = rulesOf(table, *declared); !rules.empty()) condition += " OR " + breaksCall(rules);
     fnd::SqlStatement any(handle, "SELECT 1 FROM " + fnd::sqlIdentifier(table) + " WHERE rowid BETWEEN ? AND ? AND (" +
                                       condition + ") LIMIT 1;");
     return any.bind(1, fromRow) && any.bind(2, toRow) && !any.step() && !any.failed();
@@ -303,4 +370,16 @@ std::string IncomingRows::problem(sqlite3* handle) {
     for (const auto& table : db::tableNames(handle))
         if (std::string found = problemOf(handle, table); !found.empty()) return found;
     return {};
+}
+
+bool IncomingRows::isOwnRowTable(const std::string& table) {
+    return sqlite3_stricmp(table.c_str(), "Settings") == 0 || sqlite3_stricmp(table.c_str(), "SyncInfo") == 0;
+}
+
+bool IncomingRows::holdsOwnRows(sqlite3* handle) {
+    const auto tables = db::tableNames(handle);
+    return std::all_of(tables.begin(), tables.end(), [&](const std::string& table) {
+        return !isOwnRowTable(table) ||
+               db::singleValue(handle, "SELECT EXISTS (SELECT 1 FROM main." + fnd::sqlIdentifier(table) + ");") == "1";
+    });
 }

@@ -359,6 +359,16 @@ TEST_F(IncomingLedgerTest, RowsTheAppNeverKeepsAreRefusedWithTheirTableAndColumn
         {"UPDATE Payee SET key = 0;", "its table Payee holds the key 0, outside 1 to 2147483647"},
         {"UPDATE Payee SET key = -4;", "holds the key -4"},
         {"UPDATE Expense SET catKey = 4294967297;", "holds the key 4294967297, beyond 32 bits, in catKey"},
+        // An empty text is no number, and no amount where the app keeps numbers.
+        {"UPDATE Expense SET catKey = '';", "its table Expense holds '' where a number belongs in catKey"},
+        {"UPDATE Expense SET amount = '';", "its table Expense holds '' where an amount belongs in amount"},
+        {"UPDATE SyncInfo SET lastUpdateSeq = '';",
+         "its table SyncInfo holds '' where a number belongs in lastUpdateSeq"},
+        // A text that would have to change to come in.
+        {"UPDATE Payee SET notes = 'Zettel' || char(0) || 'kasten';",
+         "its table Payee holds a text with a NUL character after 'Zettel' in notes"},
+        {"UPDATE Expense SET notes = char(0);",
+         "its table Expense holds a text with a NUL character after '' in notes"},
     };
     for (const auto& c : cases) {
         for (const bool initialData : {false, true}) {
@@ -377,20 +387,54 @@ TEST_F(IncomingLedgerTest, RowsTheAppNeverKeepsAreRefusedWithTheirTableAndColumn
     }
 }
 
-// A ledger without its Settings row takes the one a new ledger starts with, and the daily tasks
-// run on it; amounts at the edge of what the app keeps and number texts come in as numbers.
-TEST_F(IncomingLedgerTest, ALedgerWithoutSettingsTakesANewLedgersAndKeptRowsComeInWhole) {
-    fillEveryKindOfRow();
-    exec("UPDATE Expense SET amount = -999999999999.99, date = '2024-02-29', currencyAmount = '-1.5e3';");
-    exec("UPDATE Income SET date = '2026-12-31T23:59', currencyAmount = '';");
-    const auto source = peoplesRows();
-    const fnd::Data container = containerOfThisLedger([](sqlite3* h) { execOn(h, "DELETE FROM Settings;"); });
-    changeThisLedger();
-    const LedgerRestore::Result result = LedgerRestore::restore(container);
-    ASSERT_TRUE(result.ok()) << result.message;
-    EXPECT_EQ(peoplesRows(), source);
-    EXPECT_EQ(value("SELECT count(*) FROM Settings;"), "1");
-    EXPECT_EQ(value("SELECT lastRun FROM Settings;"), "2000-01-01 00:00:00");
+// A ledger without the row of one of the device's own tables of one row takes the one a new ledger
+// starts with: its settings, so that the daily tasks run on it, and its place outside any group, so
+// that the device can make or join one. Amounts at the edge of what the app keeps and number texts
+// come in as numbers.
+TEST_F(IncomingLedgerTest, ALedgerWithoutItsOwnRowsTakesANewLedgersAndKeptRowsComeInWhole) {
+    const auto settings = [] { return value("SELECT lastRun || '|' || currency FROM Settings;"); };
+    const auto syncInfo = [] {
+        return value(
+            "SELECT quote(inAGroup) || quote(groupName) || quote(lastUpdateSeq) || quote(lastSync) FROM "
+            "SyncInfo;");
+    };
+    for (const std::string without : {"Settings", "SyncInfo"}) {
+        SCOPED_TRACE("without its " + without + " row");
+        openFreshDatabase();
+        fillEveryKindOfRow();
+        exec("UPDATE Expense SET amount = -999999999999.99, date = '2024-02-29', currencyAmount = '-1.5e3';");
+        exec("UPDATE Income SET date = '2026-12-31T23:59', currencyAmount = '';");
+        exec("UPDATE Settings SET currency = 'EUR', lastRun = '2026-12-12 08:00:00';");
+        exec("UPDATE SyncInfo SET inAGroup = 'Y', groupName = 'Family', lastUpdateSeq = 12;");
+        const auto source = peoplesRows();
+        const fnd::Data container = containerOfThisLedger([&](sqlite3* h) { execOn(h, "DELETE FROM " + without); });
+        changeThisLedger();
+        const LedgerRestore::Result result = LedgerRestore::restore(container);
+        ASSERT_TRUE(result.ok()) << result.message;
+        EXPECT_EQ(peoplesRows(), source);
+        EXPECT_EQ(value("SELECT count(*) FROM Settings;"), "1");
+        EXPECT_EQ(value("SELECT count(*) FROM SyncInfo;"), "1");
+        EXPECT_EQ(settings(), without == "Settings" ? "2000-01-01 00:00:00|USD" : "2026-12-12 08:00:00|EUR");
+        EXPECT_EQ(syncInfo(), without == "SyncInfo" ? "'N'NULL0NULL" : "'Y''Family'12NULL");
+    }
+}
+
+// Two small tables of a backup that swapped their pages, which SQLite's own checks cannot see: the
+// device's place in its family is gone and a change it could not apply stands in its stead, of empty
+// texts where the app keeps numbers. The restore refuses it with the reason; the ledger stays.
+TEST_F(IncomingLedgerTest, ABackupWhoseSyncInfoBecameAnUnappliedChangeIsRefused) {
+    exec("UPDATE SyncInfo SET groupName = '', password = '', passwordEmail = '';");
+    const fnd::Data container = backupOfThisLedger([](sqlite3* h) { swapPages(h, "SyncInfo", "SyncUnapplied"); });
+    for (const bool initialData : {false, true}) {
+        SCOPED_TRACE(initialData ? "as initial data" : "restored");
+        exec("UPDATE SyncInfo SET inAGroup = 'Y', groupName = 'Family', password = 'secret';");
+        const auto rows = testenv::ledgerRows();
+        const std::string message = refusalOf(container, initialData, Problem::UnkeptRows);
+        EXPECT_NE(message.find("No changes made."), std::string::npos) << message;
+        EXPECT_NE(message.find("its table SyncUnapplied holds '' where a number belongs in seq"), std::string::npos)
+            << message;
+        EXPECT_EQ(testenv::ledgerRows(), rows);
+    }
 }
 
 // A device whose disk cannot hold the incoming ledger says so, changes nothing and leaves no file
@@ -616,6 +660,7 @@ TEST_F(IncomingFileTest, OnlyAFileThatIsTheAppsOwnAsItStandsIsTakenAsItIs) {
         {"an amount beyond what the app keeps",
          [](sqlite3* h) { execOn(h, "UPDATE Expense SET amount = 1e15 WHERE notes = 'Gas';"); }, false},
         {"no Settings row", [](sqlite3* h) { execOn(h, "DELETE FROM Settings;"); }, false},
+        {"no SyncInfo row", [](sqlite3* h) { execOn(h, "DELETE FROM SyncInfo;"); }, false},
         {"Settings as the other of a fresh install and an upgrade words it",
          [](sqlite3* h) { otherHomeScreenStyleForm(h); }, true},
         {"a literal default the app never gives",
@@ -764,8 +809,7 @@ TEST_F(IncomingFileTest, ABackupInWhichSQLiteFindsDamageIsRefusedWithWhatItFound
 }
 
 // Rows of `tables` of the database file at `path` as its tables hold them, read without its
-// indexes, in the form testenv::ledgerRows gives, texts without NUL characters as a ledger from
-// outside comes in; nullopt when a table cannot be read whole.
+// indexes, in the form testenv::ledgerRows gives; nullopt when a table cannot be read whole.
 std::optional<std::map<std::string, std::vector<std::string>>> tableRowsOf(const std::string& path,
                                                                            const std::vector<std::string>& tables) {
     sqlite3* raw = nullptr;
@@ -778,7 +822,6 @@ std::optional<std::map<std::string, std::vector<std::string>>> tableRowsOf(const
         while (stmt.step()) {
             std::string row;
             for (int i = 0; i < stmt.columnCount(); ++i) row += (stmt.isNull(i) ? "NULL" : stmt.columnText(i)) + "|";
-            std::erase(row, '\0');
             out.push_back(row);
         }
         if (!stmt.ok() || stmt.failed()) return std::nullopt;

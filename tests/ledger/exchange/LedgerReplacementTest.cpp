@@ -158,30 +158,13 @@ TEST_F(LedgerReplacementTest, AReplacementCutOffHalfWayIsUndoneOrCompletedAtTheN
     }
 }
 
-// A ledger from outside may hold texts with NUL characters, which no device takes: they lose them
-// on the way in. And a ledger older than this one (a backup restored) holds fewer rows than the
-// device made and sent: its new rows never take the key of one of those.
-TEST_F(LedgerReplacementTest, AStagedLedgerLosesItsNulsAndNewRowsTakeNoKeyGivenBefore) {
-    {
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open(fnd::Files::join(staging(), "brivane.db").c_str(), &raw), SQLITE_OK);
-        {
-            fnd::SqlStatement insert(raw, "UPDATE Payee SET name = ?, notes = ? WHERE name = 'Staged payee';");
-            insert.bind(1, std::string_view("Staged\0 payee", 13));
-            insert.bind(2, std::string_view("\0\0", 2));
-            EXPECT_TRUE(insert.execute());
-        }  // the statement is finalized before its connection closes
-        EXPECT_EQ(sqlite3_close(raw), SQLITE_OK);
-    }
+// A ledger older than this one (a backup restored) holds fewer rows than the device made and sent:
+// its new rows never take the key of one of those.
+TEST_F(LedgerReplacementTest, NewRowsOfAnOlderLedgerTakeNoKeyGivenBefore) {
     exec("INSERT INTO Payee (key, deviceKey, name) VALUES (500, 500, 'Sent before the restore');");
 
     ASSERT_TRUE(LedgerReplacement::replaceLedger(staging()).ok());
     EXPECT_EQ(payees(), "1");
-    EXPECT_EQ(value("SELECT count(*) FROM Payee WHERE instr(CAST(name AS BLOB), x'00') > 0 OR "
-                    "instr(CAST(notes AS BLOB), x'00') > 0;"),
-              "0");
-    EXPECT_EQ(value("SELECT length(name) || '|' || ifnull(notes, '') FROM Payee WHERE name = 'Staged payee';"), "12|");
-
     EXPECT_GT(PayeeSync::addPayee("New", "", "", "", ""), 500);
     // A second, older ledger keeps the floor where it was.
     ASSERT_TRUE(LedgerReplacement::replaceLedger(staging()).ok());

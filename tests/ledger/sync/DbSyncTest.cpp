@@ -16,6 +16,7 @@
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/PropertyList.h"
 #include "SyncTestSupport.h"
+#include "support/BackupRoundTrip.h"
 
 namespace {
 
@@ -248,6 +249,8 @@ TEST_F(DbSyncTest, AnOperationThatFailsItsChecksIsSkippedAndCounted) {
     receive({nulInName, nulInIdentifier, missingName, addPayee(4, "Carol")}, 1);
     EXPECT_EQ(column("SELECT name FROM Payee WHERE deviceKey BETWEEN 1 AND 4;"), std::vector<std::string>{"Carol"});
     EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 4);
+    // The origins of the records refused, as their senders named them, come back from a backup.
+    EXPECT_TRUE(testenv::backupComesBackWhole());
 }
 
 // A payload as a peer of another make may send it: its JSON text as it stands.

@@ -4,8 +4,8 @@
 // budgets over, three days passing a round; the relay is away for some rounds, and one device stays
 // away for many; the devices sync in a random order, now and then one is killed while its upload is
 // on its way, joins again through another's initial data, or restores a backup of its own made some
-// rounds before. At every settle, every device equals the relay's whole log applied in its order.
-// Brief here;
+// rounds before. At every settle, every device equals the relay's whole log applied in its order,
+// and at the end every device's ledger comes back whole from a backup of its own. Brief here;
 // BRIVANE_FAMILY_ROUNDS and BRIVANE_FAMILY_SEEDS (a comma-separated list) make it longer
 // (scripts/family-rounds.sh). The seed is printed with every failure.
 #include <gtest/gtest.h>
@@ -35,6 +35,7 @@
 #include "Family.h"
 #include "Platform/foundation/Clock.h"
 #include "SyncTestSupport.h"
+#include "support/BackupRoundTrip.h"
 
 namespace familyrounds {
 
@@ -370,6 +371,11 @@ TEST_F(FamilyRoundsTest, EverySettleEndsAsTheRelaysOrderApplied) {
                 EXPECT_TRUE(agreed) << "seed " << seed << ", round " << round << " of " << total
                                     << " (BRIVANE_FAMILY_SEEDS=" << seed << ")";
             }
+        }
+        // Each device's ledger, as the rounds left it, comes back whole from a backup of its own.
+        for (const std::string& device : devices) {
+            family.use(device);
+            EXPECT_TRUE(testenv::backupComesBackWhole()) << "seed " << seed << ", device " << device;
         }
         std::cout << "family rounds: seed " << seed << ", " << total << " rounds, " << family.logSize()
                   << " changes in the log, " << (agreed ? "every device agreed" : "a device differed") << "\n";

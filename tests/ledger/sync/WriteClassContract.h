@@ -34,6 +34,7 @@
 #include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
 #include "SyncTestSupport.h"
+#include "support/BackupRoundTrip.h"
 #include "wire/SyncLimits.h"
 
 namespace synctest {
@@ -355,12 +356,28 @@ TYPED_TEST_P(WriteClassContract, AWriteBlockedByALockedLedgerStopsTheBatchAndCom
     EXPECT_FALSE(transactionOpen());
 }
 
+// What the class writes, here and as received, in a group and outside one, comes back from a
+// backup of the ledger on both of the restore's paths.
+TYPED_TEST_P(WriteClassContract, WhatItWritesComesBackFromABackup) {
+    using T = TestFixture;
+    joinGroup();
+    const int kept = TypeParam::add("Bob's first");
+    ASSERT_GT(kept, 0);
+    ASSERT_TRUE(TypeParam::update(kept, "Bob's second"));
+    const int gone = TypeParam::add("gone");
+    ASSERT_TRUE(TypeParam::remove(gone));
+    receive({T::payload(TypeParam::kAdd, 41, "O'Brien"), T::payload(TypeParam::kUpdate, 41, earlierVersionsText())}, 1);
+    run("UPDATE SyncInfo SET inAGroup = 'N';");
+    ASSERT_GT(TypeParam::add("solo"), 0);
+    EXPECT_TRUE(testenv::backupComesBackWhole());
+}
+
 REGISTER_TYPED_TEST_SUITE_P(WriteClassContract, LocalAddUpdateDeleteQueueTheirOperationsInAGroup,
                             ReceivedAddUpdateDeleteFromAnotherDevice, InjectedSqlInEveryTextFieldIsStoredAsPlainText,
                             TextsOfAnyLengthGoAndOnlyForeignIdentifiersOrTheSizeOfAChangeAreRefused,
                             AForcedFailureLeavesNoPartialRowsAndQueuesNothing, ASequenceNumberAlreadyStoredIsSkipped,
                             ReceivedTextHoldingANulFailsTheChecksAndIsCounted,
-                            AWriteBlockedByALockedLedgerStopsTheBatchAndComesAgain);
+                            AWriteBlockedByALockedLedgerStopsTheBatchAndComesAgain, WhatItWritesComesBackFromABackup);
 
 // The same contract for a write whose rows have no origin pair of their own and are found by what
 // they belong to (a budget by its subcategory and period): one operation that adds or replaces
@@ -506,9 +523,21 @@ TYPED_TEST_P(WriteOperationContract, AForcedFailureLeavesNoPartialRowsAndQueuesN
     EXPECT_FALSE(transactionOpen());
 }
 
+// What the operation writes, here and as received, in a group and outside one, comes back from a
+// backup of the ledger on both of the restore's paths.
+TYPED_TEST_P(WriteOperationContract, WhatItWritesComesBackFromABackup) {
+    using T = TestFixture;
+    joinGroup();
+    ASSERT_TRUE(TypeParam::write(1));
+    receive({T::payload(2)}, 1);
+    run("UPDATE SyncInfo SET inAGroup = 'N';");
+    ASSERT_TRUE(TypeParam::write(3));
+    EXPECT_TRUE(testenv::backupComesBackWhole());
+}
+
 REGISTER_TYPED_TEST_SUITE_P(WriteOperationContract, ALocalWriteIsQueuedInAGroupOnly,
                             AReceivedWriteIsStoredWithItsNumberAndNeverQueued,
                             InjectedSqlInEveryTextFieldIsStoredAsPlainText, LongTextsGoAndForeignIdentifiersAreRefused,
-                            AForcedFailureLeavesNoPartialRowsAndQueuesNothing);
+                            AForcedFailureLeavesNoPartialRowsAndQueuesNothing, WhatItWritesComesBackFromABackup);
 
 }  // namespace synctest

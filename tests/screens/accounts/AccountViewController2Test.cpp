@@ -16,6 +16,7 @@
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/TextField.h"
 #include "Platform/ui/TextMeasure.h"
+#include "support/BackupRoundTrip.h"
 #include "support/ScreenFixture.h"
 
 namespace {
@@ -141,6 +142,7 @@ TEST_P(AccountViewController2Test, ReorderingStaysInTheSectionAndNumbersIt) {
     ASSERT_TRUE(d.tap("Done"));
     (void)a;
     (void)c;
+    EXPECT_TRUE(testenv::backupComesBackWhole());
 }
 
 TEST_P(AccountViewController2Test, ARowOpensItsInfoAndTheOptionsSwitchAnAccountOff) {
@@ -166,6 +168,7 @@ TEST_P(AccountViewController2Test, ARowOpensItsInfoAndTheOptionsSwitchAnAccountO
         ASSERT_TRUE(d.back());
     screen->updateView();
     EXPECT_TRUE(screen->items().empty());
+    EXPECT_TRUE(testenv::backupComesBackWhole());
 }
 
 // Each option changes the home screen's accounts total (future entries count or not, an account made

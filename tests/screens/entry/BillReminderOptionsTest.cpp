@@ -6,6 +6,7 @@
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/NavigationController.h"
+#include "support/BackupRoundTrip.h"
 #include "support/ScreenFixture.h"
 
 namespace {
@@ -90,6 +91,7 @@ TEST_P(BillReminderOptionsTest, AChosenHourOrLeadTimeIsStoredAndReschedules) {
     // Due on the 16th: reminded only from the 15th on.
     ASSERT_FALSE(scheduled.empty());
     EXPECT_EQ(scheduled.front().fireDate, testenv::localTime(2026, 12, 15, 13));
+    EXPECT_TRUE(testenv::backupComesBackWhole());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, BillReminderOptionsTest, testenv::everyDeviceKind(), testenv::deviceKindName);

@@ -12,6 +12,7 @@
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "EntryTestSupport.h"
 #include "Platform/ui/NavigationController.h"
+#include "support/BackupRoundTrip.h"
 #include "support/LoopbackHttpServer.h"
 
 namespace {
@@ -213,6 +214,7 @@ TEST_P(ExchangeRateViewControllerTest, TheCurrencyListDeletesAndAddsFromTheBuilt
     ASSERT_TRUE(list->tableView()->commitDelete({0, static_cast<int>(franc - items.begin())}));
     EXPECT_EQ(homeTotals, std::vector<double>{0});
     EXPECT_EQ(AccountBalanceCache::getAccountHomeTotal().leftOut(), (std::map<std::string, double>{{"CHF", 100}}));
+    EXPECT_TRUE(testenv::backupComesBackWhole());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, ExchangeRateViewControllerTest, testenv::everyDeviceKind(),

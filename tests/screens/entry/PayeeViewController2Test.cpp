@@ -15,6 +15,7 @@
 #include "Platform/ui/Device.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/TextView.h"
+#include "support/BackupRoundTrip.h"
 
 namespace {
 
@@ -187,6 +188,7 @@ TEST_P(PayeeViewController2Test, AddingRefusesANameTakenInAnyCaseAndKeepsQuotes)
         << "a letter never reaches the phone field";
     EXPECT_EQ(value("SELECT lastUsedPayee FROM Settings;"), value("SELECT key FROM Payee WHERE name = 'O''Brien';"));
     EXPECT_TRUE(d.cell("O'Brien"));
+    EXPECT_TRUE(testenv::backupComesBackWhole());
 }
 
 TEST_P(PayeeViewController2Test, EditingMayTakeAnotherNameAndDeletingClosesThePaymentsToo) {

@@ -9,6 +9,7 @@
 #include "Platform/foundation/Files.h"
 #include "Platform/ui/NavigationController.h"
 #include "ledger/exchange/BankImportTestSupport.h"
+#include "support/BackupRoundTrip.h"
 #include "support/ScreenFixture.h"
 
 namespace {
@@ -285,6 +286,45 @@ TEST_F(AccountImportOnPhoneTest, CountsTheAccountsWaitingRowsAndOpensTheirReview
     EXPECT_TRUE(d.tap("reviewButton"));
     EXPECT_EQ(d.title(), "Savings");
     EXPECT_TRUE(d.exists("Elsewhere"));
+}
+
+// A statement imported, a line of it reviewed, which teaches the account a hint of the bank's type
+// of the line, and processed: after each step the ledger comes back whole from a backup, a line of
+// an amount no entry could take among its rows.
+TEST_F(AccountImportOnPhoneTest, AStatementImportedReviewedAndProcessedComesBackFromABackup) {
+    banktest::addSubCategory("Food", "Groceries");
+    ASSERT_TRUE(fnd::Files::writeAtomically(importFile("bank.csv"),
+                                            "Date;Description;Amount\n"
+                                            "20261201;GROCER'S MART;-25,00\n"
+                                            "20261202;Salary;1.200,00\n"
+                                            "20261203;Lottery;12.345.678.901.234,00\n"));
+    open();
+    EXPECT_TRUE(d.tap("importButton"));
+    EXPECT_FALSE(d.alert());
+    ASSERT_EQ(rows(), 3);
+    EXPECT_TRUE(testenv::backupComesBackWhole()) << "imported";
+
+    EXPECT_TRUE(d.tap("reviewButton"));
+    EXPECT_TRUE(d.selectRow(ui::IndexPath{0, 2}));  // the newest line first
+    EXPECT_EQ(d.title(), "Review");
+    EXPECT_TRUE(d.exists("GROCER'S MART"));
+    EXPECT_TRUE(d.tap("processSelectButton"));
+    EXPECT_TRUE(d.selectRow("Process as Expense"));
+    EXPECT_TRUE(d.tap("catSelectButton"));
+    EXPECT_TRUE(d.selectRow("Food"));
+    EXPECT_TRUE(d.selectRow("Groceries"));
+    d.layout();
+    EXPECT_TRUE(d.tap("Save"));
+    EXPECT_FALSE(d.alert());
+    ASSERT_EQ(value("SELECT trnType || '|' || name FROM FIHints;"), "DEBIT|GROCER'S MART");
+    EXPECT_TRUE(testenv::backupComesBackWhole()) << "reviewed";
+
+    EXPECT_TRUE(d.tap("Process"));
+    ASSERT_TRUE(d.alert());
+    EXPECT_EQ(d.alert()->title(), "1 transactions processed");
+    EXPECT_TRUE(d.pressAlertButton("OK"));
+    ASSERT_EQ(value("SELECT notes || '|' || currencyAmount FROM Expense;"), "GROCER'S MART|25.00");
+    EXPECT_TRUE(testenv::backupComesBackWhole()) << "processed";
 }
 
 TEST_F(AccountImportOnPhoneTest, WithoutAnActiveAccountNothingCanBeImported) {

@@ -3,6 +3,7 @@
 #include "Classes/screens/exchange/ImportOptions.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Platform/ui/NavigationController.h"
+#include "support/BackupRoundTrip.h"
 #include "support/ScreenFixture.h"
 
 namespace {
@@ -53,6 +54,7 @@ TEST_F(ImportOptionsOnPhoneTest, ReturnStoresTheTextAndAnEmptyFieldReadsAsZero) 
     ASSERT_TRUE(clear());
     field()->pressReturn();
     EXPECT_EQ(value("SELECT importMatchLength + 0 FROM Settings;"), "0");
+    EXPECT_TRUE(testenv::backupComesBackWhole());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, ImportOptionsTest, testenv::everyDeviceKind(), testenv::deviceKindName);

@@ -4,6 +4,7 @@
 #include "Classes/screens/home/PasswordViewController.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Platform/ui/NavigationController.h"
+#include "support/BackupRoundTrip.h"
 #include "support/ScreenFixture.h"
 
 namespace {
@@ -101,6 +102,7 @@ TEST_F(PasswordViewControllerOnPhoneTest, TheGracePeriodIsStoredAtOnce) {
     EXPECT_EQ(value("SELECT future1 FROM Settings;"), "60");
     EXPECT_TRUE(d.back());  // no Save needed
     EXPECT_EQ(value("SELECT future1 FROM Settings;"), "60");
+    EXPECT_TRUE(testenv::backupComesBackWhole());
 }
 
 }  // namespace

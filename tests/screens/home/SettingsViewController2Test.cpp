@@ -19,6 +19,7 @@
 #include "Platform/services/Reachability.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/TableView.h"
+#include "support/BackupRoundTrip.h"
 #include "support/ScreenFixture.h"
 #include "support/ScreenName.h"
 
@@ -190,6 +191,7 @@ TEST_F(SettingsViewController2OnPhoneTest, ReturnStoresTheDayAndExplainsTheCycle
     }
     EXPECT_TRUE(Suicide::restartRequested() == false);  // the month-start alert never resets
     LedgerHooks::reset();
+    EXPECT_TRUE(testenv::backupComesBackWhole());
 }
 
 // A setting other screens show (the month's start, amounts in numbers, the forecasts) refreshes the
@@ -299,6 +301,7 @@ TEST_P(SettingsViewController2Test, TheForecastLengthsArePickedFromTheirLists) {
     answer(fnd::Value("AccountForecastPeriod"), fnd::Value(7));
     EXPECT_EQ(nav->topViewController(), settings);
     EXPECT_EQ(value("SELECT future3 FROM Settings;"), "1");
+    EXPECT_TRUE(testenv::backupComesBackWhole());
 }
 
 TEST_P(SettingsViewController2Test, TheStartScreenIsChosenOnPhonesOnly) {
@@ -346,6 +349,7 @@ TEST_F(SettingsViewController2OnPhoneTest, TheHomeCurrencyPickerChangesTheHomeCu
     EXPECT_EQ(value("SELECT exchangeRate FROM Currency WHERE code = 'EUR';"), "1.0");
     EXPECT_EQ(refreshes, 1);
     LedgerHooks::reset();
+    EXPECT_TRUE(testenv::backupComesBackWhole());
 }
 
 TEST_F(SettingsViewController2OnPhoneTest, TheFamilySyncRowFollowsTheGroupAndTheNetwork) {

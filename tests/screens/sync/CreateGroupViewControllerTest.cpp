@@ -7,6 +7,7 @@
 #include "GroupScreenFixture.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/TextField.h"
+#include "support/BackupRoundTrip.h"
 #include "support/SilentPeer.h"
 
 namespace synctest {
@@ -119,6 +120,7 @@ TEST_F(CreateGroupViewControllerOnPhoneTest, CreatingMakesThisDeviceThePrimaryAn
     settle();
     EXPECT_TRUE(SyncServer::amIPrimary()) << "the device list made it primary";
     EXPECT_EQ(SyncServer::getDeviceName(), "Bob's tablet");
+    EXPECT_TRUE(testenv::backupComesBackWhole());
 }
 
 TEST_F(CreateGroupViewControllerOnPhoneTest, ATakenNameShowsNotAvailableAndTheServiceRefusesTheCreation) {

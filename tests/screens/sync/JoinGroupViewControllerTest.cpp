@@ -2,6 +2,7 @@
 #include "Classes/screens/sync/CreateGroupViewController.h"
 #include "Classes/screens/sync/JoinGroupViewController.h"
 #include "GroupScreenFixture.h"
+#include "support/BackupRoundTrip.h"
 #include "support/TestEnv.h"
 
 namespace synctest {
@@ -88,6 +89,7 @@ TEST_F(JoinGroupViewControllerOnPhoneTest, JoiningStoresTheGroupLeavesTheScreenA
                     "'AAAAAAAA-0000-4000-8000-000000000001';"),
               "KitchenYY");
     EXPECT_EQ(SyncServer::getDeviceName(), "Tom's phone");
+    EXPECT_TRUE(testenv::backupComesBackWhole());
 }
 
 TEST_P(JoinGroupViewControllerTest, CreateGroupShowsTheHelpThenTheCreateScreenAndAGroupMadeThereClosesBoth) {
