@@ -153,8 +153,11 @@ testing::AssertionResult backupComesBackWhole() {
     const Rows before = typedRows();
     const auto backup = BackupContainer::make(BackupContainer::Receipts::Excluded);
     if (!backup) return testing::AssertionFailure() << "no backup could be made";
+    std::string failures;
     for (const Path path : {Path::AsItsFile, Path::Carried})
-        if (auto result = restored(*backup, path, before); !result) return result;
+        if (const auto result = restored(*backup, path, before); !result)
+            failures += std::string(failures.empty() ? "" : "\n") + result.message();
+    if (!failures.empty()) return testing::AssertionFailure() << failures;
     return testing::AssertionSuccess();
 }
 

@@ -9,8 +9,8 @@
 namespace testenv {
 
 // Backs the open ledger up and restores it in its place twice, once on each path; the ledger then
-// stands as the second restore left it. Fails with the rows that came back otherwise, or with why a
-// restore refused the backup or did not take the file as it stands.
+// stands as the second restore left it. Fails with, for each path, the rows that came back
+// otherwise, or why the restore refused the backup or did not take the file as it stands.
 testing::AssertionResult backupComesBackWhole();
 
 }  // namespace testenv
