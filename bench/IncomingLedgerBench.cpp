@@ -1,20 +1,27 @@
-// How long a ledger of 100,000 expenses (with 20,000 income and 10,000 transfers) takes to come in,
-// beside a plain copy of the same ledger in the same run: the plain copy unscrambles and unpacks the
-// backup, copies its brivane.db and reads every row of it; a restore (a restore link or document)
-// and the group's initial data (from a relay on loopback) take it in as the app does, checks
-// included. Each reports "x plain", its wall time over the median of the plain copies so far, and
-// "first x plain", its first run's (a restore's the first of the process: run it alone with
-// --benchmark_filter='PlainCopy|Restore' to see the first restore of a process counted whole);
-// "peak MiB", the process's peak memory while it ran, and "MiB over plain", that above the plain
-// copies' (the initial data's above the plain receipts'); the initial data also "x plain receipt", over a plain
-// socket's read of the same state from the same relay, decoded and copied plainly. Run by hand:
+// What a ledger of 100,000 expenses (with 20,000 income and 10,000 transfers) costs to come in, in
+// processor time (every thread of the process), beside a plain copy of the same ledger in the same
+// run: the plain copy unscrambles and unpacks the backup, copies its brivane.db and reads every row
+// of it; a restore (a restore link or document) and the group's initial data (from a relay on
+// loopback) take it in as the app does, checks included. The restores are of four backups: the
+// device's own, which is taken as its file, and one whose statement of a table is worded otherwise
+// (as another tool or an earlier version words it), which is carried row by row into a ledger the
+// app makes; each with and without planner statistics (sqlite_stat1, which the app never makes).
+// Each reports "x plain", its median processor time over that of the plain copies, "first x plain",
+// its first run's (a restore's the first of the process: run it alone with
+// --benchmark_filter='PlainCopy|Restore' to see the first restore of a process counted whole), and
+// "wall x plain", the same of the wall time; "peak MiB", the process's peak memory while it ran, and
+// "MiB over plain", that above the plain copies' (the initial data's above the plain receipts'); the
+// initial data also "x plain receipt", over a plain socket's read of the same state from the same
+// relay, decoded and copied plainly. The benchmark's own time is processor time. Run by hand:
 //   build/bench/bench_IncomingLedgerBench
 #include <benchmark/benchmark.h>
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -24,9 +31,11 @@
 
 #include "Classes/ledger/core/MangleDemangle.h"
 #include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/core/db.h"
 #include "Classes/ledger/exchange/BackupContainer.h"
 #include "Classes/ledger/exchange/LedgerRestore.h"
 #include "Classes/ledger/exchange/ZipReader.h"
+#include "Classes/ledger/exchange/ZipWriter.h"
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Platform/foundation/Base64.h"
 #include "Platform/foundation/Files.h"
@@ -40,28 +49,73 @@ double nowSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-struct Backup {
+// The processor time of every thread of the process so far.
+double processorSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void execOn(sqlite3* handle, const std::string& sql) {
+    if (sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error("bench: " + sql + ": " + sqlite3_errmsg(handle));
+}
+
+// The database file at `from`, changed by `sql` on a copy, packed as the app packs a backup.
+fnd::Data containerOf(const std::string& from, const std::string& sql) {
+    const std::string folder = fnd::Files::join(fnd::Files::tempDir(), "crafted");
+    fnd::Files::createDirectory(folder);
+    const std::string database = fnd::Files::join(folder, "brivane.db");
+    fnd::Files::copy(from, database);
+    {
+        sqlite3* raw = nullptr;
+        sqlite3_open_v2(database.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        const std::unique_ptr<sqlite3, int (*)(sqlite3*)> handle(raw, sqlite3_close);
+        execOn(raw, sql);
+    }
+    const std::string archive = fnd::Files::join(folder, "archive.zip");
+    const std::string container = fnd::Files::join(folder, "container");
+    {
+        ZipWriter zip(archive);
+        zip.addFile("version.plist", fnd::Files::documentsPath("version.plist"));
+        zip.addFile("brivane.db", database);
+        zip.close();
+    }
+    MangleDemangle::mangleFile(archive, container, MangleDemangle::backupKey());
+    const auto text = fnd::Files::read(container);
+    fnd::Files::remove(folder);
+    return text ? fnd::Data(text->begin(), text->end()) : fnd::Data{};
+}
+
+// A statement worded otherwise than the app words it, the same table.
+constexpr const char* kWordedOtherwise =
+    "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'CREATE TABLE', 'create table') "
+    "WHERE name = 'Payee'; PRAGMA writable_schema = OFF;";
+constexpr const char* kWithoutStatistics = "DROP TABLE IF EXISTS sqlite_stat1;";
+
+struct Backups {
     BenchDocuments documents;
-    fnd::Data container;
-    Backup() {
-        ledger::generate();
-        // The generator analyzes the ledger for the queries of other benchmarks; the app never does,
-        // so a device's backup holds no statistics.
-        Utilities::runSql("DROP TABLE IF EXISTS sqlite_stat1;", "bench");
+    fnd::Data own, ownWithStatistics, wordedOtherwise, wordedOtherwiseWithStatistics;
+    Backups() {
+        ledger::generate();  // analyzed, as the other benchmarks query it
         // The ledger is a group's, so that it can be received as the group's initial data again and again.
         Utilities::runSql("UPDATE SyncInfo SET inAGroup = 'Y', groupName = 'Family', password = 'secret';", "bench");
-        container = BackupContainer::make(BackupContainer::Receipts::Excluded).value_or(fnd::Data{});
+        const std::string snapshot = fnd::Files::join(fnd::Files::tempDir(), "snapshot.db");
+        db::snapshotTo(snapshot);
+        own = containerOf(snapshot, kWithoutStatistics);
+        ownWithStatistics = containerOf(snapshot, "SELECT 1;");
+        wordedOtherwise = containerOf(snapshot, std::string(kWordedOtherwise) + kWithoutStatistics);
+        wordedOtherwiseWithStatistics = containerOf(snapshot, kWordedOtherwise);
+        fnd::Files::remove(snapshot);
+        // The ledger as a device holds it at rest: what the generator wrote is in the file, not
+        // waiting in its log for the first restore to write it.
+        Utilities::runSql("PRAGMA wal_checkpoint(TRUNCATE);", "bench");
     }
 };
 
-Backup& backup() {
-    static Backup made;
+Backups& backups() {
+    static Backups made;
     return made;
-}
-
-std::vector<double>& plainRuns() {
-    static std::vector<double> runs;
-    return runs;
 }
 
 // The process's peak memory since the last reset, in MiB (VmHWM); a reset sets it to what the
@@ -75,21 +129,28 @@ double peakMemoryMiB() {
     return 0;
 }
 
-// The highest peak of the plain copies so far, for the figures beside it.
-double& plainPeakMiB() {
-    static double peak = 0;
-    return peak;
+// The processor and wall times of a benchmark's runs, and its highest peak memory.
+struct Runs {
+    std::vector<double> processor, wall;
+    double peak = 0;
+};
+
+Runs& plainRuns() {
+    static Runs runs;
+    return runs;
 }
 
-// Runs one iteration of `body`, timed by hand, and keeps its time and its peak memory.
+// Runs one iteration of `body`, timed by hand, and keeps its times and its peak memory; the
+// benchmark's time is its processor time.
 template <class Body>
-void timeIteration(benchmark::State& state, std::vector<double>& runs, double& peak, Body body) {
+void timeIteration(benchmark::State& state, Runs& runs, Body body) {
     resetPeakMemory();
-    const double start = nowSeconds();
+    const double start = nowSeconds(), startProcessor = processorSeconds();
     body();
-    runs.push_back(nowSeconds() - start);
-    peak = std::max(peak, peakMemoryMiB());
-    state.SetIterationTime(runs.back());
+    runs.processor.push_back(processorSeconds() - startProcessor);
+    runs.wall.push_back(nowSeconds() - start);
+    runs.peak = std::max(runs.peak, peakMemoryMiB());
+    state.SetIterationTime(runs.processor.back());
 }
 
 double median(std::vector<double> figures) {
@@ -121,11 +182,8 @@ long readEveryRow(const std::string& path) {
     return rows;
 }
 
-// The plain copy of a container: unscramble, unpack, copy the database beside the ledger, read every
-// row. Answers the rows read.
-long plainCopyOf(const fnd::Data& container) {
-    const std::string folder = fnd::Files::join(fnd::Files::tempDir(), "plain");
-    const std::string copy = fnd::Files::documentsPath("plain.db");
+// Unscrambles and unpacks a container into `folder` plainly; answers the path of its brivane.db.
+std::string plainlyUnpacked(const fnd::Data& container, const std::string& folder) {
     fnd::Files::createDirectory(folder);
     int padding = MangleDemangle::kPKCS7Padding;
     const auto zipped = MangleDemangle::demangle(container, MangleDemangle::backupKey(), padding);
@@ -136,48 +194,137 @@ long plainCopyOf(const fnd::Data& container) {
         ZipReader reader(archive);
         reader.extractAll(folder, {});
     }
-    fnd::Files::copy(fnd::Files::join(folder, "brivane.db"), copy);
+    return fnd::Files::join(folder, "brivane.db");
+}
+
+// The plain copy of a container: unscramble, unpack, copy the database beside the ledger, read every
+// row. Answers the rows read.
+long plainCopyOf(const fnd::Data& container) {
+    const std::string folder = fnd::Files::join(fnd::Files::tempDir(), "plain");
+    const std::string copy = fnd::Files::documentsPath("plain.db");
+    fnd::Files::copy(plainlyUnpacked(container, folder), copy);
     const long rows = readEveryRow(copy);
     fnd::Files::remove(folder);
     fnd::Files::remove(copy);
     return rows;
 }
 
-void BM_PlainCopy(benchmark::State& state) {
-    Backup& b = backup();
+// The plain copy of a container row by row: unscramble, unpack, and make beside the ledger a new
+// database of the file's own statements, its tables first, then their rows carried by plain SQL,
+// then its indexes (the fast way round), in one transaction without a journal. Answers the rows
+// carried.
+long plainRowCopyOf(const fnd::Data& container) {
+    const std::string folder = fnd::Files::join(fnd::Files::tempDir(), "plain");
+    const std::string copy = fnd::Files::documentsPath("plain.db");
+    const std::string incoming = plainlyUnpacked(container, folder);
     long rows = 0;
-    for (auto _ : state) timeIteration(state, plainRuns(), plainPeakMiB(), [&] { rows = plainCopyOf(b.container); });
-    state.counters["peak MiB"] = plainPeakMiB();
+    {
+        sqlite3* raw = nullptr;
+        sqlite3_open_v2(copy.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        const std::unique_ptr<sqlite3, int (*)(sqlite3*)> handle(raw, sqlite3_close_v2);
+        execOn(raw, "PRAGMA synchronous = OFF; PRAGMA journal_mode = OFF; PRAGMA cache_size = -65536;");
+        execOn(raw, "ATTACH DATABASE '" + incoming + "' AS incoming; BEGIN;");
+        std::vector<std::array<std::string, 3>> objects;  // type, name, statement
+        {
+            sqlite3_stmt* list = nullptr;
+            sqlite3_prepare_v2(raw,
+                               "SELECT type, name, sql FROM incoming.sqlite_master WHERE sql NOT NULL AND name NOT "
+                               "LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY type = 'index';",
+                               -1, &list, nullptr);
+            while (sqlite3_step(list) == SQLITE_ROW)
+                objects.push_back({reinterpret_cast<const char*>(sqlite3_column_text(list, 0)),
+                                   reinterpret_cast<const char*>(sqlite3_column_text(list, 1)),
+                                   reinterpret_cast<const char*>(sqlite3_column_text(list, 2))});
+            sqlite3_finalize(list);
+        }
+        for (const auto& [type, name, sql] : objects) {
+            execOn(raw, sql + ";");
+            if (type != "table") continue;
+            execOn(raw, "INSERT INTO main.\"" + name + "\" SELECT * FROM incoming.\"" + name + "\";");
+            rows += sqlite3_changes(raw);
+        }
+        execOn(raw, "COMMIT; DETACH DATABASE incoming;");
+    }
+    fnd::Files::remove(folder);
+    fnd::Files::remove(copy);
+    return rows;
+}
+
+void BM_PlainCopy(benchmark::State& state) {
+    Backups& b = backups();
+    long rows = 0;
+    for (auto _ : state) timeIteration(state, plainRuns(), [&] { rows = plainCopyOf(b.own); });
+    state.counters["peak MiB"] = plainRuns().peak;
     state.counters["rows"] = static_cast<double>(rows);
-    state.counters["container_MB"] = static_cast<double>(b.container.size()) / (1024.0 * 1024.0);
+    state.counters["container_MB"] = static_cast<double>(b.own.size()) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_PlainCopy)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// Our figures beside the plain copy's: the median time and the first (the first restore of the
-// process, the one a person waits for) over the plain copies' median, and the peak memory above
-// `plainPeak`, that of the plain way of the same thing.
-void reportBesidePlain(benchmark::State& state, const std::vector<double>& runs, double peak, double plainPeak) {
-    if (const double plain = median(plainRuns()); plain > 0 && !runs.empty()) {
-        state.counters["x plain"] = median(runs) / plain;
-        state.counters["first x plain"] = runs.front() / plain;
-    }
-    state.counters["peak MiB"] = peak;
-    state.counters["MiB over plain"] = peak - plainPeak;
+Runs& plainRowRuns() {
+    static Runs runs;
+    return runs;
 }
 
-void BM_RestoreOfTheBackup(benchmark::State& state) {
-    Backup& b = backup();
-    std::vector<double> runs;
-    double peak = 0;
+// The bare limit of a restore that carries the rows.
+void BM_PlainRowCopy(benchmark::State& state) {
+    long rows = 0;
+    for (auto _ : state)
+        timeIteration(state, plainRowRuns(), [&] { rows = plainRowCopyOf(backups().wordedOtherwise); });
+    state.counters["peak MiB"] = plainRowRuns().peak;
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_PlainRowCopy)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Our figures beside `plain`, the plain way of the same thing: the median processor time and the
+// first (the first restore of the process, the one a person waits for) over the plain way's median,
+// the wall time alike, and the peak memory above the plain way's.
+void reportBeside(benchmark::State& state, const Runs& runs, const Runs& plain) {
+    if (const double cpu = median(plain.processor); cpu > 0 && !runs.processor.empty()) {
+        state.counters["x plain"] = median(runs.processor) / cpu;
+        state.counters["first x plain"] = runs.processor.front() / cpu;
+        state.counters["wall x plain"] = median(runs.wall) / median(plain.wall);
+    }
+    state.counters["peak MiB"] = runs.peak;
+    state.counters["MiB over plain"] = runs.peak - plain.peak;
+}
+
+// A restore of `container`, beside `plain`, the plain way of the path it takes in; a restore that
+// carries the rows also beside the plain copy of the file.
+void restoreOf(benchmark::State& state, const fnd::Data& container, const Runs& plain) {
+    Runs runs;
     for (auto _ : state) {
         LedgerRestore::Result result;
-        timeIteration(state, runs, peak,
-                      [&] { result = LedgerRestore::restore(b.container, LedgerRestore::ReceiptPhotos::Keep); });
+        timeIteration(state, runs,
+                      [&] { result = LedgerRestore::restore(container, LedgerRestore::ReceiptPhotos::Keep); });
         if (!result.ok()) return state.SkipWithError(result.message.c_str());
     }
-    reportBesidePlain(state, runs, peak, plainPeakMiB());
+    reportBeside(state, runs, plain);
+    if (&plain != &plainRuns() && median(plainRuns().processor) > 0)
+        state.counters["x plain copy"] = median(runs.processor) / median(plainRuns().processor);
 }
-BENCHMARK(BM_RestoreOfTheBackup)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Taken as its file.
+void BM_RestoreOfTheOwnBackup(benchmark::State& state) { restoreOf(state, backups().own, plainRuns()); }
+BENCHMARK(BM_RestoreOfTheOwnBackup)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The others are carried row by row: the app makes no planner statistics.
+void BM_RestoreOfTheOwnBackupWithStatistics(benchmark::State& state) {
+    restoreOf(state, backups().ownWithStatistics, plainRowRuns());
+}
+BENCHMARK(BM_RestoreOfTheOwnBackupWithStatistics)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_RestoreOfABackupWordedOtherwise(benchmark::State& state) {
+    restoreOf(state, backups().wordedOtherwise, plainRowRuns());
+}
+BENCHMARK(BM_RestoreOfABackupWordedOtherwise)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_RestoreOfABackupWordedOtherwiseWithStatistics(benchmark::State& state) {
+    restoreOf(state, backups().wordedOtherwiseWithStatistics, plainRowRuns());
+}
+BENCHMARK(BM_RestoreOfABackupWordedOtherwiseWithStatistics)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 // A relay on loopback that answers a request for the group's state with the backup, and every other
 // request (the device list the app asks for after it) briefly.
@@ -238,14 +385,9 @@ private:
     std::thread thread_;
 };
 
-std::vector<double>& plainReceipts() {
-    static std::vector<double> runs;
+Runs& plainReceipts() {
+    static Runs runs;
     return runs;
-}
-
-double& plainReceiptPeakMiB() {
-    static double peak = 0;
-    return peak;
 }
 
 // The state as a plain socket reads it from the relay: the whole reply, then the text between the
@@ -264,32 +406,30 @@ std::string stateByPlainSocket(unsigned short port) {
 // The bare limit of receiving the group's initial data: the state read by a plain socket from the
 // same relay on loopback, decoded, and its plain copy.
 void BM_PlainReceipt(benchmark::State& state) {
-    Backup& b = backup();
-    const StateRelay relay(b.container);
+    const StateRelay relay(backups().own);
     for (auto _ : state)
-        timeIteration(state, plainReceipts(), plainReceiptPeakMiB(), [&] {
+        timeIteration(state, plainReceipts(), [&] {
             const auto container =
                 fnd::Base64::decode(stateByPlainSocket(relay.port()), fnd::Base64::Alphabet::UrlSafe);
             plainCopyOf(container.value_or(fnd::Data{}));
         });
-    state.counters["peak MiB"] = plainReceiptPeakMiB();
+    state.counters["peak MiB"] = plainReceipts().peak;
 }
 BENCHMARK(BM_PlainReceipt)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_InitialDataOfTheGroup(benchmark::State& state) {
-    Backup& b = backup();
-    const StateRelay relay(b.container);
+    const StateRelay relay(backups().own);
     ::setenv("BRIVANE_SYNC_URL", relay.url().c_str(), 1);
-    std::vector<double> runs;
-    double peak = 0;
-    for (auto _ : state) timeIteration(state, runs, peak, [] { SyncServer::receiveState(); });
+    Runs runs;
+    for (auto _ : state) timeIteration(state, runs, [] { SyncServer::receiveState(); });
     ::unsetenv("BRIVANE_SYNC_URL");
     if (Utilities::getSingleValueFromSql("SELECT count(*) FROM Expense;", "bench") == "0")
         return state.SkipWithError("the initial data did not come in");
     // Its memory beside the plain receipt's, which holds the same state as it comes.
-    reportBesidePlain(state, runs, peak, plainReceiptPeakMiB());
-    if (const double plain = median(plainReceipts()); plain > 0)
-        state.counters["x plain receipt"] = median(runs) / plain;
+    reportBeside(state, runs, plainRuns());
+    state.counters["MiB over plain"] = runs.peak - plainReceipts().peak;
+    if (const double plain = median(plainReceipts().processor); plain > 0)
+        state.counters["x plain receipt"] = median(runs.processor) / plain;
 }
 BENCHMARK(BM_InitialDataOfTheGroup)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 

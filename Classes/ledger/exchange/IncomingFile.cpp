@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -94,30 +95,22 @@ void flushToDisk(const std::string& path) {
     ::close(fd);
 }
 
-bool takeCopy(const std::string& copy, int version) {
-    std::optional<IncomingIntegrity> checks;
-    {
-        const auto own = IncomingIntegrity::open(copy, SQLITE_OPEN_READWRITE);
-        if (!own || !isOwnFile(own.get(), version)) return false;
-        // As the own copy is made: no log of its own, and the version it is carried at. The file is
-        // flushed once it is taken.
-        if (!db::execute(own.get(), "PRAGMA main.synchronous = OFF;", "Incoming ledger") ||
-            db::singleValue(own.get(), "PRAGMA main.journal_mode = DELETE;") != "delete" ||
-            !db::execute(own.get(), fnd::format("PRAGMA main.user_version = %d;", version), "Incoming ledger"))
-            return false;
-        // The rows are read as the own ledger keeps them, which takes every value apart too.
-        checks.emplace(
-            own.get(), copy, [](sqlite3* reader, const std::string& table, std::int64_t fromRow, std::int64_t toRow) {
-                return IncomingRows::keptAsTheyStand(reader, table, fromRow, toRow) ? std::string() : "rows to mend";
-            });
-        // Meanwhile the file, which the checks only read, is flushed to the disk: a file taken then
-        // has little left to write.
-        checks->add(checks->rows(), [copy] {
-            flushToDisk(copy);
-            return std::string();
-        });
-    }
-    return checks->run().empty();
+// Reads the rows as the own ledger keeps them, which takes every value apart too. A row to mend is
+// no damage, but the file is then not taken as it is: the rows are read whole to tell the two apart.
+IncomingIntegrity::RowCheck keptAsTheyStandOr(std::atomic<bool>& toMend) {
+    return [&toMend](sqlite3* reader, const std::string& table, std::int64_t fromRow, std::int64_t toRow) {
+        if (IncomingRows::keptAsTheyStand(reader, table, fromRow, toRow)) return std::string();
+        toMend = true;
+        return IncomingIntegrity::readWhole(reader, table, fromRow, toRow);
+    };
+}
+
+// As the own copy is made: no log of its own, and the version it is carried at.
+bool recordAsOwn(const std::string& path, int version) {
+    const auto own = IncomingIntegrity::open(path, SQLITE_OPEN_READWRITE);
+    return own && db::execute(own.get(), "PRAGMA main.synchronous = OFF;", "Incoming ledger") &&
+           db::singleValue(own.get(), "PRAGMA main.journal_mode = DELETE;") == "delete" &&
+           db::execute(own.get(), fnd::format("PRAGMA main.user_version = %d;", version), "Incoming ledger");
 }
 
 void removeWithCompanions(const std::string& database) {
@@ -153,10 +146,32 @@ bool IncomingFile::hasOwnHeader(const std::string& path) {
                        [&](const Field& f) { return headerField(header, f.at, f.size) == f.value; });
 }
 
-bool IncomingFile::take(const std::string& from, const std::string& ownPath, int version) {
+IncomingFile::Outcome IncomingFile::take(const std::string& from, const std::string& ownPath, int version) {
     removeWithCompanions(ownPath);
-    if (!hasOwnHeader(from)) return false;
-    if (fnd::Files::copy(from, ownPath) && takeCopy(ownPath, version)) return true;
-    removeWithCompanions(ownPath);
-    return false;
+    Outcome outcome;
+    const auto file = IncomingIntegrity::open(from, SQLITE_OPEN_READONLY);
+    if (!file) {
+        outcome.damage = "the file cannot be opened";
+        return outcome;
+    }
+    const bool ownForm = hasOwnHeader(from) && isOwnFile(file.get(), version);
+    std::atomic<bool> toMend{false}, copied{false};
+    IncomingIntegrity checks(
+        file.get(), from,
+        ownForm ? keptAsTheyStandOr(toMend) : IncomingIntegrity::RowCheck(IncomingIntegrity::readWhole));
+    // Meanwhile a file of the app's own form, which the checks only read, is copied to its place and
+    // flushed to the disk: a file taken then has little left to write.
+    if (ownForm)
+        checks.add(checks.rows(), [&] {
+            copied = fnd::Files::copy(from, ownPath);
+            if (copied) flushToDisk(ownPath);
+            return std::string();
+        });
+    // `file` stays open while the checks run: a file in write-ahead log mode keeps SQLite's shared
+    // index of its log built by this connection, so that the readers join it rather than each
+    // building it anew, and finding the others in the way.
+    outcome.damage = checks.run();
+    outcome.taken = outcome.damage.empty() && ownForm && !toMend && copied && recordAsOwn(ownPath, version);
+    if (!outcome.taken) removeWithCompanions(ownPath);
+    return outcome;
 }

@@ -12,17 +12,26 @@
 //   - a row in each of the device's own tables of one row (Settings, SyncInfo), and every row as the
 //     own ledger keeps it, with nothing to mend
 //     (IncomingRows::keptAsTheyStand, which reads every value of each row).
-// The checks run side by side, the rows read as the own ledger keeps them in place of SQLite's plain
-// reading. A file that falls short of any of it is left to the own copy, which refuses it when SQLite
-// finds damage in it and otherwise mends or refuses it.
+// SQLite's checks run once, whatever the file's form, so that a file that is not taken need not be
+// read again to tell whether it is damaged; the rows are read as the own ledger keeps them in place
+// of SQLite's plain reading where the form is the app's own, and such a file is copied to its place
+// meanwhile. A file that falls short of any of it is left to the own copy, which carries its rows
+// when SQLite finds no damage in it and mends or refuses them; a damaged file is refused.
 #include <string>
 
 class IncomingFile {
 public:
-    // After IncomingLedger::check: copies the database at `from` to `ownPath` and, when the copy can
-    // be taken as it is, records `version` in it and answers true. False when it cannot, and nothing
-    // is left at `ownPath`. The file at `ownPath` is not yet flushed to the disk.
-    static bool take(const std::string& from, const std::string& ownPath, int version);
+    // What take came to: whether the file was taken, else what SQLite's checks found wrong in it
+    // ("" when they found nothing, and the own copy may carry its rows).
+    struct Outcome {
+        bool taken = false;
+        std::string damage;
+    };
+    // After IncomingLedger::check: runs SQLite's checks of the database at `from` and, when they find
+    // nothing and the file can be taken as it is, copies it to `ownPath` with `version` recorded in
+    // the copy and answers taken. Else nothing is left at `ownPath`. The file at `from` stays as it
+    // was; the one at `ownPath` is not yet flushed to the disk.
+    static Outcome take(const std::string& from, const std::string& ownPath, int version);
 
     // Whether the header of the database file at `path` has the fields of a file the app makes.
     static bool hasOwnHeader(const std::string& path);

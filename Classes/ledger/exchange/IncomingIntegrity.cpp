@@ -6,7 +6,6 @@
 #include <atomic>
 #include <climits>
 #include <exception>
-#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -19,7 +18,6 @@
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
-#include "Platform/foundation/TemporaryFolder.h"
 
 namespace {
 
@@ -32,50 +30,25 @@ std::string wholeCheckOf(sqlite3* handle) {
     return found == "ok" ? std::string() : found;
 }
 
-bool isDamageCode(sqlite3* handle) {
-    const int code = sqlite3_errcode(handle) & 0xff;
-    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
-}
-
-// A copy of a file for one part of SQLite's whole check, removed when it goes.
-class CheckCopy {
-public:
-    CheckCopy(const std::string& from, std::string path) : path_(std::move(path)) {
-        copied_ = fnd::Files::copy(from, path_);
-    }
-    ~CheckCopy() { fnd::Files::remove(path_); }
-    CheckCopy(const CheckCopy&) = delete;
-    CheckCopy& operator=(const CheckCopy&) = delete;
-    bool copied() const { return copied_; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-    bool copied_ = false;
-};
-
 struct CheckTask {
     enum Kind { WholeFile, Rows, Own } kind;
     std::string table;
     std::int64_t fromRow = INT64_MIN, toRow = INT64_MAX;
     std::int64_t work = 0;  // about, in rows, for the order
-    std::size_t part = 0;   // of SQLite's whole check
     std::function<std::string()> own{};
 };
 
 constexpr std::int64_t kRowsATask = 32768;
 constexpr std::int64_t kFarthest = std::int64_t{1} << 60;
-constexpr std::size_t kMostParts = 4;
+// The most of a file a connection maps; beyond it SQLite reads its pages as it does without a map.
+constexpr std::uint64_t kMostMapped = std::uint64_t{1} << 30;
 
 }  // namespace
 
 struct IncomingIntegrity::Plan {
     std::string path;
+    std::uint64_t mapped = 0;  // bytes of the file each connection maps
     RowCheck readRows;
-    const fnd::TemporaryFolder folder{"proof"};
-    // The indexes dropped in each part of SQLite's whole check; one part, dropping none, checks the
-    // file itself.
-    std::vector<std::vector<std::string>> dropped{{}};
     std::vector<CheckTask> tasks;
     std::int64_t allRows = 0;
     std::atomic<std::size_t> next{0};
@@ -105,54 +78,6 @@ struct IncomingIntegrity::Plan {
         return last - first + 1;
     }
 
-    // Shares the app's indexes (SQLite's own for keys and unique columns stay in every part) among
-    // up to kMostParts parts of about equal work, the rows of their tables; one part, the file
-    // itself, when no copy can be made or there is one index or none.
-    void makeParts(sqlite3* handle, const std::map<std::string, std::int64_t>& rowsOf) {
-        std::vector<std::pair<std::int64_t, std::string>> indexes;  // rows, name
-        {
-            fnd::SqlStatement list(
-                handle, "SELECT name, tbl_name FROM main.sqlite_master WHERE type = 'index' AND sql NOT NULL;");
-            while (list.step()) {
-                const auto rows = rowsOf.find(list.columnText(1));
-                indexes.emplace_back(rows == rowsOf.end() ? 0 : rows->second, list.columnText(0));
-            }
-        }
-        const std::size_t parts =
-            std::min({kMostParts, std::max<std::size_t>(1, std::thread::hardware_concurrency() / 2), indexes.size()});
-        if (parts < 2 || !folder.made()) return;
-        std::vector<std::vector<std::string>> kept(parts);
-        std::vector<std::int64_t> work(parts, 0);
-        std::sort(indexes.rbegin(), indexes.rend());
-        for (const auto& [rows, name] : indexes) {
-            const std::size_t least =
-                static_cast<std::size_t>(std::min_element(work.begin(), work.end()) - work.begin());
-            work[least] += rows + 1;
-            kept[least].push_back(name);
-        }
-        dropped.assign(parts, {});
-        for (std::size_t p = 0; p < parts; ++p)
-            for (std::size_t q = 0; q < parts; ++q)
-                if (q != p) dropped[p].insert(dropped[p].end(), kept[q].begin(), kept[q].end());
-    }
-
-    // SQLite's whole check of part `part`. A copy that cannot be made (a full disk) is no finding:
-    // the check of the whole file, on `reader`, then stands in for the part.
-    std::string wholeCheck(sqlite3* reader, std::size_t part) const {
-        if (dropped.size() == 1) return wholeCheckOf(reader);
-        const CheckCopy copy(path, fnd::Files::join(folder.path(), fnd::format("part%d.db", static_cast<int>(part))));
-        if (!copy.copied()) return wholeCheckOf(reader);
-        const auto partFile = open(copy.path(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
-        if (!partFile) return wholeCheckOf(reader);
-        bool done = db::execute(partFile.get(), "PRAGMA main.journal_mode = OFF; BEGIN;", "Incoming ledger");
-        for (std::size_t i = 0; done && i < dropped[part].size(); ++i)
-            done = db::execute(partFile.get(), "DROP INDEX main." + fnd::sqlIdentifier(dropped[part][i]) + ";",
-                               "Incoming ledger");
-        if (done) done = db::execute(partFile.get(), "COMMIT;", "Incoming ledger");
-        if (!done) return isDamageCode(partFile.get()) ? sqlite3_errmsg(partFile.get()) : wholeCheckOf(reader);
-        return wholeCheckOf(partFile.get());
-    }
-
     std::string run(sqlite3* reader, const CheckTask& task) const {
         switch (task.kind) {
             case CheckTask::Rows:
@@ -160,7 +85,12 @@ struct IncomingIntegrity::Plan {
             case CheckTask::Own:
                 return task.own();
             case CheckTask::WholeFile:
-                return wholeCheck(reader, task.part);
+                // Through a memory map SQLite reads each page where it lies rather than copying it
+                // into its cache first: the whole check, which looks each row up in every index of
+                // its table, then takes half the time.
+                db::execute(reader, fnd::format("PRAGMA main.mmap_size = %@;", std::to_string(mapped)),
+                            "Incoming ledger");
+                return wholeCheckOf(reader);
         }
         return "an unknown check";
     }
@@ -191,11 +121,9 @@ IncomingIntegrity::IncomingIntegrity(sqlite3* handle, std::string path, RowCheck
     : plan_(std::make_unique<Plan>()) {
     plan_->path = std::move(path);
     plan_->readRows = std::move(rows);
-    std::map<std::string, std::int64_t> rowsOf;
-    for (const auto& name : db::tableNames(handle)) plan_->allRows += rowsOf[name] = plan_->addRowTasksOf(handle, name);
-    plan_->makeParts(handle, rowsOf);
-    for (std::size_t p = 0; p < plan_->dropped.size(); ++p)
-        plan_->tasks.push_back({CheckTask::WholeFile, {}, INT64_MIN, INT64_MAX, plan_->allRows + 1, p});
+    plan_->mapped = std::min(fnd::Files::size(plan_->path).value_or(0), kMostMapped);
+    for (const auto& name : db::tableNames(handle)) plan_->allRows += plan_->addRowTasksOf(handle, name);
+    plan_->tasks.push_back({CheckTask::WholeFile, {}, INT64_MIN, INT64_MAX, plan_->allRows + 1});
 }
 
 IncomingIntegrity::~IncomingIntegrity() = default;
@@ -203,7 +131,7 @@ IncomingIntegrity::~IncomingIntegrity() = default;
 std::int64_t IncomingIntegrity::rows() const { return plan_->allRows; }
 
 void IncomingIntegrity::add(std::int64_t work, std::function<std::string()> check) {
-    plan_->tasks.push_back({CheckTask::Own, {}, INT64_MIN, INT64_MAX, work, 0, std::move(check)});
+    plan_->tasks.push_back({CheckTask::Own, {}, INT64_MIN, INT64_MAX, work, std::move(check)});
 }
 
 std::string IncomingIntegrity::run() {
@@ -212,8 +140,10 @@ std::string IncomingIntegrity::run() {
     plan.ran = true;
     std::stable_sort(plan.tasks.begin(), plan.tasks.end(),
                      [](const CheckTask& a, const CheckTask& b) { return a.work > b.work; });
+    // SQLite's whole check, one task, takes longer than all the others together: a second thread
+    // does those meanwhile, and more would only add to the processor time.
     const std::size_t workers =
-        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, std::min<std::size_t>(8, plan.tasks.size()));
+        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, std::min<std::size_t>(2, plan.tasks.size()));
     {
         std::vector<std::jthread> threads;
         try {
@@ -232,16 +162,6 @@ IncomingIntegrity::Connection IncomingIntegrity::open(const std::string& path, i
     Connection connection(raw, sqlite3_close_v2);
     if (rc != SQLITE_OK) connection.reset();
     return connection;
-}
-
-std::string IncomingIntegrity::findingsOf(const std::string& path) {
-    const auto file = open(path, SQLITE_OPEN_READONLY);
-    if (!file) return "the file cannot be opened";
-    IncomingIntegrity checks(file.get(), path);
-    // Open while the checks run: a file in write-ahead log mode (as a backup copies the ledger) keeps
-    // SQLite's shared index of its log built by this connection, so that the readers join it rather
-    // than each building it anew, and finding the others in the way.
-    return checks.run();
 }
 
 std::string IncomingIntegrity::readWhole(sqlite3* reader, const std::string& table, std::int64_t fromRow,

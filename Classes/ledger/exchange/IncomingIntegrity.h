@@ -10,14 +10,10 @@
 // an index unlike its rows cannot tell which of the two is right.
 //
 // The checks run side by side, each thread on a connection of its own, the longest first, until all
-// have passed or one has found something. SQLite's whole check looks every row up in each index of
-// its table, one after another, most of its time; it runs in parts side by side, each on a copy of
-// the file from which SQLite has dropped the app's indexes of the other parts. There it checks every
-// page of the file and every index left, entry by entry against the rows; a dropped index's pages
-// join the free list, so that a page it shared with any other tree, or the free list, shows there as
-// used twice. Every index is left in one part, every pair of indexes either in one part or one left
-// where the other was dropped: together the parts check what one whole check of the file checks. The
-// rows are read in parts of row ids.
+// have passed or one has found something. SQLite's whole check runs once, on the file itself: its
+// cost is that of looking every row up in each index of its table, which no division into parts
+// lessens, and each part would walk every page again. The rows are read in parts of row ids. Every
+// connection reads the file through a memory map, so that a page is not copied to be read.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,9 +45,6 @@ public:
     // Runs the checks (once): "" when every one passed, else what the first that did not found
     // (SQLite's words for the damage, as "row 2 missing from index ExpensePayeeKeyIndex").
     std::string run();
-
-    // The checks of the database file at `path`: "" when none finds anything, else what one found.
-    static std::string findingsOf(const std::string& path);
 
     // A connection to a database file from outside, closed when it goes; null when the file cannot
     // be opened with `flags` (SQLITE_OPEN_...).

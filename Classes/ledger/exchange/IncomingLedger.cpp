@@ -12,7 +12,6 @@
 
 #include "Classes/ledger/core/db.h"
 #include "Classes/ledger/exchange/IncomingFile.h"
-#include "Classes/ledger/exchange/IncomingIntegrity.h"
 #include "Classes/ledger/exchange/IncomingRows.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
@@ -218,11 +217,11 @@ RestoreOutcome IncomingLedger::check(const std::string& database, const std::str
 }
 
 RestoreOutcome IncomingLedger::makeOwn(const std::string& database, const std::string& ownPath, int version) {
-    if (IncomingFile::take(database, ownPath, version)) return RestoreOutcome::success(version);
+    const IncomingFile::Outcome file = IncomingFile::take(database, ownPath, version);
+    if (file.taken) return RestoreOutcome::success(version);
     // Rows are carried only from a file in which SQLite finds nothing: a damaged file's rows are not
     // those it was made with, and an index unlike its rows cannot say which of the two is right.
-    if (const std::string damage = IncomingIntegrity::findingsOf(database); !damage.empty())
-        return RestoreOutcome::failure(Problem::DamagedDatabase, damage);
+    if (!file.damage.empty()) return RestoreOutcome::failure(Problem::DamagedDatabase, file.damage);
     const RestoreOutcome made = makeOwnCopy(database, ownPath, version);
     if (!made.ok()) fnd::Files::remove(ownPath);
     removeCompanions(ownPath);

@@ -683,7 +683,7 @@ TEST_F(IncomingFileTest, OnlyAFileThatIsTheAppsOwnAsItStandsIsTakenAsItIs) {
         SCOPED_TRACE(c.what);
         const std::string incoming = craftedCopy(c.craft);
         ASSERT_EQ(valueOn(openFile(incoming).get(), "PRAGMA quick_check;"), "ok");
-        EXPECT_EQ(IncomingFile::take(incoming, ownPath(), db::kSchemaVersion), c.taken);
+        EXPECT_EQ(IncomingFile::take(incoming, ownPath(), db::kSchemaVersion).taken, c.taken);
         if (!c.taken) {
             EXPECT_FALSE(fnd::Files::exists(ownPath()));
             continue;
