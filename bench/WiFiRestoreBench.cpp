@@ -3,7 +3,10 @@
 // receipt photo; BRIVANE_BENCH_RESTORE_MB sets another size) to its Wi-Fi server on loopback, the
 // screen unpacks and checks it, and the person confirms the restore. The figure is the peak of the
 // process's resident memory over the whole restore above what it held when the upload began
-// (VmHWM, reset before: the container is made beforehand and counts nowhere). Run by hand:
+// (VmHWM, reset before: the container is made beforehand and counts nowhere). Beside it, from the
+// same run, the same container restored as a ".bv" document handed to the app and as a restore link
+// (above what the process held with the link waiting for its answer): "MiB over Wi-Fi" is their
+// peak above the Wi-Fi restore's, which streams its container. Run by hand:
 //   build/bench/bench_WiFiRestoreBench
 #include <benchmark/benchmark.h>
 
@@ -20,6 +23,8 @@
 #include "Classes/ledger/exchange/BackupContainer.h"
 #include "Classes/screens/app/Suicide.h"
 #include "Classes/screens/exchange/BackupRestoreViewController.h"
+#include "Classes/screens/exchange/URLCommands.h"
+#include "Platform/foundation/Base64.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/ui/Application.h"
@@ -41,13 +46,30 @@ bool makeContainer(const std::string& path, std::uint64_t mb) {
     return made;
 }
 
-void BM_RestoreAnUploadedBackup(benchmark::State& state) {
+// The device of the benchmarks, and the container they restore, made once.
+struct Restored {
     BenchDocuments documents;
+    std::string container = fnd::Files::join(documents.base, "Brivane.data");
+    bool made = makeContainer(container, mbFromEnvironment("BRIVANE_BENCH_RESTORE_MB", 600));
+    std::uint64_t bytes = made ? *fnd::Files::size(container) : 0;
+};
+
+Restored& restored() {
+    static Restored device;
+    return device;
+}
+
+// The Wi-Fi restore's peak growth, the figure the others stand beside.
+double& wiFiGrowthMB() {
+    static double growth = 0;
+    return growth;
+}
+
+void BM_RestoreAnUploadedBackup(benchmark::State& state) {
     ::setenv("BRIVANE_WIFI_ADDRESS", "127.0.0.1", 1);
-    const std::string container = fnd::Files::join(documents.base, "Brivane.data");
-    if (!makeContainer(container, mbFromEnvironment("BRIVANE_BENCH_RESTORE_MB", 600)))
-        return state.SkipWithError("the container could not be made");
-    const std::uint64_t bytes = *fnd::Files::size(container);
+    const std::string& container = restored().container;
+    if (!restored().made) return state.SkipWithError("the container could not be made");
+    const std::uint64_t bytes = restored().bytes;
 
     ui::Application::shared().reset();
     ui::Device::setKind(ui::DeviceKind::Tablet);
@@ -81,7 +103,7 @@ void BM_RestoreAnUploadedBackup(benchmark::State& state) {
         if (!d.pressAlertButton("Restore")) return state.SkipWithError("the restore was not asked for");
         fnd::RunLoop::main().runUntilIdle();
         state.counters["container_MB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
-        state.counters["peak_growth_MB"] = peakMB() - before;
+        state.counters["peak_growth_MB"] = wiFiGrowthMB() = peakMB() - before;
         if (!d.alert() || d.alert()->title() != "Backup data has been restored")
             state.SkipWithError("the restore did not finish");
     }
@@ -89,6 +111,53 @@ void BM_RestoreAnUploadedBackup(benchmark::State& state) {
     ui::Application::shared().reset();
 }
 BENCHMARK(BM_RestoreAnUploadedBackup)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Opens `url` as the app opens a link or a document handed to it, answers "Yes" and measures the
+// restore's peak growth beside the Wi-Fi restore's.
+void restoreByURL(benchmark::State& state, const std::string& url) {
+    ui::Application::shared().reset();
+    Suicide::setTerminator([] {});
+    ui::Driver d;
+    for (auto _ : state) {
+        URLCommands::resetForTesting();
+        if (!URLCommands::openURL(url)) return state.SkipWithError("the URL was not taken");
+        fnd::RunLoop::main().runUntilIdle();
+        const double before = residentMB();
+        resetPeak();
+        if (!d.pressAlertButton("Yes")) return state.SkipWithError("the restore was not asked for");
+        fnd::RunLoop::main().runUntilIdle();
+        state.counters["container_MB"] = static_cast<double>(restored().bytes) / (1024.0 * 1024.0);
+        state.counters["peak_growth_MB"] = peakMB() - before;
+        state.counters["MiB over Wi-Fi"] = peakMB() - before - wiFiGrowthMB();
+        if (!d.alert() || d.alert()->title() != "Restore successful" || !d.pressAlertButton("OK"))
+            return state.SkipWithError("the restore did not finish");
+        Suicide::resetForTesting();
+        Suicide::setTerminator([] {});
+    }
+    ui::Application::shared().reset();
+}
+
+void BM_RestoreADocument(benchmark::State& state) {
+    if (!restored().made) return state.SkipWithError("the container could not be made");
+    const std::string document = fnd::Files::join(restored().documents.base, "backup.bv");
+    if (!fnd::Files::exists(document)) fnd::Files::copy(restored().container, document);
+    restoreByURL(state, "file://" + document);
+}
+BENCHMARK(BM_RestoreADocument)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The link's text is made from the container piece by piece: it alone is held when the person answers.
+void BM_RestoreALink(benchmark::State& state) {
+    if (!restored().made) return state.SkipWithError("the container could not be made");
+    std::string link = "tiramobv://localhost/restoreDatabase?";
+    link.reserve(link.size() + (restored().bytes + 2) / 3 * 4);
+    std::ifstream in(restored().container, std::ios::binary);
+    std::string piece(3 * 65536, '\0');
+    while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount())
+        link += fnd::Base64::encode(std::string_view(piece.data(), static_cast<std::size_t>(in.gcount())),
+                                    fnd::Base64::Alphabet::UrlSafe);
+    restoreByURL(state, link);
+}
+BENCHMARK(BM_RestoreALink)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -3,9 +3,12 @@
 #include <openssl/evp.h>
 #include <openssl/md5.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Platform/foundation/Config.h"
@@ -44,51 +47,69 @@ struct FileClose {
 };
 using File = std::unique_ptr<std::FILE, FileClose>;
 
+// How a run of the cipher ended: done, or not, and then with the system's error of a write that
+// failed (0 when none did).
+struct CipherRun {
+    bool done = false;
+    int writeError = 0;
+};
+
 // Runs every piece of `in` through the cipher into `out`, then its end.
-bool cipherStream(EVP_CIPHER_CTX* ctx, std::FILE* in, std::FILE* out) {
+CipherRun cipherStream(EVP_CIPHER_CTX* ctx, const MangleDemangle::Pieces& in, std::FILE* out) {
     std::vector<unsigned char> piece(65536), ciphered(piece.size() + 16);
+    const auto write = [&](int produced) {
+        const bool written = std::fwrite(ciphered.data(), 1, static_cast<std::size_t>(produced), out) ==
+                             static_cast<std::size_t>(produced);
+        return written ? CipherRun{true} : CipherRun{false, errno};
+    };
     std::size_t total = 0;
-    for (std::size_t n; (n = std::fread(piece.data(), 1, piece.size(), in)) > 0; total += n) {
+    for (;;) {
+        const std::optional<std::size_t> n = in(piece.data(), piece.size());
+        if (!n) return {};
+        if (*n == 0) break;
+        total += *n;
         int produced = 0;
-        if (EVP_CipherUpdate(ctx, ciphered.data(), &produced, piece.data(), static_cast<int>(n)) != 1) {
+        if (EVP_CipherUpdate(ctx, ciphered.data(), &produced, piece.data(), static_cast<int>(*n)) != 1) {
             fnd::logf("Problem with CCCUpdate, ccStatus == %d.", kParamError);
-            return false;
+            return {};
         }
-        if (std::fwrite(ciphered.data(), 1, static_cast<std::size_t>(produced), out) !=
-            static_cast<std::size_t>(produced))
-            return false;
+        if (const CipherRun run = write(produced); !run.done) return run;
     }
-    if (std::ferror(in)) return false;
     if (total == 0) {
         fnd::Log::write("Empty text passed in.");
-        return false;
+        return {};
     }
     int finished = 0;
     if (EVP_CipherFinal_ex(ctx, ciphered.data(), &finished) != 1) {
         fnd::logf("Problem with encipherment ccStatus == %d", total % 16 == 0 ? kDecodeError : kAlignmentError);
-        return false;
+        return {};
     }
-    return std::fwrite(ciphered.data(), 1, static_cast<std::size_t>(finished), out) ==
-           static_cast<std::size_t>(finished);
+    return write(finished);
 }
 
-// Scrambles or unscrambles the file `from` into the file `to`, piece by piece; nothing is left at
-// `to` when it fails.
-bool cipherFile(const std::string& from, const std::string& to, const fnd::Data& key, bool encrypt) {
+// Scrambles or unscrambles `from` into the file `to`, piece by piece; nothing is left at `to` when
+// it fails.
+CipherRun cipherInto(const MangleDemangle::Pieces& from, const std::string& to, const fnd::Data& key, bool encrypt) {
     if (key.size() != 16) {
         fnd::Log::write("Disjoint choices for key size.");
-        return false;
+        return {};
     }
     const CipherContext ctx = cipherContext(key, encrypt, MangleDemangle::kPKCS7Padding);
-    bool done = false;
+    if (!ctx) return {};
+    CipherRun run;
     {
-        const File in(std::fopen(from.c_str(), "rb"));
         File out(std::fopen(to.c_str(), "wb"));
-        done = ctx && in && out && cipherStream(ctx.get(), in.get(), out.get());
-        if (out && std::fclose(out.release()) != 0) done = false;  // the last bytes reach the file
+        if (!out) return {false, errno};
+        run = cipherStream(ctx.get(), from, out.get());
+        // The last bytes reach the file.
+        if (std::fclose(out.release()) != 0 && run.done) run = {false, errno};
     }
-    if (!done) std::remove(to.c_str());
-    return done;
+    if (!run.done) std::remove(to.c_str());
+    return run;
+}
+
+bool cipherFile(const std::string& from, const std::string& to, const fnd::Data& key, bool encrypt) {
+    return cipherInto(MangleDemangle::piecesOfFile(from), to, key, encrypt).done;
 }
 
 fnd::Data md5(const unsigned char* bytes, size_t size) {
@@ -164,6 +185,32 @@ std::optional<fnd::Data> MangleDemangle::doMangleDemangle(const fnd::Data* data,
 
 bool MangleDemangle::demangleFile(const std::string& from, const std::string& to, const fnd::Data& key) {
     return cipherFile(from, to, key, false);
+}
+
+MangleDemangle::Pieces MangleDemangle::piecesOf(const fnd::Data& bytes) {
+    return [&bytes, at = std::size_t{0}](unsigned char* into, std::size_t room) mutable {
+        const std::size_t n = std::min(room, bytes.size() - at);
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n, into);
+        at += n;
+        return std::optional<std::size_t>(n);
+    };
+}
+
+MangleDemangle::Pieces MangleDemangle::piecesOfFile(const std::string& path) {
+    const std::shared_ptr<std::FILE> file(std::fopen(path.c_str(), "rb"), [](std::FILE* f) {
+        if (f) std::fclose(f);
+    });
+    return [file](unsigned char* into, std::size_t room) -> std::optional<std::size_t> {
+        const std::size_t n = file ? std::fread(into, 1, room, file.get()) : 0;
+        if (!file || (n == 0 && std::ferror(file.get()))) return std::nullopt;
+        return n;
+    };
+}
+
+bool MangleDemangle::demangleInto(const Pieces& from, const std::string& to, const fnd::Data& key, int* writeError) {
+    const CipherRun run = cipherInto(from, to, key, false);
+    if (writeError) *writeError = run.writeError;
+    return run.done;
 }
 
 bool MangleDemangle::mangleFile(const std::string& from, const std::string& to, const fnd::Data& key) {

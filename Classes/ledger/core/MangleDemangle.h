@@ -2,6 +2,8 @@
 // The backup cipher: AES-128 in CBC mode with an all-zero initialisation vector, PKCS#7
 // completion when the option word holds 1, and MD5 helpers. Every failure is logged and answered
 // with nullopt; nothing here ends the process.
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,6 +28,17 @@ public:
     // Unscrambles the file `from` (PKCS#7 completion) into the file `to`, piece by piece, whatever
     // its size; false, with nothing left at `to`, when it cannot be read, unscrambled or written.
     static bool demangleFile(const std::string& from, const std::string& to, const fnd::Data& key);
+    // A text read piece by piece: each call puts up to `room` bytes at `into` and answers how many, 0
+    // once all are given, nullopt when it cannot be read.
+    using Pieces = std::function<std::optional<std::size_t>(unsigned char* into, std::size_t room)>;
+    // The pieces of bytes in memory, which must outlive them, and of a file (none that can be read
+    // when it cannot be opened).
+    static Pieces piecesOf(const fnd::Data& bytes);
+    static Pieces piecesOfFile(const std::string& path);
+    // Unscrambles `from` into the file `to` the same way. When writing `to` failed, `writeError`
+    // (where given) holds the system's error, else 0.
+    static bool demangleInto(const Pieces& from, const std::string& to, const fnd::Data& key,
+                             int* writeError = nullptr);
     // Scrambles the file `from` (PKCS#7 completion) into the file `to` the same way; `to` is replaced
     // only by a whole result.
     static bool mangleFile(const std::string& from, const std::string& to, const fnd::Data& key);

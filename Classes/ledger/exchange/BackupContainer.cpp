@@ -1,6 +1,5 @@
 #include "Classes/ledger/exchange/BackupContainer.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -61,8 +60,6 @@ std::optional<fnd::Data> readWhole(const std::string& path) {
     return bytes;
 }
 
-std::string_view textOf(const fnd::Data& bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
-
 RestoreOutcome extractionOutcome(ZipReader::Error error) {
     switch (error) {
         case ZipReader::Error::None:
@@ -118,14 +115,7 @@ std::optional<fnd::Data> BackupContainer::make(Receipts receipts) {
 
 RestoreOutcome BackupContainer::unpack(const fnd::Data& container, const std::string& folder, const Limits& limits) {
     if (container.size() > limits.maxContainerBytes) return RestoreOutcome::failure(Problem::TooLarge);
-    int padding = MangleDemangle::kPKCS7Padding;
-    const auto zipped = MangleDemangle::demangle(container, MangleDemangle::backupKey(), padding);
-    if (!zipped) return RestoreOutcome::failure(Problem::Unscramble);
-
-    const std::string archive = fnd::Files::join(folder, kWorkingFile);
-    if (!fnd::Files::createDirectory(folder) || !fnd::Files::writeAtomically(archive, textOf(*zipped)))
-        return RestoreOutcome::writeFailure(errno);
-    return extractArchive(archive, folder, limits.unpacked);
+    return unpackPieces(MangleDemangle::piecesOf(container), folder, limits);
 }
 
 RestoreOutcome BackupContainer::unpackFile(const std::string& containerPath, const std::string& folder,
@@ -133,13 +123,26 @@ RestoreOutcome BackupContainer::unpackFile(const std::string& containerPath, con
     const auto size = fnd::Files::size(containerPath);
     if (!size) return RestoreOutcome::failure(Problem::WriteFailed);
     if (*size > limits.maxContainerBytes) return RestoreOutcome::failure(Problem::TooLarge);
+    return unpackPieces(MangleDemangle::piecesOfFile(containerPath), folder, limits);
+}
+
+RestoreOutcome BackupContainer::unpackPieces(const MangleDemangle::Pieces& container, const std::string& folder,
+                                             const Limits& limits) {
     if (!fnd::Files::createDirectory(folder)) return RestoreOutcome::failure(Problem::WriteFailed);
+    std::uint64_t given = 0;
+    bool tooLarge = false;
+    const MangleDemangle::Pieces withinLimit = [&](unsigned char* into, std::size_t room) {
+        const std::optional<std::size_t> n = container(into, room);
+        if (n && (given += *n) > limits.maxContainerBytes) tooLarge = true;
+        return tooLarge ? std::nullopt : n;
+    };
     const std::string archive = fnd::Files::join(folder, kWorkingFile);
-    if (!MangleDemangle::demangleFile(containerPath, archive, MangleDemangle::backupKey())) {
+    int writeError = 0;
+    if (!MangleDemangle::demangleInto(withinLimit, archive, MangleDemangle::backupKey(), &writeError)) {
+        if (tooLarge) return RestoreOutcome::failure(Problem::TooLarge);
         // A disk that filled while the archive was written is no damage of the container.
-        const int error = errno;
-        return RestoreOutcome::isSpaceError(error) ? RestoreOutcome::failure(Problem::DiskFull)
-                                                   : RestoreOutcome::failure(Problem::Unscramble);
+        return writeError != 0 ? RestoreOutcome::writeFailure(writeError)
+                               : RestoreOutcome::failure(Problem::Unscramble);
     }
     return extractArchive(archive, folder, limits.unpacked);
 }
@@ -150,4 +153,8 @@ RestoreOutcome BackupContainer::unpack(const fnd::Data& container, const std::st
 
 RestoreOutcome BackupContainer::unpackFile(const std::string& containerPath, const std::string& folder) {
     return unpackFile(containerPath, folder, Limits{});
+}
+
+RestoreOutcome BackupContainer::unpackPieces(const MangleDemangle::Pieces& container, const std::string& folder) {
+    return unpackPieces(container, folder, Limits{});
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "Classes/ledger/core/MangleDemangle.h"
 #include "Classes/ledger/exchange/RestoreOutcome.h"
 #include "Classes/ledger/exchange/ZipReader.h"
 #include "Platform/foundation/Value.h"
@@ -35,16 +36,21 @@ public:
     // takes is the container's size once. nullopt on any failure.
     static std::optional<fnd::Data> make(Receipts receipts);
 
-    // Unscrambles the container, writes the archive to <folder>/Brivane.data, extracts it into
-    // the folder (created when missing), removes the archive and checks the ledger found there
-    // (LedgerReplacement::checkLedgerFiles). Nothing outside the folder changes. A refused
-    // container answers why: too large, not unscrambled, no archive, a damaged entry, an entry
-    // that would leave the folder, or a missing or unreadable ledger. The folder keeps what was
-    // unpacked either way; empty it before the next restore.
+    // Unscrambles the container piece by piece into the archive <folder>/Brivane.data, extracts it
+    // into the folder (created when missing), removes the archive and checks the ledger found there
+    // (LedgerReplacement::checkLedgerFiles). Nothing outside the folder changes, and the memory it
+    // takes does not grow with the container's size. A refused container answers why: too large,
+    // not unscrambled, no archive, a damaged entry, an entry that would leave the folder, or a
+    // missing or unreadable ledger. The folder keeps what was unpacked either way; empty it before
+    // the next restore.
     static RestoreOutcome unpack(const fnd::Data& container, const std::string& folder, const Limits& limits);
     static RestoreOutcome unpack(const fnd::Data& container, const std::string& folder);  // default limits
-    // The same for a container in a file (an upload), unscrambled piece by piece: the memory it
-    // takes does not grow with its size.
+    // The same for a container in a file (an upload, a document).
     static RestoreOutcome unpackFile(const std::string& containerPath, const std::string& folder, const Limits& limits);
     static RestoreOutcome unpackFile(const std::string& containerPath, const std::string& folder);
+    // The same for a container read as it comes (a restore link's text): one whose bytes pass the
+    // limit is refused as too large once they do.
+    static RestoreOutcome unpackPieces(const MangleDemangle::Pieces& container, const std::string& folder,
+                                       const Limits& limits);
+    static RestoreOutcome unpackPieces(const MangleDemangle::Pieces& container, const std::string& folder);
 };

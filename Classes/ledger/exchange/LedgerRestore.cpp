@@ -23,6 +23,10 @@ LedgerRestore::Result restoreFailed(const RestoreOutcome& outcome) {
 }  // namespace
 
 LedgerRestore::Result LedgerRestore::restore(const fnd::Data& container, ReceiptPhotos photos) {
+    return restore(MangleDemangle::piecesOf(container), photos);
+}
+
+LedgerRestore::Result LedgerRestore::restore(const MangleDemangle::Pieces& container, ReceiptPhotos photos) {
     // The unpacked ledger lives in a private folder of this restore's own, gone when it ends.
     const fnd::TemporaryFolder work("restore");
     if (!work.made())
@@ -31,7 +35,7 @@ LedgerRestore::Result LedgerRestore::restore(const fnd::Data& container, Receipt
     const std::string& staging = work.path();
 
     // Nothing of the ledger changes until the unpacked files have passed their checks.
-    const RestoreOutcome unpacked = BackupContainer::unpack(container, staging);
+    const RestoreOutcome unpacked = BackupContainer::unpackPieces(container, staging);
     if (!unpacked.ok()) {
         fnd::logf("Restore refused: %@", unpacked.reason);
         return restoreFailed(unpacked);

@@ -7,6 +7,7 @@
 // only.
 #include <string>
 
+#include "Classes/ledger/core/MangleDemangle.h"
 #include "Classes/ledger/exchange/RestoreOutcome.h"
 #include "Platform/foundation/Value.h"
 
@@ -27,6 +28,9 @@ public:
     enum class ReceiptPhotos { Replace, Keep };
 
     static Result restore(const fnd::Data& container, ReceiptPhotos photos = ReceiptPhotos::Replace);
+    // The same for a container read as it comes (a ".bv" document, a restore link's text): the
+    // memory the restore takes does not grow with the container's size.
+    static Result restore(const MangleDemangle::Pieces& container, ReceiptPhotos photos = ReceiptPhotos::Replace);
 
     // What every restore does once the ledger has been replaced, besides the photos: the bank logins
     // go, the recurring rows of the backup's device become this device's outside a group, and in a

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <string_view>
 
+#include "Classes/ledger/core/MangleDemangle.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/exchange/BackupContainer.h"
 #include "Classes/ledger/exchange/LedgerRestore.h"
@@ -41,18 +44,70 @@ std::string lastComponent(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The restore link's container: its query as URL-safe Base64. Links may leave the padding off or
-// carry it escaped ("%3D"); it is put back as it should be. Anything else gives no bytes, which the
-// restore refuses like any damaged container.
-fnd::Data containerOfQuery(const std::string& query) {
-    std::string text = query;
+// The parts of a URL as URLCommands::parse reads them, but for its query: `query` is set to a view
+// of it in `url`, which a long restore link need not have copied.
+URLCommands::Parts partsOf(std::string_view url, std::string_view& query) {
+    URLCommands::Parts parts;
+    constexpr std::string_view kFileScheme = "file://";
+    query = {};
+    if (url.starts_with(kFileScheme)) {
+        parts.isFile = true;
+        parts.path = url.substr(kFileScheme.size());
+    } else {
+        const auto schemeEnd = url.find("://");
+        std::string_view rest = schemeEnd == std::string_view::npos ? url : url.substr(schemeEnd + 3);
+        if (const auto hash = rest.find('#'); hash != std::string_view::npos) rest = rest.substr(0, hash);
+        if (const auto question = rest.find('?'); question != std::string_view::npos) {
+            query = rest.substr(question + 1);
+            rest = rest.substr(0, question);
+        }
+        const auto slash = schemeEnd == std::string_view::npos ? 0 : rest.find('/');
+        parts.path = slash == std::string_view::npos ? "" : rest.substr(slash);
+    }
+    const std::string name = lastComponent(parts.path);
+    if (const auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0)
+        parts.extension = name.substr(dot + 1);
+    return parts;
+}
+
+// The restore link's container, its query as URL-safe Base64, decoded as the restore reads it;
+// `query` must outlive the pieces. Links may leave the padding off or carry it escaped ("%3D"); it
+// is put back as it should be. Anything else gives no bytes past the first that is no Base64, which
+// the restore refuses like any damaged container.
+MangleDemangle::Pieces containerOfQuery(std::string_view query) {
     for (bool trimmed = true; trimmed;) {
         trimmed = false;
-        if (text.ends_with("=")) text.pop_back(), trimmed = true;
-        if (text.ends_with("%3D") || text.ends_with("%3d")) text.resize(text.size() - 3), trimmed = true;
+        if (query.ends_with("=")) query.remove_suffix(1), trimmed = true;
+        if (query.ends_with("%3D") || query.ends_with("%3d")) query.remove_suffix(3), trimmed = true;
     }
-    while (text.size() % 4 != 0) text += '=';
-    return fnd::Base64::decode(text, fnd::Base64::Alphabet::UrlSafe).value_or(fnd::Data{});
+    // Whole groups of four characters, then the last group padded: padding anywhere else is none.
+    const std::string_view groups = query.substr(0, query.size() - query.size() % 4);
+    std::string last(query.substr(groups.size()));
+    if (!last.empty()) last.resize(4, '=');
+    return [groups, last = std::move(last), at = std::size_t{0}, lastGiven = false, decoded = fnd::Data{}](
+               unsigned char* into, std::size_t room) mutable -> std::optional<std::size_t> {
+        std::string_view next;
+        if (at < groups.size()) {
+            next = groups.substr(at, room / 3 * 4);  // no more bytes than `room`
+            at += next.size();
+            if (next.find('=') != std::string_view::npos) return std::nullopt;
+        } else if (!lastGiven) {
+            next = last;
+            lastGiven = true;
+        }
+        if (next.empty()) return 0;
+        if (!fnd::Base64::decodeInto(next, fnd::Base64::Alphabet::UrlSafe, decoded)) return std::nullopt;
+        std::copy(decoded.begin(), decoded.end(), into);
+        return decoded.size();
+    };
+}
+
+// The container a restore command carries, read as the restore goes: a ".bv" document's file, else
+// its link's query (in `query`, a view of the link's text, which must outlive the pieces).
+MangleDemangle::Pieces containerOf(const URLCommands::Parts& parts, std::string_view query) {
+    if (parts.extension != kBackupExtension) return containerOfQuery(query);
+    if (!parts.isFile) return containerOfQuery({});  // no document: nothing to read
+    return MangleDemangle::piecesOfFile(parts.path);
 }
 
 // A document's bytes; nothing for a URL that names no readable file or one too large to be a backup.
@@ -61,13 +116,6 @@ std::optional<std::string> documentContents(const URLCommands::Parts& parts) {
     const auto size = fnd::Files::size(parts.path);
     if (!size || *size > BackupContainer::Limits{}.maxContainerBytes) return std::nullopt;
     return fnd::Files::read(parts.path);
-}
-
-// The container a restore command carries: a ".bv" document's bytes, else its link's query.
-fnd::Data containerOf(const URLCommands::Parts& parts) {
-    if (parts.extension != kBackupExtension) return containerOfQuery(parts.query);
-    const auto contents = documentContents(parts);
-    return contents ? fnd::Data(contents->begin(), contents->end()) : fnd::Data{};
 }
 
 void showFailure(const std::string& message) {
@@ -108,25 +156,9 @@ bool loadBankFile(const std::string& url, const URLCommands::Parts& parts) {
 }  // namespace
 
 URLCommands::Parts URLCommands::parse(const std::string& url) {
-    Parts parts;
-    constexpr std::string_view kFileScheme = "file://";
-    if (url.compare(0, kFileScheme.size(), kFileScheme) == 0) {
-        parts.isFile = true;
-        parts.path = url.substr(kFileScheme.size());
-    } else {
-        const auto schemeEnd = url.find("://");
-        std::string rest = schemeEnd == std::string::npos ? url : url.substr(schemeEnd + 3);
-        if (const auto hash = rest.find('#'); hash != std::string::npos) rest.erase(hash);
-        if (const auto question = rest.find('?'); question != std::string::npos) {
-            parts.query = rest.substr(question + 1);
-            rest.erase(question);
-        }
-        const auto slash = schemeEnd == std::string::npos ? 0 : rest.find('/');
-        parts.path = slash == std::string::npos ? "" : rest.substr(slash);
-    }
-    const std::string name = lastComponent(parts.path);
-    if (const auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0)
-        parts.extension = name.substr(dot + 1);
+    std::string_view query;
+    Parts parts = partsOf(url, query);
+    parts.query = query;
     return parts;
 }
 
@@ -157,13 +189,15 @@ void URLCommands::alertView(int buttonIndex) {
     std::optional<std::string> url;
     url.swap(pending());
     if (!url) return;
-    const Parts parts = parse(*url);
+    std::string_view query;
+    const Parts parts = partsOf(*url, query);
     const bool confirmed = buttonIndex != 0 && isRestoreCommand(parts);
-    const fnd::Data container = confirmed ? containerOf(parts) : fnd::Data{};
-    ui::Application::discardDocument(*url);  // answered: what it holds has been read
+    // What the document or the link holds is read as the restore goes.
+    const LedgerRestore::Result result =
+        confirmed ? LedgerRestore::restore(containerOf(parts, query)) : LedgerRestore::Result{};
+    ui::Application::discardDocument(*url);  // answered, and what it holds read
     if (!confirmed) return;
     const bool importCommand = parts.path == kImportPath;
-    const LedgerRestore::Result result = LedgerRestore::restore(container);
     if (!result.ok()) {
         showFailure(result.message);
         return;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/exchange/BackupContainer.h"
 #include "Classes/screens/app/Suicide.h"
@@ -23,11 +26,23 @@ protected:
         URLCommands::resetForTesting();
     }
 
+    // The photo 5.jpg of the backup: bytes that do not compress, so that a restore link holding it
+    // is read in many pieces.
+    static const std::string& photoOfTheBackup() {
+        static const std::string photo = [] {
+            std::mt19937 random(5);
+            std::string bytes(300000, '\0');
+            for (char& byte : bytes) byte = static_cast<char>(random());
+            return bytes;
+        }();
+        return photo;
+    }
+
     // A backup of a ledger with the payee "From the backup" and the photo 5.jpg; the ledger then
     // moves on: another payee, another photo, and a credentials store.
     static fnd::Data backupThenChangeTheLedger() {
         exec("INSERT INTO Payee (name) VALUES ('From the backup');");
-        writeFile(fnd::Files::join(Utilities::theReceiptsDir(), "5.jpg"), "photo of the backup");
+        writeFile(fnd::Files::join(Utilities::theReceiptsDir(), "5.jpg"), photoOfTheBackup());
         auto container = BackupContainer::make(BackupContainer::Receipts::Included);
         EXPECT_TRUE(container);
         exec("UPDATE Payee SET name = 'Current';");
@@ -119,6 +134,7 @@ TEST_F(URLCommandsTest, ConfirmedRestoresReplaceTheLedgerPhotosAndCredentials) {
         EXPECT_EQ(d.alert()->title(), c.restartTitle);
         EXPECT_EQ(value("SELECT group_concat(name) FROM Payee;"), "From the backup");
         EXPECT_EQ(fnd::Files::list(Utilities::theReceiptsDir()), std::vector<std::string>{"5.jpg"});
+        EXPECT_TRUE(testenv::fileText(fnd::Files::join(Utilities::theReceiptsDir(), "5.jpg")) == photoOfTheBackup());
         for (const char* name : kCredentialFiles) EXPECT_FALSE(fnd::Files::exists(fnd::Files::documentsPath(name)));
         EXPECT_FALSE(URLCommands::importURL());
         EXPECT_FALSE(fnd::Files::exists(fnd::Files::documentsPath("Inbox/Brivane 2026-12-13.bv")));
