@@ -10,10 +10,11 @@
 // an index unlike its rows cannot tell which of the two is right.
 //
 // The checks run side by side, each thread on a connection of its own, the longest first, until all
-// have passed or one has found something. SQLite's whole check runs once, on the file itself: its
-// cost is that of looking every row up in each index of its table, which no division into parts
-// lessens, and each part would walk every page again. The rows are read in parts of row ids. Every
-// connection reads the file through a memory map, so that a page is not copied to be read.
+// have passed or one has found something. SQLite's whole check runs once, on the file itself, read
+// through a memory map: its cost is that of looking every row up in each index of its table, which
+// no division into parts lessens (each part would walk every page again), and it takes longer than
+// the other checks together, which one more thread does meanwhile. The rows are read in parts of
+// row ids.
 #include <cstdint>
 #include <functional>
 #include <memory>
