@@ -1,18 +1,20 @@
 // What a ledger of 100,000 expenses (with 20,000 income and 10,000 transfers) costs to come in, in
-// processor time (every thread of the process), beside a plain copy of the same ledger in the same
-// run: the plain copy unscrambles and unpacks the backup, copies its brivane.db and reads every row
-// of it; a restore (a restore link or document) and the group's initial data (from a relay on
-// loopback) take it in as the app does, checks included. The restores are of four backups: the
-// device's own, which is taken as its file, and one whose statement of a table is worded otherwise
-// (as another tool or an earlier version words it), which is carried row by row into a ledger the
-// app makes; each with and without planner statistics (sqlite_stat1, which the app never makes).
-// Each reports "x plain", its median processor time over that of the plain copies, "first x plain",
-// its first run's (a restore's the first of the process: run it alone with
-// --benchmark_filter='PlainCopy|Restore' to see the first restore of a process counted whole), and
-// "wall x plain", the same of the wall time; "peak MiB", the process's peak memory while it ran, and
-// "MiB over plain", that above the plain copies' (the initial data's above the plain receipts'); the
-// initial data also "x plain receipt", over a plain socket's read of the same state from the same
-// relay, decoded and copied plainly. The benchmark's own time is processor time. Run by hand:
+// processor time (every thread of the process), beside the plain way of the same in the same run. A
+// restore (a restore link or document) and the group's initial data (from a relay on loopback) take
+// it in as the app does, checks included. The restores are of four backups: the device's own, which
+// is taken as its file, beside a plain copy (unscramble and unpack the backup, copy its brivane.db,
+// read every row of it); and three carried row by row into a ledger the app makes, beside a plain
+// copy row by row (unscramble, unpack, make a new database of the file's own statements and carry
+// the rows into it by plain SQL): the own backup with planner statistics (sqlite_stat1, which the
+// app never makes), and one whose statement of a table is worded otherwise (as another tool or an
+// earlier version words it), with and without them. Each reports "x plain", its median processor
+// time over that of its plain way, "first x plain", its first run's (a restore's the first of the
+// process: run it alone with --benchmark_filter='Plain.*Copy|Restore' to see the first restore of a
+// process counted whole), and "wall x plain", the same of the wall time; a restore that carries the
+// rows also "x plain copy", over the plain copy of the file. "peak MiB" is the process's peak memory
+// while it ran, and "MiB over plain" that above its plain way's (the initial data's above the plain
+// receipts'); the initial data also reports "x plain receipt", over a plain socket's read of the
+// same state from the same relay, decoded and copied plainly. Run by hand:
 //   build/bench/bench_IncomingLedgerBench
 #include <benchmark/benchmark.h>
 #include <sqlcipher/sqlite3.h>
