@@ -106,7 +106,9 @@ MangleDemangle::Pieces containerOfQuery(std::string_view query) {
 // its link's query (in `query`, a view of the link's text, which must outlive the pieces).
 MangleDemangle::Pieces containerOf(const URLCommands::Parts& parts, std::string_view query) {
     if (parts.extension != kBackupExtension) return containerOfQuery(query);
-    if (!parts.isFile) return containerOfQuery({});  // no document: nothing to read
+    // Nothing to read where no document is, or one too large to be a backup.
+    const auto size = parts.isFile ? fnd::Files::size(parts.path) : std::nullopt;
+    if (!size || *size > BackupContainer::Limits{}.maxContainerBytes) return containerOfQuery({});
     return MangleDemangle::piecesOfFile(parts.path);
 }
 
