@@ -127,7 +127,7 @@ testing::AssertionResult restored(const fnd::Data& backup, Path path, const Rows
     const std::string database = fnd::Files::join(staging, LedgerReplacement::kDatabaseFile);
     if (path == Path::AsItsFile) {
         const std::string taken = fnd::Files::join(staging, "taken.db");
-        const bool asItStands = IncomingFile::take(database, taken, unpacked.version);
+        const bool asItStands = IncomingFile::take(database, taken, unpacked.version).taken;
         fnd::Files::remove(taken);
         if (!asItStands)
             return testing::AssertionFailure()
