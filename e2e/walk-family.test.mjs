@@ -6,9 +6,11 @@ import { writeFileSync } from 'node:fs';
 
 import { requireApp } from './lib/app.mjs';
 import { requireRelay } from './lib/relay.mjs';
+import { requireRoundTrip } from './walk/ledger.mjs';
 import { familyWalk } from './walk/family.mjs';
 
 requireApp();
+requireRoundTrip();
 requireRelay();
 const seed = Number(process.env.BRIVANE_WALK_SEED || Math.floor(Math.random() * 2 ** 31));
 const steps = Number(process.env.BRIVANE_WALK_STEPS || Infinity);

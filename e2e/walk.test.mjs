@@ -7,9 +7,11 @@
 import { writeFileSync } from 'node:fs';
 
 import { requireApp } from './lib/app.mjs';
+import { requireRoundTrip } from './walk/ledger.mjs';
 import { walk } from './walk/walker.mjs';
 
 requireApp();
+requireRoundTrip();
 const device = process.env.BRIVANE_WALK_DEVICE || 'phone';
 const seed = Number(process.env.BRIVANE_WALK_SEED || Math.floor(Math.random() * 2 ** 31));
 const steps = Number(process.env.BRIVANE_WALK_STEPS || Infinity);

@@ -3,7 +3,8 @@
 # walks each device kind (phone, large-phone and tablet unless named; "family" is two devices and
 # the relay) for SECONDS seconds, two at a time, each from a new seed (BRIVANE_WALK_SEED sets one
 # for all). Builds what the walk needs first. A failure prints its seed and the fewest steps that still end in it; the figures of each
-# walk go to $BRIVANE_BUILD_DIR/walks/DEVICE-SEED.json.
+# walk go to $BRIVANE_BUILD_DIR/walks/DEVICE-SEED.json. Each walk ends with its ledgers backed up and
+# restored (ledger_round_trip), which must give back every row.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ $# -lt 1 ] || ! [[ "$1" =~ ^[0-9]+$ ]]; then
@@ -15,7 +16,7 @@ shift
 devices=("$@")
 [ ${#devices[@]} -eq 0 ] && devices=(phone large-phone tablet)
 BUILD_DIR="${BRIVANE_BUILD_DIR:-build}"
-scripts/build.sh app brivane-sync >/dev/null
+scripts/build.sh app brivane-sync ledger_round_trip >/dev/null
 mkdir -p "$BUILD_DIR/walks"
 program="$(pwd)/$BUILD_DIR/brivane"
 relay="$(pwd)/$BUILD_DIR/brivane-sync"

@@ -3,8 +3,9 @@
 // family's first few errands and every so often after that the walk lets sync settle (nothing
 // waits to be sent, both ledgers hold the same entries), then both ledgers must equal each other
 // and the book: the same entries by origin, each entry's movements and every account's balance as
-// the book has them. Actions that end a family's sharing or replace a whole ledger (leaving,
-// resets, restores) are left to their own tests.
+// the book has them; at the end, each device's ledger must come back whole from a backup of it.
+// Actions that end a family's sharing or replace a whole ledger (leaving, resets, restores) are
+// left to their own tests.
 import path from 'node:path';
 
 import { documentsFolder, launchApp, ledgerReady, removeDocuments } from '../lib/app.mjs';
@@ -178,6 +179,12 @@ export async function familyWalk({ seed, steps = Infinity, seconds = 60, leastSt
     if (!report) {
       const unsettled = await settle(runs, sync);
       const problems = unsettled ? ['at the end', ...unsettled] : await familyProblems(runs, book);
+      // Then each device's ledger, its app stopped, comes back whole from a backup of it.
+      const settled = !problems.length;
+      for (const run of settled ? runs : []) {
+        const problem = await run.stopAndRoundTrip();
+        if (problem) problems.push(...`${run.device}: ${problem}`.split('\n'));
+      }
       if (problems.length) {
         failedAt = { step: actions.length, seconds: Math.round((Date.now() - start) / 1000) };
         report = `The family walk with seed ${seed} ended with:\n${problems.map((p) => `  ${p}`).join('\n')}`;

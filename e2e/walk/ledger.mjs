@@ -1,7 +1,11 @@
 // The ledger a walk starts on: seeded through the app's own write operations (the test driver),
 // with accounts in two currencies, split, spread and foreign-currency expenses, incomes, transfers,
 // bills and recurring entries; and the app's clock as the walk reads it.
-import { launchApp, ledgerReady, sqlOn } from '../lib/app.mjs';
+import { spawnSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+
+import { brivane, journeyTimeout, launchApp, ledgerReady, sqlOn } from '../lib/app.mjs';
 
 // The day the walks happen on; the clock runs on from there.
 export const WALK_CLOCK = '2026-03-14 10:00:00';
@@ -75,4 +79,29 @@ export async function appNow(app) {
   const reply = await app.driver({ do: 'clock' });
   if (!reply.ok) throw new Error(`the app could not say its time: ${reply.error}`);
   return reply.now;
+}
+
+// The tests' program that backs a ledger up and restores it on both of the restore's paths
+// (tests/tools/LedgerRoundTrip.cpp): BRIVANE_ROUND_TRIP_PROGRAM, else the one built beside the app.
+const roundTrip = process.env.BRIVANE_ROUND_TRIP_PROGRAM
+  || (brivane && path.join(path.dirname(brivane), 'tests', 'ledger_round_trip'));
+
+// Fails without that program: every walk ends with its ledger's round trip.
+export function requireRoundTrip() {
+  if (!roundTrip || !existsSync(roundTrip)) {
+    console.error(`no ledger_round_trip at ${roundTrip}: build it (scripts/build.sh) or name it in BRIVANE_ROUND_TRIP_PROGRAM`);
+    process.exit(1);
+  }
+}
+
+// With the app stopped: whether the ledger in `documents` comes back row for row from a backup of
+// it, taken as its file and carried row by row. Answers null, or what came back otherwise.
+export function roundTripProblem(documents) {
+  const run = spawnSync(roundTrip, [documents], { encoding: 'utf8', timeout: journeyTimeout() });
+  if (run.status === 0) return null;
+  if (run.status === 1) {
+    return `the ledger does not come back whole from a backup of it:\n${run.stdout.trim().replace(/^/gm, '  ')}`;
+  }
+  return `the ledger's backup could not be tried (ledger_round_trip ended with ${run.status ?? run.signal}): `
+    + `${(run.stderr || run.error?.message || '').trim()}`;
 }

@@ -7,8 +7,10 @@
 // should not, and every entry's account movements are the book's; after each errand the stored rows
 // are what was typed and chosen; every CHECK_EVERY steps, after every budget set and every time days
 // pass, and at the end the walk goes home and compares the home figures, every account's balance and
-// what each budget shows with the book's own sums. A failing walk is played again from its seed and
-// shortened, within a time budget, to the fewest steps that still fail.
+// what each budget shows with the book's own sums; and, once the app has stopped, the ledger it ends
+// with must come back row for row from a backup of it, on both of the restore's paths. A failing walk
+// is played again from its seed and shortened, within a time budget, to the fewest steps that still
+// fail.
 import { appendFileSync, cpSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -17,7 +19,7 @@ import { documentsFolder, launchApp, ledgerReady, offline, ranAgain, removeDocum
 import { chooseAction, describeAction, eventsFor, nothingUsable, randomSource } from './actions.mjs';
 import { Book, cents, decimalsOf, readLedger } from './book.mjs';
 import { KINDS, chooseErrand, describeErrand, errandOutcome, runErrand, statementOf } from './errands.mjs';
-import { WALK_CLOCK, appNow, seedLedger } from './ledger.mjs';
+import { WALK_CLOCK, appNow, roundTripProblem, seedLedger } from './ledger.mjs';
 import { remainsProblems } from './time.mjs';
 import { ProtocolPage } from './page.mjs';
 import { Errand, Person } from './person.mjs';
@@ -126,6 +128,13 @@ export class Run {
     const lines = log.slice(this.logSeen).split('\n').filter(Boolean);
     this.logSeen = log.length;
     return lines;
+  }
+
+  // Stops the app and answers whether the ledger it leaves comes back whole from a backup of it.
+  async stopAndRoundTrip() {
+    if (this.page) this.page.close();
+    if (this.app) await this.app.stop();
+    return roundTripProblem(this.documents);
   }
 
   async stop() {
@@ -426,7 +435,7 @@ async function walkOnce(pristine, device, { seed, steps = Infinity, seconds = In
       }
     }
     if (!failure) {
-      const problem = await checkpointProblems(run);
+      const problem = (await checkpointProblems(run)) || (await run.stopAndRoundTrip());
       if (problem) failure = { step: actions.length, problem, actions, seconds: Math.round((Date.now() - started) / 1000) };
     }
   } finally {
@@ -446,7 +455,7 @@ async function replay(pristine, device, actions, deadline) {
       if (problem) return problem;
     }
     if (nothingUsable(run.page.model)) return `a person is stuck on "${run.page.model.screenName()}": nothing on it can be used`;
-    return await checkpointProblems(run);
+    return (await checkpointProblems(run)) || (await run.stopAndRoundTrip());
   } finally {
     await run.stop().catch(() => {});
   }

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unicode/locid.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,12 +17,14 @@
 #include "Classes/ledger/core/BudgetAmountCache.h"
 #include "Classes/ledger/core/BudgetCalc.h"
 #include "Classes/ledger/core/HomeViewCache.h"
+#include "Classes/ledger/core/LedgerWiring.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/SyncStatus.h"
 #include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Config.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/RunLoop.h"
+#include "Platform/foundation/SqliteClock.h"
 #include "Platform/services/PdfRenderer.h"
 
 namespace testenv {
@@ -105,6 +108,20 @@ void useOwnServiceAddresses(const std::string& folder) {
 }
 
 const std::string& serviceSettingsFile() { return settingsFile(); }
+
+TestProcess::TestProcess()
+    : base_(std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/brivane-test-" +
+            std::to_string(::getpid())) {
+    fnd::Files::setTempDir(base_ + "/tmp");
+    fnd::Files::setDocumentsDir(base_ + "/Documents");
+    fnd::Files::setResourcesDir(BRIVANE_BUILD_DIR "/Resources");
+    ::setenv("BRIVANE_WIFI_ADDRESS", "127.0.0.1", 1);
+    useOwnServiceAddresses(base_ + "/settings");
+    fnd::SqliteClock::install();
+    LedgerWiring::connect();
+}
+
+TestProcess::~TestProcess() { fnd::Files::remove(base_); }
 
 ScopedEnv::ScopedEnv(std::string name, const std::string& value) : name_(std::move(name)) {
     if (const char* was = std::getenv(name_.c_str())) previous_ = was;

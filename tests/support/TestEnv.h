@@ -29,6 +29,22 @@ void useOwnServiceAddresses(const std::string& folder);
 // That settings file; AppTest reads it again at the start of every test.
 const std::string& serviceSettingsFile();
 
+// A program of the tests for its lifetime: it works in a temporary folder of its own (Documents and
+// temporary files), never in the user's data; reads the built resources; every service it would ask
+// is a port of its own that refuses at once; the Wi-Fi transfer server listens on loopback; every
+// database connection reads the manual clock; and the ledger is wired as the app wires it. The
+// folder goes with the object.
+class TestProcess {
+public:
+    TestProcess();
+    ~TestProcess();
+    TestProcess(const TestProcess&) = delete;
+    TestProcess& operator=(const TestProcess&) = delete;
+
+private:
+    std::string base_;
+};
+
 // Sets an environment variable for the life of the object and puts back what it was (or unsets it).
 class ScopedEnv {
 public:
