@@ -3,6 +3,7 @@
 #include <map>
 #include <string_view>
 
+#include "Classes/ledger/core/DeviceIdentity.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/GroupRelay.h"
 #include "Classes/ledger/sync/SyncOutbox.h"
@@ -265,15 +266,31 @@ std::string counted(int noun, int count) {
 
 }  // namespace
 
+namespace {
+
+// The sentence on the changes of this device's own, sent back by the relay, that could not be
+// applied: they are not the family's; "" when there are none.
+std::string ownUnappliedSentence(const std::string& ownId) {
+    WriteStatement own("SELECT count(*) FROM SyncUnapplied WHERE senderId = ?;", ownId);
+    const int count = own.step() ? own->columnInt(0) : 0;
+    if (count == 0) return {};
+    if (count == 1) return L("1 of your own changes could not be applied on this device.");
+    return fnd::format(L("%@ of your own changes could not be applied on this device."),
+                       fnd::NumberFormatter::count(count));
+}
+
+}  // namespace
+
 std::optional<std::string> SyncStatus::unappliedLine() {
+    const std::string ownId = DeviceIdentity::getDeviceID();
+    const std::string own = ownUnappliedSentence(ownId);
     WriteStatement counts(
-        "SELECT count(*), total(why = ?), total(why = ?), (SELECT senderId FROM SyncUnapplied "
-        "ORDER BY rowid DESC LIMIT 1), total(why = ?) FROM SyncUnapplied;",
+        "SELECT count(*), total(why = ?1), total(why = ?2), (SELECT senderId FROM SyncUnapplied WHERE senderId IS NOT "
+        "?4 ORDER BY rowid DESC LIMIT 1), total(why = ?3) FROM SyncUnapplied WHERE senderId IS NOT ?4;",
         static_cast<int>(Unapplied::Unknown), static_cast<int>(Unapplied::NeedsRefused),
-        static_cast<int>(Unapplied::MissingRecord));
-    if (!counts.step()) return std::nullopt;
-    const int total = counts->columnInt(0);
-    if (total == 0) return std::nullopt;
+        static_cast<int>(Unapplied::MissingRecord), ownId);
+    const int total = counts.step() ? counts->columnInt(0) : 0;
+    if (total == 0) return own.empty() ? std::nullopt : std::optional<std::string>(own);
     const int unknown = counts->columnInt(1);
     const int dependent = counts->columnInt(2);
     const std::string lastSender = counts->isNull(3) ? std::string() : counts->columnText(3);
@@ -287,6 +304,7 @@ std::optional<std::string> SyncStatus::unappliedLine() {
     if (dependent > 0) line += " " + dependentCount(dependent, total);
     if (missing > 0) line += " " + missingCount(missing, total);
     if (unknown > 0) line += " " + updateAdvice(unknown, total);
+    if (!own.empty()) line += " " + own;
     return line;
 }
 

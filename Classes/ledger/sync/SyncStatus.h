@@ -98,8 +98,9 @@ public:
     // "2 changes from your family could not be applied on this device; the last came from Kitchen.",
     // followed by how many needed a change that could not be applied, how many named a record this
     // device does not have, and, when this version did
-    // not know some of them, by the advice to update it; nullopt when every received change was
-    // applied.
+    // not know some of them, by the advice to update it. Changes of this device's own that the relay
+    // sent back (its log, after a restore or a join) are not the family's: "1 of your own changes
+    // could not be applied on this device." nullopt when every received change was applied.
     static std::optional<std::string> unappliedLine();
 
     // A change of this device's was set aside, never to be sent (SyncOutbox::setAside): the screens

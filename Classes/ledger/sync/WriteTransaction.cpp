@@ -173,9 +173,21 @@ WriteTransaction::OwnKeys::OwnKeys() { ownKeys = true; }
 
 WriteTransaction::OwnKeys::~OwnKeys() { ownKeys = false; }
 
+bool WriteTransaction::keyIsHeld(std::string_view table, int key) {
+    if (!usable()) return false;
+    WriteStatement held(fnd::sql("SELECT 1 FROM %@ WHERE key = ?;", fnd::SqlFragment(std::string(table))), key);
+    const bool found = held.step();
+    if (held.failed()) fail(held, "Couldn't read the keys of " + std::string(table));
+    return found;
+}
+
 WriteTransaction::NewRow WriteTransaction::newRow(ReplicatedTable table, int deviceKey) {
-    if (ownKeys && deviceKey > 0) return {usable() ? deviceKey : 0, deviceKey};
     const char* name = replicatedTableName(table);
+    // A change of this device's own keeps the key it gave its row where that key is free; where a
+    // ledger put in place of the one it was made in holds the key (another member's backup, the
+    // family's initial data), the row takes a new key as a received one does, under the same origin,
+    // and every later change that names the origin finds it there.
+    if (ownKeys && deviceKey > 0 && !keyIsHeld(name, deviceKey)) return {usable() ? deviceKey : 0, deviceKey};
     // Only the keys of rows made here are origin keys that other devices know, and the floor keeps
     // them from repeating. A received row stays above it too: a row of this device's that a restored
     // ledger lacks comes back under its own key when the relay's log brings its change again.

@@ -56,9 +56,11 @@ public:
         fnd::SqlFragment keySql() const;
     };
     NewRow newRow(ReplicatedTable table, int deviceKey);
-    // While one lives, a row made again from this device's own change, taken back to apply changes
-    // ordered before it, takes its origin key as its key again: the key it had, which no other row
-    // has taken since (RowKeys). One at a time, main thread only.
+    // While one lives, a row of this device's own change that is made again (taken back to apply
+    // changes ordered before it, or brought back by the relay's log) takes its origin key as its key
+    // again: the key it had, which no other row has taken since (RowKeys) unless the ledger was put
+    // in place of the one the change was made in; a row holds that key then, and it takes a new one.
+    // One at a time, main thread only.
     class OwnKeys {
     public:
         OwnKeys();
@@ -164,6 +166,7 @@ private:
     static void notePassingFailure();
     bool fail(const WriteStatement& statement, const std::string& message);
     int insertedKey(std::string_view sql, const std::string& message);
+    bool keyIsHeld(std::string_view table, int key);
     std::optional<std::string> firstValue(WriteStatement& statement, const std::string& message);
     std::vector<std::vector<std::string>> allRows(WriteStatement& statement, const std::string& message);
     static long long integerOf(const std::optional<std::string>& text);

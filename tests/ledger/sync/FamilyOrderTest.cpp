@@ -22,6 +22,7 @@
 #include "Classes/ledger/sync/RecurringExpenseSync.h"
 #include "Classes/ledger/sync/RecurringIncomeSync.h"
 #include "Classes/ledger/sync/SubCategorySync.h"
+#include "Classes/ledger/sync/SyncStatus.h"
 #include "Classes/ledger/sync/TransferSync.h"
 #include "Classes/ledger/sync/WriteBatch.h"
 #include "Family.h"
@@ -387,6 +388,35 @@ std::vector<Case> cases() {
              family.sync(kFamilyA);
              family.restore(kFamilyA, kept);
          }},
+        // Each device's own first expense takes the same key; the backup's holds C's key.
+        {"a device restores another member's backup, which holds its own change's key",
+         [](Family&) {
+             basics();
+             addAccount("FA", 100);
+         },
+         {{kFamilyB, [] { addExpense("EB", 40, "Lease", "FA"); }},
+          {kFamilyC, [] { addExpense("EC", 25, "Lease", "FA"); }}},
+         [](Family& family) {
+             family.upload(kFamilyB);
+             const fnd::Data ofB = family.backup(kFamilyB);
+             family.sync(kFamilyC);
+             editExpense("EC", 30, "Mending");
+             family.upload(kFamilyC);
+             family.restore(kFamilyC, ofB);
+             addExpense("EC2", 5, "Lease", "FA");
+         }},
+        {"a joining device writes between the sending of initial data and its receipt",
+         [](Family&) { basics(); },
+         {{kFamilyA, [] { ASSERT_NE(PayeeSync::addPayee("FP", "", "", "", ""), 0); }}},
+         [](Family& family) {
+             const Family::InitialData state = family.initialDataOf(kFamilyA);
+             family.use(kFamilyC);
+             ASSERT_NE(PayeeSync::addPayee("PC", "", "", "", ""), 0);
+             addAccount("XC", 50);
+             addExpense("to PC", 10, "Lease", "XC", "PC");
+             family.upload(kFamilyC);
+             family.takeInitialData(kFamilyC, state);
+         }},
     };
 }
 
@@ -415,6 +445,10 @@ TEST_F(FamilyOrderTest, EveryUploadOrderEndsAsTheRelaysOrderApplied) {
             for (const std::string& device : order) family.upload(device);
             family.settle();
             EXPECT_TRUE(family.everyDeviceIsTheOracle());
+            for (const std::string& device : {kFamilyA, kFamilyB, kFamilyC}) {
+                family.use(device);
+                EXPECT_EQ(SyncStatus::unappliedLine(), std::nullopt) << device;
+            }
         } while (std::next_permutation(order.begin(), order.end()));
     }
 }

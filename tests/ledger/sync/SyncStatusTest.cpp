@@ -16,12 +16,14 @@ using Unapplied = SyncStatus::Unapplied;
 class SyncStatusTest : public SyncTest {};
 
 // The Family Sync screen's line on received changes that could not be applied: their number, the
-// device that sent the last, and the advice to update only for changes this version does not know.
+// device that sent the last, and the advice to update only for changes this version does not know;
+// this device's own changes are counted as its own.
 TEST_F(SyncStatusTest, TheUnappliedLineCountsEveryChangeAndAdvisesAnUpdateOnlyForUnknownOnes) {
     run("INSERT INTO DeviceInfo (deviceId, deviceName) VALUES ('KITCHEN', 'Kitchen');");
     run("INSERT INTO DeviceInfo (deviceId) VALUES ('UNNAMED');");
     const SyncStatus::UnappliedChange brokenFromKitchen{"KITCHEN", Unapplied::Broken};
     const SyncStatus::UnappliedChange unknownFromKitchen{"KITCHEN", Unapplied::Unknown};
+    const SyncStatus::UnappliedChange ownBroken{DbSync::getDeviceID(), Unapplied::Broken};
     struct Case {
         const char* name;
         std::vector<std::vector<SyncStatus::UnappliedChange>> batches;
@@ -46,6 +48,12 @@ TEST_F(SyncStatusTest, TheUnappliedLineCountsEveryChangeAndAdvisesAnUpdateOnlyFo
         {"the last from a device this one does not know",
          {{brokenFromKitchen, {"", Unapplied::Broken}}},
          "2 changes from your family could not be applied on this device."},
+        // The relay's log sends this device's own changes back after a restore or a join.
+        {"one of this device's own", {{ownBroken}}, "1 of your own changes could not be applied on this device."},
+        {"the family's and this device's own, the last its own",
+         {{brokenFromKitchen, ownBroken}, {{DbSync::getDeviceID(), Unapplied::NeedsRefused}}},
+         "1 change from your family could not be applied on this device; the last came from Kitchen. 2 of your own "
+         "changes could not be applied on this device."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
