@@ -77,8 +77,16 @@ bool changesAnEntry(const ChangeSubjects::Of& subjects) {
            !removesAUsedRecord(subjects);
 }
 
+// The account whose movement a reconciled mark sets: where the family's order has removed it before
+// the mark, the mark sets nothing, wherever the entry has moved since.
+std::string markedAccount(const ReceivedOperation& operation) {
+    if (operation["Operation"].asString() != "ReconcileTran") return {};
+    return ChangeSubjects::record("Account", operation["deviceId"], operation["deviceKey"]);
+}
+
 Footprint footprintOf(const ReceivedOperation& operation, const ChangeSubjects::Of& subjects) {
     Footprint footprint;
+    addOnce(footprint.reads, markedAccount(operation));
     // A subcategory's closed budget periods carry what its entries spent: a change of its budgets meets
     // every change that adds, moves or removes an entry, whichever comes first.
     const bool budgets = ChangeSubjects::setsBudgets(subjects);

@@ -405,6 +405,34 @@ std::vector<Case> cases() {
              family.restore(kFamilyC, ofB);
              addExpense("EC2", 5, "Lease", "FA");
          }},
+        // The move and the delete reach A in batches of their own: the mark, made again after the move,
+        // names an account the delete then removes.
+        {"a mark set while another device moves the entry to another account and deletes the first",
+         [](Family&) {
+             basics();
+             addAccount("X", 100);
+             addAccount("Y", 100);
+             addExpense("E", 10, "Lease", "X");
+         },
+         {{kFamilyB,
+           [] {
+               const auto e = find(&ExpenseSync::getExpenseWithDeviceIdKey, "Expense", noted("E"));
+               ASSERT_TRUE(e);
+               ASSERT_NE(ExpenseSync::addUpdateExpense(&*e, nullptr, false, e->date, e->catKey, e->subCatKey, 10, 1,
+                                                       "E", account("Y"), 0, "USD", "10.00", 0, true),
+                         0);
+               deleteAccount("X");
+           }},
+          {kFamilyA,
+           [] {
+               ASSERT_TRUE(
+                   AccountSync::reconcileTran(account("X"), TransType::Expense, key("Expense", noted("E")), true));
+           }}},
+         [](Family& family) {
+             family.upload(kFamilyB);
+             family.upload(kFamilyA);
+             family.download(kFamilyA, 1);
+         }},
         {"a joining device writes between the sending of initial data and its receipt",
          [](Family&) { basics(); },
          {{kFamilyA, [] { ASSERT_NE(PayeeSync::addPayee("FP", "", "", "", ""), 0); }}},
