@@ -621,10 +621,11 @@ private:
     std::set<OwnChanges::Pending> apart_;  // taken back, in this device's order
 };
 
-// A change of this device's that the relay's log lists under the number n (its uuid as the log gives
-// it): whether the ledger holds it already, sent or still waiting in the outbox (then the relay took
-// it under that number, which is its place from now on).
-bool ownChangeInPlace(const std::string* uuid, int n, OwnRebase& own) {
+// A change that the relay's log lists under the number n (its uuid as the log gives it): whether the
+// ledger holds it already, sent or still waiting in the outbox (then the relay took it under that
+// number, which is its place from now on). A change of this device's own, or, in a backup of another
+// member restored here, one of that member's that waited or was sent when the backup was made.
+bool changeInPlace(const std::string* uuid, int n, OwnRebase& own) {
     if (!uuid) return false;
     if (WriteStatement("SELECT 1 FROM SyncOwnSent WHERE uuid = ?;", *uuid).step()) return true;
     if (!WriteStatement("SELECT 1 FROM SyncUpdate WHERE uuid = ?;", *uuid).step()) return false;
@@ -671,7 +672,7 @@ Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWr
             SyncOutbox::logContents(operation.toValue());
         }
         const bool fromThisDevice = fields && senderId == DbSync::getDeviceID();
-        if (fromThisDevice && ownChangeInPlace(pair->size() == 3 ? (*pair)[2].string() : nullptr, n, own)) {
+        if (fields && changeInPlace(pair->size() == 3 ? (*pair)[2].string() : nullptr, n, own)) {
             pass.stored = n;
             continue;
         }

@@ -153,8 +153,9 @@ public:
     // earlier place in the relay's order than changes of this device's, which the relay never sends
     // a device back: until a download reaches the relay's end, downloads read the relay's log
     // instead, which lists this device's own changes too, each with its uuid. A change listed there
-    // that the ledger already holds (one waiting or sent at the backup) is taken in its place; any
-    // other is applied as the others' are, so that the ledger ends with the family's books.
+    // that the ledger already holds (one waiting or sent at the backup, whoever wrote it: another
+    // member's backup holds that member's) is taken in its place; any other is applied as the
+    // others' are, so that the ledger ends with the family's books.
     static void fetchOwnChangesAgain();
     static bool fetchesOwnChanges();
     // The number of the last change received; and the furthest place this device's own changes may

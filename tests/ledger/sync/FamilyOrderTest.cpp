@@ -405,6 +405,24 @@ std::vector<Case> cases() {
              family.restore(kFamilyC, ofB);
              addExpense("EC2", 5, "Lease", "FA");
          }},
+        // C reads the relay's log before it sends what the backup left waiting: B's edit, which A's
+        // later edit sets again.
+        {"a device restores another member's backup that holds a change still waiting",
+         [](Family&) {
+             basics();
+             addAccount("X", 100);
+             addExpense("E", 10, "Lease", "X");
+         },
+         {{kFamilyB, [] { editExpense("E", 20, "Lease"); }}},
+         [](Family& family) {
+             const fnd::Data ofB = family.backup(kFamilyB);
+             family.upload(kFamilyB);
+             family.use(kFamilyA);
+             editExpense("E", 30, "Mending");
+             family.sync(kFamilyA);
+             family.restore(kFamilyC, ofB);
+             family.download(kFamilyC);
+         }},
         // The move and the delete reach A in batches of their own: the mark, made again after the move,
         // names an account the delete then removes.
         {"a mark set while another device moves the entry to another account and deletes the first",
