@@ -13,6 +13,7 @@
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/foundation/SerialQueue.h"
+#include "Platform/foundation/URLConnections.h"
 #include "Platform/foundation/URLLoader.h"
 
 namespace svc {
@@ -38,6 +39,13 @@ Delays& delays() {
 fnd::SerialQueue& writes() {
     static fnd::SerialQueue queue;
     return queue;
+}
+
+// The writes go one after another on a connection the last one left open, as the uploads they
+// follow do: a ring per upload must not open a connection of its own and leave it to close.
+const std::shared_ptr<fnd::URLConnections>& writeConnections() {
+    static const auto connections = std::make_shared<fnd::URLConnections>();
+    return connections;
 }
 
 struct MultiFree {
@@ -212,6 +220,7 @@ ChangeSignal::~ChangeSignal() { removeAllObservers(); }
 
 void ChangeSignal::updateChildValues(const fnd::ValueDict& values) {
     fnd::URLRequest request;
+    request.connections = writeConnections();
     request.method = "PATCH";
     request.url = url_;
     request.headers["Content-Type"] = "application/json; charset=utf-8";

@@ -23,6 +23,7 @@
 #include "family/DeviceProcess.h"
 #include "family/FamilyFolder.h"
 #include "server/RelayProcess.h"
+#include "support/CountingPassThrough.h"
 #include "support/IncompressibleText.h"
 #include "wire/SyncLimits.h"
 
@@ -289,10 +290,14 @@ protected:
         ASSERT_FALSE(folder->path().empty());
         const std::string url = startRelay("0", "2");
         ASSERT_FALSE(url.empty());
-        const std::map<std::string, std::string> settings{{"SYNC_URL", url}, {"SIGNAL_URL", url + "/signal/v1"}};
         for (const char* name : deviceNames())
-            devices.push_back(std::make_unique<DeviceProcess>(name, folder->path() + "/" + name, settings));
+            devices.push_back(
+                std::make_unique<DeviceProcess>(name, folder->path() + "/" + name, relaySettings(name, url)));
         for (auto& device : devices) start(*device);
+    }
+    // The settings of a device that reaches the relay at `url`.
+    virtual std::map<std::string, std::string> relaySettings(const std::string& /*device*/, const std::string& url) {
+        return {{"SYNC_URL", url}, {"SIGNAL_URL", url + "/signal/v1"}};
     }
     // Starts a device and waits until its ledger has settled (a new one takes a second).
     static void start(DeviceProcess& device) {
@@ -1531,6 +1536,52 @@ TEST_F(FamilyWithoutTheStateTest, ADeviceThatJoinedWithoutTheFamilysRecordsCount
     device(1).stop();
     start(device(1));
     EXPECT_EQ(device(1).command(fnd::ValueDict{{"do", "status"}})["refused"], fnd::Value(line)) << "after a restart";
+}
+
+// A family of two whose first device reaches the relay through a pass-through that counts its
+// connections and requests. A burst of changes made one after another on it goes up change by
+// change, each once, on a few connections, the change signal's rings included: BRIVANE_BURST
+// changes (300 unless it names another number).
+class UploadBurstTest : public FamilySyncTest {
+protected:
+    std::vector<const char*> deviceNames() const override { return {"A", "B"}; }
+    std::map<std::string, std::string> relaySettings(const std::string& device, const std::string& url) override {
+        if (device != "A") return FamilySyncTest::relaySettings(device, url);
+        counter = std::make_unique<testenv::CountingPassThrough>(std::stoi(url.substr(url.rfind(':') + 1)));
+        return FamilySyncTest::relaySettings(device, counter->baseUrl());
+    }
+    static int burstSize() {
+        const char* given = std::getenv("BRIVANE_BURST");
+        return given ? std::atoi(given) : 300;
+    }
+
+    std::unique_ptr<testenv::CountingPassThrough> counter;
+};
+
+TEST_F(UploadBurstTest, EachChangeOfABurstGoesUpOnceOnAFewConnections) {
+    createAndJoin();
+    const std::vector<std::pair<const char*, const char*>> records{{"category", kFamilyCategory},
+                                                                   {"payee", kFamilyPayee},
+                                                                   {"subcategory", kFamilySubCategory},
+                                                                   {"account", kFamilyAccount}};
+    for (const auto& [name, label] : records) add(0, kind(name), label);
+    const int changes = burstSize();
+    for (int i = 1; i <= changes; ++i) add(0, kind("expense"), "Burst " + std::to_string(i));
+    const bool sent = waitFor([&] { return sentAll(0); });
+    const bool received = sent && waitFor([&] { return count(1, kind("expense"), "'Burst ") == changes; });
+
+    const int uploads = counter->requests("POST", "/sync/v1/group/Family/update");
+    const int rings = counter->requests("PATCH", "/signal/v1/");
+    std::cout << changes << " changes and " << records.size() << " records before them: " << uploads << " uploads, "
+              << rings << " rings of the change signal, " << counter->connections() << " connections"
+              << (sent ? "" : " (not all sent)") << "\n";
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(received) << "B has them all";
+    EXPECT_EQ(uploads, changes + static_cast<int>(records.size())) << "each change goes up once";
+    EXPECT_LE(rings, uploads) << "a ring follows an upload the relay took";
+    // The requests to the relay share a connection, the rings another, the change signal's
+    // stream its own; the group's creation may leave one more.
+    EXPECT_LE(counter->connections(), 6);
 }
 
 }  // namespace

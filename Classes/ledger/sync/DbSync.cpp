@@ -822,6 +822,14 @@ struct Cycle {
     std::unique_ptr<svc::ChangeSignal> syncRef;
     unsigned generation = 0;
     BusyRetry busy;
+    // The uuid of the upload on its way: queued or sent, its reply not yet handled. One goes at a
+    // time and its reply sends the next, so a change goes up once however many writes ask for an
+    // upload meanwhile.
+    std::optional<std::string> uploading;
+    // When the last ring for an upload the relay took went out, and whether one taken since waits
+    // for a ring.
+    std::optional<double> lastRing;
+    bool ringOwed = false;
 };
 
 Cycle& cycle() {
@@ -894,6 +902,30 @@ void armPollTimer(double seconds) {
 
 std::string signalMark() { return DbSync::getDeviceID().substr(0, 8); }
 
+// In a run of uploads the relay takes one after another, the other devices are rung once in this
+// many seconds at most, and once more when the run ends.
+constexpr double kRingSpacing = 1.0;
+
+// An upload the relay took is news for the other devices: the change signal rings at once, unless
+// `moreGoUp` (the next upload of the run is on its way) and it rang less than kRingSpacing ago. A
+// burst of changes costs a few rings, not one each.
+void ringForTakenUpload(bool moreGoUp) {
+    auto& c = cycle();
+    const double now = fnd::Clock::now();
+    if (moreGoUp && c.lastRing && now >= *c.lastRing && now - *c.lastRing < kRingSpacing) {
+        c.ringOwed = true;
+        return;
+    }
+    c.lastRing = now;
+    c.ringOwed = false;
+    DbSync::postFBNotification();
+}
+
+// A run of uploads ended without a change taken at its end: the changes it took before still ring.
+void ringWhenOwed() {
+    if (cycle().ringOwed) ringForTakenUpload(false);
+}
+
 std::string localisedNow() {
     fnd::DateFormatter formatter("");
     formatter.setStyle(fnd::DateFormatter::Style::Short, fnd::DateFormatter::Style::Long);
@@ -932,7 +964,12 @@ void DbSync::syncNow() {
     armPollTimer(kImmediatePollDelay);
 }
 
-void DbSync::fireUpdates() { firePollTimer(true); }
+void DbSync::fireUpdates() {
+    // The upload on its way sends this change too, after the ones before it, once its reply comes:
+    // the write waits for nothing and asks nothing of the network.
+    if (cycle().uploading) return;
+    firePollTimer(true);
+}
 
 void DbSync::deleteGroup() {
     Utilities::runSql("UPDATE SyncInfo SET inAGroup='N';", "Couldn't leave group");
@@ -1081,8 +1118,13 @@ std::optional<SyncRequest> nextUpload() {
     return r;
 }
 
+void sendUpload(SyncRequest upload) {
+    cycle().uploading = upload.uuid;
+    queueRequest(std::move(upload));
+}
+
 void queueUpload() {
-    if (auto upload = nextUpload()) queueRequest(std::move(*upload));
+    if (auto upload = nextUpload()) sendUpload(std::move(*upload));
 }
 
 }  // namespace
@@ -1103,34 +1145,76 @@ bool refusedForGood(const SyncRequest& request) { return request.status == 413; 
 }  // namespace
 
 void DbSync::postUpdate() {
+    // Its reply sends the next.
+    if (cycle().uploading) return;
     if (cycle().busy.waiting())
         cycle().busy.join(BusyRetry::Kind::Upload);
     else
         queueUpload();
 }
 
+namespace {
+
+// The next outbox row goes up at once after an answered upload, while the cycle polls: a reply just
+// came, so the network is not asked again, and the poll timer keeps its time. Answers the upload
+// to send, its row noted as on its way in the transaction open now; nullopt when none goes now (a
+// retry that waits takes it along).
+std::optional<SyncRequest> nextUploadOfTheRun() {
+    auto& c = cycle();
+    if (!c.pollTimer) return std::nullopt;
+    if (c.busy.waiting()) {
+        c.busy.join(BusyRetry::Kind::Upload);
+        return std::nullopt;
+    }
+    return nextUpload();
+}
+
+// The relay took the change with this uuid under that number: it leaves the outbox, this device's
+// changes that nothing still to come is ordered before settle, and the next row, noted as on its
+// way, goes up at once - all of it in one commit, so that an upload costs the ledger one.
+void takeUploaded(const std::string& uuid, std::optional<long long> seq) {
+    std::optional<SyncRequest> next;
+    {
+        std::lock_guard lock(batchLock());
+        WriteBatch batch;
+        WriteStatement("DELETE FROM SyncInDoubt WHERE uuid = ?;", uuid).run();
+        // By UUID: the row may have been numbered afresh since it went up.
+        SyncOutbox::takeSent(uuid, seq);
+        settleOwnChanges(false);
+        next = nextUploadOfTheRun();
+        if (batch.ok() && !batch.commit()) {
+            fnd::Log::write("Couldn't note the upload the relay took: it goes up again");
+            return;
+        }
+    }
+    OwnChanges::releaseCaptureWhenSettled();
+    const bool moreGoUp = next.has_value();
+    if (next) sendUpload(std::move(*next));
+    ringForTakenUpload(moreGoUp);
+}
+
+}  // namespace
+
 void DbSync::postUpdateCompletion(SyncRequest& request) {
+    cycle().uploading.reset();
     const fnd::Value& reply = *request.result;
     if (BVAppSettings::getDebugFlag()) fnd::logf("PostUpdateCompleted update with key: [%d]", request.key);
     backOffWhenBusy(request);
-    // Answered: the relay holds the change, or does not.
-    WriteStatement("DELETE FROM SyncInDoubt WHERE uuid = ?;", request.uuid).run();
     if (reply["result"] == fnd::Value("success")) {
-        // By UUID: the row may have been numbered afresh since it went up.
-        SyncOutbox::takeSent(request.uuid, SyncPayload::toInteger(reply["updateSeq"]));
-        settleOwnChanges(false);
-        if (std::atoi(Utilities::getSingleValueFromSql("SELECT COUNT(*) FROM SyncUpdate;", "Couldn't get update count")
-                          .c_str()) > 0)
-            firePollTimer(true);
-        // Only a change the relay took is news for the other devices.
-        postFBNotification();
-    } else if (reply["reason"].asString().rfind(kNotInGroup, 0) == 0) {
+        takeUploaded(request.uuid, SyncPayload::toInteger(reply["updateSeq"]));
+        return;
+    }
+    // Answered: the relay does not hold the change.
+    WriteStatement("DELETE FROM SyncInDoubt WHERE uuid = ?;", request.uuid).run();
+    // Only a change the relay took is news for the other devices: those taken before this one.
+    ringWhenOwed();
+    if (reply["reason"].asString().rfind(kNotInGroup, 0) == 0) {
         stopSyncChecks();
         deleteGroup();
     } else if (refusedForGood(request)) {
         SyncOutbox::setAside(request.uuid, reply["reason"].asString());
         SyncStatus::noteSetAside();
-        firePollTimer(true);
+        if (auto next = nextUploadOfTheRun()) sendUpload(std::move(*next));
     }
     // Any other refusal leaves the row in the outbox until an upload of it is acknowledged.
 }
@@ -1341,8 +1425,14 @@ void DbSync::performAsyncOperation(const std::shared_ptr<SyncRequest>& request) 
         // relay away, or one slower than the check's time-out) is asked again at the next poll:
         // until one is answered no poll is armed, and the device would wait for a ring.
         const bool versionCheck = request->selector == &DbSync::checkVersionCompletion;
-        fnd::RunLoop::main().post([generation = request->generation, versionCheck] {
+        const bool upload = request->selector == &DbSync::postUpdateCompletion;
+        fnd::RunLoop::main().post([generation = request->generation, versionCheck, upload] {
             if (generation != cycle().generation) return;
+            // The next write or poll sends the row again.
+            if (upload) {
+                cycle().uploading.reset();
+                ringWhenOwed();
+            }
             SyncStatus::noteFailure(noAnswerTrouble());
             if (versionCheck && cycle().running) DbSync::armNextPoll();
         });
@@ -1364,6 +1454,7 @@ void DbSync::finishQueuedRequests() {
     waitForSyncQueue();
     ++cycle().generation;
     cycle().busy.reset();
+    cycle().uploading.reset();
 }
 
 // ---- Catching up ----
