@@ -8,6 +8,7 @@
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/BudgetAmountCache.h"
 #include "Classes/ledger/core/HomeCurrency.h"
+#include "Classes/ledger/core/LedgerCompaction.h"
 #include "Classes/ledger/core/LedgerDate.h"
 #include "Classes/ledger/core/RecurringEntryGeneration.h"
 #include "Classes/ledger/core/Utilities.h"
@@ -15,7 +16,6 @@
 #include "Classes/ledger/sync/WriteBatch.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
-#include "Platform/foundation/SerialQueue.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
 
@@ -50,15 +50,6 @@ void removeReceiptPhoto(int key, int masterKey) {
     if (fnd::Files::exists(photo)) fnd::Files::remove(photo);
 }
 
-// The compaction runs here, off the main thread: rewriting a large ledger takes about a second.
-// It runs on the one connection, whose serialized mode lets one call in at a time; a compaction that
-// meets an open transaction or a statement still stepping fails, is logged, and is tried again on
-// the next day's clean-up.
-fnd::SerialQueue& compactionQueue() {
-    static fnd::SerialQueue queue;
-    return queue;
-}
-
 }  // namespace
 
 bool DailyTasks::isFirstRunOfDay() {
@@ -81,20 +72,12 @@ void DailyTasks::runConsistencyChecks() {
         "Consistency check 1 failed");
     Utilities::runSql("DELETE FROM DeviceInfo WHERE deviceId = '' or deviceId = '0';", "Consistency check 3 failed");
     Utilities::runSql("DELETE FROM BudgetHistory WHERE startDate < date('0000-01-01');", "failed db clean up task 2");
-    if (hasMuchFreeSpace()) compactionQueue().add([] { Utilities::runSql("VACUUM;", "failed db clean up task 3"); });
+    LedgerCompaction::compactWhenMuchFreeSpace();
 }
 
-bool DailyTasks::hasMuchFreeSpace() {
-    const auto number = [](const char* pragma) {
-        return std::atoll(Utilities::getSingleValueFromSql(pragma, "").c_str());
-    };
-    const long long free = number("PRAGMA freelist_count;");
-    const long long pages = number("PRAGMA page_count;");
-    const long long pageSize = number("PRAGMA page_size;");
-    return free * pageSize >= kCompactionMinimumBytes && free * 4 >= pages;
-}
+bool DailyTasks::hasMuchFreeSpace() { return LedgerCompaction::hasMuchFreeSpace(); }
 
-void DailyTasks::waitForCompaction() { compactionQueue().waitUntilAllOperationsAreFinished(); }
+void DailyTasks::waitForCompaction() { LedgerCompaction::waitForCompaction(); }
 
 DailyTasks::Generation DailyTasks::autoGenerateEntries() {
     if (!DbSync::checkDeviceID()) return Generation::NotRun;

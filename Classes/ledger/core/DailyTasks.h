@@ -16,14 +16,13 @@ public:
 
     // The clean-up: the orphan expenses, the devices without an identifier and the budget history
     // without a start go, each kind in one statement outside any transaction. When the file then has
-    // much free space (hasMuchFreeSpace) it is compacted on a worker, so that the main thread goes
-    // on meanwhile.
+    // much free space (hasMuchFreeSpace) it is compacted on a worker (LedgerCompaction), so that the
+    // main thread goes on meanwhile.
     static void runConsistencyChecks();
-    // A quarter of the file's pages or more are free, and at least this much.
-    static constexpr long long kCompactionMinimumBytes = 1 << 20;
+    // LedgerCompaction's: a quarter of the file's pages or more are free, and at least its minimum.
     static bool hasMuchFreeSpace();
-    // Blocks until a compaction the clean-up started has ended (before the connection closes, and in
-    // tests and benchmarks).
+    // Blocks until a compaction started has ended (before the connection closes, and in tests and
+    // benchmarks).
     static void waitForCompaction();
 
     // What a generation run did.

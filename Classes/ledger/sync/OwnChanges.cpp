@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "Classes/ledger/core/LedgerCompaction.h"
 #include "Classes/ledger/core/RowCapture.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/ChangeSubjects.h"
@@ -538,5 +539,9 @@ void OwnChanges::forgetAll() {
 }
 
 void OwnChanges::releaseCaptureWhenSettled() {
-    if (RowCapture::isArmed() && !anyPending()) RowCapture::disarm();
+    if (!RowCapture::isArmed() || anyPending()) return;
+    RowCapture::disarm();
+    // A quiet moment: what the settled changes kept is gone, and the file gives back its room when
+    // that was much.
+    LedgerCompaction::compactWhenMuchFreeSpace();
 }

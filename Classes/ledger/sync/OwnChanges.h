@@ -121,6 +121,7 @@ public:
     // The outbox was emptied or the ledger's group changed: nothing of this device's is pending.
     static void forgetAll();
     // Once nothing of this device's waits, the row capture's triggers go (outside a transaction):
-    // a write then pays nothing for them.
+    // a write then pays nothing for them; and the file is compacted when what the settled changes
+    // kept left much of it free (LedgerCompaction).
     static void releaseCaptureWhenSettled();
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlcipher/sqlite3.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,8 +14,10 @@
 #include <vector>
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/LedgerCompaction.h"
 #include "Classes/ledger/core/RowCapture.h"
 #include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/exchange/IncomingFile.h"
 #include "Classes/ledger/sync/AccountSync.h"
 #include "Classes/ledger/sync/BudgetSync.h"
 #include "Classes/ledger/sync/CategorySync.h"
@@ -24,7 +27,9 @@
 #include "Classes/ledger/sync/SyncOutbox.h"
 #include "Classes/ledger/sync/SyncRequest.h"
 #include "LiveRelay.h"
+#include "Platform/foundation/Files.h"
 #include "SyncTestSupport.h"
+#include "support/IncompressibleText.h"
 
 namespace {
 
@@ -202,6 +207,36 @@ TEST_F(OwnChangesTest, TheRowCaptureStandsOnlyWhileAChangeOfThisDeviceWaits) {
     DbSync::applyDownloadedBatch({entry(2, rename())});
     EXPECT_FALSE(RowCapture::isArmed());
     EXPECT_EQ(bobOnB()->name, "B's name");
+}
+
+// A burst of changes to one payee kept each change's payload and the payee as it was before, until
+// the family's order settled them: once nothing of this device's waits, the ledger's file gives that
+// room back, and stays a file that a restore takes as the app's own.
+TEST_F(OwnChangesTest, TheRoomThatSettledChangesKeptIsGivenBack) {
+    becomeDevice(kDeviceB);
+    const std::string file = fnd::Files::documentsPath("brivane.db");
+    Payee payee{PayeeSync::addPayee("Shop", "", "", "", ""), "Shop", "", "", "", ""};
+    const int changes = 600;
+    for (int i = 1; i <= changes; ++i) {
+        const std::string notes = testenv::incompressibleText(2000, static_cast<unsigned>(i));
+        ASSERT_TRUE(PayeeSync::updatePayee(payee, "Shop", "", "", "", notes));
+        payee.notes = notes;
+    }
+    for (int seq = 1; seq <= changes + 1; ++seq) relayTakesOldest(seq);
+    const auto bytes = [] { return number("PRAGMA page_count;") * number("PRAGMA page_size;"); };
+    const long long kept = bytes();
+    ASSERT_GT(kept, 2 << 20);
+
+    SyncRequest download;  // the relay holds nothing newer: every change is settled
+    download.result = fnd::Value(fnd::ValueList{});
+    DbSync::receiveUpdateCompletion(download);
+    LedgerCompaction::waitForCompaction();
+    EXPECT_EQ(number("SELECT count(*) FROM SyncOwnSent;") + number("SELECT count(*) FROM SyncOwnUndo;"), 0);
+    EXPECT_EQ(number("PRAGMA freelist_count;"), 0);
+    EXPECT_LT(bytes(), kept / 4);
+    EXPECT_LE(fnd::Files::size(file).value_or(0), static_cast<std::uint64_t>(bytes())) << "the file itself shrank";
+    EXPECT_TRUE(IncomingFile::hasOwnHeader(file));
+    EXPECT_EQ(value(fnd::sql("SELECT notes FROM Payee WHERE key = %d;", payee.key)), payee.notes);
 }
 
 // Every shared table's rows fit what a kept state holds; a table that does not is refused, not
