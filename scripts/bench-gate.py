@@ -9,18 +9,20 @@ write's processor time over the median of the bare runs of the same rows, in the
 reference: receiving a batch beside 10,000 of this device's changes waiting in the outbox has
 "x empty outbox", its time over that of the same batch received with an empty outbox; receiving N
 changes that meet as many of this device's waiting ones has "x empty outbox N" (or "x empty outbox
-one expense N"), over the same N received with an empty outbox. This runs each program with a few
-repetitions of one iteration each and fails when the median ratio of any write is above its bound
-(--bound for "x bare", --outbox-bound for "x empty outbox", --meeting-bound for the changes that
-meet), when a benchmark reports an error (rows not stored), or when a write the program runs has no
-ratio at all. Ratios of processor time from one run, and medians, hold on a loaded machine where
+one expense N"), over the same N received with an empty outbox; a burst of 1,000 saves on a device
+of a family with the relay up has "x relay away 1000", the main thread's processor time over that of
+the same burst with the relay away: what the uploads cost on top of the writes. This runs each
+program with a few repetitions of one iteration each and fails when the median ratio of any write is
+above its bound (--bound for "x bare", --outbox-bound for "x empty outbox", --meeting-bound for the
+changes that meet, --relay-bound for the burst), when a benchmark reports an error (rows not
+stored), or when a write the program runs has no ratio at all. Ratios of processor time from one run, and medians, hold on a loaded machine where
 times would not; a check that makes a write cost the square of its rows lands far above the bound,
 and so does one whose cost grows with what waits rather than with what it meets, at 10,000. A
 received change that takes a waiting change back and makes it again costs about three writes where
 the empty outbox costs one: the bound of the changes that meet is 4.
 
     scripts/bench-gate.py [--build DIR] [--bound 6] [--outbox-bound 1.5] [--meeting-bound 4]
-                          [--repetitions 5] [PROGRAM ...]
+                          [--relay-bound 1.5] [--repetitions 5] [PROGRAM ...]
 """
 import argparse
 import json
@@ -30,17 +32,23 @@ import subprocess
 import sys
 import tempfile
 
-PROGRAMS = ["bench_WriteClassBench", "bench_ExpenseWriteBench", "bench_SyncBatchBench", "bench_FamilyReceiveBench"]
+PROGRAMS = ["bench_WriteClassBench", "bench_ExpenseWriteBench", "bench_SyncBatchBench", "bench_FamilyReceiveBench",
+            "bench_UploadBurstBench"]
 # The sizes a program is gated at, where it runs several: the smallest and the largest tell whether
-# its cost grows faster than its rows.
-FILTERS = {"bench_FamilyReceiveBench": "/(1000|10000)$"}
+# its cost grows faster than its rows; a burst beside the relay, at its smaller size only, since it
+# waits for its uploads.
+FILTERS = {"bench_FamilyReceiveBench": "/(1000|10000)$", "bench_UploadBurstBench": "/1000/"}
+# Programs whose runs take seconds each run fewer repetitions.
+REPETITIONS = {"bench_UploadBurstBench": 3}
 MEETING = "x empty outbox "
+RELAY = "x relay away "
 
 
 def run(program, repetitions):
     """The per-repetition results of one program, by benchmark name."""
     with tempfile.TemporaryDirectory() as folder:
         out = os.path.join(folder, "out.json")
+        repetitions = min(repetitions, REPETITIONS.get(os.path.basename(program), repetitions))
         command = [program, f"--benchmark_repetitions={repetitions}", "--benchmark_min_time=0.001",
                    f"--benchmark_out={out}", "--benchmark_out_format=json"]
         if os.path.basename(program) in FILTERS:
@@ -61,15 +69,17 @@ def run(program, repetitions):
 
 def ratio_of(entry):
     """The ratio a write's run is gated on, by the counter's name, or None."""
-    for counter in ["x empty outbox", "x bare"] + sorted(k for k in entry if k.startswith(MEETING)):
+    for counter in ["x empty outbox", "x bare"] + sorted(k for k in entry if k.startswith((MEETING, RELAY))):
         if counter in entry:
             return counter, entry[counter]
     return None
 
 
 def bound_of(counter, bounds):
-    """The bound of a ratio: the changes that meet waiting ones share one."""
-    return bounds["meeting"] if counter.startswith(MEETING) else bounds[counter]
+    """The bound of a ratio: the changes that meet waiting ones share one, and the bursts another."""
+    if counter.startswith(MEETING):
+        return bounds["meeting"]
+    return bounds["relay"] if counter.startswith(RELAY) else bounds[counter]
 
 
 def per_change(entry):
@@ -85,10 +95,12 @@ def main():
     parser.add_argument("--bound", type=float, default=6.0)
     parser.add_argument("--outbox-bound", type=float, default=1.5)
     parser.add_argument("--meeting-bound", type=float, default=4.0)
+    parser.add_argument("--relay-bound", type=float, default=1.5)
     parser.add_argument("--repetitions", type=int, default=5)
     parser.add_argument("programs", nargs="*", default=PROGRAMS)
     args = parser.parse_args()
-    bounds = {"x bare": args.bound, "x empty outbox": args.outbox_bound, "meeting": args.meeting_bound}
+    bounds = {"x bare": args.bound, "x empty outbox": args.outbox_bound, "meeting": args.meeting_bound,
+              "relay": args.relay_bound}
 
     failures = []
     for name in args.programs:
@@ -120,8 +132,9 @@ def main():
         print("\nThe write benchmarks failed:\n  " + "\n  ".join(failures), file=sys.stderr)
         return 1
     print(f"Every write within {args.bound:g}x its bare limit, receiving beside a full outbox within "
-          f"{args.outbox_bound:g}x an empty one, and receiving changes that meet as many waiting ones within "
-          f"{args.meeting_bound:g}x (median of {args.repetitions})")
+          f"{args.outbox_bound:g}x an empty one, receiving changes that meet as many waiting ones within "
+          f"{args.meeting_bound:g}x, and a burst with the relay up within {args.relay_bound:g}x the same burst "
+          f"with it away (median of up to {args.repetitions})")
     return 0
 
 

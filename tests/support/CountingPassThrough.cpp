@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 
 namespace testenv {
 namespace {
@@ -87,9 +88,15 @@ bool pass(int from, int to, RequestReader* reader) {
 
 CountingPassThrough::CountingPassThrough(int serverPort)
     : serverPort_(serverPort), listener_([this](int client) {
+          joinEnded();
+          auto ended = std::make_shared<std::atomic<bool>>(false);
           std::lock_guard lock(mutex_);
           ++connections_;
-          carriers_.emplace_back([this, client] { carry(client); });
+          carriers_.push_back({std::thread([this, client, ended] {
+                                   carry(client);
+                                   *ended = true;
+                               }),
+                               ended});
       }) {
     if (::pipe(wakeFds_) != 0) std::abort();
 }
@@ -98,7 +105,7 @@ CountingPassThrough::~CountingPassThrough() {
     listener_.stop();
     const char stopByte = 'x';
     [[maybe_unused]] auto n = ::write(wakeFds_[1], &stopByte, 1);
-    for (std::thread& carrier : carriers_) carrier.join();
+    for (Carrier& carrier : carriers_) carrier.thread.join();
     ::close(wakeFds_[0]);
     ::close(wakeFds_[1]);
 }
@@ -122,6 +129,18 @@ void CountingPassThrough::resetCounts() {
     std::lock_guard lock(mutex_);
     connections_ = 0;
     requests_.clear();
+}
+
+void CountingPassThrough::joinEnded() {
+    std::vector<Carrier> ended;
+    {
+        std::lock_guard lock(mutex_);
+        const auto running =
+            std::partition(carriers_.begin(), carriers_.end(), [](const Carrier& c) { return !*c.ended; });
+        std::move(running, carriers_.end(), std::back_inserter(ended));
+        carriers_.erase(running, carriers_.end());
+    }
+    for (Carrier& carrier : ended) carrier.thread.join();
 }
 
 void CountingPassThrough::counted(const std::string& method, const std::string& path) {

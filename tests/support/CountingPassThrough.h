@@ -4,6 +4,7 @@
 // It counts the connections the client opened and the HTTP requests the client sent on them, by
 // method and path (without the query), so that a test sees what a program's traffic costs: how
 // many requests it made, on how many connections. Nothing is changed on the way.
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,17 +34,24 @@ public:
     void resetCounts();
 
 private:
-    class Carrier;
+    // The thread that carries one connection, and whether it has ended.
+    struct Carrier {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
     void carry(int client);
     void counted(const std::string& method, const std::string& path);
+    // Joins the carriers whose connections have ended, so that thousands of short connections do not
+    // hold as many threads.
+    void joinEnded();
 
     int serverPort_;
     int wakeFds_[2] = {-1, -1};  // written to end every carrier
     mutable std::mutex mutex_;
     int connections_ = 0;
     std::map<std::pair<std::string, std::string>, int> requests_;  // (method, path) -> count
-    std::vector<std::thread> carriers_;
-    LoopbackListener listener_;  // last: its thread uses the members above
+    std::vector<Carrier> carriers_;                                // guarded by mutex_
+    LoopbackListener listener_;                                    // last: its thread uses the members above
 };
 
 }  // namespace testenv

@@ -830,6 +830,8 @@ struct Cycle {
     // for a ring.
     std::optional<double> lastRing;
     bool ringOwed = false;
+    // Takes the row capture down once the uploads have been quiet for a while (releaseWhenQuiet).
+    fnd::TimerRef quietRelease;
 };
 
 Cycle& cycle() {
@@ -919,6 +921,17 @@ void ringForTakenUpload(bool moreGoUp) {
     c.lastRing = now;
     c.ringOwed = false;
     DbSync::postFBNotification();
+}
+
+// Once nothing of this device's waits, the row capture goes (and the file may be compacted), when no
+// upload has been taken for this long: writes that the uploads keep pace with would otherwise take it
+// down and set it up again with each change.
+constexpr double kQuietSeconds = 2.0;
+
+void releaseCaptureWhenQuiet() {
+    auto& c = cycle();
+    if (c.quietRelease) c.quietRelease->invalidate();
+    c.quietRelease = fnd::RunLoop::main().after(kQuietSeconds, [] { OwnChanges::releaseCaptureWhenSettled(); });
 }
 
 // A run of uploads ended without a change taken at its end: the changes it took before still ring.
@@ -1171,12 +1184,15 @@ std::optional<SyncRequest> nextUploadOfTheRun() {
 
 // The relay took the change with this uuid under that number: it leaves the outbox, this device's
 // changes that nothing still to come is ordered before settle, and the next row, noted as on its
-// way, goes up at once - all of it in one commit, so that an upload costs the ledger one.
+// way, goes up at once - all of it in one commit, which reaches the disk with the next write's: were
+// it lost to a power cut, the change would go up again and the relay answer it with the number it
+// gave it, and the notes of uploads on their way still stand from the first of the run on, which the
+// cycle noted at once.
 void takeUploaded(const std::string& uuid, std::optional<long long> seq) {
     std::optional<SyncRequest> next;
     {
         std::lock_guard lock(batchLock());
-        WriteBatch batch;
+        WriteBatch batch(WriteBatch::Durability::WithTheNextSync);
         WriteStatement("DELETE FROM SyncInDoubt WHERE uuid = ?;", uuid).run();
         // By UUID: the row may have been numbered afresh since it went up.
         SyncOutbox::takeSent(uuid, seq);
@@ -1187,7 +1203,7 @@ void takeUploaded(const std::string& uuid, std::optional<long long> seq) {
             return;
         }
     }
-    OwnChanges::releaseCaptureWhenSettled();
+    releaseCaptureWhenQuiet();
     const bool moreGoUp = next.has_value();
     if (next) sendUpload(std::move(*next));
     ringForTakenUpload(moreGoUp);

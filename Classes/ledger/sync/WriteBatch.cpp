@@ -1,6 +1,8 @@
 #include "Classes/ledger/sync/WriteBatch.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "Classes/ledger/core/Utilities.h"
@@ -24,10 +26,17 @@ void addKeys(std::vector<int>& into, const std::vector<int>& keys) {
 
 }  // namespace
 
-WriteBatch::WriteBatch() {
+WriteBatch::WriteBatch(Durability durability) {
     if (batchOpen) return;
+    // The setting can change only between transactions.
+    if (durability == Durability::WithTheNextSync) {
+        syncBefore_ = Utilities::getSingleValueFromSql("PRAGMA synchronous;", "Couldn't read the synchronous setting");
+        if (!syncBefore_.empty() && !Utilities::runSql("PRAGMA synchronous = NORMAL;", "Couldn't defer the sync"))
+            syncBefore_.clear();
+    }
     open_ = Utilities::runSql("BEGIN TRANSACTION;", "Couldn't begin transaction");
     batchOpen = open_;
+    if (!open_) syncAsBefore();
 }
 
 WriteBatch::~WriteBatch() {
@@ -52,9 +61,17 @@ bool WriteBatch::restart() {
     return open_;
 }
 
+void WriteBatch::syncAsBefore() {
+    if (syncBefore_.empty()) return;
+    Utilities::runSql("PRAGMA synchronous = " + std::to_string(std::atoi(syncBefore_.c_str())) + ";",
+                      "Couldn't set the synchronous setting back");
+    syncBefore_.clear();
+}
+
 void WriteBatch::end() {
     open_ = false;
     batchOpen = false;
+    syncAsBefore();
     keptInAGroup.reset();
     keptOwnDeviceKey.reset();
     const StaleData stale = std::exchange(pendingStale(), StaleData{});

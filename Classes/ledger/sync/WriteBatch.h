@@ -10,12 +10,17 @@
 //   for (...) PayeeSync::processAddPayee(op, seq);   // each in its own savepoint
 //   batch.commit();                                  // rolled back when it goes out of scope
 #include <optional>
+#include <string>
 
 struct StaleData;
 
 class WriteBatch {
 public:
-    WriteBatch();
+    // When its commit reaches the disk: at once, or with the next commit that reaches it (the
+    // write-ahead log keeps the order of commits), for writes that a power cut may take away as long
+    // as what came before them stays, because they would be made again.
+    enum class Durability { AtOnce, WithTheNextSync };
+    explicit WriteBatch(Durability durability = Durability::AtOnce);
     ~WriteBatch();
     WriteBatch(const WriteBatch&) = delete;
     WriteBatch& operator=(const WriteBatch&) = delete;
@@ -48,5 +53,7 @@ public:
 private:
     static std::optional<int>& keptFact(Fact fact);
     void end();
+    void syncAsBefore();
     bool open_ = false;
+    std::string syncBefore_;  // the connection's synchronous setting to go back to; "": unchanged
 };

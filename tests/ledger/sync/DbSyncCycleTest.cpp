@@ -199,7 +199,8 @@ TEST_F(DbSyncCycleTest, ChangesGoUpOneAfterAnotherAndAnUploadOnlyPollDownloadsNo
 }
 
 // A family where only this device writes: each change the relay numbers right after what this device
-// holds keeps nothing once its reply comes, however long the others stay quiet.
+// holds keeps nothing once its reply comes, however long the others stay quiet; the row capture goes
+// once the uploads have been quiet for a moment.
 TEST_F(DbSyncCycleTest, AChangeTheRelayNumbersRightAfterWhatThisDeviceHoldsKeepsNothing) {
     inTheGroup();
     int cid = 0;
@@ -213,6 +214,8 @@ TEST_F(DbSyncCycleTest, AChangeTheRelayNumbersRightAfterWhatThisDeviceHoldsKeeps
         SCOPED_TRACE(table);
         EXPECT_EQ(number(std::string("SELECT count(*) FROM ") + table + ";"), 0);
     }
+    EXPECT_TRUE(RowCapture::isArmed()) << "a write may follow at once";
+    advance(2);
     EXPECT_FALSE(RowCapture::isArmed());
 }
 

@@ -59,4 +59,25 @@ TEST_F(WriteBatchTest, ABatchBegunAgainKeepsOnlyWhatIsWrittenAfter) {
     EXPECT_EQ(AccountBalanceCache::getCurrentBalance(account), 140);
 }
 
+// A batch whose commit may reach the disk with the next one leaves the connection as it found it,
+// committed or rolled back: every other commit still reaches the disk at once.
+TEST_F(WriteBatchTest, ABatchSyncedWithTheNextCommitLeavesTheOthersSyncedAtOnce) {
+    const std::string before = value("PRAGMA synchronous;");
+    for (const bool committed : {true, false}) {
+        SCOPED_TRACE(committed ? "committed" : "rolled back");
+        {
+            WriteBatch batch(WriteBatch::Durability::WithTheNextSync);
+            ASSERT_TRUE(batch.ok());
+            EXPECT_EQ(value("PRAGMA synchronous;"), "1") << "normal: synced with the next commit";
+            run("INSERT INTO SyncInDoubt (uuid) VALUES ('A');");
+            if (committed) {
+                EXPECT_TRUE(batch.commit());
+            }
+        }
+        EXPECT_EQ(value("PRAGMA synchronous;"), before);
+        EXPECT_EQ(number("SELECT count(*) FROM SyncInDoubt;"), committed ? 1 : 0);
+        run("DELETE FROM SyncInDoubt;");
+    }
+}
+
 }  // namespace
