@@ -23,8 +23,8 @@ public:
     ChangeSignal(const ChangeSignal&) = delete;
     ChangeSignal& operator=(const ChangeSignal&) = delete;
 
-    // Merges the values into the node's children. Sent on a worker, in the order given; a write
-    // that fails is logged and dropped.
+    // Merges the values into the node's children. Sent on a worker, in the order given, on a
+    // connection the writes keep open between them; a write that fails is logged and dropped.
     void updateChildValues(const fnd::ValueDict& values);
 
     // Main thread. Watches the node: `handler` runs on the main thread with each value the stream

@@ -71,14 +71,17 @@ public:
     // thread (none for a request that got no usable reply). An upload or a download that the relay
     // answers busy (503) or holds back (429), whatever the reply's body, goes again after a wait
     // that grows (BusyRetry); while that retry waits, the uploads and downloads asked for join it.
-    // An upload the relay took rings the change signal, and a ring by another device of the group
-    // starts a poll.
+    // One upload is on its way at a time: its reply sends the next waiting row at once, so each
+    // change goes up once, however many writes and polls ask for an upload meanwhile. An upload the
+    // relay took rings the change signal (during a run of uploads once a second at most, and at its
+    // end), and a ring by another device of the group starts a poll.
     static void startSyncChecks();
     // Stops the poll timer, the waiting retry and the change signal; requests already queued still run.
     static void stopSyncChecks();
     // A full poll 0.1 seconds from now, opening a new active period (also when not running).
     static void syncNow();
-    // An upload at once, when a poll timer exists.
+    // An upload at once, when a poll timer exists and no upload is on its way (whose reply sends
+    // this change too).
     static void fireUpdates();
     // Leaves the group on this device: SyncInfo.inAGroup 'N', the cycle stopped, the outbox
     // emptied, HomeSection 7 refreshed, then kGroupLeft posted.
