@@ -12,6 +12,8 @@ void HomeTotal::add(double amount, const std::string& currency) {
         leftOut_[currency] += amount;
 }
 
+void HomeTotal::leaveOut(double amount, const std::string& currency) { leftOut_[currency] += amount; }
+
 void HomeTotal::add(const HomeTotal& other) {
     value_ += other.value_;
     for (const auto& [currency, amount] : other.leftOut_) leftOut_[currency] += amount;
@@ -29,4 +31,11 @@ std::string HomeTotal::leftOutLine() const {
     for (const auto& [currency, amount] : leftOut_)
         amounts += (amounts.empty() ? "" : ", ") + BVAppSettings::getPrintStringForAccountAmount(amount, currency);
     return fnd::format(L("Without %@: no exchange rate"), amounts);
+}
+
+std::string HomeTotal::shown() const {
+    std::string text = BVAppSettings::getPrintStringForAmount(value_);
+    for (const auto& [currency, amount] : leftOut_)
+        text += " + " + BVAppSettings::getPrintStringForAccountAmount(amount, currency);
+    return text;
 }

@@ -13,6 +13,9 @@ public:
     void add(double amount, const std::string& currency);
     // Adds what another total counted and what it left out.
     void add(const HomeTotal& other);
+    // Keeps `amount` of `currency` aside, as left out: a figure that counts in another currency than
+    // the home currency found no rate into it.
+    void leaveOut(double amount, const std::string& currency);
 
     double value() const { return value_; }
     // What was left out, by currency code, each summed in its currency.
@@ -20,6 +23,9 @@ public:
     // The short line shown under the total: "Without KWD 1.234: no exchange rate", each currency
     // in its own format; empty when nothing was left out.
     std::string leftOutLine() const;
+    // The total as a list's header shows it: in the home currency, followed by what was left out, each
+    // in its own currency ("$1,031.54 + CHF 500.00").
+    std::string shown() const;
 
 private:
     const std::optional<double>& rateOf(const std::string& currency);

@@ -121,16 +121,31 @@ Money Money::fromStoredTextOrZero(const std::string& text, const std::string& cu
 Money::Reading Money::read(const std::string& typed, const std::string& currency, const std::string& notANumber,
                            std::optional<std::size_t> decimalSignAt) {
     const std::string locale = BVAppSettings::getLocale();
-    const fnd::TypedNumber number = fnd::DecimalText::read(typed, locale, decimalSignAt);
-    if (number.kind == fnd::TypedNumber::Kind::Ambiguous)
-        return {std::nullopt,
-                fnd::format(L("\"%@\" could mean %@. Enter it with the amount pad, or type it so that only one is "
-                              "possible."),
-                            typed, joinedMeanings(number.meanings, locale))};
-    const auto digits = number.kind == fnd::TypedNumber::Kind::Number ? digitsOf(number.plain) : std::nullopt;
-    if (!digits) return {std::nullopt, notANumber};
+    fnd::TypedNumber number = fnd::DecimalText::read(typed, locale, decimalSignAt);
     const std::string code = resolved(currency);
     const int decimals = decimalsOf(code);
+    if (number.kind == fnd::TypedNumber::Kind::Ambiguous) {
+        // A meaning with more decimals than the currency has is none: "1,500" yen is 1500 anywhere.
+        std::vector<std::string> amounts;
+        for (const std::string& meaning : number.meanings) {
+            const auto d = digitsOf(meaning);
+            if (d && d->fraction.size() <= static_cast<std::size_t>(decimals)) amounts.push_back(meaning);
+        }
+        if (amounts.size() == 1) {
+            number.kind = fnd::TypedNumber::Kind::Number;
+            number.plain = amounts.front();
+        } else if (amounts.size() > 1) {
+            return {std::nullopt,
+                    fnd::format(L("\"%@\" could mean %@. Enter it with the amount pad, or type it so that only one "
+                                  "is possible."),
+                                typed, joinedMeanings(amounts, locale))};
+        } else {
+            number.kind = fnd::TypedNumber::Kind::Number;
+            number.plain = number.meanings.front();  // refused below for its decimals
+        }
+    }
+    const auto digits = number.kind == fnd::TypedNumber::Kind::Number ? digitsOf(number.plain) : std::nullopt;
+    if (!digits) return {std::nullopt, notANumber};
     if (digits->fraction.size() > static_cast<std::size_t>(decimals)) {
         if (decimals == 0) return {std::nullopt, fnd::format(L("%@ amounts have no decimals"), code)};
         return {std::nullopt, fnd::format(L("%@ amounts have at most %d decimals"), code, decimals)};

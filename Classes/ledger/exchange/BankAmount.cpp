@@ -219,6 +219,16 @@ std::optional<BankAmount::Figure> BankAmount::Reading::withoutThousands() const 
     return loneSeparator == '.' ? withPoint : withComma;
 }
 
+BankAmount::Reading BankAmount::Reading::fitting(int decimals) const {
+    const auto fits = [decimals](const std::optional<Figure>& figure) {
+        return figure && figure->text(decimals).has_value();
+    };
+    Reading fit = *this;
+    if (fits(withPoint) == fits(withComma)) return fit;
+    (fits(withPoint) ? fit.withComma : fit.withPoint).reset();
+    return fit;
+}
+
 BankAmount::Reading BankAmount::reading(std::string_view text) {
     Reading reading;
     bool negative = false;

@@ -58,6 +58,9 @@ public:
         // The figure of an ambiguous text whose lone separator is taken as the decimal sign, as a format
         // without thousands separators writes amounts.
         std::optional<Figure> withoutThousands() const;
+        // The reading of an amount in a currency of `decimals` decimals: a figure with more is no reading
+        // when the other sign gives one that fits ("-1,500" yen is -1500, never -1.5).
+        Reading fitting(int decimals) const;
 
         char loneSeparator = 0;  // '.' or ',' when the text holds exactly one of them
     };

@@ -3,7 +3,8 @@
 using DecimalSign = BankAmount::DecimalSign;
 
 void BankFileAmounts::add(std::string_view text) {
-    const auto shown = BankAmount::signShownBy(text);
+    auto shown = BankAmount::signShownBy(text);
+    if (!shown && wholeUnits()) shown = BankAmount::reading(text).fitting(0).shows();
     if (shown == DecimalSign::Point) ++points_;
     if (shown == DecimalSign::Comma) ++commas_;
     texts_.emplace_back(text);
@@ -25,7 +26,8 @@ std::optional<BankAmount::Figure> BankFileAmounts::figureOf(const BankAmount::Re
         return sign_ ? reading.with(*sign_) : std::nullopt;
     }
     refusal = FISkipReason::AmbiguousAmount;
-    return withoutThousands_ && !bothSigns_ ? reading.withoutThousands() : reading.alone();
+    if (withoutThousands_ && !bothSigns_) return reading.withoutThousands();
+    return (wholeUnits() ? reading.fitting(0) : reading).alone();
 }
 
 BankFileAmounts::Outcome BankFileAmounts::amount(std::size_t index) const {

@@ -5,7 +5,9 @@
 // and the sign more of them show is the file's. An amount that does not read with the file's sign
 // is refused, and so is, when no amount shows a sign, one that reads both ways ("-1.500",
 // "2.000"): it is never guessed. A format that writes no thousands separators (OFX) settles those:
-// there the lone separator is the decimal sign.
+// there the lone separator is the decimal sign. An account in whole units (yen) settles what its
+// file leaves open: such a file shows no decimals, and each of its amounts from a thousand on reads
+// both ways, so a reading with decimals is none ("-1,500" shows a decimal point and is -1500).
 //
 // Every amount taken is written as plain decimal text with the account currency's decimals
 // ("-1500.00"), the figure the entry and the account move both carry; one with a non-zero digit
@@ -44,6 +46,8 @@ public:
     std::optional<BankAmount::DecimalSign> sign() const { return sign_; }
 
 private:
+    // Whether the account's currency has no decimals, outside a format without thousands separators.
+    bool wholeUnits() const { return accountDecimals_ == 0 && !withoutThousands_; }
     std::optional<BankAmount::Figure> figureOf(const BankAmount::Reading& reading, FISkipReason& refusal) const;
 
     int accountDecimals_;

@@ -16,6 +16,7 @@
 #include "Classes/ledger/core/AccountTrans.h"
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/Bill.h"
+#include "Classes/ledger/core/BillValue.h"
 #include "Classes/ledger/core/BudgetCalc.h"
 #include "Classes/ledger/core/Expense.h"
 #include "Classes/ledger/core/Income.h"
@@ -823,8 +824,8 @@ void ReportBuilder::prepareBillsReport() {
                   "SELECT B.key, payeeKey, amount, dueDate, paid, expenseKey, billType, currency, currencyAmount "
                   "FROM Bill B WHERE dueDate>=date(%@)  and dueDate <= date(%@) ORDER BY dueDate;",
                   start_, end_);
-    const std::string home = BVAppSettings::getNativeCurrency();
     std::vector<Bill> bills;
+    std::vector<Money> values;  // each bill as entered, in its own currency
     readReportRows(sql, [&](const fnd::SqlStatement& s) {
         Bill b;
         b.key = s.columnInt(0);
@@ -834,7 +835,7 @@ void ReportBuilder::prepareBillsReport() {
         b.paid = s.columnText(4) == "Y";
         b.expenseKey = s.columnInt(5);
         b.billType = s.columnInt(6);
-        currencyFrom(s, 7, b.amount, home, b.currency, b.currencyAmount);
+        values.push_back(BillValue::ofRow(s, 2, 7, 8));
         bills.push_back(std::move(b));
     });
     for (Bill& b : bills) b.payeeName = b.billType != 0 ? accountName(b.payeeKey) : payeeName(b.payeeKey);
@@ -848,14 +849,16 @@ void ReportBuilder::prepareBillsReport() {
         csvReport_ +=
             fnd::format("%@,%@,%@,%@,%@\n", L("Due Date"), L("Bill Type"), L("Payee/Account"), L("Amount"), L("Paid?"));
     }
-    for (const Bill& b : bills) {
+    for (std::size_t row = 0; row < bills.size(); ++row) {
+        const Bill& b = bills[row];
+        const Money& value = values[row];
         const std::string type = b.billType != 0 ? L("Transfer") : L("Expense");
         const std::string paid = b.paid ? L("Paid") : L("Unpaid");
         if (html())
-            htmlReport_ += dataRow({b.dueDate, esc(type), esc(b.payeeName), esc(moneyText(b.amount)), esc(paid)}, {3});
+            htmlReport_ += dataRow({b.dueDate, esc(type), esc(b.payeeName), esc(value.shown()), esc(paid)}, {3});
         else
             csvReport_ += b.dueDate + "," + csvQuoted(type) + "," + csvQuoted(b.payeeName) + "," +
-                          csvQuoted(csvAmount(b.amount)) + "," + csvQuoted(paid) + "\n";
+                          csvQuoted(csvAmount(value.value(), value.decimals())) + "," + csvQuoted(paid) + "\n";
     }
     if (html())
         htmlReport_ += "</table></body></html>";

@@ -94,7 +94,7 @@ void AccountViewController2::setupItems() {
 void AccountViewController2::updateView() {
     setupItems();
     titleView_->label2()->setText(BVAppSettings::getPrintStringForAmount(process().total.value()));
-    myTableView_->setTableHeaderView(TotalNote::make(myTableView_->bounds().width, process().total.leftOutLine()));
+    myTableView_->setTableHeaderView(totalNote_.make(myTableView_->bounds().width, process().total));
 }
 
 void AccountViewController2::viewDidLoad() {
@@ -159,12 +159,12 @@ bool AccountViewController2::isExpanded(int section) const {
     return std::find(e.begin(), e.end(), section) != e.end();
 }
 
-double AccountViewController2::sectionTotal(int section) const {
+HomeTotal AccountViewController2::sectionTotal(int section) const {
     HomeTotal sum;
-    if (section < 0 || section >= static_cast<int>(items_.size())) return 0;
+    if (section < 0 || section >= static_cast<int>(items_.size())) return sum;
     for (const auto& account : items_[static_cast<std::size_t>(section)])
         sum.add(AccountBalanceCache::getCurrentBalance(account->key), account->currency);
-    return sum.value();
+    return sum;
 }
 
 int AccountViewController2::numberOfSectionsInTableView(ui::TableView&) {
@@ -186,12 +186,14 @@ double AccountViewController2::tableViewHeightForHeaderInSection(ui::TableView&,
 }
 
 std::shared_ptr<ui::View> AccountViewController2::tableViewViewForHeaderInSection(ui::TableView& t, int section) {
-    const double sum = sectionTotal(section);
+    // A section's total names beside it the balances it leaves out for want of a rate.
+    const HomeTotal sum = sectionTotal(section);
     auto header = SectionHeader::make(
         t.bounds().width, tableViewHeightForHeaderInSection(t, section), section, isExpanded(section),
-        items_.empty() ? L("No accounts") : items_[static_cast<std::size_t>(section)].front()->accountType, sum,
+        items_.empty() ? L("No accounts") : items_[static_cast<std::size_t>(section)].front()->accountType, sum.shown(),
         [this, section] { expandButtonPressed(section); });
-    header.amount->setTextColor(sum >= 0 ? ui::Color::darkGray() : UIColor_myadditions::tangoScarletRedMedium());
+    header.amount->setTextColor(sum.value() >= 0 ? ui::Color::darkGray()
+                                                 : UIColor_myadditions::tangoScarletRedMedium());
     return header.view;
 }
 

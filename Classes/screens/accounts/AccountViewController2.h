@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "Classes/ledger/core/BVAccount.h"
+#include "Classes/ledger/core/HomeTotal.h"
 #include "Classes/screens/entry/AccountNavBarView.h"
+#include "Classes/screens/entry/TotalNote.h"
 #include "Platform/ui/PopoverController.h"
 #include "Platform/ui/TableView.h"
 #include "Platform/ui/Toolbar.h"
@@ -66,7 +68,7 @@ public:
 
 private:
     bool isExpanded(int section) const;
-    double sectionTotal(int section) const;
+    HomeTotal sectionTotal(int section) const;
     void push(const std::shared_ptr<ui::ViewController>& screen);
     void showInPopover(const std::shared_ptr<ui::ViewController>& screen, const ui::BarButtonItem& from,
                        bool withDelegate);
@@ -77,4 +79,8 @@ private:
     std::shared_ptr<ui::Toolbar> toolbar_;
     std::shared_ptr<ui::BarButtonItem> transferBarButton_, settingsBarButton_, importBarButton_, editBarButton_;
     std::shared_ptr<ui::PopoverController> popoverController_;
+    TotalNote totalNote_{*this, [this] {
+                             updateView();
+                             myTableView_->reloadData();
+                         }};
 };

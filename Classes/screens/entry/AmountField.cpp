@@ -1,6 +1,7 @@
 #include "Classes/screens/entry/AmountField.h"
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/sync/OperationCheck.h"
 #include "Platform/foundation/DecimalText.h"
 
 namespace {
@@ -30,8 +31,12 @@ void AmountField::showPlain(const std::string& plain) {
 bool AmountField::unchanged() const { return shownPlain_ && field_ && field_->text() == shownText_; }
 
 Money::Reading AmountField::read(const std::string& currency, const std::string& notANumber) const {
-    if (unchanged()) return readPlain(*shownPlain_, currency, notANumber);
-    return Money::read(field_ ? field_->text() : std::string(), currency, notANumber);
+    Money::Reading reading = unchanged() ? readPlain(*shownPlain_, currency, notANumber)
+                                         : Money::read(field_ ? field_->text() : std::string(), currency, notANumber);
+    // A typed amount stays within what the amount pad takes.
+    if (reading.money && !OperationCheck::amountAllowed(reading.money->value()))
+        return {std::nullopt, OperationCheck::refusalText(OperationCheck::kAmountProblem)};
+    return reading;
 }
 
 std::string AmountField::forPad(const std::string& currency) const {

@@ -22,8 +22,9 @@ public:
     void showPadAnswer(const std::string& plain, const std::string& currency);
 
     // The field's amount in `currency` ("" is the home currency), or what the form says instead (see
-    // Money::read; `notANumber` for no number). The amount shown, while the text is unchanged and the
-    // currency the same; else the text as typed.
+    // Money::read; `notANumber` for no number; the amount pad's words for an amount of a million million
+    // or more). The amount shown, while the text is unchanged and the currency the same; else the text as
+    // typed.
     Money::Reading read(const std::string& currency, const std::string& notANumber) const;
     // Whether the field still shows the amount it was given.
     bool unchanged() const;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/HomeCurrency.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/OperationCheck.h"
 #include "Classes/screens/entry/AmountText.h"
@@ -349,6 +350,7 @@ void AmountInputController::childControllerDone(ui::ViewController&, bool, const
         exchangeRate = rateText.asString();
         rate_ = AmountText::value(exchangeRate);
         if (!(*rate_ > 0)) rate_.reset();
+        keepGivenRate();
         showCurrency();
         updateNativeAmount();
         if (currency != nativeCurrency)
@@ -391,6 +393,13 @@ void AmountInputController::saveAmount() {
         delegate->aiControllerDone(*this, currencyField_->text(), typed.money->plain(), native.plain());
     else
         delegate->aiControllerDone(*this, nativeCurrency, native.plain(), typed.money->plain());
+}
+
+// A rate the person gave for two currencies of which none was known is kept: the figures counted
+// with rates (account and bill totals) count the currency from now on.
+void AmountInputController::keepGivenRate() {
+    if (!rate_ || currency == nativeCurrency || Utilities::knownExchangeRateFrom(currency, nativeCurrency)) return;
+    if (HomeCurrency::storeRateBetween(currency, nativeCurrency, *rate_)) HomeCurrency::ratesChanged();
 }
 
 // An amount of a currency without a known rate is worth nothing the pad could tell: the person gives

@@ -17,8 +17,9 @@
 // with no digit yet (empty, a lone sign or point) is saved as zero. Its answers are plain decimal
 // texts with their currency's decimals. The rate is kept at full precision; a currency without a
 // known rate shows "No exchange rate" and no native amount, and Save asks for the rate (the rate
-// screen) instead of counting the amount at any guess. The pad reads the
-// key-click setting and writes nothing.
+// screen) instead of counting the amount at any guess; a rate given for two currencies of which none
+// was known is stored (HomeCurrency::storeRateBetween). Otherwise the pad reads the key-click setting
+// and writes nothing.
 #include <memory>
 #include <optional>
 #include <string>
@@ -105,6 +106,7 @@ private:
     void refuse(const std::string& refusal) const;
     void openRateScreen();
     void askForRate();
+    void keepGivenRate();
 
     std::shared_ptr<ui::View> displayView_;
     std::shared_ptr<ui::Label> displayField_, nativeAmountField_, currencyField_, rateField_;

@@ -1,6 +1,7 @@
 #include "Classes/screens/entry/BillAddViewController.h"
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/BillValue.h"
 #include "Classes/ledger/core/Money.h"
 #include "Classes/ledger/core/RecurringSchedule.h"
 #include "Classes/ledger/core/Utilities.h"
@@ -206,11 +207,11 @@ void BillAddViewController::fillFromBill() {
         deviceOwner_->setTextColor(ui::Color::lightGray());
     }
     hideRecurrenceRow();
-    currency_->setText(bill->currency);
+    const Money value = BillValue::of(*bill);
+    currency_->setText(value.currency());
     currencyAmount_->setText(bill->currencyAmount);
-    nativeAmount = Money::fromStored(bill->amount, nativeCurrency).plain();
-    if (nativeCurrency != bill->currency)
-        nativeAmountField_->setText(fnd::format("%@ %@", nativeCurrency, nativeAmount));
+    showNativeAmount(value, BillValue::inPayment(*bill, nativeCurrency),
+                     Money::fromStored(bill->amount, nativeCurrency));
     catKey_ = bill->catKey;
     subCatKey_ = bill->subCatKey;
     payFromAccountKey_ = bill->fromAccountKey;
@@ -236,21 +237,34 @@ void BillAddViewController::fillFromRecurringBill() {
         deviceOwner_->setText(RecurringBillSync::getDeviceNameForRecurringBillWithKey(r.key));
         deviceOwner_->setTextColor(ui::Color::lightGray());
     }
-    currency_->setText(r.currency);
-    if (fnd::numberFromText(r.currencyAmount) > 0) {
+    const Money value = BillValue::of(r);
+    currency_->setText(value.currency());
+    if (!value.isZero() && !value.isNegative()) {
         currencyAmount_->setText(r.currencyAmount);
-        nativeAmount = r.amount;
+        showNativeAmount(value, BillValue::inPayment(r, nativeCurrency),
+                         Money::fromStoredTextOrZero(r.amount, nativeCurrency));
     } else {
         currencyAmount_->setPlaceholder(kVaries);
         nativeAmount = "0.0";
     }
-    if (nativeCurrency != r.currency) nativeAmountField_->setText(fnd::format("%@ %@", nativeCurrency, r.amount));
     endDate = r.endDate.empty() ? std::nullopt : Utilities::getNSDateFromSQLiteDate(r.endDate);
     generateNow_ = r.generateNow;
     catKey_ = r.catKey;
     subCatKey_ = r.subCatKey;
     payFromAccountKey_ = r.fromAccountKey;
     notesText = r.notes;
+}
+
+// The bill in the form's native currency, beside its own (BillValue::inPayment), or, when no rate is
+// known, the amount the bill was stored with.
+void BillAddViewController::showNativeAmount(const Money& value, const std::optional<Money>& native,
+                                             const Money& stored) {
+    nativeAmount = native.value_or(stored).plain();
+    if (value.currency() == nativeCurrency)
+        nativeAmountField_->setText("");
+    else
+        nativeAmountField_->setText(native ? fnd::format("%@ %@", nativeCurrency, nativeAmount)
+                                           : L("No exchange rate"));
 }
 
 void BillAddViewController::fillNew() {
@@ -430,10 +444,7 @@ void BillAddViewController::childControllerDone(ui::ViewController&, bool, const
         } else if (context == "Payee" || context == "Account") {
             payeeOrAccountKey_ = static_cast<int>(extraParam2.asInt());
             payee_->setText(extraParam3.asString());
-            if (context == "Account") {
-                nativeCurrency = TransferSides::accountCurrency(payeeOrAccountKey_);
-                currency_->setText(nativeCurrency);
-            }
+            if (context == "Account") accountChosen();
         } else if (context == "RecurringPeriod") {
             recurringIndex_ = static_cast<int>(extraParam2.asInt());
             recurringTextField_->setText(RecurringRows::frequencyName(recurringIndex_));
@@ -458,6 +469,17 @@ void BillAddViewController::childControllerDone(ui::ViewController&, bool, const
         notesText = extraParam5.asString();
     }
     children_.close();
+}
+
+// A bill paid into an account counts in the account's currency: the amount entered so far is taken
+// in it as written, and the bill's native amount is that same amount, so that the bill is one value.
+void BillAddViewController::accountChosen() {
+    nativeCurrency = TransferSides::accountCurrency(payeeOrAccountKey_);
+    const Money taken = Money::fromStoredTextOrZero(shownAmount(), nativeCurrency);
+    currency_->setText(nativeCurrency);
+    if (!currencyAmount_->text().empty()) currencyAmount_->setText(taken.plain());
+    nativeAmount = taken.plain();
+    nativeAmountField_->setText("");
 }
 
 bool BillAddViewController::textFieldShouldBeginEditing(ui::TextField& field) {

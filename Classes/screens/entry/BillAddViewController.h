@@ -104,6 +104,8 @@ private:
     void fillFromBill();
     void fillFromRecurringBill();
     void fillNew();
+    void showNativeAmount(const Money& value, const std::optional<Money>& native, const Money& stored);
+    void accountChosen();
     void hideRecurrenceRow();
     void viewWillAppearInternal();
     void showPaidState();

@@ -1,6 +1,6 @@
 #include "Classes/screens/entry/BillCell.h"
 
-#include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/BillValue.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/look/AppPalette.h"
 #include "Classes/screens/look/UIColor_myadditions.h"
@@ -24,8 +24,7 @@ std::shared_ptr<ui::Label> billRowLabel(ui::Rect frame, double size, ui::TextAli
 
 std::string billAmountText(const Bill& bill) {
     if (bill.amount <= 0) return L("Not set");
-    if (bill.currency == BVAppSettings::getNativeCurrency()) return BVAppSettings::getPrintStringForAmount(bill.amount);
-    return BVAppSettings::getPrintStringForAmountInCurrency(bill.currencyAmount, bill.currency);
+    return BillValue::of(bill).shown();
 }
 
 }  // namespace

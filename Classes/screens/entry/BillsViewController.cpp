@@ -169,7 +169,7 @@ void BillsViewController::showLedger() {
     HomeTotal total = state().billsPaidTotal;
     total.add(state().billsUnpaidTotal);
     titleView_->label2()->setText(fnd::format("%@", BVAppSettings::getPrintStringForAmount(total.value())));
-    myTableView_->setTableHeaderView(TotalNote::make(myTableView_->bounds().width, total.leftOutLine()));
+    myTableView_->setTableHeaderView(totalNote_.make(myTableView_->bounds().width, total));
     zelView_->tableView()->reloadData();
 }
 
@@ -304,8 +304,9 @@ std::shared_ptr<ui::View> BillsViewController::tableViewViewForHeaderInSection(u
     const bool paid =
         !none && section < static_cast<int>(items_.size()) && items_[static_cast<std::size_t>(section)].front().paid;
     const std::string caption = none ? L("No bills") : paid ? L("Paid") : L("Unpaid");
-    const double total = none ? 0 : paid ? state().billsPaidTotal.value() : state().billsUnpaidTotal.value();
+    const HomeTotal total = none ? HomeTotal{} : paid ? state().billsPaidTotal : state().billsUnpaidTotal;
     return SectionHeader::make(t.bounds().width, tableViewHeightForHeaderInSection(t, section), section,
-                               isExpanded(section), caption, total, [this, section] { expandButtonPressed(section); })
+                               isExpanded(section), caption, total.shown(),
+                               [this, section] { expandButtonPressed(section); })
         .view;
 }

@@ -12,6 +12,7 @@
 #include "Classes/ledger/core/HomeTotal.h"
 #include "Classes/screens/entry/BillCalendarViewDataSource.h"
 #include "Classes/screens/entry/ExpandedSections.h"
+#include "Classes/screens/entry/TotalNote.h"
 #include "Classes/screens/entry/ZelView.h"
 #include "Classes/screens/home/UpdatableScreen.h"
 #include "Classes/screens/look/BudgetNavBarView.h"
@@ -111,4 +112,5 @@ private:
     BillCalendarViewDataSource billCalendarViewDataSource_;
     std::shared_ptr<ui::BarButtonItem> settingsBarButton_;
     std::shared_ptr<ui::PopoverController> popoverController_;
+    TotalNote totalNote_{*this, [this] { updateView(); }};
 };

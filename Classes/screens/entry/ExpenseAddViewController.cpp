@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/BillValue.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/ExpenseSync.h"
@@ -266,10 +267,12 @@ void ExpenseAddViewController::fillFields() {
     expDate_->setText(recent ? s.rememberedDate : Utilities::getLocaleTodaysDate());
     trashButton_->setHidden(true);
     if (bill) {
-        currency_->setText(bill->currency.empty() ? nativeCurrency : bill->currency);
-        currencyAmount_->setText(bill->currencyAmount.empty() ? fnd::format(BVAppSettings::getcFormat(), bill->amount)
-                                                              : bill->currencyAmount);
-        nativeAmount = fnd::format(BVAppSettings::getcFormat(), bill->amount);
+        const Money value = BillValue::of(*bill);
+        currency_->setText(value.currency());
+        currencyAmount_->setText(value.plain());
+        nativeAmount = BillValue::inPayment(*bill, nativeCurrency)
+                           .value_or(Money::fromStored(bill->amount, nativeCurrency))
+                           .plain();
     } else {
         currency_->setText(nativeCurrency);
         currencyAmount_->setText(BVAppSettings::getcFormatInitialValue());

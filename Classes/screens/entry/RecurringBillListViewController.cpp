@@ -1,8 +1,7 @@
 #include "Classes/screens/entry/RecurringBillListViewController.h"
 
-#include <cstdlib>
-
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/BillValue.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/entry/BillFormRequest.h"
 #include "Classes/screens/entry/RecurringRows.h"
@@ -52,11 +51,9 @@ void RecurringBillListViewController::fillRow(IncomeCell& cell, int row) const {
             : Utilities::getSingleValueFromSql(
                   fnd::sql("SELECT name FROM Account WHERE key = %d;", b.payeeOrAccountKey),
                   "Couldn't get Account name");
-    const double amount = std::strtod(b.amount.c_str(), nullptr);
+    const Money amount = BillValue::of(b);
     cell.setTexts(
-        name,
-        amount > 0 ? RecurringRows::amountText(amount, b.currency, b.currencyAmount, BVAppSettings::getNativeCurrency())
-                   : L("Varies"),
+        name, amount.isZero() || amount.isNegative() ? L("Varies") : amount.shown(),
         RecurringRows::scheduleText(b.generateNow, b.nextGenDate, b.endDate, b.recurringIndex, L("Next bill")));
 }
 

@@ -7,6 +7,12 @@
 
 SectionHeader SectionHeader::make(double width, double height, int section, bool expanded, const std::string& caption,
                                   double total, std::function<void()> toggle) {
+    return make(width, height, section, expanded, caption, BVAppSettings::getPrintStringForAmount(total),
+                std::move(toggle));
+}
+
+SectionHeader SectionHeader::make(double width, double height, int section, bool expanded, const std::string& caption,
+                                  const std::string& totalText, std::function<void()> toggle) {
     auto header = std::make_shared<ui::View>(ui::Rect{0, 0, width, height});
     auto expand = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect{0, 0, 40, 40});
     if (auto image = ImageCache::getTemplateImage(expanded ? "LineDown.png" : "LineRight.png"))
@@ -27,7 +33,7 @@ SectionHeader SectionHeader::make(double width, double height, int section, bool
     auto amount = std::make_shared<ui::Label>(ui::Rect{38, 0, width - 58, height});
     amount->setFont(iOS7Theme::getSectionHeaderFont());
     amount->setTextAlignment(ui::TextAlignment::Right);
-    amount->setText(BVAppSettings::getPrintStringForAmount(total));
+    amount->setText(totalText);
     header->addSubview(amount);
     return {header, amount};
 }

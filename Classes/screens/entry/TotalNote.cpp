@@ -1,15 +1,34 @@
 #include "Classes/screens/entry/TotalNote.h"
 
+#include "Classes/screens/entry/ExchangeRateViewController.h"
 #include "Classes/screens/look/UIColor_myadditions.h"
-#include "Platform/ui/Label.h"
+#include "Platform/ui/Button.h"
 
-std::shared_ptr<ui::View> TotalNote::make(double width, const std::string& line) {
+std::shared_ptr<ui::View> TotalNote::make(double width, const HomeTotal& total) {
+    const std::string line = total.leftOutLine();
     if (line.empty()) return nullptr;
+    currency_ = total.leftOut().begin()->first;
     auto note = std::make_shared<ui::View>(ui::Rect{0, 0, width, kHeight});
-    auto label = std::make_shared<ui::Label>(ui::Rect{15, 0, width - 30, kHeight}, line);
-    label->setFont(ui::Font::system(12));
-    label->setTextColor(UIColor_myadditions::appTextColor2());
-    label->setAutoresizingMask(ui::FlexibleWidth);
-    note->addSubview(label);
+    auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect{15, 0, width - 30, kHeight});
+    button->setOutletName("missingRate");
+    button->setTitle(line);
+    button->setFont(ui::Font::system(12));
+    button->setTitleColor(UIColor_myadditions::appTextColor2());
+    button->setContentAlignment(ui::TextAlignment::Left);
+    button->setAutoresizingMask(ui::FlexibleWidth);
+    button->addTarget([this](ui::View& tapped) { askForRate(tapped); });
+    note->addSubview(button);
     return note;
+}
+
+void TotalNote::askForRate(ui::View& line) {
+    if (auto rates = ExchangeRateViewController::askingForRateOf(currency_, this, "MissingRate"))
+        children_.open(rates, line);
+}
+
+void TotalNote::childControllerDone(ui::ViewController&, bool, const fnd::Value&, const fnd::Value& currency,
+                                    const fnd::Value& rate) {
+    ExchangeRateViewController::storeAskedRate(currency, rate);
+    children_.close();
+    if (refresh_) refresh_();
 }

@@ -39,6 +39,14 @@ void TransferSides::show(const std::string& currency, const std::string& currenc
     showConverted();
 }
 
+void TransferSides::showBill(const Money& bill, const std::string& toCurrency, const std::optional<Money>& arriving) {
+    currencyLabel_->setText(bill.currency());
+    amountField_->setText(bill.plain());
+    nativeCurrency = toCurrency;
+    nativeAmount = arriving ? arriving->plain() : std::string();
+    showConverted();
+}
+
 void TransferSides::showConverted() {
     if (currency() == nativeCurrency)
         convertedLabel_->setText("");

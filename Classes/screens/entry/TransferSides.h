@@ -10,6 +10,7 @@
 // An account whose currency is NULL or empty counts in the home currency, in the conversion and in
 // the check that both sides match their accounts.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Classes/ledger/core/Money.h"
@@ -29,6 +30,9 @@ public:
     // The stored sides of a transfer: the from side as stored text, the to side as the stored number.
     void show(const std::string& currency, const std::string& currencyAmount, const std::string& toCurrency,
               double amount);
+    // A bill to pay into an account in `toCurrency`: the from side is the bill, the to side what arrives
+    // (BillValue::inPayment; unknown when no rate is known).
+    void showBill(const Money& bill, const std::string& toCurrency, const std::optional<Money>& arriving);
     // A from account in `currency` was chosen: the from side is converted from the to side.
     void fromCurrencyChosen(const std::string& currency);
     // A to account in `currency` was chosen: the to side is converted from the from side.

@@ -1,6 +1,7 @@
 #include "Classes/screens/entry/TransferViewController.h"
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/BillValue.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/SyncServer.h"
@@ -116,10 +117,7 @@ void TransferViewController::fillForBill() {
     toAccountTextField_->setText(TransferSides::accountName(toAccountKey_));
     selectToDateButton_->setHidden(true);
     const std::string toCurrency = TransferSides::accountCurrency(toAccountKey_);
-    sides_.show(
-        bill->currency.empty() ? toCurrency : bill->currency,
-        bill->currencyAmount.empty() ? Money::fromStored(bill->amount, toCurrency).plain() : bill->currencyAmount,
-        toCurrency, bill->amount);
+    sides_.showBill(BillValue::of(*bill), toCurrency, BillValue::inPayment(*bill, toCurrency));
     if (bill->fromAccountKey > 0) {
         fromAccountKey_ = bill->fromAccountKey;
         fromAccountTextField_->setText(TransferSides::accountName(fromAccountKey_));
@@ -225,7 +223,9 @@ void TransferViewController::fromAccountChosen(int key, const std::string& name)
     const std::string code = TransferSides::accountCurrency(key);
     if (bill && currency_->text() != sides_.nativeCurrency && currency_->text() != code)
         return say(L("Bill currency does not match account"));
-    sides_.fromCurrencyChosen(code);
+    // A bill paid from an account in the currency it leaves in leaves it as it is: converting it there
+    // and back could change it by a cent.
+    if (!bill || code != currency_->text()) sides_.fromCurrencyChosen(code);
     enableWhenBothChosen();
 }
 

@@ -49,7 +49,9 @@ void AccountForecastVC::setup() {
     if (!account_ || !today) return;
     currentBalance_ = AccountBalanceCache::getCurrentBalanceExcludingFutureTrans(account_->key);
     const auto cycles = ForecastProjection::cycles(*today, BVAppSettings::getMonthlyCycleStart(), forecastCycles());
-    forecastRecords_ = ForecastProjection::accountMovements(account_->key, *today, cycles, currentBalance_);
+    HomeTotal leftOut;
+    forecastRecords_ = ForecastProjection::accountMovements(account_->key, *today, cycles, currentBalance_, &leftOut);
+    tableView()->setTableHeaderView(leftOutNote_.make(tableView()->bounds().width, leftOut));
 }
 
 int AccountForecastVC::tableViewNumberOfRowsInSection(ui::TableView&, int) {

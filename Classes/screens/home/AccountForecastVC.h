@@ -9,6 +9,7 @@
 
 #include "Classes/ledger/core/BVAccount.h"
 #include "Classes/ledger/core/Forecast.h"
+#include "Classes/screens/entry/TotalNote.h"
 #include "Platform/ui/TableViewController.h"
 
 class AccountNavBarView;
@@ -42,4 +43,8 @@ private:
     std::vector<Forecast> forecastRecords_;
     double currentBalance_ = 0;
     std::shared_ptr<AccountNavBarView> titleView_;
+    TotalNote leftOutNote_{*this, [this] {
+                               setup();
+                               tableView()->reloadData();
+                           }};
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/Money.h"
 #include "Classes/screens/home/HtmlTemplate.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/HtmlEscape.h"
@@ -49,7 +50,7 @@ std::string ChartPage::page(int mode, const std::vector<Row>& rows, int countedR
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
         if (mode == kBar) {
-            data += fnd::format("c%d: %.2f, ", static_cast<int>(i), row.value);
+            data += fnd::format("c%d: %@, ", static_cast<int>(i), number(row.value));
             categories += fnd::format("{ valueField: \"c%d\", name: \"%@\" },", static_cast<int>(i), legend(row));
         } else {
             const double share = total != 0 ? row.value / total : 0;
@@ -70,5 +71,7 @@ std::string ChartPage::page(int mode, const std::vector<Row>& rows, int countedR
     if (mode == kBar) HtmlTemplate::replace(*text, "BAR_CHART_CATEGORY", categories);
     return *text;
 }
+
+std::string ChartPage::number(double homeAmount) { return Money::fromStored(homeAmount, "").plain(); }
 
 const char* ChartPage::switchIconName(int mode) { return mode == kBar ? "PieChart.png" : "BarChart.png"; }

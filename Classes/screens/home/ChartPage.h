@@ -32,6 +32,10 @@ public:
     static Frame frame();
     static int chartHeight(int mode, Frame frame, int countedRows);
 
+    // A home amount as a chart's data carries it: plain decimal text in the home currency's decimals
+    // ("370.135" dinars, "8333" yen), rounded as every amount is.
+    static std::string number(double homeAmount);
+
     // The text in the other mode's button: mode 0 shows the bar icon, mode 1 the pie icon.
     static const char* switchIconName(int mode);
 };

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/BillValue.h"
 #include "Classes/ledger/core/RecurringSchedule.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Platform/foundation/Format.h"
@@ -48,6 +49,7 @@ void readRecorded(Lines& out, const std::string& type, const std::string& query)
 struct Projected {
     Forecast pattern;
     ForecastProjection::Recurring definition;
+    std::optional<Money> leftOut;  // the amount each occurrence would count, had it a rate
 };
 
 // The schedule columns, from `first` on: frequency, next date, modulus, end date, start date.
@@ -63,14 +65,37 @@ ForecastProjection::Recurring scheduleAt(const fnd::SqlStatement& row, int first
 }
 
 // Every occurrence of every row of a recurring query; a query that cannot be prepared adds nothing.
+// An occurrence of a row without a rate is left out, into `leftOut`.
 void readRecurring(Lines& out, const std::string& query, LedgerDate today, LedgerDate horizon,
-                   const std::function<Projected(const fnd::SqlStatement&)>& read) {
+                   const std::function<Projected(const fnd::SqlStatement&)>& read, HomeTotal* leftOut = nullptr) {
     fnd::SqlStatement rows(Utilities::theDateBase(), query);
     while (rows.ok() && rows.step()) {
         const Projected p = read(rows);
-        for (const LedgerDate day : ForecastProjection::occurrences(p.definition, today, horizon))
-            out.push_back(line(p.pattern.type, day, p.pattern.description, p.pattern.amount, p.pattern.notes));
+        for (const LedgerDate day : ForecastProjection::occurrences(p.definition, today, horizon)) {
+            if (!p.leftOut)
+                out.push_back(line(p.pattern.type, day, p.pattern.description, p.pattern.amount, p.pattern.notes));
+            else if (leftOut)
+                leftOut->leaveOut(p.leftOut->value(), p.leftOut->currency());
+        }
     }
+}
+
+// Rows of date, description, notes and a bill's amount, currency and currency amount, each a line of
+// `type` with the bill in `currency` at the stored rates; a bill without a rate into it is left out,
+// into `leftOut`. A query that fails is logged and keeps the lines read before it.
+void readBills(Lines& out, const std::string& type, const std::string& currency, const std::string& query,
+               HomeTotal* leftOut) {
+    fnd::SqlStatement rows(Utilities::theDateBase(), query);
+    while (rows.ok() && rows.step()) {
+        const auto day = LedgerDate::fromText(rows.columnText(0));
+        if (!day) continue;
+        const Money bill = BillValue::ofRow(rows, 3, 4, 5);
+        if (const auto counted = BillValue::in(bill, currency))
+            out.push_back(line(type, *day, rows.columnText(1), counted->value(), rows.columnText(2)));
+        else if (leftOut)
+            leftOut->leaveOut(bill.value(), bill.currency());
+    }
+    if (!rows.ok() || rows.failed()) fnd::logf("Error in select statement %@ [%@].\n", query, rows.errorText());
 }
 
 Projected projected(std::string type, std::string description, double amount, std::string notes,
@@ -81,6 +106,16 @@ Projected projected(std::string type, std::string description, double amount, st
     p.pattern.amount = amount;
     p.pattern.notes = std::move(notes);
     p.definition = std::move(definition);
+    return p;
+}
+
+// A recurring bill's occurrences, each the bill in `currency` at the stored rates, or left out.
+Projected projectedBill(std::string type, std::string description, const Money& bill, const std::string& currency,
+                        std::string notes, ForecastProjection::Recurring definition) {
+    const auto counted = BillValue::in(bill, currency);
+    Projected p = projected(std::move(type), std::move(description), counted ? counted->value() : 0, std::move(notes),
+                            std::move(definition));
+    if (!counted) p.leftOut = bill;
     return p;
 }
 
@@ -161,9 +196,11 @@ bool ForecastProjection::isOutgoing(const std::string& type) {
     return std::find(kOutgoing.begin(), kOutgoing.end(), type) != kOutgoing.end();
 }
 
-std::vector<Forecast> ForecastProjection::incomeAndExpenses(LedgerDate today, const std::vector<Cycle>& cycles) {
+std::vector<Forecast> ForecastProjection::incomeAndExpenses(LedgerDate today, const std::vector<Cycle>& cycles,
+                                                            HomeTotal* leftOut) {
     Lines lines;
     if (cycles.empty()) return lines;
+    const std::string home = BVAppSettings::getNativeCurrency();
     const std::string from = cycles.front().start.text();
     const LedgerDate horizon = cycles.back().end;
     const std::string to = horizon.text();
@@ -171,10 +208,12 @@ std::vector<Forecast> ForecastProjection::incomeAndExpenses(LedgerDate today, co
                  sql("select E.date, S.name, E.amount, E.notes from Expense E, SubCategory S WHERE E.isDetailEntry = "
                      "'Y' and E.date>=date(%@) and E.date <= date(%@) and E.subCatKey = S.key order by E.date;",
                      from, to));
-    readRecorded(lines, "B",
-                 sql("select B.dueDate, P.name, B.amount, 'Unpaid Bill' from Bill B, Payee P WHERE billType = 0 and "
-                     "B.dueDate>=date(%@) and B.dueDate <= date(%@) and B.paid != 'Y' and B.payeeKey = P.key;",
-                     from, to));
+    readBills(lines, "B", home,
+              sql("select B.dueDate, P.name, 'Unpaid Bill', B.amount, B.currency, B.currencyAmount from Bill B, Payee "
+                  "P WHERE billType = 0 and B.dueDate>=date(%@) and B.dueDate <= date(%@) and B.paid != 'Y' and "
+                  "B.payeeKey = P.key;",
+                  from, to),
+              leftOut);
     readRecorded(
         lines, "I",
         sql("SELECT date, name, amount, notes from Income WHERE date>=date(%@) and date <= date(%@);", from, to));
@@ -193,20 +232,23 @@ std::vector<Forecast> ForecastProjection::incomeAndExpenses(LedgerDate today, co
                       return projected("RI", row.columnText(0), row.columnDouble(1), L("Recurring Income"),
                                        scheduleAt(row, 2, false));
                   });
-    readRecurring(lines,
-                  "SELECT P.name, B.amount, B.recurringIndex, B.nextGenDate, B.modulus, B.endDate, B.startDate FROM "
-                  "RecurringBill B, Payee P WHERE B.generateNow != 'Y' and B.billType = 0 and B.payeeOrAccountKey = "
-                  "P.key;",
-                  today, horizon, [](const fnd::SqlStatement& row) {
-                      return projected("RB", row.columnText(0), row.columnDouble(1), L("Recurring Bill"),
-                                       scheduleAt(row, 2, true));
-                  });
+    readRecurring(
+        lines,
+        "SELECT P.name, B.amount, B.recurringIndex, B.nextGenDate, B.modulus, B.endDate, B.startDate, B.currency, "
+        "B.currencyAmount FROM RecurringBill B, Payee P WHERE B.generateNow != 'Y' and B.billType = 0 and "
+        "B.payeeOrAccountKey = P.key;",
+        today, horizon,
+        [&home](const fnd::SqlStatement& row) {
+            return projectedBill("RB", row.columnText(0), BillValue::ofRow(row, 1, 7, 8), home, L("Recurring Bill"),
+                                 scheduleAt(row, 2, true));
+        },
+        leftOut);
     sortByDate(lines);
     return lines;
 }
 
 std::vector<Forecast> ForecastProjection::accountMovements(int k, LedgerDate today, const std::vector<Cycle>& cycles,
-                                                           double startingBalance) {
+                                                           double startingBalance, HomeTotal* leftOut) {
     Lines lines;
     if (cycles.empty()) return lines;
     const std::string now = today.text();
@@ -221,15 +263,19 @@ std::vector<Forecast> ForecastProjection::accountMovements(int k, LedgerDate tod
                      "E.isDetailEntry = 'Y' THEN NOT EXISTS (SELECT 1 FROM Expense M WHERE M.key = E.masterKey and "
                      "M.periods >= 2) ELSE E.periods >= 2 END) order by E.date;",
                      bookedAmount("E.", currency), k, now, to));
-    readRecorded(lines, "BI",
-                 sql("select B.dueDate, 'Unpaid Bill', %@, 'Paid as transfer' from Bill B WHERE B.amount != 0 and "
-                     "billType = 1 and B.dueDate>=date(%@) and B.dueDate <= date(%@) and B.paid != 'Y' and "
-                     "B.payeeKey = %d;",
-                     bookedAmount("B.", currency), now, to, k));
-    readRecorded(lines, "BO",
-                 sql("select B.dueDate, 'Bill Payment', %@, B.notes from Bill B WHERE B.amount != 0 and "
-                     "B.dueDate>=date(%@) and B.dueDate <= date(%@) and B.paid != 'Y' and B.fromAccountKey = %d;",
-                     bookedAmount("B.", currency), now, to, k));
+    // Bills as their payment will move the account: in its currency, at the stored rates.
+    readBills(lines, "BI", currency,
+              sql("select B.dueDate, 'Unpaid Bill', 'Paid as transfer', B.amount, B.currency, B.currencyAmount from "
+                  "Bill B WHERE B.amount != 0 and billType = 1 and B.dueDate>=date(%@) and B.dueDate <= date(%@) and "
+                  "B.paid != 'Y' and B.payeeKey = %d;",
+                  now, to, k),
+              leftOut);
+    readBills(lines, "BO", currency,
+              sql("select B.dueDate, 'Bill Payment', B.notes, B.amount, B.currency, B.currencyAmount from Bill B "
+                  "WHERE B.amount != 0 and B.dueDate>=date(%@) and B.dueDate <= date(%@) and B.paid != 'Y' and "
+                  "B.fromAccountKey = %d;",
+                  now, to, k),
+              leftOut);
     readRecorded(lines, "I",
                  sql("SELECT date, name, %@, notes from Income WHERE addIncomeTo = %d and date>date(%@) "
                      "and date <= date(%@);",
@@ -252,25 +298,31 @@ std::vector<Forecast> ForecastProjection::accountMovements(int k, LedgerDate tod
                       return projected("RI", row.columnText(0), row.columnDouble(1), L("Recurring Income"),
                                        scheduleAt(row, 2, false));
                   });
-    readRecurring(lines,
-                  sql("SELECT %@, B.recurringIndex, B.nextGenDate, B.modulus, B.endDate, B.startDate "
-                      "FROM RecurringBill B WHERE B.generateNow != 'Y' and B.amount != 0 and B.billType = 1 and "
-                      "B.payeeOrAccountKey = %d;",
-                      bookedAmount("B.", currency), k),
-                  today, horizon, [](const fnd::SqlStatement& row) {
-                      return projected("RBI", L("Recuring Bill"), row.columnDouble(0), L("Paid as transfer-in"),
-                                       scheduleAt(row, 1, true));
-                  });
-    readRecurring(lines,
-                  sql("SELECT %@, B.recurringIndex, B.nextGenDate, B.modulus, B.endDate, B.startDate, "
-                      "B.notes FROM RecurringBill B WHERE B.generateNow != 'Y' and B.currencyAmount != 0 and "
-                      "B.fromAccountKey = %d;",
-                      bookedAmount("B.", currency), k),
-                  today, horizon, [](const fnd::SqlStatement& row) {
-                      const std::string notes = row.columnText(6);
-                      return projected("RBO", L("Recuring Bill"), row.columnDouble(0),
-                                       notes.empty() ? L("Bill payment") : notes, scheduleAt(row, 1, true));
-                  });
+    readRecurring(
+        lines,
+        sql("SELECT B.amount, B.recurringIndex, B.nextGenDate, B.modulus, B.endDate, B.startDate, B.currency, "
+            "B.currencyAmount FROM RecurringBill B WHERE B.generateNow != 'Y' and B.amount != 0 and B.billType = 1 "
+            "and B.payeeOrAccountKey = %d;",
+            k),
+        today, horizon,
+        [&currency](const fnd::SqlStatement& row) {
+            return projectedBill("RBI", L("Recuring Bill"), BillValue::ofRow(row, 0, 6, 7), currency,
+                                 L("Paid as transfer-in"), scheduleAt(row, 1, true));
+        },
+        leftOut);
+    readRecurring(
+        lines,
+        sql("SELECT B.amount, B.recurringIndex, B.nextGenDate, B.modulus, B.endDate, B.startDate, B.notes, "
+            "B.currency, B.currencyAmount FROM RecurringBill B WHERE B.generateNow != 'Y' and B.currencyAmount != 0 "
+            "and B.fromAccountKey = %d;",
+            k),
+        today, horizon,
+        [&currency](const fnd::SqlStatement& row) {
+            const std::string notes = row.columnText(6);
+            return projectedBill("RBO", L("Recuring Bill"), BillValue::ofRow(row, 0, 7, 8), currency,
+                                 notes.empty() ? L("Bill payment") : notes, scheduleAt(row, 1, true));
+        },
+        leftOut);
 
     // Transfers: out at the amount in this account's currency, in at the amount received. Every
     // transfer still to come is listed, also one beyond the last cycle (after its month end).

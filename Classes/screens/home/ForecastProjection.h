@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Classes/ledger/core/Forecast.h"
+#include "Classes/ledger/core/HomeTotal.h"
 #include "Classes/ledger/core/LedgerDate.h"
 
 class ForecastProjection {
@@ -52,14 +53,18 @@ public:
     static bool isOutgoing(const std::string& type);
     // Recorded expenses ("E"), unpaid bills to payees ("B") and income ("I") from the first cycle's
     // start through the last one's end, and the projected recurring expenses ("RE"), income ("RI")
-    // and bills ("RB"), in the home currency, sorted by date.
-    static std::vector<Forecast> incomeAndExpenses(LedgerDate today, const std::vector<Cycle>& cycles);
+    // and bills ("RB"), in the home currency, sorted by date. A bill is counted at the stored rate of its
+    // currency; one without a rate is left out, into `leftOut` when given.
+    static std::vector<Forecast> incomeAndExpenses(LedgerDate today, const std::vector<Cycle>& cycles,
+                                                   HomeTotal* leftOut = nullptr);
     // The future movements of one account through the last cycle's end, in its currency, each with
     // the balance after it, and a month-end line ("M") closing each cycle, sorted by date (lines of
     // one day in the order they were collected, so a cycle's month-end line follows its day's
-    // movements). The balance starts at `startingBalance`.
+    // movements). The balance starts at `startingBalance`. A bill moves the account by its amount in
+    // the account's currency at the stored rates; one without a rate into it is left out, into `leftOut`
+    // when given.
     static std::vector<Forecast> accountMovements(int accountKey, LedgerDate today, const std::vector<Cycle>& cycles,
-                                                  double startingBalance);
+                                                  double startingBalance, HomeTotal* leftOut = nullptr);
     // Sets each line's balance: `start` lowered or raised by every line up to it.
     static void runningBalances(std::vector<Forecast>& lines, double start);
 };

@@ -5,6 +5,7 @@
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/LedgerDate.h"
 #include "Classes/ledger/core/Utilities.h"
+#include "Classes/screens/home/ChartPage.h"
 #include "Classes/screens/home/ForecastCell.h"
 #include "Classes/screens/home/ForecastPeriodVC.h"
 #include "Classes/screens/home/ForecastProjection.h"
@@ -93,8 +94,10 @@ void ForecastVC::setup() {
         summary.endDate = Utilities::getNSDateFromSQLiteDate(cycle.end.text()).value_or(fnd::Date{});
         items_.push_back(summary);
     }
-    forecastRecords_ = ForecastProjection::incomeAndExpenses(*today, cycles);
+    HomeTotal leftOut;
+    forecastRecords_ = ForecastProjection::incomeAndExpenses(*today, cycles, &leftOut);
     ForecastSummary::total(items_, forecastRecords_, rollingBalance());
+    tableView()->setTableHeaderView(leftOutNote_.make(tableView()->bounds().width, leftOut));
 }
 
 // ---- The chart ----
@@ -104,8 +107,8 @@ std::string ForecastVC::chartPage(const std::vector<ForecastSummary>& cycles) {
     if (!page) return {};
     std::string rows;
     for (const ForecastSummary& cycle : cycles)
-        rows += fnd::format("{ month: \"%@\", expense: %10.2f, income: %10.2f },",
-                            fnd::HtmlEscape::scriptString(cycle.month2), cycle.expenses, cycle.income);
+        rows += fnd::format("{ month: \"%@\", expense: %@, income: %@ },", fnd::HtmlEscape::scriptString(cycle.month2),
+                            ChartPage::number(cycle.expenses), ChartPage::number(cycle.income));
     HtmlTemplate::replace(*page, "TREND_GRAPH_CHART_DATA", rows);
     HtmlTemplate::replace(*page, "ANI_CHART_MARGIN", chartMargin());
     return *page;

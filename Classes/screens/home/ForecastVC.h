@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Classes/ledger/core/Forecast.h"
+#include "Classes/screens/entry/TotalNote.h"
 #include "Classes/screens/home/ForecastSummary.h"
 #include "Classes/screens/home/UpdatableScreen.h"
 #include "Platform/ui/TableViewController.h"
@@ -56,4 +57,5 @@ private:
     std::vector<ForecastSummary> items_;
     std::vector<Forecast> forecastRecords_;
     std::shared_ptr<ui::WebView> webView_;
+    TotalNote leftOutNote_{*this, [this] { updateView(); }};
 };

@@ -8,6 +8,7 @@
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/core/WatchDataProvider.h"
 #include "Classes/ledger/sync/SyncStatus.h"
+#include "Classes/screens/home/ChartPage.h"
 #include "Platform/foundation/DateFormatter.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/HtmlEscape.h"
@@ -94,8 +95,9 @@ std::string HomeFigures::billsLine() {
 std::string HomeFigures::accountsLine() { return AccountBalanceCache::getAccountHomeTotal().leftOutLine(); }
 
 std::string HomeFigures::trendRow(const std::string& caption, double budget, double expense, double income) {
-    return fnd::format("{ month: \"%@\", budget: %10.2f, expense: %10.2f, income: %10.2f },",
-                       fnd::HtmlEscape::scriptString(caption), budget, expense, income);
+    return fnd::format("{ month: \"%@\", budget: %@, expense: %@, income: %@ },",
+                       fnd::HtmlEscape::scriptString(caption), ChartPage::number(budget), ChartPage::number(expense),
+                       ChartPage::number(income));
 }
 
 double HomeFigures::sum(const std::string& sql, const std::string& errorMsg) {

@@ -144,7 +144,8 @@ TEST_F(AccountAmountsOnPhoneTest, AnAccountSavedUnchangedKeepsItsBalanceAndShows
 // A budget's initial roll-over typed in the home locale: German "1.234,5" is one thousand two hundred
 // thirty-four and a half, a Latin point in Kuwait or Egypt is the decimal point, a text that could
 // mean two amounts is refused with both, and one with more decimals than the home currency keeps is
-// refused with a word. None is kept a power of ten away from what was typed.
+// refused with a word, as is one the amount pad would not take. None is kept a power of ten away from
+// what was typed.
 TEST_F(AccountAmountsOnPhoneTest, ATypedRolloverIsReadAsTheLocaleWritesIt) {
     const std::string onlyOne = ". Enter it with the amount pad, or type it so that only one is possible.";
     const struct {
@@ -154,7 +155,7 @@ TEST_F(AccountAmountsOnPhoneTest, ATypedRolloverIsReadAsTheLocaleWritesIt) {
         double stored;
         std::string message;  // "" when stored
     } cases[] = {
-        {"EUR", "de_DE", "1.234", 0, "\"1.234\" could mean 1234 or 1,234" + onlyOne},
+        {"EUR", "de_DE", "1.234", 1234, ""},  // 1,234 euros have a decimal too many
         {"EUR", "de_DE", "2,500", 0, "\"2,500\" could mean 2,5 or 2500" + onlyOne},
         {"EUR", "de_DE", "1.234,5", 1234.5, ""},
         {"EUR", "de_DE", "-12,05", -12.05, ""},
@@ -175,6 +176,10 @@ TEST_F(AccountAmountsOnPhoneTest, ATypedRolloverIsReadAsTheLocaleWritesIt) {
         {"USD", "en_US", "1.234", 0, "USD amounts have at most 2 decimals"},
         {"JPY", "ja_JP", "1,234", 1234, ""},
         {"JPY", "ja_JP", "12.5", 0, "JPY amounts have no decimals"},
+        {"USD", "en_US", "999,999,999,999.99", 999999999999.99, ""},
+        {"USD", "en_US", "1,000,000,000,000", 0, "The amount is too large. Amounts must stay below 1,000,000,000,000."},
+        {"USD", "en_US", "99,999,999,999,999.00", 0,
+         "The amount is too large. Amounts must stay below 1,000,000,000,000."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " [" + c.typed + "]");

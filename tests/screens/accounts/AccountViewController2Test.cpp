@@ -86,7 +86,8 @@ TEST_P(AccountViewController2Test, AccountsByExactTypeWithTheirBalancesAndTotals
 }
 
 // Yen at home and a dinar account whose currency has no rate: the totals count it at no rate, the
-// line under them says what they leave out, and its row says why it shows no yen.
+// line under them says what they leave out and leads to the rate, the section's total names the dinars
+// beside it, and its row says why it shows no yen.
 TEST_P(AccountViewController2Test, AnAccountWithoutAKnownRateIsLeftOutOfTheTotalsAndNamed) {
     ASSERT_TRUE(HomeCurrency::change("JPY", "ja_JP", "Japanese Yen (JPY)"));
     exec("INSERT INTO Currency (code, locale, name) VALUES ('KWD', 'en_KW', 'Kuwaiti Dinar (KWD)');");
@@ -100,15 +101,25 @@ TEST_P(AccountViewController2Test, AnAccountWithoutAKnownRateIsLeftOutOfTheTotal
     EXPECT_TRUE(
         d.exists("Without KWD\u00a0"
                  "1.234: no exchange rate"));
-    EXPECT_TRUE(d.exists("￥2,600")) << "the section's total";
+    EXPECT_TRUE(
+        d.exists("￥2,600 + KWD\u00a0"
+                 "1.234"))
+        << "the section's total";
     EXPECT_EQ(cell(*screen, 0, 1)->label1()->text(), "Dinars");
     EXPECT_EQ(cell(*screen, 0, 1)->label4()->text(), "No exchange rate");
     EXPECT_EQ(cell(*screen, 0, 2)->label4()->text(), "￥1,600");
 
-    ASSERT_TRUE(HomeCurrency::storeRate("KWD", "485.12"));
-    HomeCurrency::ratesChanged();
-    screen->updateView();
+    ASSERT_TRUE(d.tap("missingRate"));
+    d.layout();
+    EXPECT_EQ(d.text("paidCurrencyField"), "KWD");
+    EXPECT_EQ(d.text("defaultCurrencyField"), "JPY");
+    ASSERT_TRUE(d.type("exchangeRateField", "485.12"));
+    ASSERT_TRUE(d.tap("Save"));
+    d.layout();
+    EXPECT_FALSE(d.exists("exchangeRateField"));
+    EXPECT_EQ(value("SELECT exchangeRate FROM Currency WHERE code = 'KWD';"), "485.12");
     EXPECT_EQ(screen->titleView()->label2()->text(), "￥3,199");  // and 1.234 × 485.12 = 598.64
+    EXPECT_TRUE(d.exists("￥3,199")) << "the section's total counts the dinars";
     EXPECT_FALSE(
         d.exists("Without KWD\u00a0"
                  "1.234: no exchange rate"));

@@ -6,6 +6,7 @@
 #include "Classes/screens/entry/ExchangeRateViewController.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "EntryTestSupport.h"
+#include "Platform/foundation/Sql.h"
 #include "Platform/services/SystemSound.h"
 #include "Platform/ui/NavigationController.h"
 #include "support/LoopbackHttpServer.h"
@@ -318,6 +319,46 @@ TEST_F(AmountInputControllerOnPhoneTest, ACurrencyWithoutAKnownRateAsksForItBefo
     EXPECT_EQ(d.text("nativeAmountField"), "JPY 599");  // 598.6134
     ASSERT_TRUE(d.tap("Save"));
     EXPECT_EQ(answers.all.back(), (PadAnswers::Answer{"KWD", "1.234", "599"}));
+}
+
+// The rate the pad asked for is kept, as what it says of a currency in the home currency: the next
+// entry, and every total, count the currency at it.
+TEST_F(AmountInputControllerOnPhoneTest, TheRateItAskedForIsKept) {
+    struct Case {
+        const char* name;
+        const char* home;
+        const char* currency;  // typed in
+        const char* native;    // the opener's
+        const char* rate;      // typed on the rate screen
+        const char* kept;      // the Currency row it lands in, and the rate it stores
+    };
+    const Case cases[] = {
+        {"into the home currency", "JPY", "KWD", "JPY", "485.1", "KWD 485.1"},
+        {"from the home currency", "USD", "USD", "GBP", "0.79", "GBP 1.265822785"},
+        {"into a currency with a rate", "USD", "CHF", "EUR", "0.95", "CHF 1.045"},
+        {"from a currency with a rate", "USD", "EUR", "CHF", "1.25", "CHF 0.88"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        entrytest::useHome(c.home, "en_US");
+        exec("DELETE FROM Currency WHERE code != 'EUR';");
+        exec(
+            "INSERT INTO Currency (code, locale, name) VALUES ('KWD', 'ar_KW', 'KWD'), ('GBP', 'en_GB', 'GBP'), "
+            "('CHF', 'fr_CH', 'CHF');");
+        open({.currency = c.currency, .nativeCurrency = c.native, .forTransfer = std::string(c.native) == "GBP"});
+        press("100");
+        ASSERT_TRUE(d.tap("Save"));
+        ASSERT_TRUE(d.pressAlertButton("Enter Rate"));
+        auto rates =
+            std::dynamic_pointer_cast<ExchangeRateViewController>(pad->navigationController()->topViewController());
+        ASSERT_TRUE(rates);
+        pad->childControllerDone(*rates, false, "PickPaymentCurrency", c.currency, c.rate);
+        d.layout();
+        const std::string code = std::string(c.kept).substr(0, 3);
+        EXPECT_EQ(code + " " + value(fnd::sql("SELECT exchangeRate FROM Currency WHERE code = %@;", code)), c.kept);
+        ASSERT_TRUE(d.tap("Save"));
+        EXPECT_EQ(d.alert(), nullptr);
+    }
 }
 
 TEST_F(AmountInputControllerOnPhoneTest, ATransferFlipsTheTwoCurrenciesAndAnswersTheOtherCurrencyFirst) {

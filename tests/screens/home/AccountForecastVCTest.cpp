@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Classes/ledger/core/AccountBalanceCache.h"
+#include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/ExpenseSync.h"
 #include "Classes/screens/accounts/TransactionViewController.h"
@@ -244,9 +245,13 @@ TEST_F(AccountForecastVCOnPhoneTest, TheOtherSideOfATransferAndAnAccountWithoutM
 }
 
 // A euro account in a euro ledger: each movement counts in euros as the register books it, an
-// entry in euros at its currency amount and one in dollars at its home amount.
+// entry in euros at its currency amount and one in dollars at its home amount; a bill of $300 arrives
+// as its payment will bring it, at today's rate of 0.92 €.
 TEST_F(AccountForecastVCOnPhoneTest, MovementsCountInTheAccountsCurrency) {
     setSettings("currency = 'EUR'");
+    exec("DELETE FROM Currency WHERE code = 'USD';");
+    exec("INSERT INTO Currency (code, locale, name, exchangeRate) VALUES ('USD', 'en_US', 'USD', '0.92');");
+    BVAppSettings::initCurrency();
     exec(
         "INSERT INTO Account (name, balance, balanceDate, deleteOK, currency) VALUES ('Euro', 1000, '2027-01-01', "
         "'Y', 'EUR');");

@@ -2,6 +2,7 @@
 
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/screens/home/ChartPage.h"
+#include "Classes/screens/home/HomeFigures.h"
 #include "Platform/ui/Device.h"
 #include "ReportPages.h"
 #include "support/TestEnv.h"
@@ -70,6 +71,37 @@ TEST_F(ChartPageTest, RowsOfBothModes) {
                          "\\x2475.00\" },{ valueField: \"c2\", name: \"Other: \\x2420.00\" },"));
     EXPECT_TRUE(contains(bar, "width: 300px; height: 265px;"));  // 0.75 × 300 + 40
     reportpages::expectWellFilled(bar);
+}
+
+// A chart's data carries each home amount in the home currency's decimals, rounded as amounts are:
+// dinars at three, yen at none; the home screen's trend rows alike.
+TEST_F(ChartPageTest, DataCarriesTheHomeCurrencysDecimals) {
+    ui::Device::setKind(ui::DeviceKind::Phone);
+    struct Case {
+        const char* home;
+        const char* locale;
+        double amount;
+        const char* carried;
+    };
+    const Case cases[] = {
+        {"USD", "en_US", 1031.535, "1031.54"},
+        {"KWD", "ar_KW", 370.135, "370.135"},
+        {"JPY", "ja_JP", 8333.25, "8333"},
+        {"JPY", "ja_JP", 750.5, "751"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.home);
+        exec(std::string("UPDATE Settings SET currency = '") + c.home + "', locale = '" + c.locale + "';");
+        BVAppSettings::initCurrency();
+        EXPECT_TRUE(contains(ChartPage::page(ChartPage::kBar, {{"Rent", c.amount}}, 1, c.amount, ""),
+                             std::string("c0: ") + c.carried + ", "));
+        EXPECT_EQ(HomeFigures::trendRow("May", c.amount, c.amount, 0),
+                  std::string("{ month: \"May\", budget: ") + c.carried + ", expense: " + c.carried + ", income: " +
+                      (std::string(c.home) == "USD"   ? "0.00"
+                       : std::string(c.home) == "KWD" ? "0.000"
+                                                      : "0") +
+                      " },");
+    }
 }
 
 TEST_F(ChartPageTest, ZeroTotalAndNoRows) {

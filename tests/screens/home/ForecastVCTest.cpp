@@ -127,6 +127,36 @@ TEST_P(ForecastVCTest, CyclesTotalRecordedAndProjectedEntries) {
     EXPECT_EQ(rows()[2][3], "$3,614.00");
 }
 
+// A bill in francs, whose rate nobody gave, stored by another version with a home amount: the forecast
+// counts it nowhere and says so, and the line leads to the rate; given, the bill counts at it.
+TEST_P(ForecastVCTest, ABillInACurrencyWithoutARateIsLeftOutAndItsLineLeadsToTheRate) {
+    exec("INSERT INTO Currency (code, locale, name) VALUES ('CHF', 'fr_CH', 'Swiss Franc (CHF)');");
+    exec(
+        "INSERT INTO Bill (payeeKey, amount, currency, currencyAmount, dueDate, paid, billType) VALUES ((SELECT "
+        "max(key) FROM Payee), 99, 'CHF', '20.00', '2027-05-20', 'N', 0);");
+    exec(
+        "INSERT INTO RecurringBill (billType, payeeOrAccountKey, amount, currency, currencyAmount, nextGenDate, "
+        "recurringIndex, modulus, generateNow, startDate) VALUES (0, (SELECT max(key) FROM Payee), '99', 'CHF', "
+        "'20.00', '2027-05-20', 0, 0, 'N', '2027-05-20');");
+    open();
+    EXPECT_EQ(rows(), (std::vector<std::vector<std::string>>{{"May 2027", "$0.00", "$0.00", "$0.00"},
+                                                             {"Jun 2027", "$0.00", "$0.00", "$0.00"},
+                                                             {"Jul 2027", "$0.00", "$0.00", "$0.00"}}));
+    // The bill due on 20 May and the recurring bill's next two, on 20 June and 20 July.
+    EXPECT_TRUE(d.exists("Without 60.00\u00a0CHF: no exchange rate"));
+
+    ASSERT_TRUE(d.tap("missingRate"));
+    d.layout();
+    ASSERT_TRUE(d.type("exchangeRateField", "1.1"));
+    ASSERT_TRUE(d.tap("Save"));
+    d.layout();
+    EXPECT_EQ(value("SELECT exchangeRate FROM Currency WHERE code = 'CHF';"), "1.1");
+    EXPECT_FALSE(d.exists("missingRate"));
+    EXPECT_EQ(rows(), (std::vector<std::vector<std::string>>{{"May 2027", "$0.00", "$22.00", "-$22.00"},
+                                                             {"Jun 2027", "$0.00", "$22.00", "-$22.00"},
+                                                             {"Jul 2027", "$0.00", "$22.00", "-$22.00"}}));
+}
+
 TEST_P(ForecastVCTest, ACycleListsItsEntriesWithARunningBalance) {
     addLedger();
     setSettings("future4 = 'Y'");

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include "Classes/ledger/core/AccountBalanceCache.h"
+#include "Classes/ledger/core/Money.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/exchange/ReportBuilder.h"
+#include "Classes/screens/entry/BillAddViewController.h"
+#include "Classes/screens/entry/BillCell.h"
+#include "Classes/screens/entry/BillsViewController.h"
+#include "Classes/screens/entry/ExpenseAddViewController.h"
+#include "Classes/screens/entry/TransferViewController.h"
+#include "Classes/screens/home/AccountForecastVC.h"
+#include "Classes/screens/home/ScreenCatalogue.h"
+#include "EntryTestSupport.h"
+#include "Platform/foundation/Clock.h"
+#include "Platform/foundation/Sql.h"
+#include "Platform/ui/Button.h"
+#include "Platform/ui/NavigationController.h"
+
+namespace {
+
+// A bill paid by a transfer into an account whose currency is not the home currency, made on the
+// Bills screen, listed, reported, forecast and paid as a person does. Every screen reads it as what the
+// person typed, in its currency, and counts it at home at the stored rate.
+struct ForeignBillHome {
+    const char* home;
+    const char* locale;
+    const char* foreign;        // the receiving account's currency
+    const char* foreignLocale;  // the locale of its format
+    const char* rate;           // one unit of it in the home currency
+    const char* keys;           // the bill's amount, typed on the pad key by key
+    const char* bill;           // the same as the ledger stores it
+    const char* listed;         // as the Bills list and the report show it
+    const char* homeValue;      // its value at home, stored by another version in the amount column
+    const char* monthTotal;     // the Bills screen's total of two such bills
+    const char* fromHome;       // what paying it takes from the home-currency account
+};
+
+// Today is 13 December 2026; the bills fall due on the 20th and the 21st.
+class ForeignBillTest : public testenv::OnPhone<testenv::ScreenFixture> {
+protected:
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        ExpenseAddViewController::resetSharedStateForTesting();
+        BillsViewController::state() = {};
+        fnd::Clock::setManual(testenv::localTime(2026, 12, 13));
+    }
+    void TearDown() override {
+        show(nullptr);
+        ExpenseAddViewController::resetSharedStateForTesting();
+        ScreenFixture::TearDown();
+    }
+
+    void run(const ForeignBillHome& h);
+
+    void useLedger(const ForeignBillHome& h) {
+        entrytest::useHome(h.home, h.locale);
+        exec(fnd::sql("INSERT INTO Currency (code, locale, name, exchangeRate) VALUES (%@, %@, %@, %@);", h.foreign,
+                      h.foreignLocale, h.foreign, h.rate));
+        checking = entrytest::addAccount("Checking", "Bank", 100000, 0, std::string(h.home));
+        card = entrytest::addAccount("Card", "Credit", 0, 1, std::string(h.foreign));
+    }
+    template <typename T>
+    std::shared_ptr<T> top() {
+        d.layout();
+        return std::dynamic_pointer_cast<T>(nav->topViewController());
+    }
+    // From the Bills screen: a new transfer bill into the card, its amount typed on the pad.
+    void makeBill(const ForeignBillHome& h) {
+        bills->addButtonPressed();
+        auto form = top<BillAddViewController>();
+        ASSERT_TRUE(form);
+        ASSERT_TRUE(d.selectSegment("expenseOrTransfer", 1));
+        form->childControllerDone(*form, true, "Account", card, "Card");
+        EXPECT_EQ(d.text("currency"), h.foreign);
+        ASSERT_TRUE(d.tap("selectAmountButton"));
+        for (const char* key = h.keys; *key; ++key) ASSERT_TRUE(d.pressKey(std::string(1, *key)));
+        ASSERT_TRUE(d.tap("Save"));
+        ASSERT_EQ(top<BillAddViewController>(), form);
+        form->childControllerDone(*form, true, "SelectDate", fnd::Date{testenv::localTime(2026, 12, 20)}, nullptr);
+        ASSERT_TRUE(d.tap("Save"));
+        ASSERT_EQ(top<BillsViewController>(), bills);
+    }
+    std::vector<std::string> listedAmounts() {
+        d.layout();
+        std::vector<std::string> shown;
+        for (int row = 0; row < bills->myTableView()->numberOfRowsInSection(0); ++row)
+            if (auto cell = std::dynamic_pointer_cast<BillCell>(bills->myTableView()->cellForRow({0, row})))
+                shown.push_back(cell->label2()->text());
+        return shown;
+    }
+    static std::string report(bool html) {
+        ReportChoices choices;
+        choices.reportStartDate = Utilities::getLocaleMediumDateFromDate("2026-12-01");
+        choices.reportEndDate = Utilities::getLocaleMediumDateFromDate("2026-12-31");
+        choices.reportType = 3;
+        choices.pdf = html;
+        ReportBuilder builder(choices);
+        builder.prepareReports();
+        return html ? builder.htmlReport() : builder.csvReport();
+    }
+    // The card's forecast, opened from its own screen: each line's day, code and amount in the card's
+    // currency.
+    std::vector<std::string> cardForecast() {
+        auto account = std::make_shared<BVAccount>();
+        account->key = card;
+        account->currency = value(fnd::sql("SELECT currency FROM Account WHERE key = %d;", card));
+        auto screen = std::make_shared<AccountForecastVC>();
+        screen->setAccount(account);
+        nav->pushViewController(screen, false);
+        d.layout();
+        std::vector<std::string> lines;
+        for (const Forecast& f : screen->forecastRecords())
+            if (f.type != "M")
+                lines.push_back(f.date + " " + f.type + " " + Money::fromStored(f.amount, account->currency).plain());
+        nav->popViewController(false);
+        return lines;
+    }
+
+    std::shared_ptr<BillsViewController> bills;
+    std::shared_ptr<ui::NavigationController> nav;
+    int checking = 0, card = 0;
+};
+
+void ForeignBillTest::run(const ForeignBillHome& h) {
+    useLedger(h);
+    bills = ScreenCatalogue::open<BillsViewController>("BillsViewController");
+    nav = ui::NavigationController::withRoot(bills);
+    show(nav);
+    d.advance(0.6);
+    ASSERT_TRUE(d.selectSegment("sortOrder", 1));
+
+    // Made: the bill is what was typed, in the card's currency.
+    makeBill(h);
+    const int made = std::stoi(value("SELECT max(key) FROM Bill;"));
+    EXPECT_EQ(
+        value(fnd::sql("SELECT billType || ' ' || currency || ' ' || currencyAmount FROM Bill WHERE key = %d;", made)),
+        std::string("1 ") + h.foreign + " " + h.bill);
+    // The same bill as another version stored it, its home value in the amount column.
+    exec(
+        fnd::sql("INSERT INTO Bill (payeeKey, amount, dueDate, paid, expenseKey, billType, currency, currencyAmount) "
+                 "VALUES (%d, %@, '2026-12-21', 'N', 0, 1, %@, %@);",
+                 card, h.homeValue, h.foreign, h.bill));
+    bills->updateView();
+    for (const auto& view : d.findAll("Unpaid"))  // the section's header opens it
+        if (auto button = std::dynamic_pointer_cast<ui::Button>(view)) ASSERT_TRUE(d.tap(*button));
+
+    // Listed each in its currency, the month counted at home at the stored rate.
+    EXPECT_EQ(listedAmounts(), (std::vector<std::string>{h.listed, h.listed}));
+    EXPECT_EQ(bills->titleView()->label2()->text(), h.monthTotal);
+
+    // Reported each in its currency.
+    const std::string html = report(true), csv = report(false);
+    std::size_t listedInReport = 0;
+    for (std::size_t at = html.find(h.listed); at != std::string::npos; at = html.find(h.listed, at + 1))
+        ++listedInReport;
+    EXPECT_EQ(listedInReport, 2u) << html;
+    std::size_t inCsv = 0;
+    for (std::size_t at = csv.find(h.bill); at != std::string::npos; at = csv.find(h.bill, at + 1)) ++inCsv;
+    EXPECT_EQ(inCsv, 2u) << csv;
+
+    // Forecast: both arrive in the card as typed.
+    EXPECT_EQ(cardForecast(), (std::vector<std::string>{std::string("2026-12-20 BI ") + h.bill,
+                                                        std::string("2026-12-21 BI ") + h.bill}));
+
+    // Paid from the home-currency account: the card receives the bill, the account gives its home value.
+    for (int key : {made, made + 1}) {
+        SCOPED_TRACE(key == made ? "made" : "stored with its home value");
+        ASSERT_TRUE(d.selectRow(ui::IndexPath{0, 0}));
+        auto form = top<BillAddViewController>();
+        ASSERT_TRUE(form && form->bill);
+        ASSERT_EQ(form->bill->key, key);
+        ASSERT_TRUE(d.tap("makePaymentButton"));
+        auto transfer = top<TransferViewController>();
+        ASSERT_TRUE(transfer);
+        EXPECT_EQ(d.text("currency"), h.foreign);
+        EXPECT_EQ(d.text("currencyAmount"), h.bill);
+        transfer->childControllerDone(*transfer, true, "selectFromDate", checking, "Checking");
+        ASSERT_TRUE(d.tap("doTransferButton"));
+        EXPECT_EQ(d.text("statusMessage"), "Transfer Complete");
+        const double arrived = std::stod(value(fnd::sql("SELECT amount FROM Transfer WHERE billKey = %d;", key)));
+        EXPECT_EQ(Money::fromStored(arrived, h.foreign).plain(), h.bill);
+        EXPECT_EQ(value(fnd::sql("SELECT currency || ' ' || currencyAmount FROM Transfer WHERE billKey = %d;", key)),
+                  std::string(h.home) + " " + h.fromHome);
+        ASSERT_TRUE(d.back());
+        ASSERT_TRUE(d.back());
+        ASSERT_EQ(top<BillsViewController>(), bills);
+    }
+    const Money one = Money::fromStoredTextOrZero(h.bill, h.foreign);
+    EXPECT_EQ(Money::fromStored(AccountBalanceCache::getCurrentBalance(card), h.foreign), one + one);
+    EXPECT_TRUE(cardForecast().empty());
+}
+
+// 15.49 € at ¥163.2: ¥2,527.968, so ¥2,528.
+TEST_F(ForeignBillTest, YenAtHomeAndAEuroCard) {
+    run({"JPY", "ja_JP", "EUR", "fr_FR", "163.2", "15.49", "15.49", "15,49\u00a0€", "2528", "￥5,056", "2528"});
+}
+
+// ¥2,500 at 0.0061 €: 15.25 €.
+TEST_F(ForeignBillTest, EurosAtHomeAndAYenCard) {
+    run({"EUR", "de_DE", "JPY", "ja_JP", "0.0061", "2500", "2500", "￥2,500", "15.25", "30,50\u00a0€", "15.25"});
+}
+
+}  // namespace
