@@ -5,6 +5,7 @@
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/entry/BillFormRequest.h"
 #include "Classes/screens/entry/RecurringRows.h"
+#include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/Sql.h"
@@ -51,9 +52,8 @@ void RecurringBillListViewController::fillRow(IncomeCell& cell, int row) const {
             : Utilities::getSingleValueFromSql(
                   fnd::sql("SELECT name FROM Account WHERE key = %d;", b.payeeOrAccountKey),
                   "Couldn't get Account name");
-    const Money amount = BillValue::of(b);
     cell.setTexts(
-        name, amount.isZero() || amount.isNegative() ? L("Varies") : amount.shown(),
+        name, fnd::numberFromText(b.amount) > 0 ? BillValue::of(b).shown() : L("Varies"),
         RecurringRows::scheduleText(b.generateNow, b.nextGenDate, b.endDate, b.recurringIndex, L("Next bill")));
 }
 

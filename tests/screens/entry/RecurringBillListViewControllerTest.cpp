@@ -59,9 +59,10 @@ protected:
 
 TEST_P(RecurringBillListViewControllerTest, RowsNameThePayeeOrAccountAndTheAmountOrVaries) {
     exec("INSERT INTO Payee (key, name) VALUES (7, 'Water Co');");
-    const int account = addAccount("Visa", "Credit Card", 0);
+    const int account = addAccount("Visa", "Credit Card", 0, 0, "EUR");
     add(0, 7, "0", "2027-01-05", nullptr, "N", nullptr, nullptr);
-    add(1, account, "80", "2026-12-20", "2027-06-20", "Y", "USD", "80");
+    // $80 into the euro card, its amount kept in the card's euros: the row shows the bill.
+    add(1, account, "72", "2026-12-20", "2027-06-20", "Y", "USD", "80");
     add(0, 99, "30", "2027-02-01", nullptr, "N", "EUR", "27.50");
     open();
     EXPECT_EQ(d.title(), "Recurring Bills");
