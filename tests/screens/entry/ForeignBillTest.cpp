@@ -73,6 +73,7 @@ protected:
         ASSERT_TRUE(d.selectSegment("expenseOrTransfer", 1));
         form->childControllerDone(*form, true, "Account", card, "Card");
         EXPECT_EQ(d.text("currency"), h.foreign);
+        form->childControllerDone(*form, true, "AdditionalBillOptions", 0, 0, checking, "");  // paid from checking
         ASSERT_TRUE(d.tap("selectAmountButton"));
         for (const char* key = h.keys; *key; ++key) ASSERT_TRUE(d.pressKey(std::string(1, *key)));
         ASSERT_TRUE(d.tap("Save"));
@@ -99,12 +100,11 @@ protected:
         builder.prepareReports();
         return html ? builder.htmlReport() : builder.csvReport();
     }
-    // The card's forecast, opened from its own screen: each line's day, code and amount in the card's
-    // currency.
-    std::vector<std::string> cardForecast() {
+    // An account's forecast: each line's day, code and amount in the account's currency.
+    std::vector<std::string> forecastOf(int key) {
         auto account = std::make_shared<BVAccount>();
-        account->key = card;
-        account->currency = value(fnd::sql("SELECT currency FROM Account WHERE key = %d;", card));
+        account->key = key;
+        account->currency = value(fnd::sql("SELECT currency FROM Account WHERE key = %d;", key));
         auto screen = std::make_shared<AccountForecastVC>();
         screen->setAccount(account);
         nav->pushViewController(screen, false);
@@ -138,9 +138,9 @@ void ForeignBillTest::run(const ForeignBillHome& h) {
         std::string("1 ") + h.foreign + " " + h.bill);
     // The same bill as another version stored it, its home value in the amount column.
     exec(
-        fnd::sql("INSERT INTO Bill (payeeKey, amount, dueDate, paid, expenseKey, billType, currency, currencyAmount) "
-                 "VALUES (%d, %@, '2026-12-21', 'N', 0, 1, %@, %@);",
-                 card, h.homeValue, h.foreign, h.bill));
+        fnd::sql("INSERT INTO Bill (payeeKey, amount, dueDate, paid, expenseKey, billType, currency, currencyAmount, "
+                 "fromAccountKey) VALUES (%d, %@, '2026-12-21', 'N', 0, 1, %@, %@, %d);",
+                 card, h.homeValue, h.foreign, h.bill, checking));
     bills->updateView();
     for (const auto& view : d.findAll("Unpaid"))  // the section's header opens it
         if (auto button = std::dynamic_pointer_cast<ui::Button>(view)) ASSERT_TRUE(d.tap(*button));
@@ -159,9 +159,11 @@ void ForeignBillTest::run(const ForeignBillHome& h) {
     for (std::size_t at = csv.find(h.bill); at != std::string::npos; at = csv.find(h.bill, at + 1)) ++inCsv;
     EXPECT_EQ(inCsv, 2u) << csv;
 
-    // Forecast: both arrive in the card as typed.
-    EXPECT_EQ(cardForecast(), (std::vector<std::string>{std::string("2026-12-20 BI ") + h.bill,
-                                                        std::string("2026-12-21 BI ") + h.bill}));
+    // Forecast: both arrive in the card as typed and leave the checking account at their home value.
+    EXPECT_EQ(forecastOf(card), (std::vector<std::string>{std::string("2026-12-20 BI ") + h.bill,
+                                                          std::string("2026-12-21 BI ") + h.bill}));
+    EXPECT_EQ(forecastOf(checking), (std::vector<std::string>{std::string("2026-12-20 BO ") + h.fromHome,
+                                                              std::string("2026-12-21 BO ") + h.fromHome}));
 
     // Paid from the home-currency account: the card receives the bill, the account gives its home value.
     for (int key : {made, made + 1}) {
@@ -188,7 +190,7 @@ void ForeignBillTest::run(const ForeignBillHome& h) {
     }
     const Money one = Money::fromStoredTextOrZero(h.bill, h.foreign);
     EXPECT_EQ(Money::fromStored(AccountBalanceCache::getCurrentBalance(card), h.foreign), one + one);
-    EXPECT_TRUE(cardForecast().empty());
+    EXPECT_TRUE(forecastOf(card).empty());
 }
 
 // 15.49 € at ¥163.2: ¥2,527.968, so ¥2,528.
