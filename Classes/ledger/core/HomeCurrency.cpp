@@ -6,6 +6,7 @@
 #include "Classes/ledger/core/HomeSection.h"
 #include "Classes/ledger/core/HomeViewCache.h"
 #include "Classes/ledger/core/LedgerHooks.h"
+#include "Classes/ledger/core/Rate.h"
 #include "Classes/ledger/core/RowKeys.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Platform/foundation/NumberFormatter.h"
@@ -33,7 +34,9 @@ bool HomeCurrency::change(const std::string& code, const std::string& locale, co
 }
 
 bool HomeCurrency::storeRate(const std::string& code, const std::string& rate) {
-    return Utilities::runSql(fnd::sql("UPDATE Currency SET exchangeRate = %@ WHERE code = %@;", rate, code),
+    const auto decimal = Rate::fromText(rate);
+    if (!decimal) return false;
+    return Utilities::runSql(fnd::sql("UPDATE Currency SET exchangeRate = %@ WHERE code = %@;", decimal->plain(), code),
                              "Couldn't update exchange rate");
 }
 

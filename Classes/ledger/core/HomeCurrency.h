@@ -19,8 +19,8 @@ public:
     // changes then).
     static bool change(const std::string& code, const std::string& locale, const std::string& name);
 
-    // Stores `rate` (text) as the value of one unit of `code` in the home currency. False when it
-    // could not be stored.
+    // Stores `rate` (plain decimal text, Rate::fromText) as the value of one unit of `code` in the home
+    // currency. False when it is no rate or could not be stored.
     static bool storeRate(const std::string& code, const std::string& rate);
     // After a stored rate changed: the account total and the bill totals are computed afresh.
     static void dropFiguresCountedWithRates();

@@ -7,7 +7,7 @@
 
 void HomeTotal::add(double amount, const std::string& currency) {
     if (const auto& rate = rateOf(currency))
-        value_ += amount * *rate;
+        value_ += amount * rate->value();
     else
         leftOut_[currency] += amount;
 }
@@ -17,7 +17,7 @@ void HomeTotal::add(const HomeTotal& other) {
     for (const auto& [currency, amount] : other.leftOut_) leftOut_[currency] += amount;
 }
 
-const std::optional<double>& HomeTotal::rateOf(const std::string& currency) {
+const std::optional<Rate>& HomeTotal::rateOf(const std::string& currency) {
     auto found = rates_.find(currency);
     if (found == rates_.end()) found = rates_.emplace(currency, Utilities::rateToHome(currency)).first;
     return found->second;

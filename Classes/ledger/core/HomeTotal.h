@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "Classes/ledger/core/Rate.h"
+
 class HomeTotal {
 public:
     // Adds `amount` of `currency` ("" is the home currency).
@@ -22,9 +24,9 @@ public:
     std::string leftOutLine() const;
 
 private:
-    const std::optional<double>& rateOf(const std::string& currency);
+    const std::optional<Rate>& rateOf(const std::string& currency);
 
     double value_ = 0;
     std::map<std::string, double> leftOut_;
-    std::map<std::string, std::optional<double>> rates_;  // looked up once per total
+    std::map<std::string, std::optional<Rate>> rates_;  // looked up once per total
 };

@@ -81,12 +81,11 @@ void AmountInputController::viewDidLoad() {
 
     // The rate the opener's two amounts imply, else the stored rate. A currency amount of zero
     // implies no rate; a currency without a stored rate has none until the person gives it.
-    const double native = AmountText::value(amount), typed = AmountText::value(currencyAmount);
-    if (native != 0 && typed != 0 && std::isfinite(native / typed))
-        rate_ = native / typed;
-    else
-        rate_ = Utilities::knownExchangeRateFrom(currency, nativeCurrency);
-    exchangeRate = rate_ ? AmountText::fullPrecision(*rate_) : "";
+    const auto typedOpening = Money::fromStoredText(currencyAmount, currency);
+    const auto nativeOpening = Money::fromStoredText(amount, nativeCurrency);
+    rate_ = typedOpening && nativeOpening ? typedOpening->rateTo(*nativeOpening) : std::nullopt;
+    if (!rate_) rate_ = Utilities::knownExchangeRateFrom(currency, nativeCurrency);
+    exchangeRate = rate_ ? rate_->plain() : "";
 
     currencySelect_->setEnabled(currencyButtonEnabled);
     clearDisplayStringOnNumber_ = false;
@@ -174,9 +173,8 @@ void AmountInputController::updateNativeAmount() {
 }
 
 void AmountInputController::showRate() {
-    rateField_->setText(
-        rate_ ? fnd::format("1 %@ = %@ %@", currency, AmountText::rateCaption(exchangeRate, *rate_), nativeCurrency)
-              : L("No exchange rate"));
+    rateField_->setText(rate_ ? fnd::format("1 %@ = %@ %@", currency, AmountText::rateCaption(*rate_), nativeCurrency)
+                              : L("No exchange rate"));
 }
 
 void AmountInputController::showCurrency() {
@@ -228,13 +226,13 @@ void AmountInputController::operationButtonPressed(int tag) {
     // or divide by.
     const bool byNumber = rememberedOperation_ == kMultiply || rememberedOperation_ == kDivide;
     Money v = Money::zero(currency);
-    double factor = 0;
+    std::string factor;
     const bool typedSomething = typedADigit();
     if (typedSomething && byNumber) {
         const auto [text, at] = typedNumber();
         const fnd::TypedNumber n = fnd::DecimalText::read(text, BVAppSettings::getLocale(), at);
         if (n.kind != fnd::TypedNumber::Kind::Number) return refuse(typedAmount().refusal);
-        factor = fnd::numberFromText(n.plain);
+        factor = n.plain;
     } else if (typedSomething) {
         const Money::Reading typed = typedAmount();
         if (!typed.money) return refuse(typed.refusal);
@@ -346,9 +344,9 @@ void AmountInputController::childControllerDone(ui::ViewController&, bool, const
         // What the display shows stays: typed on in the new currency, whose decimals it must keep.
         if (shown_ && displayString_.empty()) showAmount(*shown_, true);
         result_ = Money::fromStoredTextOrZero(result_.plain(), currency);
-        exchangeRate = rateText.asString();
-        rate_ = AmountText::value(exchangeRate);
-        if (!(*rate_ > 0)) rate_.reset();
+        // The rate screen answers plain decimal text; the rate the pad gave it, unchanged, stays exact.
+        if (!rate_ || rateText.asString() != rate_->plain()) rate_ = Rate::fromText(rateText.asString());
+        exchangeRate = rate_ ? rate_->plain() : "";
         showCurrency();
         updateNativeAmount();
         if (currency != nativeCurrency)

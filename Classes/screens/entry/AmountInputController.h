@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "Classes/ledger/core/Money.h"
+#include "Classes/ledger/core/Rate.h"
 #include "Classes/screens/entry/ChildViewControllerDelegate.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/Label.h"
@@ -122,5 +123,5 @@ private:
     bool keyboardClicks_ = false;
     bool clearDisplayStringOnNumber_ = false;
     bool error_ = false;
-    std::optional<double> rate_;  // exchangeRate as a number; none while no rate is known
+    std::optional<Rate> rate_;  // exchangeRate, exactly; none while no rate is known
 };

@@ -152,7 +152,7 @@ void ExchangeRateViewController::rateFetched(const std::string& paid, const std:
             HomeCurrency::ratesChanged();
     } else {
         const auto stored = Utilities::knownExchangeRateFrom(paid, target);
-        exchangeRateField_->setText(stored ? fnd::format("%.6f", *stored) : "");
+        exchangeRateField_->setText(stored ? stored->plain() : "");
         status_->setText(L("Couldn't get latest rate. Please enter manually."));
         status_->setHidden(false);
     }

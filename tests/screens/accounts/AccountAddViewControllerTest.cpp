@@ -108,7 +108,7 @@ TEST_P(AccountAddViewControllerTest, ANewAccountTakesTheCurrencyPickedFromTheLis
     EXPECT_EQ(d.text("currencyTextField"), "EUR");
     ASSERT_TRUE(d.tap("Save"));
     EXPECT_EQ(text("SELECT name || '|' || currency FROM Account;"), "Livret|EUR");
-    EXPECT_EQ(text("SELECT exchangeRate FROM Currency WHERE code = 'EUR';"), "1.100000");
+    EXPECT_EQ(text("SELECT exchangeRate FROM Currency WHERE code = 'EUR';"), "1.1");
 }
 
 // With yen at home, a dinar account whose rate the service cannot give is saved, then the rate is

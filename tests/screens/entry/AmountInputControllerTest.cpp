@@ -338,7 +338,7 @@ TEST_F(AmountInputControllerOnPhoneTest, ATransferFlipsTheTwoCurrenciesAndAnswer
     ASSERT_TRUE(d.tap("Save"));
     d.layout();
     EXPECT_EQ(d.text("currencyField"), "USD");
-    EXPECT_EQ(d.text("rateField"), "1 USD = 0.800000 EUR");
+    EXPECT_EQ(d.text("rateField"), "1 USD = 0.8 EUR");
     press("100");
     EXPECT_EQ(d.text("nativeAmountField"), "EUR 80.00");
     ASSERT_TRUE(d.tap("Save"));

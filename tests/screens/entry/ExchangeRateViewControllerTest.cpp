@@ -93,15 +93,15 @@ TEST_F(ExchangeRateViewControllerOnPhoneTest, PickingACurrencyFetchesItsRateAndS
     finishFetch();
     EXPECT_EQ(d.title(), "Currency");
     EXPECT_EQ(d.text("paidCurrencyField"), "GBP");
-    EXPECT_EQ(d.text("exchangeRateField"), "1.273400");
+    EXPECT_EQ(d.text("exchangeRateField"), "1.2734");
     EXPECT_FALSE(d.exists("status"));
-    EXPECT_EQ(storedRate("GBP"), "1.273400");
+    EXPECT_EQ(storedRate("GBP"), "1.2734");
     EXPECT_EQ(homeTotals, std::vector<double>{127.34}) << "the home screen counts the pounds at the new rate";
 
     ASSERT_TRUE(d.tap("Save"));
     EXPECT_EQ(answers.last().extraParam.asString(), "PickPaymentCurrency");
     EXPECT_EQ(answers.last().extraParam2.asString(), "GBP");
-    EXPECT_EQ(answers.last().extraParam3.asString(), "1.273400");
+    EXPECT_EQ(answers.last().extraParam3.asString(), "1.2734");
     ASSERT_TRUE(d.tap("Cancel"));
     EXPECT_TRUE(answers.last().extraParam2.isNull());
     EXPECT_TRUE(answers.last().extraParam3.isNull());
@@ -125,7 +125,7 @@ TEST_F(ExchangeRateViewControllerOnPhoneTest, AFailedOrGarbledReplyFallsBackToTh
         open("EUR", "USD");
         ASSERT_TRUE(d.tap("Fetch Rate"));
         finishFetch();
-        EXPECT_EQ(d.text("exchangeRateField"), "1.100000");
+        EXPECT_EQ(d.text("exchangeRateField"), "1.1");
         EXPECT_EQ(d.text("status"), "Couldn't get latest rate. Please enter manually.");
         EXPECT_EQ(storedRate("EUR"), "1.1");
     }
@@ -143,9 +143,9 @@ TEST_F(ExchangeRateViewControllerOnPhoneTest, ATransferFlipsTheCodesAndARateInto
     finishFetch();
     EXPECT_EQ(d.text("paidCurrencyField"), "USD");
     EXPECT_EQ(d.text("defaultCurrencyField"), "EUR");
-    EXPECT_EQ(d.text("exchangeRateField"), "0.900000");
+    EXPECT_EQ(d.text("exchangeRateField"), "0.9");
     EXPECT_EQ(storedRate("EUR"), "1.1");
-    EXPECT_EQ(value("SELECT count(*) FROM Currency WHERE exchangeRate = '0.900000';"), "0");
+    EXPECT_EQ(value("SELECT count(*) FROM Currency WHERE exchangeRate = '0.9';"), "0");
 }
 
 TEST_P(ExchangeRateViewControllerTest, TheCodesArePickedNotTypedAndTheRateTakesOnlyDigitsAndOnePoint) {
