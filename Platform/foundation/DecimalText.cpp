@@ -242,8 +242,30 @@ std::string DecimalText::write(const std::string& plain, const std::string& loca
 
 std::string DecimalText::plain(double value, int decimals) {
     char text[400];  // the largest double has 309 digits
-    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-    return written.ec == std::errc() ? std::string(text, written.ptr) : std::string();
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    if (written.ec != std::errc() || decimals < 0) return {};
+    std::string digits(text, written.ptr);
+    const bool negative = digits.front() == '-';
+    if (negative) digits.erase(0, 1);
+    const std::size_t point = digits.find('.');
+    std::string fraction = point == std::string::npos ? "" : digits.substr(point + 1);
+    digits = digits.substr(0, point);
+    const auto places = static_cast<std::size_t>(decimals);
+    const bool roundsUp = fraction.size() > places && fraction[places] >= '5';
+    fraction.resize(places, '0');
+    // The kept digits as one number, carried on when the first dropped digit is 5 or more.
+    std::string all = digits + fraction;
+    for (std::size_t i = all.size(); roundsUp && i-- > 0;) {
+        if (all[i] != '9') {
+            ++all[i];
+            break;
+        }
+        all[i] = '0';
+        if (i == 0) all.insert(0, "1");
+    }
+    std::string out = all.substr(0, all.size() - places);
+    if (places > 0) out += "." + all.substr(all.size() - places);
+    return negative ? "-" + out : out;
 }
 
 double DecimalText::rounded(double value, int decimals) {

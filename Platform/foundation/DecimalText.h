@@ -48,7 +48,9 @@ public:
     // A plain decimal text as the locale writes it, every digit kept, without grouping. A text that is
     // not plain decimal is answered as it is.
     static std::string write(const std::string& plain, const std::string& locale);
-    // The plain text of `value` with exactly `decimals` decimals, as printf("%.*f") writes it.
+    // The plain text of `value` with exactly `decimals` decimals: its shortest decimal text rounded half
+    // away from zero, as the ledger rounds amounts (2.675 is "2.68", 0.125 is "0.13" where printf
+    // writes "2.67" and "0.12"). A negative value keeps its sign, as printf's does ("-0.00").
     static std::string plain(double value, int decimals);
     // `value` as its plain text with `decimals` decimals reads back: rounded the way every amount text
     // is, without a text in between.

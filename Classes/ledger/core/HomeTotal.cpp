@@ -6,14 +6,20 @@
 #include "Platform/foundation/Localize.h"
 
 void HomeTotal::add(double amount, const std::string& currency) {
-    if (const auto& rate = rateOf(currency))
-        value_ += amount * rate->value();
+    if (const auto home = inHome(amount, currency))
+        total_ += *home;
     else
         leftOut_[currency] += amount;
 }
 
+std::optional<Money> HomeTotal::inHome(double amount, const std::string& currency) {
+    const auto& rate = rateOf(currency);
+    if (!rate) return std::nullopt;
+    return Money::fromStored(amount, currency).convertedTo(BVAppSettings::getNativeCurrency(), *rate);
+}
+
 void HomeTotal::add(const HomeTotal& other) {
-    value_ += other.value_;
+    total_ += other.total_;
     for (const auto& [currency, amount] : other.leftOut_) leftOut_[currency] += amount;
 }
 

@@ -232,10 +232,11 @@ ui::TableViewCellPtr AccountViewController2::tableViewCellForRow(ui::TableView& 
                                          "Couldn't get includeAccount flag") == "Y";
     cell->mark()->setText(included ? "" : "*");
     cell->label4()->setTextColor(ui::Color::lightGray());
+    // The home amount the total counts for the row.
+    const auto inHome = process().total.inHome(balance, account.currency);
     cell->label4()->setText(account.currency == BVAppSettings::getNativeCurrency() ? ""
-                            : account.exchangeRate > 0
-                                ? BVAppSettings::getPrintStringForAmount(balance * account.exchangeRate)
-                                : L("No exchange rate"));
+                            : inHome                                               ? inHome->shown()
+                                                                                   : L("No exchange rate"));
     return cell;
 }
 

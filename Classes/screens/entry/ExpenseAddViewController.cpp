@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/Money.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/ExpenseSync.h"
@@ -251,7 +252,7 @@ void ExpenseAddViewController::fillFields() {
         currency_->setText(expense->currency);
         notes_->setText(expense->notes);
         periods_ = expense->periods;
-        nativeAmount = fnd::format(BVAppSettings::getcFormat(), expense->amount);
+        nativeAmount = Money::fromStored(expense->amount, "").plain();
         expDate_->setText(Utilities::getLocaleMediumDateFromDate(expense->date));
         hideOptionRow(*additionalOptionsCaption_, *additionalOptionsButton_);
         hideOptionRow(*splitCategoriesCaption_, *splitCategoriesButton_);

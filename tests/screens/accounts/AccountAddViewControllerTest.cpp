@@ -149,7 +149,7 @@ TEST_F(AccountAddViewControllerOnPhoneTest, ARateThatCannotBeFetchedIsAskedFor) 
     ASSERT_TRUE(d.tap("Save"));
     EXPECT_FALSE(nav->topViewController() == form);
     EXPECT_EQ(text("SELECT exchangeRate FROM Currency WHERE code = 'KWD';"), "485.12");
-    EXPECT_DOUBLE_EQ(AccountBalanceCache::getAccountTotal(), 5 * 485.12);
+    EXPECT_EQ(AccountBalanceCache::getAccountTotal(), 970 + 1455);  // 2 and 3 dinars in whole yen, as the rows show
     EXPECT_TRUE(AccountBalanceCache::getAccountHomeTotal().leftOut().empty());
 }
 
