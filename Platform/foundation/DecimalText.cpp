@@ -9,6 +9,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -214,6 +215,23 @@ TypedNumber DecimalText::read(const std::string& text, const std::string& locale
         result.meanings = std::move(values);
     }
     return result;
+}
+
+const std::vector<std::string>& DecimalText::digitsWriting(int value) {
+    static const std::array<std::vector<std::string>, 10> digits = [] {
+        std::array<std::vector<std::string>, 10> all;
+        for (UChar32 c = 0; c <= UCHAR_MAX_VALUE; ++c) {
+            if (!u_isdigit(c)) continue;
+            const int32_t v = u_charDigitValue(c);
+            if (v < 0 || v > 9) continue;
+            std::string text;
+            icu::UnicodeString(c).toUTF8String(text);
+            all[static_cast<std::size_t>(v)].push_back(std::move(text));
+        }
+        return all;
+    }();
+    static const std::vector<std::string> none;
+    return value >= 0 && value <= 9 ? digits[static_cast<std::size_t>(value)] : none;
 }
 
 std::string DecimalText::latinDecimalSign(const std::string& locale) {

@@ -42,6 +42,9 @@ public:
     // the device's.
     static TypedNumber read(const std::string& text, const std::string& locale,
                             std::optional<std::size_t> decimalSignAt = std::nullopt);
+    // Every character that writes the digit `value` (0 to 9) in some script, as `read` counts digits:
+    // "7", "\u0667" (Arabic), "\u06f7" (Persian), "\uff17" (full width), "\u096d" (Devanagari), ...
+    static const std::vector<std::string>& digitsWriting(int value);
     // The decimal sign the locale writes numbers with, when it is "." or ","; else "." (the point a
     // Latin keyboard types, which the locale cannot read otherwise).
     static std::string latinDecimalSign(const std::string& locale);

@@ -48,7 +48,13 @@ AmountInputController::AmountInputController() : ViewController("AmountInputCont
         const auto* button = dynamic_cast<ui::Button*>(&key);
         dotPressed(button ? button->pressedKey() : std::string());
     });
-    action("plusOrMinusPressed", [this](ui::View&) { plusOrMinusPressed(); });
+    action("plusOrMinusPressed", [this](ui::View& key) {
+        const auto* button = dynamic_cast<ui::Button*>(&key);
+        if (button && !button->pressedKey().empty())
+            minusTyped();
+        else
+            plusOrMinusPressed();
+    });
     action("operationButtonPressed", [this](ui::View& key) { operationButtonPressed(key.tag()); });
     action("allClearButtonPressed", [this](ui::View&) { allClearButtonPressed(); });
     action("clearButtonPressed", [this](ui::View&) { clearButtonPressed(); });
@@ -220,6 +226,15 @@ void AmountInputController::plusOrMinusPressed() {
     refresh();
 }
 
+// A minus typed before the number's first digit makes the number it starts negative, as "-12.50" is
+// written; after a digit it changes the sign as the ± key does.
+void AmountInputController::minusTyped() {
+    if (!clearDisplayStringOnNumber_ && typedADigit()) return plusOrMinusPressed();
+    startNumberIfAsked();
+    negative_ = !negative_;
+    refresh();
+}
+
 void AmountInputController::operationButtonPressed(int tag) {
     clearDisplayStringOnNumber_ = false;
     // The number typed: an amount to add or subtract (or to start from), a plain number to multiply
@@ -285,10 +300,12 @@ void AmountInputController::operationButtonPressed(int tag) {
     click();
 }
 
-// On a computer the keyboard presses the pad's keys: the digits, "." and "," (typed as they are, see
-// dotPressed), Backspace, Enter for "=" and Escape for "AC".
+// On a computer the keyboard presses the pad's keys: the digits of any script ("١", "۱", "１" are the
+// pad's 1), "." and "," (typed as they are, see dotPressed), "-" for the sign (see minusTyped),
+// Backspace, Enter for "=" and Escape for "AC".
 void AmountInputController::bindKeyboard() {
-    for (int i = 0; i < 10; ++i) digits_[i]->setKeyEquivalents({std::to_string(i)});
+    for (int i = 0; i < 10; ++i) digits_[i]->setKeyEquivalents(fnd::DecimalText::digitsWriting(i));
+    plusOrMinus_->setKeyEquivalents({"-"});
     dot_->setKeyEquivalents({".", ","});
     clear_->setKeyEquivalents({"Backspace"});
     equal_->setKeyEquivalents({"Enter"});

@@ -68,6 +68,8 @@ public:
     void digitButtonPressed(ui::Button& key);
     void dotPressed(const std::string& typed = {});
     void plusOrMinusPressed();
+    // The keyboard's minus.
+    void minusTyped();
     void operationButtonPressed(int tag);
     void allClearButtonPressed();
     void clearButtonPressed();
