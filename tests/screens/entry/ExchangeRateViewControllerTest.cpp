@@ -148,33 +148,17 @@ TEST_F(ExchangeRateViewControllerOnPhoneTest, ATransferFlipsTheCodesAndARateInto
     EXPECT_EQ(value("SELECT count(*) FROM Currency WHERE exchangeRate = '0.9';"), "0");
 }
 
-TEST_P(ExchangeRateViewControllerTest, TheCodesArePickedNotTypedAndTheRateTakesOnlyDigitsAndOnePoint) {
+// What the rate field's text means is read at Save (TypedNumbersTest); typing is only bounded.
+TEST_P(ExchangeRateViewControllerTest, TheCodesArePickedNotTypedAndTheRateIsTypedUpToItsBound) {
     open("EUR", "USD");
     EXPECT_FALSE(d.type("paidCurrencyField", "X"));
     EXPECT_FALSE(d.type("defaultCurrencyField", "X"));
-    auto field = d.find<ui::TextField>("exchangeRateField");
-    ASSERT_TRUE(field);
-    const struct {
-        const char* name;
-        std::string before, typed;
-        bool accepted;
-    } cases[] = {
-        {"Digit", "1", "2", true},
-        {"FirstPoint", "12", ".", true},
-        {"SecondPoint", "1.2", ".", false},
-        {"Letter", "1", "a", false},
-        {"RunOfDigits", "1", "345", true},
-        {"NotARun", "1", "35", false},
-        {"SeventhDecimal", "1.123456", "7", true},
-        {"EighthDecimal", "1.1234567", "8", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        field->setText(c.before);
-        EXPECT_EQ(screen->textFieldShouldChangeCharacters(*field, {c.before.size(), 0}, c.typed), c.accepted);
-    }
-    field->setText("1.1234567");
-    EXPECT_TRUE(screen->textFieldShouldChangeCharacters(*field, {8, 1}, "")) << "deleting is always allowed";
+    ASSERT_TRUE(d.clearText("exchangeRateField"));
+    EXPECT_FALSE(d.type("exchangeRateField", std::string(40, '1')));
+    EXPECT_EQ(d.text("exchangeRateField"), std::string(32, '1'));
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_EQ(answers.all.size(), 0u);
+    EXPECT_EQ(d.text("status"), "Enter the exchange rate");
 }
 
 TEST_P(ExchangeRateViewControllerTest, TheCurrencyListDeletesAndAddsFromTheBuiltInTable) {
