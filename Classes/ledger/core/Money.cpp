@@ -74,6 +74,27 @@ std::string joinedMeanings(const std::vector<std::string>& meanings, const std::
     return text;
 }
 
+// What a text read in several writings says as an amount with `decimals` decimals: a reading with more
+// decimals than that is none ("1.500" yen is 1500, never 1,5). When no reading fits, the locale's stays,
+// to be refused for its decimals.
+fnd::TypedNumber amountReading(fnd::TypedNumber number, int decimals) {
+    if (number.kind != fnd::TypedNumber::Kind::Ambiguous) return number;
+    std::vector<std::string> fitting;
+    for (const auto& meaning : number.meanings) {
+        const std::size_t point = meaning.find('.');
+        if (point == std::string::npos || meaning.size() - point - 1 <= static_cast<std::size_t>(decimals))
+            fitting.push_back(meaning);
+    }
+    if (fitting.size() > 1) {
+        number.meanings = std::move(fitting);
+        return number;
+    }
+    number.plain = fitting.empty() ? number.meanings.front() : fitting.front();
+    number.kind = fnd::TypedNumber::Kind::Number;
+    number.meanings.clear();
+    return number;
+}
+
 }  // namespace
 
 std::string Money::resolved(const std::string& currency) {
@@ -122,7 +143,9 @@ Money Money::fromStoredTextOrZero(const std::string& text, const std::string& cu
 Money::Reading Money::read(const std::string& typed, const std::string& currency, const std::string& notANumber,
                            std::optional<std::size_t> decimalSignAt) {
     const std::string locale = BVAppSettings::getLocale();
-    const fnd::TypedNumber number = fnd::DecimalText::read(typed, locale, decimalSignAt);
+    const std::string code = resolved(currency);
+    const int decimals = decimalsOf(code);
+    const fnd::TypedNumber number = amountReading(fnd::DecimalText::read(typed, locale, decimalSignAt), decimals);
     if (number.kind == fnd::TypedNumber::Kind::Ambiguous)
         return {std::nullopt,
                 fnd::format(L("\"%@\" could mean %@. Enter it with the amount pad, or type it so that only one is "
@@ -130,8 +153,6 @@ Money::Reading Money::read(const std::string& typed, const std::string& currency
                             typed, joinedMeanings(number.meanings, locale))};
     const auto digits = number.kind == fnd::TypedNumber::Kind::Number ? digitsOf(number.plain) : std::nullopt;
     if (!digits) return {std::nullopt, notANumber};
-    const std::string code = resolved(currency);
-    const int decimals = decimalsOf(code);
     if (digits->fraction.size() > static_cast<std::size_t>(decimals)) {
         if (decimals == 0) return {std::nullopt, fnd::format(L("%@ amounts have no decimals"), code)};
         return {std::nullopt, fnd::format(L("%@ amounts have at most %d decimals"), code, decimals)};

@@ -39,7 +39,9 @@ public:
     // What a person typed, read as the ledger's locale writes numbers or as plain digits with a point
     // (fnd::DecimalText::read): an amount, or the words that say why not.
     //   - no number: `notANumber`;
-    //   - a text two writings read differently: the meanings, "\"1.234\" could mean 1234 or 1,234...";
+    //   - a text two writings read differently, both with no more decimals than the currency has: the
+    //     meanings, "\"2,500\" could mean 2,5 or 2500..." (a reading with more is none: German "1.500"
+    //     yen is 1500, "1.234" euros 1234);
     //   - more decimals than the currency has: "KWD amounts have at most 3 decimals", "JPY amounts have
     //     no decimals";
     //   - more digits than an amount holds: `notANumber`.

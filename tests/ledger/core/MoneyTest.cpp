@@ -50,13 +50,16 @@ TEST_F(MoneyTest, TypedAmountsKeepWhatTheTextMeansOrAreRefused) {
         {"CHF", "de_CH", "CHF", "1\u2019234.50", "1234.50"},
         {"RUB", "ru_RU", "RUB", "1234.56", "1234.56"},
         {"RUB", "ru_RU", "RUB", "1\u00a0234,56", "1234.56"},
-        {"RUB", "ru_RU", "RUB", "1,234", "ambiguous"},
+        {"RUB", "ru_RU", "RUB", "1,234", "1234.00"},  // 1,234 rubles cannot be
+        {"RUB", "ru_RU", "KWD", "1,234", "ambiguous"},
         {"IRR", "fa_IR", "IRR", "1,234", "1234"},
         {"IRR", "fa_IR", "IRR", "\u06f1\u06f2\u06f3\u06f4", "1234"},
         {"IRR", "fa_IR", "IRR", "1.5", "IRR amounts have no decimals"},
         // German: a lone separator before three digits could be either.
         {"EUR", "de_DE", "EUR", "2,500", "ambiguous"},
-        {"EUR", "de_DE", "EUR", "1.234", "ambiguous"},
+        {"EUR", "de_DE", "EUR", "1.234", "1234.00"},
+        {"EUR", "de_DE", "JPY", "1.500", "1500"},
+        {"EUR", "de_DE", "JPY", "1,500", "1500"},
         {"EUR", "de_DE", "KWD", "1,234", "ambiguous"},
         {"EUR", "de_DE", "EUR", "1.234,56", "1234.56"},
         {"EUR", "de_DE", "EUR", "1.234.567", "1234567.00"},
@@ -66,7 +69,8 @@ TEST_F(MoneyTest, TypedAmountsKeepWhatTheTextMeansOrAreRefused) {
         {"EUR", "de_DE", "EUR", " -3 ", "-3.00"},
         {"EUR", "de_DE", "KWD", "1,2345", "KWD amounts have at most 3 decimals"},
         {"EUR", "fr_FR", "EUR", "1 234,56", "1234.56"},
-        {"EUR", "fr_FR", "EUR", "1,234", "ambiguous"},
+        {"EUR", "fr_FR", "EUR", "1,234", "1234.00"},
+        {"EUR", "fr_FR", "EUR", "1,25", "1.25"},
         {"EUR", "fr_FR", "EUR", "1.234", "EUR amounts have at most 2 decimals"},
         // English: "," only groups.
         {"USD", "en_US", "USD", "1,500.00", "1500.00"},
@@ -109,7 +113,7 @@ TEST_F(MoneyTest, AnAmbiguousTextIsRefusedWithWhatItCouldMean) {
     EXPECT_EQ(
         Money::read("2,500", "EUR", "").refusal,
         "\"2,500\" could mean 2,5 or 2500. Enter it with the amount pad, or type it so that only one is possible.");
-    EXPECT_EQ(Money::read("1.234", "EUR", "").refusal.substr(0, 32), "\"1.234\" could mean 1234 or 1,234");
+    EXPECT_EQ(Money::read("1.234", "KWD", "").refusal.substr(0, 32), "\"1.234\" could mean 1234 or 1,234");
     // The pad's own key says where the decimals begin.
     EXPECT_EQ(Money::read("1,234", "KWD", "", 1).money->plain(), "1.234");
     EXPECT_EQ(Money::read("1.500", "EUR", "", 1).money->plain(), "1.50");

@@ -154,7 +154,7 @@ TEST_F(AccountAmountsOnPhoneTest, ATypedRolloverIsReadAsTheLocaleWritesIt) {
         double stored;
         std::string message;  // "" when stored
     } cases[] = {
-        {"EUR", "de_DE", "1.234", 0, "\"1.234\" could mean 1234 or 1,234" + onlyOne},
+        {"EUR", "de_DE", "1.234", 1234, ""},  // 1,234 euros cannot be
         {"EUR", "de_DE", "2,500", 0, "\"2,500\" could mean 2,5 or 2500" + onlyOne},
         {"EUR", "de_DE", "1.234,5", 1234.5, ""},
         {"EUR", "de_DE", "-12,05", -12.05, ""},
