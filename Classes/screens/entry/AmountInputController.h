@@ -15,10 +15,11 @@
 // The pad never answers a value that is not a finite number: a division by zero (or an overflow)
 // shows "Error" and Save is refused until a new number is typed or the pad is cleared; a display
 // with no digit yet (empty, a lone sign or point) is saved as zero. Its answers are plain decimal
-// texts with their currency's decimals. The rate is kept at full precision; a currency without a
-// known rate shows "No exchange rate" and no native amount, and Save asks for the rate (the rate
-// screen) instead of counting the amount at any guess. The pad reads the
-// key-click setting and writes nothing.
+// texts with their currency's decimals. The rate is kept exactly (Rate): the decimal stored or typed,
+// or the quotient the opener's two amounts imply, and the native amount is the typed amount times it,
+// rounded once. A currency without a known rate shows "No exchange rate" and no native amount, and
+// Save asks for the rate (the rate screen) instead of counting the amount at any guess. The pad reads
+// the key-click setting and writes nothing.
 #include <memory>
 #include <optional>
 #include <string>
