@@ -151,11 +151,6 @@ double Rate::value() const {
     return static_cast<double>(valueOf(numerator_) / valueOf(denominator_));
 }
 
-bool Rate::isOne() const {
-    return Big(numerator_.digits) * bigTenTo(denominator_.scale) ==
-           Big(denominator_.digits) * bigTenTo(numerator_.scale);
-}
-
 std::optional<std::int64_t> Rate::convert(std::int64_t units, int fromDecimals, int toDecimals, int mostDigits) const {
     // units / 10^from × (n / 10^ns) / (d / 10^ds) × 10^to, as one fraction of whole numbers.
     Big numerator = Big(units) * numerator_.digits;

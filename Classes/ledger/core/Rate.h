@@ -45,7 +45,6 @@ public:
     std::string typed(const std::string& locale) const;
     // The double nearest the rate, for what counts in doubles (charts, sorting).
     double value() const;
-    bool isOne() const;
 
     // `units` of a currency with `fromDecimals` decimals, at this rate, in units of a currency with
     // `toDecimals` decimals, rounded half away from zero; nothing when the result has more than
