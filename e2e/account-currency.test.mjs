@@ -101,7 +101,7 @@ async function fromTheAccountsScreen(page, device, documents) {
   const text = await account.textContent();
   assert.match(text, /100,00\s€/, `the balance in euros: ${text}`);
   assert.match(text, /\$125\.00/, `the value in dollars: ${text}`);
-  assert.equal(storedCurrency(documents, "Livret d'épargne"), 'EUR|1.250000');
+  assert.equal(storedCurrency(documents, "Livret d'épargne"), 'EUR|1.25');
   // Beside it on a tablet, the home screen's Accounts row counts the account at the rate fetched for it,
   // with the dinar account's $4.01.
   if (device === 'tablet') await rowShowsExactly(page, ['Accounts', '$129.01']);
@@ -120,7 +120,7 @@ async function fromTheAccountPicker(page, device, documents) {
   const shown = rowWith(page, 'Compte joint Zoë');
   await shown.waitFor();
   assert.match(await shown.textContent(), /100,00\s€/);
-  assert.equal(storedCurrency(documents, 'Compte joint Zoë'), 'EUR|1.250000');
+  assert.equal(storedCurrency(documents, 'Compte joint Zoë'), 'EUR|1.25');
   await screenshot(page, `account-currency-${device}-picker`);
 }
 

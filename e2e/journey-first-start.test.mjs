@@ -139,7 +139,7 @@ async function euroExpense(page, device, shot) {
   await field(page, 'currencySelect').click();
   await field(page, 'selectCurrencyButton').click();
   await choose(page, 'Euro (EUR)');
-  await fieldShows(page, 'exchangeRateField', '1.100000');
+  await fieldShows(page, 'exchangeRateField', '1.1');
   await shot('rate');
   await bar(page, 'Save').click();
   await fieldShows(page, 'currencyField', 'EUR');

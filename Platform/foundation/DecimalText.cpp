@@ -9,6 +9,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -216,6 +217,23 @@ TypedNumber DecimalText::read(const std::string& text, const std::string& locale
     return result;
 }
 
+const std::vector<std::string>& DecimalText::digitsWriting(int value) {
+    static const std::array<std::vector<std::string>, 10> digits = [] {
+        std::array<std::vector<std::string>, 10> all;
+        for (UChar32 c = 0; c <= UCHAR_MAX_VALUE; ++c) {
+            if (!u_isdigit(c)) continue;
+            const int32_t v = u_charDigitValue(c);
+            if (v < 0 || v > 9) continue;
+            std::string text;
+            icu::UnicodeString(c).toUTF8String(text);
+            all[static_cast<std::size_t>(v)].push_back(std::move(text));
+        }
+        return all;
+    }();
+    static const std::vector<std::string> none;
+    return value >= 0 && value <= 9 ? digits[static_cast<std::size_t>(value)] : none;
+}
+
 std::string DecimalText::latinDecimalSign(const std::string& locale) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::DecimalFormatSymbols symbols(icuLocale(locale), status);
@@ -242,8 +260,30 @@ std::string DecimalText::write(const std::string& plain, const std::string& loca
 
 std::string DecimalText::plain(double value, int decimals) {
     char text[400];  // the largest double has 309 digits
-    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-    return written.ec == std::errc() ? std::string(text, written.ptr) : std::string();
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    if (written.ec != std::errc() || decimals < 0) return {};
+    std::string digits(text, written.ptr);
+    const bool negative = digits.front() == '-';
+    if (negative) digits.erase(0, 1);
+    const std::size_t point = digits.find('.');
+    std::string fraction = point == std::string::npos ? "" : digits.substr(point + 1);
+    digits = digits.substr(0, point);
+    const auto places = static_cast<std::size_t>(decimals);
+    const bool roundsUp = fraction.size() > places && fraction[places] >= '5';
+    fraction.resize(places, '0');
+    // The kept digits as one number, carried on when the first dropped digit is 5 or more.
+    std::string all = digits + fraction;
+    for (std::size_t i = all.size(); roundsUp && i-- > 0;) {
+        if (all[i] != '9') {
+            ++all[i];
+            break;
+        }
+        all[i] = '0';
+        if (i == 0) all.insert(0, "1");
+    }
+    std::string out = all.substr(0, all.size() - places);
+    if (places > 0) out += "." + all.substr(all.size() - places);
+    return negative ? "-" + out : out;
 }
 
 double DecimalText::rounded(double value, int decimals) {

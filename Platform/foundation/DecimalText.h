@@ -42,13 +42,18 @@ public:
     // the device's.
     static TypedNumber read(const std::string& text, const std::string& locale,
                             std::optional<std::size_t> decimalSignAt = std::nullopt);
+    // Every character that writes the digit `value` (0 to 9) in some script, as `read` counts digits:
+    // "7", "\u0667" (Arabic), "\u06f7" (Persian), "\uff17" (full width), "\u096d" (Devanagari), ...
+    static const std::vector<std::string>& digitsWriting(int value);
     // The decimal sign the locale writes numbers with, when it is "." or ","; else "." (the point a
     // Latin keyboard types, which the locale cannot read otherwise).
     static std::string latinDecimalSign(const std::string& locale);
     // A plain decimal text as the locale writes it, every digit kept, without grouping. A text that is
     // not plain decimal is answered as it is.
     static std::string write(const std::string& plain, const std::string& locale);
-    // The plain text of `value` with exactly `decimals` decimals, as printf("%.*f") writes it.
+    // The plain text of `value` with exactly `decimals` decimals: its shortest decimal text rounded half
+    // away from zero, as the ledger rounds amounts (2.675 is "2.68", 0.125 is "0.13" where printf
+    // writes "2.67" and "0.12"). A negative value keeps its sign, as printf's does ("-0.00").
     static std::string plain(double value, int decimals);
     // `value` as its plain text with `decimals` decimals reads back: rounded the way every amount text
     // is, without a text in between.

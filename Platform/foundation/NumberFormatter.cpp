@@ -50,6 +50,8 @@ NumberFormatter NumberFormatter::currencyStyle(const std::string& locale) {
         status = U_ZERO_ERROR;
         impl->format.reset(icu::NumberFormat::createCurrencyInstance(icu::Locale::getRoot(), status));
     }
+    // Amounts round as the ledger rounds them: a half away from zero, not to the even neighbour.
+    if (impl->format) impl->format->setRoundingMode(icu::NumberFormat::kRoundHalfUp);
     if (impl->format) impl->quick = quickFormatFor(icuLocale, *impl->format);
     return NumberFormatter(std::move(impl));
 }

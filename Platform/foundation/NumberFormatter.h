@@ -14,7 +14,8 @@ public:
     // an empty locale is the device's. The POSIX locale's counts are its language's ("10,000").
     static std::string count(long long value, const std::string& locale = {});
 
-    // The locale's currency text of the value ("$1,234.50", "-1.234,50 €").
+    // The locale's currency text of the value ("$1,234.50", "-1.234,50 €"): the value as its shortest
+    // decimal text reads, rounded to the currency's decimals half away from zero (0.125 is "$0.13").
     std::string string(double value) const;
     int maximumFractionDigits() const noexcept;
     std::string currencySymbol() const;

@@ -26,14 +26,15 @@ std::string icuText(const icu::NumberFormat& format, double amount) {
     return utf8Of(text);
 }
 
-// A formatter whose texts are only prefix, grouped digits, decimals and suffix, rounded half to even.
+// A formatter whose texts are only prefix, grouped digits, decimals and suffix, rounded half away from
+// zero.
 bool followsPlainLayout(const icu::DecimalFormat& format) {
     const int fractionDigits = format.getMaximumFractionDigits();
     return fractionDigits >= 0 && fractionDigits <= 3 && format.getMinimumFractionDigits() <= fractionDigits &&
            format.getMinimumIntegerDigits() <= 15 && format.getMaximumIntegerDigits() >= 16 &&
            !format.areSignificantDigitsUsed() && !format.isScientificNotation() && format.getFormatWidth() <= 0 &&
            format.getMultiplier() == 1 && format.getMultiplierScale() == 0 && format.getRoundingIncrement() == 0 &&
-           format.getRoundingMode() == icu::DecimalFormat::kRoundHalfEven && !format.isDecimalSeparatorAlwaysShown() &&
+           format.getRoundingMode() == icu::DecimalFormat::kRoundHalfUp && !format.isDecimalSeparatorAlwaysShown() &&
            !format.isSignAlwaysShown();
 }
 
@@ -107,7 +108,7 @@ bool QuickCurrencyFormat::write(double amount, std::string& text) const {
     const std::uint64_t step = kPowersOfTen[static_cast<std::size_t>(3 - maximumFractionDigits_)];
     std::uint64_t units = magnitude / step;
     const std::uint64_t rest = magnitude % step;
-    if (2 * rest > step || (2 * rest == step && units % 2 == 1)) ++units;
+    if (2 * rest >= step) ++units;
     if (units == 0) return false;
     std::string out = negative ? negativePrefix_ : positivePrefix_;
     writeNumber(units, out);

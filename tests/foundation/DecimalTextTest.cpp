@@ -96,12 +96,17 @@ TEST(DecimalText, PlainTextIsWrittenInTheLocaleWithEveryDigitAndReadsBack) {
     EXPECT_EQ(fnd::DecimalText::write("12,5", "de_DE"), "12,5") << "not plain: as it is";
 }
 
-TEST(DecimalText, RoundingIsThatOfTheAmountsPlainText) {
+TEST(DecimalText, RoundingIsThatOfTheAmountsPlainTextHalfAwayFromZero) {
     EXPECT_EQ(fnd::DecimalText::plain(100.55, 0), "101");
     EXPECT_EQ(fnd::DecimalText::plain(1.234, 3), "1.234");
-    // 2.675 is stored just below itself; 0.125 exactly, and a tie goes to the even digit.
-    EXPECT_EQ(fnd::DecimalText::rounded(2.675, 2), 2.67);
-    EXPECT_EQ(fnd::DecimalText::rounded(0.125, 2), 0.12);
+    // As the shortest text of the double reads, a half away from zero: 2.675 is stored just below
+    // itself and 0.125 exactly; printf would write 2.67 and 0.12.
+    EXPECT_EQ(fnd::DecimalText::rounded(2.675, 2), 2.68);
+    EXPECT_EQ(fnd::DecimalText::rounded(0.125, 2), 0.13);
+    EXPECT_EQ(fnd::DecimalText::plain(-0.4185, 3), "-0.419");
+    EXPECT_EQ(fnd::DecimalText::plain(244.5, 0), "245");
+    EXPECT_EQ(fnd::DecimalText::plain(-0.004, 2), "-0.00");
+    EXPECT_EQ(fnd::DecimalText::plain(9.995, 2), "10.00");
     EXPECT_EQ(fnd::DecimalText::rounded(1.234, 3), 1.234);
     EXPECT_EQ(fnd::DecimalText::rounded(1e20, 2), 1e20);
 }

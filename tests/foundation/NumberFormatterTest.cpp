@@ -19,7 +19,7 @@ TEST(NumberFormatter, CurrencyTextsOfLocales) {
         {"en_US", -12.5, "-$12.50", 2, "USD"},
         {"de_DE", 1234.5, "1.234,50\u00a0\u20ac", 2, "EUR"},
         {"de_DE", -12.5, "-12,50\u00a0\u20ac", 2, "EUR"},
-        {"ja_JP", 1234.5, "\uffe51,234", 0, "JPY"},
+        {"ja_JP", 1234.5, "\uffe51,235", 0, "JPY"},  // a half away from zero
         {"ja_JP", -12.0, "-\uffe512", 0, "JPY"},
         {"fr_CH", 1234.5, "1\u202f234.50\u00a0CHF", 2, "CHF"},
         {"en_KW", 1234.5, "KWD\u00a01,234.500", 3, "KWD"},

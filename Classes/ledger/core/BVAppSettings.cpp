@@ -49,7 +49,7 @@ int shownDecimals(int digits) { return digits == 0 || digits == 1 || digits == 3
 std::string amountFormatFor(int digits) { return "%." + std::to_string(shownDecimals(digits)) + "f"; }
 
 std::string gulfNumbersText(const std::string& code, double amount) {
-    return fnd::format(isTwoDecimalGulf(code) ? "%@ %.2f" : "%@ %.3f", code, amount);
+    return fnd::format("%@ %@", code, fnd::DecimalText::plain(amount, isTwoDecimalGulf(code) ? 2 : 3));
 }
 
 std::string readSetting(const char* column) {
@@ -126,7 +126,8 @@ std::string BVAppSettings::getPrintStringForAmount(double amount) {
     MoneyState& s = money();
     std::lock_guard lock(s.mutex);
     ensureBuilt(s);
-    if (s.numbersMode) return fnd::format("%@ " + amountFormatFor(s.fractionDigits), s.nativeCurrency, amount);
+    if (s.numbersMode)
+        return fnd::format("%@ %@", s.nativeCurrency, fnd::DecimalText::plain(amount, shownDecimals(s.fractionDigits)));
     return s.home->string(amount);
 }
 

@@ -7,6 +7,7 @@
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/BudgetCalc.h"
 #include "Classes/ledger/core/HomeViewCache.h"
+#include "Classes/ledger/core/Money.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/core/WatchDataProvider.h"
 #include "Platform/foundation/Format.h"
@@ -109,6 +110,12 @@ double sumOverCategories(Field field) {
     return sum;
 }
 
+// What is left of `budget` once `spent`, each rounded to the home currency as the home screen shows
+// them: the three figures it shows agree to the smallest unit.
+double leftOf(double budget, double spent) {
+    return (Money::fromStored(budget, "") - Money::fromStored(spent, "")).value();
+}
+
 struct Headline {
     double amount = 0;
     double fraction = 0;
@@ -122,14 +129,14 @@ std::optional<Headline> monthlyViewHeadline(const HomeViewCache::MonthlyCycle& c
     const auto last = Utilities::getSingleValueFromSql(fnd::sql("SELECT %@;", cycle.lastDaySql()), "");
     const double budget = BudgetCalc::getTotalBudgetFrom(first, last) + BudgetCalc::getTotalRolloverFrom(first);
     if (budget <= 0) return std::nullopt;
-    return Headline{budget - spending, spending / budget, true, false};
+    return Headline{leftOf(budget, spending), spending / budget, true, false};
 }
 
 std::optional<Headline> currentPeriodHeadline() {
     const double total = BudgetAmountCache::getTotalBudgetAmount();
     if (total <= 0) return std::nullopt;
     const double available = BudgetAmountCache::getAvailableAmount();
-    return Headline{available, (total - available) / total, false, false};
+    return Headline{leftOf(total, total - available), (total - available) / total, false, false};
 }
 
 Headline headlineFor(const HomeViewCache::MonthlyCycle& cycle) {
@@ -142,9 +149,9 @@ Headline headlineFor(const HomeViewCache::MonthlyCycle& cycle) {
     const auto budgeted = monthlyView ? monthlyViewHeadline(cycle, cycleSpending()) : currentPeriodHeadline();
     if (budgeted) return *budgeted;
     if (const double initial = BVAppSettings::getInitialBudget(); initial > 0)
-        return Headline{initial - cycleSpending(), cycleSpending() / initial, true, false};
+        return Headline{leftOf(initial, cycleSpending()), cycleSpending() / initial, true, false};
     if (const double income = HomeViewCache::incomeOfCycle(cycle); income > 0)
-        return Headline{income - cycleSpending(), cycleSpending() / income, false, true};
+        return Headline{leftOf(income, cycleSpending()), cycleSpending() / income, false, true};
     return Headline{};
 }
 

@@ -1,15 +1,12 @@
 #include "Classes/ledger/core/HomeCurrency.h"
 
-#include <algorithm>
-#include <charconv>
-#include <cmath>
-
 #include "Classes/ledger/core/AccountBalanceCache.h"
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/BudgetAmountCache.h"
 #include "Classes/ledger/core/HomeSection.h"
 #include "Classes/ledger/core/HomeViewCache.h"
 #include "Classes/ledger/core/LedgerHooks.h"
+#include "Classes/ledger/core/Rate.h"
 #include "Classes/ledger/core/RowKeys.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Platform/foundation/NumberFormatter.h"
@@ -37,30 +34,19 @@ bool HomeCurrency::change(const std::string& code, const std::string& locale, co
 }
 
 bool HomeCurrency::storeRate(const std::string& code, const std::string& rate) {
-    return Utilities::runSql(fnd::sql("UPDATE Currency SET exchangeRate = %@ WHERE code = %@;", rate, code),
+    const auto decimal = Rate::fromText(rate);
+    if (!decimal) return false;
+    return Utilities::runSql(fnd::sql("UPDATE Currency SET exchangeRate = %@ WHERE code = %@;", decimal->plain(), code),
                              "Couldn't update exchange rate");
 }
 
-namespace {
-
-// A positive rate as plain decimal text with ten significant digits, without trailing zeros.
-std::string rateText(double rate) {
-    const int magnitude = static_cast<int>(std::floor(std::log10(rate)));
-    char buffer[64];
-    const auto [end, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, rate, std::chars_format::fixed, std::clamp(9 - magnitude, 6, 20));
-    std::string text = ec == std::errc() ? std::string(buffer, end) : std::string();
-    while (!text.empty() && text.back() == '0') text.pop_back();
-    if (!text.empty() && text.back() == '.') text.pop_back();
-    return text;
-}
-
-}  // namespace
-
-bool HomeCurrency::storeRateBetween(const std::string& code, const std::string& in, double rate) {
-    if (!std::isfinite(rate) || rate <= 0 || code == in) return false;
-    if (const auto inRate = Utilities::rateToHome(in)) return storeRate(code, rateText(rate * *inRate));
-    if (const auto codeRate = Utilities::rateToHome(code)) return storeRate(in, rateText(*codeRate / rate));
+bool HomeCurrency::storeRateBetween(const std::string& code, const std::string& in, const Rate& rate) {
+    if (code == in) return false;
+    if (const auto inRate = Utilities::rateToHome(in)) {
+        const auto inHome = rate.times(*inRate);
+        return inHome && storeRate(code, inHome->plain());
+    }
+    if (const auto codeRate = Utilities::rateToHome(code)) return storeRate(in, codeRate->over(rate).plain());
     return false;
 }
 

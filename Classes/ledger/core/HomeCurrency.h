@@ -6,6 +6,8 @@
 // show: the account total and the bill totals. Main thread only.
 #include <string>
 
+#include "Classes/ledger/core/Rate.h"
+
 class HomeCurrency {
 public:
     // The code "000" stands for the device's own currency: the currency of the device locale's
@@ -19,14 +21,14 @@ public:
     // changes then).
     static bool change(const std::string& code, const std::string& locale, const std::string& name);
 
-    // Stores `rate` (text) as the value of one unit of `code` in the home currency. False when it
-    // could not be stored.
+    // Stores `rate` (plain decimal text, Rate::fromText) as the value of one unit of `code` in the home
+    // currency. False when it is no rate or could not be stored.
     static bool storeRate(const std::string& code, const std::string& rate);
     // Stores a rate the person gave between two currencies, `rate` units of `in` for one unit of `code`,
-    // as what it says of one of them in the home currency, with ten significant digits: of `code` when
+    // as what it says of one of them in the home currency, exactly as a rate keeps it: of `code` when
     // `in` is the home currency or has a stored rate, else of `in` when `code` is the home currency or
     // has one. False when nothing could be stored.
-    static bool storeRateBetween(const std::string& code, const std::string& in, double rate);
+    static bool storeRateBetween(const std::string& code, const std::string& in, const Rate& rate);
     // After a stored rate changed: the account total and the bill totals are computed afresh.
     static void dropFiguresCountedWithRates();
     // The same, and the whole home screen draws again (with whatever screen it shows beside it).

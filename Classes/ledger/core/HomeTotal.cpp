@@ -6,20 +6,25 @@
 #include "Platform/foundation/Localize.h"
 
 void HomeTotal::add(double amount, const std::string& currency) {
-    if (const auto& rate = rateOf(currency))
-        value_ += amount * *rate;
+    if (const auto home = inHome(amount, currency))
+        total_ += *home;
     else
         leftOut_[currency] += amount;
 }
 
 void HomeTotal::leaveOut(double amount, const std::string& currency) { leftOut_[currency] += amount; }
+std::optional<Money> HomeTotal::inHome(double amount, const std::string& currency) {
+    const auto& rate = rateOf(currency);
+    if (!rate) return std::nullopt;
+    return Money::fromStored(amount, currency).convertedTo(BVAppSettings::getNativeCurrency(), *rate);
+}
 
 void HomeTotal::add(const HomeTotal& other) {
-    value_ += other.value_;
+    total_ += other.total_;
     for (const auto& [currency, amount] : other.leftOut_) leftOut_[currency] += amount;
 }
 
-const std::optional<double>& HomeTotal::rateOf(const std::string& currency) {
+const std::optional<Rate>& HomeTotal::rateOf(const std::string& currency) {
     auto found = rates_.find(currency);
     if (found == rates_.end()) found = rates_.emplace(currency, Utilities::rateToHome(currency)).first;
     return found->second;
@@ -34,7 +39,7 @@ std::string HomeTotal::leftOutLine() const {
 }
 
 std::string HomeTotal::shown() const {
-    std::string text = BVAppSettings::getPrintStringForAmount(value_);
+    std::string text = BVAppSettings::getPrintStringForAmount(value());
     for (const auto& [currency, amount] : leftOut_)
         text += " + " + BVAppSettings::getPrintStringForAccountAmount(amount, currency);
     return text;

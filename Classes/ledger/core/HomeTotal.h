@@ -1,11 +1,15 @@
 #pragma once
 // A total in the home currency of amounts kept in several currencies, each counted at its stored
-// rate (Utilities::rateToHome). An amount whose currency has no known rate is counted at no rate:
-// it is kept aside, summed in its own currency, so that whoever shows the total can say what it
-// leaves out.
+// rate (Utilities::rateToHome). Each amount is converted on its own and rounded once to the home
+// currency's decimals (inHome), so the total is the sum of the home amounts a list shows for its rows.
+// An amount whose currency has no known rate is counted at no rate: it is kept aside, summed in its
+// own currency, so that whoever shows the total can say what it leaves out.
 #include <map>
 #include <optional>
 #include <string>
+
+#include "Classes/ledger/core/Money.h"
+#include "Classes/ledger/core/Rate.h"
 
 class HomeTotal {
 public:
@@ -16,8 +20,10 @@ public:
     // Keeps `amount` of `currency` aside, as left out: a figure that counts in another currency than
     // the home currency found no rate into it.
     void leaveOut(double amount, const std::string& currency);
+    // `amount` of `currency` in the home currency, as add counts it; nothing without a known rate.
+    std::optional<Money> inHome(double amount, const std::string& currency);
 
-    double value() const { return value_; }
+    double value() const { return total_.value(); }
     // What was left out, by currency code, each summed in its currency.
     const std::map<std::string, double>& leftOut() const { return leftOut_; }
     // The short line shown under the total: "Without KWD 1.234: no exchange rate", each currency
@@ -28,9 +34,9 @@ public:
     std::string shown() const;
 
 private:
-    const std::optional<double>& rateOf(const std::string& currency);
+    const std::optional<Rate>& rateOf(const std::string& currency);
 
-    double value_ = 0;
+    Money total_;
     std::map<std::string, double> leftOut_;
-    std::map<std::string, std::optional<double>> rates_;  // looked up once per total
+    std::map<std::string, std::optional<Rate>> rates_;  // looked up once per total
 };

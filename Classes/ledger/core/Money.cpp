@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/Rate.h"
 #include "Platform/foundation/DecimalText.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
@@ -73,6 +74,29 @@ std::string joinedMeanings(const std::vector<std::string>& meanings, const std::
     return text;
 }
 
+// What a text read in several writings says as an amount with `decimals` decimals: a reading with more
+// decimals than that is none ("1.500" yen is 1500, never 1,5). When no reading fits, the locale's stays,
+// to be refused for its decimals.
+fnd::TypedNumber amountReading(fnd::TypedNumber number, int decimals) {
+    if (number.kind != fnd::TypedNumber::Kind::Ambiguous) return number;
+    std::vector<std::string> fitting;
+    for (const auto& meaning : number.meanings) {
+        // Trailing zeros say nothing of the fraction: "1,250" in French may be 1.25 euros.
+        const std::size_t point = meaning.find('.');
+        const std::size_t last = meaning.find_last_not_of('0');
+        if (point == std::string::npos || last <= point + static_cast<std::size_t>(decimals))
+            fitting.push_back(meaning);
+    }
+    if (fitting.size() > 1) {
+        number.meanings = std::move(fitting);
+        return number;
+    }
+    number.plain = fitting.empty() ? number.meanings.front() : fitting.front();
+    number.kind = fnd::TypedNumber::Kind::Number;
+    number.meanings.clear();
+    return number;
+}
+
 }  // namespace
 
 std::string Money::resolved(const std::string& currency) {
@@ -121,29 +145,14 @@ Money Money::fromStoredTextOrZero(const std::string& text, const std::string& cu
 Money::Reading Money::read(const std::string& typed, const std::string& currency, const std::string& notANumber,
                            std::optional<std::size_t> decimalSignAt) {
     const std::string locale = BVAppSettings::getLocale();
-    fnd::TypedNumber number = fnd::DecimalText::read(typed, locale, decimalSignAt);
     const std::string code = resolved(currency);
     const int decimals = decimalsOf(code);
-    if (number.kind == fnd::TypedNumber::Kind::Ambiguous) {
-        // A meaning with more decimals than the currency has is none: "1,500" yen is 1500 anywhere.
-        std::vector<std::string> amounts;
-        for (const std::string& meaning : number.meanings) {
-            const auto d = digitsOf(meaning);
-            if (d && d->fraction.size() <= static_cast<std::size_t>(decimals)) amounts.push_back(meaning);
-        }
-        if (amounts.size() == 1) {
-            number.kind = fnd::TypedNumber::Kind::Number;
-            number.plain = amounts.front();
-        } else if (amounts.size() > 1) {
-            return {std::nullopt,
-                    fnd::format(L("\"%@\" could mean %@. Enter it with the amount pad, or type it so that only one "
-                                  "is possible."),
-                                typed, joinedMeanings(amounts, locale))};
-        } else {
-            number.kind = fnd::TypedNumber::Kind::Number;
-            number.plain = number.meanings.front();  // refused below for its decimals
-        }
-    }
+    const fnd::TypedNumber number = amountReading(fnd::DecimalText::read(typed, locale, decimalSignAt), decimals);
+    if (number.kind == fnd::TypedNumber::Kind::Ambiguous)
+        return {std::nullopt,
+                fnd::format(L("\"%@\" could mean %@. Enter it with the amount pad, or type it so that only one is "
+                              "possible."),
+                            typed, joinedMeanings(number.meanings, locale))};
     const auto digits = number.kind == fnd::TypedNumber::Kind::Number ? digitsOf(number.plain) : std::nullopt;
     if (!digits) return {std::nullopt, notANumber};
     if (digits->fraction.size() > static_cast<std::size_t>(decimals)) {
@@ -188,29 +197,53 @@ Money Money::operator+(const Money& other) const {
 
 Money Money::operator-(const Money& other) const { return *this + -other; }
 
-std::optional<Money> Money::rounded(long double exact, const std::string& currency) {
-    if (!std::isfinite(exact) || std::fabs(exact) >= 1e17L) return std::nullopt;
-    const std::string code = resolved(currency);
-    return Money(static_cast<std::int64_t>(std::llround(exact)), code, decimalsOf(code));
-}
-
-Money Money::convertedTo(const std::string& currency, double rate) const {
+Money Money::convertedTo(const std::string& currency, const Rate& rate) const {
     const std::string code = resolved(currency);
     const int decimals = decimalsOf(code);
-    if (code == currency_ && rate == 1) return Money(units_, code, decimals);
-    const long double factor = static_cast<long double>(rate) * powerOfTen(std::max(decimals - decimals_, 0)) /
-                               powerOfTen(std::max(decimals_ - decimals, 0));
-    const auto converted = rounded(static_cast<long double>(units_) * factor, code);
-    return converted ? *converted : Money(0, code, decimals);
+    const auto units = rate.convert(units_, decimals_, decimals, static_cast<int>(kMostDigits));
+    return Money(units ? *units : 0, code, decimals);
 }
 
-std::optional<Money> Money::times(double factor) const {
-    return rounded(static_cast<long double>(units_) * factor, currency_);
+namespace {
+
+// A number as plain decimal text: its sign and, unless it is zero, its size as a rate. Nothing for no
+// number, or one with more digits than a rate keeps.
+struct Factor {
+    bool negative = false;
+    std::optional<Rate> size;
+};
+
+std::optional<Factor> factorOf(const std::string& plain) {
+    const auto digits = digitsOf(plain);
+    if (!digits) return std::nullopt;
+    const std::string all = digits->whole + digits->fraction;
+    if (all.find_first_not_of('0') == std::string::npos) return Factor{};
+    auto size = Rate::fromText((digits->whole.empty() ? "0" : digits->whole) + "." + digits->fraction);
+    if (!size) return std::nullopt;
+    return Factor{digits->negative, size};
 }
 
-std::optional<Money> Money::dividedBy(double divisor) const {
-    if (divisor == 0) return std::nullopt;
-    return rounded(static_cast<long double>(units_) / divisor, currency_);
+}  // namespace
+
+std::optional<Money> Money::times(const std::string& factor) const {
+    const auto f = factorOf(factor);
+    if (!f) return std::nullopt;
+    if (!f->size) return Money(0, currency_, decimals_);
+    const auto units = f->size->convert(units_, decimals_, decimals_, static_cast<int>(kMostDigits));
+    if (!units) return std::nullopt;
+    return Money(f->negative ? -*units : *units, currency_, decimals_);
+}
+
+std::optional<Money> Money::dividedBy(const std::string& divisor) const {
+    const auto f = factorOf(divisor);
+    if (!f || !f->size) return std::nullopt;
+    const auto units = Rate::one().over(*f->size).convert(units_, decimals_, decimals_, static_cast<int>(kMostDigits));
+    if (!units) return std::nullopt;
+    return Money(f->negative ? -*units : *units, currency_, decimals_);
+}
+
+std::optional<Rate> Money::rateTo(const Money& other) const {
+    return Rate::implied(units_, decimals_, other.units_, other.decimals_);
 }
 
 std::vector<Money> Money::parts(int count) const {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class Rate;
 struct MoneyReading;
 
 class Money {
@@ -38,7 +39,9 @@ public:
     // What a person typed, read as the ledger's locale writes numbers or as plain digits with a point
     // (fnd::DecimalText::read): an amount, or the words that say why not.
     //   - no number: `notANumber`;
-    //   - a text two writings read differently: the meanings, "\"1.234\" could mean 1234 or 1,234...";
+    //   - a text two writings read differently, both with no more decimals than the currency has: the
+    //     meanings, "\"2,500\" could mean 2,5 or 2500..." (a reading with more is none: German "1.500"
+    //     yen is 1500, "1.234" euros 1234);
     //   - more decimals than the currency has: "KWD amounts have at most 3 decimals", "JPY amounts have
     //     no decimals";
     //   - more digits than an amount holds: `notANumber`.
@@ -76,12 +79,16 @@ public:
     Money& operator+=(const Money& other) { return *this = *this + other; }
     bool operator==(const Money& other) const = default;
 
-    // At `rate` (one unit of this currency in `currency`), in `currency`, rounded half away from zero.
-    Money convertedTo(const std::string& currency, double rate) const;
-    // Multiplied or divided by a number, rounded half away from zero; nothing when the result is no
-    // finite amount (a division by zero).
-    std::optional<Money> times(double factor) const;
-    std::optional<Money> dividedBy(double divisor) const;
+    // At `rate` (one unit of this currency in `currency`), in `currency`: the exact product, rounded
+    // once, half away from zero. Zero of `currency` when the result is beyond what an amount holds.
+    Money convertedTo(const std::string& currency, const Rate& rate) const;
+    // Multiplied or divided by a number given as plain decimal text ("-1.15"), exactly, then rounded half
+    // away from zero; nothing when the text is no number or the result no amount (a division by zero).
+    std::optional<Money> times(const std::string& factor) const;
+    std::optional<Money> dividedBy(const std::string& divisor) const;
+    // The rate at which this is worth `other` (other / this, exactly): what an entry's two amounts imply.
+    // Nothing when either is zero or their signs differ.
+    std::optional<Rate> rateTo(const Money& other) const;
     // `count` parts (at least one): each the whole divided and cut toward zero, the last what is left, so
     // that they add up to the whole: 1.000 in three is 0.333, 0.333, 0.334.
     std::vector<Money> parts(int count) const;
@@ -89,8 +96,6 @@ public:
 private:
     Money(std::int64_t units, std::string currency, int decimals)
         : units_(units), currency_(std::move(currency)), decimals_(decimals) {}
-    // `exact` units of `currency`, rounded half away from zero; nothing beyond what an amount holds.
-    static std::optional<Money> rounded(long double exact, const std::string& currency);
 
     std::int64_t units_ = 0;
     std::string currency_;

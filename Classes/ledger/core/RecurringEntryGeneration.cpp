@@ -77,7 +77,7 @@ bool generateNowOf(const fnd::SqlStatement& row, int column) { return row.column
 
 // The rate of a foreign currency stored in Currency; nothing for the home currency or when no
 // usable rate is stored (the amount as stored is then kept).
-std::optional<double> storedRateOf(const std::string& currency) {
+std::optional<Rate> storedRateOf(const std::string& currency) {
     if (currency.empty() || currency == BVAppSettings::getNativeCurrency()) return std::nullopt;
     return Utilities::rateToHome(currency);
 }

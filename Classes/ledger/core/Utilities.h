@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/ledger/core/Rate.h"
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/foundation/Value.h"
 
@@ -109,9 +110,11 @@ public:
     // is 1. A currency without a positive stored rate has no known rate: knownExchangeRateFrom answers
     // nothing for it (unless both sides are the same currency): no total counts its amounts, and
     // no form converts into or out of it until the person gives its rate. The service
-    // (setting EXCHANGE_RATE_URL) answers no rate on any failure.
-    static std::optional<double> rateToHome(const std::string& code);
-    static std::optional<double> knownExchangeRateFrom(const std::string& from, const std::string& to);
+    // (setting EXCHANGE_RATE_URL) answers no rate on any failure, else the rate as it sent it, as
+    // plain decimal text (Rate::plain). Rates are decimals as stored: a rate between two foreign
+    // currencies is their quotient, exactly.
+    static std::optional<Rate> rateToHome(const std::string& code);
+    static std::optional<Rate> knownExchangeRateFrom(const std::string& from, const std::string& to);
     static std::optional<std::string> fetchExchangeRateFrom(const std::string& from, const std::string& to);
     // Refreshes the stored rates of the comma-separated codes; a failed look-up changes nothing.
     static void updateAccountExchangeRates(const std::string& codes);

@@ -29,19 +29,11 @@ double exchangeRateTimeout() {
     return ec == std::errc() && end == text.data() + text.size() && seconds > 0 ? seconds : 30.0;
 }
 
-// A rate as the service writes it: a number, or a text holding only a number; positive and finite.
-std::optional<double> parseRate(const fnd::Value& rate) {
-    double value = 0;
-    if (rate.isInt() || rate.isReal()) {
-        value = rate.asReal();
-    } else if (const std::string* text = rate.string()) {
-        const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
-        if (ec != std::errc() || end != text->data() + text->size()) return std::nullopt;
-    } else {
-        return std::nullopt;
-    }
-    if (!std::isfinite(value) || value <= 0) return std::nullopt;
-    return value;
+// A rate as the service writes it: a number, or a text holding only a number; positive.
+std::optional<Rate> parseRate(const fnd::Value& rate) {
+    if (rate.isInt() || rate.isReal()) return Rate::fromNumber(rate.asReal());
+    if (const std::string* text = rate.string()) return Rate::fromText(*text);
+    return std::nullopt;
 }
 
 std::optional<fnd::Value> loadJson(const std::string& path) {
@@ -52,20 +44,18 @@ std::optional<fnd::Value> loadJson(const std::string& path) {
 
 }  // namespace
 
-std::optional<double> Utilities::rateToHome(const std::string& code) {
-    if (code.empty() || code == BVAppSettings::getNativeCurrency()) return 1.0;
+std::optional<Rate> Utilities::rateToHome(const std::string& code) {
+    if (code.empty() || code == BVAppSettings::getNativeCurrency()) return Rate::one();
     const std::string stored = getSingleValueFromSql(
         fnd::sql("SELECT exchangeRate FROM Currency WHERE code = %@;", code), "Couldn't get exchange rate");
-    const double rate = fnd::numberFromText(stored);
-    if (!std::isfinite(rate) || rate <= 0) return std::nullopt;
-    return rate;
+    return Rate::fromText(stored);
 }
 
-std::optional<double> Utilities::knownExchangeRateFrom(const std::string& from, const std::string& to) {
-    if (from == to) return 1.0;
+std::optional<Rate> Utilities::knownExchangeRateFrom(const std::string& from, const std::string& to) {
+    if (from == to) return Rate::one();
     const auto rateFrom = rateToHome(from), rateTo = rateToHome(to);
     if (!rateFrom || !rateTo) return std::nullopt;
-    return *rateFrom / *rateTo;
+    return rateFrom->over(*rateTo);
 }
 
 std::optional<std::string> Utilities::fetchExchangeRateFrom(const std::string& from, const std::string& to) {
@@ -75,7 +65,7 @@ std::optional<std::string> Utilities::fetchExchangeRateFrom(const std::string& f
     if (!reply || !reply->isDict() || (*reply)["result"].asString() != "success") return std::nullopt;
     const auto rate = parseRate((*reply)["rate"]);
     if (!rate) return std::nullopt;
-    return fnd::format("%.6f", *rate);
+    return rate->plain();
 }
 
 void Utilities::updateAccountExchangeRates(const std::string& codes) {
@@ -96,7 +86,7 @@ void Utilities::updateAccountExchangeRates(const std::string& codes) {
         const std::string from = element["from"].asString();
         const auto rate = parseRate(element["rate"]);
         if (!isCurrencyCode(from) || !rate) continue;
-        runSql(fnd::sql("UPDATE Currency SET exchangeRate = %@ WHERE code = %@;", fnd::format("%.6f", *rate), from),
+        runSql(fnd::sql("UPDATE Currency SET exchangeRate = %@ WHERE code = %@;", rate->plain(), from),
                "Couldn't update exchange rate");
     }
 }

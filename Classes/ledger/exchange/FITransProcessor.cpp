@@ -5,6 +5,7 @@
 
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/HomeSection.h"
+#include "Classes/ledger/core/Money.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/exchange/BankAmount.h"
 #include "Classes/ledger/exchange/FIStatementParser.h"
@@ -13,7 +14,6 @@
 #include "Classes/ledger/sync/TransferSync.h"
 #include "Classes/ledger/sync/WriteBatch.h"
 #include "Classes/ledger/sync/WriteRules.h"
-#include "Platform/foundation/DecimalText.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
@@ -179,8 +179,9 @@ std::optional<std::string> FITransProcessor::convertedTo(const std::string& amou
             if (!Utilities::rateToHome(code)) outcome_.missingRates.insert(code);
         return std::nullopt;
     }
-    return fnd::DecimalText::plain(fnd::numberFromText(amount) * *found->second,
-                                   BVAppSettings::getFractionDigitsForCurrency(to));
+    const auto money = Money::fromStoredText(amount, from);
+    if (!money) return std::nullopt;
+    return money->convertedTo(to, *found->second).plain();
 }
 
 // An empty or unset currency is the home currency.

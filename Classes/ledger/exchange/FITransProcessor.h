@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "Classes/ledger/core/Rate.h"
 #include "Classes/ledger/exchange/BankAmount.h"
 #include "Classes/ledger/exchange/FITransaction.h"
 
@@ -93,6 +94,6 @@ private:
     std::vector<int> written_;  // keys of the rows written, marked processed when the batch ends
     bool expenses_ = false, income_ = false, transfers_ = false;
     std::map<int, std::string> currencies_;
-    std::map<std::pair<std::string, std::string>, std::optional<double>> rates_;
+    std::map<std::pair<std::string, std::string>, std::optional<Rate>> rates_;
     std::optional<std::string> today_;
 };

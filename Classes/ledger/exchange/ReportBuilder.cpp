@@ -3,7 +3,6 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -25,6 +24,7 @@
 #include "Classes/ledger/core/Transfer.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/exchange/ZipWriter.h"
+#include "Platform/foundation/DecimalText.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/HtmlEscape.h"
@@ -298,9 +298,8 @@ ReportBuilder::ReportBuilder(ReportChoices choices)
       end_(Utilities::getSQLiteDateFromMediumDate(choices_.reportEndDate)) {}
 
 std::string ReportBuilder::csvAmount(double amount, int decimals) {
-    char text[400];  // the largest double has 309 digits
-    std::snprintf(text, sizeof text, "%10.*f", decimals, amount);
-    return text;
+    const std::string plain = fnd::DecimalText::plain(amount, decimals);
+    return plain.size() < 10 ? std::string(10 - plain.size(), ' ') + plain : plain;
 }
 
 std::string ReportBuilder::csvAmount(double amount) { return csvAmount(amount, BVAppSettings::getcFormatDecimals()); }
@@ -527,14 +526,16 @@ void ReportBuilder::addBudgetData() {
     for (const auto& group : groupedByCategory(rows)) {
         if (tables) tables->add(categoryRow(group.front().catName, 4));
         for (const SubCategory& sub : group) {
-            const double balance = sub.budgetAmount - sub.curMonthExp;
+            // The balance is what the row shows: its budget less its expenses, each rounded as shown.
+            const Money budget = Money::fromStored(sub.budgetAmount, ""),
+                        spent = Money::fromStored(sub.curMonthExp, "");
+            const Money balance = budget - spent;
             if (tables)
-                tables->add(dataRow({esc(sub.name), esc(moneyText(sub.budgetAmount)), esc(moneyText(sub.curMonthExp)),
-                                     esc(moneyText(balance))},
-                                    {1, 2, 3}));
+                tables->add(
+                    dataRow({esc(sub.name), esc(budget.shown()), esc(spent.shown()), esc(balance.shown())}, {1, 2, 3}));
             else
-                csvReport_ += csvField(sub.catName) + "," + csvField(sub.name) + "," + csvAmount(sub.budgetAmount) +
-                              "," + csvAmount(sub.curMonthExp) + "," + csvAmount(balance) + "\n";
+                csvReport_ += csvField(sub.catName) + "," + csvField(sub.name) + "," + csvAmount(budget.value()) + "," +
+                              csvAmount(spent.value()) + "," + csvAmount(balance.value()) + "\n";
         }
     }
     if (tables) tables->close();

@@ -47,8 +47,9 @@ public:
     // The same photos' bytes for the mail program's message.
     std::vector<std::string>& attachments2() { return attachments2_; }
 
-    // "%10.2f" with the currency's own decimals in place of the two: right-aligned in at least ten
-    // characters. A home amount has the home currency's decimals.
+    // The amount with the currency's own decimals, right-aligned in at least ten characters, rounded
+    // as the report's other texts round it (half away from zero). A home amount has the home
+    // currency's decimals.
     static std::string csvAmount(double amount, int decimals);
     static std::string csvAmount(double amount);
     // A text field of a CSV line, always between double quotes, inner quotes doubled.

@@ -6,6 +6,7 @@
 #include "Classes/ledger/core/DeviceKeys.h"
 #include "Classes/ledger/core/HomeSection.h"
 #include "Classes/ledger/core/LedgerDate.h"
+#include "Classes/ledger/core/Money.h"
 #include "Classes/ledger/sync/BudgetSync.h"
 #include "Classes/ledger/sync/CategorySync.h"
 #include "Classes/ledger/sync/RecordLinks.h"
@@ -321,8 +322,8 @@ bool SubCategorySync::adjustBudgetHistory(WriteTransaction& tx, int subCatKey, c
                              "date(?) and date <= date(?);",
                              "Couldn't get expense for budget period", subCatKey, period.startDate, period.endDate)
                 .value_or(""));
-        carried = fnd::format(BVAppSettings::getcFormat(),
-                              fnd::numberFromText(period.amount) + fnd::numberFromText(rollover) - spent);
+        carried =
+            Money::fromStored(fnd::numberFromText(period.amount) + fnd::numberFromText(rollover) - spent, "").plain();
     }
     if (previousRollsOver)
         tx.exec(sql("UPDATE BudgetSettings SET rolloverBalance = %@ WHERE subCatKey = %d;", carriedInSql(carried),

@@ -75,7 +75,8 @@ void AccountViewController2::setupItems() {
         account->includeAccount = rows.columnText(6).starts_with('Y');
         account->currency = rows.columnText(7).empty() ? home : rows.columnText(7);
         account->icon = rows.columnText(8);
-        account->exchangeRate = Utilities::rateToHome(account->currency).value_or(0);
+        const auto rate = Utilities::rateToHome(account->currency);
+        account->exchangeRate = rate ? rate->value() : 0;
         if (account->includeAccount)
             process().total.add(AccountBalanceCache::getCurrentBalance(account->key), account->currency);
         if (!items_.empty() && items_.back().front()->accountType == account->accountType)
@@ -233,10 +234,11 @@ ui::TableViewCellPtr AccountViewController2::tableViewCellForRow(ui::TableView& 
                                          "Couldn't get includeAccount flag") == "Y";
     cell->mark()->setText(included ? "" : "*");
     cell->label4()->setTextColor(ui::Color::lightGray());
+    // The home amount the total counts for the row.
+    const auto inHome = process().total.inHome(balance, account.currency);
     cell->label4()->setText(account.currency == BVAppSettings::getNativeCurrency() ? ""
-                            : account.exchangeRate > 0
-                                ? BVAppSettings::getPrintStringForAmount(balance * account.exchangeRate)
-                                : L("No exchange rate"));
+                            : inHome                                               ? inHome->shown()
+                                                                                   : L("No exchange rate"));
     return cell;
 }
 

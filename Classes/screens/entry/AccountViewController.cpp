@@ -6,7 +6,6 @@
 #include "Classes/screens/entry/IncomeCell.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Classes/screens/look/ScreenLook.h"
-#include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/SqlStatement.h"
@@ -25,7 +24,7 @@ double storedTotal = 0;
 std::string balanceText(const BVAccount& account) {
     const double balance = AccountBalanceCache::getCurrentBalance(account.key);
     if (account.currency == BVAppSettings::getNativeCurrency()) return BVAppSettings::getPrintStringForAmount(balance);
-    return BVAppSettings::getPrintStringForAmount(fnd::format("%.3f", balance), account.currency);
+    return BVAppSettings::getPrintStringForAccountAmount(balance, account.currency);
 }
 
 }  // namespace

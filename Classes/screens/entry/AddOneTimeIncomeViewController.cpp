@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/Money.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/IncomeSync.h"
@@ -103,7 +104,7 @@ void AddOneTimeIncomeViewController::fillFromIncome() {
     incomeDate_->setText(Utilities::getLocaleMediumDateFromDate(oneTimeIncome->date));
     currencyAmount_->setText(oneTimeIncome->currencyAmount);
     currency_->setText(oneTimeIncome->currency);
-    nativeAmount = fnd::format(BVAppSettings::getcFormat(), oneTimeIncome->amount);
+    nativeAmount = Money::fromStored(oneTimeIncome->amount, "").plain();
     notes_->setText(oneTimeIncome->notes);
     addIncomeToAccountKey = oneTimeIncome->addIncomeTo;
     if (SyncServer::isInAGroup()) showOwner(IncomeSync::getDeviceNameForIncomeWithKey(oneTimeIncome->key));

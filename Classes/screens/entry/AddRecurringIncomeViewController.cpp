@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/Money.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/IncomeSync.h"
@@ -118,7 +119,7 @@ void AddRecurringIncomeViewController::fillFromRecurringIncome() {
     nextDateField_->setText(Utilities::getLocaleMediumDateFromDate(r.nextGenDate));
     currencyAmount_->setText(r.currencyAmount);
     currency_->setText(r.currency);
-    nativeAmount = fnd::format(BVAppSettings::getcFormat(), r.amount);
+    nativeAmount = Money::fromStored(r.amount, "").plain();
     notes_->setText(r.notes);
     if (SyncServer::isInAGroup()) showOwner(RecurringIncomeSync::getDeviceNameForRecurringIncomeWithKey(r.key));
     if (r.addIncomeTo > 0) addIncomeToAccountKey = r.addIncomeTo;

@@ -49,7 +49,13 @@ AmountInputController::AmountInputController() : ViewController("AmountInputCont
         const auto* button = dynamic_cast<ui::Button*>(&key);
         dotPressed(button ? button->pressedKey() : std::string());
     });
-    action("plusOrMinusPressed", [this](ui::View&) { plusOrMinusPressed(); });
+    action("plusOrMinusPressed", [this](ui::View& key) {
+        const auto* button = dynamic_cast<ui::Button*>(&key);
+        if (button && !button->pressedKey().empty())
+            minusTyped();
+        else
+            plusOrMinusPressed();
+    });
     action("operationButtonPressed", [this](ui::View& key) { operationButtonPressed(key.tag()); });
     action("allClearButtonPressed", [this](ui::View&) { allClearButtonPressed(); });
     action("clearButtonPressed", [this](ui::View&) { clearButtonPressed(); });
@@ -82,12 +88,11 @@ void AmountInputController::viewDidLoad() {
 
     // The rate the opener's two amounts imply, else the stored rate. A currency amount of zero
     // implies no rate; a currency without a stored rate has none until the person gives it.
-    const double native = AmountText::value(amount), typed = AmountText::value(currencyAmount);
-    if (native != 0 && typed != 0 && std::isfinite(native / typed))
-        rate_ = native / typed;
-    else
-        rate_ = Utilities::knownExchangeRateFrom(currency, nativeCurrency);
-    exchangeRate = rate_ ? AmountText::fullPrecision(*rate_) : "";
+    const auto typedOpening = Money::fromStoredText(currencyAmount, currency);
+    const auto nativeOpening = Money::fromStoredText(amount, nativeCurrency);
+    rate_ = typedOpening && nativeOpening ? typedOpening->rateTo(*nativeOpening) : std::nullopt;
+    if (!rate_) rate_ = Utilities::knownExchangeRateFrom(currency, nativeCurrency);
+    exchangeRate = rate_ ? rate_->plain() : "";
 
     currencySelect_->setEnabled(currencyButtonEnabled);
     clearDisplayStringOnNumber_ = false;
@@ -175,9 +180,8 @@ void AmountInputController::updateNativeAmount() {
 }
 
 void AmountInputController::showRate() {
-    rateField_->setText(
-        rate_ ? fnd::format("1 %@ = %@ %@", currency, AmountText::rateCaption(exchangeRate, *rate_), nativeCurrency)
-              : L("No exchange rate"));
+    rateField_->setText(rate_ ? fnd::format("1 %@ = %@ %@", currency, AmountText::rateCaption(*rate_), nativeCurrency)
+                              : L("No exchange rate"));
 }
 
 void AmountInputController::showCurrency() {
@@ -223,19 +227,28 @@ void AmountInputController::plusOrMinusPressed() {
     refresh();
 }
 
+// A minus typed before the number's first digit makes the number it starts negative, as "-12.50" is
+// written; after a digit it changes the sign as the ± key does.
+void AmountInputController::minusTyped() {
+    if (!clearDisplayStringOnNumber_ && typedADigit()) return plusOrMinusPressed();
+    startNumberIfAsked();
+    negative_ = !negative_;
+    refresh();
+}
+
 void AmountInputController::operationButtonPressed(int tag) {
     clearDisplayStringOnNumber_ = false;
     // The number typed: an amount to add or subtract (or to start from), a plain number to multiply
     // or divide by.
     const bool byNumber = rememberedOperation_ == kMultiply || rememberedOperation_ == kDivide;
     Money v = Money::zero(currency);
-    double factor = 0;
+    std::string factor;
     const bool typedSomething = typedADigit();
     if (typedSomething && byNumber) {
         const auto [text, at] = typedNumber();
         const fnd::TypedNumber n = fnd::DecimalText::read(text, BVAppSettings::getLocale(), at);
         if (n.kind != fnd::TypedNumber::Kind::Number) return refuse(typedAmount().refusal);
-        factor = fnd::numberFromText(n.plain);
+        factor = n.plain;
     } else if (typedSomething) {
         const Money::Reading typed = typedAmount();
         if (!typed.money) return refuse(typed.refusal);
@@ -288,10 +301,12 @@ void AmountInputController::operationButtonPressed(int tag) {
     click();
 }
 
-// On a computer the keyboard presses the pad's keys: the digits, "." and "," (typed as they are, see
-// dotPressed), Backspace, Enter for "=" and Escape for "AC".
+// On a computer the keyboard presses the pad's keys: the digits of any script ("١", "۱", "１" are the
+// pad's 1), "." and "," (typed as they are, see dotPressed), "-" for the sign (see minusTyped),
+// Backspace, Enter for "=" and Escape for "AC".
 void AmountInputController::bindKeyboard() {
-    for (int i = 0; i < 10; ++i) digits_[i]->setKeyEquivalents({std::to_string(i)});
+    for (int i = 0; i < 10; ++i) digits_[i]->setKeyEquivalents(fnd::DecimalText::digitsWriting(i));
+    plusOrMinus_->setKeyEquivalents({"-"});
     dot_->setKeyEquivalents({".", ","});
     clear_->setKeyEquivalents({"Backspace"});
     equal_->setKeyEquivalents({"Enter"});
@@ -347,9 +362,9 @@ void AmountInputController::childControllerDone(ui::ViewController&, bool, const
         // What the display shows stays: typed on in the new currency, whose decimals it must keep.
         if (shown_ && displayString_.empty()) showAmount(*shown_, true);
         result_ = Money::fromStoredTextOrZero(result_.plain(), currency);
-        exchangeRate = rateText.asString();
-        rate_ = AmountText::value(exchangeRate);
-        if (!(*rate_ > 0)) rate_.reset();
+        // The rate screen answers plain decimal text; the rate the pad gave it, unchanged, stays exact.
+        if (!rate_ || rateText.asString() != rate_->plain()) rate_ = Rate::fromText(rateText.asString());
+        exchangeRate = rate_ ? rate_->plain() : "";
         keepGivenRate();
         showCurrency();
         updateNativeAmount();

@@ -15,17 +15,19 @@
 // The pad never answers a value that is not a finite number: a division by zero (or an overflow)
 // shows "Error" and Save is refused until a new number is typed or the pad is cleared; a display
 // with no digit yet (empty, a lone sign or point) is saved as zero. Its answers are plain decimal
-// texts with their currency's decimals. The rate is kept at full precision; a currency without a
-// known rate shows "No exchange rate" and no native amount, and Save asks for the rate (the rate
-// screen) instead of counting the amount at any guess; a rate given for two currencies of which none
-// was known is stored (HomeCurrency::storeRateBetween). Otherwise the pad reads the key-click setting
-// and writes nothing.
+// texts with their currency's decimals. The rate is kept exactly (Rate): the decimal stored or typed,
+// or the quotient the opener's two amounts imply, and the native amount is the typed amount times it,
+// rounded once. A currency without a known rate shows "No exchange rate" and no native amount, and
+// Save asks for the rate (the rate screen) instead of counting the amount at any guess; a rate given
+// for two currencies of which none was known is stored (HomeCurrency::storeRateBetween). Otherwise the
+// pad reads the key-click setting and writes nothing.
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "Classes/ledger/core/Money.h"
+#include "Classes/ledger/core/Rate.h"
 #include "Classes/screens/entry/ChildViewControllerDelegate.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/Label.h"
@@ -68,6 +70,8 @@ public:
     void digitButtonPressed(ui::Button& key);
     void dotPressed(const std::string& typed = {});
     void plusOrMinusPressed();
+    // The keyboard's minus.
+    void minusTyped();
     void operationButtonPressed(int tag);
     void allClearButtonPressed();
     void clearButtonPressed();
@@ -124,5 +128,5 @@ private:
     bool keyboardClicks_ = false;
     bool clearDisplayStringOnNumber_ = false;
     bool error_ = false;
-    std::optional<double> rate_;  // exchangeRate as a number; none while no rate is known
+    std::optional<Rate> rate_;  // exchangeRate, exactly; none while no rate is known
 };

@@ -4,6 +4,7 @@
 #include "Classes/ledger/core/HomeCurrency.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/entry/CurrencyCodePickerViewController.h"
+#include "Classes/screens/entry/TypingBounds.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Classes/screens/look/ImageCache.h"
 #include "Classes/screens/look/ScreenLook.h"
@@ -75,7 +76,7 @@ void ExchangeRateViewController::viewDidLoad() {
         field->setFont(ui::Font::system(14));
     paidCurrencyField_->setText(paidCurrency);
     defaultCurrencyField_->setText(defaultCurrency);
-    exchangeRateField_->setText(exchangeRate);
+    showRate(Rate::fromText(exchangeRate));
     status_->setText(statusText);
     status_->setHidden(statusText.empty());
     // Codes come from the list or the flip only.
@@ -92,6 +93,7 @@ void ExchangeRateViewController::viewDidLoad() {
     setTemplateImage(*fetchRateButton_, "Download.png");
     Theme::customizePopupView(*this);
     exchangeRateField_->setDelegate(this);
+    exchangeRateField_->setMaxLength(TypingBounds::kRate);
     exchangeRateField_->setKeyboardType(ui::KeyboardType::NumbersAndPunctuation);
     exchangeRateField_->setReturnKeyType(ui::ReturnKeyType::Done);
 }
@@ -145,14 +147,14 @@ void ExchangeRateViewController::fetchExchangeRate() {
 void ExchangeRateViewController::rateFetched(const std::string& paid, const std::string& target,
                                              const std::optional<std::string>& rate) {
     if (rate) {
-        exchangeRateField_->setText(*rate);
+        showRate(Rate::fromText(*rate));
         status_->setText("");
         status_->setHidden(true);
         if (target == BVAppSettings::getNativeCurrency() && HomeCurrency::storeRate(paid, *rate))
             HomeCurrency::ratesChanged();
     } else {
         const auto stored = Utilities::knownExchangeRateFrom(paid, target);
-        exchangeRateField_->setText(stored ? fnd::format("%.6f", *stored) : "");
+        showRate(stored);
         status_->setText(L("Couldn't get latest rate. Please enter manually."));
         status_->setHidden(false);
     }
@@ -160,29 +162,30 @@ void ExchangeRateViewController::rateFetched(const std::string& paid, const std:
     activityIndicator_->setHidden(true);
 }
 
+void ExchangeRateViewController::showRate(const std::optional<Rate>& rate) {
+    shownRate_ = rate;
+    shownText_ = rate ? rate->typed(BVAppSettings::getLocale()) : "";
+    exchangeRateField_->setText(shownText_);
+}
+
+Rate::Reading ExchangeRateViewController::fieldRate() const {
+    if (shownRate_ && exchangeRateField_->text() == shownText_) return {shownRate_, {}};
+    return Rate::read(exchangeRateField_->text(), BVAppSettings::getLocale());
+}
+
 void ExchangeRateViewController::saveExchangeRate() {
-    if (!(fnd::numberFromText(exchangeRateField_->text()) > 0)) {
-        status_->setText(L("Enter the exchange rate"));
+    const Rate::Reading typed = fieldRate();
+    if (!typed.rate) {
+        status_->setText(typed.refusal);
         status_->setHidden(false);
         return;
     }
     if (delegate)
-        delegate->childControllerDone(*this, false, delegateContext, paidCurrencyField_->text(),
-                                      exchangeRateField_->text());
+        delegate->childControllerDone(*this, false, delegateContext, paidCurrencyField_->text(), typed.rate->plain());
 }
 
 void ExchangeRateViewController::returnToPrevious() {
     if (delegate) delegate->childControllerDone(*this, false, delegateContext, nullptr, nullptr);
-}
-
-bool ExchangeRateViewController::textFieldShouldChangeCharacters(ui::TextField& field, ui::TextRange,
-                                                                 const std::string& replacement) {
-    if (&field != exchangeRateField_.get() || replacement.empty()) return true;
-    if (std::string("0123456789.").find(replacement) == std::string::npos) return false;
-    const std::string& text = field.text();
-    const auto point = text.find('.');
-    if (point == std::string::npos) return true;
-    return replacement != "." && text.size() - point < 8;
 }
 
 bool ExchangeRateViewController::textFieldShouldReturn(ui::TextField& field) { return field.resignFirstResponder(); }

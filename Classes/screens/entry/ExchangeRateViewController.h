@@ -4,14 +4,17 @@
 // transfer, the two currencies are flipped; either fetches the latest rate from the exchange-rate
 // service on the screen's own serial queue, and a fetched rate into the home currency is stored.
 // The currency fields are picked, never typed: only a code from the list reaches the service or
-// the Currency table. Save answers (self, NO, the context tag, the paid code, the rate text) once
-// the rate is a number above 0 (else the status asks for one: no amount is counted at a rate nobody
-// knows); Cancel answers the same with two nulls. Without a fetched or stored rate the field is
-// left empty for the person to fill.
+// the Currency table. The rate field shows a rate as the ledger's locale writes numbers ("1,0845" in
+// German) and is read so (Rate::read): while its text stays as shown it is the rate shown, exactly.
+// Save answers (self, NO, the context tag, the paid code, the rate as plain decimal text) once the
+// field holds a rate above 0, else the status says why not (no amount is counted at a rate nobody
+// knows, nor at one the text may not mean); Cancel answers the same with two nulls. Without a
+// fetched or stored rate the field is left empty for the person to fill.
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "Classes/ledger/core/Rate.h"
 #include "Classes/screens/entry/ChildViewControllerDelegate.h"
 #include "Platform/foundation/SerialQueue.h"
 #include "Platform/ui/ActivityIndicatorView.h"
@@ -53,8 +56,6 @@ public:
     void saveExchangeRate();
     void returnToPrevious();
 
-    bool textFieldShouldChangeCharacters(ui::TextField& field, ui::TextRange range,
-                                         const std::string& replacement) override;
     bool textFieldShouldReturn(ui::TextField& field) override;
     // The currency list's answer (context "PickPaidCurrency").
     void childControllerDone(ui::ViewController& controller, bool parentNeedsReload, const fnd::Value& extraParam,
@@ -65,6 +66,10 @@ public:
 
 private:
     void rateFetched(const std::string& paid, const std::string& target, const std::optional<std::string>& rate);
+    // Shows `rate` in the field, and keeps it while the field's text stays as shown.
+    void showRate(const std::optional<Rate>& rate);
+    // The field's rate, or the words that say why it holds none.
+    Rate::Reading fieldRate() const;
 
     std::shared_ptr<ui::Label> label1_, label2_, label3_, status_;
     std::shared_ptr<ui::TextField> paidCurrencyField_, defaultCurrencyField_, exchangeRateField_;
@@ -72,4 +77,6 @@ private:
     std::shared_ptr<ui::ActivityIndicatorView> activityIndicator_;
     // A queued fetch holds the screen, so the queue is idle when the screen goes.
     fnd::SerialQueue operationQueue_;
+    std::optional<Rate> shownRate_;
+    std::string shownText_;
 };

@@ -4,6 +4,7 @@
 
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/BillValue.h"
+#include "Classes/ledger/core/Money.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/ExpenseSync.h"
@@ -252,7 +253,7 @@ void ExpenseAddViewController::fillFields() {
         currency_->setText(expense->currency);
         notes_->setText(expense->notes);
         periods_ = expense->periods;
-        nativeAmount = fnd::format(BVAppSettings::getcFormat(), expense->amount);
+        nativeAmount = Money::fromStored(expense->amount, "").plain();
         expDate_->setText(Utilities::getLocaleMediumDateFromDate(expense->date));
         hideOptionRow(*additionalOptionsCaption_, *additionalOptionsButton_);
         hideOptionRow(*splitCategoriesCaption_, *splitCategoriesButton_);

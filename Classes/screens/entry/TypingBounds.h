@@ -14,6 +14,8 @@ struct TypingBounds {
     static constexpr std::size_t kPhoneNumber = 40;
     static constexpr std::size_t kWebAddress = 2048;
     static constexpr std::size_t kNotes = 10000;
+    // An exchange rate, as the locale writes numbers: more than any rate's digits and signs.
+    static constexpr std::size_t kRate = 32;
     // The lines of one split expense.
     static constexpr std::size_t kSplitLines = 100;
 };

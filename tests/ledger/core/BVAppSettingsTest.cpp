@@ -32,7 +32,7 @@ TEST_F(BVAppSettingsTest, HomeAmountTextsAndFormatsPerCurrency) {
         {"USD", "en_US", "N", -12.5, "-$12.50", "%.2f", "0.00"},
         {"EUR", "de_DE", "N", 1234.5, "1.234,50\u00a0\u20ac", "%.2f", "0.00"},
         {"EUR", "de_DE", "N", -0.5, "-0,50\u00a0\u20ac", "%.2f", "0.00"},
-        {"JPY", "ja_JP", "N", 1234.5, "\uffe51,234", "%.0f", "0"},
+        {"JPY", "ja_JP", "N", 1234.5, "\uffe51,235", "%.0f", "0"},  // a half away from zero
         {"JPY", "ja_JP", "N", -12.0, "-\uffe512", "%.0f", "0"},
         {"CHF", "fr_CH", "N", 1234.5, "1\u202f234.50\u00a0CHF", "%.2f", "0.00"},
         {"CHF", "fr_CH", "N", -12.5, "-12.50\u00a0CHF", "%.2f", "0.00"},
@@ -109,11 +109,16 @@ TEST_F(BVAppSettingsTest, AccountAmountsKeepTheirOwnCurrencysDecimals) {
         EXPECT_EQ(BVAppSettings::getPrintStringForAccountAmount(c.amount, c.currency), c.text);
         EXPECT_EQ(BVAppSettings::getFractionDigitsForCurrency(c.currency), c.decimals);
     }
-    // Rounded to those decimals as the amount's decimal text is: 2.675 is stored just below itself,
-    // 0.125 exactly (a tie goes to the even digit), and a sign stays on an amount rounded to zero.
+    // Rounded to those decimals as the amount's decimal text is, a half away from zero: 2.675 is stored
+    // just below itself, 0.125 exactly; and a sign stays on an amount rounded to zero.
     useHome("JPY", "ja_JP");
-    EXPECT_EQ(BVAppSettings::getPrintStringForAccountAmount(2.675, "EUR"), "2,67\u00a0\u20ac");
-    EXPECT_EQ(BVAppSettings::getPrintStringForAccountAmount(0.125, "EUR"), "0,12\u00a0\u20ac");
+    EXPECT_EQ(BVAppSettings::getPrintStringForAccountAmount(2.675, "EUR"), "2,68\u00a0\u20ac");
+    EXPECT_EQ(BVAppSettings::getPrintStringForAccountAmount(0.125, "EUR"), "0,13\u00a0\u20ac");
+    EXPECT_EQ(BVAppSettings::getPrintStringForAccountAmount(-0.125, "EUR"), "-0,13\u00a0\u20ac");
+    EXPECT_EQ(BVAppSettings::getPrintStringForAmount(244.5), "\uffe5245");
+    useHome("KWD", "en_KW");
+    EXPECT_EQ(BVAppSettings::getPrintStringForAmount(0.4185), BVAppSettings::getPrintStringForAmount(0.419));
+    useHome("JPY", "ja_JP");
     EXPECT_EQ(BVAppSettings::getPrintStringForAccountAmount(-0.001, "EUR"),
               fnd::NumberFormatter::currencyStyle("de_DE").string(-0.0));
     useHome("USD", "en_US");

@@ -1,3 +1,4 @@
+#include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/BudgetAmountCache.h"
 #include "Classes/ledger/core/BudgetCalc.h"
 #include "Classes/ledger/core/Utilities.h"
@@ -243,6 +244,33 @@ TEST_F(BudgetAmountCacheTest, HeadlineOfTheMonthlyViewAndOfTheSingleTotalBudget)
     EXPECT_DOUBLE_EQ(h.fraction, 0.1);
     EXPECT_TRUE(h.setAvail);
     EXPECT_FALSE(h.setBalance);
+}
+
+// What is available is the budget less the spending as the home screen shows them, each to the home
+// currency's smallest unit: a budget kept with more decimals (the home currency changed) is rounded
+// once, half away from zero, before the spending is taken from it.
+TEST_F(BudgetAmountCacheTest, AvailableIsTheShownBudgetLessTheShownSpending) {
+    const struct {
+        const char* home;
+        const char* locale;
+        const char* budget;
+        double spent;
+        double available;  // budget to the smallest unit, less spent
+    } cases[] = {
+        {"KWD", "en_KW", "563.2115", 404.93, 158.282},  // 563.212 - 404.930
+        {"JPY", "ja_JP", "1234.5", 100, 1135},          // 1235 - 100
+    };
+    exec("UPDATE Settings SET showMonthlyBudgetView = 'Y';");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.home);
+        exec(fnd::format("UPDATE Settings SET currency = '%s', locale = '%s';", c.home, c.locale));
+        BVAppSettings::initCurrency();
+        exec("DELETE FROM BudgetSettings; DELETE FROM Expense;");
+        BudgetCalc::clearCache();
+        setBudget(subCatKey, 0, "2026-12-01", "2026-12-31", c.budget, "0");
+        addExpense(subCatKey, "2026-12-03", c.spent);
+        EXPECT_EQ(headline().amount, c.available);
+    }
 }
 
 }  // namespace

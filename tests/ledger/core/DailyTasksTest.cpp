@@ -125,7 +125,7 @@ TEST_F(DailyTasksTest, TheRateRefreshAsksForTheActiveAccountsForeignCurrencies) 
     }
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].target, "/api/v1/rates/EUR,GBP/USD");
-    EXPECT_EQ(value("SELECT exchangeRate FROM Currency WHERE code = 'GBP';"), "1.250000");
+    EXPECT_EQ(value("SELECT exchangeRate FROM Currency WHERE code = 'GBP';"), "1.25");
 }
 
 // Retention keeps whole months: with 2 months, the rows before October go in December, whatever the

@@ -46,14 +46,43 @@ protected:
 };
 
 TEST_F(ExchangeRateTest, StoredRatesConvertThroughTheHomeCurrency) {
-    EXPECT_EQ(Utilities::knownExchangeRateFrom("USD", "EUR"), 2.0);
-    EXPECT_EQ(Utilities::knownExchangeRateFrom("EUR", "USD"), 0.5);
-    EXPECT_DOUBLE_EQ(*Utilities::knownExchangeRateFrom("GBP", "EUR"), 2.6);
-    EXPECT_EQ(Utilities::knownExchangeRateFrom("EUR", "EUR"), 1.0);
-    EXPECT_EQ(Utilities::knownExchangeRateFrom("USD", "XYZ"), std::nullopt);  // not in the table
-    EXPECT_EQ(Utilities::knownExchangeRateFrom("JPY", "USD"), std::nullopt);  // no rate stored
+    const auto plain = [](const std::optional<Rate>& rate) { return rate ? rate->plain() : "none"; };
+    EXPECT_EQ(plain(Utilities::knownExchangeRateFrom("USD", "EUR")), "2");
+    EXPECT_EQ(plain(Utilities::knownExchangeRateFrom("EUR", "USD")), "0.5");
+    EXPECT_EQ(plain(Utilities::knownExchangeRateFrom("GBP", "EUR")), "2.6");
+    EXPECT_EQ(plain(Utilities::knownExchangeRateFrom("EUR", "EUR")), "1");
+    EXPECT_EQ(plain(Utilities::knownExchangeRateFrom("USD", "XYZ")), "none");  // not in the table
+    EXPECT_EQ(plain(Utilities::knownExchangeRateFrom("JPY", "USD")), "none");  // no rate stored
     exec("UPDATE Currency SET exchangeRate = '0' WHERE code = 'JPY';");
-    EXPECT_EQ(Utilities::knownExchangeRateFrom("USD", "JPY"), std::nullopt);  // never a division by zero
+    EXPECT_EQ(plain(Utilities::knownExchangeRateFrom("USD", "JPY")), "none");  // never a division by zero
+}
+
+// A stored rate is the decimal its text writes, whatever wrote it: the service, a person, a version
+// that wrote six decimals or a number in another form.
+TEST_F(ExchangeRateTest, StoredRatesAreTheDecimalsTheirTextsWrite) {
+    const struct {
+        const char* stored;
+        const char* rate;
+    } cases[] = {
+        {"1.15", "1.15"},
+        {"1.250000", "1.25"},
+        {"150.1", "150.1"},
+        {"1.0", "1"},
+        {"2e-5", "0.00002"},
+        {".5", "0.5"},
+        {"0", "none"},
+        {"-1.2", "none"},
+        {"", "none"},
+        {"1,2", "none"},
+        {"0.0000000000004", "none"},
+        {"0.00000000000051", "0.000000000001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        exec(std::string("UPDATE Currency SET exchangeRate = '") + c.stored + "' WHERE code = 'EUR';");
+        const auto rate = Utilities::rateToHome("EUR");
+        EXPECT_EQ(rate ? rate->plain() : "none", c.rate);
+    }
 }
 
 TEST_F(ExchangeRateTest, OneRateFromTheService) {
@@ -63,8 +92,10 @@ TEST_F(ExchangeRateTest, OneRateFromTheService) {
         std::optional<std::string> rate;
     };
     const Case cases[] = {
-        {"success", {200, R"({"result":"success","rate":0.9123456})"}, "0.912346"},
-        {"rate as text", {200, R"({"result":"success","rate":"1.25"})"}, "1.250000"},
+        // Kept as the service wrote it, every decimal: six would leave 2 digits of a rupiah in euros.
+        {"success", {200, R"({"result":"success","rate":0.9123456})"}, "0.9123456"},
+        {"rate as text", {200, R"({"result":"success","rate":"1.25"})"}, "1.25"},
+        {"small rate", {200, R"({"result":"success","rate":0.0000573})"}, "0.0000573"},
         {"failure result", {200, R"({"result":"failure","rate":0.9})"}, std::nullopt},
         {"no result", {200, R"({"rate":0.9})"}, std::nullopt},
         {"garbage body", {200, "<html>busy</html>"}, std::nullopt},
@@ -96,8 +127,8 @@ TEST_F(ExchangeRateTest, TheDailyUpdateStoresEachWellFormedRate) {
     Utilities::updateAccountExchangeRates("EUR,GBP, AUD,JPY");
     ASSERT_EQ(server_.requests().size(), 1u);
     EXPECT_EQ(server_.requests()[0].target, "/api/v1/rates/EUR,GBP,AUD,JPY/USD");
-    EXPECT_EQ(rate("EUR"), "0.912346");
-    EXPECT_EQ(rate("GBP"), "1.250000");
+    EXPECT_EQ(rate("EUR"), "0.9123456");
+    EXPECT_EQ(rate("GBP"), "1.25");
     EXPECT_EQ(rate("AUD"), "");
     EXPECT_EQ(rate("JPY"), "");
     EXPECT_EQ(value("SELECT count(*) FROM Currency;"), "6");

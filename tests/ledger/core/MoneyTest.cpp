@@ -2,6 +2,7 @@
 
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/Money.h"
+#include "Classes/ledger/core/Rate.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -50,6 +51,7 @@ TEST_F(MoneyTest, TypedAmountsKeepWhatTheTextMeansOrAreRefused) {
         {"RUB", "ru_RU", "RUB", "1234.56", "1234.56"},
         {"RUB", "ru_RU", "RUB", "1\u00a0234,56", "1234.56"},
         {"RUB", "ru_RU", "RUB", "1,234", "1234.00"},  // 1,234 roubles have a decimal too many
+        {"RUB", "ru_RU", "KWD", "1,234", "ambiguous"},
         {"IRR", "fa_IR", "IRR", "1,234", "1234"},
         {"IRR", "fa_IR", "IRR", "\u06f1\u06f2\u06f3\u06f4", "1234"},
         {"IRR", "fa_IR", "IRR", "1.5", "IRR amounts have no decimals"},
@@ -73,6 +75,7 @@ TEST_F(MoneyTest, TypedAmountsKeepWhatTheTextMeansOrAreRefused) {
         {"EUR", "fr_FR", "EUR", "1 234,56", "1234.56"},
         {"EUR", "fr_FR", "EUR", "1,234", "1234.00"},
         {"EUR", "fr_FR", "EUR", "1,250", "ambiguous"},
+        {"EUR", "fr_FR", "EUR", "1,25", "1.25"},
         {"EUR", "fr_FR", "EUR", "1.234", "EUR amounts have at most 2 decimals"},
         // English: "," only groups.
         {"USD", "en_US", "USD", "1,500.00", "1500.00"},
@@ -160,12 +163,22 @@ TEST_F(MoneyTest, EachAmountIsShownInItsOwnCurrencyAndOnlyHomeAmountsInTheHomeFo
 
 TEST_F(MoneyTest, ConversionsAndPartsRoundOnceAndAddUp) {
     useHome("USD", "en_US");
+    const auto at = [](const char* rate) { return *Rate::fromText(rate); };
     const Money dinar = Money::fromStored(1.0, "KWD");
-    EXPECT_EQ(dinar.convertedTo("USD", 3.25).plain(), "3.25");
-    EXPECT_EQ(Money::fromStored(1.234, "KWD").convertedTo("JPY", 485.1).plain(), "599");  // 598.6134
-    EXPECT_EQ(Money::fromStored(0.005, "EUR").convertedTo("USD", 1.0).plain(), "0.01");
-    EXPECT_EQ(Money::fromStored(-0.005, "EUR").convertedTo("USD", 1.0).plain(), "-0.01");
-    EXPECT_EQ(Money::fromStored(12.34, "EUR").convertedTo("EUR", 1.0).plain(), "12.34");
+    EXPECT_EQ(dinar.convertedTo("USD", at("3.25")).plain(), "3.25");
+    EXPECT_EQ(Money::fromStored(1.234, "KWD").convertedTo("JPY", at("485.1")).plain(), "599");  // 598.6134
+    EXPECT_EQ(Money::fromStored(0.005, "EUR").convertedTo("USD", Rate::one()).plain(), "0.01");
+    EXPECT_EQ(Money::fromStored(-0.005, "EUR").convertedTo("USD", Rate::one()).plain(), "-0.01");
+    EXPECT_EQ(Money::fromStored(12.34, "EUR").convertedTo("EUR", Rate::one()).plain(), "12.34");
+    // Exact halves at rates no binary fraction holds: 14.145, 750.5, 0.115, -0.4185.
+    EXPECT_EQ(Money::fromStored(12.30, "EUR").convertedTo("USD", at("1.15")).plain(), "14.15");
+    EXPECT_EQ(Money::fromStored(5, "EUR").convertedTo("JPY", at("150.1")).plain(), "751");
+    EXPECT_EQ(Money::fromStored(0.10, "EUR").convertedTo("USD", at("1.15")).plain(), "0.12");
+    EXPECT_EQ(Money::fromStored(-1.25, "EUR").convertedTo("KWD", at("0.3348")).plain(), "-0.419");
+    // Through the home currency: 3 GBP at 1.3 USD, in EUR at 1.1 USD, is 3.5454... EUR.
+    EXPECT_EQ(Money::fromStored(3, "GBP").convertedTo("EUR", at("1.3").over(at("1.1"))).plain(), "3.55");
+    EXPECT_EQ(Money::fromStored(12.30, "EUR").times("1.15")->plain(), "14.15");
+    EXPECT_EQ(Money::fromStored(14.15, "EUR").dividedBy("-1.15")->plain(), "-12.30");
 
     const auto plains = [](const std::vector<Money>& parts) {
         std::string all;
@@ -177,10 +190,10 @@ TEST_F(MoneyTest, ConversionsAndPartsRoundOnceAndAddUp) {
     EXPECT_EQ(plains(Money::fromStored(-100, "JPY").parts(3)), "-33 -33 -34");
     EXPECT_EQ(plains(Money::fromStored(5, "USD").parts(1)), "5.00");
 
-    EXPECT_EQ(Money::fromStored(10, "USD").dividedBy(3)->plain(), "3.33");
-    EXPECT_EQ(Money::fromStored(2, "USD").dividedBy(3)->plain(), "0.67");
-    EXPECT_FALSE(Money::fromStored(2, "USD").dividedBy(0));
-    EXPECT_EQ(Money::fromStored(1.234, "KWD").times(2)->plain(), "2.468");
+    EXPECT_EQ(Money::fromStored(10, "USD").dividedBy("3")->plain(), "3.33");
+    EXPECT_EQ(Money::fromStored(2, "USD").dividedBy("3")->plain(), "0.67");
+    EXPECT_FALSE(Money::fromStored(2, "USD").dividedBy("0"));
+    EXPECT_EQ(Money::fromStored(1.234, "KWD").times("2")->plain(), "2.468");
     EXPECT_EQ((Money::fromStored(1.234, "KWD") + Money::fromStored(1.111, "KWD")).plain(), "2.345");
 }
 

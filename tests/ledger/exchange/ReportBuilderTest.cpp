@@ -118,6 +118,22 @@ TEST_F(ReportBuilderTest, CsvExpensesCarryTheHomeCurrencysDecimals) {
     }
 }
 
+// A budget figure kept with more decimals than the home currency (210.925 euros) is rounded once, half
+// away from zero, and the PDF and the CSV show the same: 210.93, and a balance of 210.93 - 1200.
+TEST_F(ReportBuilderTest, ThePdfAndTheCsvShowABudgetRowAlike) {
+    exec("UPDATE Settings SET currency = 'EUR', locale = 'de_DE';");
+    BVAppSettings::initCurrency();
+    exec("UPDATE BudgetSettings SET amount = '210.925' WHERE subCatKey = 3;");
+    ReportChoices choices = december();
+    choices.pdf = false;
+    EXPECT_NE(built(choices)->csvReport().find("Home,Rent,    210.93,   1200.00,   -989.07\n"), std::string::npos);
+    choices.pdf = true;
+    const std::string html = built(choices)->htmlReport();
+    EXPECT_NE(html.find("210,93"), std::string::npos);
+    EXPECT_NE(html.find("-989,07"), std::string::npos);
+    EXPECT_EQ(html.find("210,92"), std::string::npos);
+}
+
 TEST_F(ReportBuilderTest, NoMarkupFromTheLedgerReachesTheHtml) {
     for (int type : {0, 1, 2, 3}) {
         ReportChoices choices = december();
@@ -132,11 +148,9 @@ TEST_F(ReportBuilderTest, CsvNumbersAndFieldsKeepTheirShape) {
     const struct {
         double amount;
         const char* text;
-    } amounts[] = {{12.5, "     12.50"},
-                   {1234.5, "   1234.50"},
-                   {-12, "    -12.00"},
-                   {1234567.891, "1234567.89"},
-                   {-12345678.5, "-12345678.50"}};
+    } amounts[] = {{12.5, "     12.50"},        {1234.5, "   1234.50"},        {-12, "    -12.00"},
+                   {1234567.891, "1234567.89"}, {-12345678.5, "-12345678.50"}, {210.925, "    210.93"},
+                   {-0.125, "     -0.13"},      {-0.004, "     -0.00"}};
     for (const auto& a : amounts) EXPECT_EQ(ReportBuilder::csvAmount(a.amount), a.text) << a.amount;
     EXPECT_EQ(ReportBuilder::csvQuoted("Joe's \"Diner\", Main St"), "\"Joe's \"\"Diner\"\", Main St\"");
     EXPECT_EQ(ReportBuilder::csvField("Food"), "Food");

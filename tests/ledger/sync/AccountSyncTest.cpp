@@ -259,9 +259,9 @@ TEST_F(AccountSyncTest, AnAccountInAnotherCurrencyStoresTheRateOfItsCurrency) {
     run("DELETE FROM Currency WHERE code = 'CHF';");
 
     ASSERT_GT(AccountSync::addAccount("Euro", "Bank", "", "EUR", 10, "2026-12-01", true), 0);
-    EXPECT_EQ(rate("EUR"), "'0.900000'");
+    EXPECT_EQ(rate("EUR"), "'0.9'");
     ASSERT_GT(AccountSync::addAccount("Franc", "Bank", "", "CHF", 10, "2026-12-01", true), 0);
-    EXPECT_EQ(rate("CHF"), "'0.900000'") << "the currency is added from the built-in list first";
+    EXPECT_EQ(rate("CHF"), "'0.9'") << "the currency is added from the built-in list first";
     EXPECT_NE(value("SELECT locale FROM Currency WHERE code = 'CHF';"), "");
     const auto requests = server.requests().size();
     ASSERT_GT(AccountSync::addAccount("Dollar", "Bank", "", "USD", 10, "2026-12-01", true), 0);

@@ -108,7 +108,7 @@ TEST_P(AccountAddViewControllerTest, ANewAccountTakesTheCurrencyPickedFromTheLis
     EXPECT_EQ(d.text("currencyTextField"), "EUR");
     ASSERT_TRUE(d.tap("Save"));
     EXPECT_EQ(text("SELECT name || '|' || currency FROM Account;"), "Livret|EUR");
-    EXPECT_EQ(text("SELECT exchangeRate FROM Currency WHERE code = 'EUR';"), "1.100000");
+    EXPECT_EQ(text("SELECT exchangeRate FROM Currency WHERE code = 'EUR';"), "1.1");
 }
 
 // With yen at home, a dinar account whose rate the service cannot give is saved, then the rate is
@@ -149,7 +149,7 @@ TEST_F(AccountAddViewControllerOnPhoneTest, ARateThatCannotBeFetchedIsAskedFor) 
     ASSERT_TRUE(d.tap("Save"));
     EXPECT_FALSE(nav->topViewController() == form);
     EXPECT_EQ(text("SELECT exchangeRate FROM Currency WHERE code = 'KWD';"), "485.12");
-    EXPECT_DOUBLE_EQ(AccountBalanceCache::getAccountTotal(), 5 * 485.12);
+    EXPECT_EQ(AccountBalanceCache::getAccountTotal(), 970 + 1455);  // 2 and 3 dinars in whole yen, as the rows show
     EXPECT_TRUE(AccountBalanceCache::getAccountHomeTotal().leftOut().empty());
 }
 

@@ -334,7 +334,7 @@ TEST_F(AmountInputControllerOnPhoneTest, TheRateItAskedForIsKept) {
     };
     const Case cases[] = {
         {"into the home currency", "JPY", "KWD", "JPY", "485.1", "KWD 485.1"},
-        {"from the home currency", "USD", "USD", "GBP", "0.79", "GBP 1.265822785"},
+        {"from the home currency", "USD", "USD", "GBP", "0.79", "GBP 1.26582278481"},
         {"into a currency with a rate", "USD", "CHF", "EUR", "0.95", "CHF 1.045"},
         {"from a currency with a rate", "USD", "EUR", "CHF", "1.25", "CHF 0.88"},
     };
@@ -379,7 +379,7 @@ TEST_F(AmountInputControllerOnPhoneTest, ATransferFlipsTheTwoCurrenciesAndAnswer
     ASSERT_TRUE(d.tap("Save"));
     d.layout();
     EXPECT_EQ(d.text("currencyField"), "USD");
-    EXPECT_EQ(d.text("rateField"), "1 USD = 0.800000 EUR");
+    EXPECT_EQ(d.text("rateField"), "1 USD = 0.8 EUR");
     press("100");
     EXPECT_EQ(d.text("nativeAmountField"), "EUR 80.00");
     ASSERT_TRUE(d.tap("Save"));

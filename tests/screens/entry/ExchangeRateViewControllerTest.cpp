@@ -94,15 +94,15 @@ TEST_F(ExchangeRateViewControllerOnPhoneTest, PickingACurrencyFetchesItsRateAndS
     finishFetch();
     EXPECT_EQ(d.title(), "Currency");
     EXPECT_EQ(d.text("paidCurrencyField"), "GBP");
-    EXPECT_EQ(d.text("exchangeRateField"), "1.273400");
+    EXPECT_EQ(d.text("exchangeRateField"), "1.2734");
     EXPECT_FALSE(d.exists("status"));
-    EXPECT_EQ(storedRate("GBP"), "1.273400");
+    EXPECT_EQ(storedRate("GBP"), "1.2734");
     EXPECT_EQ(homeTotals, std::vector<double>{127.34}) << "the home screen counts the pounds at the new rate";
 
     ASSERT_TRUE(d.tap("Save"));
     EXPECT_EQ(answers.last().extraParam.asString(), "PickPaymentCurrency");
     EXPECT_EQ(answers.last().extraParam2.asString(), "GBP");
-    EXPECT_EQ(answers.last().extraParam3.asString(), "1.273400");
+    EXPECT_EQ(answers.last().extraParam3.asString(), "1.2734");
     ASSERT_TRUE(d.tap("Cancel"));
     EXPECT_TRUE(answers.last().extraParam2.isNull());
     EXPECT_TRUE(answers.last().extraParam3.isNull());
@@ -126,7 +126,7 @@ TEST_F(ExchangeRateViewControllerOnPhoneTest, AFailedOrGarbledReplyFallsBackToTh
         open("EUR", "USD");
         ASSERT_TRUE(d.tap("Fetch Rate"));
         finishFetch();
-        EXPECT_EQ(d.text("exchangeRateField"), "1.100000");
+        EXPECT_EQ(d.text("exchangeRateField"), "1.1");
         EXPECT_EQ(d.text("status"), "Couldn't get latest rate. Please enter manually.");
         EXPECT_EQ(storedRate("EUR"), "1.1");
     }
@@ -144,38 +144,22 @@ TEST_F(ExchangeRateViewControllerOnPhoneTest, ATransferFlipsTheCodesAndARateInto
     finishFetch();
     EXPECT_EQ(d.text("paidCurrencyField"), "USD");
     EXPECT_EQ(d.text("defaultCurrencyField"), "EUR");
-    EXPECT_EQ(d.text("exchangeRateField"), "0.900000");
+    EXPECT_EQ(d.text("exchangeRateField"), "0.9");
     EXPECT_EQ(storedRate("EUR"), "1.1");
-    EXPECT_EQ(value("SELECT count(*) FROM Currency WHERE exchangeRate = '0.900000';"), "0");
+    EXPECT_EQ(value("SELECT count(*) FROM Currency WHERE exchangeRate = '0.9';"), "0");
 }
 
-TEST_P(ExchangeRateViewControllerTest, TheCodesArePickedNotTypedAndTheRateTakesOnlyDigitsAndOnePoint) {
+// What the rate field's text means is read at Save (TypedNumbersTest); typing is only bounded.
+TEST_P(ExchangeRateViewControllerTest, TheCodesArePickedNotTypedAndTheRateIsTypedUpToItsBound) {
     open("EUR", "USD");
     EXPECT_FALSE(d.type("paidCurrencyField", "X"));
     EXPECT_FALSE(d.type("defaultCurrencyField", "X"));
-    auto field = d.find<ui::TextField>("exchangeRateField");
-    ASSERT_TRUE(field);
-    const struct {
-        const char* name;
-        std::string before, typed;
-        bool accepted;
-    } cases[] = {
-        {"Digit", "1", "2", true},
-        {"FirstPoint", "12", ".", true},
-        {"SecondPoint", "1.2", ".", false},
-        {"Letter", "1", "a", false},
-        {"RunOfDigits", "1", "345", true},
-        {"NotARun", "1", "35", false},
-        {"SeventhDecimal", "1.123456", "7", true},
-        {"EighthDecimal", "1.1234567", "8", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        field->setText(c.before);
-        EXPECT_EQ(screen->textFieldShouldChangeCharacters(*field, {c.before.size(), 0}, c.typed), c.accepted);
-    }
-    field->setText("1.1234567");
-    EXPECT_TRUE(screen->textFieldShouldChangeCharacters(*field, {8, 1}, "")) << "deleting is always allowed";
+    ASSERT_TRUE(d.clearText("exchangeRateField"));
+    EXPECT_FALSE(d.type("exchangeRateField", std::string(40, '1')));
+    EXPECT_EQ(d.text("exchangeRateField"), std::string(32, '1'));
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_EQ(answers.all.size(), 0u);
+    EXPECT_EQ(d.text("status"), "Enter the exchange rate");
 }
 
 TEST_P(ExchangeRateViewControllerTest, TheCurrencyListDeletesAndAddsFromTheBuiltInTable) {

@@ -143,7 +143,9 @@ void ForeignBillTest::run(const ForeignBillHome& h) {
                  card, h.homeValue, h.foreign, h.bill, checking));
     bills->updateView();
     for (const auto& view : d.findAll("Unpaid"))  // the section's header opens it
-        if (auto button = std::dynamic_pointer_cast<ui::Button>(view)) ASSERT_TRUE(d.tap(*button));
+        if (auto button = std::dynamic_pointer_cast<ui::Button>(view)) {
+            ASSERT_TRUE(d.tap(*button));
+        }
 
     // Listed each in its currency, the month counted at home at the stored rate.
     EXPECT_EQ(listedAmounts(), (std::vector<std::string>{h.listed, h.listed}));

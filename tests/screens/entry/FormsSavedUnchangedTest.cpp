@@ -10,6 +10,7 @@
 
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/Money.h"
+#include "Classes/ledger/core/Rate.h"
 #include "Classes/ledger/sync/AccountSync.h"
 #include "Classes/ledger/sync/BillSync.h"
 #include "Classes/ledger/sync/ExpenseSync.h"
@@ -81,7 +82,8 @@ protected:
     // The amount entered and its value in the home currency, as the forms store them.
     void enter(const char* currency, const char* amount) {
         entered = Money::fromStoredText(amount, currency).value();
-        homeAmount = entered.convertedTo(home, dollarsOf(currency) / dollarsOf(home));
+        homeAmount =
+            entered.convertedTo(home, *Rate::fromText(fnd::format("%.6f", dollarsOf(currency) / dollarsOf(home))));
         from = AccountSync::addAccount(std::string("From ") + currency, "Bank", "", currency, entered.value(),
                                        "2026-12-01", true);
         to = AccountSync::addAccount(std::string("To ") + currency, "Bank", "", currency, 0, "2026-12-01", true);

@@ -148,7 +148,10 @@ TEST_P(PickerFieldsScreenTest, AboveTheFieldsTheAccountsTotal) {
     const struct {
         std::vector<double> balances;
         const char* total;
-    } cases[] = {{{}, "$0.00"}, {{1000, -25.5}, "$974.50"}, {{-2000.75}, "-$2,000.75"}, {{0.004, 0.004}, "$0.01"}};
+    } cases[] = {{{}, "$0.00"},
+                 {{1000, -25.5}, "$974.50"},
+                 {{-2000.75}, "-$2,000.75"},
+                 {{0.004, 0.004}, "$0.00"}};  // each account as its row shows it
     for (const auto& c : cases) {
         SCOPED_TRACE(c.total);
         exec("DELETE FROM Account;");

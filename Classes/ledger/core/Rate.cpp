@@ -1,0 +1,176 @@
+#include "Classes/ledger/core/Rate.h"
+
+#include <algorithm>
+#include <boost/multiprecision/cpp_int.hpp>
+#include <charconv>
+#include <cmath>
+
+#include "Platform/foundation/DecimalText.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Localize.h"
+
+namespace {
+
+using Big = boost::multiprecision::cpp_int;
+
+Big bigTenTo(int exponent) {
+    Big p = 1;
+    for (int i = 0; i < exponent; ++i) p *= 10;
+    return p;
+}
+
+bool allDigits(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// numerator / denominator (both positive) rounded half away from zero to a whole number.
+Big roundedQuotient(const Big& numerator, const Big& denominator) {
+    Big quotient, remainder;
+    boost::multiprecision::divide_qr(numerator, denominator, quotient, remainder);
+    if (2 * remainder >= denominator) ++quotient;
+    return quotient;
+}
+
+// The count of decimal digits of a positive whole number.
+int digitCount(const Big& n) { return static_cast<int>(n.str().size()); }
+
+std::string notARate() { return L("Enter the exchange rate"); }
+
+// Decimal digits as a whole number (cpp_int would read a leading zero as octal).
+Big wholeOf(const std::string& digits) {
+    const std::size_t first = digits.find_first_not_of('0');
+    return first == std::string::npos ? Big(0) : Big(digits.substr(first));
+}
+
+struct Bounded {
+    std::int64_t digits;
+    int scale;
+};
+
+// The positive decimal nearest `numerator` / `denominator` within the bounds: as many decimals as fit,
+// rounded half away from zero; nothing when it rounds to zero or its whole part has too many digits.
+std::optional<Bounded> boundedDecimal(const Big& numerator, const Big& denominator) {
+    for (int scale = Rate::kMostDecimals; scale >= 0; --scale) {
+        Big digits = roundedQuotient(numerator * bigTenTo(scale), denominator);
+        if (digits == 0) return std::nullopt;
+        if (digitCount(digits) > Rate::kMostDigits) continue;
+        // The shortest writing: no trailing decimal zeros.
+        while (scale > 0 && digits % 10 == 0) {
+            digits /= 10;
+            --scale;
+        }
+        return Bounded{static_cast<std::int64_t>(digits), scale};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Rate> Rate::fromText(const std::string& plain) {
+    std::string text = plain;
+    if (!text.empty() && text[0] == '+') text.erase(0, 1);
+    const std::size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    const std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+    if ((whole.empty() && fraction.empty()) || !allDigits(whole) || !allDigits(fraction)) {
+        // Another writing of a number ("1e-5", "1.5E2"), read as the number it is.
+        double value = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+        return fromNumber(value);
+    }
+    const auto decimal = boundedDecimal(wholeOf(whole + fraction), bigTenTo(static_cast<int>(fraction.size())));
+    if (!decimal) return std::nullopt;
+    return Rate(Decimal{decimal->digits, decimal->scale}, Decimal{});
+}
+
+std::optional<Rate> Rate::fromNumber(double value) {
+    if (!std::isfinite(value) || value <= 0) return std::nullopt;
+    char text[400];  // the largest double has 309 digits
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    if (written.ec != std::errc()) return std::nullopt;
+    return fromText(std::string(text, written.ptr));
+}
+
+Rate::Reading Rate::read(const std::string& typed, const std::string& locale) {
+    const fnd::TypedNumber number = fnd::DecimalText::read(typed, locale);
+    if (number.kind == fnd::TypedNumber::Kind::Ambiguous) {
+        std::string meanings;
+        for (std::size_t i = 0; i < number.meanings.size(); ++i) {
+            if (i > 0) meanings += i + 1 == number.meanings.size() ? " " + L("or") + " " : ", ";
+            meanings += fnd::DecimalText::write(number.meanings[i], locale);
+        }
+        return {std::nullopt,
+                fnd::format(L("\"%@\" could mean %@. Type the rate so that only one is possible."), typed, meanings)};
+    }
+    if (number.kind != fnd::TypedNumber::Kind::Number || number.plain.starts_with('-'))
+        return {std::nullopt, notARate()};
+    const std::size_t point = number.plain.find('.');
+    if (point != std::string::npos && number.plain.size() - point - 1 > static_cast<std::size_t>(kMostDecimals))
+        return {std::nullopt, fnd::format(L("An exchange rate has at most %d decimals"), kMostDecimals)};
+    auto rate = fromText(number.plain);
+    if (!rate || rate->plain() != number.plain) return {std::nullopt, notARate()};
+    return {rate, {}};
+}
+
+std::optional<Rate> Rate::implied(std::int64_t fromUnits, int fromDecimals, std::int64_t toUnits, int toDecimals) {
+    if (fromUnits == 0 || toUnits == 0 || (fromUnits < 0) != (toUnits < 0)) return std::nullopt;
+    const auto magnitude = [](std::int64_t units) { return units < 0 ? -units : units; };
+    return Rate(Decimal{magnitude(toUnits), toDecimals}, Decimal{magnitude(fromUnits), fromDecimals});
+}
+
+Rate Rate::over(const Rate& other) const {
+    // Stored rates are decimals: their quotient is kept exactly. A quotient is first made a decimal.
+    return Rate(roundedDecimal(), other.roundedDecimal());
+}
+
+std::optional<Rate> Rate::times(const Rate& other) const {
+    const Decimal a = roundedDecimal();
+    const Decimal b = other.roundedDecimal();
+    const auto decimal = boundedDecimal(Big(a.digits) * Big(b.digits), bigTenTo(a.scale + b.scale));
+    if (!decimal) return std::nullopt;
+    return Rate(Decimal{decimal->digits, decimal->scale}, Decimal{});
+}
+
+Rate::Decimal Rate::roundedDecimal() const {
+    if (isDecimal()) return numerator_;
+    const Big numerator = Big(numerator_.digits) * bigTenTo(denominator_.scale);
+    const Big denominator = Big(denominator_.digits) * bigTenTo(numerator_.scale);
+    const auto decimal = boundedDecimal(numerator, denominator);
+    // A quotient too small for a rate's decimals is the smallest rate there is.
+    if (!decimal) return Decimal{1, kMostDecimals};
+    return Decimal{decimal->digits, decimal->scale};
+}
+
+std::string Rate::plain() const {
+    const Decimal d = roundedDecimal();
+    std::string digits = std::to_string(d.digits);
+    const auto scale = static_cast<std::size_t>(d.scale);
+    if (scale == 0) return digits;
+    if (digits.size() <= scale) digits.insert(0, scale + 1 - digits.size(), '0');
+    digits.insert(digits.size() - scale, ".");
+    return digits;
+}
+
+std::string Rate::typed(const std::string& locale) const { return fnd::DecimalText::write(plain(), locale); }
+
+double Rate::value() const {
+    const auto valueOf = [](const Decimal& d) { return static_cast<long double>(d.digits) / std::pow(10.0L, d.scale); };
+    return static_cast<double>(valueOf(numerator_) / valueOf(denominator_));
+}
+
+std::optional<std::int64_t> Rate::convert(std::int64_t units, int fromDecimals, int toDecimals, int mostDigits) const {
+    // units / 10^from × (n / 10^ns) / (d / 10^ds) × 10^to, as one fraction of whole numbers.
+    Big numerator = Big(units) * numerator_.digits;
+    if (units < 0) numerator = -numerator;
+    Big denominator = denominator_.digits;
+    const int tens = toDecimals - fromDecimals + denominator_.scale - numerator_.scale;
+    if (tens >= 0)
+        numerator *= bigTenTo(tens);
+    else
+        denominator *= bigTenTo(-tens);
+    const Big magnitude = roundedQuotient(numerator, denominator);
+    if (magnitude != 0 && digitCount(magnitude) > mostDigits) return std::nullopt;
+    const auto result = static_cast<std::int64_t>(magnitude);
+    return units < 0 ? -result : result;
+}
