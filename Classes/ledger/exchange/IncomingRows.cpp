@@ -220,7 +220,7 @@ void breaksFunction(sqlite3_context* context, int count, sqlite3_value** values)
 }
 
 // What the app writes to a column where it differs from what the declared type says.
-enum class Written : char {
+enum class StoredAs : char {
     AnyText,          // texts of any kind: no rule of the declared type
     NumberOrNothing,  // a number, NULL or the empty text
     AsReceived,       // texts as another device sent them, a NUL character among them
@@ -231,31 +231,31 @@ enum class Written : char {
 struct WrittenOtherwise {
     const char* table;
     const char* column;
-    Written written;
+    StoredAs written;
 };
 
 constexpr WrittenOtherwise kWrittenOtherwise[] = {
     // The review screen keeps the bank's type of a line ("DEBIT", "POS") as the hint's type.
-    {"FIHints", "trnType", Written::AnyText},
+    {"FIHints", "trnType", StoredAs::AnyText},
     // A bank line's amount: this version keeps the file's figure as plain decimal text, however
     // large (a line is refused only when it is processed into an entry); an earlier version kept the
     // text as the bank sent it ("1 200,00", "100.00 DR").
-    {"FITrans", "trnAmount", Written::AnyText},
+    {"FITrans", "trnAmount", StoredAs::AnyText},
     // A schedule's amount in its own currency, and a recurring bill's amount, which its write class
     // takes as text and quotes: a received change keeps them as its sender wrote them.
-    {"RecurringExpense", "currencyAmount", Written::AnyText},
-    {"RecurringIncome", "currencyAmount", Written::AnyText},
-    {"RecurringTransfer", "currencyAmount", Written::AnyText},
-    {"RecurringBill", "currencyAmount", Written::AnyText},
-    {"RecurringBill", "amount", Written::AnyText},
+    {"RecurringExpense", "currencyAmount", StoredAs::AnyText},
+    {"RecurringIncome", "currencyAmount", StoredAs::AnyText},
+    {"RecurringTransfer", "currencyAmount", StoredAs::AnyText},
+    {"RecurringBill", "currencyAmount", StoredAs::AnyText},
+    {"RecurringBill", "amount", StoredAs::AnyText},
     // The import options store the field as typed: an emptied field is the empty text, read as 0.
-    {"Settings", "importMatchLength", Written::NumberOrNothing},
+    {"Settings", "importMatchLength", StoredAs::NumberOrNothing},
     // The origin of a received record that could not be applied, named by the identifier its
     // sender gave it, whatever that holds: later changes naming the same origin are known by it.
-    {"SyncRefusedOrigin", "subject", Written::AsReceived},
+    {"SyncRefusedOrigin", "subject", StoredAs::AsReceived},
 };
 
-std::optional<Written> writtenOtherwise(const std::string& table, const std::string& column) {
+std::optional<StoredAs> writtenOtherwise(const std::string& table, const std::string& column) {
     for (const auto& w : kWrittenOtherwise)
         if (sqlite3_stricmp(table.c_str(), w.table) == 0 && sqlite3_stricmp(column.c_str(), w.column) == 0)
             return w.written;
@@ -267,7 +267,7 @@ std::optional<Written> writtenOtherwise(const std::string& table, const std::str
 std::vector<ColumnRule> rulesOfWritten(const std::string& table, const std::string& name, const std::string& declared,
                                        bool primaryKey) {
     if (const auto written = writtenOtherwise(table, name))
-        return *written == Written::NumberOrNothing
+        return *written == StoredAs::NumberOrNothing
                    ? std::vector<ColumnRule>{{name, RowRule::NumberOrNothing, "%@ where a number belongs"}}
                    : std::vector<ColumnRule>{};
     if (primaryKey && sqlite3_stricmp(name.c_str(), "key") == 0)
@@ -294,7 +294,7 @@ std::vector<ColumnRule> rulesOfWritten(const std::string& table, const std::stri
 std::vector<ColumnRule> rulesFor(const std::string& table, const std::string& name, const std::string& declared,
                                  bool primaryKey) {
     auto rules = rulesOfWritten(table, name, declared, primaryKey);
-    if (writtenOtherwise(table, name) != Written::AsReceived)
+    if (writtenOtherwise(table, name) != StoredAs::AsReceived)
         rules.push_back({name, RowRule::WithoutNul, "a text with a NUL character after %@"});
     return rules;
 }
