@@ -1518,12 +1518,19 @@ std::optional<std::string> receiveToTheEnd() {
 
 }  // namespace
 
-std::optional<std::string> DbSync::catchUp() {
+std::optional<std::string> DbSync::sendWaitingChanges() {
     stopSyncChecks();
     finishQueuedRequests();
     if (auto why = sendQueued()) return why;
-    // Nothing of this device's is on its way now: what the relay holds can be applied.
     if (anUploadInDoubt()) return whyNotAnswered();
+    return std::nullopt;
+}
+
+bool DbSync::changesWaitToGo() { return WriteStatement("SELECT 1 FROM SyncUpdate LIMIT 1;").step(); }
+
+std::optional<std::string> DbSync::catchUp() {
+    if (auto why = sendWaitingChanges()) return why;
+    // Nothing of this device's is on its way now: what the relay holds can be applied.
     if (auto why = receiveToTheEnd()) return why;
     reachedTheEnd();
     updateLastSeqNum();

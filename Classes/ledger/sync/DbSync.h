@@ -78,6 +78,8 @@ public:
     static void startSyncChecks();
     // Stops the poll timer, the waiting retry and the change signal; requests already queued still run.
     static void stopSyncChecks();
+    // Whether the sync checks run: started, and not stopped since.
+    static bool isRunning();
     // A full poll 0.1 seconds from now, opening a new active period (also when not running).
     static void syncNow();
     // An upload at once, when a poll timer exists and no upload is on its way (whose reply sends
@@ -142,6 +144,12 @@ public:
     // relay, its reason for a refusal, a received change that could not be applied for now). The
     // sync cycle stays stopped either way.
     static std::optional<std::string> catchUp();
+    // Its first step, which a device about to take another's ledger takes too: the sync cycle
+    // stops and every queued change is sent, one request at a time, until none waits to go and
+    // none has a reply still unknown. Answers nullopt then, else why not, in words for the person.
+    static std::optional<std::string> sendWaitingChanges();
+    // Whether a change of this device's waits in the outbox, never answered by the relay.
+    static bool changesWaitToGo();
     // A download reply brought everything the relay held when it answered, and no upload of this
     // device's was on its way: this device's changes the relay numbered are then all received in
     // their place (nothing else lies between them and the end), and the stored number moves to the
@@ -168,7 +176,6 @@ public:
     static long long placeOfOwnChanges();
 
     // ---- Tests ----
-    static bool isRunning();
     static fnd::TimerRef pollTimer();
     // Blocks until the sync queue is idle; replies are still posted to the main run loop.
     static void waitForSyncQueue();

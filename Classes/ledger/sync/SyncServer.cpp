@@ -24,6 +24,14 @@ const char* const kImportFailed = "Import failed";
 // texts are shown as they stand.
 std::string receiveFailed(const std::string& message) { return UnopenedLedgerText::withKeptNote(message); }
 
+// Why the state was not taken while changes of this device's wait to reach the family.
+std::string waitingNotSent(const std::string& why) {
+    return fnd::format(L("Initial data can be received once this device's changes have reached your family, and "
+                         "they could not: %@.\n\nNothing has changed on this device. Please try again once sync "
+                         "works, and send initial data again from the primary if it has expired."),
+                       why);
+}
+
 }  // namespace
 
 // ---- Initial data ----
@@ -74,6 +82,8 @@ void SyncServer::sendState() {
 }
 
 std::string SyncServer::takeState(const fnd::Data& container) {
+    // The state would take this device's waiting changes with the ledger it replaces.
+    if (DbSync::changesWaitToGo()) return waitingNotSent(L("A change of this device has not been sent yet"));
     // The unpacked ledger lives in a private folder of its own, gone when the receipt ends.
     const fnd::TemporaryFolder work("state");
     if (!work.made()) return receiveFailed("Couldn't clean up tempdir. Please restart app and try restoring again.");
@@ -104,32 +114,51 @@ std::string SyncServer::takeState(const fnd::Data& container) {
     return {};
 }
 
-void SyncServer::receiveState() {
-    // A download still on its way was asked for the ledger that is about to go.
-    DbSync::finishQueuedRequests();
-    const std::string groupName = getGroupName();
-    const std::string password = getGroupPassword();
+namespace {
+
+// Asks the relay for the group's state and takes it, with the alert or the restart prompt that says
+// how it went.
+void receiveSentState() {
+    const std::string groupName = SyncServer::getGroupName();
+    const std::string password = SyncServer::getGroupPassword();
     const std::string deviceId = DbSync::getDeviceID();
-    const auto reply =
-        doGetRequest(groupPath(groupName, "/state?pwd=" + escape(password) + "&deviceId=" + escape(deviceId)));
+    const auto reply = SyncServer::doGetRequest(SyncServer::groupPath(
+        groupName, "/state?pwd=" + SyncServer::escape(password) + "&deviceId=" + SyncServer::escape(deviceId)));
     if (!reply) {
-        showAlertWithTitle(L("Can't connect to sync cloud"), L("A connection could not be set up to the sync cloud."));
+        SyncServer::showAlertWithTitle(L("Can't connect to sync cloud"),
+                                       L("A connection could not be set up to the sync cloud."));
         return;
     }
     if (!reply->isDict()) return;
-    if (!succeeded(reply)) {
-        showAlertWithTitle(L("No initial data"),
-                           L("If you sent initial data previously, it has expired. Please send initial data once "
-                             "again from the primary, and receive it within 60 seconds."));
+    if (!SyncServer::succeeded(reply)) {
+        SyncServer::showAlertWithTitle(
+            L("No initial data"),
+            L("If you sent initial data previously, it has expired. Please send initial data once "
+              "again from the primary, and receive it within 60 seconds."));
         return;
     }
     const std::string* state = (*reply)["state"].string();
     const auto container =
         state ? fnd::Base64::decode(*state, fnd::Base64::Alphabet::UrlSafe) : std::optional<fnd::Data>();
-    if (const std::string failed = takeState(container.value_or(fnd::Data{})); !failed.empty())
-        return showAlertWithTitle(kImportFailed, failed);
+    if (const std::string failed = SyncServer::takeState(container.value_or(fnd::Data{})); !failed.empty())
+        return SyncServer::showAlertWithTitle(kImportFailed, failed);
     svc::SystemSound::play(svc::SystemSound::kVibrate);
     DbSync::updateDeviceList();
     LedgerHooks::showRestartPrompt(
         L("Brivane has been successfully updated with initial data from the primary device"));
+}
+
+}  // namespace
+
+void SyncServer::receiveState() {
+    // The state holds none of this device's changes still waiting: they reach the family first, one
+    // at a time, and come back from the relay's log into the ledger received, after the sender's
+    // place. Until they have gone, the state stays with the relay and the ledger as it is. A reply
+    // still on its way was asked for the ledger that is about to go: it is dropped.
+    const bool polling = DbSync::isRunning();
+    if (const auto notSent = DbSync::sendWaitingChanges())
+        showAlertWithTitle(L("Couldn't receive initial data"), waitingNotSent(*notSent));
+    else
+        receiveSentState();
+    if (polling) DbSync::startSyncChecks();
 }

@@ -317,6 +317,14 @@ Family::InitialData Family::initialDataOf(const std::string& sender) {
 void Family::takeInitialData(const std::string& receiver, const InitialData& data) {
     stateFrom_[receiver] = {data.sender, data.relayHeld};
     use(receiver);
+    // The state is not taken over changes of the receiver's that wait to go: as the app does before
+    // it asks for the state, the receiver sends them, and they come back from the relay's log.
+    if (DbSync::changesWaitToGo()) {
+        const std::vector<std::string> before = sharedRows();
+        EXPECT_NE(SyncServer::takeState(data.state), "");
+        EXPECT_EQ(sharedRows(), before);
+        upload(receiver);
+    }
     ASSERT_EQ(SyncServer::takeState(data.state), "");
     forgetFigures();
 }

@@ -41,9 +41,9 @@ public:
     // Every device uploads what waits, in the order given, then receives the whole log.
     void settle();
     // The receiver joins through the sender's initial data: the sender sends what waits and receives
-    // what the relay holds, as the app does before it sends its state, and the receiver takes that
-    // state as the app takes it. The relay sends the receiver none of the sender's changes it had
-    // taken by then.
+    // what the relay holds, as the app does before it sends its state, and the receiver sends what
+    // waits and takes that state, as the app does when it receives it. The relay sends the receiver
+    // none of the sender's changes it had taken by then.
     void sendInitialData(const std::string& sender, const std::string& receiver);
     // The same in two steps, so that more may happen between the sending and the receipt.
     struct InitialData {

@@ -3,7 +3,8 @@
 // oracle), whatever met what - edits and deletes of one record, uses of a deleted record before and
 // after its delete, deletes on two devices at once, a device back after a long absence, a
 // schedule's owner generating while another device deletes the schedule or what it names, a device
-// joining through another's initial data meanwhile, and a device restoring its own older backup.
+// joining through another's initial data meanwhile (with changes of its own waiting), and a device
+// restoring its own older backup.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -171,6 +172,7 @@ struct Case {
     std::function<void(Family&)> before;  // made on A and settled
     std::vector<Apart> apart;             // each device's changes while the relay is away
     std::function<void(Family&)> meanwhile = nullptr;
+    std::vector<std::string> held = {};  // texts of rows that the relay's order applied holds in the end
 };
 
 std::vector<Case> cases() {
@@ -463,6 +465,20 @@ std::vector<Case> cases() {
              family.upload(kFamilyC);
              family.takeInitialData(kFamilyC, state);
          }},
+        // C's changes and A's payee hold the same keys on their devices.
+        {"a device receives initial data while changes it wrote with the relay away wait",
+         [](Family&) {
+             basics();
+             addAccount("X", 100);
+         },
+         {{kFamilyA, [] { ASSERT_NE(PayeeSync::addPayee("FP", "", "", "", ""), 0); }},
+          {kFamilyC,
+           [] {
+               ASSERT_NE(PayeeSync::addPayee("PC", "", "", "", ""), 0);
+               addExpense("to PC", 10, "Lease", "X", "PC");
+           }}},
+         [](Family& family) { family.sendInitialData(kFamilyA, kFamilyC); },
+         {"|name='PC'", "|notes='to PC'"}},
     };
 }
 
@@ -491,6 +507,11 @@ TEST_F(FamilyOrderTest, EveryUploadOrderEndsAsTheRelaysOrderApplied) {
             for (const std::string& device : order) family.upload(device);
             family.settle();
             EXPECT_TRUE(family.everyDeviceIsTheOracle());
+            const std::vector<std::string> ordered = family.oracleRows();
+            for (const std::string& text : c.held)
+                EXPECT_TRUE(std::any_of(ordered.begin(), ordered.end(), [&](const std::string& row) {
+                    return row.find(text) != std::string::npos;
+                })) << text;
             for (const std::string& device : {kFamilyA, kFamilyB, kFamilyC}) {
                 family.use(device);
                 EXPECT_EQ(SyncStatus::unappliedLine(), std::nullopt) << device;

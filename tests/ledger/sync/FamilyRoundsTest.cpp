@@ -4,11 +4,12 @@
 // budgets over, three days passing a round; the relay is away for some rounds, and one device stays
 // away for many; the devices sync in a random order, now and then one is killed while its upload is
 // on its way, joins again through another's initial data (writing between its sending and its
-// receipt), or restores a backup of its own or of another member made some rounds before, before
-// or after such a join. At every settle, every device equals the relay's whole log applied in its
-// order, and at the end every device's ledger comes back whole from a backup of its own. Brief here;
-// BRIVANE_FAMILY_ROUNDS and BRIVANE_FAMILY_SEEDS (a comma-separated list) make it longer
-// (scripts/family-rounds.sh). The seed is printed with every failure.
+// receipt, and sending what still waits as it receives), or restores a backup of its own or of
+// another member made some rounds before, before or after such a join. At every settle, every
+// device equals the relay's whole log applied in its order, and at the end every device's ledger
+// comes back whole from a backup of its own. Brief here; BRIVANE_FAMILY_ROUNDS and
+// BRIVANE_FAMILY_SEEDS (a comma-separated list) make it longer (scripts/family-rounds.sh). The seed
+// is printed with every failure.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -364,7 +365,8 @@ TEST_F(FamilyRoundsTest, EverySettleEndsAsTheRelaysOrderApplied) {
             const std::string& other = devices[rounds.below(devices.size())];
             if (rounds.chance(10)) backups[some] = family.backup(some);
             if (!relayAway && some != other && !away(some) && !away(other) && rounds.chance(8)) {
-                // The receiver may write, and upload, between the sending and its receipt.
+                // The receiver may write, and upload, between the sending and its receipt; what it has
+                // not uploaded by then goes up as it receives.
                 const Family::InitialData state = family.initialDataOf(some);
                 family.use(other);
                 for (std::size_t n = rounds.below(3); n > 0; --n) rounds.change();

@@ -246,9 +246,12 @@ TEST_F(InitialDataTest, TheStateOfThePrimaryReplacesTheLedgerOfASecondary) {
     settle();
 
     becomeMember(kDeviceB);
+    DbSync::startSyncChecks();
     ASSERT_TRUE(fnd::Files::writeAtomically(fnd::Files::join(Utilities::theReceiptsDir(), "9.jpg"), "mine"));
     ASSERT_TRUE(fnd::Files::writeAtomically(fnd::Files::documentsPath("bv_secure.db"), "credentials"));
     alerts.clear();  // the new ledger's welcome
+    // Written while the relay was away; its key is the primary's payee's in the state.
+    ASSERT_NE(PayeeSync::addPayee("Written on B", "", "", "", ""), 0);
     SyncServer::receiveState();
     ASSERT_TRUE(alerts.empty()) << alerts.front().title << ": " << alerts.front().message;
     EXPECT_EQ(restartPrompts.back(), "Brivane has been successfully updated with initial data from the primary device");
@@ -257,6 +260,7 @@ TEST_F(InitialDataTest, TheStateOfThePrimaryReplacesTheLedgerOfASecondary) {
 
     EXPECT_EQ(payees("Bob's Shop"), 1);
     EXPECT_EQ(payees("Corner Store"), 1);
+    EXPECT_EQ(relay->operationCount(), 3) << "B's waiting change reached the family before the state was taken";
     EXPECT_EQ(stored(), 2) << "the primary's place in the order";
     EXPECT_EQ(outboxSize(), 0) << "the primary's changes are the state's";
     EXPECT_EQ(DbSync::getDeviceID(), kDeviceB) << "the identifier stays this device's";
@@ -265,35 +269,59 @@ TEST_F(InitialDataTest, TheStateOfThePrimaryReplacesTheLedgerOfASecondary) {
     settle();  // the device list, on the received ledger
     EXPECT_EQ(value("SELECT isPrimary FROM DeviceInfo WHERE deviceId = '" + primaryId + "';"), "Y");
     EXPECT_EQ(value("SELECT isActive FROM DeviceInfo WHERE deviceId = '" + kDeviceB + "';"), "Y");
+    startPolling();
+    EXPECT_TRUE(pump([] { return payees("Written on B") == 1; })) << "B's change comes back from the relay's log";
+    EXPECT_EQ(payees("Bob's Shop"), 1);
 }
 
 TEST_F(InitialDataTest, FailuresSayWhyAndLeaveTheLedgerAsItWas) {
     Peer primary(*relay, "AAAAAAAA-0000-4000-8000-000000000001");
+    CuttingProxy proxy(*relay);
     joinFamily(primary);
     PayeeSync::addPayee("Mine", "", "", "", "");
+    const auto sendState = [&] {
+        relay->request("POST", "/sync/v1/group/Family/state",
+                       fnd::ValueDict{{"groupName", "Family"},
+                                      {"pwd", "secret"},
+                                      {"deviceId", primary.id},
+                                      {"deviceState", "bm90IGEgY29udGFpbmVy"}});
+    };
+    const std::string notSent = "Couldn't receive initial data";
+    const auto notSentBecause = [](const std::string& why) {
+        return "Initial data can be received once this device's changes have reached your family, and they could "
+               "not: " +
+               why +
+               ".\n\nNothing has changed on this device. Please try again once sync works, and send initial data "
+               "again from the primary if it has expired.";
+    };
     struct Case {
         const char* name;
         std::function<void()> before;
         std::string title;
         std::string message;
+        int waiting;  // changes of this device's still in the outbox after
     };
     const Case cases[] = {
         {"nothing was sent", [] {}, "No initial data",
          "If you sent initial data previously, it has expired. Please send initial data once again from the primary, "
-         "and receive it within 60 seconds."},
-        {"a state that is no container",
+         "and receive it within 60 seconds.",
+         0},
+        {"the relay refuses the change that waits",
          [&] {
-             relay->request("POST", "/sync/v1/group/Family/state",
-                            fnd::ValueDict{{"groupName", "Family"},
-                                           {"pwd", "secret"},
-                                           {"deviceId", primary.id},
-                                           {"deviceState", "bm90IGEgY29udGFpbmVy"}});
+             PayeeSync::addPayee("Refused", "", "", "", "");
+             sendState();
+             useSyncUrl(proxy.baseUrl());
+             proxy.refuseNext("POST", "/sync/v1/group/Family/update", 403, "Incorrect group password");
          },
-         "Import failed",
+         notSent, notSentBecause("Incorrect group password"), 1},
+        {"a state that is no container", [&] { useSyncUrl(relay->baseUrl()); }, "Import failed",
          "Restore failed at copying version.plist. No changes made.\n\nThe backup could not be unscrambled: it is "
-         "damaged, incomplete, or was made with another pass phrase."},
+         "damaged, incomplete, or was made with another pass phrase.",
+         0},
         {"the service is away", [&] { relay->stop(); }, "Can't connect to sync cloud",
-         "A connection could not be set up to the sync cloud."},
+         "A connection could not be set up to the sync cloud.", 0},
+        {"the service is away while a change waits", [] { PayeeSync::addPayee("Mine too", "", "", "", ""); }, notSent,
+         notSentBecause("The sync service does not answer"), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,8 +332,13 @@ TEST_F(InitialDataTest, FailuresSayWhyAndLeaveTheLedgerAsItWas) {
         EXPECT_EQ(alerts[0].title, c.title);
         EXPECT_EQ(alerts[0].message, c.message);
         EXPECT_EQ(payees("Mine"), 1);
+        EXPECT_EQ(outboxSize(), c.waiting);
         EXPECT_TRUE(restartPrompts.empty());
+        EXPECT_TRUE(DbSync::isRunning());
     }
+    EXPECT_EQ(payees("Refused"), 1);
+    EXPECT_EQ(payees("Mine too"), 1);
+    EXPECT_EQ(relay->operationCount(), 2) << "what went up, went once";
 }
 
 TEST_F(InitialDataTest, NothingIsSentWhileTheWaitingChangesCannotGoFirst) {
