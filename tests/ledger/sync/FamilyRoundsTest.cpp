@@ -369,8 +369,8 @@ TEST_F(FamilyRoundsTest, EverySettleEndsAsTheRelaysOrderApplied) {
                 // not uploaded by then goes up as it receives.
                 const Family::InitialData state = family.initialDataOf(some);
                 family.use(other);
-                for (std::size_t n = rounds.below(3); n > 0; --n) rounds.change();
-                if (rounds.chance(70)) family.upload(other);
+                for (std::size_t n = rounds.below(4); n > 0; --n) rounds.change();
+                if (rounds.chance(50)) family.upload(other);
                 family.takeInitialData(other, state);
             }
             // A backup of its own or of another member, made before or after a join through initial data.
