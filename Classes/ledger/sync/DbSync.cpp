@@ -830,7 +830,7 @@ struct Cycle {
     // for a ring.
     std::optional<double> lastRing;
     bool ringOwed = false;
-    // Takes the row capture down once the uploads have been quiet for a while (releaseWhenQuiet).
+    // Takes the row capture down once the uploads have been quiet for a while (releaseCaptureWhenQuiet).
     fnd::TimerRef quietRelease;
 };
 

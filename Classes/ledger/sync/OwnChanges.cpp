@@ -541,6 +541,8 @@ void OwnChanges::forgetAll() {
 void OwnChanges::releaseCaptureWhenSettled() {
     if (!RowCapture::isArmed() || anyPending()) return;
     RowCapture::disarm();
+    // Inside a transaction the capture stays (a later call takes it down), and so does the file.
+    if (RowCapture::isArmed()) return;
     // A quiet moment: what the settled changes kept is gone, and the file gives back its room when
     // that was much.
     LedgerCompaction::compactWhenMuchFreeSpace();
