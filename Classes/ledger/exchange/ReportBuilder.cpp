@@ -847,8 +847,8 @@ void ReportBuilder::prepareBillsReport() {
                                   "margin:0; padding:1ex; border:1px solid #ddd;");
     } else {
         csvReport_ += L("Bills") + "\n";
-        csvReport_ +=
-            fnd::format("%@,%@,%@,%@,%@\n", L("Due Date"), L("Bill Type"), L("Payee/Account"), L("Amount"), L("Paid?"));
+        csvReport_ += fnd::format("%@,%@,%@,%@,%@,%@\n", L("Due Date"), L("Bill Type"), L("Payee/Account"), L("Amount"),
+                                  L("Paid?"), L("Currency"));
     }
     for (std::size_t row = 0; row < bills.size(); ++row) {
         const Bill& b = bills[row];
@@ -859,7 +859,8 @@ void ReportBuilder::prepareBillsReport() {
             htmlReport_ += dataRow({b.dueDate, esc(type), esc(b.payeeName), esc(value.shown()), esc(paid)}, {3});
         else
             csvReport_ += b.dueDate + "," + csvQuoted(type) + "," + csvQuoted(b.payeeName) + "," +
-                          csvQuoted(csvAmount(value.value(), value.decimals())) + "," + csvQuoted(paid) + "\n";
+                          csvQuoted(csvAmount(value.value(), value.decimals())) + "," + csvQuoted(paid) + "," +
+                          csvQuoted(value.currency()) + "\n";
     }
     if (html())
         htmlReport_ += "</table></body></html>";

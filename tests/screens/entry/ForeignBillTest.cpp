@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Classes/ledger/core/AccountBalanceCache.h"
 #include "Classes/ledger/core/Money.h"
 #include "Classes/ledger/core/Utilities.h"
@@ -158,7 +160,9 @@ void ForeignBillTest::run(const ForeignBillHome& h) {
         ++listedInReport;
     EXPECT_EQ(listedInReport, 2u) << html;
     std::size_t inCsv = 0;
-    for (std::size_t at = csv.find(h.bill); at != std::string::npos; at = csv.find(h.bill, at + 1)) ++inCsv;
+    const std::string csvBill = std::string("\",\"Unpaid\",\"") + h.foreign + "\"";  // the amount's currency beside it
+    for (std::size_t at = csv.find(h.bill); at != std::string::npos; at = csv.find(h.bill, at + 1))
+        if (csv.compare(at + std::strlen(h.bill), csvBill.size(), csvBill) == 0) ++inCsv;
     EXPECT_EQ(inCsv, 2u) << csv;
 
     // Forecast: both arrive in the card as typed and leave the checking account at their home value.
