@@ -19,10 +19,12 @@ stored), or when a write the program runs has no ratio at all. Ratios of process
 times would not; a check that makes a write cost the square of its rows lands far above the bound,
 and so does one whose cost grows with what waits rather than with what it meets, at 10,000. A
 received change that takes a waiting change back and makes it again costs about three writes where
-the empty outbox costs one: the bound of the changes that meet is 4.
+the empty outbox costs one: the bound of the changes that meet is 4. A burst with the relay up costs
+1.15 to 1.3 times the burst with it away on a quiet machine, up to 1.5 on one busy with builds; its
+bound is 2, which holds the uploads keeping pace without failing on a busy machine's scatter.
 
     scripts/bench-gate.py [--build DIR] [--bound 6] [--outbox-bound 1.5] [--meeting-bound 4]
-                          [--relay-bound 1.5] [--repetitions 5] [PROGRAM ...]
+                          [--relay-bound 2] [--repetitions 5] [PROGRAM ...]
 """
 import argparse
 import json
@@ -38,8 +40,6 @@ PROGRAMS = ["bench_WriteClassBench", "bench_ExpenseWriteBench", "bench_SyncBatch
 # its cost grows faster than its rows; a burst beside the relay, at its smaller size only, since it
 # waits for its uploads.
 FILTERS = {"bench_FamilyReceiveBench": "/(1000|10000)$", "bench_UploadBurstBench": "/1000/"}
-# Programs whose runs take seconds each run fewer repetitions.
-REPETITIONS = {"bench_UploadBurstBench": 3}
 MEETING = "x empty outbox "
 RELAY = "x relay away "
 
@@ -48,7 +48,6 @@ def run(program, repetitions):
     """The per-repetition results of one program, by benchmark name."""
     with tempfile.TemporaryDirectory() as folder:
         out = os.path.join(folder, "out.json")
-        repetitions = min(repetitions, REPETITIONS.get(os.path.basename(program), repetitions))
         command = [program, f"--benchmark_repetitions={repetitions}", "--benchmark_min_time=0.001",
                    f"--benchmark_out={out}", "--benchmark_out_format=json"]
         if os.path.basename(program) in FILTERS:
@@ -95,7 +94,7 @@ def main():
     parser.add_argument("--bound", type=float, default=6.0)
     parser.add_argument("--outbox-bound", type=float, default=1.5)
     parser.add_argument("--meeting-bound", type=float, default=4.0)
-    parser.add_argument("--relay-bound", type=float, default=1.5)
+    parser.add_argument("--relay-bound", type=float, default=2.0)
     parser.add_argument("--repetitions", type=int, default=5)
     parser.add_argument("programs", nargs="*", default=PROGRAMS)
     args = parser.parse_args()
