@@ -105,12 +105,16 @@ IncomingIntegrity::RowCheck keptAsTheyStandOr(std::atomic<bool>& toMend) {
     };
 }
 
-// As the own copy is made: no log of its own, and the version it is carried at.
-bool recordAsOwn(const std::string& path, int version) {
+// As the own copy is made: no log of its own, `indexes` made anew from the rows, and the version it is
+// carried at.
+bool recordAsOwn(const std::string& path, int version, const std::vector<std::string>& indexes) {
     const auto own = IncomingIntegrity::open(path, SQLITE_OPEN_READWRITE);
-    return own && db::execute(own.get(), "PRAGMA main.synchronous = OFF;", "Incoming ledger") &&
-           db::singleValue(own.get(), "PRAGMA main.journal_mode = DELETE;") == "delete" &&
-           db::execute(own.get(), fnd::format("PRAGMA main.user_version = %d;", version), "Incoming ledger");
+    if (!own || !db::execute(own.get(), "PRAGMA main.synchronous = OFF;", "Incoming ledger") ||
+        db::singleValue(own.get(), "PRAGMA main.journal_mode = DELETE;") != "delete")
+        return false;
+    for (const auto& index : indexes)
+        if (!db::execute(own.get(), "REINDEX main." + fnd::sqlIdentifier(index) + ";", "Incoming ledger")) return false;
+    return db::execute(own.get(), fnd::format("PRAGMA main.user_version = %d;", version), "Incoming ledger");
 }
 
 void removeWithCompanions(const std::string& database) {
@@ -171,7 +175,8 @@ IncomingFile::Outcome IncomingFile::take(const std::string& from, const std::str
     // index of its log built by this connection, so that the readers join it rather than each
     // building it anew, and finding the others in the way.
     outcome.damage = checks.run();
-    outcome.taken = outcome.damage.empty() && ownForm && !toMend && copied && recordAsOwn(ownPath, version);
+    outcome.taken = outcome.damage.empty() && ownForm && !toMend && copied &&
+                    recordAsOwn(ownPath, version, checks.indexesToMakeAnew());
     if (!outcome.taken) removeWithCompanions(ownPath);
     return outcome;
 }

@@ -7,12 +7,14 @@
 #include <climits>
 #include <exception>
 #include <mutex>
+#include <random>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "Classes/ledger/core/db.h"
+#include "Classes/ledger/exchange/IndexAgreement.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Log.h"
@@ -21,20 +23,20 @@
 
 namespace {
 
-// SQLite's whole check of the database on `handle`: "" when it finds nothing, else the first thing
-// it found, or why it could not run (a damaged file may stop it).
-std::string wholeCheckOf(sqlite3* handle) {
-    fnd::SqlStatement check(handle, "PRAGMA main.integrity_check(1);");
+// SQLite's whole or quick check of the database on `handle`: "" when it finds nothing, else the first
+// thing it found, or why it could not run (a damaged file may stop it).
+std::string sqliteCheckOf(sqlite3* handle, const char* pragma) {
+    fnd::SqlStatement check(handle, fnd::format("PRAGMA main.%@(1);", std::string(pragma)));
     if (!check.step()) return check.errorText().empty() ? std::string("the check found no answer") : check.errorText();
     const std::string found = check.columnText(0);
     return found == "ok" ? std::string() : found;
 }
 
 struct CheckTask {
-    enum Kind { WholeFile, Rows, Own } kind;
+    enum Kind { WholeFile, QuickFile, Indexes, Rows, Own } kind;
     std::string table;
-    std::int64_t fromRow = INT64_MIN, toRow = INT64_MAX;
-    std::int64_t work = 0;  // about, in rows, for the order
+    std::int64_t fromRow = INT64_MIN, toRow = INT64_MAX;  // of Indexes, its place in Plan::agreements
+    std::int64_t work = 0;                                // about, in rows, for the order
     std::function<std::string()> own{};
 };
 
@@ -49,6 +51,8 @@ struct IncomingIntegrity::Plan {
     std::string path;
     std::uint64_t mapped = 0;  // bytes of the file each connection maps
     RowCheck readRows;
+    std::vector<IndexAgreement> agreements;
+    std::uint64_t key = 0;  // of the index agreements' hashes
     std::vector<CheckTask> tasks;
     std::int64_t allRows = 0;
     std::atomic<std::size_t> next{0};
@@ -85,14 +89,44 @@ struct IncomingIntegrity::Plan {
             case CheckTask::Own:
                 return task.own();
             case CheckTask::WholeFile:
-                // Through a memory map SQLite reads each page where it lies rather than copying it
-                // into its cache first: the whole check, which looks each row up in every index of
-                // its table, then takes half the time.
-                db::execute(reader, fnd::format("PRAGMA main.mmap_size = %@;", std::to_string(mapped)),
-                            "Incoming ledger");
-                return wholeCheckOf(reader);
+                mapFile(reader);
+                return sqliteCheckOf(reader, "integrity_check");
+            case CheckTask::QuickFile:
+                mapFile(reader);
+                return sqliteCheckOf(reader, "quick_check");
+            case CheckTask::Indexes:
+                mapFile(reader);
+                return agreements[static_cast<std::size_t>(task.fromRow)].check(reader, key);
         }
         return "an unknown check";
+    }
+
+    // Through a memory map SQLite reads each page where it lies rather than copying it into its cache
+    // first: the checks that walk every page or every index take half the time so.
+    void mapFile(sqlite3* reader) const {
+        db::execute(reader, fnd::format("PRAGMA main.mmap_size = %@;", std::to_string(mapped)), "Incoming ledger");
+    }
+
+    // The file's own checks: SQLite's quick one, which walks every page, and each table's indexes
+    // read beside its rows; or, where an index is of a form that reading cannot judge, SQLite's whole
+    // check, which looks each row up in each index of its table.
+    void addFileTasks(sqlite3* handle, const std::vector<std::pair<std::string, std::int64_t>>& tables) {
+        std::vector<CheckTask> indexTasks;
+        for (const auto& [table, rows] : tables) {
+            auto agreement = IndexAgreement::of(handle, table);
+            if (!agreement) {
+                tasks.push_back({CheckTask::WholeFile, {}, INT64_MIN, INT64_MAX, allRows + 1});
+                return;
+            }
+            if (agreement->empty()) continue;
+            const auto at = static_cast<std::int64_t>(agreements.size());
+            indexTasks.push_back({CheckTask::Indexes, table, at, at, rows * agreement->readsARow()});
+            agreements.push_back(std::move(*agreement));
+        }
+        std::random_device random;
+        key = std::uint64_t{random()} << 32 | random();
+        tasks.push_back({CheckTask::QuickFile, {}, INT64_MIN, INT64_MAX, allRows});
+        tasks.insert(tasks.end(), indexTasks.begin(), indexTasks.end());
     }
 
     void found(const std::string& what) {
@@ -122,8 +156,12 @@ IncomingIntegrity::IncomingIntegrity(sqlite3* handle, std::string path, RowCheck
     plan_->path = std::move(path);
     plan_->readRows = std::move(rows);
     plan_->mapped = std::min(fnd::Files::size(plan_->path).value_or(0), kMostMapped);
-    for (const auto& name : db::tableNames(handle)) plan_->allRows += plan_->addRowTasksOf(handle, name);
-    plan_->tasks.push_back({CheckTask::WholeFile, {}, INT64_MIN, INT64_MAX, plan_->allRows + 1});
+    std::vector<std::pair<std::string, std::int64_t>> tables;
+    for (const auto& name : db::tableNames(handle)) {
+        tables.emplace_back(name, plan_->addRowTasksOf(handle, name));
+        plan_->allRows += tables.back().second;
+    }
+    plan_->addFileTasks(handle, tables);
 }
 
 IncomingIntegrity::~IncomingIntegrity() = default;
@@ -140,8 +178,8 @@ std::string IncomingIntegrity::run() {
     plan.ran = true;
     std::stable_sort(plan.tasks.begin(), plan.tasks.end(),
                      [](const CheckTask& a, const CheckTask& b) { return a.work > b.work; });
-    // SQLite's whole check, one task, takes longer than all the others together: a second thread
-    // does those meanwhile, and more would only add to the processor time.
+    // Two threads: the file's own checks take about as long as the rows' reading, and more threads
+    // would only add to the processor time.
     const std::size_t workers =
         std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, std::min<std::size_t>(2, plan.tasks.size()));
     {
@@ -154,6 +192,15 @@ std::string IncomingIntegrity::run() {
         plan.work();  // this thread takes its share too, the whole when no other could start
     }
     return plan.finding;
+}
+
+std::vector<std::string> IncomingIntegrity::indexesToMakeAnew() const {
+    std::vector<std::string> names;
+    for (const auto& agreement : plan_->agreements) {
+        const auto holding = agreement.holdingTheRowId();
+        names.insert(names.end(), holding.begin(), holding.end());
+    }
+    return names;
 }
 
 IncomingIntegrity::Connection IncomingIntegrity::open(const std::string& path, int flags) {

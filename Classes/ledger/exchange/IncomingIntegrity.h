@@ -1,24 +1,25 @@
 #pragma once
 // SQLite's own checks of a database file from outside, which find what a damaged file holds that no
 // rule of the app's could tell from a value a person typed:
-//   - SQLite's whole check (PRAGMA integrity_check): every page in one tree or on the free list,
-//     once, and every index entry made of its row's values, column by column, and no entry more;
+//   - SQLite's quick check (PRAGMA quick_check): every page in one tree or on the free list, once;
+//   - each index read whole beside its table (IndexAgreement): one entry for each row, made of its
+//     values column by column, no entry more, in the index's order, a unique key once. Where an index
+//     is of a form that reading cannot judge, SQLite's whole check (PRAGMA integrity_check) does both,
+//     looking every row up in each index of its table;
 //   - every row of every table read through the table itself, each of its values taken apart: a
-//     record whose header disagrees with its bytes (a flipped bit in a length) passes this SQLite's
-//     whole check and is found only when the row is read.
+//     record whose header disagrees with its bytes (a flipped bit in a length) passes SQLite's whole
+//     check and is found only when the row is read.
 // A file that any of them finds fault with is damaged: its rows are not those it was made with, and
 // an index unlike its rows cannot tell which of the two is right.
 //
-// The checks run side by side, each thread on a connection of its own, the longest first, until all
-// have passed or one has found something. SQLite's whole check runs once, on the file itself, read
-// through a memory map: its cost is that of looking every row up in each index of its table, which
-// no division into parts lessens (each part would walk every page again), and it takes longer than
-// the other checks together, which one more thread does meanwhile. The rows are read in parts of
-// row ids.
+// The checks run side by side on two threads, each on a connection of its own, the longest first,
+// until all have passed or one has found something. The ones that walk the file's pages read it
+// through a memory map; the rows are read in parts of row ids.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 
@@ -44,8 +45,11 @@ public:
     void add(std::int64_t work, std::function<std::string()> check);
 
     // Runs the checks (once): "" when every one passed, else what the first that did not found
-    // (SQLite's words for the damage, as "row 2 missing from index ExpensePayeeKeyIndex").
+    // (as "index ExpensePayeeKeyIndex is out of its order", or SQLite's words for the damage).
     std::string run();
+    // The indexes a file kept as it is must have made anew from its rows after the checks passed: a
+    // part of theirs no check could read (IndexAgreement).
+    std::vector<std::string> indexesToMakeAnew() const;
 
     // A connection to a database file from outside, closed when it goes; null when the file cannot
     // be opened with `flags` (SQLITE_OPEN_...).

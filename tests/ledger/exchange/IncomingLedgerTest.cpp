@@ -463,19 +463,24 @@ TEST_F(IncomingLedgerTest, AFullDiskIsSaidAsSuchAndLeavesNoFileBehind) {
     }
 }
 
-// Gives `index` of Expense, on(subCatKey, date), the entries of a spare copy of the rows as `change`
-// leaves them, made in the order `order` says: the file keeps every statement word for word and
-// passes SQLite's quick look, as only the index's pages differ.
-void craftSubCategoryIndex(sqlite3* h, const std::string& change, const std::string& order = "") {
+// Gives `index` of Expense the entries of a spare copy of the rows as `change` leaves them, made on
+// `columns` (their order said with each): the file keeps every statement word for word and passes
+// SQLite's quick look, as only the index's pages differ.
+void craftExpenseIndex(sqlite3* h, const std::string& index, const std::string& columns, const std::string& change) {
     std::string table = valueOn(h, "SELECT sql FROM sqlite_master WHERE name = 'Expense';");
     table.replace(table.find("Expense"), 7, "Spare");
     execOn(h, table);
     execOn(h, "INSERT INTO Spare SELECT * FROM Expense;");
     if (!change.empty()) execOn(h, change);
-    execOn(h, "CREATE INDEX SpareIndex ON Spare(subCatKey " + order + ", date " + order + ");");
-    swapPages(h, "ExpenseSubCatKeyDateIndex", "SpareIndex");
+    execOn(h, "CREATE INDEX SpareIndex ON Spare(" + columns + ");");
+    swapPages(h, index, "SpareIndex");
     const Database again = openFile(sqlite3_db_filename(h, "main"));  // reads the schema as changed
     execOn(again.get(), "DROP TABLE Spare;");
+}
+
+// The same of the index on (subCatKey, date), its entries made in the order `order` says.
+void craftSubCategoryIndex(sqlite3* h, const std::string& change, const std::string& order = "") {
+    craftExpenseIndex(h, "ExpenseSubCatKeyDateIndex", "subCatKey " + order + ", date " + order, change);
 }
 
 // Sets a value of one expense as it is, where its column would have changed its type on the way in
@@ -666,9 +671,10 @@ TEST_F(IncomingFileTest, OnlyAFileThatIsTheAppsOwnAsItStandsIsTakenAsItIs) {
         {"a literal default the app never gives",
          [](sqlite3* h) { restate(h, "AccountTrans", "checked CHAR(1) DEFAULT 'N'", "checked CHAR(1) DEFAULT 'Y'"); },
          false},
+        // An index's copy of the row id is the one thing of it no read can see: the index is made anew.
         {"an index's stored key changed, its row id kept",
          [](sqlite3* h) { craftIndexKeepingRowIds(h, "AccountTransRegisterIndex", "key = key + 128", kGasMovement); },
-         false},
+         true},
         {"incremental vacuum without auto-vacuum", [](sqlite3* h) { pokeByte(h, 67, 1); }, false},
         {"a default the app never gives",
          [](sqlite3* h) {
@@ -691,6 +697,7 @@ TEST_F(IncomingFileTest, OnlyAFileThatIsTheAppsOwnAsItStandsIsTakenAsItIs) {
         for (const char* companion : {"-wal", "-shm", "-journal"})
             EXPECT_FALSE(fnd::Files::exists(ownPath() + companion)) << companion;
         const Database own = openFile(ownPath());
+        EXPECT_EQ(valueOn(own.get(), "PRAGMA integrity_check;"), "ok");
         EXPECT_EQ(valueOn(own.get(), "PRAGMA journal_mode;"), "delete");
         EXPECT_EQ(valueOn(own.get(), "PRAGMA user_version;"), std::to_string(db::kSchemaVersion));
         EXPECT_EQ(valueOn(own.get(),
@@ -773,12 +780,12 @@ TEST_F(IncomingFileTest, ABackupInWhichSQLiteFindsDamageIsRefusedWithWhatItFound
     } cases[] = {
         {"an index missing a row",
          [](sqlite3* h) { craftSubCategoryIndex(h, "DELETE FROM Spare WHERE notes = 'Brot';"); },
-         "missing from index ExpenseSubCatKeyDateIndex"},
+         "index ExpenseSubCatKeyDateIndex"},
         {"an index's stored amount changed, its row id kept",
          [](sqlite3* h) {
              craftIndexKeepingRowIds(h, "AccountTransRegisterIndex", "transAmount = 218.43", kGasMovement);
          },
-         "missing from index AccountTransRegisterIndex"},
+         "index AccountTransRegisterIndex"},
         {"a key index left empty", [](sqlite3* h) { emptyKeyIndexOf(h, "SyncRefusedOrigin"); },
          "index sqlite_autoindex_"},
         {"a key the rows give twice",
@@ -789,6 +796,13 @@ TEST_F(IncomingFileTest, ABackupInWhichSQLiteFindsDamageIsRefusedWithWhatItFound
          },
          "index sqlite_autoindex_"},
         {"a row's header longer than its bytes", lengthenTheNotesOfPayee1, "its table Payee cannot be read"},
+        // An index no reading can judge (one in descending order) is left to SQLite's whole check.
+        {"a descending index missing a row",
+         [](sqlite3* h) {
+             execOn(h, "CREATE INDEX ExpenseNotesDown ON Expense(notes DESC);");
+             craftExpenseIndex(h, "ExpenseNotesDown", "notes DESC", "DELETE FROM Spare WHERE notes = 'Brot';");
+         },
+         "missing from index ExpenseNotesDown"},
     };
     const auto entered = enteredRows();
     for (const auto& c : cases)
