@@ -219,14 +219,11 @@ std::optional<BankAmount::Figure> BankAmount::Reading::withoutThousands() const 
     return loneSeparator == '.' ? withPoint : withComma;
 }
 
-BankAmount::Reading BankAmount::Reading::fitting(int decimals) const {
-    const auto fits = [decimals](const std::optional<Figure>& figure) {
-        return figure && figure->text(decimals).has_value();
-    };
-    Reading fit = *this;
-    if (fits(withPoint) == fits(withComma)) return fit;
-    (fits(withPoint) ? fit.withComma : fit.withPoint).reset();
-    return fit;
+BankAmount::Reading BankAmount::Reading::inWholeUnits() const {
+    Reading whole = *this;
+    // Only a lone separator before three digits reads both ways: as the decimal sign and as grouping.
+    if (ambiguous() && loneSeparator) (loneSeparator == '.' ? whole.withPoint : whole.withComma).reset();
+    return whole;
 }
 
 BankAmount::Reading BankAmount::reading(std::string_view text) {

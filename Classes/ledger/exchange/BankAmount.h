@@ -58,9 +58,10 @@ public:
         // The figure of an ambiguous text whose lone separator is taken as the decimal sign, as a format
         // without thousands separators writes amounts.
         std::optional<Figure> withoutThousands() const;
-        // The reading of an amount in a currency of `decimals` decimals: a figure with more is no reading
-        // when the other sign gives one that fits ("-1,500" yen is -1500, never -1.5).
-        Reading fitting(int decimals) const;
+        // The reading of an amount in a currency without decimals, which writes none: a lone separator
+        // before exactly three digits can only group thousands, whatever the digits ("-1,500" yen is
+        // -1500, never -1.5, and "-10,000" is -10000, never -10).
+        Reading inWholeUnits() const;
 
         char loneSeparator = 0;  // '.' or ',' when the text holds exactly one of them
     };

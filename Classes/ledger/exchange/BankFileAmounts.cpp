@@ -4,7 +4,7 @@ using DecimalSign = BankAmount::DecimalSign;
 
 void BankFileAmounts::add(std::string_view text) {
     auto shown = BankAmount::signShownBy(text);
-    if (!shown && wholeUnits()) shown = BankAmount::reading(text).fitting(0).shows();
+    if (!shown && wholeUnits()) shown = BankAmount::reading(text).inWholeUnits().shows();
     if (shown == DecimalSign::Point) ++points_;
     if (shown == DecimalSign::Comma) ++commas_;
     texts_.emplace_back(text);
@@ -27,7 +27,7 @@ std::optional<BankAmount::Figure> BankFileAmounts::figureOf(const BankAmount::Re
     }
     refusal = FISkipReason::AmbiguousAmount;
     if (withoutThousands_ && !bothSigns_) return reading.withoutThousands();
-    return (wholeUnits() ? reading.fitting(0) : reading).alone();
+    return (wholeUnits() ? reading.inWholeUnits() : reading).alone();
 }
 
 BankFileAmounts::Outcome BankFileAmounts::amount(std::size_t index) const {

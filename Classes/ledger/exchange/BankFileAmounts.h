@@ -6,8 +6,10 @@
 // is refused, and so is, when no amount shows a sign, one that reads both ways ("-1.500",
 // "2.000"): it is never guessed. A format that writes no thousands separators (OFX) settles those:
 // there the lone separator is the decimal sign. An account in whole units (yen) settles what its
-// file leaves open: such a file shows no decimals, and each of its amounts from a thousand on reads
-// both ways, so a reading with decimals is none ("-1,500" shows a decimal point and is -1500).
+// file leaves open: such a file writes no decimals, so a lone separator before exactly three digits
+// groups thousands, whatever the digits ("-1,500" and "-10,000" show a decimal point and are -1500
+// and -10000; "1.500" shows a decimal comma). A file of such amounts is read by the sign most of
+// them show, as any other file.
 //
 // Every amount taken is written as plain decimal text with the account currency's decimals
 // ("-1500.00"), the figure the entry and the account move both carry; one with a non-zero digit

@@ -69,6 +69,7 @@ TEST(BankFileAmounts, TheFileDecidesItsDecimalSign) {
          0,
          false,
          {"-1500", "2000", "-12345", "25", Reason::ExcessDecimals}},
+        {"yen: round thousands are thousands", {"-10,000", "-3,000", "25"}, 0, false, {"-10000", "-3000", "25"}},
         {"what reads no way",
          {"1e5", "-12.50", "12.50 EUR"},
          2,
