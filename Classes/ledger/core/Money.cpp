@@ -87,6 +87,12 @@ fnd::TypedNumber amountReading(fnd::TypedNumber number, int decimals) {
         if (point == std::string::npos || last <= point + static_cast<std::size_t>(decimals))
             fitting.push_back(meaning);
     }
+    // A currency without decimals writes none: a lone separator before three zeros groups them, as in a
+    // bank file ("10.000" yen in German is 10000, never 10). The reading that groups reads every digit
+    // as whole: the longest.
+    if (decimals == 0 && fitting.size() > 1)
+        fitting = {*std::max_element(fitting.begin(), fitting.end(),
+                                     [](const std::string& a, const std::string& b) { return a.size() < b.size(); })};
     if (fitting.size() > 1) {
         number.meanings = std::move(fitting);
         return number;

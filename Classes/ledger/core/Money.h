@@ -41,7 +41,8 @@ public:
     //   - no number: `notANumber`;
     //   - a text two writings read differently, both with no more decimals than the currency has: the
     //     meanings, "\"2,500\" could mean 2,5 or 2500..." (a reading with more is none: German "1.500"
-    //     yen is 1500, "1.234" euros 1234);
+    //     yen is 1500, "1.234" euros 1234; a currency without decimals writes none, so there a lone
+    //     separator before three digits groups them, zeros too: "10.000" yen is 10000);
     //   - more decimals than the currency has: "KWD amounts have at most 3 decimals", "JPY amounts have
     //     no decimals";
     //   - more digits than an amount holds: `notANumber`.

@@ -65,6 +65,8 @@ TEST_F(MoneyTest, TypedAmountsKeepWhatTheTextMeansOrAreRefused) {
         {"EUR", "de_DE", "JPY", "1,500", "1500"},
         {"JPY", "de_DE", "JPY", "1.500", "1500"},
         {"EUR", "de_DE", "JPY", "1,5", "JPY amounts have no decimals"},
+        {"EUR", "de_DE", "JPY", "10.000", "10000"},
+        {"EUR", "de_DE", "JPY", "-10,000", "-10000"},
         {"EUR", "de_DE", "EUR", "1.234,56", "1234.56"},
         {"EUR", "de_DE", "EUR", "1.234.567", "1234567.00"},
         {"EUR", "de_DE", "EUR", "12.50", "12.50"},
