@@ -228,9 +228,9 @@ void AmountInputController::plusOrMinusPressed() {
 }
 
 // A minus typed before the number's first digit makes the number it starts negative, as "-12.50" is
-// written; after a digit it changes the sign as the ± key does.
+// written; after a digit it is the subtract key, as "20-5" is written.
 void AmountInputController::minusTyped() {
-    if (!clearDisplayStringOnNumber_ && typedADigit()) return plusOrMinusPressed();
+    if (!clearDisplayStringOnNumber_ && typedADigit()) return operationButtonPressed(kSubtract);
     startNumberIfAsked();
     negative_ = !negative_;
     refresh();
@@ -302,8 +302,8 @@ void AmountInputController::operationButtonPressed(int tag) {
 }
 
 // On a computer the keyboard presses the pad's keys: the digits of any script ("١", "۱", "１" are the
-// pad's 1), "." and "," (typed as they are, see dotPressed), "-" for the sign (see minusTyped),
-// Backspace, Enter for "=" and Escape for "AC".
+// pad's 1), "." and "," (typed as they are, see dotPressed), "-" for the sign or to subtract (see
+// minusTyped), Backspace, Enter for "=" and Escape for "AC".
 void AmountInputController::bindKeyboard() {
     for (int i = 0; i < 10; ++i) digits_[i]->setKeyEquivalents(fnd::DecimalText::digitsWriting(i));
     plusOrMinus_->setKeyEquivalents({"-"});

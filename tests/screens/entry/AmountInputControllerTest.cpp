@@ -429,6 +429,27 @@ TEST_F(AmountInputControllerOnPhoneTest, TheKeyboardsSeparatorsAreReadAsAFieldRe
     EXPECT_EQ(d.find<ui::Button>("dot")->currentTitle(), ",");
 }
 
+// A computer's minus before a number's first digit is its sign; after a digit it subtracts, as a
+// person typing arithmetic means it. Enter is "=".
+TEST_F(AmountInputControllerOnPhoneTest, TheKeyboardsMinusSignsANumberOrSubtracts) {
+    const struct {
+        std::string opening, keys, answer;
+    } cases[] = {
+        {"", "-12.50", "-12.50"},
+        {"", "20-5\n", "15.00"},
+        {"", "20--5\n", "25.00"},
+        {"12.50", "-3", "-3.00"},  // the opening amount is replaced, as by a digit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        open({.currencyAmount = c.opening});
+        for (char k : c.keys) ASSERT_TRUE(d.pressKey(k == '\n' ? "Enter" : std::string(1, k))) << k;
+        ASSERT_TRUE(d.tap("Save"));
+        ASSERT_FALSE(answers.all.empty());
+        EXPECT_EQ(answers.all.back(), (PadAnswers::Answer{"USD", c.answer, c.answer}));
+    }
+}
+
 // The sign and the operators work in the currency being typed, whatever the home currency's decimals.
 TEST_F(AmountInputControllerOnPhoneTest, SignAndOperatorsKeepTheDecimalsOfTheCurrencyTyped) {
     entrytest::useHome("JPY", "ja_JP");
