@@ -40,14 +40,22 @@ bool HomeCurrency::storeRate(const std::string& code, const std::string& rate) {
                              "Couldn't update exchange rate");
 }
 
-bool HomeCurrency::storeRateBetween(const std::string& code, const std::string& in, const Rate& rate) {
-    if (code == in) return false;
+HomeCurrency::GivenRate HomeCurrency::storeRateBetween(const std::string& code, const std::string& in,
+                                                       const Rate& rate) {
+    if (code == in) return GivenRate::NothingToGoBy;
+    std::string stored;
+    std::optional<Rate> homeRate;  // of `stored`
     if (const auto inRate = Utilities::rateToHome(in)) {
-        const auto inHome = rate.times(*inRate);
-        return inHome && storeRate(code, inHome->plain());
+        stored = code;
+        homeRate = rate.times(*inRate);
+    } else if (const auto codeRate = Utilities::rateToHome(code)) {
+        stored = in;
+        homeRate = codeRate->over(rate);
+    } else {
+        return GivenRate::NothingToGoBy;
     }
-    if (const auto codeRate = Utilities::rateToHome(code)) return storeRate(in, codeRate->over(rate).plain());
-    return false;
+    if (!homeRate) return GivenRate::BeyondARate;
+    return storeRate(stored, homeRate->plain()) ? GivenRate::Stored : GivenRate::NotWritten;
 }
 
 void HomeCurrency::dropFiguresCountedWithRates() {

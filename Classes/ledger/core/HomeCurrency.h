@@ -24,11 +24,18 @@ public:
     // Stores `rate` (plain decimal text, Rate::fromText) as the value of one unit of `code` in the home
     // currency. False when it is no rate or could not be stored.
     static bool storeRate(const std::string& code, const std::string& rate);
+    // What became of a rate given between two currencies.
+    enum class GivenRate {
+        Stored,
+        NothingToGoBy,  // neither currency is the home currency or has a stored rate
+        BeyondARate,    // what it says of the other currency in the home currency is no rate
+        NotWritten,     // the ledger could not be written
+    };
     // Stores a rate the person gave between two currencies, `rate` units of `in` for one unit of `code`,
     // as what it says of one of them in the home currency, exactly as a rate keeps it: of `code` when
     // `in` is the home currency or has a stored rate, else of `in` when `code` is the home currency or
-    // has one. False when nothing could be stored.
-    static bool storeRateBetween(const std::string& code, const std::string& in, const Rate& rate);
+    // has one. Nothing is stored unless it answers Stored.
+    static GivenRate storeRateBetween(const std::string& code, const std::string& in, const Rate& rate);
     // After a stored rate changed: the account total and the bill totals are computed afresh.
     static void dropFiguresCountedWithRates();
     // The same, and the whole home screen draws again (with whatever screen it shows beside it).

@@ -243,7 +243,9 @@ std::optional<Money> Money::times(const std::string& factor) const {
 std::optional<Money> Money::dividedBy(const std::string& divisor) const {
     const auto f = factorOf(divisor);
     if (!f || !f->size) return std::nullopt;
-    const auto units = Rate::one().over(*f->size).convert(units_, decimals_, decimals_, static_cast<int>(kMostDigits));
+    const auto inverse = Rate::one().over(*f->size);
+    const auto units =
+        inverse ? inverse->convert(units_, decimals_, decimals_, static_cast<int>(kMostDigits)) : std::nullopt;
     if (!units) return std::nullopt;
     return Money(f->negative ? -*units : *units, currency_, decimals_);
 }

@@ -42,6 +42,21 @@ Big wholeOf(const std::string& digits) {
     return first == std::string::npos ? Big(0) : Big(digits.substr(first));
 }
 
+// A quotient of two decimals, as a fraction of whole numbers.
+struct Fraction {
+    Big numerator, denominator;
+};
+
+// (n / 10^nScale) / (d / 10^dScale).
+Fraction fractionOf(std::int64_t n, int nScale, std::int64_t d, int dScale) {
+    return {Big(n) * bigTenTo(dScale), Big(d) * bigTenTo(nScale)};
+}
+
+// Whether the fraction, rounded to a whole number, has more digits than a rate keeps.
+bool beyondARate(const Fraction& f) {
+    return digitCount(roundedQuotient(f.numerator, f.denominator)) > Rate::kMostDigits;
+}
+
 struct Bounded {
     std::int64_t digits;
     int scale;
@@ -116,12 +131,18 @@ Rate::Reading Rate::read(const std::string& typed, const std::string& locale) {
 std::optional<Rate> Rate::implied(std::int64_t fromUnits, int fromDecimals, std::int64_t toUnits, int toDecimals) {
     if (fromUnits == 0 || toUnits == 0 || (fromUnits < 0) != (toUnits < 0)) return std::nullopt;
     const auto magnitude = [](std::int64_t units) { return units < 0 ? -units : units; };
-    return Rate(Decimal{magnitude(toUnits), toDecimals}, Decimal{magnitude(fromUnits), fromDecimals});
+    return quotient(Decimal{magnitude(toUnits), toDecimals}, Decimal{magnitude(fromUnits), fromDecimals});
 }
 
-Rate Rate::over(const Rate& other) const {
+std::optional<Rate> Rate::over(const Rate& other) const {
     // Stored rates are decimals: their quotient is kept exactly. A quotient is first made a decimal.
-    return Rate(roundedDecimal(), other.roundedDecimal());
+    return quotient(roundedDecimal(), other.roundedDecimal());
+}
+
+std::optional<Rate> Rate::quotient(Decimal numerator, Decimal denominator) {
+    if (beyondARate(fractionOf(numerator.digits, numerator.scale, denominator.digits, denominator.scale)))
+        return std::nullopt;
+    return Rate(numerator, denominator);
 }
 
 std::optional<Rate> Rate::times(const Rate& other) const {
@@ -134,10 +155,10 @@ std::optional<Rate> Rate::times(const Rate& other) const {
 
 Rate::Decimal Rate::roundedDecimal() const {
     if (isDecimal()) return numerator_;
-    const Big numerator = Big(numerator_.digits) * bigTenTo(denominator_.scale);
-    const Big denominator = Big(denominator_.digits) * bigTenTo(numerator_.scale);
-    const auto decimal = boundedDecimal(numerator, denominator);
-    // A quotient too small for a rate's decimals is the smallest rate there is.
+    const Fraction f = fractionOf(numerator_.digits, numerator_.scale, denominator_.digits, denominator_.scale);
+    const auto decimal = boundedDecimal(f.numerator, f.denominator);
+    // No quotient is beyond a rate (quotient() sees to it): one that gives no decimal is too small for a
+    // rate's decimals, and the smallest rate there is.
     if (!decimal) return Decimal{1, kMostDecimals};
     return Decimal{decimal->digits, decimal->scale};
 }

@@ -6,7 +6,10 @@
 // half away from zero.
 //
 // A rate is positive. As a decimal it keeps at most kMostDecimals decimals and kMostDigits digits:
-// what a text says beyond that is rounded half away from zero. Copies are cheap; any thread.
+// what a text says beyond that is rounded half away from zero. A value whose whole part has more digits
+// is no rate: nothing makes one (a text, a product or a quotient answers nothing), so no rate stands
+// for another. A quotient smaller than the smallest decimal (10^-kMostDecimals) converts exactly and is
+// written as that smallest decimal. Copies are cheap; any thread.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,13 +33,14 @@ public:
     using Reading = RateReading;
     static Reading read(const std::string& typed, const std::string& locale);
     // The rate at which `fromUnits` with `fromDecimals` decimals are worth `toUnits` with `toDecimals`
-    // (to / from, exactly): what two amounts of one entry imply. Nothing when either is zero or their
-    // signs differ.
+    // (to / from, exactly): what two amounts of one entry imply. Nothing when either is zero, their signs
+    // differ, or the quotient is beyond what a rate keeps.
     static std::optional<Rate> implied(std::int64_t fromUnits, int fromDecimals, std::int64_t toUnits, int toDecimals);
 
-    // One unit at this rate, valued at `other`: this / other. A rate of A in the home currency over
-    // the rate of B in the home currency is the rate of A in B.
-    Rate over(const Rate& other) const;
+    // One unit at this rate, valued at `other`: this / other; nothing when that is beyond what a rate
+    // keeps. A rate of A in the home currency over the rate of B in the home currency is the rate of A
+    // in B.
+    std::optional<Rate> over(const Rate& other) const;
     // One unit at this rate, then at `other`: this × other, made a decimal; nothing when that is beyond
     // what a rate keeps. The rate of A in B times the rate of B in the home currency is the rate of A in
     // the home currency.
@@ -64,6 +68,8 @@ private:
     Rate() = default;
     Rate(Decimal numerator, Decimal denominator) : numerator_(numerator), denominator_(denominator) {}
     bool isDecimal() const { return denominator_.digits == 1 && denominator_.scale == 0; }
+    // numerator / denominator, unless it is beyond what a rate keeps.
+    static std::optional<Rate> quotient(Decimal numerator, Decimal denominator);
     // The rate as a decimal within the bounds, rounded half away from zero.
     Decimal roundedDecimal() const;
 

@@ -112,7 +112,7 @@ public:
     // no form converts into or out of it until the person gives its rate. The service
     // (setting EXCHANGE_RATE_URL) answers no rate on any failure, else the rate as it sent it, as
     // plain decimal text (Rate::plain). Rates are decimals as stored: a rate between two foreign
-    // currencies is their quotient, exactly.
+    // currencies is their quotient, exactly, and none when that is beyond what a rate keeps.
     static std::optional<Rate> rateToHome(const std::string& code);
     static std::optional<Rate> knownExchangeRateFrom(const std::string& from, const std::string& to);
     static std::optional<std::string> fetchExchangeRateFrom(const std::string& from, const std::string& to);

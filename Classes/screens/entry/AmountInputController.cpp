@@ -364,8 +364,8 @@ void AmountInputController::childControllerDone(ui::ViewController&, bool, const
         result_ = Money::fromStoredTextOrZero(result_.plain(), currency);
         // The rate screen answers plain decimal text; the rate the pad gave it, unchanged, stays exact.
         if (!rate_ || rateText.asString() != rate_->plain()) rate_ = Rate::fromText(rateText.asString());
-        exchangeRate = rate_ ? rate_->plain() : "";
         keepGivenRate();
+        exchangeRate = rate_ ? rate_->plain() : "";
         showCurrency();
         updateNativeAmount();
         if (currency != nativeCurrency)
@@ -411,10 +411,21 @@ void AmountInputController::saveAmount() {
 }
 
 // A rate the person gave for two currencies of which none was known is kept: the figures counted
-// with rates (account and bill totals) count the currency from now on.
+// with rates (account and bill totals) count the currency from now on. One that would make a rate in
+// the home currency beyond any rate is refused, as no amount is counted at it.
 void AmountInputController::keepGivenRate() {
     if (!rate_ || currency == nativeCurrency || Utilities::knownExchangeRateFrom(currency, nativeCurrency)) return;
-    if (HomeCurrency::storeRateBetween(currency, nativeCurrency, *rate_)) HomeCurrency::ratesChanged();
+    const HomeCurrency::GivenRate kept = HomeCurrency::storeRateBetween(currency, nativeCurrency, *rate_);
+    if (kept == HomeCurrency::GivenRate::Stored) return HomeCurrency::ratesChanged();
+    if (kept != HomeCurrency::GivenRate::BeyondARate) return;
+    const std::string given = fnd::format("1 %@ = %@ %@", currency, AmountText::rateCaption(*rate_), nativeCurrency);
+    rate_.reset();
+    ui::AlertView::make(L("Exchange rate not kept"),
+                        fnd::format(L("%@ puts one of the two currencies beyond any exchange rate in %@. Check the "
+                                      "rate and enter it again."),
+                                    given, BVAppSettings::getNativeCurrency()),
+                        nullptr, L("OK"), {})
+        ->show();
 }
 
 // An amount of a currency without a known rate is worth nothing the pad could tell: the person gives

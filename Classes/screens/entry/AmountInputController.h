@@ -19,8 +19,9 @@
 // or the quotient the opener's two amounts imply, and the native amount is the typed amount times it,
 // rounded once. A currency without a known rate shows "No exchange rate" and no native amount, and
 // Save asks for the rate (the rate screen) instead of counting the amount at any guess; a rate given
-// for two currencies of which none was known is stored (HomeCurrency::storeRateBetween). Otherwise the
-// pad reads the key-click setting and writes nothing.
+// for two currencies of which none was known is stored (HomeCurrency::storeRateBetween), and one that
+// would make a rate in the home currency beyond any rate is refused with words, the pad then without a
+// rate. Otherwise the pad reads the key-click setting and writes nothing.
 #include <memory>
 #include <optional>
 #include <string>

@@ -55,6 +55,12 @@ TEST_F(ExchangeRateTest, StoredRatesConvertThroughTheHomeCurrency) {
     EXPECT_EQ(plain(Utilities::knownExchangeRateFrom("JPY", "USD")), "none");  // no rate stored
     exec("UPDATE Currency SET exchangeRate = '0' WHERE code = 'JPY';");
     EXPECT_EQ(plain(Utilities::knownExchangeRateFrom("USD", "JPY")), "none");  // never a division by zero
+    // A quotient beyond what a rate keeps (18 digits) is no rate, never another one.
+    exec("UPDATE Currency SET exchangeRate = '0.000000000001' WHERE code = 'JPY';");
+    exec("UPDATE Currency SET exchangeRate = '100000' WHERE code = 'EUR';");
+    EXPECT_EQ(plain(Utilities::knownExchangeRateFrom("EUR", "JPY")), "100000000000000000");
+    exec("UPDATE Currency SET exchangeRate = '1000000' WHERE code = 'EUR';");
+    EXPECT_EQ(plain(Utilities::knownExchangeRateFrom("EUR", "JPY")), "none");
 }
 
 // A stored rate is the decimal its text writes, whatever wrote it: the service, a person, a version

@@ -178,7 +178,10 @@ TEST_F(MoneyTest, ConversionsAndPartsRoundOnceAndAddUp) {
     EXPECT_EQ(Money::fromStored(0.10, "EUR").convertedTo("USD", at("1.15")).plain(), "0.12");
     EXPECT_EQ(Money::fromStored(-1.25, "EUR").convertedTo("KWD", at("0.3348")).plain(), "-0.419");
     // Through the home currency: 3 GBP at 1.3 USD, in EUR at 1.1 USD, is 3.5454... EUR.
-    EXPECT_EQ(Money::fromStored(3, "GBP").convertedTo("EUR", at("1.3").over(at("1.1"))).plain(), "3.55");
+    EXPECT_EQ(Money::fromStored(3, "GBP").convertedTo("EUR", *at("1.3").over(at("1.1"))).plain(), "3.55");
+    // Two amounts imply a rate, unless it is beyond any: 0.001 dinars for 10^17 yen.
+    EXPECT_EQ(Money::fromStored(100, "USD").rateTo(Money::fromStored(108.45, "EUR"))->plain(), "1.0845");
+    EXPECT_FALSE(Money::ofUnits(1, "KWD").rateTo(Money::ofUnits(100000000000000000, "JPY")));
     EXPECT_EQ(Money::fromStored(12.30, "EUR").times("1.15")->plain(), "14.15");
     EXPECT_EQ(Money::fromStored(14.15, "EUR").dividedBy("-1.15")->plain(), "-12.30");
 

@@ -72,6 +72,16 @@ protected:
         for (char k : keys) ASSERT_TRUE(d.tap(outlets.at(k))) << "key " << k;
     }
     std::string display() { return d.text("displayField"); }
+    // Save asks for the rate nobody gave: the person taps Enter Rate and gives `rate` for `currency`.
+    void giveTheRateAsked(const std::string& currency, const std::string& rate) {
+        ASSERT_TRUE(d.tap("Save"));
+        ASSERT_TRUE(d.pressAlertButton("Enter Rate"));
+        auto rates =
+            std::dynamic_pointer_cast<ExchangeRateViewController>(pad->navigationController()->topViewController());
+        ASSERT_TRUE(rates);
+        pad->childControllerDone(*rates, false, "PickPaymentCurrency", currency, rate);
+        d.layout();
+    }
 
     PadAnswers answers;
     std::shared_ptr<AmountInputController> pad;
@@ -347,18 +357,32 @@ TEST_F(AmountInputControllerOnPhoneTest, TheRateItAskedForIsKept) {
             "('CHF', 'fr_CH', 'CHF');");
         open({.currency = c.currency, .nativeCurrency = c.native, .forTransfer = std::string(c.native) == "GBP"});
         press("100");
-        ASSERT_TRUE(d.tap("Save"));
-        ASSERT_TRUE(d.pressAlertButton("Enter Rate"));
-        auto rates =
-            std::dynamic_pointer_cast<ExchangeRateViewController>(pad->navigationController()->topViewController());
-        ASSERT_TRUE(rates);
-        pad->childControllerDone(*rates, false, "PickPaymentCurrency", c.currency, c.rate);
-        d.layout();
+        ASSERT_NO_FATAL_FAILURE(giveTheRateAsked(c.currency, c.rate));
         const std::string code = std::string(c.kept).substr(0, 3);
         EXPECT_EQ(code + " " + value(fnd::sql("SELECT exchangeRate FROM Currency WHERE code = %@;", code)), c.kept);
         ASSERT_TRUE(d.tap("Save"));
         EXPECT_EQ(d.alert(), nullptr);
     }
+}
+
+// A rate that would put a currency beyond any rate in the home currency is refused with words and
+// stored as no other rate: a rial home, the dinar at 137,000,000 rials, a slip of 10^-12 pounds a dinar.
+TEST_F(AmountInputControllerOnPhoneTest, ARateBeyondAnyInTheHomeCurrencyIsNotKept) {
+    entrytest::useHome("IRR", "en_US");
+    exec(
+        "INSERT INTO Currency (code, locale, name, exchangeRate) VALUES ('KWD', 'ar_KW', 'KWD', '137000000'), "
+        "('GBP', 'en_GB', 'GBP', NULL);");
+    open({.currency = "KWD", .nativeCurrency = "GBP"});
+    press("100");
+    ASSERT_NO_FATAL_FAILURE(giveTheRateAsked("KWD", "0.000000000001"));
+    ASSERT_NE(d.alert(), nullptr);
+    EXPECT_EQ(d.alert()->title(), "Exchange rate not kept");
+    ASSERT_TRUE(d.pressAlertButton("OK"));
+    EXPECT_EQ(value("SELECT ifnull(exchangeRate, 'none') FROM Currency WHERE code = 'GBP';"), "none");
+    EXPECT_EQ(d.text("rateField"), "No exchange rate");
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_TRUE(answers.all.empty());
+    EXPECT_TRUE(d.pressAlertButton("Cancel"));
 }
 
 TEST_F(AmountInputControllerOnPhoneTest, ATransferFlipsTheTwoCurrenciesAndAnswersTheOtherCurrencyFirst) {
