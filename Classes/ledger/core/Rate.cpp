@@ -94,7 +94,13 @@ std::optional<Rate> Rate::fromText(const std::string& plain) {
         if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
         return fromNumber(value);
     }
-    const auto decimal = boundedDecimal(wholeOf(whole + fraction), bigTenTo(static_cast<int>(fraction.size())));
+    // Only the digits that can count are read, so a long text costs no more than a short one: a whole
+    // part of more digits than a rate keeps is beyond any rate, and of the decimals only those up to the
+    // one that rounds the last kept decimal count (half away from zero looks at that digit alone).
+    const std::string counted = whole.substr(std::min(whole.find_first_not_of('0'), whole.size()));
+    if (counted.size() > static_cast<std::size_t>(kMostDigits)) return std::nullopt;
+    const std::string decimals = fraction.substr(0, static_cast<std::size_t>(kMostDecimals) + 1);
+    const auto decimal = boundedDecimal(wholeOf(counted + decimals), bigTenTo(static_cast<int>(decimals.size())));
     if (!decimal) return std::nullopt;
     return Rate(Decimal{decimal->digits, decimal->scale}, Decimal{});
 }

@@ -64,10 +64,11 @@ TEST_F(ExchangeRateTest, StoredRatesConvertThroughTheHomeCurrency) {
 }
 
 // A stored rate is the decimal its text writes, whatever wrote it: the service, a person, a version
-// that wrote six decimals or a number in another form.
+// that wrote six decimals or a number in another form, or a row of any length.
 TEST_F(ExchangeRateTest, StoredRatesAreTheDecimalsTheirTextsWrite) {
+    const std::string megabyte(1 << 20, '9');
     const struct {
-        const char* stored;
+        std::string stored;
         const char* rate;
     } cases[] = {
         {"1.15", "1.15"},
@@ -82,10 +83,13 @@ TEST_F(ExchangeRateTest, StoredRatesAreTheDecimalsTheirTextsWrite) {
         {"1,2", "none"},
         {"0.0000000000004", "none"},
         {"0.00000000000051", "0.000000000001"},
+        {megabyte, "none"},
+        {"00" + megabyte.substr(0, 18), "999999999999999999"},
+        {"0.5" + megabyte, "0.6"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.stored);
-        exec(std::string("UPDATE Currency SET exchangeRate = '") + c.stored + "' WHERE code = 'EUR';");
+        SCOPED_TRACE(c.stored.substr(0, 40));
+        exec("UPDATE Currency SET exchangeRate = '" + c.stored + "' WHERE code = 'EUR';");
         const auto rate = Utilities::rateToHome("EUR");
         EXPECT_EQ(rate ? rate->plain() : "none", c.rate);
     }
