@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/DecimalReading.h"
 #include "Classes/ledger/core/Rate.h"
 #include "Platform/foundation/DecimalText.h"
 #include "Platform/foundation/Format.h"
@@ -25,26 +26,7 @@ std::int64_t powerOfTen(int exponent) {
     return p;
 }
 
-// Plain decimal digits with an optional minus and point, split in its sign, whole and fraction digits.
-struct Digits {
-    bool negative = false;
-    std::string whole, fraction;
-};
-
-std::optional<Digits> digitsOf(const std::string& plain) {
-    Digits d;
-    std::size_t i = 0;
-    if (i < plain.size() && (plain[i] == '-' || plain[i] == '+')) d.negative = plain[i++] == '-';
-    const std::size_t point = plain.find('.', i);
-    d.whole = plain.substr(i, point == std::string::npos ? std::string::npos : point - i);
-    if (point != std::string::npos) d.fraction = plain.substr(point + 1);
-    const auto digitsOnly = [](const std::string& s) {
-        return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if ((d.whole.empty() && d.fraction.empty()) || !digitsOnly(d.whole) || !digitsOnly(d.fraction)) return std::nullopt;
-    d.whole.erase(0, std::min(d.whole.find_first_not_of('0'), d.whole.size()));
-    return d;
-}
+using Digits = DecimalReading::Digits;
 
 // The units of the digits at `decimals` decimals, rounded half away from zero; nothing when they do
 // not fit.
@@ -63,15 +45,6 @@ std::optional<std::int64_t> unitsOf(const Digits& d, int decimals) {
 std::int64_t clamped(long double units) {
     constexpr long double most = 1e17L;
     return static_cast<std::int64_t>(std::clamp(units, -most, most));
-}
-
-std::string joinedMeanings(const std::vector<std::string>& meanings, const std::string& locale) {
-    std::string text;
-    for (std::size_t i = 0; i < meanings.size(); ++i) {
-        if (i > 0) text += i + 1 == meanings.size() ? " " + L("or") + " " : ", ";
-        text += fnd::DecimalText::write(meanings[i], locale);
-    }
-    return text;
 }
 
 // What a text read in several writings says as an amount with `decimals` decimals: a reading with more
@@ -126,13 +99,13 @@ Money Money::fromStored(double amount, const std::string& currency) {
     if (!std::isfinite(amount)) return Money(0, code, decimals);
     char text[400];
     const auto written = std::to_chars(text, text + sizeof text, amount, std::chars_format::fixed);
-    const auto digits = digitsOf(std::string(text, written.ptr));
+    const auto digits = DecimalReading::digitsOf(std::string(text, written.ptr));
     const auto units = digits ? unitsOf(*digits, decimals) : std::nullopt;
     return Money(units ? *units : clamped(static_cast<long double>(amount) * powerOfTen(decimals)), code, decimals);
 }
 
 std::optional<Money> Money::fromStoredText(const std::string& text, const std::string& currency) {
-    if (const auto digits = digitsOf(text)) {
+    if (const auto digits = DecimalReading::digitsOf(text)) {
         const std::string code = resolved(currency);
         const int decimals = decimalsOf(code);
         if (const auto units = unitsOf(*digits, decimals)) return Money(*units, code, decimals);
@@ -158,8 +131,9 @@ Money::Reading Money::read(const std::string& typed, const std::string& currency
         return {std::nullopt,
                 fnd::format(L("\"%@\" could mean %@. Enter it with the amount pad, or type it so that only one is "
                               "possible."),
-                            typed, joinedMeanings(number.meanings, locale))};
-    const auto digits = number.kind == fnd::TypedNumber::Kind::Number ? digitsOf(number.plain) : std::nullopt;
+                            typed, DecimalReading::meanings(number.meanings, locale))};
+    const auto digits =
+        number.kind == fnd::TypedNumber::Kind::Number ? DecimalReading::digitsOf(number.plain) : std::nullopt;
     if (!digits) return {std::nullopt, notANumber};
     if (digits->fraction.size() > static_cast<std::size_t>(decimals)) {
         if (decimals == 0) return {std::nullopt, fnd::format(L("%@ amounts have no decimals"), code)};
@@ -220,7 +194,7 @@ struct Factor {
 };
 
 std::optional<Factor> factorOf(const std::string& plain) {
-    const auto digits = digitsOf(plain);
+    const auto digits = DecimalReading::digitsOf(plain);
     if (!digits) return std::nullopt;
     const std::string all = digits->whole + digits->fraction;
     if (all.find_first_not_of('0') == std::string::npos) return Factor{};

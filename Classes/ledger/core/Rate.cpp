@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "Classes/ledger/core/DecimalReading.h"
 #include "Platform/foundation/DecimalText.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
@@ -17,10 +18,6 @@ Big bigTenTo(int exponent) {
     Big p = 1;
     for (int i = 0; i < exponent; ++i) p *= 10;
     return p;
-}
-
-bool allDigits(const std::string& s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // numerator / denominator (both positive) rounded half away from zero to a whole number.
@@ -82,25 +79,23 @@ std::optional<Bounded> boundedDecimal(const Big& numerator, const Big& denominat
 }  // namespace
 
 std::optional<Rate> Rate::fromText(const std::string& plain) {
-    std::string text = plain;
-    if (!text.empty() && text[0] == '+') text.erase(0, 1);
-    const std::size_t point = text.find('.');
-    const std::string whole = text.substr(0, point);
-    const std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
-    if ((whole.empty() && fraction.empty()) || !allDigits(whole) || !allDigits(fraction)) {
+    const auto d = DecimalReading::digitsOf(plain);
+    if (!d) {
         // Another writing of a number ("1e-5", "1.5E2"), read as the number it is.
+        const std::size_t start = plain.starts_with('+') ? 1 : 0;
+        const char* const end = plain.data() + plain.size();
         double value = 0;
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+        const auto [read, ec] = std::from_chars(plain.data() + start, end, value);
+        if (start == plain.size() || ec != std::errc() || read != end) return std::nullopt;
         return fromNumber(value);
     }
+    if (d->negative) return std::nullopt;
     // Only the digits that can count are read, so a long text costs no more than a short one: a whole
     // part of more digits than a rate keeps is beyond any rate, and of the decimals only those up to the
     // one that rounds the last kept decimal count (half away from zero looks at that digit alone).
-    const std::string counted = whole.substr(std::min(whole.find_first_not_of('0'), whole.size()));
-    if (counted.size() > static_cast<std::size_t>(kMostDigits)) return std::nullopt;
-    const std::string decimals = fraction.substr(0, static_cast<std::size_t>(kMostDecimals) + 1);
-    const auto decimal = boundedDecimal(wholeOf(counted + decimals), bigTenTo(static_cast<int>(decimals.size())));
+    if (d->whole.size() > static_cast<std::size_t>(kMostDigits)) return std::nullopt;
+    const std::string decimals = d->fraction.substr(0, static_cast<std::size_t>(kMostDecimals) + 1);
+    const auto decimal = boundedDecimal(wholeOf(d->whole + decimals), bigTenTo(static_cast<int>(decimals.size())));
     if (!decimal) return std::nullopt;
     return Rate(Decimal{decimal->digits, decimal->scale}, Decimal{});
 }
@@ -116,13 +111,8 @@ std::optional<Rate> Rate::fromNumber(double value) {
 Rate::Reading Rate::read(const std::string& typed, const std::string& locale) {
     const fnd::TypedNumber number = fnd::DecimalText::read(typed, locale);
     if (number.kind == fnd::TypedNumber::Kind::Ambiguous) {
-        std::string meanings;
-        for (std::size_t i = 0; i < number.meanings.size(); ++i) {
-            if (i > 0) meanings += i + 1 == number.meanings.size() ? " " + L("or") + " " : ", ";
-            meanings += fnd::DecimalText::write(number.meanings[i], locale);
-        }
-        return {std::nullopt,
-                fnd::format(L("\"%@\" could mean %@. Type the rate so that only one is possible."), typed, meanings)};
+        return {std::nullopt, fnd::format(L("\"%@\" could mean %@. Type the rate so that only one is possible."), typed,
+                                          DecimalReading::meanings(number.meanings, locale))};
     }
     if (number.kind != fnd::TypedNumber::Kind::Number || number.plain.starts_with('-'))
         return {std::nullopt, notARate()};
