@@ -1,5 +1,5 @@
 #pragma once
-// One account, with the formatter and exchange rate of its currency.
+// One account, with the formatter of its currency.
 #include <optional>
 #include <string>
 
@@ -16,5 +16,4 @@ struct BVAccount {
     bool includeAccount = false;
     std::string currency;  // a NULL column reads as the home currency
     std::optional<fnd::NumberFormatter> currencyStyle;
-    double exchangeRate = 0;  // one unit in the home currency; 0 when no rate is known
 };

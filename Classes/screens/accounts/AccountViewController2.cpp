@@ -75,8 +75,6 @@ void AccountViewController2::setupItems() {
         account->includeAccount = rows.columnText(6).starts_with('Y');
         account->currency = rows.columnText(7).empty() ? home : rows.columnText(7);
         account->icon = rows.columnText(8);
-        const auto rate = Utilities::rateToHome(account->currency);
-        account->exchangeRate = rate ? rate->value() : 0;
         if (account->includeAccount)
             process().total.add(AccountBalanceCache::getCurrentBalance(account->key), account->currency);
         if (!items_.empty() && items_.back().front()->accountType == account->accountType)

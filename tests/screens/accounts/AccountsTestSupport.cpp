@@ -37,7 +37,6 @@ std::shared_ptr<BVAccount> account(const std::string& name, double balance, cons
     a->currency = currency;
     a->includeAccount = a->deleteOK = true;
     a->icon = "Bank.png";
-    a->exchangeRate = 1;
     return a;
 }
 
