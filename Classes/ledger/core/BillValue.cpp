@@ -41,3 +41,7 @@ std::optional<Money> BillValue::in(const Money& amount, const std::string& curre
     if (!rate) return std::nullopt;
     return amount.convertedTo(code, *rate);
 }
+
+std::string BillValue::withoutRate(const Money& amount, const std::string& currency) {
+    return Utilities::rateToHome(amount.currency()) ? Money::resolved(currency) : amount.currency();
+}

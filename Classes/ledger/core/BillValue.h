@@ -34,6 +34,9 @@ public:
     // `amount` in `currency` at the stored rates: the amount itself when it is in that currency; nothing
     // when no rate between the two is known.
     static std::optional<Money> in(const Money& amount, const std::string& currency);
+    // The currency whose unknown rate into the home currency keeps `amount` from being counted in
+    // `currency` (where `in` answers nothing): its own when it has none, else `currency`.
+    static std::string withoutRate(const Money& amount, const std::string& currency);
     // The bill in the currency its payment counts in (`currency`: the home currency for a bill paid by an
     // expense, the receiving account's for one paid by a transfer): the bill itself in its own currency;
     // for a bill paid by an expense the home amount it was stored with, at the rate of its day, as every

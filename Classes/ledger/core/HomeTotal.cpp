@@ -6,13 +6,19 @@
 #include "Platform/foundation/Localize.h"
 
 void HomeTotal::add(double amount, const std::string& currency) {
-    if (const auto home = inHome(amount, currency))
+    if (const auto home = inHome(amount, currency)) {
         total_ += *home;
-    else
+    } else {
         leftOut_[currency] += amount;
+        lacking_.insert(currency);
+    }
 }
 
-void HomeTotal::leaveOut(double amount, const std::string& currency) { leftOut_[currency] += amount; }
+void HomeTotal::leaveOut(const Money& amount, const std::string& lacking) {
+    leftOut_[amount.currency()] += amount.value();
+    lacking_.insert(lacking);
+}
+
 std::optional<Money> HomeTotal::inHome(double amount, const std::string& currency) {
     const auto& rate = rateOf(currency);
     if (!rate) return std::nullopt;
@@ -22,6 +28,7 @@ std::optional<Money> HomeTotal::inHome(double amount, const std::string& currenc
 void HomeTotal::add(const HomeTotal& other) {
     total_ += other.total_;
     for (const auto& [currency, amount] : other.leftOut_) leftOut_[currency] += amount;
+    lacking_.insert(other.lacking_.begin(), other.lacking_.end());
 }
 
 const std::optional<Rate>& HomeTotal::rateOf(const std::string& currency) {

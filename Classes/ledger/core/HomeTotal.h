@@ -3,9 +3,10 @@
 // rate (Utilities::rateToHome). Each amount is converted on its own and rounded once to the home
 // currency's decimals (inHome), so the total is the sum of the home amounts a list shows for its rows.
 // An amount whose currency has no known rate is counted at no rate: it is kept aside, summed in its
-// own currency, so that whoever shows the total can say what it leaves out.
+// own currency, so that whoever shows the total can say what it leaves out and which rate it lacks.
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "Classes/ledger/core/Money.h"
@@ -17,15 +18,17 @@ public:
     void add(double amount, const std::string& currency);
     // Adds what another total counted and what it left out.
     void add(const HomeTotal& other);
-    // Keeps `amount` of `currency` aside, as left out: a figure that counts in another currency than
-    // the home currency found no rate into it.
-    void leaveOut(double amount, const std::string& currency);
+    // Keeps `amount` aside, as left out, for want of the rate of `lacking` into the home currency: a
+    // figure that counts in another currency than the home currency found no rate into it.
+    void leaveOut(const Money& amount, const std::string& lacking);
     // `amount` of `currency` in the home currency, as add counts it; nothing without a known rate.
     std::optional<Money> inHome(double amount, const std::string& currency);
 
     double value() const { return total_.value(); }
     // What was left out, by currency code, each summed in its currency.
     const std::map<std::string, double>& leftOut() const { return leftOut_; }
+    // The currencies whose unknown rate into the home currency left something out.
+    const std::set<std::string>& lackingRates() const { return lacking_; }
     // The short line shown under the total: "Without KWD 1.234: no exchange rate", each currency
     // in its own format; empty when nothing was left out.
     std::string leftOutLine() const;
@@ -38,5 +41,6 @@ private:
 
     Money total_;
     std::map<std::string, double> leftOut_;
+    std::set<std::string> lacking_;
     std::map<std::string, std::optional<Rate>> rates_;  // looked up once per total
 };

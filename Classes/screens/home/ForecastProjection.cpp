@@ -50,6 +50,7 @@ struct Projected {
     Forecast pattern;
     ForecastProjection::Recurring definition;
     std::optional<Money> leftOut;  // the amount each occurrence would count, had it a rate
+    std::string lacking;           // the currency whose rate it lacks
 };
 
 // The schedule columns, from `first` on: frequency, next date, modulus, end date, start date.
@@ -75,7 +76,7 @@ void readRecurring(Lines& out, const std::string& query, LedgerDate today, Ledge
             if (!p.leftOut)
                 out.push_back(line(p.pattern.type, day, p.pattern.description, p.pattern.amount, p.pattern.notes));
             else if (leftOut)
-                leftOut->leaveOut(p.leftOut->value(), p.leftOut->currency());
+                leftOut->leaveOut(*p.leftOut, p.lacking);
         }
     }
 }
@@ -93,7 +94,7 @@ void readBills(Lines& out, const std::string& type, const std::string& currency,
         if (const auto counted = BillValue::in(bill, currency))
             out.push_back(line(type, *day, rows.columnText(1), counted->value(), rows.columnText(2)));
         else if (leftOut)
-            leftOut->leaveOut(bill.value(), bill.currency());
+            leftOut->leaveOut(bill, BillValue::withoutRate(bill, currency));
     }
     if (!rows.ok() || rows.failed()) fnd::logf("Error in select statement %@ [%@].\n", query, rows.errorText());
 }
@@ -115,7 +116,10 @@ Projected projectedBill(std::string type, std::string description, const Money& 
     const auto counted = BillValue::in(bill, currency);
     Projected p = projected(std::move(type), std::move(description), counted ? counted->value() : 0, std::move(notes),
                             std::move(definition));
-    if (!counted) p.leftOut = bill;
+    if (!counted) {
+        p.leftOut = bill;
+        p.lacking = BillValue::withoutRate(bill, currency);
+    }
     return p;
 }
 

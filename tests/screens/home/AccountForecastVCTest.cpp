@@ -280,6 +280,50 @@ TEST_F(AccountForecastVCOnPhoneTest, MovementsCountInTheAccountsCurrency) {
                                              "2027-05-31 M 0.00 1088.00"}));
 }
 
+// An account in pounds, whose rate nobody gave, and two bills that move it: $50 into it and 20 € out of
+// it, euros having a rate. Neither can be counted in pounds, both for want of the pounds' rate: the line
+// under the forecast asks for that rate, never the dollars' (the home currency's) nor the euros'. Given,
+// both bills count at it, and the other rates stay as they were.
+TEST_F(AccountForecastVCOnPhoneTest, ABillLeftOutForWantOfTheAccountsRateAsksForThatRate) {
+    exec("DELETE FROM Currency WHERE code IN ('EUR', 'GBP');");
+    exec("INSERT INTO Currency (code, locale, name) VALUES ('GBP', 'en_GB', 'Pound Sterling (GBP)');");
+    exec("INSERT INTO Currency (code, locale, name, exchangeRate) VALUES ('EUR', 'fr_FR', 'Euro (EUR)', '1.1');");
+    exec(
+        "INSERT INTO Account (name, balance, balanceDate, deleteOK, currency) VALUES ('Pounds', 100, '2027-01-01', "
+        "'Y', 'GBP');");
+    const int pounds = std::stoi(value("SELECT max(key) FROM Account;"));
+    exec(
+        fnd::sql("INSERT INTO Bill (payeeKey, amount, currency, currencyAmount, dueDate, paid, billType, "
+                 "fromAccountKey, notes) VALUES (%d, 50, 'USD', '50.00', '2027-05-20', 'N', 1, %d, ''), (1, 22, "
+                 "'EUR', '20.00', '2027-05-21', 'N', 0, %d, 'Rent');",
+                 pounds, checking, pounds));
+    const std::string dollarRate = value("SELECT exchangeRate FROM Currency WHERE code = 'USD';");
+    clearCaches();
+    auto a = account(pounds);
+    a->currency = "GBP";
+    auto screen = std::make_shared<AccountForecastVC>();
+    screen->setAccount(a);
+    show(ui::NavigationController::withRoot(screen));
+    d.layout();
+    EXPECT_EQ(screen->forecastRecords().size(), 3u);  // the three month ends only
+
+    ASSERT_TRUE(d.tap("missingRate"));
+    d.layout();
+    EXPECT_EQ(d.text("paidCurrencyField") + " in " + d.text("defaultCurrencyField"), "GBP in USD");
+    ASSERT_TRUE(d.type("exchangeRateField", "1.25"));
+    ASSERT_TRUE(d.tap("Save"));
+    d.layout();
+    EXPECT_EQ(value("SELECT group_concat(code || ' ' || exchangeRate, ', ') FROM (SELECT * FROM Currency WHERE code "
+                    "IN ('EUR', 'GBP', 'USD') ORDER BY code);"),
+              "EUR 1.1, GBP 1.25, USD " + dollarRate);
+    EXPECT_FALSE(d.exists("missingRate"));
+    std::vector<std::string> got;
+    for (const Forecast& f : screen->forecastRecords())
+        if (f.type != "M") got.push_back(fnd::format("%@ %@ %.2f", f.date, f.type, f.amount));
+    // $50 at 1/1.25 £; 20 € at 1.1/1.25 £.
+    EXPECT_EQ(got, (std::vector<std::string>{"2027-05-20 BI 40.00", "2027-05-21 BO 17.60"}));
+}
+
 // A divided expense moves the account by the whole on its first day, as the register books it: the
 // forecast lists that movement once, and never a later part again.
 TEST_F(AccountForecastVCOnPhoneTest, ADividedExpenseCountsWholeOnItsFirstDayAsTheRegisterBooksIt) {
