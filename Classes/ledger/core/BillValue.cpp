@@ -16,6 +16,16 @@ Money BillValue::of(const RecurringBill& bill) {
     return Money::fromStoredTextOrZero(bill.currencyAmount, bill.currency);
 }
 
+void BillValue::set(Bill& bill, const Money& value) {
+    bill.currency = value.currency();
+    bill.currencyAmount = value.plain();
+}
+
+void BillValue::set(RecurringBill& bill, const Money& value) {
+    bill.currency = value.currency();
+    bill.currencyAmount = value.plain();
+}
+
 namespace {
 
 std::optional<Money> paymentAmount(int billType, double stored, const Money& value, const std::string& currency) {

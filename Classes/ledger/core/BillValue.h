@@ -30,6 +30,10 @@ public:
     // A record's bill, from the currency and currency amount its reader filled in.
     static Money of(const Bill& bill);
     static Money of(const RecurringBill& bill);
+    // Fills a record's currency and currency amount with `value` (its code, its plain text): what every
+    // reader of bill rows fills in from ofRow, so that `of` gives that value back.
+    static void set(Bill& bill, const Money& value);
+    static void set(RecurringBill& bill, const Money& value);
 
     // `amount` in `currency` at the stored rates: the amount itself when it is in that currency; nothing
     // when no rate between the two is known.

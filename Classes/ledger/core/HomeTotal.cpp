@@ -14,6 +14,13 @@ void HomeTotal::add(double amount, const std::string& currency) {
     }
 }
 
+void HomeTotal::add(const Money& amount) {
+    if (const auto& rate = rateOf(amount.currency()))
+        total_ += amount.convertedTo(BVAppSettings::getNativeCurrency(), *rate);
+    else
+        leaveOut(amount, amount.currency());
+}
+
 void HomeTotal::leaveOut(const Money& amount, const std::string& lacking) {
     leftOut_[amount.currency()] += amount.value();
     lacking_.insert(lacking);

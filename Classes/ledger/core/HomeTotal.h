@@ -16,6 +16,7 @@ class HomeTotal {
 public:
     // Adds `amount` of `currency` ("" is the home currency).
     void add(double amount, const std::string& currency);
+    void add(const Money& amount);
     // Adds what another total counted and what it left out.
     void add(const HomeTotal& other);
     // Keeps `amount` aside, as left out, for want of the rate of `lacking` into the home currency: a

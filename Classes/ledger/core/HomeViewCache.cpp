@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/BillValue.h"
 #include "Classes/ledger/core/LedgerDate.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/core/WatchDataProvider.h"
@@ -48,11 +49,11 @@ std::string billPayeeName(int billType, int payeeKey) {
 }
 
 // An unpaid bill as the watch lists it: payee, due day, amount in its currency, overdue.
-fnd::Value watchBillEntry(const fnd::SqlStatement& bill, const std::string& amountText, const std::string& currency) {
+fnd::Value watchBillEntry(const fnd::SqlStatement& bill, const Money& value) {
     const std::string dueDate = bill.columnText(6);
-    return fnd::ValueList{billPayeeName(bill.columnInt(4), bill.columnInt(5)),
-                          Utilities::getLocaleDateFromDate(dueDate),
-                          BVAppSettings::getPrintStringForAmount(amountText, currency), isOverdue(dueDate) ? "Y" : "N"};
+    return fnd::ValueList{
+        billPayeeName(bill.columnInt(4), bill.columnInt(5)), Utilities::getLocaleDateFromDate(dueDate),
+        BVAppSettings::getPrintStringForAmount(value.plain(), value.currency()), isOverdue(dueDate) ? "Y" : "N"};
 }
 
 }  // namespace
@@ -114,22 +115,19 @@ void HomeViewCache::billCommon() {
     state.paidBills = HomeTotal{};
     state.unpaidBills = HomeTotal{};
     fnd::ValueList unpaidList;
-    const std::string home = BVAppSettings::getNativeCurrency();
     fnd::SqlStatement bills(
         Utilities::theDateBase(),
         "SELECT amount, paid, currency, currencyAmount, billType, payeeKey, dueDate FROM Bill WHERE "
         "dueDate>=date('now', 'localtime', 'start of month')  and dueDate <= date('now', 'localtime', 'start of "
         "month', '+1 months', '-1 day');");
     while (bills.step()) {
-        const std::string currency = bills.columnText(2).empty() ? home : bills.columnText(2);
-        const std::string amountText = bills.isNull(3) ? bills.columnText(0) : bills.columnText(3);
-        const double value = fnd::numberFromText(amountText);
+        const Money value = BillValue::ofRow(bills, 0, 2, 3);
         if (bills.columnText(1) == "Y") {
-            state.paidBills.add(value, currency);
+            state.paidBills.add(value);
             continue;
         }
-        state.unpaidBills.add(value, currency);
-        unpaidList.push_back(watchBillEntry(bills, amountText, currency));
+        state.unpaidBills.add(value);
+        unpaidList.push_back(watchBillEntry(bills, value));
     }
     const bool ran = bills.ok() && !bills.failed();
     state.billsValid = true;

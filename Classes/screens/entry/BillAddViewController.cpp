@@ -601,8 +601,7 @@ bool BillAddViewController::deleteUnpaidFutureBills(int recurringKey) {
             b.dueDate = rows.columnText(3);
             b.paid = rows.columnText(4) == "Y";
             b.expenseKey = rows.columnInt(5);
-            b.currency = rows.isNull(6) ? BVAppSettings::getNativeCurrency() : rows.columnText(6);
-            b.currencyAmount = rows.isNull(7) ? rows.columnText(2) : rows.columnText(7);
+            BillValue::set(b, BillValue::ofRow(rows, 2, 6, 7));
             future.push_back(b);
         }
         if (!rows.ok() || rows.failed()) return false;

@@ -1,6 +1,7 @@
 #include "Classes/screens/entry/BillsViewController.h"
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/BillValue.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/entry/BillCell.h"
 #include "Classes/screens/entry/BillFormRequest.h"
@@ -23,7 +24,7 @@ namespace {
 constexpr double kFirstLoadRoom = 350;  // points the first load fills with open sections
 constexpr double kRowRoom = 40;
 
-Bill readBill(const fnd::SqlStatement& row, const std::string& home) {
+Bill readBill(const fnd::SqlStatement& row) {
     Bill bill;
     bill.key = row.columnInt(0);
     bill.payeeKey = row.columnInt(1);
@@ -32,8 +33,7 @@ Bill readBill(const fnd::SqlStatement& row, const std::string& home) {
     bill.paid = row.columnText(4).starts_with('Y');
     bill.expenseKey = row.columnInt(5);
     bill.billType = row.columnInt(6);
-    bill.currency = row.isNull(7) ? home : row.columnText(7);
-    bill.currencyAmount = row.isNull(8) ? row.columnText(2) : row.columnText(8);
+    BillValue::set(bill, BillValue::ofRow(row, 2, 7, 8));
     bill.catKey = row.columnInt(9);
     bill.subCatKey = row.columnInt(10);
     bill.fromAccountKey = row.columnInt(11);
@@ -124,16 +124,14 @@ void BillsViewController::setUpItems(int month) {
         "'start of month', '+1 months', '-1 day') ORDER BY paid, dueDate;",
         month, month);
     fnd::SqlStatement rows(Utilities::theDateBase(), query);
-    const std::string home = BVAppSettings::getNativeCurrency();
     while (rows.step()) {
-        Bill bill = readBill(rows, home);
+        Bill bill = readBill(rows);
         if (items_.empty() || items_.back().front().paid != bill.paid) {
             items_.emplace_back();
             items_.back().reserve(2);
         }
         // The totals follow today's exchange rates, not the home-currency amounts stored.
-        (bill.paid ? s.billsPaidTotal : s.billsUnpaidTotal)
-            .add(fnd::numberFromText(bill.currencyAmount), bill.currency);
+        (bill.paid ? s.billsPaidTotal : s.billsUnpaidTotal).add(BillValue::of(bill));
         items_.back().push_back(std::move(bill));
     }
     if (rows.failed() || !rows.ok()) fnd::logf("Error in select statement %@ [%@].\n", query, rows.errorText());

@@ -1,6 +1,5 @@
 #include "Classes/screens/entry/RecurringBillListViewController.h"
 
-#include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/BillValue.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/entry/BillFormRequest.h"
@@ -18,7 +17,6 @@ void RecurringBillListViewController::setupItems() {
         "currencyAmount, endDate, generateNow, catKey, subCatKey, fromAccountKey, notes FROM RecurringBill ORDER BY "
         "nextGenDate;";
     fnd::SqlStatement rows(Utilities::theDateBase(), query);
-    const std::string home = BVAppSettings::getNativeCurrency();
     while (rows.step()) {
         RecurringBill b;
         b.key = rows.columnInt(0);
@@ -28,8 +26,7 @@ void RecurringBillListViewController::setupItems() {
         b.nextGenDate = rows.columnText(4);
         b.recurringIndex = rows.columnInt(5);
         b.modulus = rows.columnInt(6);
-        b.currency = rows.isNull(7) ? home : rows.columnText(7);
-        b.currencyAmount = rows.isNull(8) ? b.amount : rows.columnText(8);
+        BillValue::set(b, BillValue::ofRow(rows, 3, 7, 8));
         b.endDate = rows.columnText(9);
         b.generateNow = rows.columnText(10).starts_with("Y");
         b.catKey = rows.columnInt(11);
@@ -52,8 +49,9 @@ void RecurringBillListViewController::fillRow(IncomeCell& cell, int row) const {
             : Utilities::getSingleValueFromSql(
                   fnd::sql("SELECT name FROM Account WHERE key = %d;", b.payeeOrAccountKey),
                   "Couldn't get Account name");
+    const Money value = BillValue::of(b);
     cell.setTexts(
-        name, fnd::numberFromText(b.amount) > 0 ? BillValue::of(b).shown() : L("Varies"),
+        name, value.units() > 0 ? value.shown() : L("Varies"),
         RecurringRows::scheduleText(b.generateNow, b.nextGenDate, b.endDate, b.recurringIndex, L("Next bill")));
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/HomeViewCache.h"
 #include "Classes/screens/entry/BillAddViewController.h"
 #include "Classes/screens/entry/BillFormRequest.h"
 #include "Classes/screens/entry/BillsViewController.h"
@@ -95,6 +96,24 @@ TEST_P(BillsViewControllerTest, TheMonthsBillsInUnpaidAndPaidSectionsWithTotalsA
     EXPECT_EQ(month(), "Jan 2027");
     ASSERT_EQ(screen->items().size(), 1u);
     EXPECT_EQ(total(), "$99.00");
+}
+
+// Bills as earlier versions and other devices store them: without a currency, with an empty one or the
+// device's own code ("000"), without a currency amount. Each is its amount at home: the list, the
+// month's total and the home screen's bill total count every one and leave none out.
+TEST_P(BillsViewControllerTest, ABillWithoutACurrencyOfItsOwnIsAHomeAmountEverywhere) {
+    exec(
+        "INSERT INTO Bill(payeeKey, dueDate, amount, paid, billType, currency, currencyAmount) VALUES (1, "
+        "'2026-12-20', 40, 'N', 0, NULL, NULL), (2, '2026-12-18', 99, 'N', 0, '', '15.00'), (3, '2026-12-05', "
+        "12.5, 'Y', 0, '000', NULL);");
+    open();
+    showList();
+    EXPECT_EQ(total(), "$67.50");
+    for (const char* shown : {"$40.00", "$15.00", "$12.50"}) EXPECT_TRUE(d.exists(shown)) << shown;
+    EXPECT_FALSE(d.exists("missingRate"));
+    HomeViewCache::clearAll();
+    const HomeTotal home = HomeViewCache::getBillHomeTotal();
+    EXPECT_EQ(home.shown(), "$67.50");
 }
 
 TEST_P(BillsViewControllerTest, AMonthWithoutBillsShowsOneEmptyHeaderAndOpensNothing) {

@@ -64,9 +64,11 @@ TEST_P(RecurringBillListViewControllerTest, RowsNameThePayeeOrAccountAndTheAmoun
     // $80 into the euro card, its amount kept in the card's euros: the row shows the bill.
     add(1, account, "72", "2026-12-20", "2027-06-20", "Y", "USD", "80");
     add(0, 99, "30", "2027-02-01", nullptr, "N", "EUR", "27.50");
+    // 12 € whose amount in dollars nobody stored: the bill is its 12 €, as its form shows it.
+    add(0, 7, "0", "2027-03-01", nullptr, "N", "EUR", "12.00");
     open();
     EXPECT_EQ(d.title(), "Recurring Bills");
-    ASSERT_EQ(list->items().size(), 3u);
+    ASSERT_EQ(list->items().size(), 4u);
     EXPECT_EQ(row(0)->label1()->text(), "Visa");
     EXPECT_EQ(row(0)->label2()->text(), "$80.00");
     EXPECT_EQ(row(0)->label3()->text(), "12/20/26-6/20/27. Every week.");
@@ -76,6 +78,7 @@ TEST_P(RecurringBillListViewControllerTest, RowsNameThePayeeOrAccountAndTheAmoun
     EXPECT_EQ(list->items()[1].currency, "USD") << "a NULL currency is the home currency";
     EXPECT_EQ(row(2)->label1()->text(), "") << "a payee that is gone";
     EXPECT_EQ(row(2)->label2()->text(), BVAppSettings::getPrintStringForAmount(std::string("27.50"), "EUR"));
+    EXPECT_EQ(row(3)->label2()->text(), BVAppSettings::getPrintStringForAmount(std::string("12.00"), "EUR"));
 }
 
 TEST_P(RecurringBillListViewControllerTest, RowsAndAddOpenTheBillFormInItsRecurringModes) {
