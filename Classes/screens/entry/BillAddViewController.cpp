@@ -338,6 +338,8 @@ void BillAddViewController::segmentedContolTapped() {
     payee_->setText("");
     saveNeeded_ = true;
     captionPayee_->setText(billType() == 0 ? L("Payee") : L("Account"));
+    // Until an account is chosen the bill's payment counts in the home currency.
+    paymentCurrencyChosen(BVAppSettings::getNativeCurrency());
 }
 
 void BillAddViewController::enterAmount() {
@@ -471,15 +473,41 @@ void BillAddViewController::childControllerDone(ui::ViewController&, bool, const
     children_.close();
 }
 
-// A bill paid into an account counts in the account's currency: the amount entered so far is taken
-// in it as written, and the bill's native amount is that same amount, so that the bill is one value.
+// A bill paid into an account counts in the account's currency.
 void BillAddViewController::accountChosen() {
-    nativeCurrency = TransferSides::accountCurrency(payeeOrAccountKey_);
-    const Money taken = Money::fromStoredTextOrZero(shownAmount(), nativeCurrency);
-    currency_->setText(nativeCurrency);
-    if (!currencyAmount_->text().empty()) currencyAmount_->setText(taken.plain());
-    nativeAmount = taken.plain();
-    nativeAmountField_->setText("");
+    paymentCurrencyChosen(TransferSides::accountCurrency(payeeOrAccountKey_));
+}
+
+// The bill keeps the amount entered so far in its own currency, as typed; its native amount, in the
+// currency its payment counts in, is that amount at the stored rates. An amount not entered yet (zero)
+// is in the payment's currency. Without a known rate there is no native amount until the person enters
+// the amount with the amount pad, which asks for the rate (missingRate). A payment that stays in its
+// currency keeps the native amount it has (the one a bill was stored with, or the pad's).
+void BillAddViewController::paymentCurrencyChosen(const std::string& currency) {
+    if (currency == nativeCurrency) return;
+    nativeCurrency = currency;
+    const Money amount = Money::fromStoredTextOrZero(shownAmount(), currency_->text());
+    if (amount.isZero()) {
+        const Money none = Money::zero(nativeCurrency);
+        currency_->setText(nativeCurrency);
+        if (!currencyAmount_->text().empty()) currencyAmount_->setText(none.plain());
+        nativeAmount = none.plain();
+        nativeAmountField_->setText("");
+        return;
+    }
+    const auto native = BillValue::in(amount, nativeCurrency);
+    if (!native) {
+        nativeAmount.clear();
+        nativeAmountField_->setText(L("No exchange rate"));
+        return;
+    }
+    showNativeAmount(amount, native, *native);
+}
+
+std::string BillAddViewController::missingRate() const {
+    if (!nativeAmount.empty()) return "";
+    return fnd::format(L("No exchange rate is known for %@ in %@: enter the amount with the amount pad."),
+                       currency_->text(), nativeCurrency);
 }
 
 bool BillAddViewController::textFieldShouldBeginEditing(ui::TextField& field) {
@@ -533,6 +561,7 @@ void BillAddViewController::addUpdateBill() {
     const std::string end = endDate ? RecurringSchedule::savedDateText(*endDate) : "";
     if (generateNow_ && recurringMode() && !RecurringSeries::spanAllowedOrAlert(recurringIndex_, due, end)) return;
     if (!mayChangeSeries()) return;
+    if (const std::string missing = missingRate(); !missing.empty()) return say(missing);
     if (opened_.unchanged(fields())) return popSelf();  // nothing to store
     saving_ = true;
     if (saveButton_) saveButton_->setEnabled(false);

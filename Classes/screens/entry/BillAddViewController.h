@@ -3,6 +3,12 @@
 // payment or delete), a new recurring bill and a recurring bill. A bill is paid to a payee by an
 // expense (type 0, "Expense") or into an account by a transfer (type 1, "Transfer").
 //
+// The bill is its amount in its currency, as entered; its native amount is that amount in the currency
+// its payment counts in (the home currency for an expense, the account's for a transfer), at the
+// stored rates. Choosing the account or the type keeps the amount and works the native amount out
+// afresh; when no rate is known, saving asks for the amount on the amount pad, which asks for the rate,
+// as the transfer form does.
+//
 // A recurring bill's bills are written with it: all of them up to the end date at once (generate
 // now), else the one bill of its next date, the daily generation adding the later ones. Editing a
 // recurring bill deletes only its unpaid bills due after today - paid bills keep their payments -
@@ -106,6 +112,9 @@ private:
     void fillNew();
     void showNativeAmount(const Money& value, const std::optional<Money>& native, const Money& stored);
     void accountChosen();
+    void paymentCurrencyChosen(const std::string& currency);
+    // What keeps the bill from being saved for want of a rate; empty when nothing does.
+    std::string missingRate() const;
     void hideRecurrenceRow();
     void viewWillAppearInternal();
     void showPaidState();

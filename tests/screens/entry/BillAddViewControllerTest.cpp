@@ -213,6 +213,21 @@ TEST_P(BillAddViewControllerTest, ABillOpensForPaymentAndASwitchedTypeMustBeSave
     EXPECT_EQ(count("SELECT count(*) FROM Bill;"), 0);
 }
 
+// 10 € paid in pounds, stored with £4.50 at the rate of its day (£5.00 today). Switched to a transfer and
+// back, the same payee picked again: the bill is what it was, and saving it keeps it so.
+TEST_P(BillAddViewControllerTest, ATypeSwitchedAndSwitchedBackKeepsTheAmountTheBillWasStoredWith) {
+    const int key = BillSync::addBill(power, 4.5, "EUR", "10.00", 0, "2026-12-20", 0, 901, 901, checking, "", true);
+    auto form = open(billRequest(storedBill(key)));
+    EXPECT_EQ(d.text("nativeAmountField"), "GBP 4.50");
+    ASSERT_TRUE(d.selectSegment("expenseOrTransfer", 1));
+    ASSERT_TRUE(d.selectSegment("expenseOrTransfer", 0));
+    form->childControllerDone(*form, true, "Payee", power, "Power Co");
+    EXPECT_EQ(d.text("currency") + " " + d.text("nativeAmountField"), "EUR GBP 4.50");
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_FALSE(isOpen(form));
+    EXPECT_EQ(value("SELECT amount || ' ' || currency || ' ' || currencyAmount FROM Bill;"), "4.5 EUR 10.00");
+}
+
 TEST_P(BillAddViewControllerTest, PayingByExpenseThenDeletingTheExpenseLeavesTheBillUnpaid) {
     const int key = BillSync::addBill(power, 40, "GBP", "40.00", 0, "2026-12-20", 0, 901, 901, checking, "meter", true);
     auto form = open(billRequest(storedBill(key)));

@@ -9,6 +9,7 @@
 #include "Classes/screens/entry/BillAddViewController.h"
 #include "Classes/screens/entry/BillCell.h"
 #include "Classes/screens/entry/BillsViewController.h"
+#include "Classes/screens/entry/ExchangeRateViewController.h"
 #include "Classes/screens/entry/ExpenseAddViewController.h"
 #include "Classes/screens/entry/TransferViewController.h"
 #include "Classes/screens/home/AccountForecastVC.h"
@@ -197,6 +198,103 @@ void ForeignBillTest::run(const ForeignBillHome& h) {
     const Money one = Money::fromStoredTextOrZero(h.bill, h.foreign);
     EXPECT_EQ(Money::fromStored(AccountBalanceCache::getCurrentBalance(card), h.foreign), one + one);
     EXPECT_TRUE(forecastOf(card).empty());
+}
+
+// An amount typed before the account is chosen keeps its meaning: the bill stays in the currency it was
+// typed in, and its value in the card's currency follows at the stored rate, or, when none is known, at
+// the rate the amount pad asks for. Switched back to an expense, the bill counts in the home currency again.
+TEST_F(ForeignBillTest, TheAmountKeepsItsCurrencyWhicheverAccountIsChosen) {
+    struct Case {
+        const char* name;
+        const char* home;
+        const char* locale;
+        const char* foreign;  // the card's currency
+        const char* foreignLocale;
+        const char* rate;       // one unit of it at home; nullptr: none known
+        bool cardFirst;         // the card is chosen before the amount is typed
+        const char* keys;       // the amount, on the pad
+        bool thenExpense;       // then switched back to an expense to a payee
+        const char* givenRate;  // typed where the form asks for the rate; nullptr: it does not ask
+        const char* shown;      // the form's currency, and the bill in the payment's currency under it
+        const char* stored;     // the bill's type, currency and currency amount, and its amount
+        const char* kept;       // the card currency's stored rate afterwards
+    };
+    const Case cases[] = {
+        // ¥2,525 at 1/163.2 €: 15.4718 €.
+        {"yen, then a euro card", "JPY", "ja_JP", "EUR", "fr_FR", "163.2", false, "2525", false, nullptr,
+         "JPY EUR 15.47", "1 JPY 2525 15.47", "163.2"},
+        // 15.49 € at 1/0.0061 ¥: ¥2,539.34.
+        {"euros, then a yen card", "EUR", "de_DE", "JPY", "ja_JP", "0.0061", false, "15.49", false, nullptr,
+         "EUR JPY 2539", "1 EUR 15.49 2539", "0.0061"},
+        // 15.49 € at ¥163.2: ¥2,527.968.
+        {"a euro card, euros, then an expense", "JPY", "ja_JP", "EUR", "fr_FR", "163.2", true, "15.49", true, nullptr,
+         "EUR JPY 2528", "0 EUR 15.49 2528", "163.2"},
+        // ¥2,525 at 0.0058 CHF: 14.645 CHF; the rate kept is one franc at home, 1 / 0.0058 ¥.
+        {"yen, then a franc card without a rate", "JPY", "ja_JP", "CHF", "fr_CH", nullptr, false, "2525", false,
+         "0.0058", "JPY CHF 14.65", "1 JPY 2525 14.65", "172.413793103448"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openFreshDatabase();
+        BillsViewController::state() = {};
+        entrytest::useHome(c.home, c.locale);
+        exec(fnd::sql("INSERT INTO Currency (code, locale, name) VALUES (%@, %@, %@);", c.foreign, c.foreignLocale,
+                      c.foreign));
+        if (c.rate) exec(fnd::sql("UPDATE Currency SET exchangeRate = %@ WHERE code = %@;", c.rate, c.foreign));
+        card = entrytest::addAccount("Card", "Credit", 0, 1, std::string(c.foreign));
+        exec("INSERT INTO Payee (name) VALUES ('Power');");
+        const int payee = std::stoi(value("SELECT max(key) FROM Payee;"));
+        bills = ScreenCatalogue::open<BillsViewController>("BillsViewController");
+        nav = ui::NavigationController::withRoot(bills);
+        show(nav);
+        d.advance(0.6);
+
+        bills->addButtonPressed();
+        auto form = top<BillAddViewController>();
+        ASSERT_TRUE(form);
+        ASSERT_TRUE(d.selectSegment("expenseOrTransfer", 1));
+        if (c.cardFirst) form->childControllerDone(*form, true, "Account", card, "Card");
+        ASSERT_TRUE(d.tap("selectAmountButton"));
+        for (const char* key = c.keys; *key; ++key) ASSERT_TRUE(d.pressKey(std::string(1, *key)));
+        ASSERT_TRUE(d.tap("Save"));
+        ASSERT_EQ(top<BillAddViewController>(), form);
+        if (!c.cardFirst) form->childControllerDone(*form, true, "Account", card, "Card");
+        if (c.thenExpense) {
+            ASSERT_TRUE(d.selectSegment("expenseOrTransfer", 0));
+            form->childControllerDone(*form, true, "Payee", payee, "Power");
+        }
+        form->childControllerDone(*form, true, "SelectDate", fnd::Date{testenv::localTime(2026, 12, 20)}, nullptr);
+        if (c.givenRate) {
+            // Nothing is saved at a rate nobody gave: the form sends the person to the amount pad, which
+            // asks for the rate between the amount's currency and the card's.
+            EXPECT_EQ(d.text("nativeAmountField"), "No exchange rate");
+            ASSERT_TRUE(d.tap("Save"));
+            ASSERT_EQ(top<BillAddViewController>(), form);
+            EXPECT_EQ(d.text("statusMessage"), std::string("No exchange rate is known for ") + c.home + " in " +
+                                                   c.foreign + ": enter the amount with the amount pad.");
+            ASSERT_TRUE(d.tap("selectAmountButton"));
+            ASSERT_TRUE(d.tap("Save"));
+            ASSERT_TRUE(d.pressAlertButton("Enter Rate"));
+            ASSERT_TRUE(top<ExchangeRateViewController>());
+            EXPECT_EQ(d.text("paidCurrencyField") + " " + d.text("defaultCurrencyField"),
+                      std::string(c.home) + " " + c.foreign);
+            ASSERT_TRUE(d.type("exchangeRateField", c.givenRate));
+            ASSERT_TRUE(d.tap("Save"));
+            ASSERT_TRUE(d.tap("Save"));
+            ASSERT_EQ(top<BillAddViewController>(), form);
+        }
+        EXPECT_EQ(d.text("currency") + " " + d.text("nativeAmountField"), c.shown);
+        ASSERT_TRUE(d.tap("Save"));
+        ASSERT_EQ(top<BillsViewController>(), bills);
+
+        const std::string payment = c.thenExpense ? c.home : c.foreign;
+        const double amount = std::stod(value("SELECT amount FROM Bill;"));
+        EXPECT_EQ(value("SELECT billType || ' ' || currency || ' ' || currencyAmount FROM Bill;") + " " +
+                      Money::fromStored(amount, payment).plain(),
+                  c.stored);
+        EXPECT_EQ(value(fnd::sql("SELECT exchangeRate FROM Currency WHERE code = %@;", c.foreign)), c.kept);
+        show(nullptr);
+    }
 }
 
 // 15.49 € at ¥163.2: ¥2,527.968, so ¥2,528.
