@@ -40,6 +40,11 @@ struct CheckTask {
     std::function<std::string()> own{};
 };
 
+// a + b and a × b (both not negative) for the measures of work, which row ids far apart make large:
+// at most INT64_MAX.
+std::int64_t addedUpTo(std::int64_t a, std::int64_t b) { return a > INT64_MAX - b ? INT64_MAX : a + b; }
+std::int64_t timesUpTo(std::int64_t a, std::int64_t b) { return b != 0 && a > INT64_MAX / b ? INT64_MAX : a * b; }
+
 constexpr std::int64_t kRowsATask = 32768;
 constexpr std::int64_t kFarthest = std::int64_t{1} << 60;
 // The most of a file a connection maps; beyond it SQLite reads its pages as it does without a map.
@@ -115,12 +120,13 @@ struct IncomingIntegrity::Plan {
         for (const auto& [table, rows] : tables) {
             auto agreement = IndexAgreement::of(handle, table);
             if (!agreement) {
-                tasks.push_back({CheckTask::WholeFile, {}, INT64_MIN, INT64_MAX, allRows + 1});
+                agreements.clear();
+                tasks.push_back({CheckTask::WholeFile, {}, INT64_MIN, INT64_MAX, addedUpTo(allRows, 1)});
                 return;
             }
             if (agreement->empty()) continue;
             const auto at = static_cast<std::int64_t>(agreements.size());
-            indexTasks.push_back({CheckTask::Indexes, table, at, at, rows * agreement->readsARow()});
+            indexTasks.push_back({CheckTask::Indexes, table, at, at, timesUpTo(rows, agreement->readsARow())});
             agreements.push_back(std::move(*agreement));
         }
         std::random_device random;
@@ -159,7 +165,7 @@ IncomingIntegrity::IncomingIntegrity(sqlite3* handle, std::string path, RowCheck
     std::vector<std::pair<std::string, std::int64_t>> tables;
     for (const auto& name : db::tableNames(handle)) {
         tables.emplace_back(name, plan_->addRowTasksOf(handle, name));
-        plan_->allRows += tables.back().second;
+        plan_->allRows = addedUpTo(plan_->allRows, tables.back().second);
     }
     plan_->addFileTasks(handle, tables);
 }

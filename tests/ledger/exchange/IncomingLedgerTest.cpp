@@ -676,6 +676,14 @@ TEST_F(IncomingFileTest, OnlyAFileThatIsTheAppsOwnAsItStandsIsTakenAsItIs) {
          [](sqlite3* h) { craftIndexKeepingRowIds(h, "AccountTransRegisterIndex", "key = key + 128", kGasMovement); },
          true},
         {"incremental vacuum without auto-vacuum", [](sqlite3* h) { pokeByte(h, 67, 1); }, false},
+        {"row ids as far apart as they go",
+         [](sqlite3* h) {
+             execOn(h,
+                    "UPDATE AccountTrans SET key = -9223372036854775807 WHERE key = (SELECT min(key) FROM "
+                    "AccountTrans); UPDATE AccountTrans SET key = 9223372036854775807 WHERE key = (SELECT max(key) "
+                    "FROM AccountTrans WHERE key > 0);");
+         },
+         false},
         {"a default the app never gives",
          [](sqlite3* h) {
              execOn(h,
