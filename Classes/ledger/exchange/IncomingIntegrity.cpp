@@ -15,6 +15,7 @@
 
 #include "Classes/ledger/core/db.h"
 #include "Classes/ledger/exchange/IndexAgreement.h"
+#include "Classes/ledger/exchange/IndexKeyCopies.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Log.h"
@@ -33,10 +34,11 @@ std::string sqliteCheckOf(sqlite3* handle, const char* pragma) {
 }
 
 struct CheckTask {
-    enum Kind { WholeFile, QuickFile, Indexes, Rows, Own } kind;
+    enum Kind { WholeFile, QuickFile, Indexes, KeyCopies, Rows, Own } kind;
     std::string table;
-    std::int64_t fromRow = INT64_MIN, toRow = INT64_MAX;  // of Indexes, its place in Plan::agreements
-    std::int64_t work = 0;                                // about, in rows, for the order
+    // Of Indexes its place in Plan::agreements, of KeyCopies in Plan::keyCopies.
+    std::int64_t fromRow = INT64_MIN, toRow = INT64_MAX;
+    std::int64_t work = 0;  // about, in rows, for the order
     std::function<std::string()> own{};
 };
 
@@ -58,6 +60,8 @@ struct IncomingIntegrity::Plan {
     RowCheck readRows;
     std::vector<IndexAgreement> agreements;
     std::uint64_t key = 0;  // of the index agreements' hashes
+    std::vector<IndexAgreement::KeyCopy> keyCopies;
+    std::vector<std::string> unread;  // indexes whose key copies could not be read, under `mutex`
     std::vector<CheckTask> tasks;
     std::int64_t allRows = 0;
     std::atomic<std::size_t> next{0};
@@ -87,7 +91,7 @@ struct IncomingIntegrity::Plan {
         return last - first + 1;
     }
 
-    std::string run(sqlite3* reader, const CheckTask& task) const {
+    std::string run(sqlite3* reader, const CheckTask& task) {
         switch (task.kind) {
             case CheckTask::Rows:
                 return readRows(reader, task.table, task.fromRow, task.toRow);
@@ -102,6 +106,8 @@ struct IncomingIntegrity::Plan {
             case CheckTask::Indexes:
                 mapFile(reader);
                 return agreements[static_cast<std::size_t>(task.fromRow)].check(reader, key);
+            case CheckTask::KeyCopies:
+                return readKeyCopies(keyCopies[static_cast<std::size_t>(task.fromRow)]);
         }
         return "an unknown check";
     }
@@ -121,18 +127,34 @@ struct IncomingIntegrity::Plan {
             auto agreement = IndexAgreement::of(handle, table);
             if (!agreement) {
                 agreements.clear();
+                keyCopies.clear();
                 tasks.push_back({CheckTask::WholeFile, {}, INT64_MIN, INT64_MAX, addedUpTo(allRows, 1)});
                 return;
             }
             if (agreement->empty()) continue;
             const auto at = static_cast<std::int64_t>(agreements.size());
             indexTasks.push_back({CheckTask::Indexes, table, at, at, timesUpTo(rows, agreement->readsARow())});
+            for (auto& copy : agreement->keyCopies()) {
+                const auto place = static_cast<std::int64_t>(keyCopies.size());
+                indexTasks.push_back({CheckTask::KeyCopies, table, place, place, rows});
+                keyCopies.push_back(std::move(copy));
+            }
             agreements.push_back(std::move(*agreement));
         }
         std::random_device random;
         key = std::uint64_t{random()} << 32 | random();
         tasks.push_back({CheckTask::QuickFile, {}, INT64_MIN, INT64_MAX, allRows});
         tasks.insert(tasks.end(), indexTasks.begin(), indexTasks.end());
+    }
+
+    // An index's copies of its table's keys, read from the file's pages: one unlike its row's key is
+    // damage; an index whose copies cannot be read plainly is to be made anew from the rows.
+    std::string readKeyCopies(const IndexAgreement::KeyCopy& copy) {
+        const auto match = IndexKeyCopies::matchTheRowIds(path, copy.rootPage, copy.column);
+        if (match) return *match ? std::string() : fnd::format("index %@ holds a key unlike its row's", copy.index);
+        std::lock_guard lock(mutex);
+        unread.push_back(copy.index);
+        return {};
     }
 
     void found(const std::string& what) {
@@ -201,12 +223,8 @@ std::string IncomingIntegrity::run() {
 }
 
 std::vector<std::string> IncomingIntegrity::indexesToMakeAnew() const {
-    std::vector<std::string> names;
-    for (const auto& agreement : plan_->agreements) {
-        const auto holding = agreement.holdingTheRowId();
-        names.insert(names.end(), holding.begin(), holding.end());
-    }
-    return names;
+    std::lock_guard lock(plan_->mutex);
+    return plan_->unread;
 }
 
 IncomingIntegrity::Connection IncomingIntegrity::open(const std::string& path, int flags) {

@@ -3,9 +3,10 @@
 // rule of the app's could tell from a value a person typed:
 //   - SQLite's quick check (PRAGMA quick_check): every page in one tree or on the free list, once;
 //   - each index read whole beside its table (IndexAgreement): one entry for each row, made of its
-//     values column by column, no entry more, in the index's order, a unique key once. Where an index
-//     is of a form that reading cannot judge, SQLite's whole check (PRAGMA integrity_check) does both,
-//     looking every row up in each index of its table;
+//     values column by column, no entry more, in the index's order, a unique key once; an index's
+//     copies of its table's integer key, which SQL cannot read, from the file's pages
+//     (IndexKeyCopies). Where an index is of a form that reading cannot judge, SQLite's whole check
+//     (PRAGMA integrity_check) does both, looking every row up in each index of its table;
 //   - every row of every table read through the table itself, each of its values taken apart: a
 //     record whose header disagrees with its bytes (a flipped bit in a length) passes SQLite's whole
 //     check and is found only when the row is read.
@@ -47,8 +48,8 @@ public:
     // Runs the checks (once): "" when every one passed, else what the first that did not found
     // (as "index ExpensePayeeKeyIndex is out of its order", or SQLite's words for the damage).
     std::string run();
-    // The indexes a file kept as it is must have made anew from its rows after the checks passed: a
-    // part of theirs no check could read (IndexAgreement).
+    // The indexes a file kept as it is must have made anew from its rows after the checks passed: their
+    // copies of their table's keys could not be read (IndexKeyCopies).
     std::vector<std::string> indexesToMakeAnew() const;
 
     // A connection to a database file from outside, closed when it goes; null when the file cannot

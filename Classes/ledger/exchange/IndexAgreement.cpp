@@ -3,6 +3,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "Classes/ledger/core/db.h"
@@ -156,7 +157,7 @@ std::optional<IndexAgreement> IndexAgreement::of(sqlite3* handle, const std::str
     fnd::SqlStatement list(handle, "PRAGMA main.index_list(" + quoted + ");");
     while (list.step()) {
         if (list.columnCount() < 5 || list.columnInt(4) != 0) return std::nullopt;  // a partial index
-        agreement.indexes_.push_back({list.columnText(1), {}, {}, list.columnInt(2) != 0});
+        agreement.indexes_.push_back({list.columnText(1), {}, {}, list.columnInt(2) != 0, std::nullopt, 0});
     }
     if (!list.ok() || list.failed()) return std::nullopt;
     const int primaryKey = integerPrimaryKeyOf(handle, table);
@@ -166,8 +167,8 @@ std::optional<IndexAgreement> IndexAgreement::of(sqlite3* handle, const std::str
             if (info.columnInt(5) == 0) continue;  // the row id, which every entry ends with
             if (info.isNull(2) || info.columnInt(1) < 0 || info.columnInt(3) != 0 || info.columnText(4) != "BINARY")
                 return std::nullopt;  // an expression, a descending column or another collation
+            if (info.columnInt(1) == primaryKey) index.keyColumn = index.columns.size();
             index.columns.push_back(info.columnText(2));
-            index.holdsTheRowId = index.holdsTheRowId || info.columnInt(1) == primaryKey;
         }
         if (!info.ok() || info.failed() || index.columns.empty()) return std::nullopt;
         for (const auto& column : index.columns) {
@@ -176,15 +177,19 @@ std::optional<IndexAgreement> IndexAgreement::of(sqlite3* handle, const std::str
             index.inRow.push_back(static_cast<std::size_t>(at - agreement.columns_.begin()));
         }
         if (sortsOrGathers(handle, indexSql(table, index))) return std::nullopt;
+        fnd::SqlStatement root(handle, "SELECT rootpage FROM main.sqlite_master WHERE type = 'index' AND name = ?;");
+        if (!root.bind(1, index.name) || !root.step() || root.columnInt64(0) <= 0 || root.columnInt64(0) > UINT32_MAX)
+            return std::nullopt;
+        index.rootPage = static_cast<std::uint32_t>(root.columnInt64(0));
     }
     return agreement;
 }
 
-std::vector<std::string> IndexAgreement::holdingTheRowId() const {
-    std::vector<std::string> names;
+std::vector<IndexAgreement::KeyCopy> IndexAgreement::keyCopies() const {
+    std::vector<KeyCopy> copies;
     for (const auto& index : indexes_)
-        if (index.holdsTheRowId) names.push_back(index.name);
-    return names;
+        if (index.keyColumn) copies.push_back({index.name, index.rootPage, *index.keyColumn});
+    return copies;
 }
 
 std::string IndexAgreement::tableSql() const {

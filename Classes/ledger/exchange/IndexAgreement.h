@@ -9,9 +9,8 @@
 // anew for each check, so that no file can be made to match a sum it cannot know.
 //
 // An index of the table's integer primary key keeps its own copy of each row id there, which SQL reads
-// as the row id itself: that copy is the one part of an entry this check cannot see. A file kept as it
-// is then has that index made anew from its rows (holdingTheRowId), where it could hold a copy a
-// flipped bit changed.
+// as the row id itself: that copy is the one part of an entry this check cannot see, and is read from
+// the file's pages (keyCopies, IndexKeyCopies).
 //
 // Only indexes of plain columns in their natural order and collation, on tables with row ids, are
 // judged so (every index the app makes): of() answers nothing for a table with any other, and such a
@@ -36,8 +35,14 @@ public:
     // keyed by `key`: "" when every index agrees with the table, else what was found.
     std::string check(sqlite3* reader, std::uint64_t key) const;
 
-    // The indexes that hold the table's integer primary key as a column of their own.
-    std::vector<std::string> holdingTheRowId() const;
+    // An index that holds the table's integer primary key as a column of its own: its name, the root
+    // page of its tree and the place of that column among its columns.
+    struct KeyCopy {
+        std::string index;
+        std::uint32_t rootPage = 0;
+        std::size_t column = 0;
+    };
+    std::vector<KeyCopy> keyCopies() const;
 
 private:
     struct Index {
@@ -45,7 +50,8 @@ private:
         std::vector<std::string> columns;
         std::vector<std::size_t> inRow;  // where each column stands in the table's read
         bool unique = false;
-        bool holdsTheRowId = false;
+        std::optional<std::size_t> keyColumn;  // the place of the integer primary key, if it holds it
+        std::uint32_t rootPage = 0;
     };
     // What the entries of one index sum to, and how many there are.
     struct Sum {

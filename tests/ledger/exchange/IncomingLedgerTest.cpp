@@ -671,10 +671,9 @@ TEST_F(IncomingFileTest, OnlyAFileThatIsTheAppsOwnAsItStandsIsTakenAsItIs) {
         {"a literal default the app never gives",
          [](sqlite3* h) { restate(h, "AccountTrans", "checked CHAR(1) DEFAULT 'N'", "checked CHAR(1) DEFAULT 'Y'"); },
          false},
-        // An index's copy of the row id is the one thing of it no read can see: the index is made anew.
         {"an index's stored key changed, its row id kept",
          [](sqlite3* h) { craftIndexKeepingRowIds(h, "AccountTransRegisterIndex", "key = key + 128", kGasMovement); },
-         true},
+         false},
         {"incremental vacuum without auto-vacuum", [](sqlite3* h) { pokeByte(h, 67, 1); }, false},
         {"row ids as far apart as they go",
          [](sqlite3* h) {
@@ -794,6 +793,9 @@ TEST_F(IncomingFileTest, ABackupInWhichSQLiteFindsDamageIsRefusedWithWhatItFound
              craftIndexKeepingRowIds(h, "AccountTransRegisterIndex", "transAmount = 218.43", kGasMovement);
          },
          "index AccountTransRegisterIndex"},
+        {"an index's copy of a row's key changed, its row id kept",
+         [](sqlite3* h) { craftIndexKeepingRowIds(h, "AccountTransRegisterIndex", "key = key + 128", kGasMovement); },
+         "index AccountTransRegisterIndex holds a key unlike its row's"},
         {"a key index left empty", [](sqlite3* h) { emptyKeyIndexOf(h, "SyncRefusedOrigin"); },
          "index sqlite_autoindex_"},
         {"a key the rows give twice",

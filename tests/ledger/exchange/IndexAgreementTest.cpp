@@ -33,7 +33,10 @@ TEST(IndexAgreementTest, AnIntactTableOfEveryKindOfValueAgreesWithItsIndexes) {
         "(9223372036854775807, -9223372036854775808, NULL, 7.5, 'Zettel');");
     const auto agreement = IndexAgreement::of(db.get(), "T");
     ASSERT_TRUE(agreement);
-    EXPECT_EQ(agreement->holdingTheRowId(), std::vector<std::string>{"TKeyInside"});
+    const auto copies = agreement->keyCopies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].index, "TKeyInside");
+    EXPECT_EQ(copies[0].column, 1u);
     for (const std::uint64_t key : {0ULL, 1ULL, 0x9e3779b97f4a7c15ULL})
         EXPECT_EQ(agreement->check(db.get(), key), "") << key;
 }
