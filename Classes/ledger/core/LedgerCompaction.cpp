@@ -25,7 +25,11 @@ bool LedgerCompaction::hasMuchFreeSpace() {
     const long long free = pragmaNumber("PRAGMA freelist_count;");
     const long long pages = pragmaNumber("PRAGMA page_count;");
     const long long pageSize = pragmaNumber("PRAGMA page_size;");
-    return free * pageSize >= kMinimumBytes && free * 4 >= pages;
+    return isMuchFree(free * pageSize, pages * pageSize);
+}
+
+bool LedgerCompaction::isMuchFree(long long freeBytes, long long fileBytes) {
+    return freeBytes >= kLargeBytes || (freeBytes >= kMinimumBytes && freeBytes * 4 >= fileBytes);
 }
 
 void LedgerCompaction::compactWhenMuchFreeSpace() {

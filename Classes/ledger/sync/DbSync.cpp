@@ -826,6 +826,13 @@ struct Cycle {
     // time and its reply sends the next, so a change goes up once however many writes ask for an
     // upload meanwhile.
     std::optional<std::string> uploading;
+    // A download asked for while an upload was on its way: it goes between that upload's reply and the
+    // next upload of the run, when none is in doubt, so that a long run of uploads does not hold back
+    // what the family sends. And the other way round: an upload asked for while a download is on its
+    // way follows the download's reply.
+    bool downloadWanted = false;
+    bool downloading = false;
+    bool uploadWanted = false;
     // When the last ring for an upload the relay took went out, and whether one taken since waits
     // for a ring.
     std::optional<double> lastRing;
@@ -1160,6 +1167,10 @@ bool refusedForGood(const SyncRequest& request) { return request.status == 413; 
 void DbSync::postUpdate() {
     // Its reply sends the next.
     if (cycle().uploading) return;
+    if (cycle().downloading) {
+        cycle().uploadWanted = true;
+        return;
+    }
     if (cycle().busy.waiting())
         cycle().busy.join(BusyRetry::Kind::Upload);
     else
@@ -1197,16 +1208,33 @@ void takeUploaded(const std::string& uuid, std::optional<long long> seq) {
         // By UUID: the row may have been numbered afresh since it went up.
         SyncOutbox::takeSent(uuid, seq);
         settleOwnChanges(false);
-        next = nextUploadOfTheRun();
+        if (!cycle().downloadWanted) next = nextUploadOfTheRun();
         if (batch.ok() && !batch.commit()) {
             fnd::Log::write("Couldn't note the upload the relay took: it goes up again");
             return;
         }
     }
     releaseCaptureWhenQuiet();
-    const bool moreGoUp = next.has_value();
+    const bool downloadNow = std::exchange(cycle().downloadWanted, false);
+    const bool moreGoUp = next.has_value() || (downloadNow && DbSync::changesWaitToGo());
     if (next) sendUpload(std::move(*next));
     ringForTakenUpload(moreGoUp);
+    if (downloadNow) {
+        // The rest of the run follows the download's reply.
+        if (moreGoUp) cycle().uploadWanted = true;
+        DbSync::receiveUpdate();
+    }
+}
+
+// An upload's reply that ends the run: a download it held back goes now.
+void sendHeldDownload() {
+    if (std::exchange(cycle().downloadWanted, false)) DbSync::receiveUpdate();
+}
+
+// A download that got no reply: an upload it held back goes now.
+void downloadEnded() {
+    cycle().downloading = false;
+    if (std::exchange(cycle().uploadWanted, false)) DbSync::postUpdate();
 }
 
 }  // namespace
@@ -1230,9 +1258,14 @@ void DbSync::postUpdateCompletion(SyncRequest& request) {
     } else if (refusedForGood(request)) {
         SyncOutbox::setAside(request.uuid, reply["reason"].asString());
         SyncStatus::noteSetAside();
-        if (auto next = nextUploadOfTheRun()) sendUpload(std::move(*next));
+        if (!cycle().downloadWanted) {
+            if (auto next = nextUploadOfTheRun()) sendUpload(std::move(*next));
+        } else if (DbSync::changesWaitToGo()) {
+            cycle().uploadWanted = true;
+        }
     }
     // Any other refusal leaves the row in the outbox until an upload of it is acknowledged.
+    sendHeldDownload();
 }
 
 // ---- Download ----
@@ -1252,18 +1285,35 @@ SyncRequest nextDownload() {
     return r;
 }
 
-void queueDownload() { queueRequest(nextDownload()); }
+void queueDownload() {
+    cycle().downloading = true;
+    queueRequest(nextDownload());
+}
 
 }  // namespace
 
 void DbSync::receiveUpdate() {
-    if (cycle().busy.waiting())
+    auto& c = cycle();
+    if (c.downloading) return;
+    if (c.uploading) {
+        c.downloadWanted = true;
+        return;
+    }
+    if (c.busy.waiting())
         cycle().busy.join(BusyRetry::Kind::Download);
     else
         queueDownload();
 }
 
 void DbSync::receiveUpdateCompletion(SyncRequest& request) {
+    // An upload held back by this download goes once the reply is handled; a poll the reply asks for
+    // meanwhile sends it itself.
+    cycle().downloading = false;
+    struct UploadWhenWanted {
+        ~UploadWhenWanted() {
+            if (std::exchange(cycle().uploadWanted, false)) DbSync::postUpdate();
+        }
+    } uploadAfter;
     if (!GroupRelay::isInAGroup()) return;
     backOffWhenBusy(request);
     const fnd::ValueList* entries = request.result->list();
@@ -1442,13 +1492,16 @@ void DbSync::performAsyncOperation(const std::shared_ptr<SyncRequest>& request) 
         // until one is answered no poll is armed, and the device would wait for a ring.
         const bool versionCheck = request->selector == &DbSync::checkVersionCompletion;
         const bool upload = request->selector == &DbSync::postUpdateCompletion;
-        fnd::RunLoop::main().post([generation = request->generation, versionCheck, upload] {
+        const bool download = request->selector == &DbSync::receiveUpdateCompletion;
+        fnd::RunLoop::main().post([generation = request->generation, versionCheck, upload, download] {
             if (generation != cycle().generation) return;
             // The next write or poll sends the row again.
             if (upload) {
                 cycle().uploading.reset();
                 ringWhenOwed();
+                sendHeldDownload();
             }
+            if (download) downloadEnded();
             SyncStatus::noteFailure(noAnswerTrouble());
             if (versionCheck && cycle().running) DbSync::armNextPoll();
         });
@@ -1468,9 +1521,13 @@ void DbSync::performAsyncOperation(const std::shared_ptr<SyncRequest>& request) 
 
 void DbSync::finishQueuedRequests() {
     waitForSyncQueue();
-    ++cycle().generation;
-    cycle().busy.reset();
-    cycle().uploading.reset();
+    auto& c = cycle();
+    ++c.generation;
+    c.busy.reset();
+    c.uploading.reset();
+    c.downloadWanted = false;
+    c.downloading = false;
+    c.uploadWanted = false;
 }
 
 // ---- Catching up ----

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/DailyTasks.h"
+#include "Classes/ledger/core/LedgerCompaction.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Platform/foundation/Clock.h"
@@ -92,6 +94,22 @@ TEST_F(DailyTasksTest, TheCleanUpCompactsTheFileOnlyWhenMuchOfItIsFree) {
     EXPECT_EQ(freePages(), 0);
     EXPECT_EQ(value("SELECT count(*) FROM Filler;"), kept);
     EXPECT_EQ(value("PRAGMA integrity_check;"), "ok");
+}
+
+// A large ledger gives back the room a burst of settled changes left, though it is far from a
+// quarter of the file; a small one keeps a little room for its next rows.
+TEST(LedgerCompactionRuleTest, ALargeLedgerIsCompactedForWhatABurstLeavesASmallOneKeepsALittleRoom) {
+    constexpr long long kMB = 1'000'000;
+    struct Case {
+        long long freeBytes, fileBytes;
+        bool compacted;
+    };
+    for (const Case& c :
+         {Case{17'700'000, 126 * kMB, true}, Case{32'500'000, 141 * kMB, true}, Case{40'000, 4 * kMB, false},
+          Case{2 * kMB, 4 * kMB, true}, Case{5 * kMB, 100 * kMB, false}, Case{900'000, 1 * kMB, false}}) {
+        SCOPED_TRACE(std::to_string(c.freeBytes) + " free of " + std::to_string(c.fileBytes));
+        EXPECT_EQ(LedgerCompaction::isMuchFree(c.freeBytes, c.fileBytes), c.compacted);
+    }
 }
 
 TEST_F(DailyTasksTest, TheGenerationWritesLastRunOnlyOnAnIdentifiedDevice) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "Classes/ledger/core/RowCapture.h"
@@ -245,6 +248,53 @@ TEST_F(DbSyncCycleTest, ABacklogIsFetchedBatchAfterBatchWithoutWaitingForTheTime
     EXPECT_EQ(svc::SystemSound::playCount(svc::SystemSound::kVibrate), 0) << "batches of 10 or more poll on instead";
     ASSERT_FALSE(refreshed.empty()) << "the home screen shows what the backlog brought";
     EXPECT_EQ(refreshed.back(), 0) << "the whole home screen";
+}
+
+// A long run of uploads does not hold back what the family sends: a poll asked for during the run
+// downloads between two uploads, when none is in doubt, and the run goes on after it.
+// Over a slow line (BRIVANE_DRAIN_CHANGES and BRIVANE_DRAIN_LINE_MS for a longer run by hand, which
+// prints how long the family's change waited beside the run).
+TEST_F(DbSyncCycleTest, AnotherMembersChangeArrivesWhileALongRunOfUploadsGoesUp) {
+    const char* changes = std::getenv("BRIVANE_DRAIN_CHANGES");
+    const char* lineMs = std::getenv("BRIVANE_DRAIN_LINE_MS");
+    const int kMine = changes ? std::atoi(changes) : 150;
+    const double hang = 600;
+    CuttingProxy proxy(*relay);
+    proxy.slowLine((lineMs ? std::atof(lineMs) : 2) / 1000);
+    useSyncUrl(proxy.baseUrl());
+    inTheGroup();
+    for (int i = 0; i < kMine; ++i) PayeeSync::addPayee("Mine " + std::to_string(i), "", "", "", "");
+    const auto start = std::chrono::steady_clock::now();
+    DbSync::fireUpdates();
+    ASSERT_TRUE(pump([&] { return outboxSize() < kMine - 5; }, hang));
+
+    upload("Theirs");
+    const auto written = std::chrono::steady_clock::now();
+    ASSERT_EQ(primary->ring()["result"], fnd::Value("success"));
+    ASSERT_TRUE(pump([] { return pollIn() > 0 && pollIn() <= 0.1 + 1e-3; }, hang));
+    advance(0.1);
+    ASSERT_TRUE(pump([] { return payees("Theirs") == 1 || outboxSize() == 0; }, hang));
+    const auto arrived = std::chrono::steady_clock::now();
+    EXPECT_EQ(payees("Theirs"), 1);
+    EXPECT_GT(outboxSize(), 0) << "the family's change waited for the whole run";
+
+    ASSERT_TRUE(pump([] { return outboxSize() == 0; }, hang));
+    const auto drained = std::chrono::steady_clock::now();
+    if (changes || lineMs) {
+        using Seconds = std::chrono::duration<double>;
+        std::printf("%d changes: the family's change waited %.2f s; the run took %.2f s\n", kMine,
+                    Seconds(arrived - written).count(), Seconds(drained - start).count());
+    }
+    settle();
+    std::vector<std::string> expected;
+    for (int i = 0; i < kMine; ++i) expected.push_back("Mine " + std::to_string(i));
+    std::vector<std::string> names;
+    for (fnd::ValueList page = primary->download(); !page.empty();) {
+        const auto more = payeeNames(page);
+        names.insert(names.end(), more.begin(), more.end());
+        page = primary->download(static_cast<int>((*page.back().list())[0].asInt()));
+    }
+    EXPECT_EQ(names, expected) << "each change up once, in its order";
 }
 
 TEST_F(DbSyncCycleTest, ARingByAnotherDeviceStartsAPollATenthOfASecondLater) {

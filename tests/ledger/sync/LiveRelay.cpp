@@ -241,6 +241,8 @@ double RelayTest::pollIn() {
 CuttingProxy::CuttingProxy(const LiveRelay& relay)
     : relay_(relay), server_([this](const testenv::LoopbackHttpServer::Request& in) {
           if (auto refused = takeRefusal(in)) return *refused;
+          if (const double line = lineSeconds_; line > 0)
+              std::this_thread::sleep_for(std::chrono::duration<double>(line));
           fnd::URLRequest out;
           out.method = in.method;
           out.url = relay_.baseUrl() + in.target;

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <atomic>
 // A running brivane-sync process for the sync tests: its own data folder and loopback port, the
 // app's SYNC_URL and SIGNAL_URL pointing at it (or at a proxy in front of it), and the other
 // devices of a group played with plain requests.
@@ -148,6 +150,8 @@ public:
     void answerWithoutTheLog(bool without);
     // "METHOD path" of every request so far, without the query.
     std::vector<std::string> requests() const;
+    // Each request waits this long before it goes on to the service, as over a slow line.
+    void slowLine(double seconds) { lineSeconds_ = seconds; }
 
 private:
     struct Refusal {
@@ -163,6 +167,7 @@ private:
     std::optional<Busy> busy_;
     bool withoutTheLog_ = false;
     int cuts_ = 0;
+    std::atomic<double> lineSeconds_{0};
     testenv::LoopbackHttpServer server_;  // last: its thread uses the members above
 };
 
