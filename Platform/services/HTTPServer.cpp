@@ -14,6 +14,9 @@
 #include <mutex>
 #include <thread>
 
+#include "Platform/foundation/FileSizeText.h"
+#include "Platform/foundation/Format.h"
+#include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
 #include "Platform/foundation/RunLoop.h"
 
@@ -242,7 +245,9 @@ private:
         if (!connection_->supportsPOST(path_, *length))
             return refuse(http::status::method_not_allowed, "Method not allowed.");
         if (*length > shared_->options.maxUploadBytes)
-            return refuse(http::status::payload_too_large, "The file is too large.");
+            return refuse(http::status::payload_too_large,
+                          fnd::format(L("This file is larger than the %@ the device takes, so it was not stored."),
+                                      fnd::fileSizeText(shared_->options.maxUploadBytes)));
         progress_.emplace(shared_->options.transfer, std::chrono::steady_clock::now());
         connection_->requestContentLength = *length;
         if (beast::iequals(request[http::field::expect], "100-continue")) return sendContinue();

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr const char* kLogo = "logo.png";
+constexpr const char* kLogo = MyHTTPConnection::kLogoFile;
 
 struct WiFiServer {
     std::mutex mutex;

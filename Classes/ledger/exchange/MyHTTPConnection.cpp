@@ -27,6 +27,8 @@ namespace {
 std::atomic<bool> postAllowed{false};
 std::atomic<int> uploadTypeInUse{0};
 
+std::string uploadBeingPosted;  // main thread
+
 std::mutex holdMutex;
 std::string heldNotice;  // empty while uploads are not held
 
@@ -34,6 +36,9 @@ std::string currentHold() {
     std::lock_guard lock(holdMutex);
     return heldNotice;
 }
+
+// The longest file name the device's file systems take, in bytes.
+constexpr std::size_t kMaxNameBytes = 255;
 
 // A part header longer than this is no browser's: the body is then not stored.
 constexpr std::size_t kMaxPartHeader = 16384;
@@ -137,6 +142,8 @@ std::string MyHTTPConnection::partFolder(const std::string& documentRoot) {
     return (root.parent_path() / ("." + root.filename().string() + "-uploads")).string();
 }
 
+const std::string& MyHTTPConnection::storedUpload() { return uploadBeingPosted; }
+
 bool MyHTTPConnection::isPostAllowed() { return postAllowed; }
 
 int MyHTTPConnection::postType() { return uploadTypeInUse; }
@@ -231,8 +238,9 @@ std::optional<std::string> MyHTTPConnection::uploadFileName(const std::string& l
     if (!sent || sent->find('\0') != std::string::npos) return std::nullopt;
     std::string name = std::move(*sent);
     if (const auto cut = name.find_last_of("/\\"); cut != std::string::npos) name = name.substr(cut + 1);
-    // An upload never stands in for the page the server answers for the web root.
-    if (name.empty() || name == "." || name == ".." || name == kIndexFile) return std::nullopt;
+    if (name.empty() || name == "." || name == ".." || name.size() > kMaxNameBytes) return std::nullopt;
+    // An upload never stands in for the server's own files: the page it answers for a folder and its logo.
+    if (name == kIndexFile || name == kLogoFile) return std::nullopt;
     return name;
 }
 
@@ -303,7 +311,9 @@ std::optional<svc::HTTPResponse> MyHTTPConnection::finishUpload() {
             refused = cutShort();
         } else if (storeWhole()) {
             fnd::Log::write("NewFileUploaded");
+            uploadBeingPosted = *name;
             fnd::NotificationCenter::defaultCenter().post(kNewFileUploaded);
+            uploadBeingPosted.clear();
         }
     }
     dropPartFile();
@@ -393,7 +403,7 @@ std::string MyHTTPConnection::createBrowseableIndex(const std::string& folderPat
         "font-family:Tahoma,Arial,Helvetica,sans-serif; font-size:18x; margin-left:15%; margin-right:15%; "
         "border:3px groove #006600; padding:15px; } </style>";
     html += "</head><body>";
-    html += "<div><img src=\"logo.png\"><h1>Brivane</h1></div><bq>";
+    html += "<div><img src=\"" + std::string(kLogoFile) + "\"><h1>Brivane</h1></div><bq>";
     html += L("The following files are hosted live from the iPhone.");
     html += "</bq>";
     if (!notice_.empty()) html += "<p style=\"color:red\">" + fnd::HtmlEscape::text(notice_) + "</p>";

@@ -6,8 +6,9 @@
 // its page.
 //
 // Upload names are cut to their last component (on "/" and "\"); an upload that names no file
-// stores nothing. A name that cannot be stored as sent ("." and "..", one holding a NUL byte, the
-// name of the page the server answers for a folder, index.html) is refused: nothing is stored and
+// stores nothing. A name that cannot be stored as sent ("." and "..", one holding a NUL byte, one
+// longer than a file name may be, or the name of one of the server's own files: the page it answers
+// for a folder, index.html, and the logo that page shows) is refused: nothing is stored and
 // the folder's page is answered, led by the reason, with the status 400. Paths outside the web root
 // answer 404. An upload is stored only whole: it is written in a folder of the server's own beside
 // the web root (partFolder), which no request can reach, list or name, under a name of its own, and
@@ -31,6 +32,8 @@
 class MyHTTPConnection : public svc::HTTPConnection {
 public:
     static constexpr const char* kNewFileUploaded = "NewFileUploaded";
+    // The logo the index page shows, which the server's set-up puts in the web root.
+    static constexpr const char* kLogoFile = "logo.png";
 
     // uploadType: 0 backup restore, 1 icon set, 2 bank file. Process-wide; every connection reads it.
     static void allowHTTPPostOnServer(bool allowed, int uploadType);
@@ -40,6 +43,10 @@ public:
     // answer to one already received); a release or the next start of the server ends the hold.
     static void holdUploads(const std::string& notice);
     static void releaseUploads();
+
+    // The name the upload took whose "NewFileUploaded" is being posted (main thread); empty outside
+    // that notice. An observer looks at this file, never at another that happens to be there.
+    static const std::string& storedUpload();
 
     // The folder beside the web root `documentRoot` in which uploads are written until they have
     // arrived whole.
@@ -58,8 +65,8 @@ public:
     // sent; nullopt when the line has none.
     static std::optional<std::string> sentFileName(const std::string& dispositionLine);
     // The name an upload is stored under: the sent file name cut to its last component; nullopt when
-    // none, when that is no plain name, when the sent name holds a NUL byte, or when it is the name of
-    // the folder's page.
+    // none, when that is no plain name, when the sent name holds a NUL byte, when it is longer than a
+    // file name may be, or when it is the name of one of the server's own files.
     static std::optional<std::string> uploadFileName(const std::string& dispositionLine);
 
 private:

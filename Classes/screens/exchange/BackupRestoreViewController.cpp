@@ -5,6 +5,7 @@
 #include "Classes/ledger/core/UnopenedLedgerText.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/exchange/BackupContainer.h"
+#include "Classes/ledger/exchange/BackupFile.h"
 #include "Classes/ledger/exchange/LedgerReplacement.h"
 #include "Classes/ledger/exchange/LedgerRestore.h"
 #include "Classes/ledger/exchange/MyHTTPConnection.h"
@@ -159,27 +160,35 @@ std::string BackupRestoreViewController::stagingFolder() {
     return fnd::Files::join(fnd::Files::tempDir(), "WiFiRestore");
 }
 
-// Runs inside the server's reply to the upload: the upload is checked and unpacked into the
-// staging folder, nothing of the ledger changes, and the person is asked on the device.
+// Runs inside the server's reply to the upload: the upload just stored, when it carries a name the
+// app gives its backups, is checked and unpacked into the staging folder and then leaves the web
+// root, nothing of the ledger changes, and the person is asked on the device about that file. So no
+// later upload can raise the question for a backup the person declined or the restore refused.
 void BackupRestoreViewController::backupFileUploaded() {
-    const std::string upload = inWebRoot(BackupContainer::kWorkingFile);
-    if (!fnd::Files::exists(upload)) {
+    const std::string name = MyHTTPConnection::storedUpload();
+    if (!BackupFile::hasBackupName(name)) {
         backupRestoreMessage->setText(
             fnd::format(L("Uploaded file should have the name %@"), std::string(BackupContainer::kWorkingFile)));
         return;
     }
+    const std::string upload = inWebRoot(name);
+    const std::string about = BackupFile::describe(name, upload);
     const std::string staging = stagingFolder();
     if (fnd::Files::exists(staging) && !fnd::Files::remove(staging)) {
+        fnd::Files::remove(upload);
         backupRestoreMessage->setText("Couldn't clean up tempdir. Please restart app and try restoring again.");
         return;
     }
     // The upload is unscrambled from its file piece by piece, whatever its size.
     const RestoreOutcome unpacked = BackupContainer::unpackFile(upload, staging);
-    if (!unpacked.ok()) return restoreFailed(unpacked);
+    fnd::Files::remove(upload);
+    if (!unpacked.ok()) {
+        fnd::Files::remove(staging);
+        return restoreFailed(unpacked);
+    }
 
     fnd::NotificationCenter::defaultCenter().removeObserver(this, MyHTTPConnection::kNewFileUploaded);
-    // Until the person answers, another upload is refused with words: it would replace the file
-    // in the web root without being the one offered.
+    // Until the person answers, another upload is refused with words: it is not the one offered.
     MyHTTPConnection::holdUploads(
         L("Another backup waits on the device for its restore to be confirmed, so this file was not stored. "
           "Answer on the device first, then upload again."));
@@ -187,7 +196,8 @@ void BackupRestoreViewController::backupFileUploaded() {
     confirmation_ = ui::AlertView::make(
         L("Restore App Data"),
         L("Replace all data on this device with the uploaded backup? The current data, receipt images and bank "
-          "logins are removed."),
+          "logins are removed.") +
+            "\n\n" + about,
         this, L("Cancel"), {L("Restore")});
     confirmation_->show();
 }

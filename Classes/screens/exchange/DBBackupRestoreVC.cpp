@@ -341,9 +341,12 @@ void DBBackupRestoreVC::childControllerDone(ui::ViewController&, bool, const fnd
 
 void DBBackupRestoreVC::restoreButtonTapped() {
     if (selectedFileIndex_ < 0 || selectedFileIndex_ >= static_cast<int>(fileList_.size())) return;
+    // The question names the backup chosen: its day and its file in cloud storage.
+    const auto chosen = static_cast<std::size_t>(selectedFileIndex_);
     ui::AlertView::make(L("Restore from Brivane Backup?"),
                         L("You are about to restore a previous backup into Brivane. This will overwrite all "
-                          "existing data in Brivane. Would you like to continue?"),
+                          "existing data in Brivane. Would you like to continue?") +
+                            fnd::format("\n\n%@ (%@)", fileListNames_[chosen], fileList_[chosen]),
                         this, L("No"), {L("Yes")})
         ->show();
 }

@@ -226,7 +226,11 @@ TEST_F(MyHTTPConnectionTest, RefusedRequestsStoreAndShowNothing) {
     ::setenv("BRIVANE_WIFI_MAX_UPLOAD_BYTES", "1000", 1);
     Utilities::startHTTPServerWithPost();
     ::unsetenv("BRIVANE_WIFI_MAX_UPLOAD_BYTES");
-    EXPECT_EQ(wifiUpload("Brivane.data", std::string(2000, 'x')).status, 413) << "over the upload limit";
+    const auto tooLarge = wifiUpload("Brivane.data", std::string(2000, 'x'));
+    EXPECT_EQ(tooLarge.status, 413) << "over the upload limit";
+    EXPECT_NE(tooLarge.body.find("This file is larger than the 1000 bytes the device takes, so it was not stored."),
+              std::string::npos)
+        << tooLarge.body;
     EXPECT_FALSE(fnd::Files::exists(inRoot("Brivane.data")));
     EXPECT_EQ(uploads, 0);
     EXPECT_EQ(fnd::Files::list(root()), std::vector<std::string>{"logo.png"});
@@ -238,7 +242,18 @@ TEST_F(MyHTTPConnectionTest, RefusedRequestsStoreAndShowNothing) {
 TEST_F(MyHTTPConnectionTest, ANameTheDeviceCannotTakeAsSentIsRefusedWithWords) {
     using namespace std::string_literals;
     const std::string names[] = {
-        ".", "..", "folder/", "index.html", "index.html\0"s, "Brivane.data\0.txt"s, "statement.ofx\0.txt"s,
+        ".",
+        "..",
+        "folder/",
+        "index.html",
+        "index.html\0"s,
+        "Brivane.data\0.txt"s,
+        "statement.ofx\0.txt"s,
+        // The server's own files: the page it answers and the logo that page shows.
+        "logo.png",
+        "x/logo.png",
+        // Longer than a file name may be: 256 bytes.
+        std::string(251, 'n') + ".data",
     };
     for (const auto& [mode, start] : {std::pair{"restore", &Utilities::startHTTPServerWithPost},
                                       std::pair{"bank file", &Utilities::startHTTPServerWithPostForOFX}}) {

@@ -11,6 +11,7 @@
 #include "Classes/screens/app/Suicide.h"
 #include "Classes/screens/exchange/BackupRestoreViewController.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
+#include "Platform/foundation/FileSizeText.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/NotificationCenter.h"
 #include "Platform/ui/NavigationController.h"
@@ -52,6 +53,14 @@ protected:
         secondDevice_.enter();
         openFreshDatabase();
         LedgerReplacement::clearCaches();
+    }
+    // The ledger with one more payee, backed up: the container and the rows it holds.
+    static std::pair<std::string, std::map<std::string, std::vector<std::string>>> containerWithPayee(
+        const std::string& payee) {
+        exec("INSERT INTO Payee(name) VALUES('" + payee + "');");
+        const auto c = BackupContainer::make(BackupContainer::Receipts::Excluded);
+        EXPECT_TRUE(c);
+        return {c ? std::string(c->begin(), c->end()) : std::string(), testenv::ledgerRows()};
     }
     static std::vector<std::string> archiveEntries(const std::string& name) {
         ZipReader reader(fnd::Files::join(Utilities::getWWWRoot(), name));
@@ -145,7 +154,7 @@ TEST_F(BackupRestoreViewControllerOnPhoneTest, ARefusedUploadChangesNothingAndTh
         std::string reason;  // what follows the message, after an empty line
     };
     const Case cases[] = {
-        {"another name", "backup.data", "x", "Uploaded file should have the name Brivane.data", ""},
+        {"a name no backup has", "notes.txt", "x", "Uploaded file should have the name Brivane.data", ""},
         {"empty", "Brivane.data", "", version, "could not be unscrambled"},
         {"damaged", "Brivane.data", std::string(4096, 'x'), version, "could not be unscrambled"},
         {"archive without version.plist", "Brivane.data",
@@ -217,12 +226,6 @@ TEST_F(BackupRestoreViewControllerOnPhoneTest, ARefusedUploadChangesNothingAndTh
 // While a received backup waits for the person's answer, and once it is restored, another upload
 // is refused with words: the backup offered is the one restored, and nothing is stored unseen.
 TEST_F(BackupRestoreViewControllerOnPhoneTest, AnotherUploadWhileARestoreWaitsIsRefusedWithWords) {
-    const auto containerWithPayee = [](const std::string& payee) {
-        exec("INSERT INTO Payee(name) VALUES('" + payee + "');");
-        const auto c = BackupContainer::make(BackupContainer::Receipts::Excluded);
-        EXPECT_TRUE(c);
-        return std::make_pair(c ? std::string(c->begin(), c->end()) : std::string(), testenv::ledgerRows());
-    };
     const auto [offered, offeredRows] = containerWithPayee("Offered");
     const std::string second = containerWithPayee("Second").first;
     containerWithPayee("Own");
@@ -263,6 +266,38 @@ TEST_F(BackupRestoreViewControllerOnPhoneTest, ReceiptPhotosGoIntoArchivesOfAtMo
     EXPECT_TRUE(d.tap("Backup Receipt Images"));
     EXPECT_EQ(archiveEntries("Receipts.zip"), (std::vector<std::string>{"1.jpg", "3.jpg"}));
     EXPECT_FALSE(fnd::Files::exists(fnd::Files::join(Utilities::getWWWRoot(), "Receipts2.zip")));
+}
+
+// A declined backup is gone: a later upload raises the question only for itself, names that file,
+// and Restore brings in what it holds. A backup under another name the app or a browser gives it is
+// taken; an upload that is no backup never raises the question.
+TEST_F(BackupRestoreViewControllerOnPhoneTest, ADeclinedBackupIsGoneAndTheQuestionNamesTheUploadItRestores) {
+    const auto [declined, declinedRows] = containerWithPayee("Declined");
+    const auto [chosen, chosenRows] = containerWithPayee("Chosen");
+    containerWithPayee("Own");
+    open();
+    EXPECT_TRUE(d.tap("Restore App Data"));
+    EXPECT_EQ(testenv::wifiUpload("Brivane.data", declined).status, 200);
+    ASSERT_NE(d.alert(), nullptr);
+    EXPECT_NE(d.alert()->message().find("\n\nBrivane.data, " + fnd::fileSizeText(declined.size()) + ", "),
+              std::string::npos)
+        << d.alert()->message();
+    EXPECT_TRUE(d.pressAlertButton("Cancel"));
+    EXPECT_EQ(fnd::Files::list(Utilities::getWWWRoot()), std::vector<std::string>{"logo.png"});
+
+    EXPECT_EQ(testenv::wifiUpload("notes.txt", "a stranger's notes").status, 200);
+    EXPECT_EQ(message(), "Uploaded file should have the name Brivane.data");
+    EXPECT_EQ(d.alert(), nullptr) << "no question for what is no backup";
+
+    EXPECT_EQ(testenv::wifiUpload("Brivane (1).data", chosen).status, 200);
+    ASSERT_NE(d.alert(), nullptr);
+    EXPECT_NE(d.alert()->message().find("\n\nBrivane (1).data, " + fnd::fileSizeText(chosen.size()) + ", "),
+              std::string::npos)
+        << d.alert()->message();
+    EXPECT_TRUE(d.pressAlertButton("Restore"));
+    EXPECT_TRUE(d.pressAlertButton("OK")) << "the restart prompt";
+    EXPECT_EQ(testenv::ledgerRows(), chosenRows);
+    EXPECT_NE(testenv::ledgerRows(), declinedRows);
 }
 
 }  // namespace
