@@ -4,6 +4,8 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
+#include <cstdio>
+#include <utility>
 
 namespace web {
 
@@ -37,7 +39,10 @@ bool malformed(const beast::error_code& ec) {
 ScreenConnection::ScreenConnection(tcp::socket socket, Server& server)
     : server_(server), strand_(socket.get_executor()), stream_(std::move(socket)), drawingTimer_(strand_) {}
 
-ScreenConnection::~ScreenConnection() { server_.closed(*this); }
+ScreenConnection::~ScreenConnection() {
+    dropBodyFile();
+    server_.closed(*this);
+}
 
 void ScreenConnection::start() {
     asio::dispatch(strand_, [self = shared_from_this()] { self->awaitRequest(); });
@@ -98,8 +103,35 @@ void ScreenConnection::onHeader(beast::error_code ec) {
         if (parser_->is_done()) return respond(std::move(*admission.early));
         return refuse(std::move(*admission.early));
     }
+    bodyLimit_ = admission.bodyLimit;
+    if (admission.bodyToFile) return readBodyIntoFile(admission.bodyLimit);
     parser_->body_limit(admission.bodyLimit);
+    bodyParser_ = &*parser_;
     readBody();
+}
+
+void ScreenConnection::readBodyIntoFile(std::uint64_t limit) {
+    const auto file = server_.routes().documentFile();
+    if (!file) return refuse(ScreenRoutes::unreadable(parser_->get(), false));
+    bodyFile_ = *file;
+    fileParser_.emplace(std::move(*parser_));
+    fileParser_->body_limit(limit);
+    beast::error_code ec;
+    fileParser_->get().body().open(bodyFile_.c_str(), beast::file_mode::write, ec);
+    if (ec) {
+        dropBodyFile();
+        return close();
+    }
+    bodyParser_ = &*fileParser_;
+    readBody();
+}
+
+// A body that never came whole leaves nothing behind.
+void ScreenConnection::dropBodyFile() {
+    if (fileParser_) fileParser_->get().body().close();
+    fileParser_.reset();
+    if (!bodyFile_.empty()) std::remove(bodyFile_.c_str());
+    bodyFile_.clear();
 }
 
 void ScreenConnection::readBody() {
@@ -107,7 +139,8 @@ void ScreenConnection::readBody() {
         self->progress_.emplace(self->server_.timeouts().transfer, std::chrono::steady_clock::now());
         self->readBodyPiece();
     };
-    if (parser_->is_done() || !beast::iequals(parser_->get()[http::field::expect], "100-continue")) return read();
+    const auto& header = fileParser_ ? fileParser_->get().base() : parser_->get().base();
+    if (bodyParser_->is_done() || !beast::iequals(header[http::field::expect], "100-continue")) return read();
     asio::async_write(stream_, asio::buffer(kContinue),
                       [self = shared_from_this(), read](beast::error_code ec, std::size_t) {
                           if (ec) return self->close();
@@ -116,22 +149,36 @@ void ScreenConnection::readBody() {
 }
 
 void ScreenConnection::readBodyPiece() {
-    if (parser_->is_done()) return onRequest({});
+    if (bodyParser_->is_done()) return onRequest({});
     stream_.expires_at(progress_->deadline());
-    http::async_read_some(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-        if (ec) return self->onRequest(ec);
-        self->progress_->moved(n, std::chrono::steady_clock::now());
-        self->readBodyPiece();
-    });
+    http::async_read_some(stream_, buffer_, *bodyParser_,
+                          [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              if (ec) return self->onRequest(ec);
+                              self->progress_->moved(n, std::chrono::steady_clock::now());
+                              self->readBodyPiece();
+                          });
 }
 
 void ScreenConnection::onRequest(beast::error_code ec) {
-    if (ec == http::error::body_limit) return refuse(ScreenRoutes::unreadable(parser_->get(), true));
+    if (fileParser_) return onDocument(ec);
+    if (ec == http::error::body_limit) return refuse(ScreenRoutes::unreadable(parser_->get(), true, bodyLimit_));
     if (malformed(ec)) return refuse(ScreenRoutes::unreadable(parser_->get(), false));
     if (ec) return close();
     auto answer = server_.routes().answer(parser_->get());
     if (answer.events) return startEvents();
     respond(std::move(answer.response));
+}
+
+void ScreenConnection::onDocument(beast::error_code ec) {
+    const ScreenRoutes::Request header(fileParser_->get().base());
+    if (ec) dropBodyFile();
+    if (ec == http::error::body_limit) return refuse(ScreenRoutes::unreadable(header, true, bodyLimit_));
+    if (malformed(ec)) return refuse(ScreenRoutes::unreadable(header, false));
+    if (ec) return close();
+    fileParser_->get().body().close();
+    fileParser_.reset();
+    // The routes take the file over: the app keeps it or it is removed.
+    respond(server_.routes().answerDocument(header, std::exchange(bodyFile_, {})));
 }
 
 void ScreenConnection::respond(ScreenRoutes::Response response) {

@@ -62,14 +62,19 @@ public:
 
 private:
     using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
+    using FileParser = boost::beast::http::request_parser<boost::beast::http::file_body>;
 
     void awaitRequest();
     void readHeader();
     void onHeader(boost::beast::error_code ec);
+    // A document's body goes into a file of its own instead of memory.
+    void readBodyIntoFile(std::uint64_t limit);
+    void dropBodyFile();
     void readBody();
     void readBodyPiece();
     void writeSome();
     void onRequest(boost::beast::error_code ec);
+    void onDocument(boost::beast::error_code ec);
     void respond(ScreenRoutes::Response response);
     void refuse(ScreenRoutes::Response response);
     void discardInput();
@@ -88,6 +93,10 @@ private:
     boost::beast::tcp_stream stream_;
     boost::beast::flat_buffer buffer_;
     std::optional<Parser> parser_;
+    std::optional<FileParser> fileParser_;                          // the request, once its body goes into bodyFile_
+    boost::beast::http::basic_parser<true>* bodyParser_ = nullptr;  // the one reading the body
+    std::string bodyFile_;
+    std::uint64_t bodyLimit_ = 0;
     ScreenRoutes::Response response_;
     std::optional<boost::beast::http::response_serializer<boost::beast::http::string_body>> serializer_;
     std::optional<fnd::TransferProgress> progress_;  // of the body being read or the answer being sent

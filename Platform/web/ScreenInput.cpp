@@ -1,6 +1,7 @@
 #include "Platform/web/ScreenInput.h"
 
 #include <cctype>
+#include <cstdio>
 #include <set>
 
 #include "Platform/foundation/Files.h"
@@ -193,16 +194,19 @@ std::string safeFileName(const std::string& name) {
     return base;
 }
 
-std::string ScreenInput::openDocument(const std::string& fileName, const std::string& bytes) {
+std::string ScreenInput::openDocument(const std::string& fileName, const std::string& received) {
     std::string stored;
     ui::guarded("a dropped document", nullptr, [&] {
-        stored = storeDocument(fileName, bytes);
+        stored = storeDocument(fileName, received);
         return true;
     });
+    if (stored.empty()) fnd::Files::remove(received);
     return stored;
 }
 
-std::string ScreenInput::storeDocument(const std::string& fileName, const std::string& bytes) {
+std::string ScreenInput::documentArrivals() { return fnd::Files::documentsPath(".Inbox-arrivals"); }
+
+std::string ScreenInput::storeDocument(const std::string& fileName, const std::string& received) {
     auto& app = ui::Application::shared();
     const std::string name = safeFileName(fileName);
     if (name.empty() || !app.opensDocumentNamed(name)) return {};
@@ -212,7 +216,8 @@ std::string ScreenInput::storeDocument(const std::string& fileName, const std::s
     const auto dot = name.rfind('.');
     for (int n = 1; fnd::Files::exists(path); ++n)
         path = fnd::Files::join(inbox, name.substr(0, dot) + "-" + std::to_string(n) + name.substr(dot));
-    if (!fnd::Files::writeAtomically(path, bytes)) return {};
+    // Both lie in Documents: the document stands in the inbox whole or not at all.
+    if (::rename(received.c_str(), path.c_str()) != 0) return {};
     if (!app.handleOpenURL("file://" + path)) ui::Application::discardDocument("file://" + path);
     return path;
 }

@@ -19,15 +19,19 @@ public:
     // An uploaded file for the image picker drawn as view `id`.
     static bool upload(std::uint64_t id, std::vector<std::uint8_t> bytes, std::string mimeType,
                        const ScreenSnapshot& snapshot);
-    // A file the user dropped on the page: kept in the document inbox when the app opens documents
-    // of its kind, then handed to the app as a file:// URL (and removed when the app does not take
-    // it). Answers the stored path, or "" when refused.
-    static std::string openDocument(const std::string& fileName, const std::string& bytes);
+    // A file the user dropped on the page, arrived as the file `received`: moved into the document
+    // inbox under its name when the app opens documents of its kind, then handed to the app as a
+    // file:// URL (and removed when the app does not take it); removed when refused. Answers the
+    // stored path, or "" when refused.
+    static std::string openDocument(const std::string& fileName, const std::string& received);
+    // Where a dropped document is written while it arrives, beside the inbox; what a run leaves
+    // there never came whole.
+    static std::string documentArrivals();
     // A link of the app's own scheme opened in the page (#open=...); file URLs are refused.
     static bool openURL(const std::string& url);
 
 private:
-    static std::string storeDocument(const std::string& fileName, const std::string& bytes);
+    static std::string storeDocument(const std::string& fileName, const std::string& received);
 };
 
 // The file name without folders, or "" when it is not usable as a stored name.

@@ -1,5 +1,10 @@
 #include "Platform/web/ScreenRoutes.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <charconv>
 #include <filesystem>
@@ -7,7 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/foundation/FileSizeText.h"
 #include "Platform/foundation/Files.h"
+#include "Platform/foundation/Format.h"
 #include "Platform/foundation/ImageCatalog.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
@@ -117,6 +124,29 @@ std::optional<fnd::Value> decodeInput(const std::string& body, std::string_view 
     return value;
 }
 
+// The value of `key` in a query (key=value&...), as sent; "" when none.
+std::string queryValue(std::string_view query, std::string_view key) {
+    while (!query.empty()) {
+        const auto end = query.find('&');
+        const std::string_view pair = query.substr(0, end);
+        if (pair.size() > key.size() && pair.starts_with(key) && pair[key.size()] == '=')
+            return std::string(pair.substr(key.size() + 1));
+        if (end == std::string_view::npos) break;
+        query.remove_prefix(end + 1);
+    }
+    return {};
+}
+
+// A dropped document keeps the time it was last changed on the computer (milliseconds since 1970,
+// as the page knows it), so that what the app says of it is what the person sees there.
+void keepModificationTime(const std::string& file, const std::string& milliseconds) {
+    std::int64_t ms = 0;
+    const auto [end, error] = std::from_chars(milliseconds.data(), milliseconds.data() + milliseconds.size(), ms);
+    if (error != std::errc() || end != milliseconds.data() + milliseconds.size() || ms <= 0) return;
+    const timespec times[2] = {{ms / 1000, (ms % 1000) * 1000000}, {ms / 1000, (ms % 1000) * 1000000}};
+    ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+}
+
 }  // namespace
 
 // Everything served under the token. A route without `serve` is the event stream, which the
@@ -143,7 +173,7 @@ const ScreenRoutes::Route* ScreenRoutes::routeFor(http::verb method, const std::
         {get, "image/", true, 0, &ScreenRoutes::image},
         {get, "files/", true, 0, &ScreenRoutes::file},
         {post, "event", false, kEventBodyLimit, &ScreenRoutes::event},
-        {post, "open", false, kEventBodyLimit, &ScreenRoutes::link},
+        {post, "open", false, kLinkBodyLimit, &ScreenRoutes::link},
         {post, "document", false, kDocumentBodyLimit, &ScreenRoutes::document},
         {post, "upload", false, kFileBodyLimit, &ScreenRoutes::upload},
     };
@@ -192,8 +222,8 @@ ScreenRoutes::Admission ScreenRoutes::admit(const Request& req, std::optional<st
     }
     const Route* route = routeFor(req.method(), path->path);
     if (!route) return {notFound(req), 0, true};
-    if (bodySize && *bodySize > route->bodyLimit) return {unreadable(req, true), 0, true};
-    return {std::nullopt, route->bodyLimit, true};
+    if (bodySize && *bodySize > route->bodyLimit) return {unreadable(req, true, route->bodyLimit), 0, true};
+    return {std::nullopt, route->bodyLimit, true, route->serve == &ScreenRoutes::document};
 }
 
 ScreenRoutes::Answer ScreenRoutes::answer(const Request& req) const {
@@ -204,8 +234,12 @@ ScreenRoutes::Answer ScreenRoutes::answer(const Request& req) const {
     return {(this->*route->serve)(req, *target)};
 }
 
-Response ScreenRoutes::unreadable(const Request& req, bool tooLarge) {
-    auto res = tooLarge ? reply(req, http::status::payload_too_large, "too large\n")
+Response ScreenRoutes::unreadable(const Request& req, bool tooLarge, std::uint64_t limit) {
+    const std::string large = limit == 0
+                                  ? std::string("too large")
+                                  : fnd::format(L("This is larger than the %@ the app takes, so it was not opened."),
+                                                fnd::fileSizeText(limit));
+    auto res = tooLarge ? reply(req, http::status::payload_too_large, large + "\n")
                         : reply(req, http::status::bad_request, "bad request\n");
     res.version(11);  // the request's own may not have been read
     res.keep_alive(false);
@@ -297,10 +331,37 @@ Response ScreenRoutes::link(const Request& req, const Target&) const {
     return noContent(req);
 }
 
-Response ScreenRoutes::document(const Request& req, const Target& target) const {
-    const std::string name = target.query.starts_with("name=") ? percentDecode(target.query.substr(5)) : std::string();
-    if (safeFileName(name).empty()) return reply(req, http::status::bad_request, "bad name\n");
-    toMain_([name, bytes = req.body()](ScreenSnapshot&) { ScreenInput::openDocument(name, bytes); });
+// A document whose body was read into memory (a caller without a file of its own) takes the same
+// way as one read into a file.
+Response ScreenRoutes::document(const Request& req, const Target&) const {
+    const auto file = documentFile();
+    if (!file || !fnd::Files::writeAtomically(*file, req.body())) {
+        if (file) fnd::Files::remove(*file);
+        return reply(req, http::status::insufficient_storage, L("The app could not keep this file.") + "\n");
+    }
+    return answerDocument(req, *file);
+}
+
+std::optional<std::string> ScreenRoutes::documentFile() const {
+    const std::string folder = ScreenInput::documentArrivals();
+    if (!fnd::Files::createDirectory(folder)) return std::nullopt;
+    std::string path = fnd::Files::join(folder, "document-XXXXXX");
+    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    ::close(fd);
+    return path;
+}
+
+Response ScreenRoutes::answerDocument(const Request& req, const std::string& body) const {
+    const auto target = targetOf(req);
+    const std::string query = target ? target->query : std::string();
+    const std::string name = percentDecode(queryValue(query, "name"));
+    if (safeFileName(name).empty()) {
+        fnd::Files::remove(body);
+        return reply(req, http::status::bad_request, L("This file name cannot be opened by the app.") + "\n");
+    }
+    keepModificationTime(body, queryValue(query, "modified"));
+    toMain_([name, body](ScreenSnapshot&) { ScreenInput::openDocument(name, body); });
     return noContent(req);
 }
 

@@ -38,10 +38,12 @@ public:
         std::string documents;  // served to web views under files/
         std::string favicon;    // an app image's name, as image/ finds it
     };
-    // The largest bodies: documents handed to the app (a backup with its receipt photos), uploaded
-    // images, and the page's events.
-    static constexpr std::uint64_t kDocumentBodyLimit = 64 * 1024 * 1024;
+    // The largest bodies: documents handed to the app (a backup with its receipt photos, as large as
+    // a restore takes; read into a file, never held), uploaded images, links of the app's scheme (the
+    // longest address a browser carries, 2 MB, with room to spare) and the page's events.
+    static constexpr std::uint64_t kDocumentBodyLimit = 1ull << 30;
     static constexpr std::uint64_t kFileBodyLimit = 16 * 1024 * 1024;
+    static constexpr std::uint64_t kLinkBodyLimit = 4 * 1024 * 1024;
     static constexpr std::uint64_t kEventBodyLimit = 1024 * 1024;
 
     ScreenRoutes(Setup setup, std::function<std::string()> state, ToMain toMain);
@@ -50,6 +52,9 @@ public:
         std::optional<Response> early;  // the answer when the body is not to be read
         std::uint64_t bodyLimit = 0;
         bool tokenShown = false;  // the request named this run's token from an allowed Host
+        // The body is a document: it is read into a file of its own (documentFile) and answered by
+        // answerDocument, never held in memory.
+        bool bodyToFile = false;
     };
     // Judges a request whose header alone has been read; `bodySize` is its Content-Length, if any.
     Admission admit(const Request& request, std::optional<std::uint64_t> bodySize) const;
@@ -61,8 +66,16 @@ public:
     // A request with its body (it is judged by `admit` again).
     Answer answer(const Request& request) const;
 
-    // The answer to a request that could not be read (malformed, or a body beyond its limit).
-    static Response unreadable(const Request& request, bool tooLarge);
+    // A new empty file, the owner's alone, for a document's body, in a folder of its own that nothing
+    // serves; nullopt when none can be made.
+    std::optional<std::string> documentFile() const;
+    // A document request whose body is the file `body` (from documentFile): the file is handed to
+    // the app, which keeps or removes it; a refused one is removed at once. `request` is the header.
+    Response answerDocument(const Request& request, const std::string& body) const;
+
+    // The answer to a request that could not be read (malformed, or a body beyond its limit `limit`,
+    // which the answer names in words when given).
+    static Response unreadable(const Request& request, bool tooLarge, std::uint64_t limit = 0);
     // The answer while every connection of the owner is taken: the page tries again shortly.
     static Response busy(const Request& request);
 

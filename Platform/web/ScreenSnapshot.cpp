@@ -49,6 +49,7 @@ const std::string& pageTexts() {
         t["rotateHint"] = L("Rotate the device");
         t["offline"] = L("Connection to the app lost — reconnecting…");
         t["stale"] = L("This tab is from an earlier run of the app. Open the new address printed in the terminal.");
+        t["notOpened"] = L("The app could not open this file. Please try again.");
         return pageJson(t);
     }();
     return texts;

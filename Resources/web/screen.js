@@ -9,6 +9,8 @@
   const rotateEl = document.getElementById('rotate');
   const offlineEl = document.getElementById('offline');
   const staleEl = document.getElementById('stale');
+  const refusedEl = document.getElementById('refused');
+  let notOpenedText = '';
   // The elements and the nodes they were last drawn from, by view id.
   const els = new Map();
   const nodes = new Map();
@@ -809,6 +811,7 @@
     rotateEl.hidden = false;
     offlineEl.textContent = texts.offline;
     staleEl.textContent = texts.stale;
+    notOpenedText = texts.notOpened;
   }
 
   function drop(id) {
@@ -1014,21 +1017,35 @@
     send({ type: 'drag', id: Number(el.dataset.id), dx, dy });
   });
 
+  // What the app answers when it does not take a dropped file or a link is said on the page, in its
+  // own words; a click puts it away.
+  function sayRefused(text) {
+    refusedEl.textContent = text;
+    refusedEl.hidden = !text;
+  }
+  refusedEl.addEventListener('click', () => sayRefused(''));
+  function handOver(path, init) {
+    fetch(base + path, init)
+      .then(async (r) => { if (!r.ok) sayRefused((await r.text()).trim() || notOpenedText); })
+      .catch(() => sayRefused(notOpenedText));
+  }
+
   // Files dropped on the page open in the app when it takes documents of their kind.
   window.addEventListener('dragover', (e) => e.preventDefault());
   window.addEventListener('drop', (e) => {
     e.preventDefault();
+    sayRefused('');
     for (const f of e.dataTransfer.files) {
       const ext = f.name.split('.').pop().toLowerCase();
       if (!documentTypes.includes(ext)) continue;
-      fetch(base + 'document?name=' + encodeURIComponent(f.name), { method: 'POST', body: f });
+      handOver(`document?name=${encodeURIComponent(f.name)}&modified=${f.lastModified}`, { method: 'POST', body: f });
     }
   });
   // A link of the app's own scheme: http://.../TOKEN/#open=<url>
   if (location.hash.startsWith('#open=')) {
     const url = decodeURIComponent(location.hash.slice(6));
     history.replaceState(null, '', location.pathname);
-    fetch(base + 'open', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ url }) });
+    handOver('open', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ url }) });
   }
 
   rotateEl.addEventListener('click', () => send({ type: 'rotate' }));

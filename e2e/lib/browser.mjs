@@ -231,6 +231,28 @@ export async function dropFile(page, name, text) {
   await page.dispatchEvent('#screen', 'drop', { dataTransfer });
 }
 
+// The file at `filePath` on the computer dropped on the page as a person drags it there from a
+// folder: the browser reads it from the disk, however large.
+export async function dropLocalFile(page, filePath) {
+  await page.evaluate(() => {
+    const input = document.createElement('input');
+    input.type = 'file';
+    input.id = 'computer-file';
+    input.hidden = true;
+    document.body.appendChild(input);
+  });
+  await page.setInputFiles('#computer-file', filePath);
+  const dataTransfer = await page.evaluateHandle(() => {
+    const input = document.getElementById('computer-file');
+    const transfer = new DataTransfer();
+    transfer.items.add(input.files[0]);
+    input.remove();
+    return transfer;
+  });
+  await page.dispatchEvent('#screen', 'dragover', { dataTransfer });
+  await page.dispatchEvent('#screen', 'drop', { dataTransfer });
+}
+
 // The page as the app's process sees it: hidden (the app enters the background) or shown again.
 export async function setPageVisible(page, visible) {
   await page.evaluate((v) => {

@@ -88,11 +88,14 @@ TEST_F(ScreenRoutesTest, JudgesTheHeaderBeforeAnyOfTheBody) {
         {"a route of another method", http::verb::post, path("state"), "127.0.0.1:8123", 10, 404, 0},
         {"a small event", http::verb::post, path("event"), "127.0.0.1:8123", 40, 0, 1 * MB},
         {"an event of 16 MB", http::verb::post, path("event"), "127.0.0.1:8123", 16 * MB, 413, 0},
-        {"a link of 2 MB", http::verb::post, path("open"), "127.0.0.1:8123", 2 * MB, 413, 0},
+        {"a link of 2 MB, the longest a browser carries", http::verb::post, path("open"), "127.0.0.1:8123", 2 * MB, 0,
+         4 * MB},
+        {"a link beyond 4 MB", http::verb::post, path("open"), "127.0.0.1:8123", 4 * MB + 1, 413, 0},
         {"an image of 16 MB", http::verb::post, path("upload?id=3"), "127.0.0.1:8123", 16 * MB, 0, 16 * MB},
         {"an image beyond 16 MB", http::verb::post, path("upload?id=3"), "127.0.0.1:8123", 16 * MB + 1, 413, 0},
-        {"a chunked document", http::verb::post, path("document?name=a.csv"), "127.0.0.1:8123", {}, 0, 64 * MB},
-        {"a document beyond 64 MB", http::verb::post, path("document?name=a.bv"), "127.0.0.1:8123", 64 * MB + 1, 413,
+        {"a chunked document", http::verb::post, path("document?name=a.csv"), "127.0.0.1:8123", {}, 0, 1024 * MB},
+        {"a backup of 1 GB", http::verb::post, path("document?name=a.bv"), "127.0.0.1:8123", 1024 * MB, 0, 1024 * MB},
+        {"a document beyond 1 GB", http::verb::post, path("document?name=a.bv"), "127.0.0.1:8123", 1024 * MB + 1, 413,
          0},
         {"a page asked with a body", http::verb::get, path("state"), "127.0.0.1:8123", 5, 413, 0},
     };
@@ -106,6 +109,11 @@ TEST_F(ScreenRoutesTest, JudgesTheHeaderBeforeAnyOfTheBody) {
             EXPECT_EQ(admission.bodyLimit, c.bodyLimit);
         }
     }
+    // What is too large is refused in words the page shows.
+    const auto large =
+        routes.admit(make(http::verb::post, path("document?name=a.bv"), {}, "127.0.0.1:8123"), 1024 * MB + 1);
+    ASSERT_TRUE(large.early);
+    EXPECT_EQ(large.early->body(), "This is larger than the 1.0 GB the app takes, so it was not opened.\n");
 }
 
 TEST_F(ScreenRoutesTest, ShowsOldTabsAndBareAddressesTheWay) {

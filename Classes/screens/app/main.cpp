@@ -11,7 +11,9 @@
 
 #include "Classes/ledger/core/LedgerWiring.h"
 #include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/exchange/BackupFile.h"
 #include "Classes/ledger/exchange/LedgerReplacement.h"
+#include "Classes/ledger/exchange/MyHTTPConnection.h"
 #include "Classes/ledger/sync/SyncDriver.h"
 #include "Classes/screens/app/AppRestart.h"
 #include "Classes/screens/app/Suicide.h"
@@ -27,6 +29,7 @@
 #include "Platform/ui/Application.h"
 #include "Platform/ui/Device.h"
 #include "Platform/ui/ScreenFaults.h"
+#include "Platform/web/ScreenInput.h"
 #include "Platform/web/ScreenServer.h"
 
 namespace {
@@ -145,6 +148,9 @@ void prepareDocuments() {
     LedgerReplacement::clearInterruptedReplacement();
     // A document an earlier run was handed waited for an answer that run never got.
     fnd::Files::remove(ui::Application::documentInbox());
+    fnd::Files::remove(web::ScreenInput::documentArrivals());
+    // Uploads an earlier run was writing when it ended.
+    fnd::Files::remove(MyHTTPConnection::partFolder(Utilities::getWWWRoot()));
     if (const int stale = fnd::Files::removeStaleTempDirs(); stale > 0)
         fnd::logf("Removed %d temporary folders of earlier runs", stale);
 }
@@ -173,7 +179,9 @@ int serve(const Options& options, AppRestart::Address& address) {
     auto& application = ui::Application::shared();
     application.setDisplayName("Brivane");
     // Documents handed to the app: a file dropped on the page opens as on the device.
-    application.setDocumentTypes({"bv", "ofx", "qfx", "csv"});
+    std::vector<std::string> documentTypes = BackupFile::extensions();
+    documentTypes.insert(documentTypes.end(), {"ofx", "qfx", "csv"});
+    application.setDocumentTypes(std::move(documentTypes));
     iBrivaneAppDelegate delegate;
     application.setDelegate(&delegate);
 

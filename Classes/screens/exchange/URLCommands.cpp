@@ -8,6 +8,7 @@
 #include "Classes/ledger/core/MangleDemangle.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/exchange/BackupContainer.h"
+#include "Classes/ledger/exchange/BackupFile.h"
 #include "Classes/ledger/exchange/LedgerRestore.h"
 #include "Classes/screens/app/Suicide.h"
 #include "Platform/foundation/Base64.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr const char* kImportPath = "/importDatabase";
 constexpr const char* kRestorePath = "/restoreDatabase";
-constexpr const char* kBackupExtension = "bv";
 constexpr std::array<const char*, 6> kBankFileExtensions = {"ofx", "qfx", "OFX", "QFX", "CSV", "csv"};
 
 std::optional<std::string>& pending() {
@@ -30,18 +30,21 @@ std::optional<std::string>& pending() {
     return url;
 }
 
+std::string lastComponent(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A backup document: a file under a name the app gives its backups.
+bool isBackupDocument(const URLCommands::Parts& parts) { return BackupFile::hasBackupName(lastComponent(parts.path)); }
+
 bool isRestoreCommand(const URLCommands::Parts& parts) {
-    return parts.path == kImportPath || parts.path == kRestorePath || parts.extension == kBackupExtension;
+    return parts.path == kImportPath || parts.path == kRestorePath || isBackupDocument(parts);
 }
 
 bool isBankFile(const std::string& extension) {
     return std::any_of(kBankFileExtensions.begin(), kBankFileExtensions.end(),
                        [&](const char* e) { return extension == e; });
-}
-
-std::string lastComponent(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The parts of a URL as URLCommands::parse reads them, but for its query: `query` is set to a view
@@ -105,7 +108,7 @@ MangleDemangle::Pieces containerOfQuery(std::string_view query) {
 // The container a restore command carries, read as the restore goes: a ".bv" document's file, else
 // its link's query (in `query`, a view of the link's text, which must outlive the pieces).
 MangleDemangle::Pieces containerOf(const URLCommands::Parts& parts, std::string_view query) {
-    if (parts.extension != kBackupExtension) return containerOfQuery(query);
+    if (!isBackupDocument(parts)) return containerOfQuery(query);
     // Nothing to read where no document is, or one too large to be a backup.
     const auto size = parts.isFile ? fnd::Files::size(parts.path) : std::nullopt;
     if (!size || *size > BackupContainer::Limits{}.maxContainerBytes) return containerOfQuery({});
@@ -178,9 +181,13 @@ bool URLCommands::openURL(const std::string& url) {
         return true;
     }
     if (isRestoreCommand(parts)) {
-        askToRestore(url, L("Restore from Brivane Backup?"),
-                     L("You are about to restore a previous backup into Brivane. This will overwrite all existing "
-                       "data in Brivane. Would you like to continue?"));
+        std::string message =
+            L("You are about to restore a previous backup into Brivane. This will overwrite all "
+              "existing data in Brivane. Would you like to continue?");
+        // A document is named as the person knows it: a dropped one keeps its name in the inbox.
+        if (parts.isFile && isBackupDocument(parts))
+            message += "\n\n" + BackupFile::describe(lastComponent(parts.path), parts.path);
+        askToRestore(url, L("Restore from Brivane Backup?"), message);
         return true;
     }
     if (isBankFile(parts.extension)) return loadBankFile(url, parts);
