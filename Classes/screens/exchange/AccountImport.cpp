@@ -7,6 +7,7 @@
 #include "Classes/ledger/exchange/BankFileText.h"
 #include "Classes/ledger/exchange/FIStatementParser.h"
 #include "Classes/ledger/exchange/FIStatementStore.h"
+#include "Classes/ledger/exchange/MyHTTPConnection.h"
 #include "Classes/ledger/exchange/SecureDB.h"
 #include "Classes/screens/entry/AccountViewController.h"
 #include "Classes/screens/entry/SelectViewController.h"
@@ -18,6 +19,8 @@
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
+#include "Platform/foundation/NotificationCenter.h"
+#include "Platform/foundation/RunLoop.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/ui/BarButtonItem.h"
 #include "Platform/ui/Device.h"
@@ -84,6 +87,11 @@ void AccountImport::viewDidLoad() {
                                                    "Couldn't get last used account");
     chooseLastFile();
     updateImportButton();
+    fnd::NotificationCenter::defaultCenter().addObserver(this, MyHTTPConnection::kNewFileUploaded, [this] {
+        fnd::RunLoop::main().post([alive = std::weak_ptr<bool>(alive_), this] {
+            if (!alive.expired()) takeArrivedFile();
+        });
+    });
 
     const ui::Rect info = infoButton->frame();
     infoButton->setFrame({info.x - (ui::Device::isTablet() ? 0 : 25), info.y - 25, info.width + 50, info.height + 50});
@@ -99,8 +107,21 @@ void AccountImport::viewDidLoad() {
 void AccountImport::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
     setTitle(L("File Import"));
-    bottomTable->reloadData();
+    takeArrivedFile();
 }
+
+// A statement uploaded over Wi-Fi (the upload empties the Import folder first) is the one chosen
+// when the chosen one is gone. The upload's screen moves it into the folder as the upload is
+// stored, so the folder is read once that notice has gone round.
+void AccountImport::takeArrivedFile() {
+    if (fileName.empty() || !fnd::Files::exists(fullFileName)) {
+        chooseLastFile();
+        updateImportButton();
+    }
+    reloadTables();
+}
+
+AccountImport::~AccountImport() { fnd::NotificationCenter::defaultCenter().removeObserver(this); }
 
 bool AccountImport::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) {
     return ScreenLook::allowsOrientation(o);

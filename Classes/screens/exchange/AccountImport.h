@@ -24,6 +24,7 @@ class AccountImport : public ui::ViewController,
                       public ChildViewControllerDelegate {
 public:
     AccountImport();
+    ~AccountImport() override;
 
     std::string accountName;
     std::string fileName;      // a name in the Import folder, or empty
@@ -49,6 +50,7 @@ public:
 
 private:
     void chooseLastFile();
+    void takeArrivedFile();
     void updateImportButton();
     void reloadTables();
     std::string linkedAccountId() const;
@@ -62,4 +64,6 @@ private:
     std::shared_ptr<ui::PopoverController> popoverController;
     std::shared_ptr<ui::AlertView> alert_;
     ChildScreenHost children_{*this};
+    // Tasks posted for the screen are dropped once it has gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -7,8 +7,12 @@
 #include "Classes/screens/exchange/AccountImport.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Platform/foundation/Files.h"
+#include "Platform/foundation/NotificationCenter.h"
+#include "Platform/foundation/RunLoop.h"
 #include "Platform/ui/NavigationController.h"
+#include "Platform/ui/SegmentedControl.h"
 #include "ledger/exchange/BankImportTestSupport.h"
+#include "ledger/exchange/ExchangeTestSupport.h"
 #include "support/BackupRoundTrip.h"
 #include "support/ScreenFixture.h"
 
@@ -22,6 +26,7 @@ protected:
         account_ = banktest::addAccount("Checking");
     }
     void TearDown() override {
+        fnd::NotificationCenter::defaultCenter().reset();
         SecureDB::closeDataBase();
         ScreenFixture::TearDown();
     }
@@ -95,6 +100,31 @@ TEST_F(AccountImportOnPhoneTest, ImportsTheLastFileThenOffersTheNextAndImportsNo
     EXPECT_EQ(rows(), afterOfx);
     EXPECT_TRUE(fnd::Files::list(Utilities::theImportDir()).empty());
 }
+
+// The statement uploaded over Wi-Fi from the screen's WiFi button (pushed on a phone, over the
+// screen on a tablet) is the file chosen, ready to import.
+TEST_P(AccountImportTest, AStatementUploadedOverWiFiIsTheFileChosen) {
+    open();
+    EXPECT_EQ(screen_->fileName, "");
+    EXPECT_FALSE(importEnabled());
+    // The momentary "WiFi" segment in the navigation bar.
+    const auto wifi =
+        std::dynamic_pointer_cast<ui::SegmentedControl>(screen_->navigationItem().rightBarButtonItem()->customView());
+    ASSERT_TRUE(wifi);
+    wifi->choose(0);
+    EXPECT_TRUE(d.tap("Upload OFX/QFX/CSV file"));
+    EXPECT_EQ(testenv::wifiUpload("november.ofx", banktest::sampleFile("ofxparse/fixtures/checking.ofx")).status, 200);
+    EXPECT_TRUE(d.pressAlertButton("OK"));
+    fnd::RunLoop::main().runUntilIdle();
+    if (!ui::Device::isTablet()) {
+        EXPECT_TRUE(d.back());
+    }
+    EXPECT_EQ(screen_->fileName, "november.ofx");
+    EXPECT_TRUE(importEnabled());
+    EXPECT_TRUE(d.exists("november.ofx"));
+    Utilities::stopHTTPServer();
+}
+INSTANTIATE_TEST_SUITE_P(EveryDevice, AccountImportTest, testenv::everyDeviceKind(), testenv::deviceKindName);
 
 constexpr const char* kUnsupported = "This file is not an OFX, QFX or CSV statement; its format is not supported.";
 
