@@ -183,10 +183,6 @@ std::optional<fnd::Data> MangleDemangle::doMangleDemangle(const fnd::Data* data,
     return out;
 }
 
-bool MangleDemangle::demangleFile(const std::string& from, const std::string& to, const fnd::Data& key) {
-    return cipherFile(from, to, key, false);
-}
-
 MangleDemangle::Pieces MangleDemangle::piecesOf(const fnd::Data& bytes) {
     return [&bytes, at = std::size_t{0}](unsigned char* into, std::size_t room) mutable {
         const std::size_t n = std::min(room, bytes.size() - at);

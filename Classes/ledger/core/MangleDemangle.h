@@ -25,9 +25,6 @@ public:
     // context 0 scrambles, 1 unscrambles; a null text or key answers nullopt.
     static std::optional<fnd::Data> doMangleDemangle(const fnd::Data* data, const fnd::Data* key, int context,
                                                      int& padding);
-    // Unscrambles the file `from` (PKCS#7 completion) into the file `to`, piece by piece, whatever
-    // its size; false, with nothing left at `to`, when it cannot be read, unscrambled or written.
-    static bool demangleFile(const std::string& from, const std::string& to, const fnd::Data& key);
     // A text read piece by piece: each call puts up to `room` bytes at `into` and answers how many, 0
     // once all are given, nullopt when it cannot be read.
     using Pieces = std::function<std::optional<std::size_t>(unsigned char* into, std::size_t room)>;

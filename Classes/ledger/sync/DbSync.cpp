@@ -1668,7 +1668,7 @@ void DbSync::stopObserverForFBUpdates() {
     c.syncRef.reset();
 }
 
-// ---- Tests ----
+// ---- The state of the cycle, as the sync screen, the driver and the tests read it ----
 
 bool DbSync::isRunning() { return cycle().running; }
 

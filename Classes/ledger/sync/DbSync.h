@@ -175,7 +175,7 @@ public:
     static long long storedPlace();
     static long long placeOfOwnChanges();
 
-    // ---- Tests ----
+    // ---- The state of the cycle, as the driver and the tests read it; a new process's state again ----
     static fnd::TimerRef pollTimer();
     // Blocks until the sync queue is idle; replies are still posted to the main run loop.
     static void waitForSyncQueue();

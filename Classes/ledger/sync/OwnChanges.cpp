@@ -381,8 +381,6 @@ OwnChanges::InPlace::~InPlace() = default;
 
 bool OwnChanges::InPlace::any() const { return index_->any; }
 
-bool OwnChanges::InPlace::isApart(const std::string& uuid) const { return index_->apart.contains(uuid); }
-
 void OwnChanges::InPlace::numbered(const std::string& uuid) {
     index_->changes.erase(uuid);
     index_->withNote.clear();

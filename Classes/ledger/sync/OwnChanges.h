@@ -82,7 +82,6 @@ public:
         void takenBack(const std::vector<Pending>& changes);
         // The change was made again on top; `notedMore`: it notes more records since.
         void madeAgain(const Pending& change, bool notedMore);
-        bool isApart(const std::string& uuid) const;
         // The queued change with that uuid was numbered during the batch (the relay's log listed it):
         // its place in the order is read again.
         void numbered(const std::string& uuid);

@@ -202,16 +202,6 @@ void RemovedRecords::noteMissing() { missingInEntry() = true; }
 
 bool RemovedRecords::takeMissing() { return std::exchange(missingInEntry(), false); }
 
-fnd::Value RemovedRecords::deleteOperation(const std::string& record) {
-    ReplicatedTable table;
-    std::string deviceId;
-    int deviceKey = 0;
-    if (!splitName(record, table, deviceId, deviceKey)) return {};
-    return fnd::ValueDict{{"Operation", std::string("Delete") + replicatedTableName(table)},
-                          {"deviceId", deviceId},
-                          {"deviceKey", deviceKey}};
-}
-
 bool RemovedRecords::tableOf(const std::string& record, ReplicatedTable& table) {
     const std::string head = record.substr(0, record.find(':'));
     for (int t = 0; t <= static_cast<int>(ReplicatedTable::BudgetSettings); ++t)

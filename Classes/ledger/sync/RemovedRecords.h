@@ -52,9 +52,6 @@ public:
     // Brings back every removed category, subcategory, account and payee the change uses, and the
     // transfer it changes when that went with its account; a delete forgets the copy of its record.
     static Prepared prepare(const ReceivedOperation& operation);
-    // The delete of the named record, as the device that made it would send it ("DeleteAccount",
-    // its origin pair).
-    static fnd::Value deleteOperation(const std::string& record);
     // An apply entry found a record the change names missing (one named without its device):
     // the dispatcher asks after each entry, and counts the change as not applied.
     static void noteMissing();

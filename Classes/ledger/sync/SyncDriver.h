@@ -1,8 +1,9 @@
 #pragma once
 // A driver for tests that run whole devices (`brivane --driver`): commands read from standard input
 // as one JSON object a line, each performed on the main thread as the screens would perform it,
-// each answered with one JSON object. It stands in for the group screens and the entry forms
-// until they exist; it reads nothing but what its own process's standard input hands it.
+// each answered with one JSON object. The family tests run a relay and several devices as processes
+// through it, with no browser: each command does what a person's taps on the group screens and the
+// entry forms would do. It reads nothing but what its own process's standard input hands it.
 //
 //   {"do": "createGroup", "group": "Family", "password": "secret", "email": "a@b.c", "device": "Kitchen"}
 //   {"do": "joinGroup", "group": "Family", "password": "secret", "device": "Phone"}

@@ -139,7 +139,6 @@ private:
     void fillFields();
     void fillFromExpense();
     void fillNewExpense();
-    void placeReceiptView();
     void addReceiptView();
     void restoreParkedState();
     void showNativeAmount();
