@@ -98,8 +98,8 @@ RestoreOutcome RestoreOutcome::writeFailure(int error) {
 }
 
 std::string RestoreOutcome::message() const {
-    // The fixed texts say where the restore stopped, the reason why.
-    const auto withReason = [this](const std::string& where) { return where + "\n\n" + reason; };
+    // The reason first; the fixed texts after it say where the restore stopped.
+    const auto withReason = [this](const std::string& where) { return reason + "\n\n" + where; };
     switch (problem) {
         case Problem::None:
             return "";

@@ -43,7 +43,7 @@ struct RestoreOutcome {
     static RestoreOutcome writeFailure(int error);
     static bool isSpaceError(int error) noexcept;
 
-    // What the person reads when the restore or the initial data stopped: where it stopped, with
-    // the reason; "" on success.
+    // What the person reads when the restore or the initial data stopped: the reason, then where it
+    // stopped; "" on success.
     std::string message() const;
 };

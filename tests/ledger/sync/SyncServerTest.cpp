@@ -315,8 +315,8 @@ TEST_F(InitialDataTest, FailuresSayWhyAndLeaveTheLedgerAsItWas) {
          },
          notSent, notSentBecause("Incorrect group password"), 1},
         {"a state that is no container", [&] { useSyncUrl(relay->baseUrl()); }, "Import failed",
-         "Restore failed at copying version.plist. No changes made.\n\nThe backup could not be unscrambled: it is "
-         "damaged, incomplete, or was made with another pass phrase.",
+         "The backup could not be unscrambled: it is damaged, incomplete, or was made with another pass phrase."
+         "\n\nRestore failed at copying version.plist. No changes made.",
          0},
         {"the service is away", [&] { relay->stop(); }, "Can't connect to sync cloud",
          "A connection could not be set up to the sync cloud.", 0},

@@ -151,7 +151,7 @@ TEST_F(BackupRestoreViewControllerOnPhoneTest, ARefusedUploadChangesNothingAndTh
         std::string fileName;
         std::string bytes;
         std::string message;
-        std::string reason;  // what follows the message, after an empty line
+        std::string reason;  // what the message follows, after an empty line
     };
     const Case cases[] = {
         {"a name no backup has", "notes.txt", "x", "Uploaded file should have the name Brivane.data", ""},
@@ -195,8 +195,10 @@ TEST_F(BackupRestoreViewControllerOnPhoneTest, ARefusedUploadChangesNothingAndTh
         if (c.reason.empty()) {
             EXPECT_EQ(message(), c.message);
         } else {
-            EXPECT_EQ(message().rfind(c.message + "\n\n", 0), 0u) << message();
-            EXPECT_NE(message().find(c.reason), std::string::npos) << message();
+            // The reason first, then where the restore stopped.
+            const std::size_t reason = message().find(c.reason);
+            EXPECT_NE(reason, std::string::npos) << message();
+            EXPECT_LT(reason, message().find("\n\n" + c.message)) << message();
         }
         EXPECT_EQ(d.alert(), nullptr) << "no confirmation";
         EXPECT_EQ(filesOnDisk(), files);
@@ -212,7 +214,7 @@ TEST_F(BackupRestoreViewControllerOnPhoneTest, ARefusedUploadChangesNothingAndTh
     EXPECT_TRUE(d.pressAlertButton("Cancel"));
     EXPECT_EQ(message(), "Restore cancelled. No changes made.");
     EXPECT_EQ(testenv::wifiUpload("Brivane.data", "").status, 200);
-    EXPECT_EQ(message().rfind(version + "\n\n", 0), 0u) << message();
+    EXPECT_NE(message().find("could not be unscrambled"), std::string::npos) << message();
 
     // Leaving the screen while the confirmation is up takes it away.
     EXPECT_EQ(testenv::wifiUpload("Brivane.data", std::string(good->begin(), good->end())).status, 200);

@@ -168,8 +168,11 @@ TEST_F(URLCommandsTest, ADamagedContainerChangesNothingAndSaysWhy) {
         ASSERT_TRUE(confirm("Restore from Brivane Backup?", "Yes"));
         ASSERT_NE(d.alert(), nullptr);
         EXPECT_EQ(d.alert()->title(), "Import failed");
-        EXPECT_EQ(d.alert()->message().rfind("Restore failed at copying version.plist. No changes made.\n\n", 0), 0u)
-            << d.alert()->message();
+        // The reason first, then where the restore stopped.
+        const std::string& said = d.alert()->message();
+        const std::size_t where = said.find("\n\nRestore failed at copying version.plist. No changes made.");
+        EXPECT_NE(where, std::string::npos) << said;
+        EXPECT_GT(where, 0u) << said;
         ASSERT_TRUE(d.pressAlertButton("OK"));
         EXPECT_EQ(testenv::ledgerRows(), rows);
         EXPECT_EQ(testenv::fileText(fnd::Files::documentsPath("version.plist")), plist);
