@@ -105,11 +105,11 @@ std::string differences(const Rows& before, const Rows& after) {
 }
 
 // Why the database at `path` is not what the app makes: the tables whose rows the app would keep
-// otherwise, and the own tables of one row that lack theirs.
+// otherwise, and an own table of one row that does not hold its row.
 std::string whyNotAsItStands(const std::string& path) {
     const FileHandle file = openFile(path);
     std::string why = IncomingFile::hasOwnHeader(path) ? "" : " its header is not the app's own;";
-    if (!IncomingRows::holdsOwnRows(file.get())) why += " an own table of one row lacks its row;";
+    if (const std::string own = IncomingRows::ownRowsProblem(file.get()); !own.empty()) why += " " + own + ";";
     for (const auto& table : db::tableNames(file.get()))
         if (!IncomingRows::keptAsTheyStand(file.get(), table)) why += " table " + table + " holds rows to mend;";
     return why.empty() ? " its statements are not the app's own" : why;

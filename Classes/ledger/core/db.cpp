@@ -410,8 +410,8 @@ std::optional<std::vector<db::DeclaredColumn>> db::declaredColumns(sqlite3* hand
     std::vector<DeclaredColumn> columns;
     fnd::SqlStatement info(handle, "PRAGMA main.table_info(" + fnd::sqlIdentifier(table) + ");");
     while (info.step())
-        columns.push_back(
-            {info.columnText(1), info.columnText(2), info.columnText(4), !info.isNull(4), info.columnInt(5) != 0});
+        columns.push_back({info.columnText(1), info.columnText(2), info.columnText(4), !info.isNull(4),
+                           info.columnInt(5) != 0, info.columnInt(3) != 0});
     if (!info.ok() || info.failed()) return std::nullopt;
     return columns;
 }

@@ -95,6 +95,7 @@ public:
         std::string byDefault;  // the default as the statement writes it ("" for none)
         bool hasDefault = false;
         bool primaryKey = false;
+        bool notNull = false;  // declared NOT NULL
     };
     static std::optional<std::vector<DeclaredColumn>> declaredColumns(sqlite3* handle, const std::string& table);
     static bool execute(sqlite3* handle, const std::string& sql, const std::string& message);

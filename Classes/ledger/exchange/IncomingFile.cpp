@@ -83,7 +83,7 @@ bool sameObjects(sqlite3* file, const SchemaObjects& own) {
 
 bool isOwnFile(sqlite3* handle, int version) {
     const SchemaObjects& own = ownSchemaOf(version);
-    return !own.empty() && sameObjects(handle, own) && IncomingRows::holdsOwnRows(handle);
+    return !own.empty() && sameObjects(handle, own);
 }
 
 // Writes what the system holds of the file at `path` to the disk; a failure shows when the caller
@@ -175,6 +175,8 @@ IncomingFile::Outcome IncomingFile::take(const std::string& from, const std::str
     // index of its log built by this connection, so that the readers join it rather than each
     // building it anew, and finding the others in the way.
     outcome.damage = checks.run();
+    // The app makes the device's own tables of one row with their row and never empties them.
+    if (outcome.damage.empty()) outcome.damage = IncomingRows::ownRowsProblem(file.get());
     outcome.taken = outcome.damage.empty() && ownForm && !toMend && copied &&
                     recordAsOwn(ownPath, version, checks.indexesToMakeAnew());
     if (!outcome.taken) removeWithCompanions(ownPath);

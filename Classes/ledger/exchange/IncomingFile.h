@@ -8,10 +8,12 @@
 //     forms of Settings.homeScreenStyle's default, a fresh install's and an upgrade's, alone differ),
 //     and nothing else stands beside them;
 //   - SQLite's own checks of the file find nothing (IncomingIntegrity): every page in one tree,
-//     every index entry made of its row's values, column by column, and no entry more;
-//   - a row in each of the device's own tables of one row (Settings, SyncInfo), and every row as the
-//     own ledger keeps it, with nothing to mend
+//     every index entry made of its row's values, column by column, and no entry more, every value
+//     of the type its column keeps;
+//   - every row as the own ledger keeps it, with nothing to mend
 //     (IncomingRows::keptAsTheyStand, which reads every value of each row).
+// Whatever its form, a file whose own tables of one row (Settings, SyncInfo) do not hold their row
+// is damaged (IncomingRows::ownRowsProblem), as is one in which SQLite's checks find anything.
 // SQLite's checks run once, whatever the file's form, so that a file that is not taken need not be
 // read again to tell whether it is damaged; the rows are read as the own ledger keeps them in place
 // of SQLite's plain reading where the form is the app's own, and such a file is copied to its place

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Classes/ledger/core/db.h"
+#include "Classes/ledger/exchange/IncomingRows.h"
 #include "Classes/ledger/exchange/IndexAgreement.h"
 #include "Classes/ledger/exchange/IndexKeyCopies.h"
 #include "Platform/foundation/Files.h"
@@ -237,12 +238,5 @@ IncomingIntegrity::Connection IncomingIntegrity::open(const std::string& path, i
 
 std::string IncomingIntegrity::readWhole(sqlite3* reader, const std::string& table, std::int64_t fromRow,
                                          std::int64_t toRow) {
-    const bool all = fromRow == INT64_MIN && toRow == INT64_MAX;
-    fnd::SqlStatement rows(reader, "SELECT * FROM " + fnd::sqlIdentifier(table) + " NOT INDEXED" +
-                                       (all ? ";" : " WHERE rowid BETWEEN ? AND ?;"));
-    if (all || (rows.bind(1, fromRow) && rows.bind(2, toRow)))
-        while (rows.step()) {
-        }
-    if (rows.ok() && !rows.failed()) return {};
-    return fnd::format("its table %@ cannot be read: %@", table, rows.errorText());
+    return IncomingRows::misstored(reader, table, fromRow, toRow);
 }

@@ -9,7 +9,9 @@
 //     (PRAGMA integrity_check) does both, looking every row up in each index of its table;
 //   - every row of every table read through the table itself, each of its values taken apart: a
 //     record whose header disagrees with its bytes (a flipped bit in a length) passes SQLite's whole
-//     check and is found only when the row is read.
+//     check and is found only when the row is read; and each value of the type its column keeps
+//     (IncomingRows::misstored), as the whole check of SQLite's later versions holds them: a page
+//     of one table in another's place gives the second rows of the first one's columns.
 // A file that any of them finds fault with is damaged: its rows are not those it was made with, and
 // an index unlike its rows cannot tell which of the two is right.
 //
@@ -58,7 +60,8 @@ public:
     static Connection open(const std::string& path, int flags);
 
     // Every row of `table` from `fromRow` to `toRow` read through the table itself, every value taken
-    // apart: "" when each could be read, else SQLite's words for why one could not.
+    // apart and held to its column's type: "" when each could be read and stands as its column keeps
+    // it, else SQLite's words for why one could not or for the value (IncomingRows::misstored).
     static std::string readWhole(sqlite3* reader, const std::string& table, std::int64_t fromRow, std::int64_t toRow);
 
 private:

@@ -57,28 +57,18 @@ bool sameNames(const std::vector<std::string>& ours, const std::vector<std::stri
         [](const std::string& a, const std::string& b) { return sqlite3_stricmp(a.c_str(), b.c_str()) == 0; });
 }
 
-bool holdsRows(sqlite3* handle, const std::string& table, const std::string& schema) {
-    return db::singleValue(handle, "SELECT EXISTS (SELECT 1 FROM " + fnd::sqlIdentifier(schema) + "." +
-                                       fnd::sqlIdentifier(table) + ");") == "1";
-}
-
 // Moves every row of the attached "incoming" database into the same table of the main one, in the
-// columns both have; the main database's own rows go. A ledger without the row of one of the
-// device's own tables of one row keeps the one the app made, the row a new ledger starts with:
-// without Settings, no setting and no daily task works; without SyncInfo, the device can neither
-// tell whether it is in a group nor join or make one.
+// columns both have; the main database's own rows go. The device's own tables of one row hold theirs
+// in the file (IncomingFile refuses it otherwise).
 bool carryRows(sqlite3* own) {
     for (const auto& table : db::tableNames(own)) {
         const std::string name = fnd::sqlIdentifier(table);
-        if (IncomingRows::isOwnRowTable(table) && !holdsRows(own, table, "incoming")) {
-            fnd::logf("The incoming ledger has no %@ row; it takes the one a new ledger starts with", table);
-            continue;
-        }
         if (!runOnIncoming(own, "DELETE FROM main." + name + ";")) return false;
         const auto theirs = db::columnNames(own, table, "incoming");
         const auto ours = db::columnNames(own, table);
         // The same columns in the same order: SQLite copies the rows as they are stored, without
-        // taking each apart, when the columns' types match too; the rules see every value after.
+        // taking each apart, when the columns' types match too; the file's checks have found each
+        // value of the type its column keeps, and the rules see every value after.
         if (sameNames(ours, theirs)) {
             if (!runOnIncoming(own, "INSERT INTO main." + name + " SELECT * FROM incoming." + name + ";")) return false;
             continue;

@@ -6,12 +6,13 @@
 // when they name a newer one), older ones being upgraded at the next open; the database holds
 // nothing that runs code: no trigger, no view, no virtual table (db::schemaProblem). A file in which
 // SQLite's own checks find damage (IncomingIntegrity: an index unlike its rows, a row that cannot be
-// read whole) is refused with what they found. A ledger that passes is carried, rows only, into a
-// ledger the app makes itself for that version, so that no constraint, index or table of the file's
-// own making comes along, and its rows are held to what the app keeps (IncomingRows): a text that
-// would have to change to come in (a NUL character in it) is refused, not changed. A file that
-// already is what that would make, header and statements included, is taken as it is
-// (IncomingFile): a large ledger then comes in without its indexes being made again.
+// read whole, a value its column's type cannot hold) is refused with what they found, and so is one
+// whose own tables of one row (Settings, SyncInfo) do not hold their row. A ledger that passes is
+// carried, rows only, into a ledger the app makes itself for that version, so that no constraint,
+// index or table of the file's own making comes along, and its rows are held to what the app keeps
+// (IncomingRows): a text that would have to change to come in (a NUL character in it) is refused,
+// not changed. A file that already is what that would make, header and statements included, is
+// taken as it is (IncomingFile): a large ledger then comes in without its indexes being made again.
 // Main thread only.
 #include <string>
 

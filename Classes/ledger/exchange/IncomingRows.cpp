@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,7 +41,7 @@ struct ColumnRule {
 };
 
 constexpr const char* kBreaks = "brivane_breaks";
-constexpr const char* kUnsettled = "brivane_unsettled";
+constexpr const char* kMisstored = "brivane_misstored";
 
 // What a column does to a value written to it (SQLite's affinity of its declared type).
 enum class ColumnType : char { Text = 't', Numeric = 'n', Real = 'r', Any = 'b' };
@@ -153,34 +154,73 @@ bool holdsNul(sqlite3_value* v) {
     return sqlite3_value_type(v) == SQLITE_TEXT && valueText(v).find('\0') != std::string_view::npos;
 }
 
-// Whether writing the value to a column of `type` would change it.
-bool unsettled(ColumnType type, sqlite3_value* v) {
+// How a value stands where a column of its type would have stored it otherwise: what the app never
+// writes, since SQLite stores every value written to a column as its type says.
+enum class Misstored : char {
+    None = 0,
+    Number = 1,  // a number in a text column, which keeps a number written to it as its text
+    Text = 2,    // a number's text in a numeric column, which keeps it as the number
+    Real = 3,    // a whole number kept as a real in a numeric column, which keeps it as an integer
+    Null = 4,    // NULL in a column declared NOT NULL, which takes none
+};
+
+// Each column's type as one letter of ColumnType, in upper case where it is declared NOT NULL.
+char typeLetter(const db::DeclaredColumn& column) {
+    const char letter = static_cast<char>(columnTypeOf(column.type));
+    return column.notNull ? static_cast<char>(letter - 'a' + 'A') : letter;
+}
+
+// Whether a numeric column turns the text into a number, as SQLite itself decides it; mayBeNumber
+// first spares it the texts it never turns, a day among them, which most texts there are.
+bool turnsIntoNumber(sqlite3_value* v) {
+    if (!mayBeNumber(valueText(v))) return false;
+    const std::unique_ptr<sqlite3_value, void (*)(sqlite3_value*)> copy(sqlite3_value_dup(v), sqlite3_value_free);
+    if (!copy) return true;
+    const int type = sqlite3_value_numeric_type(copy.get());
+    return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+}
+
+Misstored misstoredIn(ColumnType type, sqlite3_value* v) {
     switch (sqlite3_value_type(v)) {
         case SQLITE_INTEGER:
-            return type == ColumnType::Text;
+            return type == ColumnType::Text ? Misstored::Number : Misstored::None;
         case SQLITE_FLOAT: {
-            if (type == ColumnType::Text) return true;
+            if (type == ColumnType::Text) return Misstored::Number;
             const double d = sqlite3_value_double(v);
-            // A numeric column keeps a whole number as an integer.
             return type == ColumnType::Numeric && d == std::trunc(d) && d >= -9223372036854775808.0 &&
-                   d < 9223372036854775808.0;
+                           d < 9223372036854775808.0
+                       ? Misstored::Real
+                       : Misstored::None;
         }
         case SQLITE_TEXT:
-            return (type == ColumnType::Numeric || type == ColumnType::Real) && mayBeNumber(valueText(v));
+            return (type == ColumnType::Numeric || type == ColumnType::Real) && turnsIntoNumber(v) ? Misstored::Text
+                                                                                                   : Misstored::None;
         default:
-            return false;
+            return Misstored::None;
     }
 }
 
-// brivane_unsettled(types, value...): whether a value is unsettled in a column of the type its place
-// in `types` names, one letter of ColumnType each.
-void unsettledFunction(sqlite3_context* context, int count, sqlite3_value** values) {
+// brivane_misstored(types, value...): 0 when each value stands as a column of the type its place in
+// `types` names (typeLetter) keeps it; else the first that does not, as its place (from 1) times
+// kMisstoredKinds plus how (Misstored).
+constexpr int kMisstoredKinds = 8;
+
+void misstoredFunction(sqlite3_context* context, int count, sqlite3_value** values) {
     const std::string_view types = valueText(values[0]);
-    bool found = false;
-    for (int i = 1; i < count && !found; ++i)
-        found =
-            static_cast<std::size_t>(i) > types.size() || unsettled(static_cast<ColumnType>(types[i - 1]), values[i]);
-    sqlite3_result_int(context, found ? 1 : 0);
+    for (int i = 1; i < count; ++i) {
+        Misstored how = Misstored::Number;
+        if (static_cast<std::size_t>(i) <= types.size()) {
+            const char letter = types[static_cast<std::size_t>(i) - 1];
+            const bool notNull = letter >= 'A' && letter <= 'Z';
+            how = notNull && sqlite3_value_type(values[i]) == SQLITE_NULL
+                      ? Misstored::Null
+                      : misstoredIn(static_cast<ColumnType>(notNull ? letter - 'A' + 'a' : letter), values[i]);
+        }
+        if (how == Misstored::None) continue;
+        sqlite3_result_int(context, i * kMisstoredKinds + static_cast<int>(how));
+        return;
+    }
+    sqlite3_result_int(context, 0);
 }
 
 bool breaks(RowRule rule, sqlite3_value* v) {
@@ -345,20 +385,74 @@ bool addFunction(sqlite3* handle, const char* name, void (*function)(sqlite3_con
                                       nullptr, nullptr) == SQLITE_OK;
 }
 
+// The letters of ColumnType of `declared`'s columns, and the columns as a call's arguments.
+struct TypedColumns {
+    std::string types, arguments;
+};
+
+TypedColumns typedColumns(const std::vector<db::DeclaredColumn>& declared) {
+    TypedColumns typed;
+    for (const auto& column : declared) {
+        typed.types += typeLetter(column);
+        typed.arguments += ", " + fnd::sqlIdentifier(column.name);
+    }
+    return typed;
+}
+
+std::string misstoredCall(const TypedColumns& typed) {
+    return std::string(kMisstored) + "('" + typed.types + "'" + typed.arguments + ")";
+}
+
+// SQLite's words for a value stored where its column's type cannot hold it, as its later versions'
+// whole check names a number in a text column, a number's text where a number belongs and NULL
+// where none is taken.
+std::string misstoredWords(int found, const std::string& table, const std::vector<db::DeclaredColumn>& declared) {
+    const auto at = static_cast<std::size_t>(found / kMisstoredKinds - 1);
+    const std::string column = at < declared.size() ? declared[at].name : std::string("?");
+    switch (static_cast<Misstored>(found % kMisstoredKinds)) {
+        case Misstored::Null:
+            return fnd::format("NULL value in %@.%@", table, column);
+        case Misstored::Text:
+            return fnd::format("TEXT value in %@.%@", table, column);
+        case Misstored::Real:
+            return fnd::format("REAL value in %@.%@", table, column);
+        default:
+            return fnd::format("NUMERIC value in %@.%@", table, column);
+    }
+}
+
+// The device's own tables of one row, which the app makes with their row and never empties.
+constexpr const char* kOwnRowTables[] = {"Settings", "SyncInfo"};
+
 }  // namespace
+
+std::string IncomingRows::misstored(sqlite3* reader, const std::string& table, std::int64_t fromRow,
+                                    std::int64_t toRow) {
+    const auto cannotRead = [&](const std::string& why) {
+        return fnd::format("its table %@ cannot be read: %@", table, why);
+    };
+    if (!addFunction(reader, kMisstored, misstoredFunction)) return cannotRead(sqlite3_errmsg(reader));
+    const auto declared = db::declaredColumns(reader, table);
+    if (!declared || declared->empty()) return cannotRead("its columns cannot be read");
+    // Every value of every row goes through the call, which takes each apart; it runs again only for
+    // the row it finds.
+    const std::string call = misstoredCall(typedColumns(*declared));
+    const bool all = fromRow == INT64_MIN && toRow == INT64_MAX;  // a table without row ids too
+    fnd::SqlStatement first(reader, "SELECT " + call + " FROM " + fnd::sqlIdentifier(table) + " NOT INDEXED WHERE " +
+                                        (all ? "" : "rowid BETWEEN ? AND ? AND ") + call + " > 0 LIMIT 1;");
+    if ((all || (first.bind(1, fromRow) && first.bind(2, toRow))) && first.step())
+        return misstoredWords(first.columnInt(0), table, *declared);
+    if (first.ok() && !first.failed()) return {};
+    return cannotRead(first.errorText());
+}
 
 bool IncomingRows::keptAsTheyStand(sqlite3* handle, const std::string& table, std::int64_t fromRow,
                                    std::int64_t toRow) {
-    if (!addFunction(handle, kBreaks, breaksFunction) || !addFunction(handle, kUnsettled, unsettledFunction))
+    if (!addFunction(handle, kBreaks, breaksFunction) || !addFunction(handle, kMisstored, misstoredFunction))
         return false;
     const auto declared = db::declaredColumns(handle, table);
     if (!declared || declared->empty()) return false;
-    std::string types, columns;
-    for (const auto& column : *declared) {
-        types += static_cast<char>(columnTypeOf(column.type));
-        columns += ", " + fnd::sqlIdentifier(column.name);
-    }
-    std::string condition = std::string(kUnsettled) + "('" + types + "'" + columns + ")";
+    std::string condition = misstoredCall(typedColumns(*declared)) + " > 0";
     if (const auto rules = rulesOf(table, *declared); !rules.empty()) condition += " OR " + breaksCall(rules);
     fnd::SqlStatement any(handle, "SELECT 1 FROM " + fnd::sqlIdentifier(table) + " WHERE rowid BETWEEN ? AND ? AND (" +
                                       condition + ") LIMIT 1;");
@@ -372,14 +466,17 @@ std::string IncomingRows::problem(sqlite3* handle) {
     return {};
 }
 
-bool IncomingRows::isOwnRowTable(const std::string& table) {
-    return sqlite3_stricmp(table.c_str(), "Settings") == 0 || sqlite3_stricmp(table.c_str(), "SyncInfo") == 0;
-}
-
-bool IncomingRows::holdsOwnRows(sqlite3* handle) {
+std::string IncomingRows::ownRowsProblem(sqlite3* handle) {
     const auto tables = db::tableNames(handle);
-    return std::all_of(tables.begin(), tables.end(), [&](const std::string& table) {
-        return !isOwnRowTable(table) ||
-               db::singleValue(handle, "SELECT EXISTS (SELECT 1 FROM main." + fnd::sqlIdentifier(table) + ");") == "1";
-    });
+    for (const char* own : kOwnRowTables) {
+        const bool made = std::any_of(tables.begin(), tables.end(), [&](const std::string& table) {
+            return sqlite3_stricmp(table.c_str(), own) == 0;
+        });
+        if (!made) continue;  // a ledger of a version before it, which the upgrade gives its row
+        const std::string rows = db::singleValue(
+            handle, fnd::format("SELECT count(*) FROM (SELECT 1 FROM main.%@ LIMIT 2);", std::string(own)));
+        if (rows == "0") return fnd::format("its table %@ holds no row", std::string(own));
+        if (rows != "1") return fnd::format("its table %@ holds more than its one row", std::string(own));
+    }
+    return {};
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -276,6 +277,15 @@ void emptyKeyIndexOf(sqlite3* h, const std::string& table) {
     swapPages(h, "sqlite_autoindex_" + table + "_1", "sqlite_autoindex_Spare_1");
 }
 
+// Rewords `table`'s statement, `from` becoming `to`, as a file from outside may word it.
+void restate(sqlite3* h, const std::string& table, const std::string& from, const std::string& to) {
+    ASSERT_NE(
+        valueOn(h, "SELECT instr(sql, " + fnd::sqlLiteral(from) + ") FROM sqlite_master WHERE name = '" + table + "';"),
+        "0");
+    execOn(h, "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, " + fnd::sqlLiteral(from) +
+                  ", " + fnd::sqlLiteral(to) + ") WHERE name = '" + table + "'; PRAGMA writable_schema = OFF;");
+}
+
 // A backup of an older version comes in and is brought up to this one at the next open.
 TEST_F(IncomingLedgerTest, AnOlderLedgerIsUpgradedAfterItsRestore) {
     for (const int version : {1, 14, 25}) {
@@ -286,6 +296,9 @@ TEST_F(IncomingLedgerTest, AnOlderLedgerIsUpgradedAfterItsRestore) {
         EXPECT_EQ(value("SELECT count(*) FROM Category WHERE name = 'From the backup';"), "1");
         fnd::RunLoop::main().advance(1.0);  // the data steps
         EXPECT_EQ(value("PRAGMA user_version;"), "26");
+        // A ledger from before the device's place in a group was kept is given it, outside any.
+        EXPECT_EQ(value("SELECT count(*) || inAGroup FROM SyncInfo;"), "1N");
+        EXPECT_EQ(value("SELECT count(*) FROM Settings;"), "1");
         EXPECT_TRUE(db::schemaProblem(Utilities::theDateBase(), 26, db::SchemaCheck::Opened).empty());
     }
 }
@@ -387,53 +400,74 @@ TEST_F(IncomingLedgerTest, RowsTheAppNeverKeepsAreRefusedWithTheirTableAndColumn
     }
 }
 
-// A ledger without the row of one of the device's own tables of one row takes the one a new ledger
-// starts with: its settings, so that the daily tasks run on it, and its place outside any group, so
-// that the device can make or join one. Amounts at the edge of what the app keeps and number texts
-// come in as numbers.
-TEST_F(IncomingLedgerTest, ALedgerWithoutItsOwnRowsTakesANewLedgersAndKeptRowsComeInWhole) {
-    const auto settings = [] { return value("SELECT lastRun || '|' || currency FROM Settings;"); };
-    const auto syncInfo = [] {
+// The device's own tables of one row never lose theirs in a ledger the app makes: a backup without
+// one is damaged, and refused with the table, whether its file would be taken as it is or carried
+// row by row; the device keeps its settings and its place in its family. One that holds them comes
+// in with them, amounts at the edge of what the app keeps and number texts as they were.
+TEST_F(IncomingLedgerTest, ALedgerWithoutItsOwnRowsIsRefusedAndOneWithThemComesInWhole) {
+    fillEveryKindOfRow();
+    exec("UPDATE Expense SET amount = -999999999999.99, date = '2024-02-29', currencyAmount = '-1.5e3';");
+    exec("UPDATE Income SET date = '2026-12-31T23:59', currencyAmount = '';");
+    exec("UPDATE Settings SET currency = 'EUR', lastRun = '2026-12-12 08:00:00';");
+    exec("UPDATE SyncInfo SET inAGroup = 'Y', groupName = 'Family', lastUpdateSeq = 12;");
+    const auto ownRows = [] {
         return value(
-            "SELECT quote(inAGroup) || quote(groupName) || quote(lastUpdateSeq) || quote(lastSync) FROM "
-            "SyncInfo;");
+            "SELECT (SELECT lastRun || '|' || currency FROM Settings) || '|' || (SELECT quote(inAGroup) || "
+            "quote(groupName) || quote(lastUpdateSeq) FROM SyncInfo) || '|' || (SELECT count(*) FROM Settings) || "
+            "(SELECT count(*) FROM SyncInfo);");
     };
-    for (const std::string without : {"Settings", "SyncInfo"}) {
-        SCOPED_TRACE("without its " + without + " row");
-        openFreshDatabase();
-        fillEveryKindOfRow();
-        exec("UPDATE Expense SET amount = -999999999999.99, date = '2024-02-29', currencyAmount = '-1.5e3';");
-        exec("UPDATE Income SET date = '2026-12-31T23:59', currencyAmount = '';");
-        exec("UPDATE Settings SET currency = 'EUR', lastRun = '2026-12-12 08:00:00';");
-        exec("UPDATE SyncInfo SET inAGroup = 'Y', groupName = 'Family', lastUpdateSeq = 12;");
-        const auto source = peoplesRows();
-        const fnd::Data container = containerOfThisLedger([&](sqlite3* h) { execOn(h, "DELETE FROM " + without); });
-        changeThisLedger();
-        const LedgerRestore::Result result = LedgerRestore::restore(container);
-        ASSERT_TRUE(result.ok()) << result.message;
-        EXPECT_EQ(peoplesRows(), source);
-        EXPECT_EQ(value("SELECT count(*) FROM Settings;"), "1");
-        EXPECT_EQ(value("SELECT count(*) FROM SyncInfo;"), "1");
-        EXPECT_EQ(settings(), without == "Settings" ? "2000-01-01 00:00:00|USD" : "2026-12-12 08:00:00|EUR");
-        EXPECT_EQ(syncInfo(), without == "SyncInfo" ? "'N'NULL0NULL" : "'Y''Family'12NULL");
-    }
+    const auto source = peoplesRows();
+    const std::string sourceOwnRows = ownRows();
+    ASSERT_EQ(sourceOwnRows, "2026-12-12 08:00:00|EUR|'Y''Family'12|11");
+    for (const std::string without : {"Settings", "SyncInfo"})
+        for (const bool asTheAppWordsIt : {true, false}) {
+            SCOPED_TRACE("without its " + without + " row" + (asTheAppWordsIt ? "" : ", worded otherwise"));
+            const fnd::Data container = containerOfThisLedger([&](sqlite3* h) {
+                if (!asTheAppWordsIt)
+                    restate(h, "AccountTrans", "checked CHAR(1) DEFAULT 'N'", "checked CHAR(1) DEFAULT 'Y'");
+                execOn(h, "DELETE FROM " + without);
+            });
+            for (const bool initialData : {false, true}) {
+                SCOPED_TRACE(initialData ? "as initial data" : "restored");
+                const auto rows = testenv::ledgerRows();
+                const std::string message = refusalOf(container, initialData, Problem::DamagedDatabase);
+                EXPECT_NE(message.find("its table " + without + " holds no row"), std::string::npos) << message;
+                EXPECT_EQ(testenv::ledgerRows(), rows);
+            }
+        }
+    const fnd::Data whole = containerOfThisLedger([](sqlite3*) {});
+    changeThisLedger();
+    exec("UPDATE Settings SET currency = 'USD'; UPDATE SyncInfo SET inAGroup = 'N', groupName = NULL;");
+    const LedgerRestore::Result result = LedgerRestore::restore(whole);
+    ASSERT_TRUE(result.ok()) << result.message;
+    EXPECT_EQ(peoplesRows(), source);
+    EXPECT_EQ(ownRows(), sourceOwnRows);
 }
 
-// Two small tables of a backup that swapped their pages, which SQLite's own checks cannot see: the
-// device's place in its family is gone and a change it could not apply stands in its stead, of empty
-// texts where the app keeps numbers. The restore refuses it with the reason; the ledger stays.
-TEST_F(IncomingLedgerTest, ABackupWhoseSyncInfoBecameAnUnappliedChangeIsRefused) {
-    exec("UPDATE SyncInfo SET groupName = '', password = '', passwordEmail = '';");
-    const fnd::Data container = backupOfThisLedger([](sqlite3* h) { swapPages(h, "SyncInfo", "SyncUnapplied"); });
-    for (const bool initialData : {false, true}) {
-        SCOPED_TRACE(initialData ? "as initial data" : "restored");
-        exec("UPDATE SyncInfo SET inAGroup = 'Y', groupName = 'Family', password = 'secret';");
-        const auto rows = testenv::ledgerRows();
-        const std::string message = refusalOf(container, initialData, Problem::UnkeptRows);
-        EXPECT_NE(message.find("No changes made."), std::string::npos) << message;
-        EXPECT_NE(message.find("its table SyncUnapplied holds '' where a number belongs in seq"), std::string::npos)
-            << message;
-        EXPECT_EQ(testenv::ledgerRows(), rows);
+// Two small tables of a backup that swapped their pages, which SQLite's own checks of this app's
+// version cannot see: the device's place in its family is gone and a change it could not apply, or
+// one set aside, stands in its stead, the group's password among its texts; or the settings are gone
+// and the row the device keeps while it fetches its own changes again holds them. The restore
+// refuses each with the reason, the ledger unchanged.
+TEST_F(IncomingLedgerTest, ABackupWhoseOwnRowsMovedIntoAnotherTableIsRefused) {
+    exec("UPDATE SyncInfo SET inAGroup = 'Y', groupName = 'Family', password = 'secret', passwordEmail = 'a@b.c';");
+    const struct {
+        const char *own, *with, *found;
+    } cases[] = {
+        {"SyncInfo", "SyncUnapplied", "its table SyncInfo holds no row"},
+        {"SyncInfo", "SyncSetAside", "NUMERIC value in SyncSetAside.operation"},
+        {"Settings", "SyncOwnRefetch", "its table Settings holds no row"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.own) + "'s page swapped with " + c.with + "'s");
+        const fnd::Data container = backupOfThisLedger([&](sqlite3* h) { swapPages(h, c.own, c.with); });
+        for (const bool initialData : {false, true}) {
+            SCOPED_TRACE(initialData ? "as initial data" : "restored");
+            const auto rows = testenv::ledgerRows();
+            const std::string message = refusalOf(container, initialData, Problem::DamagedDatabase);
+            EXPECT_NE(message.find(c.found), std::string::npos) << message;
+            EXPECT_EQ(testenv::ledgerRows(), rows);
+        }
     }
 }
 
@@ -495,15 +529,6 @@ void storeUntyped(sqlite3* h, const std::string& column, const std::string& sett
     const Database again = openFile(sqlite3_db_filename(h, "main"));
     execOn(again.get(), "UPDATE Expense SET " + setting + " WHERE notes = 'Gas';");
     declare(again.get(), untyped, column);
-}
-
-// Rewords `table`'s statement, `from` becoming `to`, as a file from outside may word it.
-void restate(sqlite3* h, const std::string& table, const std::string& from, const std::string& to) {
-    ASSERT_NE(
-        valueOn(h, "SELECT instr(sql, " + fnd::sqlLiteral(from) + ") FROM sqlite_master WHERE name = '" + table + "';"),
-        "0");
-    execOn(h, "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, " + fnd::sqlLiteral(from) +
-                  ", " + fnd::sqlLiteral(to) + ") WHERE name = '" + table + "'; PRAGMA writable_schema = OFF;");
 }
 
 // Words Settings as a fresh install does where the ledger has an upgrade's form, and the other way.
@@ -777,8 +802,8 @@ TEST_F(IncomingFileTest, ADamagedOrForeignFileIsRefusedOrComesInAsTheAppMakesIt)
 
 // A backup in which SQLite finds damage is refused with what it found and the ledger stays as it
 // was: an index unlike its rows cannot tell which of the two holds what the person entered, nor can
-// a row whose header disagrees with its bytes. So it is whether the file would be taken as it is or
-// carried row by row (a statement worded otherwise than the app words it).
+// a row whose header disagrees with its bytes, nor a value its column's type cannot hold. So it is whether the file
+// would be taken as it is or carried row by row (a statement worded otherwise than the app words it).
 TEST_F(IncomingFileTest, ABackupInWhichSQLiteFindsDamageIsRefusedWithWhatItFound) {
     const struct {
         const char* what;
@@ -813,6 +838,25 @@ TEST_F(IncomingFileTest, ABackupInWhichSQLiteFindsDamageIsRefusedWithWhatItFound
              craftExpenseIndex(h, "ExpenseNotesDown", "notes DESC", "DELETE FROM Spare WHERE notes = 'Brot';");
          },
          "missing from index ExpenseNotesDown"},
+        // Values stored where their column's type cannot hold them, which SQLite's whole check of
+        // its later versions names as they stand: what a page of one table in another's place
+        // leaves, and a row of one of the device's own tables of one row gone with it.
+        {"a number in a text column", [](sqlite3* h) { storeUntyped(h, "notes TEXT", "notes = 5"); },
+         "NUMERIC value in Expense.notes"},
+        {"a number's text in a numeric column", [](sqlite3* h) { storeUntyped(h, "periods INTEGER", "periods = '3'"); },
+         "TEXT value in Expense.periods"},
+        {"NULL where a column takes none",
+         [](sqlite3* h) {
+             restate(h, "SyncOwnRefetch", "since INTEGER NOT NULL", "since INTEGER");
+             const Database again = openFile(sqlite3_db_filename(h, "main"));  // reads the schema as changed
+             execOn(again.get(), "INSERT INTO SyncOwnRefetch VALUES (NULL);");
+             restate(again.get(), "SyncOwnRefetch", "since INTEGER", "since INTEGER NOT NULL");
+         },
+         "NULL value in SyncOwnRefetch.since"},
+        {"SyncInfo's page swapped with SyncSetAside's", [](sqlite3* h) { swapPages(h, "SyncInfo", "SyncSetAside"); },
+         "NUMERIC value in SyncSetAside.operation"},
+        {"Settings' page swapped with SyncOwnRefetch's", [](sqlite3* h) { swapPages(h, "Settings", "SyncOwnRefetch"); },
+         "its table Settings holds no row"},
     };
     const auto entered = enteredRows();
     for (const auto& c : cases)
@@ -883,7 +927,7 @@ struct DamageCounts {
 };
 
 // Backups damaged at random, as a disk, a transfer or a hand damages them, and packed again as the
-// app packs them: flipped bits (1, 8 or 64), a file cut short, a page zeroed. Each is refused, the
+// app packs them: flipped bits (1, 8 or 64), a file cut short, two pages swapped, a page zeroed. Each is refused, the
 // ledger unchanged, or comes in whole: SQLite's whole check finds nothing and the rows are those of
 // the intact ledger, or those the damaged file's tables hold where a flip landed in a value and
 // SQLite finds nothing wrong in the damaged file. None comes in damaged. BRIVANE_DAMAGED_BACKUPS sets how many (a
@@ -913,8 +957,16 @@ TEST_F(IncomingFileTest, RandomlyDamagedBackupsAreRefusedOrComeInWhole) {
     exec(
         "UPDATE Expense SET notes = printf('%.*c', 15000, 'n') || key, currency = 'EUR', currencyAmount = '740' "
         "WHERE notes LIKE 'Entry %' AND key % 50 = 0;");
-    const std::vector<std::string> tables = {"Account", "AccountTrans", "Expense", "Payee", "SyncRefusedOrigin"};
-    const auto intactRows = enteredRows();
+    // What the person entered, and the device's settings and place outside any group.
+    const std::vector<std::string> tables = {"Account",  "AccountTrans", "Expense",          "Payee",
+                                             "Settings", "SyncInfo",     "SyncRefusedOrigin"};
+    const auto keptRows = [&] {
+        auto rows = testenv::ledgerRows();
+        std::map<std::string, std::vector<std::string>> kept;
+        for (const auto& table : tables) kept[table] = rows[table];
+        return kept;
+    };
+    const auto intactRows = keptRows();
     const std::string intactPath = craftedCopy([](sqlite3*) {}, "intact.db");
     const std::string intact = testenv::fileText(intactPath);
     const std::size_t pageSize = 4096;
@@ -928,7 +980,7 @@ TEST_F(IncomingFileTest, RandomlyDamagedBackupsAreRefusedOrComeInWhole) {
         std::string bytes = intact;
         std::string how = "intact";
         if (b > 0) {
-            switch (below(3)) {
+            switch (below(4)) {
                 case 0: {
                     const std::size_t flips = std::size_t{1} << (3 * below(3));
                     for (std::size_t f = 0; f < flips; ++f) {
@@ -942,6 +994,15 @@ TEST_F(IncomingFileTest, RandomlyDamagedBackupsAreRefusedOrComeInWhole) {
                     bytes.resize(below(bytes.size()));
                     how = "cut at " + std::to_string(bytes.size());
                     break;
+                case 2: {
+                    // A page in another's place, as a disk or a transfer misplaces them.
+                    const std::size_t one = below(bytes.size() / pageSize), other = below(bytes.size() / pageSize);
+                    std::swap_ranges(bytes.begin() + static_cast<std::ptrdiff_t>(one * pageSize),
+                                     bytes.begin() + static_cast<std::ptrdiff_t>((one + 1) * pageSize),
+                                     bytes.begin() + static_cast<std::ptrdiff_t>(other * pageSize));
+                    how = "pages " + std::to_string(one + 1) + " and " + std::to_string(other + 1) + " swapped";
+                    break;
+                }
                 default: {
                     const std::size_t page = below(bytes.size() / pageSize);
                     std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(page * pageSize), pageSize, '\0');
@@ -954,14 +1015,14 @@ TEST_F(IncomingFileTest, RandomlyDamagedBackupsAreRefusedOrComeInWhole) {
         ASSERT_TRUE(fnd::Files::writeAtomically(damagedPath, bytes));
         const fnd::Data container =
             testenv::containerOf({{"version.plist", versionPlist(db::kSchemaVersion)}, {"brivane.db", bytes}});
-        const auto before = enteredRows();
+        const auto before = keptRows();
         const LedgerRestore::Result result = LedgerRestore::restore(container);
         if (!result.ok()) {
             ++counts.refused;
-            EXPECT_EQ(enteredRows(), before);
+            EXPECT_EQ(keptRows(), before);
             continue;
         }
-        const auto rows = enteredRows();
+        const auto rows = keptRows();
         const bool whole = value("PRAGMA integrity_check;") == "ok";
         if (whole && rows == intactRows) {
             ++counts.sameRows;
