@@ -15,8 +15,10 @@ void HomeTotal::add(double amount, const std::string& currency) {
 }
 
 void HomeTotal::add(const Money& amount) {
-    if (const auto& rate = rateOf(amount.currency()))
-        total_ += amount.convertedTo(BVAppSettings::getNativeCurrency(), *rate);
+    const auto& rate = rateOf(amount.currency());
+    const auto home = rate ? amount.convertedTo(BVAppSettings::getNativeCurrency(), *rate) : std::nullopt;
+    if (home)
+        total_ += *home;
     else
         leaveOut(amount, amount.currency());
 }

@@ -177,11 +177,12 @@ Money Money::operator+(const Money& other) const {
 
 Money Money::operator-(const Money& other) const { return *this + -other; }
 
-Money Money::convertedTo(const std::string& currency, const Rate& rate) const {
+std::optional<Money> Money::convertedTo(const std::string& currency, const Rate& rate) const {
     const std::string code = resolved(currency);
     const int decimals = decimalsOf(code);
     const auto units = rate.convert(units_, decimals_, decimals, static_cast<int>(kMostDigits));
-    return Money(units ? *units : 0, code, decimals);
+    if (!units) return std::nullopt;
+    return Money(*units, code, decimals);
 }
 
 namespace {
@@ -226,6 +227,10 @@ std::optional<Money> Money::dividedBy(const std::string& divisor) const {
 
 std::optional<Rate> Money::rateTo(const Money& other) const {
     return Rate::implied(units_, decimals_, other.units_, other.decimals_);
+}
+
+bool Money::mayBeWorthAt(const Money& other, const Rate& rate) const {
+    return rate.allows(units_, decimals_, other.units_, other.decimals_);
 }
 
 std::vector<Money> Money::parts(int count) const {

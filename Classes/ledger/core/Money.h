@@ -81,8 +81,8 @@ public:
     bool operator==(const Money& other) const = default;
 
     // At `rate` (one unit of this currency in `currency`), in `currency`: the exact product, rounded
-    // once, half away from zero. Zero of `currency` when the result is beyond what an amount holds.
-    Money convertedTo(const std::string& currency, const Rate& rate) const;
+    // once, half away from zero. Nothing when the result is beyond what an amount holds.
+    std::optional<Money> convertedTo(const std::string& currency, const Rate& rate) const;
     // Multiplied or divided by a number given as plain decimal text ("-1.15"), exactly, then rounded half
     // away from zero; nothing when the text is no number or the result no amount (a division by zero).
     std::optional<Money> times(const std::string& factor) const;
@@ -90,6 +90,9 @@ public:
     // The rate at which this is worth `other` (other / this, exactly): what an entry's two amounts imply.
     // Nothing when either is zero or their signs differ.
     std::optional<Rate> rateTo(const Money& other) const;
+    // Whether this and `other`, each as rounded to its currency, may be one amount at `rate`: whether
+    // `rate` may be the rate an entry of these two amounts was made at.
+    bool mayBeWorthAt(const Money& other, const Rate& rate) const;
     // `count` parts (at least one): each the whole divided and cut toward zero, the last what is left, so
     // that they add up to the whole: 1.000 in three is 0.333, 0.333, 0.334.
     std::vector<Money> parts(int count) const;

@@ -191,3 +191,17 @@ std::optional<std::int64_t> Rate::convert(std::int64_t units, int fromDecimals, 
     const auto result = static_cast<std::int64_t>(magnitude);
     return units < 0 ? -result : result;
 }
+
+bool Rate::allows(std::int64_t fromUnits, int fromDecimals, std::int64_t toUnits, int toDecimals) const {
+    if (fromUnits == 0 || toUnits == 0 || (fromUnits < 0) != (toUnits < 0)) return false;
+    const Big from = boost::multiprecision::abs(Big(fromUnits)), to = boost::multiprecision::abs(Big(toUnits));
+    // The rate in units of the second currency for one unit of the first: worth / unit.
+    Big worth = Big(numerator_.digits) * bigTenTo(denominator_.scale);
+    Big unit = Big(denominator_.digits) * bigTenTo(numerator_.scale);
+    if (toDecimals >= fromDecimals)
+        worth *= bigTenTo(toDecimals - fromDecimals);
+    else
+        unit *= bigTenTo(fromDecimals - toDecimals);
+    // In half units: (2·from − 1)·rate ≤ 2·to + 1 and (2·from + 1)·rate ≥ 2·to − 1.
+    return (2 * from - 1) * worth <= (2 * to + 1) * unit && (2 * from + 1) * worth >= (2 * to - 1) * unit;
+}

@@ -58,6 +58,10 @@ public:
     // `toDecimals` decimals, rounded half away from zero; nothing when the result has more than
     // `mostDigits` digits.
     std::optional<std::int64_t> convert(std::int64_t units, int fromDecimals, int toDecimals, int mostDigits) const;
+    // Whether `fromUnits` and `toUnits`, each rounded to half a unit of its currency, may be one amount
+    // at this rate: some amount within half a unit of the first is worth, at it, some amount within half
+    // a unit of the second. Never for two amounts of which one is zero or whose signs differ.
+    bool allows(std::int64_t fromUnits, int fromDecimals, std::int64_t toUnits, int toDecimals) const;
 
 private:
     // digits / 10^scale, digits positive.

@@ -87,7 +87,8 @@ std::optional<Rate> storedRateOf(const std::string& currency) {
 Money homeAmount(double storedAmount, const std::string& currency, const std::string& currencyAmount) {
     const auto rate = storedRateOf(currency);
     const auto typed = rate ? Money::fromStoredText(currencyAmount, currency) : std::nullopt;
-    return typed ? typed->convertedTo(BVAppSettings::getNativeCurrency(), *rate) : Money::fromStored(storedAmount, "");
+    const auto home = typed ? typed->convertedTo(BVAppSettings::getNativeCurrency(), *rate) : std::nullopt;
+    return home ? *home : Money::fromStored(storedAmount, "");
 }
 
 // A home amount as the ledger writes it.

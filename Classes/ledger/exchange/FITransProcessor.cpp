@@ -181,7 +181,9 @@ std::optional<std::string> FITransProcessor::convertedTo(const std::string& amou
     }
     const auto money = Money::fromStoredText(amount, from);
     if (!money) return std::nullopt;
-    return money->convertedTo(to, *found->second).plain();
+    const auto converted = money->convertedTo(to, *found->second);
+    if (!converted) return std::nullopt;
+    return converted->plain();
 }
 
 // An empty or unset currency is the home currency.

@@ -86,12 +86,7 @@ void AmountInputController::viewDidLoad() {
     rememberedOperation_ = kNone;
     result_ = Money::zero(currency);
 
-    // The rate the opener's two amounts imply, else the stored rate. A currency amount of zero
-    // implies no rate; a currency without a stored rate has none until the person gives it.
-    const auto typedOpening = Money::fromStoredText(currencyAmount, currency);
-    const auto nativeOpening = Money::fromStoredText(amount, nativeCurrency);
-    rate_ = typedOpening && nativeOpening ? typedOpening->rateTo(*nativeOpening) : std::nullopt;
-    if (!rate_) rate_ = Utilities::knownExchangeRateFrom(currency, nativeCurrency);
+    rate_ = openingRate();
     exchangeRate = rate_ ? rate_->plain() : "";
 
     currencySelect_->setEnabled(currencyButtonEnabled);
@@ -107,6 +102,21 @@ void AmountInputController::viewDidLoad() {
     updateNativeAmount();
     showCurrency();
     view()->setBackgroundColor(ui::Color::white(0.97));
+}
+
+// The rate the opener's two amounts were made at, as well as the ledger knows it. Two rounded amounts
+// tell the rate only within their rounding (0.01 € for ￥2: anything from 150 to 250): the stored rate is
+// taken whenever it may have made them, being the more exact; the rate they imply only when the stored
+// one cannot have made them (the entry was made at another rate) or none is stored. A currency amount of
+// zero implies no rate; a currency without a stored rate has none until the person gives it.
+std::optional<Rate> AmountInputController::openingRate() const {
+    const auto stored = Utilities::knownExchangeRateFrom(currency, nativeCurrency);
+    const auto typedOpening = Money::fromStoredText(currencyAmount, currency);
+    const auto nativeOpening = Money::fromStoredText(amount, nativeCurrency);
+    if (!typedOpening || !nativeOpening) return stored;
+    const auto implied = typedOpening->rateTo(*nativeOpening);
+    if (!implied || (stored && typedOpening->mayBeWorthAt(*nativeOpening, *stored))) return stored;
+    return implied;
 }
 
 bool AmountInputController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) {
@@ -175,7 +185,9 @@ void AmountInputController::updateNativeAmount() {
     }
     currencyAmount = displayText();
     const Money::Reading typed = displayedAmount();
-    amount = typed.money && !error_ && rate_ ? typed.money->convertedTo(nativeCurrency, *rate_).plain() : std::string();
+    const auto native =
+        typed.money && !error_ && rate_ ? typed.money->convertedTo(nativeCurrency, *rate_) : std::nullopt;
+    amount = native ? native->plain() : std::string();
     nativeAmountField_->setText(amount.empty() ? "" : fnd::format("%@ %@", nativeCurrency, amount));
 }
 
@@ -392,16 +404,18 @@ void AmountInputController::saveAmount() {
     const Money::Reading typed = displayedAmount();
     if (!typed.money) return refuse(typed.refusal);
     if (!rate_) return askForRate();
-    const Money native = typed.money->convertedTo(nativeCurrency, *rate_);
-    // The ledger takes no larger amount, here or from any other device of a family.
-    if (!OperationCheck::amountAllowed(typed.money->value()) ||
-        (currency != nativeCurrency && !OperationCheck::amountAllowed(native.value()))) {
+    const auto converted = typed.money->convertedTo(nativeCurrency, *rate_);
+    // The ledger takes no larger amount, here or from any other device of a family; a conversion beyond
+    // what an amount holds is larger still.
+    if (!converted || !OperationCheck::amountAllowed(typed.money->value()) ||
+        (currency != nativeCurrency && !OperationCheck::amountAllowed(converted->value()))) {
         ui::AlertView::make(L("Amount too large"), OperationCheck::refusalText(OperationCheck::kAmountProblem), nullptr,
                             L("OK"), {})
             ->show();
         return;
     }
     if (!delegate) return;
+    const Money& native = *converted;
     if (currency == nativeCurrency)
         delegate->aiControllerDone(*this, currencyField_->text(), typed.money->plain(), typed.money->plain());
     else if (nativeCurrency == savedNativeCurrency)

@@ -16,12 +16,14 @@
 // shows "Error" and Save is refused until a new number is typed or the pad is cleared; a display
 // with no digit yet (empty, a lone sign or point) is saved as zero. Its answers are plain decimal
 // texts with their currency's decimals. The rate is kept exactly (Rate): the decimal stored or typed,
-// or the quotient the opener's two amounts imply, and the native amount is the typed amount times it,
-// rounded once. A currency without a known rate shows "No exchange rate" and no native amount, and
-// Save asks for the rate (the rate screen) instead of counting the amount at any guess; a rate given
-// for two currencies of which none was known is stored (HomeCurrency::storeRateBetween), and one that
-// would make a rate in the home currency beyond any rate is refused with words, the pad then without a
-// rate. Otherwise the pad reads the key-click setting and writes nothing.
+// or the quotient the opener's two amounts imply where the stored rate cannot have made them (see
+// openingRate), and the native amount is the typed amount times it, rounded once; the pad shows the
+// rate it converts at. A conversion beyond what an amount holds is refused at Save as too large. A
+// currency without a known rate shows "No exchange rate" and no native amount, and Save asks for the
+// rate (the rate screen) instead of counting the amount at any guess; a rate given for two currencies
+// of which none was known is stored (HomeCurrency::storeRateBetween), and one that would make a rate
+// in the home currency beyond any rate is refused with words, the pad then without a rate. Otherwise
+// the pad reads the key-click setting and writes nothing.
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,6 +94,7 @@ public:
 private:
     void bindKeyboard();
     void refresh();
+    std::optional<Rate> openingRate() const;
     void updateNativeAmount();
     void click() const;
     void showRate();

@@ -59,14 +59,16 @@ void TransferSides::showConverted() {
 void TransferSides::fromCurrencyChosen(const std::string& code) {
     currencyLabel_->setText(code);
     const auto rate = Utilities::knownExchangeRateFrom(nativeCurrency, code);
-    amountField_->setText((rate ? toAmount().convertedTo(code, *rate) : Money::zero(code)).plain());
+    const auto from = rate ? toAmount().convertedTo(code, *rate) : std::nullopt;
+    amountField_->setText(from.value_or(Money::zero(code)).plain());
     showConverted();
 }
 
 void TransferSides::toCurrencyChosen(const std::string& code) {
     nativeCurrency = code;
     const auto rate = Utilities::knownExchangeRateFrom(currency(), nativeCurrency);
-    nativeAmount = rate ? fromAmount().convertedTo(nativeCurrency, *rate).plain() : std::string();
+    const auto to = rate ? fromAmount().convertedTo(nativeCurrency, *rate) : std::nullopt;
+    nativeAmount = to ? to->plain() : std::string();
     showConverted();
 }
 

@@ -167,18 +167,20 @@ TEST_F(MoneyTest, ConversionsAndPartsRoundOnceAndAddUp) {
     useHome("USD", "en_US");
     const auto at = [](const char* rate) { return *Rate::fromText(rate); };
     const Money dinar = Money::fromStored(1.0, "KWD");
-    EXPECT_EQ(dinar.convertedTo("USD", at("3.25")).plain(), "3.25");
-    EXPECT_EQ(Money::fromStored(1.234, "KWD").convertedTo("JPY", at("485.1")).plain(), "599");  // 598.6134
-    EXPECT_EQ(Money::fromStored(0.005, "EUR").convertedTo("USD", Rate::one()).plain(), "0.01");
-    EXPECT_EQ(Money::fromStored(-0.005, "EUR").convertedTo("USD", Rate::one()).plain(), "-0.01");
-    EXPECT_EQ(Money::fromStored(12.34, "EUR").convertedTo("EUR", Rate::one()).plain(), "12.34");
+    EXPECT_EQ(dinar.convertedTo("USD", at("3.25"))->plain(), "3.25");
+    EXPECT_EQ(Money::fromStored(1.234, "KWD").convertedTo("JPY", at("485.1"))->plain(), "599");  // 598.6134
+    EXPECT_EQ(Money::fromStored(0.005, "EUR").convertedTo("USD", Rate::one())->plain(), "0.01");
+    EXPECT_EQ(Money::fromStored(-0.005, "EUR").convertedTo("USD", Rate::one())->plain(), "-0.01");
+    EXPECT_EQ(Money::fromStored(12.34, "EUR").convertedTo("EUR", Rate::one())->plain(), "12.34");
     // Exact halves at rates no binary fraction holds: 14.145, 750.5, 0.115, -0.4185.
-    EXPECT_EQ(Money::fromStored(12.30, "EUR").convertedTo("USD", at("1.15")).plain(), "14.15");
-    EXPECT_EQ(Money::fromStored(5, "EUR").convertedTo("JPY", at("150.1")).plain(), "751");
-    EXPECT_EQ(Money::fromStored(0.10, "EUR").convertedTo("USD", at("1.15")).plain(), "0.12");
-    EXPECT_EQ(Money::fromStored(-1.25, "EUR").convertedTo("KWD", at("0.3348")).plain(), "-0.419");
+    EXPECT_EQ(Money::fromStored(12.30, "EUR").convertedTo("USD", at("1.15"))->plain(), "14.15");
+    EXPECT_EQ(Money::fromStored(5, "EUR").convertedTo("JPY", at("150.1"))->plain(), "751");
+    EXPECT_EQ(Money::fromStored(0.10, "EUR").convertedTo("USD", at("1.15"))->plain(), "0.12");
+    EXPECT_EQ(Money::fromStored(-1.25, "EUR").convertedTo("KWD", at("0.3348"))->plain(), "-0.419");
     // Through the home currency: 3 GBP at 1.3 USD, in EUR at 1.1 USD, is 3.5454... EUR.
-    EXPECT_EQ(Money::fromStored(3, "GBP").convertedTo("EUR", *at("1.3").over(at("1.1"))).plain(), "3.55");
+    EXPECT_EQ(Money::fromStored(3, "GBP").convertedTo("EUR", *at("1.3").over(at("1.1")))->plain(), "3.55");
+    // Beyond what an amount holds: nothing, never zero.
+    EXPECT_FALSE(Money::fromStored(1e11, "EUR").convertedTo("USD", at("16000")));
     // Two amounts imply a rate, unless it is beyond any: 0.001 dinars for 10^17 yen.
     EXPECT_EQ(Money::fromStored(100, "USD").rateTo(Money::fromStored(108.45, "EUR"))->plain(), "1.0845");
     EXPECT_FALSE(Money::ofUnits(1, "KWD").rateTo(Money::ofUnits(100000000000000000, "JPY")));

@@ -208,6 +208,17 @@ TEST_F(AmountInputControllerOnPhoneTest, SaveRefusesAnAmountOfAMillionMillionOrM
     EXPECT_TRUE(answers.all.empty()) << "its home amount at 1.1 is beyond the limit";
     ASSERT_TRUE(d.pressAlertButton("OK"));
 
+    // 10^11 at 16,000 are 1.6 × 10^15 dollars: more than an amount holds, never a native zero.
+    exec("UPDATE Currency SET exchangeRate = '16000' WHERE code = 'EUR';");
+    open({.currency = "EUR", .nativeCurrency = "USD"});
+    press("100000000000");
+    EXPECT_EQ(d.text("nativeAmountField"), "");
+    ASSERT_TRUE(d.tap("Save"));
+    EXPECT_TRUE(answers.all.empty());
+    ASSERT_NE(d.alert(), nullptr);
+    EXPECT_EQ(d.alert()->title(), "Amount too large");
+    ASSERT_TRUE(d.pressAlertButton("OK"));
+
     open({});
     press("999999999999.99");
     ASSERT_TRUE(d.tap("Save"));

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/Money.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/app/iBrivaneAppDelegate.h"
 #include "Classes/screens/entry/ExpenseAddViewController.h"
@@ -341,6 +342,52 @@ TEST_P(ExpenseAddViewControllerTest, PayingABillTakesItsFieldsAndMarksItPaid) {
     bill->fromAccountKey = 0;
     push([&](ExpenseAddViewController& f) { f.bill = bill; });
     EXPECT_EQ(d.text("payFromTextField"), "Cash");
+}
+
+// An edit converts at the rate the entry was made at, as well as the ledger knows it: two rounded
+// amounts leave the rate open within their rounding (0.01 € for ￥2: anything from 150 to 250), so the
+// stored rate counts wherever it may have made them, and the rate they imply only where it cannot have.
+TEST_P(ExpenseAddViewControllerTest, AnEditedForeignExpenseCountsAtTheRateItWasMadeAt) {
+    struct Case {
+        const char* home;
+        const char* foreign;
+        const char* foreignLocale;
+        const char* rate;            // the foreign currency's stored rate at home
+        const char* currencyAmount;  // the entry, as stored
+        const char* amount;
+        const char* keys;  // the new amount, typed on the pad
+        const char* shownRate;
+        const char* stored;  // its home amount afterwards
+    };
+    const Case cases[] = {
+        {"JPY", "EUR", "fr_FR", "150.1", "0.01", "2", "100", "1 EUR = 150.1 JPY", "15010"},
+        {"JPY", "EUR", "fr_FR", "150.1", "3.50", "525", "100", "1 EUR = 150.1 JPY", "15010"},
+        {"KWD", "EUR", "fr_FR", "0.3348", "0.01", "0.003", "100", "1 EUR = 0.3348 KWD", "33.480"},
+        // 10,000 yen at 0.006134969325: 61.34969325 €.
+        {"EUR", "JPY", "ja_JP", "0.006134969325", "100", "0.61", "10000", "1 JPY = 0.006135 EUR", "61.35"},
+        // Made at ￥130 to the euro: 150.1 cannot have made 3.50 € ￥455.
+        {"JPY", "EUR", "fr_FR", "150.1", "3.50", "455", "100", "1 EUR = 130 JPY", "13000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.currencyAmount) + " " + c.foreign + " for " + c.amount + " " + c.home);
+        entrytest::useHome(c.home, "en_US");
+        exec(fnd::sql("DELETE FROM Currency WHERE code = %@;", c.foreign));
+        exec(fnd::sql("INSERT INTO Currency (code, locale, name, exchangeRate) VALUES (%@, %@, %@, %@);", c.foreign,
+                      c.foreignLocale, c.foreign, c.rate));
+        const int key = entrytest::addExpense("2026-12-10", count("SELECT catKey FROM SubCategory WHERE key = 1;"), 1,
+                                              std::stod(c.amount));
+        exec(fnd::sql("UPDATE Expense SET currency = %@, currencyAmount = %@ WHERE key = %d;", c.foreign,
+                      c.currencyAmount, key));
+        auto form = open([&](ExpenseAddViewController& f) { f.expense = storedExpense(key); });
+        ASSERT_TRUE(d.tap("enterAmountButton"));
+        EXPECT_EQ(d.text("rateField"), c.shownRate);
+        for (const char* k = c.keys; *k; ++k) ASSERT_TRUE(d.pressKey(std::string(1, *k)));
+        ASSERT_TRUE(d.tap("Save"));
+        ASSERT_TRUE(d.tap("Save"));
+        EXPECT_FALSE(isOpen(form));
+        const double stored = std::stod(value(fnd::sql("SELECT amount FROM Expense WHERE key = %d;", key)));
+        EXPECT_EQ(Money::fromStored(stored, c.home).plain(), c.stored);
+    }
 }
 
 TEST_P(ExpenseAddViewControllerTest, TheReceiptSheetOffersTheSourcesThereAre) {

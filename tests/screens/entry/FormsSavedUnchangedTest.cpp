@@ -83,7 +83,8 @@ protected:
     void enter(const char* currency, const char* amount) {
         entered = Money::fromStoredText(amount, currency).value();
         homeAmount =
-            entered.convertedTo(home, *Rate::fromText(fnd::format("%.6f", dollarsOf(currency) / dollarsOf(home))));
+            entered.convertedTo(home, *Rate::fromText(fnd::format("%.6f", dollarsOf(currency) / dollarsOf(home))))
+                .value();
         from = AccountSync::addAccount(std::string("From ") + currency, "Bank", "", currency, entered.value(),
                                        "2026-12-01", true);
         to = AccountSync::addAccount(std::string("To ") + currency, "Bank", "", currency, 0, "2026-12-01", true);
