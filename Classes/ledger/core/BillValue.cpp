@@ -30,8 +30,10 @@ namespace {
 
 std::optional<Money> paymentAmount(int billType, double stored, const Money& value, const std::string& currency) {
     const std::string code = Money::resolved(currency);
-    if (value.currency() != code && billType == 0) return Money::fromStored(stored, code);
-    return BillValue::in(value, code);
+    const auto atTodaysRate = BillValue::in(value, code);
+    // Without a rate the stored amount says nothing: earlier versions stored such a bill one for one.
+    if (atTodaysRate && value.currency() != code && billType == 0) return Money::fromStored(stored, code);
+    return atTodaysRate;
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ public:
     // The bill in the currency its payment counts in (`currency`: the home currency for a bill paid by an
     // expense, the receiving account's for one paid by a transfer): the bill itself in its own currency;
     // for a bill paid by an expense the home amount it was stored with, at the rate of its day, as every
-    // version stores it; else the bill at the stored rates, nothing when no rate is known.
+    // version stores it; else the bill at the stored rates. Nothing when no rate is known, for either
+    // kind: a bill in a currency without a rate was stored one for one by earlier versions.
     static std::optional<Money> inPayment(const Bill& bill, const std::string& currency);
     static std::optional<Money> inPayment(const RecurringBill& bill, const std::string& currency);
 };

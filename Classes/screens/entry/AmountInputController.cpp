@@ -8,6 +8,7 @@
 #include "Classes/ledger/sync/OperationCheck.h"
 #include "Classes/screens/entry/AmountText.h"
 #include "Classes/screens/entry/ExchangeRateViewController.h"
+#include "Classes/screens/entry/RateQuestion.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Classes/screens/look/ScreenLook.h"
 #include "Platform/foundation/DecimalText.h"
@@ -445,14 +446,6 @@ void AmountInputController::keepGivenRate() {
 // An amount of a currency without a known rate is worth nothing the pad could tell: the person gives
 // the rate on the rate screen before the pad answers.
 void AmountInputController::askForRate() {
-    auto alert = ui::AlertView::make(
-        L("No exchange rate"),
-        fnd::format(L("No exchange rate is known for %@ in %@: enter it, then save again."), currency, nativeCurrency),
-        nullptr, L("Cancel"), {L("Enter Rate")});
-    const std::weak_ptr<ui::ViewController> pad = shared_from_this();
-    alert->setHandler([pad](ui::AlertView& shown, int index) {
-        if (index != shown.firstOtherButtonIndex()) return;
-        if (const auto alive = pad.lock()) static_cast<AmountInputController&>(*alive).openRateScreen();
-    });
-    alert->show();
+    RateQuestion::ask(currency, nativeCurrency, shared_from_this(),
+                      [](ui::ViewController& pad) { static_cast<AmountInputController&>(pad).openRateScreen(); });
 }

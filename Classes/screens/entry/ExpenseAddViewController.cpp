@@ -15,8 +15,10 @@
 #include "Classes/screens/entry/DatePickerViewController.h"
 #include "Classes/screens/entry/EntryChildScreens.h"
 #include "Classes/screens/entry/EntryFormLook.h"
+#include "Classes/screens/entry/ExchangeRateViewController.h"
 #include "Classes/screens/entry/MultiCategoriesVC.h"
 #include "Classes/screens/entry/PayeeViewController2.h"
+#include "Classes/screens/entry/RateQuestion.h"
 #include "Classes/screens/entry/ReceiptPhoto.h"
 #include "Classes/screens/entry/SplitOptions.h"
 #include "Classes/screens/entry/TypingBounds.h"
@@ -271,9 +273,9 @@ void ExpenseAddViewController::fillFields() {
         const Money value = BillValue::of(*bill);
         currency_->setText(value.currency());
         currencyAmount_->setText(value.plain());
-        nativeAmount = BillValue::inPayment(*bill, nativeCurrency)
-                           .value_or(Money::fromStored(bill->amount, nativeCurrency))
-                           .plain();
+        // Unknown while the bill's currency has no rate: it is asked for at Save.
+        const auto native = BillValue::inPayment(*bill, nativeCurrency);
+        nativeAmount = native ? native->plain() : std::string();
     } else {
         currency_->setText(nativeCurrency);
         currencyAmount_->setText(BVAppSettings::getcFormatInitialValue());
@@ -291,6 +293,8 @@ void ExpenseAddViewController::hideOptionRow(ui::Label& caption, ui::Button& but
 void ExpenseAddViewController::showNativeAmount() {
     if (nativeCurrency == currency_->text())
         nativeAmountField_->setText("");
+    else if (nativeAmount.empty())
+        nativeAmountField_->setText(L("No exchange rate"));
     else
         nativeAmountField_->setText(fnd::format("%@ %@", nativeCurrency, nativeAmount));
 }
@@ -526,6 +530,12 @@ void ExpenseAddViewController::childControllerDone(ui::ViewController&, bool, co
     } else if (context == "AdditionalOption") {
         periods_ = std::atoi(extraParam2.asString().c_str());
         hideOptionRow(*splitCategoriesCaption_, *splitCategoriesButton_);
+    } else if (context == "BillRate") {
+        // The bill counts at the rate just given.
+        ExchangeRateViewController::storeAskedRate(extraParam2, extraParam3);
+        const auto native = BillValue::in(typedAmount(), nativeCurrency);
+        nativeAmount = native ? native->plain() : std::string();
+        showNativeAmount();
     } else if (context == "SplitCategories") {
         splitItems_ = MultiCategoriesVC::itemsFromValue(extraParam2);
         const CategorySplit::Total total = CategorySplit::totalOf(*splitItems_);
@@ -548,6 +558,21 @@ void ExpenseAddViewController::childControllerDone(ui::ViewController&, bool, co
 void ExpenseAddViewController::say(const std::string& message) {
     statusLabel_->setText(message);
     statusLabel_->setHidden(false);
+}
+
+Money ExpenseAddViewController::typedAmount() const {
+    return Money::fromStoredTextOrZero(currencyAmount_->text(), currency_->text());
+}
+
+// An amount of a currency without a known rate is worth nothing the form could tell: the rate is asked
+// for, kept, and the amount counted at it, before anything is saved.
+void ExpenseAddViewController::askForRate() {
+    const std::string lacking = BillValue::withoutRate(typedAmount(), nativeCurrency);
+    RateQuestion::ask(lacking, nativeCurrency, shared_from_this(), [lacking](ui::ViewController& shown) {
+        auto& form = static_cast<ExpenseAddViewController&>(shown);
+        if (auto rates = ExchangeRateViewController::askingForRateOf(lacking, &form, "BillRate"))
+            form.children_.open(rates, *form.currencyAmount_);
+    });
 }
 
 std::optional<std::pair<int, int>> ExpenseAddViewController::categoryKeys() const {
@@ -579,6 +604,7 @@ void ExpenseAddViewController::addUpdateExpense() {
         if (accountCurrency != currency_->text() && accountCurrency != nativeCurrency)
             return say(L("Currency does not match account"));
     }
+    if (nativeAmount.empty()) return askForRate();
     // Nothing changed: nothing to store.
     if (opened_.unchanged(fields())) return popSelf();
     SharedState& s = shared();

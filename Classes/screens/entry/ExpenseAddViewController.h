@@ -3,7 +3,8 @@
 // a bill to pay. Category and subcategory, date, amount and currency (from the amount pad only),
 // paying account, payee, notes and a receipt photo; a new expense can be divided across months
 // ("Additional Options") or split over categories ("Split Categories"). Save checks the input in
-// order ("Category required", "Expense date required", "Currency does not match account"), writes
+// order ("Category required", "Expense date required", "Currency does not match account"), asks for the
+// rate of a bill's currency that has none (and keeps it) rather than paying the bill at any guess, writes
 // through the expense write class, asks for an upload at once and pops the form; the lists that
 // opened it reload when they reappear.
 //
@@ -22,6 +23,7 @@
 #include "Classes/ledger/core/Bill.h"
 #include "Classes/ledger/core/CategorySplit.h"
 #include "Classes/ledger/core/Expense.h"
+#include "Classes/ledger/core/Money.h"
 #include "Classes/screens/entry/AmountInputController.h"
 #include "Classes/screens/entry/CategoryViewController.h"
 #include "Classes/screens/entry/ChildScreenHost.h"
@@ -143,6 +145,9 @@ private:
     void restoreParkedState();
     void showNativeAmount();
     void say(const std::string& message);
+    // The amount as the form holds it, in its currency.
+    Money typedAmount() const;
+    void askForRate();
     void hideOptionRow(ui::Label& caption, ui::Button& button);
     void showAccountName();
     void showPayeeName();

@@ -50,7 +50,7 @@ void TransferSides::showBill(const Money& bill, const std::string& toCurrency, c
 void TransferSides::showConverted() {
     if (currency() == nativeCurrency)
         convertedLabel_->setText("");
-    else if (nativeAmount.empty())
+    else if (!known())
         convertedLabel_->setText(L("No exchange rate"));
     else
         convertedLabel_->setText(fnd::format("%@ %@", nativeCurrency, nativeAmount));
@@ -64,6 +64,12 @@ void TransferSides::fromCurrencyChosen(const std::string& code) {
     showConverted();
 }
 
+void TransferSides::showFrom(const std::string& code, const std::optional<Money>& leaving) {
+    currencyLabel_->setText(code);
+    amountField_->setText(leaving ? leaving->plain() : std::string());
+    showConverted();
+}
+
 void TransferSides::toCurrencyChosen(const std::string& code) {
     nativeCurrency = code;
     const auto rate = Utilities::knownExchangeRateFrom(currency(), nativeCurrency);
@@ -72,8 +78,10 @@ void TransferSides::toCurrencyChosen(const std::string& code) {
     showConverted();
 }
 
+bool TransferSides::known() const { return !nativeAmount.empty() && !amountField_->text().empty(); }
+
 std::string TransferSides::missingRate() const {
-    if (!nativeAmount.empty()) return "";
+    if (known()) return "";
     return fnd::format(L("No exchange rate is known for %@ in %@: enter the amount with the amount pad."), currency(),
                        nativeCurrency);
 }

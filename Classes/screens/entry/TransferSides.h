@@ -5,7 +5,8 @@
 // that currency's decimals, as plain decimal text. Choosing an account converts the other side at
 // the stored rates into the chosen currency's decimals; the converted-amount label shows the to side
 // whenever the currencies differ. Between currencies without a known rate nothing is converted: the
-// to side stays unknown (and the from side zero) until the amount pad answers both sides.
+// to side stays unknown (and the from side zero, or unknown where a bill fixes the to side) until the
+// amount pad answers both sides or the rate is given.
 //
 // An account whose currency is NULL or empty counts in the home currency, in the conversion and in
 // the check that both sides match their accounts.
@@ -35,6 +36,8 @@ public:
     void showBill(const Money& bill, const std::string& toCurrency, const std::optional<Money>& arriving);
     // A from account in `currency` was chosen: the from side is converted from the to side.
     void fromCurrencyChosen(const std::string& currency);
+    // The from side is `leaving` in `currency`; unknown while no rate tells it.
+    void showFrom(const std::string& currency, const std::optional<Money>& leaving);
     // A to account in `currency` was chosen: the to side is converted from the from side.
     void toCurrencyChosen(const std::string& currency);
     // The amount pad's answer.
@@ -46,7 +49,9 @@ public:
     Money toAmount() const;
     // Whether the from account counts in the from side's currency and the to account in the to side's.
     bool matchAccounts(int fromAccountKey, int toAccountKey) const;
-    // The words refusing a save while the to side is unknown (no rate between the sides); else "".
+    // Whether both sides are known: neither waits for a rate between the sides.
+    bool known() const;
+    // The words refusing a save while a side is unknown (no rate between the sides); else "".
     std::string missingRate() const;
 
     // The amount pad on both sides: the from side being typed, the to side as the native amount.

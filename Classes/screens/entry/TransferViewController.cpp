@@ -9,6 +9,8 @@
 #include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/screens/entry/DatePickerViewController.h"
 #include "Classes/screens/entry/EntryFormLook.h"
+#include "Classes/screens/entry/ExchangeRateViewController.h"
+#include "Classes/screens/entry/RateQuestion.h"
 #include "Classes/screens/entry/TypingBounds.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Classes/screens/look/ScreenLook.h"
@@ -116,13 +118,46 @@ void TransferViewController::fillForBill() {
     toAccountKey_ = bill->payeeKey;
     toAccountTextField_->setText(TransferSides::accountName(toAccountKey_));
     selectToDateButton_->setHidden(true);
-    const std::string toCurrency = TransferSides::accountCurrency(toAccountKey_);
-    sides_.showBill(BillValue::of(*bill), toCurrency, BillValue::inPayment(*bill, toCurrency));
     if (bill->fromAccountKey > 0) {
         fromAccountKey_ = bill->fromAccountKey;
         fromAccountTextField_->setText(TransferSides::accountName(fromAccountKey_));
     }
+    showBillPayment();
     if (!bill->notes.empty()) notes_->setText(bill->notes);
+}
+
+// The bill arrives in the to account as it is worth there; it leaves the paying account, whichever it
+// is, as itself when the account is in the bill's currency (converting it there and back could change
+// it by a cent), else as what arrives at the stored rates. A side no rate tells stays unknown.
+void TransferViewController::showBillPayment() {
+    const Money value = BillValue::of(*bill);
+    const std::string toCurrency = TransferSides::accountCurrency(toAccountKey_);
+    const auto arriving = BillValue::inPayment(*bill, toCurrency);
+    sides_.showBill(value, toCurrency, arriving);
+    if (fromAccountKey_ <= 0) return;
+    const std::string code = TransferSides::accountCurrency(fromAccountKey_);
+    if (code != value.currency()) sides_.showFrom(code, BillValue::in(arriving.value_or(value), code));
+}
+
+void TransferViewController::askForBillRate(const std::string& lacking) {
+    RateQuestion::ask(lacking, BVAppSettings::getNativeCurrency(), shared_from_this(),
+                      [lacking](ui::ViewController& shown) {
+                          auto& form = static_cast<TransferViewController&>(shown);
+                          if (auto rates = ExchangeRateViewController::askingForRateOf(lacking, &form, "BillRate"))
+                              form.openChild(rates, *form.currencyAmount_);
+                      });
+}
+
+// The currency whose unknown rate into the home currency keeps the bill from being paid: from being
+// counted in the to account's currency or in the paying account's; "" when nothing lacks a rate.
+std::string TransferViewController::billRateToAsk() const {
+    const Money value = BillValue::of(*bill);
+    for (const std::string& code : {sides_.nativeCurrency, TransferSides::accountCurrency(fromAccountKey_)}) {
+        if (BillValue::in(value, code)) continue;
+        const std::string lacking = BillValue::withoutRate(value, code);
+        if (!Utilities::rateToHome(lacking)) return lacking;
+    }
+    return "";
 }
 
 void TransferViewController::fillFromAccountLog() {
@@ -158,7 +193,10 @@ void TransferViewController::fillFromTransfer() {
 void TransferViewController::fillNew() {
     trashButton_->setHidden(true);
     selectAmountButton_->setEnabled(false);
-    if (bill) return;
+    if (bill) {
+        if (!bill->paid) enableWhenBothChosen();  // the bill may name its paying account
+        return;
+    }
     sides_.show(sides_.nativeCurrency, Money::zero(sides_.nativeCurrency).plain(), sides_.nativeCurrency, 0);
 }
 
@@ -213,6 +251,10 @@ void TransferViewController::childControllerDone(ui::ViewController&, bool, cons
         toAccountChosen(static_cast<int>(extraParam2.asInt()), extraParam3.asString());
     else if (context == "SelectTransDate" && extraParam2.isDate())
         transDateTextField_->setText(Utilities::getLocaleMediumDateFromNSDate(*extraParam2.date()));
+    else if (context == "BillRate" && bill) {
+        ExchangeRateViewController::storeAskedRate(extraParam2, extraParam3);
+        showBillPayment();
+    }
     closeChild();
 }
 
@@ -220,12 +262,10 @@ void TransferViewController::fromAccountChosen(int key, const std::string& name)
     fromAccountKey_ = key;
     fromAccountTextField_->setText(name);
     statusMessage_->setText("");
-    const std::string code = TransferSides::accountCurrency(key);
-    if (bill && currency_->text() != sides_.nativeCurrency && currency_->text() != code)
-        return say(L("Bill currency does not match account"));
-    // A bill paid from an account in the currency it leaves in leaves it as it is: converting it there
-    // and back could change it by a cent.
-    if (!bill || code != currency_->text()) sides_.fromCurrencyChosen(code);
+    if (bill)
+        showBillPayment();
+    else
+        sides_.fromCurrencyChosen(TransferSides::accountCurrency(key));
     enableWhenBothChosen();
 }
 
@@ -271,12 +311,11 @@ bool TransferViewController::mayChange() const {
 }
 
 std::string TransferViewController::checkFields() const {
-    if (sides_.fromAmount().isZero()) return L("Amount cannot be 0");
+    if (sides_.known() && sides_.fromAmount().isZero()) return L("Amount cannot be 0");
     if (fromAccountKey_ <= 0) return L("Select from account");
     if (toAccountKey_ <= 0) return L("Select to account");
     if (fromAccountKey_ == toAccountKey_) return L("From and To accounts are same");
     if (!sides_.matchAccounts(fromAccountKey_, toAccountKey_)) return L("Currency does not match account");
-    if (const std::string missing = sides_.missingRate(); !missing.empty()) return missing;
     if (Utilities::getSQLiteDateFromMediumDate(transDateTextField_->text()).empty()) return L("Transfer date required");
     return "";
 }
@@ -294,6 +333,12 @@ OpenedFields::Fields TransferViewController::fields() const {
 void TransferViewController::doTransfer() {
     if (!doTransferButton_->isEnabled() || !mayChange()) return;
     if (const std::string problem = checkFields(); !problem.empty()) return say(problem);
+    if (!sides_.known()) {
+        // A bill is paid at what it is worth: the rate it lacks is asked for, and kept.
+        const std::string lacking = bill ? billRateToAsk() : std::string();
+        if (lacking.empty()) return say(sides_.missingRate());
+        return askForBillRate(lacking);
+    }
     doTransferButton_->setEnabled(false);
     const std::string date = Utilities::getSQLiteDateFromMediumDate(transDateTextField_->text());
     bool saved = false;

@@ -1,8 +1,10 @@
 #pragma once
 // The "Transfer" form: moves money from one account to another, in one currency or two, on a date
 // and with notes. It adds a transfer, edits or deletes one, pays a bill of the transfer kind (the
-// to account then being the bill's), and shows a bill paid before transfers were kept - its old
-// account-log movement - read-only.
+// to account then being the bill's, the paying account any, the bill's own to start with), and shows a
+// bill paid before transfers were kept - its old account-log movement - read-only. A bill is paid at
+// what it is worth: where a rate it needs is unknown, Transfer asks for it (as the amount pad does)
+// and keeps it.
 //
 // The amount must not be 0; the checks run in a fixed order and the first failure is shown in the
 // status label. "Transfer Complete" appears only after the write succeeded; then the Transfer
@@ -80,13 +82,16 @@ private:
     void closeChild();
     void styleControls();
     void fillForBill();
+    void showBillPayment();
+    std::string billRateToAsk() const;
+    void askForBillRate(const std::string& lacking);
     void fillFromAccountLog();
     void fillFromTransfer();
     void fillNew();
     void fromAccountChosen(int key, const std::string& name);
     void toAccountChosen(int key, const std::string& name);
     void enableWhenBothChosen();
-    // The first failed check's message, or "" when the form may be saved.
+    // The first failed check's message, or "" when the form may be saved but for a missing rate.
     std::string checkFields() const;
     // What saving the form stores.
     OpenedFields::Fields fields() const;

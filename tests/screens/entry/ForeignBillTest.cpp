@@ -180,11 +180,11 @@ void ForeignBillTest::run(const ForeignBillHome& h) {
         ASSERT_TRUE(form && form->bill);
         ASSERT_EQ(form->bill->key, key);
         ASSERT_TRUE(d.tap("makePaymentButton"));
-        auto transfer = top<TransferViewController>();
-        ASSERT_TRUE(transfer);
-        EXPECT_EQ(d.text("currency"), h.foreign);
-        EXPECT_EQ(d.text("currencyAmount"), h.bill);
-        transfer->childControllerDone(*transfer, true, "selectFromDate", checking, "Checking");
+        // The bill's paying account, named on the bill, pays it in its own currency.
+        ASSERT_TRUE(top<TransferViewController>());
+        EXPECT_EQ(d.text("fromAccountTextField"), "Checking");
+        EXPECT_EQ(d.text("currency"), h.home);
+        EXPECT_EQ(d.text("currencyAmount"), h.fromHome);
         ASSERT_TRUE(d.tap("doTransferButton"));
         EXPECT_EQ(d.text("statusMessage"), "Transfer Complete");
         const double arrived = std::stod(value(fnd::sql("SELECT amount FROM Transfer WHERE billKey = %d;", key)));
@@ -293,6 +293,82 @@ TEST_F(ForeignBillTest, TheAmountKeepsItsCurrencyWhicheverAccountIsChosen) {
                       Money::fromStored(amount, payment).plain(),
                   c.stored);
         EXPECT_EQ(value(fnd::sql("SELECT exchangeRate FROM Currency WHERE code = %@;", c.foreign)), c.kept);
+        show(nullptr);
+    }
+}
+
+// Make Payment pays a bill at what it is worth: a bill by expense at the home amount it was stored with,
+// a bill by transfer from the paying account it names, converted into that account's currency. Where
+// the bill's currency has no rate, saving asks for it (as the amount pad does) and keeps it, and the bill
+// is paid at it: never one for one.
+TEST_F(ForeignBillTest, MakePaymentPaysABillAtWhatItIsWorthOrAsksForTheRate) {
+    struct Case {
+        const char* name;
+        int billType;           // 0: paid by an expense to a payee; 1: by a transfer into Greenback (USD)
+        const char* currency;   // the bill's
+        const char* amount;     // its amount column, as another version stored it
+        const char* rate;       // the currency's stored rate in euros; nullptr: none
+        const char* givenRate;  // typed where the form asks for the rate; nullptr: it does not ask
+        const char* shown;      // the payment form: currency, amount and the converted amount
+        const char* stored;     // what paying it stored
+    };
+    const Case cases[] = {
+        // 99.95 £ stored at 112.94 € on its day; today's rate would make 114.94 €.
+        {"expense, rate known", 0, "GBP", "112.94", "1.15", nullptr, "GBP 99.95 EUR 112.94", "112.94 GBP 99.95"},
+        // Stored one for one by an earlier version: 99.95 £ at 1.15 are 114.9425 €.
+        {"expense, no rate", 0, "GBP", "99.95", nullptr, "1.15", "GBP 99.95 No exchange rate", "114.94 GBP 99.95"},
+        // 100 $ leave Giro as 90.00 €, where the form showed 100.00 USD and refused the euro account.
+        {"transfer, rate known", 1, "USD", "100", "0.9", nullptr, "EUR 90.00 USD 100.00", "100.0 EUR 90.00"},
+        {"transfer, no rate", 1, "USD", "100", nullptr, "0.9", "EUR  No exchange rate", "100.0 EUR 90.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openFreshDatabase();
+        BillsViewController::state() = {};
+        ExpenseAddViewController::resetSharedStateForTesting();
+        entrytest::useHome("EUR", "en_US");
+        exec(fnd::sql("DELETE FROM Currency WHERE code = %@;", c.currency));
+        exec(fnd::sql("INSERT INTO Currency (code, locale, name) VALUES (%@, 'en_US', %@);", c.currency, c.currency));
+        if (c.rate) exec(fnd::sql("UPDATE Currency SET exchangeRate = %@ WHERE code = %@;", c.rate, c.currency));
+        const int giro = entrytest::addAccount("Giro", "Bank", 1000, 0, std::string("EUR"));
+        const int greenback = entrytest::addAccount("Greenback", "Bank", 0, 1, std::string("USD"));
+        exec("INSERT INTO Payee (name) VALUES ('Power');");
+        exec("INSERT INTO Category (name, icon, deleteOK) VALUES ('House', 'Cart.png', 'Y');");
+        exec(
+            "INSERT INTO SubCategory (catKey, name, icon, deleteOK, expenseType) VALUES ((SELECT max(key) FROM "
+            "Category), 'Power', 'Cart.png', 'Y', 1);");
+        const int payee = c.billType == 0 ? std::stoi(value("SELECT max(key) FROM Payee;")) : greenback;
+        exec(fnd::sql(
+            "INSERT INTO Bill (payeeKey, amount, dueDate, paid, expenseKey, billType, currency, currencyAmount, "
+            "fromAccountKey, catKey, subCatKey) VALUES (%d, %@, '2026-12-20', 'N', 0, %d, %@, %@, %d, (SELECT "
+            "max(key) FROM Category), (SELECT max(key) FROM SubCategory));",
+            payee, c.amount, c.billType, c.currency, c.billType == 0 ? "99.95" : "100.00", giro));
+        bills = ScreenCatalogue::open<BillsViewController>("BillsViewController");
+        nav = ui::NavigationController::withRoot(bills);
+        show(nav);
+        d.advance(0.6);
+        ASSERT_TRUE(d.selectSegment("sortOrder", 1));
+        ASSERT_TRUE(d.selectRow(ui::IndexPath{0, 0}));
+        ASSERT_TRUE(top<BillAddViewController>());
+        ASSERT_TRUE(d.tap("makePaymentButton"));
+        const char* save = c.billType == 0 ? "Save" : "doTransferButton";
+        EXPECT_EQ(d.text("currency") + " " + d.text("currencyAmount") + " " + d.text("nativeAmountField"), c.shown);
+        if (c.givenRate) {
+            ASSERT_TRUE(d.tap(save));
+            ASSERT_NE(d.alert(), nullptr);
+            EXPECT_EQ(d.alert()->message(), std::string("No exchange rate is known for ") + c.currency +
+                                                " in EUR: enter it, then save again.");
+            ASSERT_TRUE(d.pressAlertButton("Enter Rate"));
+            ASSERT_TRUE(d.type("exchangeRateField", c.givenRate));
+            ASSERT_TRUE(d.tap("Save"));
+            EXPECT_EQ(value(fnd::sql("SELECT exchangeRate FROM Currency WHERE code = %@;", c.currency)), c.givenRate);
+        }
+        EXPECT_EQ(value("SELECT count(*) FROM Expense;") + value("SELECT count(*) FROM Transfer;"), "00");
+        ASSERT_TRUE(d.tap(save));
+        EXPECT_EQ(value("SELECT paid FROM Bill;"), "Y");
+        EXPECT_EQ(c.billType == 0 ? value("SELECT amount || ' ' || currency || ' ' || currencyAmount FROM Expense;")
+                                  : value("SELECT amount || ' ' || currency || ' ' || currencyAmount FROM Transfer;"),
+                  c.stored);
         show(nullptr);
     }
 }

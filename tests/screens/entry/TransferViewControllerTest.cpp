@@ -236,12 +236,15 @@ TEST_P(TransferViewControllerTest, PayingABillTakesItsAccountAndDeletingThePayme
     EXPECT_EQ(d.text("nativeAmountField"), "GBP 30.00");
     EXPECT_EQ(d.text("notes"), "card");
 
-    from(*form, plain);  // no currency stored, so pounds: not the bill's euros
-    EXPECT_EQ(d.text("statusMessage"), "Bill currency does not match account");
-    EXPECT_EQ(d.text("currency"), "EUR");
-    EXPECT_EQ(d.text("currencyAmount"), "60.00");
+    // Any account pays it: one in pounds (none stored) pays what arrives, the euro account the bill itself.
+    from(*form, plain);
+    EXPECT_EQ(d.text("statusMessage"), "");
+    EXPECT_EQ(d.text("currency"), "GBP");
+    EXPECT_EQ(d.text("currencyAmount"), "30.00");
 
     from(*form, euros);
+    EXPECT_EQ(d.text("currency"), "EUR");
+    EXPECT_EQ(d.text("currencyAmount"), "60.00");
     ASSERT_TRUE(d.tap("doTransferButton"));
     EXPECT_EQ(d.text("statusMessage"), "Transfer Complete");
     const int transfer = lastTransfer();
