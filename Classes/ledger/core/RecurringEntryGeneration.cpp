@@ -20,6 +20,7 @@
 #include "Classes/ledger/sync/BillSync.h"
 #include "Classes/ledger/sync/ExpenseSync.h"
 #include "Classes/ledger/sync/IncomeSync.h"
+#include "Classes/ledger/sync/RecordLinks.h"
 #include "Classes/ledger/sync/RecurringBillSync.h"
 #include "Classes/ledger/sync/RecurringExpenseSync.h"
 #include "Classes/ledger/sync/RecurringIncomeSync.h"
@@ -137,15 +138,25 @@ bool catchUp(const char* kind, int key, const Schedule& due, LedgerDate today, O
     return generated;
 }
 
+// An entry made from a definition that names a record no longer held would name it too.
+bool namesARecordGone(ReplicatedTable table, int key) {
+    WriteTransaction read(false);
+    return !RecordLinks::missing(read, table, key).empty() || read.failed();
+}
+
 // Catches up every definition the selection answers: `occurrence(record, date, next,
 // nextModulus)` writes one occurrence of it. Answers whether anything was written.
 template <class Record, class Read, class Occurrence>
-bool generateDue(const char* kind, const std::string& select, Read read, Occurrence occurrence) {
+bool generateDue(const char* kind, ReplicatedTable table, const std::string& select, Read read, Occurrence occurrence) {
     const auto today = LedgerDate::today();
     if (!today) return false;
     bool generated = false;
     for (Due<Record> due : readRows<Due<Record>>(select, read)) {
         Record& record = due.record;
+        if (namesARecordGone(table, record.key)) {
+            fnd::logf("Made no entry of %@ %d: it names a record that is gone", kind, record.key);
+            continue;
+        }
         const bool caughtUp =
             catchUp(kind, record.key, due.schedule, *today, [&](LedgerDate date, LedgerDate next, int nextModulus) {
                 return occurrence(record, date, next, nextModulus);
@@ -381,7 +392,7 @@ std::optional<BudgetPeriod> closePeriod(const BudgetPeriod& period) {
 
 bool RecurringEntryGeneration::generateRecurringIncomes() {
     return generateDue<RecurringIncome>(
-        "recurring income",
+        "recurring income", ReplicatedTable::RecurringIncome,
         sql("SELECT key, name, amount, timesAYear, notes, nextGenDate, modulus, addIncomeTo, currency, "
             "currencyAmount, endDate, generateNow, startDate FROM RecurringIncome WHERE deviceIdKey=%d and "
             "generateNow != 'Y' and nextGenDate <= date('now', 'localtime') and (endDate isNull or endDate = '' or "
@@ -403,7 +414,7 @@ bool RecurringEntryGeneration::generateRecurringIncomes() {
 
 bool RecurringEntryGeneration::generateRecurringTransfers() {
     return generateDue<RecurringTransfer>(
-        "recurring transfer",
+        "recurring transfer", ReplicatedTable::RecurringTransfer,
         sql("SELECT key, name, fromAccount, toAccount, amount, timesAYear, nextGenDate, modulus, currency, "
             "currencyAmount, endDate, generateNow, startDate FROM RecurringTransfer WHERE deviceIdKey=%d and "
             "generateNow != 'Y' and nextGenDate <= date('now', 'localtime') and (endDate isNull or endDate = '' or "
@@ -428,7 +439,7 @@ bool RecurringEntryGeneration::generateRecurringTransfers() {
 bool RecurringEntryGeneration::generateRecurringExpenses() {
     const std::string notes = L("Recurring expense");
     return generateDue<RecurringExpense>(
-        "recurring expense",
+        "recurring expense", ReplicatedTable::RecurringExpense,
         sql("SELECT key, catKey, subCatKey, amount, timesAYear, nextGenDate, payFrom, payee, modulus, currency, "
             "currencyAmount, endDate, generateNow, startDate FROM RecurringExpense WHERE deviceIdKey=%d and "
             "generateNow != 'Y' and nextGenDate <= date('now', 'localtime') and (endDate isNull or endDate = '' or "
@@ -449,7 +460,7 @@ bool RecurringEntryGeneration::generateRecurringExpenses() {
 
 bool RecurringEntryGeneration::generateRecurringBills() {
     return generateDue<RecurringBill>(
-        "recurring bill",
+        "recurring bill", ReplicatedTable::RecurringBill,
         sql("SELECT key, billType, payeeOrAccountKey, amount, nextGenDate, recurringIndex, modulus, currency, "
             "currencyAmount, endDate, generateNow, catKey, subCatKey, fromAccountKey, notes, startDate FROM "
             "RecurringBill WHERE deviceIdKey=%d and generateNow != 'Y' and nextGenDate <= date('now', 'localtime') "

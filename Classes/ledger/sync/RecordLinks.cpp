@@ -1,5 +1,6 @@
 #include "Classes/ledger/sync/RecordLinks.h"
 
+#include <algorithm>
 #include <string>
 
 #include "Classes/ledger/sync/WriteRules.h"
@@ -105,4 +106,30 @@ bool RecordLinks::keepsIt(WriteTransaction& tx, ReplicatedTable table, int key) 
 
 void RecordLinks::release(WriteTransaction& tx, ReplicatedTable table, int key) {
     if (key > 0) unlinkNaming(tx, table, "= ?1", key);
+}
+
+std::vector<RecordLinks::Missing> RecordLinks::missing(WriteTransaction& tx, ReplicatedTable table, int key) {
+    std::vector<Missing> found;
+    for (const Link& link : kLinks) {
+        if (link.table != table) continue;
+        const std::string naming = name(table);
+        const std::string column = naming + "." + link.column;
+        const long long named =
+            tx.queryIntWith("SELECT " + column + " FROM " + naming + " WHERE key = ?1 AND " + column +
+                                " NOT IN (0, -1) AND NOT EXISTS (SELECT 1 FROM " + name(link.target) +
+                                " o WHERE o.key = " + column + ")" + link.condition + ";",
+                            "Couldn't read what a row names", key);
+        if (named != 0)
+            found.push_back({link.target, static_cast<int>(named), link.effect == Effect::Unlinks, link.column});
+    }
+    return found;
+}
+
+void RecordLinks::relink(WriteTransaction& tx, ReplicatedTable table, int key, const Missing& named, int now) {
+    const Link* link = std::find_if(std::begin(kLinks), std::end(kLinks), [&](const Link& l) {
+        return l.table == table && l.target == named.target && std::string(l.column) == named.column;
+    });
+    const std::string alsoSet = link != std::end(kLinks) && now == 0 ? link->alsoSet : "";
+    tx.execWith("UPDATE " + name(table) + " SET " + named.column + " = ?2" + alsoSet + " WHERE key = ?1;", kMessage,
+                key, now);
 }

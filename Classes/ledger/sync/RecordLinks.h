@@ -11,6 +11,8 @@
 //   - every other row that names the deleted record keeps no link to it: an entry without an
 //     account or payee, an expense without the bill it paid, a bill unpaid without the entry that
 //     paid it, an entry or bill without the schedule it was made from.
+#include <vector>
+
 #include "Classes/ledger/sync/ReplicatedTable.h"
 
 class WriteTransaction;
@@ -22,4 +24,19 @@ public:
     // In `tx`, before the record `key` of `table` and the rows that go with it are deleted: every
     // other row naming one of them keeps no link to it.
     static void release(WriteTransaction& tx, ReplicatedTable table, int key);
+
+    // A record that a row names and no row of its table holds.
+    struct Missing {
+        ReplicatedTable target;
+        int key = 0;
+        // The row may keep no link to it, as the record's delete would have left it; otherwise it
+        // keeps the record or goes with it, and cannot stand without it.
+        bool mayUnlink = false;
+        const char* column = "";
+    };
+    // Every record the row `key` of `table` names that no row holds, read in `tx`.
+    static std::vector<Missing> missing(WriteTransaction& tx, ReplicatedTable table, int key);
+    // In `tx`: the row `key` of `table` names `now` where it named the missing record (0: no link,
+    // with what its delete sets beside).
+    static void relink(WriteTransaction& tx, ReplicatedTable table, int key, const Missing& named, int now);
 };

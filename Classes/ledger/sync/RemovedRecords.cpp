@@ -11,6 +11,7 @@
 #include "Classes/ledger/core/AccountTrans.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/ChangeSubjects.h"
+#include "Classes/ledger/sync/RecordLinks.h"
 #include "Classes/ledger/sync/StaleData.h"
 #include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/ledger/sync/WriteStatement.h"
@@ -268,7 +269,34 @@ bool RemovedRecords::has(const std::string& record) {
     return WriteStatement("SELECT 1 FROM RemovedRecord WHERE origin = ? LIMIT 1;", record).step();
 }
 
-int RemovedRecords::restore(const std::string& record) {
+int RemovedRecords::restore(const std::string& record) { return restoreIn(record, true); }
+
+// The name of the kept record of `table` whose row held `key`; "" when none is kept.
+std::string RemovedRecords::keptWithKey(ReplicatedTable table, int key) {
+    const std::string name = replicatedTableName(table);
+    WriteStatement find(
+        "SELECT origin, row FROM RemovedRecord WHERE tbl = ?1 AND origin LIKE ?1 || ':%' ORDER BY rowid;", name);
+    while (find.step()) {
+        const fnd::Value row = fnd::Value::fromJson(find->columnText(1)).value_or(fnd::Value());
+        if (row.isDict() && row["key"].isInt() && row["key"].asInt() == key) return find->columnText(0);
+    }
+    return "";
+}
+
+bool RemovedRecords::bringBackNamed(WriteTransaction& tx, ReplicatedTable table, int key) {
+    for (const RecordLinks::Missing& named : RecordLinks::missing(tx, table, key)) {
+        const std::string kept = named.mayUnlink ? std::string() : keptWithKey(named.target, named.key);
+        const int now = kept.empty() ? 0 : restoreIn(kept, false);
+        if (now == 0 && !named.mayUnlink) {
+            fnd::logf("Not bringing back a row of %@ that names a record no longer kept", replicatedTableName(table));
+            return false;
+        }
+        if (now != named.key) RecordLinks::relink(tx, table, key, named, now);
+    }
+    return !tx.failed();
+}
+
+int RemovedRecords::restoreIn(const std::string& record, bool needTrans) {
     ReplicatedTable table;
     if (!tableOf(record, table)) return 0;
     const std::string name = replicatedTableName(table);
@@ -289,12 +317,14 @@ int RemovedRecords::restore(const std::string& record) {
     }
     if (!own) return 0;
 
-    WriteTransaction tx;
+    WriteTransaction tx(needTrans);
     const int oldKey = static_cast<int>(own->row["key"].asInt());
     const bool free =
         oldKey > 0 && tx.queryIntWith("SELECT count(*) FROM " + name + " WHERE key = ?;", kRestoreMessage, oldKey) == 0;
     const int key = free ? oldKey : tx.newKey(name);
     if (key == 0 || tx.failed() || !putBack(name, own->row, key, {"key"}, true)) return 0;
+    // It comes back as the order left it, with what it names: no row names a record that is gone.
+    if (!bringBackNamed(tx, table, key)) return 0;
     for (const Copy& copy : copies) {
         const auto part = std::find_if(parts().begin(), parts().end(),
                                        [&](const Part& p) { return p.owner == table && copy.table == p.table; });

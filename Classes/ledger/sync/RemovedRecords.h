@@ -35,7 +35,8 @@ public:
     // Whether rows of the named record are kept.
     static bool has(const std::string& record);
     // Brings the named record back as it was: its row under its old key when that is free (else a
-    // new one), and the rows kept as part of it. Answers its key; 0 when nothing is kept or a write
+    // new one), the rows kept as part of it, and the removed records it names (an account a
+    // recurring transfer pays into), each brought back in turn. Answers its key; 0 when nothing is kept or a write
     // failed (then nothing of it is stored).
     static int restore(const std::string& record);
     // Forgets what is kept of the named record (a delete of the record itself arrived).
@@ -60,6 +61,13 @@ public:
     static bool tableOf(const std::string& record, ReplicatedTable& table);
 
 private:
+    // The restore, in a transaction of its own or (needTrans false) the caller's.
+    static int restoreIn(const std::string& record, bool needTrans);
+    // Brings back, in `tx`, each removed record that the row `key` of `table`, just put back, names;
+    // a row that may keep no link to a record gone keeps none. False when it names a record gone and
+    // not kept, without which it cannot stand.
+    static bool bringBackNamed(WriteTransaction& tx, ReplicatedTable table, int key);
+    static std::string keptWithKey(ReplicatedTable table, int key);
     // Keeps the rows of `table` whose `column` names the record `key` that `tx` removes, each
     // under its own name (the transfers of an account).
     // `condition` is further SQL of the program's own (" AND t.billType = 1").

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sstream>
+#include <utility>
 
 #include "Classes/ledger/core/AccountBalanceCache.h"
 #include "Classes/ledger/core/BVAppSettings.h"
@@ -173,6 +175,42 @@ void forgetFigures() {
     BudgetAmountCache::invalidateAll();
     BudgetCalc::clearCache();
     HomeViewCache::clearAll();
+}
+
+// Columns whose row cannot stand without the record they name: "none" there is a broken row.
+const std::vector<std::pair<std::string, std::string>>& namingAlways() {
+    static const std::vector<std::pair<std::string, std::string>> columns = {
+        {"SubCategory", "catKey"},
+        {"Transfer", "fromAccount"},
+        {"Transfer", "toAccount"},
+        {"RecurringTransfer", "fromAccount"},
+        {"RecurringTransfer", "toAccount"},
+        {"Bill", "payeeKey"},
+        {"RecurringBill", "payeeOrAccountKey"},
+    };
+    return columns;
+}
+
+// Whether the row (as sharedRows writes it) names a record the ledger does not hold: a key no row
+// holds anywhere, "none" where the row cannot stand without a record, or a movement without its
+// account or its entry.
+bool namesNothing(const std::string& row) {
+    if (row.find("=gone") != std::string::npos) return true;
+    const std::string table = row.substr(0, row.find(' '));
+    if (table == "AccountTrans") {
+        std::vector<std::string> fields;
+        std::stringstream text(row.substr(row.find(' ') + 1));
+        for (std::string field; std::getline(text, field, '|');) fields.push_back(field);
+        return fields.size() < 3 || fields[0] == "gone" || fields[0] == "none" || fields[2] == "gone" ||
+               fields[2] == "none";
+    }
+    for (const auto& [naming, column] : namingAlways()) {
+        if (table != naming) continue;
+        const std::string none = "|" + column + "=none";
+        const auto at = row.find(none);
+        if (at != std::string::npos && (at + none.size() == row.size() || row[at + none.size()] == '|')) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -374,13 +412,18 @@ bool Family::everyDeviceIsTheOracle() {
     const std::vector<std::string> expected = oracleRows();
     bool all = true;
     for (const std::string& row : expected)
-        if (row.find("=gone") != std::string::npos) {
+        if (namesNothing(row)) {
             all = false;
             ADD_FAILURE() << "the relay's order applied leaves a row naming a record that no device has: " << row;
         }
     for (const std::string& device : devices_) {
         use(device);
         const std::vector<std::string> rows = sharedRows();
+        for (const std::string& row : rows)
+            if (namesNothing(row)) {
+                all = false;
+                ADD_FAILURE() << "device " << device << " holds a row naming a record it does not hold: " << row;
+            }
         if (rows == expected) continue;
         all = false;
         std::vector<std::string> extra, missing;

@@ -65,7 +65,9 @@ public:
     // The oracle's shared tables, after it applied the whole log.
     std::vector<std::string> oracleRows();
     // Every device equals the oracle (each difference reported under the device's name), and no row
-    // of the oracle names a record it does not hold. Answers whether all did.
+    // of the oracle or of a device names a record its ledger does not hold (nor none, where the row
+    // cannot stand without one: a transfer's accounts, a movement's account and entry). Answers
+    // whether all did.
     bool everyDeviceIsTheOracle();
 
 private:

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,11 +23,13 @@
 #include "Classes/ledger/sync/RecurringBillSync.h"
 #include "Classes/ledger/sync/RecurringExpenseSync.h"
 #include "Classes/ledger/sync/RecurringIncomeSync.h"
+#include "Classes/ledger/sync/RecurringTransferSync.h"
 #include "Classes/ledger/sync/SubCategorySync.h"
 #include "Classes/ledger/sync/SyncStatus.h"
 #include "Classes/ledger/sync/TransferSync.h"
 #include "Classes/ledger/sync/WriteBatch.h"
 #include "Family.h"
+#include "Platform/foundation/Clock.h"
 #include "SyncTestSupport.h"
 
 namespace familyorder {
@@ -131,6 +134,12 @@ void generate() {
     RecurringEntryGeneration::generateRecurringIncomes();
     RecurringEntryGeneration::generateRecurringExpenses();
     RecurringEntryGeneration::generateRecurringBills();
+    ASSERT_TRUE(batch.commit());
+}
+
+void generateTransfers() {
+    WriteBatch batch;
+    RecurringEntryGeneration::generateRecurringTransfers();
     ASSERT_TRUE(batch.commit());
 }
 
@@ -518,6 +527,74 @@ TEST_F(FamilyOrderTest, EveryUploadOrderEndsAsTheRelaysOrderApplied) {
             }
         } while (std::next_permutation(order.begin(), order.end()));
     }
+}
+
+// B's daily transfer of 23.00 from FA to FB, which A points at B's account X while C, not having
+// seen that, deletes X, and B, away, makes the next day's transfer. Then B makes three days more.
+// Whatever order the relay gives the three, no device holds a row naming a record that is gone, and
+// the accounts hold what they were opened with, 100.00, between them: no transfer leaves an account
+// for none. Where a use of the schedule or of X (B's day, A's edit) comes after the delete, X comes
+// back with the schedule on every device, and FA pays it the three days after the edit; where the
+// delete comes last, the schedule goes with X.
+TEST_F(FamilyOrderTest, AScheduleMovedOnAfterTheDeleteOfTheAccountItPaysIntoBringsItBack) {
+    const std::vector<std::string> devices = {kFamilyA, kFamilyB, kFamilyC};
+    std::array<std::string, 3> order = {kFamilyA, kFamilyB, kFamilyC};
+    int run = 100;
+    const double firstDay = fnd::Clock::now();
+    do {
+        std::string told;
+        for (const auto& device : order) told += device.substr(7, 1);
+        SCOPED_TRACE("uploads in the order " + told);
+        fnd::Clock::setManual(firstDay);
+        Family family(devices, ++run);
+        family.use(kFamilyA);
+        addAccount("FA", 100);
+        addAccount("FB", 0);
+        family.settle();
+        family.use(kFamilyB);
+        addAccount("X", 0);
+        ASSERT_NE(RecurringTransferSync::addRecurringTransfer("R", account("FA"), account("FB"), "23", "USD", "23", 9,
+                                                              "2026-12-14", "", false),
+                  0);
+        family.settle();
+
+        family.use(kFamilyA);
+        const auto r =
+            find(&RecurringTransferSync::getRecurringTransferWithDeviceIdKey, "RecurringTransfer", named("R"));
+        ASSERT_TRUE(r);
+        ASSERT_TRUE(RecurringTransferSync::updateRecurringTransfer(*r, "R", r->fromAccount, account("X"), "23", "USD",
+                                                                   "23", 9, r->nextGenDate, "", false, 0, true));
+        family.use(kFamilyC);
+        deleteAccount("X");
+        fnd::Clock::advance(86400);
+        family.use(kFamilyB);
+        generateTransfers();
+        for (const std::string& device : order) family.upload(device);
+        for (int day = 0; day < 3; ++day) {
+            family.settle();
+            fnd::Clock::advance(86400);
+            family.use(kFamilyB);
+            generateTransfers();
+        }
+        family.settle();
+        EXPECT_TRUE(family.everyDeviceIsTheOracle());
+
+        // A use of X or of the schedule ordered after the delete brings X back.
+        const bool xStays = order.back() != kFamilyC;
+        for (const std::string& device : devices) {
+            family.use(device);
+            const auto balance = [](const std::string& accounts) {
+                return value(
+                    "SELECT printf('%.2f', total(CASE WHEN t.transType IN (1, 3, 7) THEN -t.transAmount ELSE "
+                    "t.transAmount END)) FROM AccountTrans t JOIN Account a ON a.key = t.accountKey WHERE a.name IN (" +
+                    accounts + ");");
+            };
+            EXPECT_EQ(balance("'FA', 'FB', 'X'"), "100.00") << device;
+            EXPECT_EQ(balance("'FB'"), "23.00") << device;
+            EXPECT_EQ(balance("'X'"), xStays ? "69.00" : "0.00") << device;
+            EXPECT_EQ(number("SELECT count(*) FROM Account WHERE name = 'X';"), xStays ? 1 : 0) << device;
+        }
+    } while (std::next_permutation(order.begin(), order.end()));
 }
 
 }  // namespace familyorder

@@ -1,20 +1,21 @@
 // Random rounds of a family of three: each device adds, edits, deletes and uses payees, accounts,
 // categories, subcategories, expenses, income, transfers, bills, recurring entries and budgets
-// through the app's own write classes, pays bills, makes the day's recurring entries and rolls
-// budgets over, three days passing a round; the relay is away for some rounds, and one device stays
-// away for many; the devices sync in a random order, now and then one is killed while its upload is
-// on its way, joins again through another's initial data (writing between its sending and its
-// receipt, and sending what still waits as it receives), or restores a backup of its own or of
-// another member made some rounds before, before or after such a join. At every settle, every
-// device equals the relay's whole log applied in its order, and at the end every device's ledger
-// comes back whole from a backup of its own. Brief here; BRIVANE_FAMILY_ROUNDS and
-// BRIVANE_FAMILY_SEEDS (a comma-separated list) make it longer (scripts/family-rounds.sh). The seed
-// is printed with every failure.
+// through the app's own write classes, points schedules at other accounts with other amounts and
+// frequencies (daily, weekly, monthly), deletes what schedules pay from or into, pays bills, makes
+// the day's recurring entries and rolls budgets over, three days passing a round; the relay is away for some rounds,
+// and one device stays away for many; the devices sync in a random order, now and then one is killed while its upload
+// is on its way, joins again through another's initial data (writing between its sending and its receipt, and sending
+// what still waits as it receives), or restores a backup of its own or of another member made some rounds before,
+// before or after such a join. At every settle, every device equals the relay's whole log applied in its order and no
+// row of a device or of that order names a record its ledger does not hold, and at the end every device's ledger comes
+// back whole from a backup of its own. Brief here; BRIVANE_FAMILY_ROUNDS and BRIVANE_FAMILY_SEEDS (a comma-separated
+// list) make it longer (scripts/family-rounds.sh). The seed is printed with every failure.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -81,6 +82,9 @@ public:
             &Rounds::addSchedule,
             &Rounds::addSchedule,
             &Rounds::deleteSchedule,
+            &Rounds::editSchedule,
+            &Rounds::editSchedule,
+            &Rounds::deleteWhatASchedulePays,
             &Rounds::payBill,
             &Rounds::deleteBill,
             &Rounds::setBudget,
@@ -247,25 +251,25 @@ private:
     void deleteBill() {
         if (auto b = record(&BillSync::getBillWithDeviceIdKey, "Bill", pick("Bill", "1"))) BillSync::deleteBill(*b);
     }
-    // A schedule of a random kind whose next entry is due now or soon, monthly.
+    // A schedule of a random kind whose next entry is due now or soon, daily, weekly or monthly.
     void addSchedule() {
         const std::string money = amount();
         const std::string due = chance(50) ? "2026-12-13" : "2026-12-20";
         switch (below(4)) {
             case 0:
                 if (const int sub = subCategory())
-                    RecurringExpenseSync::addRecurringExpense(sub, money, "USD", money, 12, due, "", false, account(),
-                                                              payee());
+                    RecurringExpenseSync::addRecurringExpense(sub, money, "USD", money, frequency(), due, "", false,
+                                                              account(), payee());
                 break;
             case 1:
-                RecurringIncomeSync::addRecurringIncome(next("zzR"), money, "USD", money, due, "", false, 12, "",
-                                                        account());
+                RecurringIncomeSync::addRecurringIncome(next("zzR"), money, "USD", money, due, "", false, frequency(),
+                                                        "", account());
                 break;
             case 2: {
                 const int from = pick("Account", "name LIKE 'zzA%'"), to = pick("Account", "name LIKE 'zzA%'");
                 if (from != 0 && to != 0 && from != to)
-                    RecurringTransferSync::addRecurringTransfer(next("zzR"), from, to, money, "USD", money, 12, due, "",
-                                                                false);
+                    RecurringTransferSync::addRecurringTransfer(next("zzR"), from, to, money, "USD", money, frequency(),
+                                                                due, "", false);
                 break;
             }
             default:
@@ -274,6 +278,67 @@ private:
                     RecurringBillSync::addRecurringBill(to, money, "USD", money, due, "", false, 0, 3,
                                                         sub == 0 ? 0 : categoryOf(sub), sub, account(), next("zzB"));
                 }
+        }
+    }
+    // Every day, every month or every week.
+    int frequency() {
+        static const int kFrequencies[] = {9, 0, 6};
+        return kFrequencies[below(std::size(kFrequencies))];
+    }
+    int columnOf(const char* table, const char* column, int key) {
+        return number(fnd::format("SELECT %@ FROM %@ WHERE key = %d;", column, table, key));
+    }
+    // A random schedule of the table as its update needs it: its key, next date and frequency.
+    template <class Schedule>
+    std::optional<Schedule> schedule(const char* table) {
+        Schedule picked;
+        picked.key = pick(table, "1");
+        if (picked.key == 0) return std::nullopt;
+        picked.nextGenDate = value(fnd::format("SELECT nextGenDate FROM %@ WHERE key = %d;", table, picked.key));
+        picked.timesAYear = columnOf(table, "timesAYear", picked.key);
+        return picked;
+    }
+    // Points a random schedule at another account (a transfer: one of its two), with another amount
+    // and frequency, from the day it stands at.
+    void editSchedule() {
+        const std::string money = amount();
+        switch (below(3)) {
+            case 0:
+                if (const auto t = schedule<RecurringTransfer>("RecurringTransfer")) {
+                    int from = columnOf("RecurringTransfer", "fromAccount", t->key);
+                    int to = columnOf("RecurringTransfer", "toAccount", t->key);
+                    (chance(50) ? from : to) = pick("Account", "name LIKE 'zzA%'");
+                    if (from != 0 && to != 0 && from != to)
+                        RecurringTransferSync::updateRecurringTransfer(*t, next("zzR"), from, to, money, "USD", money,
+                                                                       frequency(), t->nextGenDate, "", false, 0, true);
+                }
+                return;
+            case 1:
+                if (const auto i = schedule<RecurringIncome>("RecurringIncome"))
+                    RecurringIncomeSync::updateRecurringIncome(*i, next("zzR"), money, "USD", money, i->nextGenDate, "",
+                                                               false, frequency(), "", account(), true);
+                return;
+            default: {
+                const auto e = schedule<RecurringExpense>("RecurringExpense");
+                const int sub = subCategory();
+                if (e && sub != 0)
+                    RecurringExpenseSync::updateRecurringExpense(*e, sub, money, "USD", money, frequency(),
+                                                                 e->nextGenDate, "", false, 0, account(), payee(),
+                                                                 true);
+            }
+        }
+    }
+    // Deletes an account a schedule pays from or into, or a payee a bill schedule pays.
+    void deleteWhatASchedulePays() {
+        const int a = pick("Account",
+                           "key IN (SELECT fromAccount FROM RecurringTransfer UNION SELECT toAccount FROM "
+                           "RecurringTransfer UNION SELECT addIncomeTo FROM RecurringIncome UNION SELECT payFrom FROM "
+                           "RecurringExpense)");
+        const int p = pick("Payee", "key IN (SELECT payeeOrAccountKey FROM RecurringBill WHERE billType = 0)");
+        if (a != 0 && (p == 0 || chance(50))) {
+            if (auto r = record(&AccountSync::getAccountWithDeviceIdKey, "Account", a)) AccountSync::deleteAccount(*r);
+        } else if (auto r = record(&PayeeSync::getPayeeWithDeviceIdKey, "Payee", p)) {
+            PayeeSync::deletePayee(*r);
         }
     }
     // Deletes a random schedule of one kind; its write class needs nothing but its key.
