@@ -138,10 +138,14 @@ bool catchUp(const char* kind, int key, const Schedule& due, LedgerDate today, O
     return generated;
 }
 
-// An entry made from a definition that names a record no longer held would name it too.
+// An entry made from a definition that names an account or payee no longer held would name it too,
+// and move money into or out of none. A category or subcategory gone (a ledger damaged outside the
+// app: the family's order never removes one a row names) leaves the definition making its entries.
 bool namesARecordGone(ReplicatedTable table, int key) {
     WriteTransaction read(false);
-    return !RecordLinks::missing(read, table, key).empty() || read.failed();
+    const auto missing = RecordLinks::missing(read, table, key);
+    return read.failed() || std::any_of(missing.begin(), missing.end(),
+                                        [](const RecordLinks::Missing& named) { return !named.keptByRows; });
 }
 
 // Catches up every definition the selection answers: `occurrence(record, date, next,

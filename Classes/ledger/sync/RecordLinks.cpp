@@ -120,7 +120,8 @@ std::vector<RecordLinks::Missing> RecordLinks::missing(WriteTransaction& tx, Rep
                                 " o WHERE o.key = " + column + ")" + link.condition + ";",
                             "Couldn't read what a row names", key);
         if (named != 0)
-            found.push_back({link.target, static_cast<int>(named), link.effect == Effect::Unlinks, link.column});
+            found.push_back({link.target, static_cast<int>(named), link.effect == Effect::Unlinks,
+                             link.effect == Effect::Keeps, link.column});
     }
     return found;
 }

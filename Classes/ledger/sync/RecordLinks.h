@@ -32,6 +32,9 @@ public:
         // The row may keep no link to it, as the record's delete would have left it; otherwise it
         // keeps the record or goes with it, and cannot stand without it.
         bool mayUnlink = false;
+        // A record that stays while a row names it (a category): gone only from a ledger damaged
+        // outside the app.
+        bool keptByRows = false;
         const char* column = "";
     };
     // Every record the row `key` of `table` names that no row holds, read in `tx`.
