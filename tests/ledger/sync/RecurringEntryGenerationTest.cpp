@@ -239,6 +239,32 @@ TEST_F(RecurringEntryGenerationTest, ADefinitionOwesEveryEntryUpToItsEndAndNoneA
     }
 }
 
+// A definition left naming an account no row holds (a damaged ledger: the app's deletes take such
+// a transfer along, and cut an income's link) makes no entry that would name it, and stays due;
+// one whose account is there is made as before.
+TEST_F(RecurringEntryGenerationTest, ADefinitionNamingAnAccountThatIsGoneMakesNoEntry) {
+    ASSERT_TRUE(DbSync::setDeviceID(DbSync::getDeviceID()));
+    setToday(2027, 9, 30);
+    const int from = account("From"), to = account("To"), gone = account("Gone");
+    ASSERT_GT(RecurringTransferSync::addRecurringTransfer("Save", from, gone, "30", homeCurrency(), "30", 6,
+                                                          "2027-10-05", "", false),
+              0);
+    ASSERT_GT(RecurringIncomeSync::addRecurringIncome("Pay", "40", homeCurrency(), "40", "2027-10-05", "", false, 6, "",
+                                                      gone),
+              0);
+    ASSERT_GT(RecurringTransferSync::addRecurringTransfer("Keep", from, to, "20", homeCurrency(), "20", 6, "2027-10-05",
+                                                          "", false),
+              0);
+    run(fnd::format("DELETE FROM Account WHERE key = %d;", gone));
+
+    setToday(2027, 10, 6);
+    EXPECT_EQ(DailyTasks::autoGenerateEntries(), DailyTasks::Generation::Generated);
+    EXPECT_EQ(value("SELECT group_concat(notes || ' ' || amount) FROM Transfer;"), "Keep 20.0");
+    EXPECT_EQ(value("SELECT count(*) FROM Income;"), "0");
+    EXPECT_EQ(value("SELECT group_concat(nextGenDate, ' ') FROM RecurringTransfer ORDER BY key;"),
+              "2027-10-05 2027-10-12");
+}
+
 // ---- The day of a schedule ----
 
 // A monthly expense started on 15 October whose next date was set on a day from 28 to 31 of
