@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs the family's random rounds at length: every settle of three devices checked against the
-# relay's whole log applied in its order.
+# relay's whole log applied in its order, and every row of each and of that order for a record it
+# names that is gone.
 #   scripts/family-rounds.sh [ROUNDS] [SEED,SEED,...]     (defaults: 200 rounds, five seeds)
 # The build folder is BRIVANE_BUILD_DIR, or build.
 set -eu
