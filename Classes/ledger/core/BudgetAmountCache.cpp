@@ -27,12 +27,15 @@ std::map<int, CategoryBudget>& categoryCache() {
     return cache;
 }
 
+// An amount the ledger holds as text, in the home currency as it is shown; zero for no number.
+Money homeAmount(const std::string& text) { return Money::fromStoredTextOrZero(text, ""); }
+
 // The subcategory's expense budget setting; all zero and empty without one.
 struct ExpenseBudgetSetting {
-    double amount = 0;
+    Money amount = Money::zero("");
     int cycle = 0;
     std::string startDate;
-    double rolloverBalance = 0;
+    Money rolloverBalance = Money::zero("");
     int modulus = 0;
     std::string scheduleStart;
 };
@@ -43,19 +46,22 @@ ExpenseBudgetSetting expenseBudgetSetting(int subCatKey) {
                                    "BudgetSettings WHERE budgetType = 'E' and subCatKey = %d;",
                                    subCatKey));
     if (!row.step()) return {};
-    return {fnd::numberFromText(row.columnText(0)), fnd::intFromText(row.columnText(1)), row.columnText(2),
-            fnd::numberFromText(row.columnText(3)), fnd::intFromText(row.columnText(4)), row.columnText(5)};
+    return {homeAmount(row.columnText(0)), fnd::intFromText(row.columnText(1)), row.columnText(2),
+            homeAmount(row.columnText(3)), fnd::intFromText(row.columnText(4)), row.columnText(5)};
 }
 
 // The override stored for exactly the period from `start` to the day before `next`, if any.
-std::optional<double> overrideAmount(int subCatKey, const std::string& start, const std::string& next) {
+std::optional<Money> overrideAmount(int subCatKey, const std::string& start, const std::string& next) {
     fnd::SqlStatement row(Utilities::theDateBase(),
                           fnd::sql("SELECT key, amount from BudgetFuture WHERE subCatKey=%d and startDate = "
                                    "date(%@) and endDate = date(%@, '-1 day');",
                                    subCatKey, start, next));
     if (!row.step() || fnd::intFromText(row.columnText(0)) <= 0) return std::nullopt;
-    return fnd::numberFromText(row.columnText(1));
+    return homeAmount(row.columnText(1));
 }
+
+// A home figure as it is shown.
+Money shown(double amount) { return Money::fromStored(amount, ""); }
 
 SubCategoryBudget computeSubCategoryBudget(int subCatKey) {
     SubCategoryBudget budget;
@@ -63,23 +69,26 @@ SubCategoryBudget computeSubCategoryBudget(int subCatKey) {
     budget.catKey = fnd::intFromText(
         Utilities::getSingleValueFromSql(fnd::sql("SELECT catKey FROM SubCategory WHERE key = %d;", subCatKey), ""));
     const ExpenseBudgetSetting setting = expenseBudgetSetting(subCatKey);
-    budget.budgetAmount = setting.amount;
     budget.budgetCycle = setting.cycle;
     budget.startDate = setting.startDate;
-    budget.rolloverBalance = setting.rolloverBalance;
     if (budget.startDate.empty())
         budget.startDate = Utilities::getSingleValueFromSql("SELECT date('now', 'localtime', 'start of month');",
                                                             "Couldn't make startDate");
 
     const auto next =
         BudgetCalc::nextPeriodStart({budget.startDate, budget.budgetCycle, setting.modulus, setting.scheduleStart});
-    if (const auto amount = overrideAmount(subCatKey, budget.startDate, next)) budget.budgetAmount = *amount;
-    budget.expenseAmount = fnd::numberFromText(Utilities::getSingleValueFromSql(
+    const Money amount = overrideAmount(subCatKey, budget.startDate, next).value_or(setting.amount);
+    const Money spent = homeAmount(Utilities::getSingleValueFromSql(
         fnd::sql("SELECT sum(amount) FROM Expense WHERE isDetailEntry = 'Y' and subCatKey = %d and date >= "
                  "date(%@) and date < date(%@);",
                  subCatKey, budget.startDate, next),
         "Couldn't get expense total for rollover calculation"));
-    budget.availableAmount = budget.rolloverBalance + budget.budgetAmount - budget.expenseAmount;
+    // Each figure as it is shown, and what is left of them: the row's Available is its Budget less
+    // its Spent to the smallest unit.
+    budget.budgetAmount = amount.value();
+    budget.rolloverBalance = setting.rolloverBalance.value();
+    budget.expenseAmount = spent.value();
+    budget.availableAmount = (setting.rolloverBalance + amount - spent).value();
     return budget;
 }
 
@@ -88,33 +97,36 @@ CategoryBudget computeCategoryBudget(int catKey) {
     budget.key = catKey;
     budget.budgetCycle = -1;
     bool cyclesDiffer = false;
+    // Sums of the subcategories' figures as shown, in units: the category's add up as theirs do.
+    Money budgeted = Money::zero(""), spent = Money::zero(""), available = Money::zero("");
     const auto keys =
         Utilities::getMultiValuesFromSql(fnd::sql("SELECT key FROM SubCategory WHERE catKey=%d;", catKey), "");
     for (const auto& key : keys) {
         const auto sub = BudgetAmountCache::fetchSubCategoryBudget(fnd::intFromText(key));
-        budget.budgetAmount += sub.budgetAmount + sub.rolloverBalance;
-        budget.expenseAmount += sub.expenseAmount;
-        budget.availableAmount += sub.availableAmount;
+        budgeted += shown(sub.budgetAmount) + shown(sub.rolloverBalance);
+        spent += shown(sub.expenseAmount);
+        available += shown(sub.availableAmount);
         if (budget.budgetCycle == -1) budget.budgetCycle = sub.budgetCycle;
         if (sub.budgetCycle != budget.budgetCycle) cyclesDiffer = true;
     }
     if (cyclesDiffer) budget.budgetCycle = -1;
+    budget.budgetAmount = budgeted.value();
+    budget.expenseAmount = spent.value();
+    budget.availableAmount = available.value();
     return budget;
 }
 
 template <typename Field>
 double sumOverCategories(Field field) {
-    double sum = 0;
+    Money sum = Money::zero("");
     for (const auto& key : Utilities::getMultiValuesFromSql("SELECT key FROM Category;", ""))
-        sum += field(BudgetAmountCache::fetchCategoryBudget(fnd::intFromText(key)));
-    return sum;
+        sum += shown(field(BudgetAmountCache::fetchCategoryBudget(fnd::intFromText(key))));
+    return sum.value();
 }
 
 // What is left of `budget` once `spent`, each rounded to the home currency as the home screen shows
 // them: the three figures it shows agree to the smallest unit.
-double leftOf(double budget, double spent) {
-    return (Money::fromStored(budget, "") - Money::fromStored(spent, "")).value();
-}
+double leftOf(double budget, double spent) { return (shown(budget) - shown(spent)).value(); }
 
 struct Headline {
     double amount = 0;

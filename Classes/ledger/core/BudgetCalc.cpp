@@ -1,11 +1,13 @@
 #include "Classes/ledger/core/BudgetCalc.h"
 
 #include <algorithm>
+#include <boost/multiprecision/cpp_int.hpp>
 #include <map>
 #include <mutex>
 #include <vector>
 
 #include "Classes/ledger/core/LedgerDate.h"
+#include "Classes/ledger/core/Money.h"
 #include "Classes/ledger/core/RecurringSchedule.h"
 #include "Classes/ledger/core/SubCatPeriodBudget.h"
 #include "Classes/ledger/core/Utilities.h"
@@ -15,14 +17,47 @@
 
 namespace {
 
-// Budget per month of one period for the cycles counted in whole months.
-std::optional<double> monthlyFactor(int cycle) {
-    static const std::map<int, double> factors = {{0, 1.0},       {1, 0.5},        {2, 1.0 / 3.0}, {3, 0.25},
-                                                  {4, 1.0 / 6.0}, {5, 1.0 / 12.0}, {10, 2.0}};
+// Budget per month of one period for the cycles counted in whole months, as a fraction.
+struct Factor {
+    int numerator, denominator;
+};
+
+std::optional<Factor> monthlyFactor(int cycle) {
+    static const std::map<int, Factor> factors = {{0, {1, 1}}, {1, {1, 2}},  {2, {1, 3}}, {3, {1, 4}},
+                                                  {4, {1, 6}}, {5, {1, 12}}, {10, {2, 1}}};
     const auto it = factors.find(cycle);
     if (it == factors.end()) return std::nullopt;
     return it->second;
 }
+
+// A budget as the exact sum of shares of budget amounts, in units of the home currency: a share of a
+// period is its amount times a count of days or months over another, never a binary fraction, so that
+// the one rounding where it is shown sees the true value (102.06 a year is 8.505 a month: 8.51).
+class ExactBudget {
+public:
+    // `amount` times `times` / `per` (per above 0).
+    void add(const Money& amount, std::int64_t times, std::int64_t per) {
+        sum_ += Rational(Big(amount.units()) * times, Big(per));
+    }
+    // The sum at the home currency's decimals, rounded half away from zero.
+    Money rounded() const {
+        const Big numerator = boost::multiprecision::numerator(sum_);
+        const Big denominator = boost::multiprecision::denominator(sum_);
+        Big units, rest;
+        boost::multiprecision::divide_qr(boost::multiprecision::abs(numerator), denominator, units, rest);
+        if (2 * rest >= denominator) ++units;
+        const auto magnitude = units.convert_to<std::int64_t>();
+        return Money::ofUnits(numerator < 0 ? -magnitude : magnitude, "");
+    }
+
+private:
+    using Big = boost::multiprecision::cpp_int;
+    using Rational = boost::multiprecision::cpp_rational;
+    Rational sum_ = 0;
+};
+
+// A budget amount the ledger holds as text, in the home currency; zero for a text that is no number.
+Money budgetAmount(const std::string& text) { return Money::fromStoredTextOrZero(text, ""); }
 
 // The frequency code whose steps a budget cycle takes: its own, or one month for an unknown one.
 int scheduleCycle(int cycle) { return RecurringSchedule::isFrequency(cycle) ? cycle : 0; }
@@ -96,11 +131,12 @@ std::optional<Overlap> overlapOf(const std::string& rowStartText, const std::str
 }
 
 // The row's amount for the shared days only (a shared day lies in the row, so it has at least one).
-double overlapShare(double amount, const Overlap& overlap) { return amount * overlap.days() / overlap.rowDays; }
+void addOverlapShare(ExactBudget& sum, const Money& amount, const Overlap& overlap) {
+    sum.add(amount, overlap.days(), overlap.rowDays);
+}
 
 // Closed periods of the subcategory, each for the days it shares with the range.
-double closedPeriodsBudget(int subCatKey, LedgerDate first, LedgerDate last) {
-    double sum = 0;
+void addClosedPeriods(ExactBudget& sum, int subCatKey, LedgerDate first, LedgerDate last) {
     const auto sql = fnd::sql(
         "SELECT key, startDate, endDate, amount, rolloverBalance, rolloverOnOff FROM BudgetHistory WHERE subCatKey = "
         "%d and endDate >= date(%@) and startDate <= date(%@) ORDER BY endDate;",
@@ -108,14 +144,13 @@ double closedPeriodsBudget(int subCatKey, LedgerDate first, LedgerDate last) {
     fnd::SqlStatement rows(Utilities::theDateBase(), sql);
     while (rows.step())
         if (const auto overlap = overlapOf(rows.columnText(1), rows.columnText(2), first, last))
-            sum += overlapShare(fnd::numberFromText(rows.columnText(3)), *overlap);
-    return sum;
+            addOverlapShare(sum, budgetAmount(rows.columnText(3)), *overlap);
 }
 
 // The subcategory's budget setting: the current period's first and last days, its amount and cycle.
 struct BudgetSetting {
     std::optional<LedgerDate> start, end;
-    double amount = 0;
+    Money amount;
     BudgetCalc::PeriodSetting periods;
 };
 
@@ -127,7 +162,7 @@ BudgetSetting budgetSetting(int subCatKey) {
     if (!row.step()) return {};
     return {LedgerDate::fromText(row.columnText(0)),
             LedgerDate::fromText(row.columnText(1)),
-            fnd::numberFromText(row.columnText(2)),
+            budgetAmount(row.columnText(2)),
             {row.columnText(0), fnd::intFromText(row.columnText(3)), fnd::intFromText(row.columnText(4)),
              row.columnText(5)}};
 }
@@ -144,11 +179,10 @@ std::optional<int> wholeMonthPeriods(const BudgetCalc::PeriodSetting& setting, L
 
 // From the current period's start on: the overrides for their days, then the days left over at the
 // current budget setting, placed at the end of the range.
-double currentBudget(int subCatKey, LedgerDate first, LedgerDate last) {
+void addCurrentBudget(ExactBudget& sum, int subCatKey, LedgerDate first, LedgerDate last) {
     const BudgetSetting setting = budgetSetting(subCatKey);
-    if (!setting.start || !setting.end) return 0;
+    if (!setting.start || !setting.end) return;
 
-    double sum = 0;
     LedgerDate from = std::max(*setting.start, first);
     const auto sql = fnd::sql(
         "SELECT startDate, endDate, amount from BudgetFuture WHERE subCatKey=%d and endDate >= date(%@) and "
@@ -158,47 +192,71 @@ double currentBudget(int subCatKey, LedgerDate first, LedgerDate last) {
     while (overrides.step()) {
         const auto overlap = overlapOf(overrides.columnText(0), overrides.columnText(1), from, last);
         if (!overlap) continue;
-        sum += overlapShare(fnd::numberFromText(overrides.columnText(2)), *overlap);
+        addOverlapShare(sum, budgetAmount(overrides.columnText(2)), *overlap);
         from = from.plusDays(overlap->days());
     }
-    if (from > last) return sum;
+    if (from > last) return;
 
-    if (const auto periods = wholeMonthPeriods(setting.periods, from, last)) return sum + setting.amount * *periods;
+    if (const auto periods = wholeMonthPeriods(setting.periods, from, last))
+        return sum.add(setting.amount, *periods, 1);
     const auto [months, days] = from.monthsAndDaysUntil(last.plusDays(1));
     const auto factor = monthlyFactor(setting.periods.cycle);
-    if (months >= 1 && days == 0 && factor) return sum + setting.amount * months * *factor;
+    if (months >= 1 && days == 0 && factor)
+        return sum.add(setting.amount, static_cast<std::int64_t>(months) * factor->numerator, factor->denominator);
     const int periodDays = setting.start->daysUntil(*setting.end) + 1;
-    if (periodDays > 0) sum += setting.amount * (from.daysUntil(last) + 1) / periodDays;
-    return sum;
+    if (periodDays > 0) sum.add(setting.amount, from.daysUntil(last) + 1, periodDays);
 }
 
+// The subcategory's budget of the range, rounded once; the period cache holds its last range.
+Money subCategoryBudget(int subCatKey, const std::string& from, const std::string& to) {
+    auto& cache = periodCache();
+    if (const auto it = cache.find(subCatKey); it != cache.end()) {
+        if (it->second.startDate == from && it->second.endDate == to) return Money::fromStored(it->second.amount, "");
+        cache.erase(it);
+    }
+    const auto first = LedgerDate::fromText(from);
+    const auto last = LedgerDate::fromText(to);
+    ExactBudget sum;
+    if (first && last) {
+        addClosedPeriods(sum, subCatKey, *first, *last);
+        addCurrentBudget(sum, subCatKey, *first, *last);
+    }
+    const Money budget = sum.rounded();
+    cache[subCatKey] = SubCatPeriodBudget{subCatKey, from, to, budget.value()};
+    return budget;
+}
+
+// The budgets of the subcategories, each rounded as shown, added up: a total is the sum of its parts.
 double sumBudgets(const std::string& keysSql, const std::string& from, const std::string& to) {
-    double sum = 0;
-    for (int key : subCategoryKeys(keysSql)) sum += BudgetCalc::getBudget(key, from, to);
-    return sum;
+    Money sum = Money::zero("");
+    for (int key : subCategoryKeys(keysSql)) sum += subCategoryBudget(key, from, to);
+    return sum.value();
+}
+
+// The rollover carried into the subcategory's period that starts on `from`.
+Money rolloverOf(int subCatKey, const std::string& from) {
+    const Money closed = budgetAmount(Utilities::getSingleValueFromSql(
+        fnd::sql("SELECT rolloverBalance FROM BudgetHistory WHERE subCatKey = %d and startDate = date(%@);", subCatKey,
+                 from),
+        "Couldn't get rolloverBalance from BudgetHistory"));
+    if (!closed.isZero()) return closed;
+    return budgetAmount(Utilities::getSingleValueFromSql(
+        fnd::sql("SELECT rolloverBalance FROM BudgetSettings WHERE subCatKey = %d and startDate = date(%@);", subCatKey,
+                 from),
+        ""));
 }
 
 double sumRollovers(const std::string& keysSql, const std::string& from) {
-    double sum = 0;
-    for (int key : subCategoryKeys(keysSql)) sum += BudgetCalc::getRollover(key, from);
-    return sum;
+    Money sum = Money::zero("");
+    for (int key : subCategoryKeys(keysSql)) sum += rolloverOf(key, from);
+    return sum.value();
 }
 
 }  // namespace
 
 double BudgetCalc::getBudget(int subCatKey, const std::string& from, const std::string& to) {
     std::lock_guard lock(cacheLock());
-    auto& cache = periodCache();
-    if (const auto it = cache.find(subCatKey); it != cache.end()) {
-        if (it->second.startDate == from && it->second.endDate == to) return it->second.amount;
-        cache.erase(it);
-    }
-    const auto first = LedgerDate::fromText(from);
-    const auto last = LedgerDate::fromText(to);
-    double sum = 0;
-    if (first && last) sum = closedPeriodsBudget(subCatKey, *first, *last) + currentBudget(subCatKey, *first, *last);
-    cache[subCatKey] = SubCatPeriodBudget{subCatKey, from, to, sum};
-    return sum;
+    return subCategoryBudget(subCatKey, from, to).value();
 }
 
 double BudgetCalc::getTotalBudgetFrom(const std::string& from, const std::string& to) {
@@ -220,17 +278,7 @@ double BudgetCalc::getBudgetForCat(int catKey, const std::string& from, const st
     return sumBudgets(fnd::sql("SELECT key FROM SubCategory where catKey = %d;", catKey), from, to);
 }
 
-double BudgetCalc::getRollover(int subCatKey, const std::string& from) {
-    const double closed = fnd::numberFromText(Utilities::getSingleValueFromSql(
-        fnd::sql("SELECT rolloverBalance FROM BudgetHistory WHERE subCatKey = %d and startDate = date(%@);", subCatKey,
-                 from),
-        "Couldn't get rolloverBalance from BudgetHistory"));
-    if (closed != 0) return closed;
-    return fnd::numberFromText(Utilities::getSingleValueFromSql(
-        fnd::sql("SELECT rolloverBalance FROM BudgetSettings WHERE subCatKey = %d and startDate = date(%@);", subCatKey,
-                 from),
-        ""));
-}
+double BudgetCalc::getRollover(int subCatKey, const std::string& from) { return rolloverOf(subCatKey, from).value(); }
 
 double BudgetCalc::getRolloverForCat(int catKey, const std::string& from) {
     return sumRollovers(fnd::sql("SELECT key FROM SubCategory where catKey = %d;", catKey), from);

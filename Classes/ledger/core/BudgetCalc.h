@@ -1,7 +1,10 @@
 #pragma once
 // Budget of any range of days per subcategory, category, expense type or in total, prorated by days,
 // from the closed periods, the overrides and the current budget setting; and the rollover carried
-// into a period. The report builder calls in from its worker thread, so every operation holds the
+// into a period. A subcategory's budget of a range is worked out exactly and rounded once to the home
+// currency's decimals, half away from zero (102.06 a year is 8.51 a month); a category's, an expense
+// type's and the total are the sums of their subcategories' as rounded, so a total is the sum of the
+// figures beside it. The report builder calls in from its worker thread, so every operation holds the
 // class's lock while it reads or fills the caches.
 #include <optional>
 #include <string>

@@ -100,6 +100,64 @@ TEST_F(BudgetCalcTest, BudgetOfARange) {
     }
 }
 
+// A share of a budget is exact until it is shown, then rounded once, half away from zero; a sum over
+// subcategories adds the shares as shown. The figures are worked out by hand.
+TEST_F(BudgetCalcTest, AShareOnAHalfCentRoundsUp) {
+    const struct {
+        const char* name;
+        Setting setting;
+        const char *from, *to;
+        double expected;
+    } cases[] = {
+        {"a month of 102.06 a year is 8.505",
+         {5, {"2027-01-01", "2027-12-31", "102.06"}},
+         "2027-03-01",
+         "2027-03-31",
+         8.51},
+        {"a month of 30.06 a year is 2.505",
+         {5, {"2027-01-01", "2027-12-31", "30.06"}},
+         "2027-04-01",
+         "2027-04-30",
+         2.51},
+        {"a month of 1.01 every two months is 0.505",
+         {1, {"2027-01-01", "2027-02-28", "1.01"}},
+         "2027-01-01",
+         "2027-01-31",
+         0.51},
+        {"14 of 28 days of 0.49 a month is 0.245",
+         {0, {"2027-02-01", "2027-02-28", "0.49"}},
+         "2027-02-01",
+         "2027-02-14",
+         0.25},
+        {"3 of 6 days of 0.03 is 0.015", {9, {"2027-02-01", "2027-02-06", "0.03"}}, "2027-02-01", "2027-02-03", 0.02},
+        {"a month of 100.02 a year is 8.335",
+         {5, {"2027-01-01", "2027-12-31", "100.02"}},
+         "2027-05-01",
+         "2027-05-31",
+         8.34},
+        {"a month of 100.01 a year is 8.334...",
+         {5, {"2027-01-01", "2027-12-31", "100.01"}},
+         "2027-05-01",
+         "2027-05-31",
+         8.33},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM BudgetSettings;");
+        BudgetCalc::clearCache();
+        setBudget(subCatKey, c.setting.cycle, c.setting.period.start, c.setting.period.end, c.setting.period.amount);
+        EXPECT_DOUBLE_EQ(BudgetCalc::getBudget(subCatKey, c.from, c.to), c.expected);
+    }
+
+    // Two subcategories of 0.245 each show 0.25 each, and their category and the total 0.50.
+    exec("DELETE FROM BudgetSettings;");
+    BudgetCalc::clearCache();
+    setBudget(subCatKey, 0, "2027-02-01", "2027-02-28", "0.49");
+    setBudget(addSubCategory(catKey, "Water"), 0, "2027-02-01", "2027-02-28", "0.49");
+    EXPECT_DOUBLE_EQ(BudgetCalc::getBudgetForCat(catKey, "2027-02-01", "2027-02-14"), 0.50);
+    EXPECT_DOUBLE_EQ(BudgetCalc::getTotalBudgetFrom("2027-02-01", "2027-02-14"), 0.50);
+}
+
 TEST_F(BudgetCalcTest, SameRangeIsAnsweredFromTheCacheAndAnotherRangeReplacesIt) {
     setBudget(subCatKey, 0, "2026-12-01", "2026-12-31", "500");
     EXPECT_DOUBLE_EQ(BudgetCalc::getBudget(subCatKey, "2026-12-01", "2026-12-31"), 500);

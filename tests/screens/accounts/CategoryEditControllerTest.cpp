@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "BudgetTestSupport.h"
+#include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/accounts/BudgetAddViewController.h"
 #include "Classes/screens/accounts/CategoryEditController.h"
@@ -110,6 +111,29 @@ TEST_P(CategoryEditControllerTest, RowsShowTheCurrentPeriodAndTheMonthProratesOt
     EXPECT_DOUBLE_EQ(monthSubs.rows()[0].budgetAmount, 90 + 180);
     EXPECT_EQ(monthSubs.rows()[0].budgetCycle, -1);
     EXPECT_FALSE(d.exists("Weekly"));
+}
+
+// December's share of a yearly budget on a half cent is shown rounded up, and every Available is the
+// Budget less the Spent beside it: 102.06 a year is 8.505 a month, 0.06 a year 0.005.
+TEST_F(CategoryEditControllerOnPhoneTest, TheMonthShowsHalfCentSharesRoundedAndTheirAvailableAddsUp) {
+    budget(food, lunch, "102.06", 5, "2026-01-01");
+    budget(food, coffee, "0.06", 5, "2026-01-01");
+    expense(food, lunch, 1, "2026-12-05");
+    expense(food, coffee, 0.1, "2026-12-06");
+    const auto shown = [](const CategoryTreeList::Row& row) {
+        return BVAppSettings::getPrintStringForAmount(row.budgetAmount + row.rolloverBalance) + " - " +
+               BVAppSettings::getPrintStringForAmount(row.expenseAmount) + " = " +
+               BVAppSettings::getPrintStringForAmount(row.availableAmount);
+    };
+    auto month = open<CategoryEditControllerMonthly>("CategoryEditControllerMonthly");
+    ASSERT_FALSE(month->rows().empty());
+    EXPECT_EQ(shown(month->rows()[0]), "$8.52 - $1.10 = $7.42") << "the sum of the rows below";
+    EXPECT_EQ(month->statsLabel2()->text(), "$7.42");
+    ASSERT_TRUE(d.selectRow("Food"));
+    const auto& subs = top<SubCategoryEditControllerMonthly>().rows();
+    ASSERT_EQ(subs.size(), 2u);
+    EXPECT_EQ(shown(subs[0]), "$8.51 - $1.00 = $7.51");
+    EXPECT_EQ(shown(subs[1]), "$0.01 - $0.10 = -$0.09");
 }
 
 TEST_F(CategoryEditControllerOnPhoneTest, MonthlyScreensStepOnTheirOwnAndKeepTheirMonth) {
