@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "Classes/ledger/core/BVAppSettings.h"
-#include "Classes/ledger/core/BudgetCalc.h"
 #include "Classes/ledger/core/LedgerDate.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/home/HomeFigures.h"
@@ -47,10 +46,10 @@ Cycle cycleFigures(int month, int startDay) {
     return cycle;
 }
 
-// The budget of the cycle; a cycle without budget takes the single total budget when there is one.
+// The budget of the cycle with its rollover; a cycle without budget takes the single total budget when there is one.
 double cycleBudget(int month, int startDay) {
-    const double budget = BudgetCalc::getTotalBudgetFrom(MonthlyCycle::startDate(month, startDay),
-                                                         MonthlyCycle::endDate(month, startDay));
+    const double budget =
+        HomeFigures::cycleBudget(MonthlyCycle::startDate(month, startDay), MonthlyCycle::endDate(month, startDay));
     const double initial = BVAppSettings::getInitialBudget();
     return budget == 0 && initial > 0 ? initial : budget;
 }

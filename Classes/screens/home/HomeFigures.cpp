@@ -5,6 +5,7 @@
 #include "Classes/ledger/core/BudgetAmountCache.h"
 #include "Classes/ledger/core/BudgetCalc.h"
 #include "Classes/ledger/core/HomeViewCache.h"
+#include "Classes/ledger/core/Money.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/core/WatchDataProvider.h"
 #include "Classes/ledger/sync/SyncStatus.h"
@@ -26,8 +27,7 @@ std::string dateOf(const fnd::SqlFragment& expression) {
 double budgetOfCurrentMonthlyCycle() {
     const auto cycle = HomeViewCache::currentMonthlyCycle();
     const std::string start = dateOf(cycle.firstDaySql());
-    const std::string end = dateOf(cycle.lastDaySql());
-    return BudgetCalc::getTotalBudgetFrom(start, end) + BudgetCalc::getTotalRolloverFrom(start);
+    return HomeFigures::cycleBudget(start, dateOf(cycle.lastDaySql()));
 }
 
 // A stored "yyyy-MM-dd HH:mm:ss" as "MMM dd, hh:mm:ss a", the same wall-clock time.
@@ -93,6 +93,12 @@ std::string HomeFigures::billsLine() {
 }
 
 std::string HomeFigures::accountsLine() { return AccountBalanceCache::getAccountHomeTotal().leftOutLine(); }
+
+double HomeFigures::cycleBudget(const std::string& start, const std::string& end) {
+    return (Money::fromStored(BudgetCalc::getTotalBudgetFrom(start, end), "") +
+            Money::fromStored(BudgetCalc::getTotalRolloverFrom(start), ""))
+        .value();
+}
 
 std::string HomeFigures::trendRow(const std::string& caption, double budget, double expense, double income) {
     return fnd::format("{ month: \"%@\", budget: %@, expense: %@, income: %@ },",

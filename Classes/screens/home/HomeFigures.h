@@ -36,6 +36,10 @@ public:
     // The accounts' second line: what their total leaves out for want of an exchange rate, or empty.
     static std::string accountsLine();
 
+    // The budget of the cycle from `start` to `end` ("yyyy-MM-dd", both included) with the rollover
+    // carried into the periods that start on its first day: what the Budget figure shows for the
+    // current monthly cycle, and what a trend chart plots for each of its cycles.
+    static double cycleBudget(const std::string& start, const std::string& end);
     // One point of a trend chart, as the templates take it (the caption escaped for a script string).
     static std::string trendRow(const std::string& caption, double budget, double expense, double income);
     // The value of a sum query; an empty or failed sum is 0.

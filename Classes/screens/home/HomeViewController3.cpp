@@ -4,7 +4,6 @@
 
 #include "Classes/ledger/core/AccountBalanceCache.h"
 #include "Classes/ledger/core/BVAppSettings.h"
-#include "Classes/ledger/core/BudgetCalc.h"
 #include "Classes/ledger/core/HomeViewCache.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
@@ -270,7 +269,7 @@ void HomeViewController3::showMonthlyTrend() {
             fnd::sql("select sum(amount) from Expense WHERE isDetailEntry = 'Y' and date>=%@ and date <= %@;", from,
                      to),
             "Couldn't get exp for trend graph");
-        double budget = BudgetCalc::getTotalBudgetFrom(start, end);
+        double budget = HomeFigures::cycleBudget(start, end);
         if (budget == 0 && initialBudget > 0) budget = initialBudget;
         const double income =
             HomeFigures::sum(fnd::sql("select sum(amount) from Income WHERE date >= %@ and date <= %@;", from, to),

@@ -3,7 +3,6 @@
 #include "Classes/ledger/core/AccountBalanceCache.h"
 #include "Classes/ledger/core/AppCycle.h"
 #include "Classes/ledger/core/BVAppSettings.h"
-#include "Classes/ledger/core/BudgetCalc.h"
 #include "Classes/ledger/core/HomeViewCache.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
@@ -338,7 +337,7 @@ void HomeViewController9::showMonthlyTrend() {
                                                      "Couldn't get start date");
             const std::string end = Utilities::getSingleValueFromSql(fnd::sql("SELECT %@;", fnd::SqlFragment(*endSql)),
                                                                      "Couldn't get start date");
-            budget = BudgetCalc::getTotalBudgetFrom(start, end);
+            budget = HomeFigures::cycleBudget(start, end);
             income = trendCycleTotal("Income", *startSql, *endSql);
         }
         const std::string caption = monthly ? Utilities::getMonthAsMMMYY(n) : Utilities::getDDLLLFromDate(start);

@@ -453,6 +453,14 @@ TEST_P(HomeViewController9Test, ChartShowsTheLastSixCyclesOldestFirst) {
     EXPECT_EQ(chartRows(chart()).back().income, 5);
 }
 
+// A cycle's point is its budget as the Budget tile shows it: with the rollover carried into it.
+TEST_P(HomeViewController9Test, ChartPlotsTheBudgetWithItsRollover) {
+    setBudget(subCat, 0, "2026-12-01", "2026-12-31", "400", "249.26");
+    open();
+    EXPECT_EQ(tiles(1).label22->text(), "$649.26");
+    EXPECT_DOUBLE_EQ(chartRows(chart()).back().budget, 649.26);
+}
+
 INSTANTIATE_TEST_SUITE_P(Phones, HomeViewController9Test,
                          ::testing::Values(ui::DeviceKind::Phone, ui::DeviceKind::LargePhone), testenv::deviceKindName);
 
