@@ -93,7 +93,7 @@ void ExpenseViewController::addButtonPressed() {
         navigationController()->pushViewController(form, true);
 }
 
-void ExpenseViewController::chartButtonPressed() { pushClearingTitle(ScreenCatalogue::open("ChartsViewController")); }
+void ExpenseViewController::chartButtonPressed() { pushChartOfShownCycle("ChartsViewController"); }
 
 void ExpenseViewController::searchButtonPressed() {
     pushClearingTitle(ScreenCatalogue::open("RecurringExpenseListViewController"));

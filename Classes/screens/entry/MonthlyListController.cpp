@@ -4,6 +4,8 @@
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/entry/ListCycle.h"
 #include "Classes/screens/entry/SectionHeader.h"
+#include "Classes/screens/home/MonthChartScreen.h"
+#include "Classes/screens/home/ScreenCatalogue.h"
 #include "Classes/screens/look/ScreenLook.h"
 #include "Classes/screens/look/iOS7Theme.h"
 #include "Platform/foundation/Localize.h"
@@ -95,6 +97,12 @@ void MonthlyListController::pushClearingTitle(const std::shared_ptr<ui::ViewCont
     if (!screen || !navigationController()) return;
     navigationItem().setTitle("");
     navigationController()->pushViewController(screen, true);
+}
+
+void MonthlyListController::pushChartOfShownCycle(const std::string& chartScreen) {
+    const auto chart = ScreenCatalogue::open<MonthChartScreen>(chartScreen);
+    if (chart) chart->openAt(displayMonth);
+    pushClearingTitle(chart);
 }
 
 int MonthlyListController::numberOfSectionsInTableView(ui::TableView&) { return std::max(1, sectionCount()); }

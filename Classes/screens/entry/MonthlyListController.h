@@ -75,6 +75,8 @@ protected:
     virtual double sectionTotal(int section) const = 0;
     // Pushes `screen` on the list's navigation stack with the list's title cleared.
     void pushClearingTitle(const std::shared_ptr<ui::ViewController>& screen);
+    // Pushes the chart screen of that catalogue name on the cycle the list shows.
+    void pushChartOfShownCycle(const std::string& chartScreen);
 
     double cycleTotal_ = 0;
 

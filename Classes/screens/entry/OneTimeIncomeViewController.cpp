@@ -101,9 +101,7 @@ void OneTimeIncomeViewController::tableViewAccessoryButtonTapped(ui::TableView&,
 
 void OneTimeIncomeViewController::addButtonPressed() { openForm(std::nullopt); }
 
-void OneTimeIncomeViewController::chartButtonPressed() {
-    pushClearingTitle(ScreenCatalogue::open("IncomeChartsViewController"));
-}
+void OneTimeIncomeViewController::chartButtonPressed() { pushChartOfShownCycle("IncomeChartsViewController"); }
 
 void OneTimeIncomeViewController::searchButtonPressed() {
     pushClearingTitle(ScreenCatalogue::open("RecurringIncomeViewController"));

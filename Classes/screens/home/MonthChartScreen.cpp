@@ -1,5 +1,7 @@
 #include "Classes/screens/home/MonthChartScreen.h"
 
+#include <algorithm>
+
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/home/MonthlyCycle.h"
@@ -8,9 +10,14 @@
 #include "Platform/foundation/SqlStatement.h"
 #include "Platform/ui/NavigationItem.h"
 
+void MonthChartScreen::openAt(int month) {
+    openingMonth_ = std::clamp(month, kEarliestMonth, kLatestMonth);
+    selectedMonth_ = openingMonth_;
+}
+
 void MonthChartScreen::viewDidLoad() {
     ChartScreen::viewDidLoad();
-    selectedMonth_ = 0;
+    selectedMonth_ = openingMonth_;
     titleView_ = std::make_shared<BudgetNavBarView>(ui::Rect{69, 0, 182, 44});
     titleView_->prevButton()->addTarget([this](ui::Control&) { leftButtonPressed(); });
     titleView_->nextButton()->addTarget([this](ui::Control&) { rightButtonPressed(); });

@@ -2,7 +2,8 @@
 // A chart screen of one monthly cycle with previous and next buttons in its title view: the cycle
 // named after month `selectedMonth` (an offset from the current calendar month, from -60 to +24),
 // with the cycle's caption and total in the title. A cycle starting after the 15th is named after
-// the month that follows its start.
+// the month that follows its start. It opens on the current month's cycle, or on the one a list
+// that opens it shows (openAt).
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,9 @@ class MonthChartScreen : public ChartScreen, public UpdatableScreen {
 public:
     static constexpr int kEarliestMonth = -60;
     static constexpr int kLatestMonth = 24;
+
+    // The cycle to show when the view loads, within the limits: the list's that opens the chart.
+    void openAt(int month);
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -48,6 +52,7 @@ private:
     void rebuild() override { updateView(); }
 
     std::shared_ptr<BudgetNavBarView> titleView_;
+    int openingMonth_ = 0;
     int selectedMonth_ = 0;
     double total_ = 0;
 };

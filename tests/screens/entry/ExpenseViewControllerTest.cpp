@@ -6,7 +6,9 @@
 #include "Classes/ledger/sync/ExpenseSync.h"
 #include "Classes/screens/entry/ExpenseViewCell.h"
 #include "Classes/screens/entry/ExpenseViewController.h"
+#include "Classes/screens/home/ChartsViewController.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
+#include "Classes/screens/look/BudgetNavBarView.h"
 #include "EntryTestSupport.h"
 #include "Platform/foundation/Clock.h"
 #include "Platform/ui/Button.h"
@@ -192,6 +194,8 @@ TEST_P(ExpenseViewControllerTest, RowsAndTheAddButtonOpenTheExpenseForm) {
 }
 
 TEST_P(ExpenseViewControllerTest, TheToolbarOpensTheRecurringListAndTheChart) {
+    addExpense("2026-11-20", kViewCar, kViewFuel, 7, "oil");
+    addExpense("2026-12-05", kViewCar, kViewFuel, 20, "diesel");
     auto screen = open();
     ASSERT_TRUE(d.tap("Recurring"));
     EXPECT_EQ(testenv::screenName(nav->topViewController().get()), "RecurringExpenseListViewController");
@@ -200,6 +204,15 @@ TEST_P(ExpenseViewControllerTest, TheToolbarOpensTheRecurringListAndTheChart) {
     EXPECT_EQ(screen->navigationItem().title(), "Expense");
     ASSERT_TRUE(d.tap("Chart"));
     EXPECT_EQ(testenv::screenName(nav->topViewController().get()), "ChartsViewController");
+
+    // From November's list, November's chart.
+    ASSERT_TRUE(d.back());
+    ASSERT_TRUE(d.tap(*screen->titleView()->prevButton()));
+    ASSERT_TRUE(d.tap("Chart"));
+    auto chart = std::dynamic_pointer_cast<ChartsViewController>(nav->topViewController());
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(chart->titleView()->label()->text(), "Nov 2026");
+    EXPECT_EQ(chart->titleView()->label2()->text(), "$7.00");
 }
 
 // The road of a deletion: the expense form deletes through the expense writes and pops itself; the
