@@ -571,8 +571,9 @@ void ReportBuilder::addTransferData() {
                                               esc(fnd::format("%@, %@", L("Transfers"), rangeCaption()))));
         tables->add(captionRow({"Date", "From", "To", "Amount", "Notes"}));
     } else {
-        csvReport_ +=
-            fnd::format("\n%@,%@,%@,%@,%@,%@\n", L("Date"), L("From"), L("To"), L("Amount"), L("Notes"), L("Device"));
+        // A transfer's amount is what arrives, in its account's currency: the last column names it.
+        csvReport_ += fnd::format("\n%@,%@,%@,%@,%@,%@,%@\n", L("Date"), L("From"), L("To"), L("Amount"), L("Notes"),
+                                  L("Device"), L("Currency"));
     }
     const Names accountNamed = accountNames();
     for (std::size_t row = 0; row < rows.size(); ++row) {
@@ -584,8 +585,9 @@ void ReportBuilder::addTransferData() {
                                 kGreyDataRow));
             continue;
         }
-        appendQuotedLine(csvReport_, t.transferDate,
-                         {from, to, csvAmount(t.amount, arriving[row].decimals()), t.notes, devices[row]});
+        appendQuotedLine(
+            csvReport_, t.transferDate,
+            {from, to, csvAmount(t.amount, arriving[row].decimals()), t.notes, devices[row], arriving[row].currency()});
     }
     if (tables) tables->close();
 }
@@ -702,6 +704,8 @@ void ReportBuilder::prepareAcccountsReport() {
             "Error in account trans select statement %@ [%@].\n");
         const int decimals = BVAppSettings::getFractionDigitsForCurrency(a.currency);
         const auto csvMoney = [&](double amount) { return csvQuoted(csvAmount(amount, decimals)); };
+        // Accounts keep their own currencies: every line names its account's in the last column.
+        const std::string csvCurrency = "," + csvQuoted(a.currency) + "\n";
         const auto accountMoney = [&](double amount) {
             return esc(BVAppSettings::getPrintStringForAccountAmount(amount, a.currency));
         };
@@ -715,10 +719,10 @@ void ReportBuilder::prepareAcccountsReport() {
             htmlReport_ += dataRow({start_, esc(L("Opening Balance")) + "<br>", "", accountMoney(opening)}, {2, 3});
         } else {
             csvReport_ += csvField(a.name) + "\n" + csvField(a.accountType) + "\n";
-            csvReport_ +=
-                fnd::format("%@,%@,%@,%@,%@\n", L("Date"), L("Description"), L("Amount"), L("Balance"), L("Notes"));
+            csvReport_ += fnd::format("%@,%@,%@,%@,%@,%@\n", L("Date"), L("Description"), L("Amount"), L("Balance"),
+                                      L("Notes"), L("Currency"));
             csvReport_ += start_ + "," + csvQuoted(L("Opening Balance")) + "," + csvMoney(opening) + "," +
-                          csvMoney(opening) + ",\"\"\n";
+                          csvMoney(opening) + ",\"\"" + csvCurrency;
         }
         double balance = opening;
         for (AccountTrans& t : moves) {
@@ -734,14 +738,14 @@ void ReportBuilder::prepareAcccountsReport() {
                                        {2, 3});
             else
                 csvReport_ += t.transDate + "," + csvQuoted(description) + ", " + csvMoney(shown) + ", " +
-                              csvMoney(t.newBalance) + "," + csvQuoted(notes) + "\n";
+                              csvMoney(t.newBalance) + "," + csvQuoted(notes) + csvCurrency;
         }
         if (html()) {
             htmlReport_ += dataRow({end_, esc(L("Ending Balance")) + "<br>", "", accountMoney(balance)}, {2, 3});
             htmlReport_ += kBlockEnd;
         } else {
             csvReport_ += end_ + "," + csvQuoted(L("Closing Balance")) + "," + csvMoney(balance) + "," +
-                          csvMoney(balance) + ",\"\"\n\n\n";
+                          csvMoney(balance) + ",\"\"" + csvCurrency + "\n\n";
         }
     }
     if (html())

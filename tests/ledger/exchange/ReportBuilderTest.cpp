@@ -134,6 +134,29 @@ TEST_F(ReportBuilderTest, ThePdfAndTheCsvShowABudgetRowAlike) {
     EXPECT_EQ(html.find("210,92"), std::string::npos);
 }
 
+// What a transfer brings arrives in its account's currency: the CSV line names it beside the amount,
+// as the HTML writes "$216.60" and "￥8,125".
+TEST_F(ReportBuilderTest, ACsvTransferNamesTheCurrencyOfItsAmount) {
+    exec("UPDATE Settings SET currency = 'EUR', locale = 'de_DE';");
+    BVAppSettings::initCurrency();
+    exec(
+        "INSERT INTO Account (key, name, accountType, balance, balanceDate, includeAccount, deleteOK, currency) "
+        "VALUES (4, 'Yen', 'Bank', 0, '2026-12-01', 'Y', 'Y', 'JPY');"
+        "DELETE FROM Transfer;"
+        "INSERT INTO Transfer (key, transferDate, fromAccount, toAccount, amount, notes, billKey, deviceIdKey) VALUES "
+        "(1, '2026-12-15', 1, 2, 216.6, 'dollars', 0, 1), (2, '2026-12-16', 1, 4, 8125, 'yen', 0, 1), "
+        "(3, '2026-12-17', 2, 1, 150, 'euros', 0, 1);");
+    ReportChoices choices = december();
+    choices.pdf = false;
+    choices.reportTranType = 4;
+    EXPECT_EQ(
+        built(choices)->csvReport(),
+        "\nDate,From,To,Amount,Notes,Device,Currency\n"
+        "2026-12-15,\"Checking, joint\",\"Savings <b>\",\"    216.60\",\"dollars\",\"Kitchen \"\"iPad\"\"\",\"USD\"\n"
+        "2026-12-16,\"Checking, joint\",\"Yen\",\"      8125\",\"yen\",\"Kitchen \"\"iPad\"\"\",\"JPY\"\n"
+        "2026-12-17,\"Savings <b>\",\"Checking, joint\",\"    150.00\",\"euros\",\"Kitchen \"\"iPad\"\"\",\"EUR\"\n");
+}
+
 TEST_F(ReportBuilderTest, NoMarkupFromTheLedgerReachesTheHtml) {
     for (int type : {0, 1, 2, 3}) {
         ReportChoices choices = december();
@@ -171,7 +194,7 @@ TEST_F(ReportBuilderTest, ARangeWithoutDataKeepsTheHeadersAndEveryBudgetLine) {
               "\"Food, \"\"Fresh\"\"\",Groceries,      0.00,      0.00,      0.00\n"
               "\"Food, \"\"Fresh\"\"\",<script>alert(1)</script>,      0.00,      0.00,      0.00\n"
               "Home,Rent,      0.00,      0.00,      0.00\n"
-              "\nDate,From,To,Amount,Notes,Device\n");
+              "\nDate,From,To,Amount,Notes,Device,Currency\n");
 }
 
 // Wi-Fi: the HTML links each listed expense's photo to its copy in the web root's "Receipts" folder

@@ -137,7 +137,7 @@ TEST_F(AccountAmountsOnPhoneTest, AnAccountSavedUnchangedKeepsItsBalanceAndShows
         EXPECT_EQ(infoOpening(a), c.shown);
         EXPECT_EQ(registerRow(a), std::make_pair(std::string(c.shown), std::string(c.shown)));
         EXPECT_EQ(csvOpeningLine(a->key),
-                  fnd::format("2026-12-01,\"Opening Balance\",\"%@\",\"%@\",\"\"", c.csv, c.csv));
+                  fnd::format("2026-12-01,\"Opening Balance\",\"%@\",\"%@\",\"\",\"%@\"", c.csv, c.csv, c.currency));
     }
 }
 
