@@ -4,7 +4,8 @@
 // 14,15 €, 0.10 USD is 0,12 €) and the total is the sum of the rows. A new expense from the expense
 // list is entered in dollars: the rate typed with the German decimal comma, "1,0845", is 1.0845 (not
 // 10845), and 10 dollars are stored as 10.85 euros (10.845). Then two expenses typed on the computer's
-// keyboard into the amount pad: Arabic-Indic digits "١٢٣٤" are 1234, and "-12.50" is minus 12.50.
+// keyboard into the amount pad: Arabic-Indic digits "١٢٣٤" are 1234, and "-12.50" and "−12,50" (the
+// minus sign) are minus 12.50.
 import assert from 'node:assert/strict';
 
 import { requireApp } from './lib/app.mjs';
@@ -85,9 +86,9 @@ const passed = await journey(playwright, 'money-readings', ['phone', 'tablet'], 
   await saveExpense(page);
   assert.equal(sql("SELECT amount || '|' || currency || '|' || currencyAmount FROM Expense;"), '10.85|USD|10.00');
 
-  // Arabic-Indic digits on the keyboard, then a minus before the number.
+  // Arabic-Indic digits on the keyboard, then a minus or a minus sign before the number.
   for (const [keys, shown, stored] of [[['١', '٢', '٣', '٤'], '1234', '1234.0'],
-    [['-', '1', '2', '.', '5', '0'], '-12.50', '-12.5']]) {
+    [['-', '1', '2', '.', '5', '0'], '-12.50', '-12.5'], [['\u2212', '1', '2', ',', '5', '0'], '-12,50', '-12.5']]) {
     await newExpense(page, device);
     await labelled(page, 'Enter amount').click();
     await field(page, 'displayField').waitFor();

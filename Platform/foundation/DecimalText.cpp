@@ -50,6 +50,8 @@ struct Writing {
 
 const std::vector<UChar32> kBlanks = {0x20, 0xA0, 0x2007, 0x2009, 0x202F};
 const std::vector<UChar32> kApostrophes = {0x27, 0x2019};
+// What every locale ICU knows writes before a negative number, direction marks aside.
+const std::vector<UChar32> kMinusSigns = {'-', 0x2212};
 
 bool among(const std::vector<UChar32>& signs, UChar32 c) {
     return std::find(signs.begin(), signs.end(), c) != signs.end();
@@ -62,46 +64,66 @@ std::vector<UChar32> groupingSigns(UChar32 sign) {
     return {sign};
 }
 
+std::string utf8Of(UChar32 c) {
+    std::string text;
+    return icu::UnicodeString(c).toUTF8String(text);
+}
+
+std::vector<std::string> utf8Of(const std::vector<UChar32>& signs) {
+    std::vector<std::string> texts;
+    for (const UChar32 c : signs) texts.push_back(utf8Of(c));
+    return texts;
+}
+
 UChar32 singleSign(const icu::UnicodeString& symbol) {
     return symbol.countChar32() == 1 ? symbol.char32At(0) : U_SENTINEL;
 }
 
-// The locale's writing for numbers and, where it differs, for amounts; then the plain and the English
-// writing.
+// The writings of a locale, as ICU's number formats of it give them: numbers, then amounts where their
+// signs differ (Swiss French "1 234,5" but "1 234.50 CHF"), in the locale's digits and then in Latin
+// digits where the locale has others (Arabic "١٬٢٣٤٫٥" and "1,234.5"). Where two of them give one sign
+// two meanings (English in Austria writes "1.234,5" but "1,234.50 €"), a text each reads is ambiguous.
 std::vector<Writing> writingsOf(const icu::Locale& locale) {
+    using Symbols = icu::DecimalFormatSymbols;
     std::vector<Writing> writings;
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<icu::NumberFormat> numbers(icu::NumberFormat::createInstance(locale, status));
-    const std::unique_ptr<icu::NumberFormat> amounts(icu::NumberFormat::createCurrencyInstance(locale, status));
-    const auto* number = dynamic_cast<const icu::DecimalFormat*>(numbers.get());
-    const auto* amount = dynamic_cast<const icu::DecimalFormat*>(amounts.get());
-    if (U_SUCCESS(status) && number && amount) {
-        const int primary = std::max(1, static_cast<int>(number->getGroupingSize()));
-        const int secondary = number->getSecondaryGroupingSize() > 0 ? number->getSecondaryGroupingSize() : primary;
-        using Symbols = icu::DecimalFormatSymbols;
-        const auto add = [&](const Symbols& symbols, Symbols::ENumberFormatSymbol decimal,
-                             Symbols::ENumberFormatSymbol grouping) {
-            const UChar32 d = singleSign(symbols.getSymbol(decimal)), g = singleSign(symbols.getSymbol(grouping));
-            if (d == U_SENTINEL || g == U_SENTINEL) return;
-            Writing w{{d}, groupingSigns(g), primary, secondary};
-            const bool known = std::any_of(writings.begin(), writings.end(), [&](const Writing& o) {
-                return o.decimal == w.decimal && o.grouping == w.grouping;
-            });
-            if (!known) writings.push_back(std::move(w));
-        };
-        add(*number->getDecimalFormatSymbols(), Symbols::kDecimalSeparatorSymbol, Symbols::kGroupingSeparatorSymbol);
-        add(*amount->getDecimalFormatSymbols(), Symbols::kMonetarySeparatorSymbol,
-            Symbols::kMonetaryGroupingSeparatorSymbol);
+    // The signs of `format`'s symbols with the sizes of its groups.
+    const auto add = [&](const icu::NumberFormat* format, Symbols::ENumberFormatSymbol decimal,
+                         Symbols::ENumberFormatSymbol grouping) {
+        const auto* f = dynamic_cast<const icu::DecimalFormat*>(format);
+        if (!f) return;
+        const Symbols& symbols = *f->getDecimalFormatSymbols();
+        const UChar32 d = singleSign(symbols.getSymbol(decimal)), g = singleSign(symbols.getSymbol(grouping));
+        if (d == U_SENTINEL || g == U_SENTINEL) return;
+        const int primary = std::max(1, static_cast<int>(f->getGroupingSize()));
+        const int secondary = f->getSecondaryGroupingSize() > 0 ? f->getSecondaryGroupingSize() : primary;
+        Writing w{{d}, groupingSigns(g), primary, secondary};
+        const bool known = std::any_of(writings.begin(), writings.end(), [&](const Writing& o) {
+            return o.decimal == w.decimal && o.grouping == w.grouping && o.primary == w.primary &&
+                   o.secondary == w.secondary;
+        });
+        if (!known) writings.push_back(std::move(w));
+    };
+    icu::Locale latin(locale);
+    UErrorCode keyword = U_ZERO_ERROR;
+    latin.setKeywordValue("numbers", "latn", keyword);
+    for (const icu::Locale& digits : {locale, latin}) {
+        UErrorCode status = U_ZERO_ERROR;
+        const std::unique_ptr<icu::NumberFormat> numbers(icu::NumberFormat::createInstance(digits, status));
+        const std::unique_ptr<icu::NumberFormat> amounts(icu::NumberFormat::createCurrencyInstance(digits, status));
+        if (U_FAILURE(status)) continue;
+        add(numbers.get(), Symbols::kDecimalSeparatorSymbol, Symbols::kGroupingSeparatorSymbol);
+        add(amounts.get(), Symbols::kMonetarySeparatorSymbol, Symbols::kMonetaryGroupingSeparatorSymbol);
     }
-    writings.push_back(Writing{{'.'}, {}, 3, 3});
-    writings.push_back(Writing{{'.'}, {','}, 3, 3});
     return writings;
 }
 
-constexpr std::size_t kMostWritingLocalesKept = 256;
+// Plain digits with a point: read where none of the locale's writings can read a text.
+const Writing kPlain{{'.'}, {}, 3, 3};
 
-// Learning a locale's writings builds two formatters, so each locale's are learnt once a run. Locale
-// names come from ledgers, so only so many are kept.
+constexpr std::size_t kMostWritingLocalesKept = 1024;
+
+// Learning a locale's writings builds four formatters, so each locale's are learnt once a run. Locale
+// names come from ledgers, so only so many are kept: more than the locales ICU knows.
 std::shared_ptr<const std::vector<Writing>> writingsFor(const icu::Locale& locale) {
     static std::mutex mutex;
     static std::map<std::string, std::shared_ptr<const std::vector<Writing>>, std::less<>> learnt;
@@ -143,8 +165,9 @@ std::optional<std::vector<Piece>> piecesOf(const std::string& text, bool& negati
     const auto blank = [](const Piece& p) { return p.digit < 0 && u_isUWhiteSpace(p.sign); };
     while (!pieces.empty() && blank(pieces.back())) pieces.pop_back();
     auto first = std::find_if_not(pieces.begin(), pieces.end(), blank);
-    negative = first != pieces.end() && first->digit < 0 && (first->sign == '-' || first->sign == 0x2212);
-    if (negative) ++first;
+    negative = first != pieces.end() && first->digit < 0 && among(kMinusSigns, first->sign);
+    // Some locales write a blank between the minus and the digits ("- ১২"); the blank is no sign.
+    if (negative) first = std::find_if_not(first + 1, pieces.end(), blank);
     pieces.erase(pieces.begin(), first);
     return pieces;
 }
@@ -173,14 +196,18 @@ std::optional<std::string> readIn(const Writing& w, const std::vector<Piece>& pi
     }
     if (decimalSignAt && !decimals) return std::nullopt;
     if (groups.back().empty() && (grouped || !decimals || decimals->empty())) return std::nullopt;
-    if (grouped) {
-        const auto size = [](const std::string& g) { return static_cast<int>(g.size()); };
-        // Grouped digits start with a digit that counts: "0,005" groups nothing.
-        if (size(groups.back()) != w.primary || size(groups.front()) > w.secondary || groups.front()[0] == '0')
-            return std::nullopt;
+    // Grouped digits start with a digit that counts: "0,005" groups nothing. The groups before the
+    // last are of the writing's own size or, where that differs, of the last's ("12,34,567" and
+    // "1,234,567" in Indian English): either way each sign groups.
+    const auto size = [](const std::string& g) { return static_cast<int>(g.size()); };
+    const auto groupedBy = [&](int secondary) {
+        if (size(groups.back()) != w.primary || size(groups.front()) > secondary || groups.front()[0] == '0')
+            return false;
         for (std::size_t g = 1; g + 1 < groups.size(); ++g)
-            if (size(groups[g]) != w.secondary) return std::nullopt;
-    }
+            if (size(groups[g]) != secondary) return false;
+        return true;
+    };
+    if (grouped && !groupedBy(w.secondary) && !groupedBy(w.primary)) return std::nullopt;
     std::string whole;
     for (const auto& g : groups) whole += g;
     whole.erase(0, std::min(whole.find_first_not_of('0'), whole.empty() ? 0 : whole.size() - 1));
@@ -204,6 +231,8 @@ TypedNumber DecimalText::read(const std::string& text, const std::string& locale
         if (auto value = readIn(w, *pieces, decimalSignAt);
             value && std::find(values.begin(), values.end(), *value) == values.end())
             values.push_back(std::move(*value));
+    if (values.empty())
+        if (auto value = readIn(kPlain, *pieces, decimalSignAt)) values.push_back(std::move(*value));
     if (negative)
         for (auto& v : values)
             if (v != "0") v.insert(0, "-");
@@ -224,9 +253,7 @@ const std::vector<std::string>& DecimalText::digitsWriting(int value) {
             if (!u_isdigit(c)) continue;
             const int32_t v = u_charDigitValue(c);
             if (v < 0 || v > 9) continue;
-            std::string text;
-            icu::UnicodeString(c).toUTF8String(text);
-            all[static_cast<std::size_t>(v)].push_back(std::move(text));
+            all[static_cast<std::size_t>(v)].push_back(utf8Of(c));
         }
         return all;
     }();
@@ -235,21 +262,34 @@ const std::vector<std::string>& DecimalText::digitsWriting(int value) {
 }
 
 std::string DecimalText::latinDecimalSign(const std::string& locale) {
+    icu::Locale latin = icuLocale(locale);
     UErrorCode status = U_ZERO_ERROR;
-    const icu::DecimalFormatSymbols symbols(icuLocale(locale), status);
+    latin.setKeywordValue("numbers", "latn", status);
+    const icu::DecimalFormatSymbols symbols(latin, status);
     if (U_FAILURE(status)) return ".";
     const UChar32 sign = singleSign(symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol));
     return sign == ',' ? "," : ".";
 }
 
-std::string DecimalText::write(const std::string& plain, const std::string& locale) {
+std::vector<std::string> DecimalText::separatorsTyped(const std::string& locale) {
+    std::vector<UChar32> signs = {'.', ',', '\'', 0x2019, 0x066B, 0x066C};
+    for (const Writing& w : *writingsFor(icuLocale(locale)))
+        for (const auto* of : {&w.decimal, &w.grouping})
+            for (const UChar32 c : *of)
+                if (c != ' ' && !among(signs, c)) signs.push_back(c);
+    return utf8Of(signs);
+}
+
+std::vector<std::string> DecimalText::minusSigns() { return utf8Of(kMinusSigns); }
+
+std::string DecimalText::write(const std::string& plain, const std::string& locale, bool grouped) {
     if (!isPlainDecimal(plain)) return plain;
     const std::size_t point = plain.find('.');
     const int decimals = point == std::string::npos ? 0 : static_cast<int>(plain.size() - point - 1);
     UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString written =
         icu::number::NumberFormatter::withLocale(icuLocale(locale))
-            .grouping(UNUM_GROUPING_OFF)
+            .grouping(grouped ? UNUM_GROUPING_AUTO : UNUM_GROUPING_OFF)
             .precision(icu::number::Precision::minMaxFraction(decimals, decimals))
             .formatDecimal(icu::StringPiece(plain.data(), static_cast<int32_t>(plain.size())), status)
             .toString(status);

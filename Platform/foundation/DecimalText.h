@@ -23,19 +23,20 @@ struct TypedNumber {
 class DecimalText {
 public:
     // The whole of `text` (blanks and direction marks around it aside) read as a typed number. Digits
-    // of any script count ("١٢" is 12); a leading "-" or "−" makes it negative. A text is read in
-    // each of these writings:
-    //   - the locale's own, for numbers and for amounts (Swiss French writes "1 234,5" but "1 234.50 CHF"),
-    //     its decimal sign and its grouping (any blank for a blank, either apostrophe for an apostrophe);
-    //   - plain digits with a point ("1234.5");
-    //   - the English writing with "," grouping and "." decimal ("1,234.5"), which a Latin keyboard
-    //     gives anywhere.
-    // Grouping must fall where the writing puts it: groups of three (the locale's own sizes in its
-    // writing, "12,34,567" in Indian English), so "12.50" is never German grouping. The text is a
-    // number when the writings that can read it all read one value; it is ambiguous when two read
-    // different values ("1.234" in German: 1234 or 1.234; "2,500" in German: 2.5 or 2500), and no
-    // number when none can read it. So "1,500.00" is 1500 in English, "1.234" is 1.234 in Arabic, and
-    // "1234.56" is read in Russian, whose decimal sign is ",".
+    // of any script count ("١٢" is 12); a leading "-" or "−" makes it negative. A text is read as the
+    // locale writes numbers, from ICU's number formats of it: its decimal and grouping signs (any blank
+    // for a blank, either apostrophe for an apostrophe) for numbers and, where they differ, for amounts
+    // (Swiss French writes "1 234,5" but "1 234.50 CHF"), and in Latin digits where its own are others
+    // (Arabic "١٬٢٣٤٫٥" and "1,234.5"). No other writing gives a sign a meaning: a comma in a
+    // comma-decimal locale is a decimal sign and nothing else. Where none of these writings can read a
+    // text, plain digits with a point ("1234.5") can: "12.50" is 12.5 in German, whose "." groups
+    // thousands, but "1.234" there is 1234.
+    //
+    // Grouping must fall where the writing puts it: groups of the locale's own sizes ("12,34,567" in
+    // Indian English), so "12.50" is never German grouping. The text is a number when the writings
+    // that can read it all read one value; it is ambiguous when two read different values (English in
+    // Austria writes numbers "1.234,5" and amounts "1,234.50": "1,500" is 1.5 or 1500), and no number
+    // when none can read it ("1,500.00" in German and "1,5" in English).
     //
     // `decimalSignAt`, when given, is the byte offset in `text` of a sign known to be the decimal sign
     // (the amount pad's own key put it there): only writings that read it so count. An empty locale is
@@ -45,12 +46,18 @@ public:
     // Every character that writes the digit `value` (0 to 9) in some script, as `read` counts digits:
     // "7", "\u0667" (Arabic), "\u06f7" (Persian), "\uff17" (full width), "\u096d" (Devanagari), ...
     static const std::vector<std::string>& digitsWriting(int value);
-    // The decimal sign the locale writes numbers with, when it is "." or ","; else "." (the point a
-    // Latin keyboard types, which the locale cannot read otherwise).
+    // The decimal sign the locale writes numbers in Latin digits with, when it is "." or ","; else "."
+    // (the point a Latin keyboard types, which the locale cannot read otherwise).
     static std::string latinDecimalSign(const std::string& locale);
-    // A plain decimal text as the locale writes it, every digit kept, without grouping. A text that is
-    // not plain decimal is answered as it is.
-    static std::string write(const std::string& plain, const std::string& locale);
+    // The signs other than digits and a minus that a keyboard types into a number: every decimal and
+    // grouping sign of the locale's writings (the space bar's blank aside), and those of other writings
+    // a keyboard has keys for (".", ",", "'", "’", "٫", "٬"), so that none is lost before `read` judges it.
+    static std::vector<std::string> separatorsTyped(const std::string& locale);
+    // The signs that make a typed number negative: "-" and "−".
+    static std::vector<std::string> minusSigns();
+    // A plain decimal text as the locale writes it, every digit kept, without grouping unless asked. A
+    // text that is not plain decimal is answered as it is.
+    static std::string write(const std::string& plain, const std::string& locale, bool grouped = false);
     // The plain text of `value` with exactly `decimals` decimals: its shortest decimal text rounded half
     // away from zero, as the ledger rounds amounts (2.675 is "2.68", 0.125 is "0.13" where printf
     // writes "2.67" and "0.12"). A negative value keeps its sign, as printf's does ("-0.00").

@@ -1060,10 +1060,12 @@
   });
 
 
-  // A computer's keys press the buttons that name them (the amount pad's digits, point, Backspace,
-  // Enter and Escape), unless a field has the focus; the app judges the tap as any other.
+  // A computer's keys press the buttons that name them (the amount pad's digits, separators, minus,
+  // Backspace, Enter and Escape), unless a field has the focus; the app judges the tap as any other. A
+  // sign typed with AltGr (where a layout keeps "−", "’" or "٫") is a key as any other.
   document.addEventListener('keydown', (e) => {
-    if (e.ctrlKey || e.metaKey || e.altKey || e.defaultPrevented) return;
+    const shortcut = e.metaKey || ((e.ctrlKey || e.altKey) && !e.getModifierState('AltGraph'));
+    if (shortcut || e.defaultPrevented) return;
     if (e.target instanceof Element && e.target.closest('input:not([readonly]), textarea:not([readonly]), select')) return;
     const keyed = [...screenEl.querySelectorAll('[data-keys]')]
       .filter((b) => b.dataset.keys.split(' ').includes(e.key) && !b.classList.contains('disabled'));

@@ -7,8 +7,10 @@
 namespace {
 
 // "\u202f" is a narrow no-break space (French grouping); "\u066b" and "\u066c" are the Arabic decimal
-// and grouping signs, "\u0660".."\u0669" the Arabic-Indic digits. A number reads as its plain text,
-// two meanings as "a|b", no number as "".
+// and grouping signs, "\u0660".."\u0669" the Arabic-Indic digits, "\u06f0".."\u06f9" the Persian ones,
+// "\u2212" the minus sign. A number reads as its plain text, two meanings as "a|b", no number as "".
+// A comma-decimal locale's comma is a decimal sign and nothing else; plain digits with a point are
+// read where the locale's own signs cannot read the text.
 TEST(DecimalText, TypedNumbersAreReadInEveryWritingThatCanReadThem) {
     const struct {
         const char* locale;
@@ -20,9 +22,17 @@ TEST(DecimalText, TypedNumbersAreReadInEveryWritingThatCanReadThem) {
         {"de_DE", "12.50", "12.5"},
         {"de_DE", " -3 ", "-3"},
         {"de_DE", "-0", "0"},
-        {"de_DE", "1.234", "1234|1.234"},
-        {"de_DE", "2,500", "2.5|2500"},
-        {"de_DE", "1,234.5", "1234.5"},
+        {"de_DE", "1.234", "1234"},
+        {"de_DE", "2,500", "2.5"},
+        {"de_DE", "1,234.5", ""},
+        {"de_DE", "1,234", "1.234"},
+        {"fr_FR", "1,234", "1.234"},
+        {"fr_FR", "12.50", "12.5"},
+        {"fr_FR", "1.234", "1.234"},
+        {"ru_RU", "1,234", "1.234"},
+        {"es_ES", "1,5", "1.5"},
+        {"sv_SE", "\u221212,50", "-12.5"},
+        {"en_AT", "1,234", "1.234|1234"},
         {"de_DE", "1.2.3", ""},
         {"fr_FR", "1 234,5", "1234.5"},
         {"fr_FR", "1\u202f234,5", "1234.5"},
@@ -33,6 +43,10 @@ TEST(DecimalText, TypedNumbersAreReadInEveryWritingThatCanReadThem) {
         {"ar_KW", "\u0661\u066b\u0662\u0663\u0664", "1.234"},
         {"ar_KW", "1.234", "1.234"},
         {"ar_KW", "1,5", ""},
+        {"ar_EG", "\u0661\u066c\u0662\u0663\u0664\u066b\u0665\u0660\u0660", "1234.5"},
+        {"ar_LB", "1.234", "1234"},
+        {"fa_IR", "\u200e\u2212\u06f1\u06f2\u06f3\u06f4\u066b\u06f5", "-1234.5"},
+        {"fa_IR", "1,234.5", "1234.5"},
         {"en_US", "1.234", "1.234"},
         {"en_US", "1,234.5", "1234.5"},
         {"en_US", "1,5", ""},
@@ -73,6 +87,7 @@ TEST(DecimalText, ASignKnownToBeTheDecimalSignLeavesOnlyTheWritingsThatReadItSo)
     EXPECT_EQ(fnd::DecimalText::latinDecimalSign("de_DE"), ",");
     EXPECT_EQ(fnd::DecimalText::latinDecimalSign("en_US"), ".");
     EXPECT_EQ(fnd::DecimalText::latinDecimalSign("ar_KW"), ".");
+    EXPECT_EQ(fnd::DecimalText::latinDecimalSign("ar_LB"), ",");
 }
 
 TEST(DecimalText, PlainTextIsWrittenInTheLocaleWithEveryDigitAndReadsBack) {

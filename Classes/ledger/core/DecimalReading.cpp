@@ -28,3 +28,9 @@ std::string DecimalReading::meanings(const std::vector<std::string>& values, con
     }
     return text;
 }
+
+std::string DecimalReading::examples(const std::string& plain, const std::string& locale) {
+    const std::string grouped = fnd::DecimalText::write(plain, locale, true);
+    const std::string ungrouped = fnd::DecimalText::write(plain, locale);
+    return grouped == ungrouped ? grouped : grouped + " " + L("or") + " " + ungrouped;
+}

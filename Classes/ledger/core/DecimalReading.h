@@ -18,4 +18,7 @@ public:
     // The values an ambiguous text could mean (plain decimal texts), as `locale` writes each: "2,5 or
     // 2500", "1, 2 or 3".
     static std::string meanings(const std::vector<std::string>& values, const std::string& locale);
+    // A plain decimal text as `locale` writes it with its grouping and without: what to type for it
+    // ("1.234,56 or 1234,56"; "12,5" where both are one).
+    static std::string examples(const std::string& plain, const std::string& locale);
 };

@@ -47,33 +47,11 @@ std::int64_t clamped(long double units) {
     return static_cast<std::int64_t>(std::clamp(units, -most, most));
 }
 
-// What a text read in several writings says as an amount with `decimals` decimals: a reading with more
-// decimals than that is none ("1.500" yen is 1500, never 1,5). When no reading fits, the locale's stays,
-// to be refused for its decimals.
-fnd::TypedNumber amountReading(fnd::TypedNumber number, int decimals) {
-    if (number.kind != fnd::TypedNumber::Kind::Ambiguous) return number;
-    std::vector<std::string> fitting;
-    for (const auto& meaning : number.meanings) {
-        // Trailing zeros say nothing of the fraction: "1,250" in French may be 1.25 euros.
-        const std::size_t point = meaning.find('.');
-        const std::size_t last = meaning.find_last_not_of('0');
-        if (point == std::string::npos || last <= point + static_cast<std::size_t>(decimals))
-            fitting.push_back(meaning);
-    }
-    // A currency without decimals writes none: a lone separator before three zeros groups them, as in a
-    // bank file ("10.000" yen in German is 10000, never 10). The reading that groups reads every digit
-    // as whole: the longest.
-    if (decimals == 0 && fitting.size() > 1)
-        fitting = {*std::max_element(fitting.begin(), fitting.end(),
-                                     [](const std::string& a, const std::string& b) { return a.size() < b.size(); })};
-    if (fitting.size() > 1) {
-        number.meanings = std::move(fitting);
-        return number;
-    }
-    number.plain = fitting.empty() ? number.meanings.front() : fitting.front();
-    number.kind = fnd::TypedNumber::Kind::Number;
-    number.meanings.clear();
-    return number;
+// What to type for an amount with `decimals` decimals, as `locale` writes it: "1.234,56 or 1234,56".
+std::string amountExamples(int decimals, const std::string& locale) {
+    const std::string plain =
+        decimals > 0 ? "1234." + std::string("567891").substr(0, static_cast<std::size_t>(decimals)) : "1234";
+    return DecimalReading::examples(plain, locale);
 }
 
 }  // namespace
@@ -126,7 +104,7 @@ Money::Reading Money::read(const std::string& typed, const std::string& currency
     const std::string locale = BVAppSettings::getLocale();
     const std::string code = resolved(currency);
     const int decimals = decimalsOf(code);
-    const fnd::TypedNumber number = amountReading(fnd::DecimalText::read(typed, locale, decimalSignAt), decimals);
+    const fnd::TypedNumber number = fnd::DecimalText::read(typed, locale, decimalSignAt);
     if (number.kind == fnd::TypedNumber::Kind::Ambiguous)
         return {std::nullopt,
                 fnd::format(L("\"%@\" could mean %@. Enter it with the amount pad, or type it so that only one is "
@@ -134,7 +112,13 @@ Money::Reading Money::read(const std::string& typed, const std::string& currency
                             typed, DecimalReading::meanings(number.meanings, locale))};
     const auto digits =
         number.kind == fnd::TypedNumber::Kind::Number ? DecimalReading::digitsOf(number.plain) : std::nullopt;
-    if (!digits) return {std::nullopt, notANumber};
+    if (!digits) {
+        // Something was typed that is no number as the locale writes one: an example says what is.
+        if (typed.find_first_not_of(" \t") == std::string::npos) return {std::nullopt, notANumber};
+        const std::string example = fnd::format(L("Type it as %@."), amountExamples(decimals, locale));
+        if (notANumber.empty()) return {std::nullopt, example};
+        return {std::nullopt, notANumber + (notANumber.ends_with('.') ? " " : ". ") + example};
+    }
     if (digits->fraction.size() > static_cast<std::size_t>(decimals)) {
         if (decimals == 0) return {std::nullopt, fnd::format(L("%@ amounts have no decimals"), code)};
         return {std::nullopt, fnd::format(L("%@ amounts have at most %d decimals"), code, decimals)};

@@ -36,15 +36,14 @@ public:
     // The same, or zero of the currency for a text that is no number (an empty column or field).
     static Money fromStoredTextOrZero(const std::string& text, const std::string& currency);
 
-    // What a person typed, read as the ledger's locale writes numbers or as plain digits with a point
-    // (fnd::DecimalText::read): an amount, or the words that say why not.
-    //   - no number: `notANumber`;
-    //   - a text two writings read differently, both with no more decimals than the currency has: the
-    //     meanings, "\"2,500\" could mean 2,5 or 2500..." (a reading with more is none: German "1.500"
-    //     yen is 1500, "1.234" euros 1234; a currency without decimals writes none, so there a lone
-    //     separator before three digits groups them, zeros too: "10.000" yen is 10000);
+    // What a person typed, read as the ledger's locale writes numbers or, where it cannot read the text,
+    // as plain digits with a point (fnd::DecimalText::read): an amount, or the words that say why not.
+    //   - no number: `notANumber`, and for a text that is not blank, what to type ("Type it as 1.234,56
+    //     or 1234,56.");
+    //   - a text two of the locale's writings read differently: the meanings, "\"2,500\" could mean 2,5
+    //     or 2500...";
     //   - more decimals than the currency has: "KWD amounts have at most 3 decimals", "JPY amounts have
-    //     no decimals";
+    //     no decimals" (French "1,234" euros, never 1234);
     //   - more digits than an amount holds: `notANumber`.
     // `decimalSignAt` as fnd::DecimalText::read takes it.
     using Reading = MoneyReading;

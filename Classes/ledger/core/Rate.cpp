@@ -110,12 +110,16 @@ std::optional<Rate> Rate::fromNumber(double value) {
 
 Rate::Reading Rate::read(const std::string& typed, const std::string& locale) {
     const fnd::TypedNumber number = fnd::DecimalText::read(typed, locale);
+    const std::string example = fnd::format(L("Type it as %@."), DecimalReading::examples("1234.5678", locale));
     if (number.kind == fnd::TypedNumber::Kind::Ambiguous) {
-        return {std::nullopt, fnd::format(L("\"%@\" could mean %@. Type the rate so that only one is possible."), typed,
-                                          DecimalReading::meanings(number.meanings, locale))};
+        return {std::nullopt, fnd::format(L("\"%@\" could mean %@. %@"), typed,
+                                          DecimalReading::meanings(number.meanings, locale), example)};
     }
-    if (number.kind != fnd::TypedNumber::Kind::Number || number.plain.starts_with('-'))
-        return {std::nullopt, notARate()};
+    if (number.kind != fnd::TypedNumber::Kind::Number) {
+        if (typed.find_first_not_of(" \t") == std::string::npos) return {std::nullopt, notARate()};
+        return {std::nullopt, fnd::format(L("\"%@\" is no exchange rate. %@"), typed, example)};
+    }
+    if (number.plain.starts_with('-')) return {std::nullopt, notARate()};
     const std::size_t point = number.plain.find('.');
     if (point != std::string::npos && number.plain.size() - point - 1 > static_cast<std::size_t>(kMostDecimals))
         return {std::nullopt, fnd::format(L("An exchange rate has at most %d decimals"), kMostDecimals)};

@@ -28,8 +28,9 @@ public:
     static std::optional<Rate> fromText(const std::string& plain);
     // A number the service sent, as its shortest decimal text reads.
     static std::optional<Rate> fromNumber(double value);
-    // What a person typed, read as `locale` writes numbers (the ledger's) or as plain digits with a
-    // point (fnd::DecimalText::read): a rate, or the words that say why not.
+    // What a person typed, read as `locale` writes numbers (the ledger's) or, where it cannot read the
+    // text, as plain digits with a point (fnd::DecimalText::read): a rate, or the words that say why
+    // not and, for a text that is no number, what to type ("Type it as 1.234,5678 or 1234,5678.").
     using Reading = RateReading;
     static Reading read(const std::string& typed, const std::string& locale);
     // The rate at which `fromUnits` with `fromDecimals` decimals are worth `toUnits` with `toDecimals`

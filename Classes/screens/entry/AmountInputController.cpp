@@ -315,12 +315,13 @@ void AmountInputController::operationButtonPressed(int tag) {
 }
 
 // On a computer the keyboard presses the pad's keys: the digits of any script ("١", "۱", "１" are the
-// pad's 1), "." and "," (typed as they are, see dotPressed), "-" for the sign or to subtract (see
-// minusTyped), Backspace, Enter for "=" and Escape for "AC".
+// pad's 1), every decimal and grouping sign the locale writes and those a keyboard has keys for (typed
+// as they are, see dotPressed: a sign dropped here would make "١٬٢٣٤٫٥" 1234500), "-" and "−" for the
+// sign or to subtract (see minusTyped), Backspace, Enter for "=" and Escape for "AC".
 void AmountInputController::bindKeyboard() {
     for (int i = 0; i < 10; ++i) digits_[i]->setKeyEquivalents(fnd::DecimalText::digitsWriting(i));
-    plusOrMinus_->setKeyEquivalents({"-"});
-    dot_->setKeyEquivalents({".", ","});
+    plusOrMinus_->setKeyEquivalents(fnd::DecimalText::minusSigns());
+    dot_->setKeyEquivalents(fnd::DecimalText::separatorsTyped(BVAppSettings::getLocale()));
     clear_->setKeyEquivalents({"Backspace"});
     equal_->setKeyEquivalents({"Enter"});
     ac_->setKeyEquivalents({"Escape"});

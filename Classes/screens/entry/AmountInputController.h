@@ -5,12 +5,12 @@
 // answers three texts: the currency, the amount in it and the amount in the native currency.
 //
 // The number being typed is read as a typed field is (Money::read): the pad's own point key is the
-// locale's decimal sign ("," in German) and says for certain where the decimals begin; the "." and ","
-// keys of a computer's keyboard are typed as they are and read like a field's text, so "1,500.00" in
-// English is 1500. Every amount is in its currency's decimals: a number with more, or one two
-// writings read differently, is refused at Save (and at an operator) with the reading's words; the
-// results of + - × ÷ and ± are amounts of the currency being typed (× and ÷ rounded half away from
-// zero), and the native amount is converted into the native currency's own decimals.
+// locale's decimal sign ("," in German) and says for certain where the decimals begin; the separator
+// keys of a computer's keyboard (".", ",", the Arabic "٫" and "٬", the locale's own) are typed as they
+// are and read like a field's text, so "1,500.00" in English is 1500 and "١٬٢٣٤٫٥" in Arabic 1234.5. Every amount is in
+// its currency's decimals: a number with more, or one two writings read differently, is refused at Save (and at an
+// operator) with the reading's words; the results of + - × ÷ and ± are amounts of the currency being typed (× and ÷
+// rounded half away from zero), and the native amount is converted into the native currency's own decimals.
 //
 // The pad never answers a value that is not a finite number: a division by zero (or an overflow)
 // shows "Error" and Save is refused until a new number is typed or the pad is cleared; a display

@@ -50,23 +50,25 @@ TEST_F(MoneyTest, TypedAmountsKeepWhatTheTextMeansOrAreRefused) {
         {"CHF", "de_CH", "CHF", "1\u2019234.50", "1234.50"},
         {"RUB", "ru_RU", "RUB", "1234.56", "1234.56"},
         {"RUB", "ru_RU", "RUB", "1\u00a0234,56", "1234.56"},
-        {"RUB", "ru_RU", "RUB", "1,234", "1234.00"},  // 1,234 roubles have a decimal too many
-        {"RUB", "ru_RU", "KWD", "1,234", "ambiguous"},
+        {"RUB", "ru_RU", "RUB", "1,234", "RUB amounts have at most 2 decimals"},
+        {"RUB", "ru_RU", "KWD", "1,234", "1.234"},
         {"IRR", "fa_IR", "IRR", "1,234", "1234"},
         {"IRR", "fa_IR", "IRR", "\u06f1\u06f2\u06f3\u06f4", "1234"},
         {"IRR", "fa_IR", "IRR", "1.5", "IRR amounts have no decimals"},
-        // German: a lone separator before three digits could be either, unless one reading has more
-        // decimals than the currency.
-        {"EUR", "de_DE", "EUR", "2,500", "ambiguous"},
+        // German: "," is the decimal sign, "." groups thousands; plain digits with a point are read where
+        // German cannot read the text.
+        {"EUR", "de_DE", "EUR", "2,500", "2.50"},
         {"EUR", "de_DE", "EUR", "1.234", "1234.00"},
-        {"EUR", "de_DE", "KWD", "1,234", "ambiguous"},
-        {"EUR", "de_DE", "KWD", "1.234", "ambiguous"},
+        {"EUR", "de_DE", "KWD", "1,234", "1.234"},
+        {"EUR", "de_DE", "KWD", "1.234", "1234.000"},
         {"EUR", "de_DE", "JPY", "1.500", "1500"},
-        {"EUR", "de_DE", "JPY", "1,500", "1500"},
+        {"EUR", "de_DE", "JPY", "1,500", "JPY amounts have no decimals"},
+        {"EUR", "de_DE", "EUR", "1,234", "EUR amounts have at most 2 decimals"},
+        {"EUR", "de_DE", "EUR", "12,345", "EUR amounts have at most 2 decimals"},
         {"JPY", "de_DE", "JPY", "1.500", "1500"},
         {"EUR", "de_DE", "JPY", "1,5", "JPY amounts have no decimals"},
         {"EUR", "de_DE", "JPY", "10.000", "10000"},
-        {"EUR", "de_DE", "JPY", "-10,000", "-10000"},
+        {"EUR", "de_DE", "JPY", "-10.000", "-10000"},
         {"EUR", "de_DE", "EUR", "1.234,56", "1234.56"},
         {"EUR", "de_DE", "EUR", "1.234.567", "1234567.00"},
         {"EUR", "de_DE", "EUR", "12.50", "12.50"},
@@ -75,8 +77,14 @@ TEST_F(MoneyTest, TypedAmountsKeepWhatTheTextMeansOrAreRefused) {
         {"EUR", "de_DE", "EUR", " -3 ", "-3.00"},
         {"EUR", "de_DE", "KWD", "1,2345", "KWD amounts have at most 3 decimals"},
         {"EUR", "fr_FR", "EUR", "1 234,56", "1234.56"},
-        {"EUR", "fr_FR", "EUR", "1,234", "1234.00"},
-        {"EUR", "fr_FR", "EUR", "1,250", "ambiguous"},
+        {"EUR", "fr_FR", "EUR", "1,234", "EUR amounts have at most 2 decimals"},
+        {"EUR", "es_ES", "EUR", "1,234", "EUR amounts have at most 2 decimals"},
+        {"EUR", "it_IT", "EUR", "1,234", "EUR amounts have at most 2 decimals"},
+        {"EUR", "nl_NL", "EUR", "1,234", "EUR amounts have at most 2 decimals"},
+        {"EUR", "pt_PT", "EUR", "1,234", "EUR amounts have at most 2 decimals"},
+        {"CHF", "fr_CH", "EUR", "1,234", "EUR amounts have at most 2 decimals"},
+        {"EUR", "de_DE", "EUR", "1,2345", "EUR amounts have at most 2 decimals"},
+        {"EUR", "fr_FR", "EUR", "1,250", "1.25"},
         {"EUR", "fr_FR", "EUR", "1,25", "1.25"},
         {"EUR", "fr_FR", "EUR", "1.234", "EUR amounts have at most 2 decimals"},
         // English: "," only groups.
@@ -109,22 +117,38 @@ TEST_F(MoneyTest, TypedAmountsKeepWhatTheTextMeansOrAreRefused) {
         } else if (r.money) {
             EXPECT_EQ(r.money->plain(), kept);
             EXPECT_EQ(r.money->currency(), c.currency);
+        } else if (kept == "no number") {
+            EXPECT_TRUE(r.refusal.starts_with("no number")) << r.refusal;
         } else {
             EXPECT_EQ(r.refusal, kept);
         }
     }
 }
 
-TEST_F(MoneyTest, AnAmbiguousTextIsRefusedWithWhatItCouldMean) {
+// A text the locale does not write is refused with words that show how it writes the currency's amounts.
+TEST_F(MoneyTest, ATextThatIsNoNumberIsRefusedWithWhatToType) {
     useHome("EUR", "de_DE");
-    EXPECT_EQ(
-        Money::read("2,500", "EUR", "").refusal,
-        "\"2,500\" could mean 2,5 or 2500. Enter it with the amount pad, or type it so that only one is possible.");
-    EXPECT_EQ(Money::read("1.234", "KWD", "").refusal.substr(0, 32), "\"1.234\" could mean 1234 or 1,234");
+    EXPECT_EQ(Money::read("1,500.00", "EUR", "No number.").refusal, "No number. Type it as 1.234,56 or 1234,56.");
+    EXPECT_EQ(Money::read("1,5x", "KWD", "No number.").refusal, "No number. Type it as 1.234,567 or 1234,567.");
+    EXPECT_EQ(Money::read(" ", "JPY", "No number.").refusal, "No number.");
+    useHome("EUR", "fr_FR");
+    EXPECT_EQ(Money::read("1.500,00", "JPY", "").refusal, "Type it as 1\u202f234 or 1234.");
     // The pad's own key says where the decimals begin.
+    useHome("EUR", "de_DE");
     EXPECT_EQ(Money::read("1,234", "KWD", "", 1).money->plain(), "1.234");
     EXPECT_EQ(Money::read("1.500", "EUR", "", 1).money->plain(), "1.50");
     EXPECT_FALSE(Money::read("1,500", "EUR", "", 5).money);
+}
+
+// A rate is read as the locale writes it: French "1,083" can only mean 1.083.
+TEST_F(MoneyTest, ARateIsReadAsTheLocaleWritesItOrRefusedWithWhatToType) {
+    EXPECT_EQ(Rate::read("1,083", "fr_FR").rate->plain(), "1.083");
+    EXPECT_EQ(Rate::read("1\u202f083,5", "fr_FR").rate->plain(), "1083.5");
+    EXPECT_EQ(Rate::read("1.083", "de_DE").rate->plain(), "1083");
+    EXPECT_EQ(Rate::read("1,083", "en_US").rate->plain(), "1083");
+    EXPECT_EQ(Rate::read("1,083.5", "fr_FR").refusal,
+              "\"1,083.5\" is no exchange rate. Type it as 1\u202f234,5678 or 1234,5678.");
+    EXPECT_EQ(Rate::read("", "fr_FR").refusal, "Enter the exchange rate");
 }
 
 TEST_F(MoneyTest, StoredAmountsKeepTheirCurrencysDecimalsWhateverTheHome) {

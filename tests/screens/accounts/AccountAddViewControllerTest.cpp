@@ -53,7 +53,8 @@ TEST_F(AccountAddViewControllerOnPhoneTest, SavingChecksTheFieldsInOrderAndRefus
         {"no name, no type", "", "", nullptr, "0.00", "Name required"},
         {"no type", "Cash", "", nullptr, "0.00", "Enter account type"},
         {"no date", "Cash", "Wallet", "", "0.00", "Balance date required"},
-        {"balance not a number", "Cash", "Wallet", nullptr, "12abc", "Balance must be a number"},
+        {"balance not a number", "Cash", "Wallet", nullptr, "12abc",
+         "Balance must be a number. Type it as 1,234.56 or 1234.56."},
         {"same name and type but for case", "épargne", "LIVRET", nullptr, "0.00",
          "An account with this name/type already exists"},
     };

@@ -142,12 +142,11 @@ TEST_F(AccountAmountsOnPhoneTest, AnAccountSavedUnchangedKeepsItsBalanceAndShows
 }
 
 // A budget's initial roll-over typed in the home locale: German "1.234,5" is one thousand two hundred
-// thirty-four and a half, a Latin point in Kuwait or Egypt is the decimal point, a text that could
-// mean two amounts is refused with both, and one with more decimals than the home currency keeps is
-// refused with a word, as is one the amount pad would not take. None is kept a power of ten away from
+// thirty-four and a half, a Latin point in Kuwait or Egypt is the decimal point, a comma in a
+// comma-decimal locale is its decimal sign, and a text with more decimals than the home currency keeps
+// is refused with a word, as is one the amount pad would not take. None is kept a power of ten away from
 // what was typed.
 TEST_F(AccountAmountsOnPhoneTest, ATypedRolloverIsReadAsTheLocaleWritesIt) {
-    const std::string onlyOne = ". Enter it with the amount pad, or type it so that only one is possible.";
     const struct {
         const char* home;
         const char* locale;
@@ -155,13 +154,15 @@ TEST_F(AccountAmountsOnPhoneTest, ATypedRolloverIsReadAsTheLocaleWritesIt) {
         double stored;
         std::string message;  // "" when stored
     } cases[] = {
-        {"EUR", "de_DE", "1.234", 1234, ""},  // 1,234 euros have a decimal too many
-        {"EUR", "de_DE", "2,500", 0, "\"2,500\" could mean 2,5 or 2500" + onlyOne},
+        {"EUR", "de_DE", "1.234", 1234, ""},
+        {"EUR", "de_DE", "2,500", 2.5, ""},
+        {"EUR", "de_DE", "1,234", 0, "EUR amounts have at most 2 decimals"},
+        {"EUR", "fr_FR", "12,345", 0, "EUR amounts have at most 2 decimals"},
         {"EUR", "de_DE", "1.234,5", 1234.5, ""},
         {"EUR", "de_DE", "-12,05", -12.05, ""},
         {"EUR", "de_DE", "1.5", 1.5, ""},
         {"EUR", "de_DE", "12,3456", 0, "EUR amounts have at most 2 decimals"},
-        {"EUR", "de_DE", "12a", 0, "The initial rollover is not a number"},
+        {"EUR", "de_DE", "12a", 0, "The initial rollover is not a number. Type it as 1.234,56 or 1234,56."},
         {"EUR", "fr_FR", "1 234,5", 1234.5, ""},
         {"EUR", "fr_FR", "1\u202f234,56", 1234.56, ""},
         {"KWD", "ar_KW", "\u0661\u066c\u0662\u0663\u0664\u066b\u0665", 1234.5, ""},

@@ -123,7 +123,8 @@ TEST_F(BudgetAddViewControllerOnPhoneTest, RefusalsShowInTheStatusLabelAndWriteN
         {"monthly, a day too early", 0, "2026-11-13", "10", "0", "Invalid date for budget cycle"},
         {"weekly, seven days ago", 6, "2026-12-06", "10", "0", "Invalid date for budget cycle"},
         {"an empty amount is no budget of 0", -1, nullptr, "", "0", "The budget amount is not a number"},
-        {"a rollover that is no number", -1, nullptr, "10", "ten", "The initial rollover is not a number"},
+        {"a rollover that is no number", -1, nullptr, "10", "ten",
+         "The initial rollover is not a number. Type it as 1,234.56 or 1234.56."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

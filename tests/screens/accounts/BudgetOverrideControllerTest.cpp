@@ -116,7 +116,7 @@ TEST_P(BudgetOverrideControllerTest, SavesOneOverridePerCycleAndNothingForTheAmo
 
     padAnswers("lots");
     ASSERT_TRUE(d.tap("Save"));
-    EXPECT_EQ(d.text("statusMessage"), "The amount is not a number");
+    EXPECT_EQ(d.text("statusMessage"), "The amount is not a number. Type it as 1,234.56 or 1234.56.");
 }
 
 // Budgets started on the 29th, 30th and 31st, over February in a common and a leap year: the

@@ -424,7 +424,6 @@ TEST_F(AmountInputControllerOnPhoneTest, ATransferFlipsTheTwoCurrenciesAndAnswer
 // A computer's "." and "," keys are typed as they are and read as a typed field is, in the ledger's
 // locale; the pad's own point key is the locale's decimal sign and says where the decimals begin.
 TEST_F(AmountInputControllerOnPhoneTest, TheKeyboardsSeparatorsAreReadAsAFieldReadsThem) {
-    const std::string onlyOne = ". Enter it with the amount pad, or type it so that only one is possible.";
     const struct {
         const char* home;
         const char* locale;
@@ -436,9 +435,11 @@ TEST_F(AmountInputControllerOnPhoneTest, TheKeyboardsSeparatorsAreReadAsAFieldRe
         {"USD", "en_US", "USD", "1,500.00", "1500.00", ""},
         {"JPY", "ja_JP", "JPY", "1,500", "1500", ""},
         {"USD", "en_US", "USD", "2.345", "", "USD amounts have at most 2 decimals"},
-        {"USD", "en_US", "USD", "1,5", "", "The amount is not a number. Clear it and enter it again."},
+        {"USD", "en_US", "USD", "1,5", "",
+         "The amount is not a number. Clear it and enter it again. Type it as 1,234.56 or 1234.56."},
         {"EUR", "de_DE", "EUR", "1.234,5", "1234.50", ""},
-        {"EUR", "de_DE", "EUR", "1.500", "", "\"1.500\" could mean 1500 or 1,5" + onlyOne},
+        {"EUR", "de_DE", "EUR", "1.500", "1500.00", ""},
+        {"EUR", "de_DE", "EUR", "1,234", "", "EUR amounts have at most 2 decimals"},
         {"EUR", "de_DE", "KWD", "1p234", "1.234", ""},
         {"KWD", "ar_KW", "KWD", "1.234", "1.234", ""},
     };

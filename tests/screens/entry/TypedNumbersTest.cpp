@@ -1,7 +1,7 @@
 // What a person types as a number means the same in every field that takes one: the exchange-rate
 // field, the amount pad typed on a computer's keyboard, and a form's amount field. Each reads the
-// locale's digits and decimal sign, refuses with words a text two writings read differently, and
-// takes no reading with decimals the currency does not have.
+// locale's digits and its decimal, grouping and minus signs, refuses a text the locale does not write
+// with words that show how it does, and refuses decimals the currency does not have.
 #include <gtest/gtest.h>
 
 #include "Classes/ledger/core/BVAppSettings.h"
@@ -79,10 +79,11 @@ protected:
 using TypedNumbersOnPhoneTest = testenv::OnPhone<TypedNumbersTest>;
 
 // Each text as typed, in the ledger's locale: the rate it is, and the amount it is in `currency` (the
-// pad and the amount field alike); a refusal is a part of its words. "\u0661".."\u0664" are Arabic
-// digits, "\u06f1".."\u06f4" Persian ones, "\uff11".."\uff14" full-width ones.
+// pad and the amount field alike); or the words refusing it. "\u0661".."\u0664" are Arabic
+// digits, "\u06f1".."\u06f4" Persian ones, "\uff11".."\uff14" full-width ones; "\u066b" and "\u066c"
+// the Arabic decimal and thousands signs, "\u202f" French grouping, "\u2212" the minus sign. The pad
+// is typed on a computer's keyboard, every sign through its binding.
 TEST_F(TypedNumbersOnPhoneTest, EveryFieldReadsATypedTextAsTheLocaleWritesIt) {
-    const std::string ambiguous = "could mean";
     const std::string notANumber = kNotANumber;
     const struct {
         const char* home;
@@ -97,12 +98,24 @@ TEST_F(TypedNumbersOnPhoneTest, EveryFieldReadsATypedTextAsTheLocaleWritesIt) {
         {"EUR", "de_DE", "KWD", "1,0845", "1.0845", "KWD amounts have at most 3 decimals"},
         {"EUR", "de_DE", "EUR", "0,3348", "0.3348", "EUR amounts have at most 2 decimals"},
         {"EUR", "de_DE", "EUR", "1.234,5", "1234.5", "1234.50"},
-        {"EUR", "de_DE", "EUR", "2,500", ambiguous, ambiguous},
-        // A reading with decimals the currency has not is none: yen and euros take the other one.
-        {"EUR", "de_DE", "JPY", "1.500", ambiguous, "1500"},
-        {"EUR", "de_DE", "JPY", "1,500", ambiguous, "1500"},
-        {"EUR", "de_DE", "EUR", "1.234", ambiguous, "1234.00"},
-        {"EUR", "de_DE", "KWD", "1.234", ambiguous, ambiguous},
+        {"EUR", "de_DE", "EUR", "2,500", "2.5", "2.50"},
+        // A comma-decimal locale's comma is its decimal sign, never grouping: one decimal too many is
+        // refused, never read as a thousand times the amount.
+        {"EUR", "de_DE", "JPY", "1.500", "1500", "1500"},
+        {"EUR", "de_DE", "JPY", "1,500", "1.5", "JPY amounts have no decimals"},
+        {"EUR", "de_DE", "EUR", "1.234", "1234", "1234.00"},
+        {"EUR", "de_DE", "KWD", "1.234", "1234", "1234.000"},
+        {"EUR", "fr_FR", "EUR", "1,083", "1.083", "EUR amounts have at most 2 decimals"},
+        {"EUR", "fr_FR", "EUR", "1\u202f234,5", "1234.5", "1234.50"},
+        {"EUR", "es_ES", "EUR", "12,345", "12.345", "EUR amounts have at most 2 decimals"},
+        {"EUR", "de_DE", "EUR", "1,500.00", "\"1,500.00\" is no exchange rate. Type it as 1.234,5678 or 1234,5678.",
+         notANumber + " Type it as 1.234,56 or 1234,56."},
+        {"EUR", "de_DE", "EUR", "\u221212,50", "Enter the exchange rate", "-12.50"},
+        {"CHF", "de_CH", "CHF", "1\u2019234.50", "1234.5", "1234.50"},
+        {"CHF", "de_CH", "CHF", "1'234.50", "1234.5", "1234.50"},
+        {"KWD", "ar_EG", "KWD", "\u0661\u066c\u0662\u0663\u0664\u066b\u0665\u0660\u0660", "1234.5", "1234.500"},
+        {"USD", "ar_SA", "USD", "\u0661\u0662\u066b\u0665\u0660", "12.5", "12.50"},
+        {"USD", "fa_IR", "USD", "\u06f1\u06f2\u06f3\u06f4\u066b\u06f5", "1234.5", "1234.50"},
         // Native digits, as a keyboard of the script types them.
         {"JPY", "ja_JP", "JPY", "\uff11\uff12\uff13\uff14", "1234", "1234"},
         {"KWD", "ar_KW", "KWD", "\u0661\u0662\u0663\u0664", "1234", "1234.000"},
@@ -116,25 +129,20 @@ TEST_F(TypedNumbersOnPhoneTest, EveryFieldReadsATypedTextAsTheLocaleWritesIt) {
         {"USD", "en_US", "USD", "1.15", "1.15", "1.15"},
         {"USD", "en_US", "USD", "0.1234567890123", "An exchange rate has at most 12 decimals",
          "USD amounts have at most 2 decimals"},
-        {"USD", "en_US", "USD", "12,34", "Enter the exchange rate", notANumber},
+        {"USD", "en_US", "USD", "12,34", "\"12,34\" is no exchange rate. Type it as 1,234.5678 or 1234.5678.",
+         notANumber + " Type it as 1,234.56 or 1234.56."},
         {"INR", "en_IN", "INR", "12,34,567.5", "1234567.5", "1234567.50"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " " + c.currency + " [" + c.typed + "]");
         entrytest::useHome(c.home, c.locale);
-        const auto expect = [](const std::string& read, const std::string& meant) {
-            if (meant == "could mean")
-                EXPECT_NE(read.find(meant), std::string::npos) << read;
-            else
-                EXPECT_EQ(read, meant);
-        };
-        expect(rateFieldReads(c.typed), c.rate);
-        expect(padReads(c.typed, c.currency), c.amount);
-        expect(amountFieldReads(c.typed, c.currency), c.amount);
+        EXPECT_EQ(rateFieldReads(c.typed), c.rate);
+        EXPECT_EQ(padReads(c.typed, c.currency), c.amount);
+        EXPECT_EQ(amountFieldReads(c.typed, c.currency), c.amount);
     }
 }
 
-// A rate the screen shows reads back as itself: German "1,084" alone could mean 1084.
+// A rate the screen shows reads back as itself.
 TEST_F(TypedNumbersOnPhoneTest, ARateShownIsTheRateKeptWhileItsTextStays) {
     entrytest::useHome("EUR", "de_DE");
     entrytest::Answers answers;
