@@ -11,6 +11,7 @@
 #include "Classes/ledger/core/LedgerEvents.h"
 #include "Classes/ledger/core/RowCapture.h"
 #include "Classes/ledger/core/db.h"
+#include "Classes/ledger/exchange/LedgerFollowUp.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/WriteStatement.h"
 
@@ -27,6 +28,8 @@ void LedgerWiring::connect() {
         LedgerEvents::listen(Event::LedgerClosed, &AccountBalanceCache::invalidateAllAccounts);
         LedgerEvents::listen(Event::LedgerOpened, &RowCapture::installOnLedger);
         LedgerEvents::listen(Event::LedgerOpened, &DbSync::updateDeviceIdIfNeeded);
+        // What must follow a ledger's arrival is done before the app uses it.
+        LedgerEvents::listen(Event::LedgerOpened, &LedgerFollowUp::finishArrival);
         LedgerEvents::listen(Event::DataStepsDue, [] { db::performDataUpgradeAsync(nullptr); });
         LedgerEvents::listen(Event::RoutineDue, &BillReminderSchedule::rebuild);
     });

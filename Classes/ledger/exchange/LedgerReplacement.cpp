@@ -87,6 +87,16 @@ public:
         return rename(incoming, path);
     }
 
+    // Puts the folder `path` aside and renames the incoming one to its name.
+    bool moveFolderIn(const std::string& incoming, const std::string& path) {
+        const std::string kept = path + kReplaced;
+        fnd::Files::remove(kept);
+        Replaced replaced{path, fnd::Files::exists(path) ? kept : "", true};
+        if (!replaced.kept.empty() && !rename(path, kept)) return false;
+        replaced_.push_back(replaced);
+        return rename(incoming, path);
+    }
+
     void commit() {
         committed_ = true;
         for (const auto& r : replaced_)
@@ -98,6 +108,7 @@ private:
     struct Replaced {
         std::string path;
         std::string kept;  // empty when there was no file
+        bool folder = false;
     };
     struct SetAside {
         std::string path;
@@ -112,10 +123,8 @@ private:
 
     void rollBack() {
         for (auto r = replaced_.rbegin(); r != replaced_.rend(); ++r) {
-            if (r->kept.empty()) {
-                fnd::Files::remove(r->path);
-                continue;
-            }
+            if (r->kept.empty() || r->folder) fnd::Files::remove(r->path);
+            if (r->kept.empty()) continue;
             rename(r->kept, r->path);
             fnd::Files::remove(r->kept);  // still there when the rename found the same file in place
         }
@@ -130,11 +139,55 @@ private:
 struct Incoming {
     std::string database;
     std::string version;
+    std::string receipts;
     ~Incoming() {
         fnd::Files::remove(database);
         fnd::Files::remove(version);
+        if (!receipts.empty()) fnd::Files::remove(receipts);
     }
 };
+
+// The receipt photos' folder, as Utilities names it; read without opening the ledger.
+std::string receiptsPath() { return fnd::Files::documentsPath("Receipts"); }
+
+// Copies the folder's files whose extension is exactly "jpg" into a new folder `incoming`, flushed
+// to the disk.
+bool stageReceipts(const std::string& folder, const std::string& incoming) {
+    fnd::Files::remove(incoming);
+    if (!fnd::Files::createDirectory(incoming)) return false;
+    for (const auto& name : fnd::Files::list(folder)) {
+        const std::string path = fnd::Files::join(folder, name);
+        if (fs::path(name).extension() != ".jpg" || !isRegularFile(path)) continue;
+        const std::string target = fnd::Files::join(incoming, name);
+        if (!fnd::Files::copy(path, target) || !sync(target)) return false;
+        fnd::logf("%@ copied to %@", name, target);
+    }
+    return sync(incoming);
+}
+
+std::function<void(const std::string&)>& stepWatcher() {
+    static std::function<void(const std::string&)> watcher;
+    return watcher;
+}
+
+// Swaps the incoming files in: the database, the receipt photos' folder when they come, and the
+// version file last, which commits the swap (clearInterruptedReplacement reads it so).
+bool swapIn(const Incoming& incoming, const std::string& database, const std::string& version) {
+    LedgerSwap swap;
+    if (!swap.setAsideCompanions(database) || !swap.moveIn(incoming.database, database)) return false;
+    LedgerReplacement::stepDone("database moved in");
+    if (!incoming.receipts.empty()) {
+        // Always one to put aside: a start that finds it aside knows the incoming one is in place.
+        const std::string receipts = receiptsPath();
+        if (!fnd::Files::exists(receipts) && !fnd::Files::createDirectory(receipts)) return false;
+        if (!swap.moveFolderIn(incoming.receipts, receipts)) return false;
+        LedgerReplacement::stepDone("receipt photos moved in");
+    }
+    if (!swap.moveIn(incoming.version, version)) return false;
+    LedgerReplacement::stepDone("version moved in");
+    swap.commit();
+    return true;
+}
 
 // A write that failed; a full disk is said as such.
 RestoreOutcome writeFailed() { return RestoreOutcome::writeFailure(errno); }
@@ -149,78 +202,76 @@ RestoreOutcome LedgerReplacement::checkLedgerFiles(const std::string& folder) {
     return IncomingLedger::check(database, version);
 }
 
-RestoreOutcome LedgerReplacement::replaceLedger(const std::string& folder) {
+RestoreOutcome LedgerReplacement::replaceLedger(const std::string& folder, const Arrival& arrival) {
     const RestoreOutcome checked = checkLedgerFiles(folder);
     if (!checked.ok()) return checked;
-    return replaceLedger(folder, checked);
+    return replaceLedger(folder, checked, arrival);
 }
 
+RestoreOutcome LedgerReplacement::replaceLedger(const std::string& folder) { return replaceLedger(folder, Arrival{}); }
+
 RestoreOutcome LedgerReplacement::replaceLedger(const std::string& folder, const RestoreOutcome& checked) {
+    return replaceLedger(folder, checked, Arrival{});
+}
+
+RestoreOutcome LedgerReplacement::replaceLedger(const std::string& folder, const RestoreOutcome& checked,
+                                                const Arrival& arrival) {
     if (!checked.ok()) return checked;
     const std::string database = db::databasePath();
     const std::string version = fnd::Files::documentsPath(kVersionFile);
-    // Made beside the ledger, so that the swap itself is two renames on one disk. Only the rows come
+    // Made beside the ledger, so that the swap itself is renames on one disk. Only the rows come
     // in, into a ledger the app makes itself; its version.plist names the version it was carried at,
     // whatever the one it came with said.
-    const Incoming incoming{database + kIncoming, version + kIncoming};
+    const Incoming incoming{database + kIncoming, version + kIncoming,
+                            arrival.replacesReceipts ? receiptsPath() + kIncoming : ""};
     const RestoreOutcome own =
         IncomingLedger::makeOwn(fnd::Files::join(folder, kDatabaseFile), incoming.database, checked.version);
     if (!own.ok()) return own;
+    if (arrival.carry && !arrival.carry(incoming.database)) {
+        fnd::Log::write("Ledger replacement: what must follow the new ledger could not be written into it");
+        return writeFailed();
+    }
     if (!sync(incoming.database) || !db::writeVersionPlist(checked.version, incoming.version) ||
         !sync(incoming.version)) {
         fnd::Log::write("Ledger replacement: the incoming files could not be written");
         return writeFailed();
     }
+    stepDone("incoming ledger written");
 
-    // The keys the device gave in this ledger are never given again.
+    // The keys the device gave in this ledger are never given again: kept before the ledger goes,
+    // they stand higher than they need should the swap fail, never lower.
     std::vector<std::string> tables;
     for (int t = 0; t <= static_cast<int>(ReplicatedTable::BudgetSettings); ++t)
         tables.emplace_back(replicatedTableName(static_cast<ReplicatedTable>(t)));
-    const auto keysGiven = KeyFloors::keysHeld(tables);
+    if (!KeyFloors::raiseTo(KeyFloors::keysHeld(tables)))
+        fnd::Log::write("Ledger replacement: the keys given so far could not be kept; new keys may repeat them");
+    // Staged after the incoming version.plist, which tells a start that finds them to undo the swap.
+    if (arrival.replacesReceipts && !stageReceipts(folder, incoming.receipts)) {
+        fnd::Log::write("Ledger replacement: the receipt photos could not be copied; the ledger is unchanged");
+        return RestoreOutcome::failure(Problem::ReceiptsCopyFailed);
+    }
+    stepDone("key floors raised and photos staged");
     // A ledger the app could not open stays the person's, beside the new one.
     if (!UnopenedLedger::keep()) return RestoreOutcome::failure(Problem::WriteFailed);
     Utilities::detachDataBase();
-    {
-        LedgerSwap swap;
-        if (!swap.setAsideCompanions(database) || !swap.moveIn(incoming.database, database) ||
-            !swap.moveIn(incoming.version, version)) {
-            fnd::Log::write("Ledger replacement: the files could not be swapped; the ledger is unchanged");
-            return RestoreOutcome::failure(Problem::ReplaceFailed);
-        }
-        swap.commit();
+    if (!swapIn(incoming, database, version)) {
+        fnd::Log::write("Ledger replacement: the files could not be swapped; the ledger is unchanged");
+        return RestoreOutcome::failure(Problem::ReplaceFailed);
     }
-    if (!KeyFloors::raiseTo(keysGiven))
-        fnd::Log::write("Ledger replacement: the keys given so far could not be kept; new keys may repeat them");
     sync(fnd::Files::documentsDir());
+    stepDone("ledger replaced");
     fnd::logf("Ledger replaced (database version %d)", checked.version);
     clearCaches();
     return checked;
 }
 
-RestoreOutcome LedgerReplacement::restoreReceipts(const std::string& folder) {
-    const std::string receipts = Utilities::theReceiptsDir();
-    if (receipts.empty()) return RestoreOutcome::failure(Problem::ReceiptsCleanupFailed);
-    for (const auto& name : fnd::Files::list(receipts))
-        if (!fnd::Files::remove(fnd::Files::join(receipts, name)))
-            return RestoreOutcome::failure(Problem::ReceiptsCleanupFailed);
-    for (const auto& name : fnd::Files::list(folder)) {
-        const std::string path = fnd::Files::join(folder, name);
-        if (fs::path(name).extension() == ".jpg" && isRegularFile(path)) {
-            const std::string target = fnd::Files::join(receipts, name);
-            if (!fnd::Files::copy(path, target)) return RestoreOutcome::failure(Problem::ReceiptsCopyFailed);
-            fnd::logf("%@ copied to %@", name, target);
-        }
-        fnd::Files::remove(path);
-    }
-    return RestoreOutcome::success();
-}
-
 bool LedgerReplacement::clearInterruptedReplacement() {
     const std::string database = db::databasePath();
     const std::string version = fnd::Files::documentsPath(kVersionFile);
-    std::vector<std::string> kept = {database + kReplaced, version + kReplaced};
+    const std::string receipts = receiptsPath();
+    std::vector<std::string> kept = {database + kReplaced, version + kReplaced, receipts + kReplaced};
     for (const char* suffix : kCompanions) kept.push_back(database + kReplaced + suffix);
-    const std::vector<std::string> incoming = {database + kIncoming, version + kIncoming};
+    const std::vector<std::string> incoming = {database + kIncoming, version + kIncoming, receipts + kIncoming};
     const auto present = [](const std::string& path) { return fnd::Files::exists(path); };
     if (std::none_of(kept.begin(), kept.end(), present) && std::none_of(incoming.begin(), incoming.end(), present))
         return false;
@@ -233,6 +284,11 @@ bool LedgerReplacement::clearInterruptedReplacement() {
             if (!present(path + kReplaced)) continue;
             rename(path + kReplaced, path);
             fnd::Files::remove(path + kReplaced);  // still there when it was the same file as the one in place
+        }
+        // The photos' folder in place is the incoming one once its own went aside.
+        if (present(receipts + kReplaced)) {
+            fnd::Files::remove(receipts);
+            rename(receipts + kReplaced, receipts);
         }
         for (const char* suffix : kCompanions)
             if (present(database + kReplaced + suffix)) rename(database + kReplaced + suffix, database + suffix);
@@ -250,4 +306,12 @@ void LedgerReplacement::clearCaches() {
     // These two read the ledger again at once: the money formats and the accounts' total.
     BVAppSettings::initCurrency();
     AccountBalanceCache::invalidateAllAccounts();
+}
+
+void LedgerReplacement::watchSteps(std::function<void(const std::string&)> watcher) {
+    stepWatcher() = std::move(watcher);
+}
+
+void LedgerReplacement::stepDone(const std::string& step) {
+    if (stepWatcher()) stepWatcher()(step);
 }

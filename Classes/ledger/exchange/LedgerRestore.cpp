@@ -1,10 +1,11 @@
 #include "Classes/ledger/exchange/LedgerRestore.h"
 
+#include <limits>
+
 #include "Classes/ledger/core/UnopenedLedgerText.h"
 #include "Classes/ledger/exchange/BackupContainer.h"
+#include "Classes/ledger/exchange/LedgerFollowUp.h"
 #include "Classes/ledger/exchange/LedgerReplacement.h"
-#include "Classes/ledger/exchange/RecurringTakeover.h"
-#include "Classes/ledger/exchange/SecureDB.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
@@ -40,22 +41,27 @@ LedgerRestore::Result LedgerRestore::restore(const MangleDemangle::Pieces& conta
         fnd::logf("Restore refused: %@", unpacked.reason);
         return restoreFailed(unpacked);
     }
-    const RestoreOutcome replaced = LedgerReplacement::replaceLedger(staging, unpacked);
+    const RestoreOutcome replaced = LedgerReplacement::replaceLedger(staging, unpacked, arrival(photos));
     if (!replaced.ok()) {
         fnd::logf("brivane.db restore failed at final copy: %@", replaced.reason);
         return restoreFailed(replaced);
     }
-    takeOverRestoredLedger();
-    if (photos == ReceiptPhotos::Keep) return {replaced, {}};
-    const RestoreOutcome receipts = LedgerReplacement::restoreReceipts(staging);
-    if (!receipts.ok()) return restoreFailed(receipts);
     return {replaced, {}};
 }
 
-void LedgerRestore::takeOverRestoredLedger() {
-    SecureDB::deleteSecureDb();  // a store that is not there is no failure here
-    RecurringTakeover::takeOverAfterRestore();
-    DbSync::fetchOwnChangesAgain();
+RestoreOutcome LedgerRestore::restoreUnpacked(const std::string& folder) {
+    return LedgerReplacement::replaceLedger(folder, arrival(ReceiptPhotos::Replace));
+}
+
+LedgerReplacement::Arrival LedgerRestore::arrival(ReceiptPhotos photos) {
+    using Step = LedgerFollowUp::Step;
+    // Whatever place the device's own changes reached, they come back in a group.
+    constexpr long long kEverywhere = std::numeric_limits<long long>::max();
+    return {photos == ReceiptPhotos::Replace, [](const std::string& database) {
+                return LedgerFollowUp::carry(
+                    database,
+                    {{Step::RemoveCredentials}, {Step::TakeOverRecurring}, {Step::FetchOwnChangesAgain, kEverywhere}});
+            }};
 }
 
 std::string LedgerRestore::restartTitle(const std::string& title) {

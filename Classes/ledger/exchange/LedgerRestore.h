@@ -2,12 +2,13 @@
 // Restores the ledger from a backup container (a restore link, a ".bv" document, an upload over
 // Wi-Fi): the container is unpacked and checked in a private folder of the restore's own, and only
 // then are brivane.db and version.plist replaced together; the credentials store is deleted and the
-// receipt photos replaced by the container's. The folder is removed when the restore ends. On any failure before the
-// swap the current ledger stays as it was. The caller shows the failure, or the restart prompt on success. Main thread
-// only.
+// receipt photos replaced by the container's, swapped in with the ledger. The folder is removed when the restore ends.
+// On any failure before the swap the current ledger stays as it was. The caller shows the failure, or the restart
+// prompt on success. Main thread only.
 #include <string>
 
 #include "Classes/ledger/core/MangleDemangle.h"
+#include "Classes/ledger/exchange/LedgerReplacement.h"
 #include "Classes/ledger/exchange/RestoreOutcome.h"
 #include "Platform/foundation/Value.h"
 
@@ -32,10 +33,15 @@ public:
     // memory the restore takes does not grow with the container's size.
     static Result restore(const MangleDemangle::Pieces& container, ReceiptPhotos photos = ReceiptPhotos::Replace);
 
-    // What every restore does once the ledger has been replaced, besides the photos: the bank logins
-    // go, the recurring rows of the backup's device become this device's outside a group, and in a
-    // group this device fetches the changes it made since the backup again (DbSync::fetchOwnChangesAgain).
-    static void takeOverRestoredLedger();
+    // The same for a backup unpacked into `folder` (the Wi-Fi transfer's), checked here; its photos
+    // replace the device's.
+    static RestoreOutcome restoreUnpacked(const std::string& folder);
+
+    // What comes with every restored ledger (LedgerReplacement::Arrival): its photos unless they are
+    // kept, and what must follow it, carried in it (LedgerFollowUp): the bank logins go, the
+    // recurring rows of the backup's device become this device's outside a group, and in a group
+    // this device fetches the changes it made since the backup again (DbSync::fetchOwnChangesAgain).
+    static LedgerReplacement::Arrival arrival(ReceiptPhotos photos);
     // The restart prompt's title after a restore: `title`, and in a group a sentence saying that the
     // family's changes since the backup, this device's own among them, come in when it syncs.
     static std::string restartTitle(const std::string& title);

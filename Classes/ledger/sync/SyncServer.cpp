@@ -4,8 +4,8 @@
 #include "Classes/ledger/core/UnopenedLedgerText.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/exchange/BackupContainer.h"
+#include "Classes/ledger/exchange/LedgerFollowUp.h"
 #include "Classes/ledger/exchange/LedgerReplacement.h"
-#include "Classes/ledger/exchange/SecureDB.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Platform/foundation/Base64.h"
 #include "Platform/foundation/Format.h"
@@ -93,24 +93,23 @@ std::string SyncServer::takeState(const fnd::Data& container) {
         fnd::logf("Version.plist restore failed at final copy: %@", unpacked.reason);
         return receiveFailed(unpacked.message());
     }
+    // Changes of this device's that the relay numbered after the sender's place are not in its state,
+    // and the relay does not send them back: the relay's log brings them. What the sender kept of its
+    // own part in the sync is not this device's; its place in the order and the copies of the records
+    // the order removed are the family's, and stay. The bank logins go with the ledger they belonged
+    // to, and the receipt photos with it.
     const long long reached = DbSync::placeOfOwnChanges();
-    if (const RestoreOutcome replaced = LedgerReplacement::replaceLedger(staging, unpacked); !replaced.ok()) {
+    using Step = LedgerFollowUp::Step;
+    const LedgerReplacement::Arrival arrival{
+        true, [reached](const std::string& database) {
+            return LedgerFollowUp::carry(
+                database,
+                {{Step::RemoveCredentials}, {Step::ForgetSendersSync}, {Step::FetchOwnChangesAgain, reached}});
+        }};
+    if (const RestoreOutcome replaced = LedgerReplacement::replaceLedger(staging, unpacked, arrival); !replaced.ok()) {
         fnd::logf("brivane.db restore failed at final copy: %@", replaced.reason);
         return receiveFailed(replaced.message());
     }
-    // The bank logins go with the ledger they belonged to, once it has been replaced.
-    SecureDB::deleteSecureDb();
-    if (const RestoreOutcome receipts = LedgerReplacement::restoreReceipts(staging); !receipts.ok())
-        return receiveFailed(receipts.message());
-
-    // The replacement has closed the replaced ledger's connection and read every cached figure
-    // afresh from the new one, which stays open.
-    // What the sender kept of its own part in the sync is not this device's; its place in the order
-    // and the copies of the records the order removed are the family's, and stay.
-    DbSync::forgetOwnSync();
-    // Changes of this device's that the relay numbered after the sender's place are not in its state,
-    // and the relay does not send them back: the relay's log brings them.
-    if (reached > DbSync::storedPlace()) DbSync::fetchOwnChangesAgain();
     return {};
 }
 

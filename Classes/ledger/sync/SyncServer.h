@@ -20,8 +20,9 @@ public:
     static void receiveState();
     // What the receive does with the state once it came: the container's ledger replaces this
     // device's, the bank logins and receipt photos go, and what the sender kept of its own sync is
-    // forgotten. Nothing is replaced while a change of this device's waits to go. Answers the failure
-    // message to show ("" when it was taken), with the note on a ledger the app could not open that
-    // was kept.
+    // forgotten. What must follow is carried in the ledger taken (LedgerFollowUp), so that a kill at
+    // any moment leaves the ledger in place or the state with all of it. Nothing is replaced while
+    // a change of this device's waits to go. Answers the failure message to show ("" when it was
+    // taken), with the note on a ledger the app could not open that was kept.
     static std::string takeState(const fnd::Data& container);
 };

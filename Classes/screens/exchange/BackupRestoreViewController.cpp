@@ -6,7 +6,6 @@
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/exchange/BackupContainer.h"
 #include "Classes/ledger/exchange/BackupFile.h"
-#include "Classes/ledger/exchange/LedgerReplacement.h"
 #include "Classes/ledger/exchange/LedgerRestore.h"
 #include "Classes/ledger/exchange/MyHTTPConnection.h"
 #include "Classes/ledger/exchange/ZipWriter.h"
@@ -216,11 +215,7 @@ void BackupRestoreViewController::alertViewClickedButtonAtIndex(ui::AlertView& a
 
 void BackupRestoreViewController::applyRestore() {
     const std::string staging = stagingFolder();
-    RestoreOutcome replaced = LedgerReplacement::replaceLedger(staging);
-    if (replaced.ok()) {
-        LedgerRestore::takeOverRestoredLedger();
-        replaced = LedgerReplacement::restoreReceipts(staging);
-    }
+    const RestoreOutcome replaced = LedgerRestore::restoreUnpacked(staging);
     fnd::Files::remove(staging);
     if (!replaced.ok()) return restoreFailed(replaced);
     backupRestoreMessage->setText(

@@ -83,15 +83,13 @@ TEST_F(BackupContainerTest, ALedgerRestoredOnASecondDeviceHasTheSameTablesPhotos
     const RestoreOutcome unpacked = BackupContainer::unpack(*container, staging());
     ASSERT_TRUE(unpacked.ok()) << unpacked.reason;
     EXPECT_EQ(unpacked.version, 26);
-    ASSERT_TRUE(LedgerReplacement::replaceLedger(staging()).ok());
-    ASSERT_TRUE(LedgerReplacement::restoreReceipts(staging()).ok());
+    ASSERT_TRUE(LedgerReplacement::replaceLedger(staging(), LedgerReplacement::Arrival{true, {}}).ok());
 
     EXPECT_EQ(testenv::ledgerRows(), rows);
     EXPECT_EQ(testenv::fileText(fnd::Files::documentsPath("version.plist")), version);
     EXPECT_EQ(fnd::Files::list(Utilities::theReceiptsDir()), (std::vector<std::string>{"1.jpg", "77.jpg"}));
     EXPECT_EQ(testenv::fileText(fnd::Files::join(Utilities::theReceiptsDir(), "1.jpg")),
               std::string("\xff\xd8 photo one", 12));
-    EXPECT_TRUE(fnd::Files::list(staging()).empty());
     // No figure of the replaced ledger survives in the caches.
     EXPECT_EQ(AccountBalanceCache::getCurrentBalance(account), balance);
     EXPECT_EQ(HomeViewCache::getExpenseTotal(), expenses);

@@ -95,7 +95,11 @@ TEST_F(LedgerReplacementTest, ASwapThatFailsHalfWayPutsTheCurrentLedgerBack) {
     const RestoreOutcome outcome = LedgerReplacement::replaceLedger(staging());
     EXPECT_EQ(outcome.problem, Problem::ReplaceFailed);
     EXPECT_FALSE(outcome.reason.empty());
-    EXPECT_EQ(testenv::ledgerFiles(), before);  // brivane.db as it was, no working copies left
+    // brivane.db as it was, no working copies left; the floors of the keys given were kept before
+    // the swap, as high as they must be.
+    auto after = testenv::ledgerFiles();
+    EXPECT_EQ(after.erase("KeyFloors.plist"), 1u);
+    EXPECT_EQ(after, before);
 
     fnd::Files::remove(version);
     ASSERT_TRUE(fnd::Files::writeAtomically(version, kept));
@@ -181,10 +185,13 @@ TEST_F(LedgerReplacementTest, ReceiptPhotosAreReplacedByTheStagedJpgFilesOnly) {
         ASSERT_TRUE(fnd::Files::writeAtomically(fnd::Files::join(staging(), name), name));
     ASSERT_TRUE(fnd::Files::createDirectory(fnd::Files::join(staging(), "3.jpg")));
 
-    ASSERT_TRUE(LedgerReplacement::restoreReceipts(staging()).ok());
+    ASSERT_TRUE(LedgerReplacement::replaceLedger(staging(), LedgerReplacement::Arrival{true, {}}).ok());
     EXPECT_EQ(fnd::Files::list(receipts), std::vector<std::string>{"1.jpg"});
     EXPECT_EQ(testenv::fileText(fnd::Files::join(receipts, "1.jpg")), "1.jpg");
-    EXPECT_TRUE(fnd::Files::list(staging()).empty());
+    EXPECT_EQ(payees(), "1");
+    // Nothing of the swap is left beside the photos.
+    for (const auto& name : fnd::Files::list(fnd::Files::documentsDir()))
+        EXPECT_EQ(name.find("Receipts."), std::string::npos) << name;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "Classes/ledger/core/HomeViewCache.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/exchange/BackupContainer.h"
+#include "Classes/ledger/exchange/LedgerReplacement.h"
 #include "Classes/ledger/exchange/LedgerRestore.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/SyncOutbox.h"
@@ -379,6 +381,21 @@ void Family::restore(const std::string& device, const fnd::Data& backup) {
     const LedgerRestore::Result restored = LedgerRestore::restore(backup);
     ASSERT_TRUE(restored.ok()) << restored.message;
     forgetFigures();
+}
+
+void Family::startAgainOn(const std::string& device, const std::string& disk) {
+    fnd::RunLoop::main().reset();
+    Utilities::detachDataBase();
+    current_.clear();
+    const std::string& folder = folders_.at(device);
+    std::error_code failed;
+    std::filesystem::remove_all(folder, failed);
+    std::filesystem::copy(disk, folder, std::filesystem::copy_options::recursive, failed);
+    ASSERT_FALSE(failed) << failed.message();
+    fnd::Files::setDocumentsDir(folder);
+    LedgerReplacement::clearInterruptedReplacement();
+    DbSync::resetSyncCycleForTesting();
+    use(device);
 }
 
 std::vector<std::string> Family::sharedRows() {

@@ -58,6 +58,12 @@ public:
     fnd::Data backup(const std::string& device);
     void restore(const std::string& device, const fnd::Data& backup);
     std::size_t logSize() const { return log_.size(); }
+    // The device's Documents folder.
+    const std::string& folderOf(const std::string& device) const { return folders_.at(device); }
+    // The device starts again on `disk`, a copy of its Documents folder made while it ran, as after
+    // a kill at that moment: what the process held goes, what a replacement left half-done is
+    // cleared as a start clears it, and the ledger opens.
+    void startAgainOn(const std::string& device, const std::string& disk);
 
     // The shared tables of the open ledger, each row and every key in it named by its origin
     // (device/key), with the account balances.
