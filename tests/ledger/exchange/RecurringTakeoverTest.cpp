@@ -3,15 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Classes/ledger/core/DailyTasks.h"
+#include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/exchange/BackupContainer.h"
+#include "Classes/ledger/exchange/LedgerReplacement.h"
 #include "Classes/ledger/exchange/LedgerRestore.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/RecurringExpenseSync.h"
 #include "Classes/ledger/sync/RecurringIncomeSync.h"
 #include "Platform/foundation/Clock.h"
+#include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
 #include "ledger/exchange/ExchangeTestSupport.h"
 #include "support/TestEnv.h"
@@ -43,6 +50,12 @@ protected:
         DbSync::forgetDeviceIDForTests();
         ASSERT_TRUE(DbSync::setDeviceID(deviceId));
         ASSERT_EQ(DbSync::getDeviceID(), deviceId);
+    }
+    // A fresh ledger in the second device's Documents, as DEVICE-B.
+    void becomeTheNewDevice(testenv::SecondDevice& device) {
+        device.enter();
+        openFreshDatabase();
+        becomeDevice("DEVICE-B");
     }
     static void setToday(int year, int month, int day) {
         fnd::Clock::setManual(testenv::localTime(year, month, day, 9));
@@ -80,9 +93,7 @@ TEST_F(RecurringTakeoverTest, ARestoredLedgerOutsideAGroupGeneratesOnTheNewDevic
         ASSERT_TRUE(container);
 
         testenv::SecondDevice newDevice;
-        newDevice.enter();
-        openFreshDatabase();
-        becomeDevice("DEVICE-B");
+        becomeTheNewDevice(newDevice);
         const LedgerRestore::Result restored = LedgerRestore::restore(*container);
         ASSERT_TRUE(restored.ok()) << restored.message;
 
@@ -98,6 +109,51 @@ TEST_F(RecurringTakeoverTest, ARestoredLedgerOutsideAGroupGeneratesOnTheNewDevic
                             "d.key = r.deviceIdKey WHERE r.amount != 20;"),
                       "DEVICE-B");
         }
+    }
+}
+
+// The new device killed at any step of the restore and started again on its disk as the kill left
+// it: before the swap its own ledger stays; after it, the restored rows are its own to generate.
+TEST_F(RecurringTakeoverTest, ARestoreKilledAtAnyStepLeavesTheRowsToTheDeviceThatHasTheLedger) {
+    becomeDevice("DEVICE-A");
+    setToday(2026, 3, 10);
+    const int sub = std::atoi(value("SELECT min(key) FROM SubCategory;").c_str());
+    ASSERT_GT(RecurringExpenseSync::addRecurringExpense(sub, "700", "USD", "700", 0, "2026-03-15", "", false, 0, 0), 0);
+    const auto container = BackupContainer::make(BackupContainer::Receipts::Excluded);
+    ASSERT_TRUE(container);
+    testenv::SecondDevice newDevice;
+    becomeTheNewDevice(newDevice);
+
+    const std::string documents = fnd::Files::documentsDir();
+    const std::string kept = fnd::Files::join(fnd::Files::tempDir(), "disks");
+    ASSERT_TRUE(fnd::Files::createDirectory(kept));
+    std::vector<std::pair<std::string, std::string>> disks;
+    LedgerReplacement::watchSteps([&](const std::string& step) {
+        const std::string disk = fnd::Files::join(kept, std::to_string(disks.size()));
+        std::error_code failed;
+        std::filesystem::copy(documents, disk, std::filesystem::copy_options::recursive, failed);
+        EXPECT_FALSE(failed) << failed.message();
+        disks.emplace_back(step, disk);
+    });
+    const LedgerRestore::Result restored = LedgerRestore::restore(*container);
+    LedgerReplacement::watchSteps({});
+    ASSERT_TRUE(restored.ok()) << restored.message;
+
+    const std::set<std::string> beforeTheSwap = {"incoming ledger written", "key floors raised and photos staged",
+                                                 "database moved in", "receipt photos moved in"};
+    ASSERT_EQ(disks.size(), beforeTheSwap.size() + 2 + 3 * 2);
+    for (const auto& [step, disk] : disks) {
+        SCOPED_TRACE("killed after: " + step);
+        Utilities::detachDataBase();
+        std::error_code failed;
+        std::filesystem::remove_all(documents, failed);
+        std::filesystem::copy(disk, documents, std::filesystem::copy_options::recursive, failed);
+        ASSERT_FALSE(failed) << failed.message();
+        LedgerReplacement::clearInterruptedReplacement();
+        DbSync::forgetDeviceIDForTests();
+        EXPECT_EQ(value("SELECT ifnull(group_concat(DISTINCT d.deviceId), '') FROM RecurringExpense r JOIN "
+                        "DeviceInfo d ON d.key = r.deviceIdKey;"),
+                  beforeTheSwap.count(step) ? "" : "DEVICE-B");
     }
 }
 
