@@ -11,7 +11,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 
 import { requireApp } from './lib/app.mjs';
-import { answered, gone, requireBrowser, screenshot, setPageVisible, settled } from './lib/browser.mjs';
+import { answered, fieldSays, gone, requireBrowser, screenshot, setPageVisible, settled } from './lib/browser.mjs';
 import {
   alertButton, bar, exactText, field, fillPasswordLock, goHome, homeBarAside, isTablet, journey, labelled, navbar,
   openFromHome, openFromMenu, padEnters, restoreConfirmed, row, typeInto,
@@ -79,6 +79,22 @@ async function emailAndMonthStart(page, device, shot) {
   await exactText(page, 'Monthly cycle start date changed').waitFor();
   await shot('month-start');
   await alertButton(page, 'OK').click();
+  // A day typed over the one shown replaces it; a key that makes no day up to 28 is refused with
+  // words beside the field; Return on the day already stored stores nothing and says nothing again.
+  const refused = 'The month can start on a day from 1 to 28.';
+  await start.click();
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('2');
+  await page.waitForFunction((el) => el.value === '2', await start.elementHandle());
+  await page.keyboard.type('9');
+  await exactText(page, refused).waitFor();
+  await shot('month-start-refused');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('15');
+  await page.keyboard.press('Enter');
+  await gone(exactText(page, refused));
+  await settled(page);
+  assert.equal(await exactText(page, 'Monthly cycle start date changed').count(), 0, 'the same day alerted again');
   await goHome(page, device);
   await exactText(page, '$500.00').waitFor();
   await exactText(page, '$40.00').waitFor();
@@ -126,11 +142,15 @@ async function lock(page, device, shot) {
   await page.waitForFunction(() => document.activeElement && document.activeElement.type === 'password');
   await exactText(page, 'Forgot Password').waitFor();
   await shot('locked');
-  // A wrong start keeps the lock; the password typed over it opens the frame on its last key.
+  // A wrong password keeps the lock and is refused with words beside the field, which empties;
+  // the password typed over what is left opens the frame on its last key.
   await page.keyboard.type('24');
-  await page.waitForTimeout(200);
-  await settled(page);
+  await page.keyboard.press('Enter');
+  await exactText(page, 'Wrong password. Try again.').waitFor();
+  await page.waitForFunction(() => document.querySelector('input[type="password"]')?.value === '');
+  await shot('lock-refused');
   assert.equal(await lockField(page).count(), 1);
+  await page.keyboard.type('2');
   await page.keyboard.press('Control+A');
   await page.keyboard.type(PASSWORD);
   await gone(lockField(page));

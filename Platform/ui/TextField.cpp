@@ -109,7 +109,7 @@ void TextField::describe(fnd::Value& node) const {
     Control::describe(node);
     describeText(node, text_, font_, textColor_, alignment_);
     if (!placeholder_.empty()) node["placeholder"] = placeholder_;
-    if (!cutNotice().empty()) node["notice"] = cutNotice();
+    if (!notice().empty()) node["notice"] = notice();
     if (secure_) node["secure"] = true;
     node["keyboard"] = keyboardName(keyboard_);
     if (border_ != BorderStyle::None) node["border"] = border_ == BorderStyle::RoundedRect ? "rounded" : "line";

@@ -20,7 +20,7 @@ TextInput* textInputOf(View& view) {
 
 void TextInput::setText(std::string text) {
     text_ = std::move(text);
-    cutNotice_.clear();
+    notice_.clear();
     editedView().redraw();
 }
 
@@ -50,8 +50,14 @@ void TextInput::setCutNotice(bool cut) {
     if (cut)
         notice = fnd::format(L("Only %@ characters fit here: the rest was left out."),
                              fnd::NumberFormatter::count(static_cast<long long>(maxLength_)));
-    if (notice == cutNotice_) return;
-    cutNotice_ = std::move(notice);
+    if (notice == notice_) return;
+    notice_ = std::move(notice);
+    editedView().redraw();
+}
+
+void TextInput::sayRefused(std::string why) {
+    if (why == notice_) return;
+    notice_ = std::move(why);
     editedView().redraw();
 }
 
@@ -76,7 +82,7 @@ bool TextInput::finishEditing() {
     View& view = editedView();
     auto keep = view.weak_from_this().lock();
     editing_ = false;
-    cutNotice_.clear();
+    notice_.clear();
     auto& app = Application::shared();
     if (app.firstResponder() == &view) app.setFirstResponder(nullptr);
     view.redraw();

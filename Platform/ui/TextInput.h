@@ -23,13 +23,16 @@ public:
     bool isEditing() const { return editing_; }
     // The most characters typing may leave in it (0: no limit), counted as a person sees them (an
     // emoji, a flag, a letter with its accents: one each). What is typed or pasted past it is cut
-    // off at a character and the field says so (cutNotice()); a keystroke with nothing left that
+    // off at a character and the field says so (notice()); a keystroke with nothing left that
     // fits is refused. A longer text the program sets stays whole, and typing may shorten it.
     std::size_t maxLength() const { return maxLength_; }
     void setMaxLength(std::size_t characters);
-    // What the field says beside it after it cut what was typed or pasted; "" once the next change
-    // went in whole, editing ended or the program set the text.
-    const std::string& cutNotice() const { return cutNotice_; }
+    // What the field says beside it: that it cut what was typed or pasted, or why its owner refused
+    // a change or a Return (sayRefused); "" once the next change went in whole, editing ended or
+    // the program set the text.
+    const std::string& notice() const { return notice_; }
+    // The owner refused what the person typed or confirmed: the field says why, beside it.
+    void sayRefused(std::string why);
 
     // Keyboard input; begins editing first. Each answers whether the change was let through.
     bool replaceCharacters(TextRange range, const std::string& replacement);
@@ -68,7 +71,7 @@ private:
 
     bool editing_ = false;
     std::size_t maxLength_ = 0;
-    std::string cutNotice_;
+    std::string notice_;
 };
 
 // The text input a view edits: the view itself, or the field of a search bar; nullptr for others.

@@ -51,7 +51,7 @@ void TextView::describe(fnd::Value& node) const {
     describeText(node, text_, font_, textColor_, alignment_);
     if (!editable_) node["readonly"] = true;
     if (isEditing()) node["focused"] = true;
-    if (!cutNotice().empty()) node["notice"] = cutNotice();
+    if (!notice().empty()) node["notice"] = notice();
 }
 
 }  // namespace ui

@@ -116,17 +116,17 @@ TYPED_TEST(TextInputTest, TypingStopsAtTheMaximumLengthInCharactersAsAPersonSees
     EXPECT_TRUE(this->d.type("input", "Zo"));
     EXPECT_TRUE(this->d.editText(*this->input, "Zoë 李 and more"));  // pasted
     EXPECT_EQ(this->input->text(), "Zoë ");
-    EXPECT_EQ(this->input->cutNotice(), "Only 4 characters fit here: the rest was left out.");
+    EXPECT_EQ(this->input->notice(), "Only 4 characters fit here: the rest was left out.");
     fnd::Value node;
     this->input->describe(node);
-    EXPECT_EQ(node["notice"], fnd::Value(this->input->cutNotice())) << "the page shows it by the field";
+    EXPECT_EQ(node["notice"], fnd::Value(this->input->notice())) << "the page shows it by the field";
     EXPECT_FALSE(this->d.type("input", "x")) << "a full field takes no more";
     EXPECT_EQ(this->input->text(), "Zoë ");
     EXPECT_TRUE(this->input->deleteBackward());
-    EXPECT_EQ(this->input->cutNotice(), "") << "a change that went in whole";
+    EXPECT_EQ(this->input->notice(), "") << "a change that went in whole";
     EXPECT_FALSE(this->d.editText(*this->input, "Zoë1 and more"));  // pasted, what fits refused by the delegate
     EXPECT_EQ(this->input->text(), "Zoë");
-    EXPECT_EQ(this->input->cutNotice(), "") << "nothing went in: the bound left nothing out";
+    EXPECT_EQ(this->input->notice(), "") << "nothing went in: the bound left nothing out";
 
     struct Case {
         const char* name;
@@ -143,13 +143,13 @@ TYPED_TEST(TextInputTest, TypingStopsAtTheMaximumLengthInCharactersAsAPersonSees
         this->input->setText("");
         EXPECT_TRUE(this->d.editText(*this->input, c.pasted));
         EXPECT_EQ(this->input->text(), c.kept);
-        EXPECT_NE(this->input->cutNotice(), "");
+        EXPECT_NE(this->input->notice(), "");
     }
     // An accent typed onto the last letter of a full field joins it: nothing more to count.
     this->input->setText("abce");
     EXPECT_TRUE(this->d.type("input", "\u0301"));
     EXPECT_EQ(this->input->text(), "abce\u0301");
-    EXPECT_EQ(this->input->cutNotice(), "");
+    EXPECT_EQ(this->input->notice(), "");
 
     this->input->setText("longer than four");
     EXPECT_EQ(this->input->text(), "longer than four");
@@ -157,7 +157,7 @@ TYPED_TEST(TextInputTest, TypingStopsAtTheMaximumLengthInCharactersAsAPersonSees
     EXPECT_TRUE(this->input->deleteBackward());
     EXPECT_EQ(this->input->text(), "longer than fou");
     EXPECT_TRUE(this->input->resignFirstResponder());
-    EXPECT_EQ(this->input->cutNotice(), "") << "said while the person edits the field";
+    EXPECT_EQ(this->input->notice(), "") << "said while the person edits the field";
 }
 
 // The bound in the notice is written as the device's locale writes a count; a device with no locale
@@ -172,7 +172,7 @@ TYPED_TEST(TextInputTest, TheNoticeWritesTheBoundAsTheLocaleDoes) {
         this->input->setText("");
         EXPECT_TRUE(this->d.editText(*this->input, std::string(10001, 'n')));
         EXPECT_EQ(this->input->text(), std::string(10000, 'n'));
-        EXPECT_EQ(this->input->cutNotice(), notice);
+        EXPECT_EQ(this->input->notice(), notice);
     }
 }
 

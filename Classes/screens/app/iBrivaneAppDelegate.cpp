@@ -402,7 +402,14 @@ bool iBrivaneAppDelegate::textFieldShouldChangeCharacters(ui::TextField& field, 
     return true;
 }
 
+// Return gives up the keyboard; a typed password that is not the one set is refused with words
+// beside the field, which empties and keeps the keyboard for the next try.
 bool iBrivaneAppDelegate::textFieldShouldReturn(ui::TextField& field) {
+    if (&field == passwordField_.get() && !field.text().empty() && field.text() != BVAppSettings::getPassword()) {
+        field.setText({});
+        field.sayRefused(L("Wrong password. Try again."));
+        return false;
+    }
     field.resignFirstResponder();
     return true;
 }

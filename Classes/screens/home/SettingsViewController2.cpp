@@ -1,5 +1,6 @@
 #include "Classes/screens/home/SettingsViewController2.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "Classes/ledger/core/BVAppSettings.h"
@@ -379,28 +380,39 @@ void SettingsViewController2::settingShown(bool changed) {
     LedgerHooks::refreshHomeSection(HomeSectionAll);
 }
 
-// Only a day of the month below 29 can be typed: at most two digits, read as a number up to 28.
-bool SettingsViewController2::textFieldShouldChangeCharacters(ui::TextField& field, ui::TextRange,
+namespace {
+std::string monthStartRange() { return L("The month can start on a day from 1 to 28."); }
+}  // namespace
+
+// Only a day of the month below 29 can be typed: the text a keystroke leaves (over a selection,
+// too) is at most two digits, read as a number up to 28. A refusal says so beside the field.
+bool SettingsViewController2::textFieldShouldChangeCharacters(ui::TextField& field, ui::TextRange range,
                                                               const std::string& replacement) {
     if (replacement.empty()) return true;
-    if (field.text().size() > 1) return false;
-    if (replacement.find_first_not_of("0123456789") != std::string::npos) return false;
-    return std::atoi((field.text() + replacement).c_str()) <= 28;
+    std::string result = field.text();
+    const std::size_t at = std::min(range.location, result.size());
+    result.replace(at, std::min(range.length, result.size() - at), replacement);
+    const bool fits = result.size() <= 2 && result.find_first_not_of("0123456789") == std::string::npos &&
+                      std::atoi(result.c_str()) <= 28;
+    if (!fits) field.sayRefused(monthStartRange());
+    return fits;
 }
 
 bool SettingsViewController2::textFieldShouldReturn(ui::TextField& field) {
-    if (field.tag() == kFieldTagBase + General * 10 + 3) storeMonthStart(field);
+    if (field.tag() == kFieldTagBase + General * 10 + 3 && !storeMonthStart(field)) return false;
     field.resignFirstResponder();
     return true;
 }
 
-void SettingsViewController2::storeMonthStart(ui::TextField& field) {
+bool SettingsViewController2::storeMonthStart(ui::TextField& field) {
     const int day = std::atoi(field.text().c_str());
     if (day < 1 || day > 28) {
-        // Only 1 to 28 are kept: anything else shows the stored day again.
-        field.setText(fnd::format("%d", BVAppSettings::getMonthlyCycleStart()));
-        return;
+        // Only 1 to 28 are kept: the field keeps the keyboard and says so.
+        field.sayRefused(monthStartRange());
+        return false;
     }
+    // The day already stored: nothing is stored again, and the alert said its word before.
+    if (day == BVAppSettings::getMonthlyCycleStart()) return true;
     BVAppSettings::setMonthlyCycleStart(day);
     if (day != 1) {
         const std::string message =
@@ -414,6 +426,7 @@ void SettingsViewController2::storeMonthStart(ui::TextField& field) {
             ->show();
     }
     settingShown(true);
+    return true;
 }
 
 void SettingsViewController2::confirmFullReset() {

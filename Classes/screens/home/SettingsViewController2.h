@@ -72,7 +72,8 @@ private:
     void openFamilySync();
     void confirmFullReset();
     void fullReset();
-    void storeMonthStart(ui::TextField& field);
+    // Stores a day from 1 to 28 typed in the field; answers false (and the field says why) for another.
+    bool storeMonthStart(ui::TextField& field);
     void popChild();
 
     std::shared_ptr<ui::Switch> keyboardClicksOnOff_;

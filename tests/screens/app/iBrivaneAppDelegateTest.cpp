@@ -104,14 +104,24 @@ TEST_F(LockTest, WrongKeysAndDeletionsNeverUnlock) {
     EXPECT_TRUE(lockShown());
 }
 
-TEST_F(LockTest, TheReturnKeyOnlyDismissesTheKeyboard) {
+// Return on a typed password that is not the one set says so beside the field, empties it and
+// keeps the keyboard for the next try; on an empty field it only dismisses the keyboard.
+TEST_F(LockTest, AWrongPasswordIsRefusedWithWords) {
     setLock("1234", 120);
     launch();
     typeKeys("12");
     delegate->passwordField()->pressReturn();
     d.drain();
     EXPECT_TRUE(lockShown());
+    EXPECT_EQ(delegate->passwordField()->text(), "");
+    EXPECT_EQ(delegate->passwordField()->notice(), "Wrong password. Try again.");
+    EXPECT_TRUE(delegate->passwordField()->isEditing());
+    typeKeys("5");
+    EXPECT_EQ(delegate->passwordField()->notice(), "") << "gone with the next key";
+    delegate->passwordField()->setText({});
+    delegate->passwordField()->pressReturn();
     EXPECT_FALSE(delegate->passwordField()->isEditing());
+    unlockWith("1234");
 }
 
 TEST_F(LockTest, GracePeriodAfterAnUnlockByPassword) {

@@ -150,8 +150,19 @@ TEST_F(SettingsViewController2OnPhoneTest, TheMonthStartFieldTakesOnlyADayUpTo28
         EXPECT_EQ(typeDay(c.keys), c.kept);
     }
     auto& field = monthStartField();
+    typeDay("29");
+    EXPECT_EQ(field.notice(), "The month can start on a day from 1 to 28.") << "a refused key says why";
     EXPECT_TRUE(field.isEnabled());
     EXPECT_TRUE(field.deleteBackward());
+    EXPECT_EQ(field.notice(), "") << "until the next change goes in";
+    // A day retyped over the whole day shown replaces it.
+    typeDay("25");
+    EXPECT_TRUE(field.replaceCharacters({0, 2}, "1"));
+    EXPECT_EQ(field.text(), "1");
+    EXPECT_TRUE(field.replaceCharacters({0, 1}, "9"));
+    EXPECT_EQ(field.text(), "9");
+    EXPECT_FALSE(field.replaceCharacters({1, 0}, "9"));
+    EXPECT_EQ(field.text(), "9");
 }
 
 TEST_F(SettingsViewController2OnPhoneTest, ReturnStoresTheDayAndExplainsTheCycle) {
@@ -160,11 +171,12 @@ TEST_F(SettingsViewController2OnPhoneTest, ReturnStoresTheDayAndExplainsTheCycle
         int stored;
         const char* messageEnd;  // "" for no alert
     } const cases[] = {
-        {"1", 1, ""},
+        {"1", 1, ""},  // the day already stored
         {"15", 15, "from January 15 to February 14 will appear under January (as most days are in January)."},
         {"20", 20, "from January 20 to February 19 will appear under February (as most days are in February)."},
         {"0", 20, ""},  // only 1 to 28 are kept
         {"", 20, ""},
+        {"20", 20, ""},  // the day already stored: no second alert
     };
     // The home screen (beside the settings on a tablet) draws its figures of the new cycle at once.
     int refreshes = 0;
@@ -174,10 +186,15 @@ TEST_F(SettingsViewController2OnPhoneTest, ReturnStoresTheDayAndExplainsTheCycle
     for (const auto& c : cases) {
         SCOPED_TRACE(c.day);
         const int before = refreshes;
+        const int storedBefore = BVAppSettings::getMonthlyCycleStart();
         typeDay(c.day);
         monthStartField().pressReturn();
         EXPECT_EQ(BVAppSettings::getMonthlyCycleStart(), c.stored);
-        EXPECT_EQ(refreshes - before, *c.day == '0' || !*c.day ? 0 : 1);
+        const bool refused = *c.day == '0' || !*c.day;
+        const bool again = !refused && std::atoi(c.day) == storedBefore;  // nothing new to store
+        EXPECT_EQ(refreshes - before, refused || again ? 0 : 1);
+        EXPECT_EQ(monthStartField().notice(), refused ? "The month can start on a day from 1 to 28." : "");
+        EXPECT_EQ(monthStartField().isEditing(), refused) << "a refused day keeps the keyboard";
         if (*c.messageEnd) {
             ASSERT_NE(d.alert(), nullptr);
             EXPECT_EQ(d.alert()->title(), "Monthly cycle start date changed");
@@ -187,7 +204,9 @@ TEST_F(SettingsViewController2OnPhoneTest, ReturnStoresTheDayAndExplainsTheCycle
         } else {
             EXPECT_EQ(d.alert(), nullptr);
         }
-        EXPECT_EQ(monthStartField().text(), std::to_string(c.stored));
+        if (!refused) {
+            EXPECT_EQ(monthStartField().text(), std::to_string(c.stored));
+        }
     }
     EXPECT_TRUE(Suicide::restartRequested() == false);  // the month-start alert never resets
     LedgerHooks::reset();

@@ -38,7 +38,7 @@ TEST_P(PayeeFormInAGroupTest, PastedTextsAreCutToTheirFieldsAndTheSaveSyncs) {
     ASSERT_EQ(d.title(), "Add Payee");
     const std::string longName = "Zoë 李 متجر 🛒 " + testenv::incompressibleText(1u << 20);
     const std::string longNotes = testenv::incompressibleText(1'200'000);
-    const auto saysItCut = [&](const char* field) { return ui::textInputOf(*d.find(field))->cutNotice() != ""; };
+    const auto saysItCut = [&](const char* field) { return ui::textInputOf(*d.find(field))->notice() != ""; };
     paste("name", longName);
     EXPECT_TRUE(saysItCut("name"));
     paste("notes", longNotes);
