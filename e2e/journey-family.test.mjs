@@ -6,6 +6,7 @@
 // group and the tablet's list no longer shows it. Group names and passwords take only letters,
 // digits and a few signs; the devices' names take any text. Screenshots of each step go to the
 // artefacts.
+import assert from 'node:assert/strict';
 import { readdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 
@@ -83,6 +84,10 @@ async function devicesListed(page, device, shot) {
   await shot(`${device}-devices`);
   await goHome(page, device);
 }
+
+// Every figure the tablet's right pane shows (its title's and its rows'), as drawn.
+const paneFigures = (page) => answered(page).locator('[data-kind="navigation"]').last()
+  .evaluate((pane) => [...pane.querySelectorAll('[data-kind="label"]')].map((l) => l.textContent).filter((t) => /\d/.test(t)));
 
 // An expense booked on one device, seen in the other's list of the month.
 async function expense(page, device, amount, notes) {
@@ -169,11 +174,18 @@ try {
   await openFromHome(phone.page, 'phone', 'Expenses');
   await rowShows(phone.page, ['Cantine', '$18.50']);
   await phone.shot('phone-sees-expense');
+  // The tablet keeps its Expenses pane open while the phone's expense arrives: the pane shows it
+  // without being opened again, with the month's total in its title, as a fresh opening shows them.
+  await openFromHome(tablet.page, 'tablet', 'Expenses');
+  await rowShows(tablet.page, ['Cantine', '$18.50']);
   await expense(phone.page, 'phone', '7', 'おやつ');
   await arrives(tablet.documents, "SELECT count(*) FROM Expense WHERE notes = 'おやつ';", '1', 'the phone\'s expense');
-  await openFromHome(tablet.page, 'tablet', 'Expenses');
   await rowShows(tablet.page, ['Cantine', '$7.00']);
   await tablet.shot('tablet-sees-expense');
+  const kept = await paneFigures(tablet.page);
+  await openFromHome(tablet.page, 'tablet', 'Expenses');
+  await rowShows(tablet.page, ['Cantine', '$7.00']);
+  assert.deepEqual(await paneFigures(tablet.page), kept, 'the pane kept open shows what a fresh opening shows');
 
   // A deletion: the tablet deletes the phone's expense; the phone loses it too.
   await row(tablet.page, 'Cantine').waitFor();

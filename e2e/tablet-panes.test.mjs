@@ -1,10 +1,10 @@
 // Browser test of the tablet's panes in the real brivane: the Transfer popover of the accounts screen
 // (reached from the home screen) shows each field's whole value and, after the transfer, its status
-// line; on its side, the home screen's column of menu rows, trend chart and gauge is taller than its
+// line, while the accounts screen beside it shows the new totals at once; on its side, the home screen's column of menu rows, trend chart and gauge is taller than its
 // pane and scrolls to the gauge by the wheel, by touch and by a mouse drag that selects no text.
 import assert from 'node:assert/strict';
 
-import { bar, journey, labelled, openFromHome, padEnters, popover, row } from './lib/person.mjs';
+import { journey, labelled, navbar, openFromHome, padEnters, popover, row, rowShows } from './lib/person.mjs';
 import { requireApp } from './lib/app.mjs';
 import { byText, requireBrowser, settled } from './lib/browser.mjs';
 
@@ -15,7 +15,7 @@ const LEDGER = `
   INSERT INTO Account (key, name, accountType, balance, balanceDate, includeAccount, deleteOK, seqNum)
     VALUES (700, 'Checking Unlimited', 'Bank', 500, '2026-03-01', 'Y', 'Y', 0);
   INSERT INTO Account (key, name, accountType, balance, balanceDate, includeAccount, deleteOK, seqNum)
-    VALUES (701, 'Savings', 'Bank', 0, '2026-03-01', 'Y', 'Y', 1);`;
+    VALUES (701, 'Savings', 'Bank', 0, '2026-03-01', 'N', 'Y', 1);`;
 
 // The fields of the popover whose value is wider than the box that shows it.
 const cutFields = (page) => popover(page).evaluate((p) => [...p.querySelectorAll('input')]
@@ -47,7 +47,15 @@ async function transferInThePopover(page, device, shot) {
   await status.waitFor();
   await shot('transfer-complete');
   assert.ok(await insidePanel(page, status), '"Transfer Complete" lies outside the popover');
+  // The accounts screen in the pane beside it shows the transfer at once: its title's total (Savings
+  // counts in no total) with its rows, as a fresh opening of the screen shows them.
+  await navbar(page, '$400.00').waitFor();
+  await rowShows(page, ['Savings', '$100.00']);
+  await shot('transfer-pane');
   await page.keyboard.press('Escape');
+  await openFromHome(page, device, 'Accounts');
+  await navbar(page, '$400.00').waitFor();
+  await rowShows(page, ['Checking Unlimited', '$400.00']);
 }
 
 // The table of the home screen's column, found by its Expenses row.

@@ -41,6 +41,21 @@ void Window::setRootViewController(std::shared_ptr<ViewController> vc) {
     changed();
 }
 
+namespace {
+void collectScreens(const View& view, std::vector<std::shared_ptr<ViewController>>& screens) {
+    if (view.isHidden()) return;
+    if (auto* screen = view.viewController())
+        if (auto held = screen->weak_from_this().lock()) screens.push_back(std::move(held));
+    for (const auto& sub : view.subviews()) collectScreens(*sub, screens);
+}
+}  // namespace
+
+std::vector<std::shared_ptr<ViewController>> Window::shownScreens() const {
+    std::vector<std::shared_ptr<ViewController>> screens;
+    for (const auto& sub : subviews()) collectScreens(*sub, screens);
+    return screens;
+}
+
 void Window::makeKeyAndVisible() {
     visible_ = true;
     changed();

@@ -26,6 +26,10 @@ public:
     std::vector<std::pair<std::shared_ptr<View>, OverlayLevel>> overlays() const;
     // The topmost overlay that takes all input (an alert or an action sheet), if any.
     std::shared_ptr<View> blockingOverlay() const;
+    // Every screen whose view is on show now, outermost first: the root, the screens its containers
+    // show (both panes, the top of each stack), what is presented, popovers. Held while the caller
+    // works through them, so a screen that closes another on the way stays valid.
+    std::vector<std::shared_ptr<ViewController>> shownScreens() const;
 
     // Follows the device's screen size and orientation.
     void screenDidChange();

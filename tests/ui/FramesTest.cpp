@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -183,4 +184,37 @@ TEST_F(FramesTest, EveryContainerGivesAScreenItsRoomBeforeItLoadsAndTellsItOfATu
         show(nullptr);
         keep_.reset();
     }
+}
+
+// The screens on show are both panes' tops and what a popover shows; a screen pushed under another
+// or a pane's master hidden in portrait is not among them.
+TEST_F(FramesTest, TheWindowNamesEveryScreenOnShow) {
+    Device::setKind(DeviceKind::Tablet);
+    Device::setOrientation(InterfaceOrientation::Portrait);
+    auto home = std::make_shared<ViewController>();
+    auto under = std::make_shared<ViewController>();
+    auto pane = std::make_shared<ViewController>();
+    auto detail = NavigationController::withRoot(under);
+    auto split = std::make_shared<SplitViewController>();
+    split->setViewControllers({NavigationController::withRoot(home), detail});
+    show(split);
+    detail->pushViewController(pane, false);
+    auto picker = std::make_shared<ViewController>();
+    keep_ = PopoverController::make(picker);
+    keep_->presentFromRect({10, 10, 10, 10}, *pane->view());
+    const auto shown = [&] {
+        std::vector<ViewController*> screens;
+        for (const auto& s : Application::shared().window().shownScreens()) screens.push_back(s.get());
+        return screens;
+    };
+    const auto has = [&](const ViewController& s) {
+        const auto all = shown();
+        return std::find(all.begin(), all.end(), &s) != all.end();
+    };
+    EXPECT_FALSE(has(*home)) << "the master is hidden in portrait";
+    EXPECT_TRUE(has(*pane));
+    EXPECT_TRUE(has(*picker));
+    EXPECT_FALSE(has(*under));
+    split->setShowsMasterInPortrait(true);
+    EXPECT_TRUE(has(*home));
 }

@@ -94,6 +94,7 @@ void AccountViewController2::updateView() {
     setupItems();
     titleView_->label2()->setText(BVAppSettings::getPrintStringForAmount(process().total.value()));
     myTableView_->setTableHeaderView(totalNote_.make(myTableView_->bounds().width, process().total));
+    myTableView_->reloadData();
 }
 
 void AccountViewController2::viewDidLoad() {
@@ -148,10 +149,7 @@ void AccountViewController2::adjustDisplay() {
     myTableView_->reloadData();
 }
 
-void AccountViewController2::popoverControllerDidDismissPopover(ui::PopoverController&) {
-    setupItems();
-    myTableView_->reloadData();
-}
+void AccountViewController2::popoverControllerDidDismissPopover(ui::PopoverController&) { updateView(); }
 
 bool AccountViewController2::isExpanded(int section) const {
     const auto& e = process().expanded;

@@ -12,6 +12,7 @@
 #include "Classes/ledger/core/HomeTotal.h"
 #include "Classes/screens/entry/AccountNavBarView.h"
 #include "Classes/screens/entry/TotalNote.h"
+#include "Classes/screens/home/UpdatableScreen.h"
 #include "Platform/ui/PopoverController.h"
 #include "Platform/ui/TableView.h"
 #include "Platform/ui/Toolbar.h"
@@ -20,7 +21,8 @@
 class AccountViewController2 : public ui::ViewController,
                                public ui::TableViewDataSource,
                                public ui::TableViewDelegate,
-                               public ui::PopoverControllerDelegate {
+                               public ui::PopoverControllerDelegate,
+                               public UpdatableScreen {
 public:
     // The home-currency total of the listed accounts counted in the home totals.
     static double total();
@@ -33,7 +35,7 @@ public:
     const std::shared_ptr<AccountNavBarView>& titleView() const { return titleView_; }
 
     void setupItems();
-    void updateView();
+    void updateView() override;
     void adjustDisplay();
 
     void addAccount();
@@ -79,8 +81,5 @@ private:
     std::shared_ptr<ui::Toolbar> toolbar_;
     std::shared_ptr<ui::BarButtonItem> transferBarButton_, settingsBarButton_, importBarButton_, editBarButton_;
     std::shared_ptr<ui::PopoverController> popoverController_;
-    TotalNote totalNote_{*this, [this] {
-                             updateView();
-                             myTableView_->reloadData();
-                         }};
+    TotalNote totalNote_{*this, [this] { updateView(); }};
 };

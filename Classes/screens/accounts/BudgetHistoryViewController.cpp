@@ -42,6 +42,10 @@ void BudgetHistoryViewController::viewDidLoad() {
 
 void BudgetHistoryViewController::viewWillAppear(bool animated) {
     TableViewController::viewWillAppear(animated);
+    updateView();
+}
+
+void BudgetHistoryViewController::updateView() {
     setupItems();
     tableView()->reloadData();
 }

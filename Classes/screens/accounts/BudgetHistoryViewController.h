@@ -11,9 +11,10 @@
 #include "Classes/ledger/core/SubCategory.h"
 #include "Classes/screens/accounts/HistoryEntry.h"
 #include "Classes/screens/entry/AccountNavBarView.h"
+#include "Classes/screens/home/UpdatableScreen.h"
 #include "Platform/ui/TableViewController.h"
 
-class BudgetHistoryViewController : public ui::TableViewController {
+class BudgetHistoryViewController : public ui::TableViewController, public UpdatableScreen {
 public:
     BudgetHistoryViewController() : TableViewController(ui::TableViewStyle::Plain) {}
 
@@ -25,6 +26,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void updateView() override;
     bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) override;
 
     int tableViewNumberOfRowsInSection(ui::TableView&, int) override { return static_cast<int>(items_.size()); }

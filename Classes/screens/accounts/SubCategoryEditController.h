@@ -9,8 +9,11 @@
 #include "Classes/screens/accounts/BudgetListParts.h"
 #include "Classes/screens/entry/ChildViewControllerDelegate.h"
 #include "Classes/screens/entry/SubCategoryViewController.h"
+#include "Classes/screens/home/UpdatableScreen.h"
 
-class SubCategoryEditController : public SubCategoryViewController, public ChildViewControllerDelegate {
+class SubCategoryEditController : public SubCategoryViewController,
+                                  public ChildViewControllerDelegate,
+                                  public UpdatableScreen {
 public:
     double budgetTotal() const { return budgetTotal_; }
     double availableTotal() const { return availableTotal_; }
@@ -26,7 +29,7 @@ public:
     void didRotateFromInterfaceOrientation(ui::InterfaceOrientation) override { adjustDisplay(); }
 
     void setupItems() override;
-    virtual void updateView();
+    void updateView() override;
     void adjustDisplay();
 
     ui::TableViewCellPtr tableViewCellForRow(ui::TableView& t, ui::IndexPath ip) override;

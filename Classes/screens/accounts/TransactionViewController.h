@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "Classes/screens/accounts/AccountRegisterController.h"
+#include "Classes/screens/home/UpdatableScreen.h"
 #include "Classes/screens/look/BudgetNavBarView.h"
 #include "Platform/ui/SegmentedControl.h"
 
-class TransactionViewController : public AccountRegisterController {
+class TransactionViewController : public AccountRegisterController, public UpdatableScreen {
 public:
     // The sort choice of every monthly register: 0 newest first, 1 oldest first.
     static int registerSortOrder();
@@ -20,7 +21,7 @@ public:
     const std::shared_ptr<BudgetNavBarView>& titleView() const { return titleView_; }
 
     void setupItems();
-    void updateView();
+    void updateView() override;
     void leftButtonPressed();
     void rightButtonPressed();
     void sortOrderChanged(ui::SegmentedControl& control);

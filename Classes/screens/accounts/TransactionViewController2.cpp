@@ -67,6 +67,11 @@ void TransactionViewController2::setupItems() {
 }
 
 void TransactionViewController2::updateView() {
+    const double balance = firstPageBalance();
+    if (balance != pagedFirstPageBalance) {
+        pagedFirstPageBalance = balance;
+        pageIndex_ = 0;
+    }
     pageStarts_.clear();
     showPage();
 }
@@ -90,15 +95,6 @@ void TransactionViewController2::rightButtonPressed() {
     showPage();
 }
 
-void TransactionViewController2::refreshOnShow() {
-    const double balance = firstPageBalance();
-    if (balance != pagedFirstPageBalance) {
-        pagedFirstPageBalance = balance;
-        pageIndex_ = 0;
-    }
-    updateView();
-}
-
 void TransactionViewController2::viewDidLoad() {
     ScreenLook::tintNavigationBar(*this);
     pageIndex_ = 0;
@@ -114,7 +110,7 @@ void TransactionViewController2::viewDidLoad() {
 
 void TransactionViewController2::viewWillAppear(bool animated) {
     TableViewController::viewWillAppear(animated);
-    refreshOnShow();
+    updateView();
 }
 
 const AccountTrans* TransactionViewController2::itemAt(int displayedRow) const {

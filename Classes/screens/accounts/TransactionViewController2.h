@@ -14,8 +14,9 @@
 #include "Classes/ledger/core/LedgerDate.h"
 #include "Classes/screens/accounts/AccountRegisterController.h"
 #include "Classes/screens/entry/TransNavBarView.h"
+#include "Classes/screens/home/UpdatableScreen.h"
 
-class TransactionViewController2 : public AccountRegisterController {
+class TransactionViewController2 : public AccountRegisterController, public UpdatableScreen {
 public:
     static constexpr int kLastPageIndex = 99;
     static int pageSize();
@@ -24,7 +25,8 @@ public:
     const std::shared_ptr<TransNavBarView>& titleView() const { return titleView_; }
 
     void setupItems();
-    void updateView();
+    // Back to the first page when the balance it starts from changed, else the page shown.
+    void updateView() override;
     void leftButtonPressed();
     void rightButtonPressed();
 
@@ -35,12 +37,11 @@ protected:
     const AccountTrans* itemAt(int displayedRow) const override;
     AccountRegister::Labels labelsAt(int displayedRow, const AccountTrans& row) override;
     void colourByDate(TransCell& cell, const AccountTrans& row) override;
-    void orphanDeleted() override { refreshOnShow(); }
+    void orphanDeleted() override { updateView(); }
 
 private:
     double firstPageBalance() const;
     bool listsFuture() const;
-    void refreshOnShow();
     // Shows page pageIndex_ from the balances carried so far.
     void showPage();
 

@@ -20,6 +20,7 @@
 #include "Classes/screens/home/RootViewHandler_iPad.h"
 #include "Classes/screens/home/RootViewHandler_iPhone.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
+#include "Classes/screens/home/ScreenRefresh.h"
 #include "Classes/screens/look/PaletteColors.h"
 #include "Classes/screens/look/UIColor_myadditions.h"
 #include "Classes/screens/look/iOS7Theme.h"
@@ -273,6 +274,7 @@ void iBrivaneAppDelegate::applicationDidReceiveLocalNotification(ui::Application
 
 void iBrivaneAppDelegate::updateSection(int section) {
     if (rootViewHandler_) rootViewHandler_->updateSection(section);
+    ScreenRefresh::ledgerChanged();
 }
 
 void iBrivaneAppDelegate::showAlertWithTitle(const std::string& title, const std::string& message) {

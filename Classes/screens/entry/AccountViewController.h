@@ -12,10 +12,14 @@
 
 #include "Classes/ledger/core/BVAccount.h"
 #include "Classes/screens/entry/ChildViewControllerDelegate.h"
+#include "Classes/screens/home/UpdatableScreen.h"
 #include "Platform/ui/TableView.h"
 #include "Platform/ui/ViewController.h"
 
-class AccountViewController : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
+class AccountViewController : public ui::ViewController,
+                              public ui::TableViewDataSource,
+                              public ui::TableViewDelegate,
+                              public UpdatableScreen {
 public:
     bool selectOnly = false;
     bool forTransfer = false;  // no no-account row and no Add button
@@ -26,7 +30,7 @@ public:
     // The active accounts shown, read again by setupItems.
     const std::vector<BVAccount>& items() const { return items_; }
     void setupItems();
-    void updateView();
+    void updateView() override;
     // The sum of the stored opening balances of the accounts last read (each read starts from 0).
     static double storedBalanceTotal();
 

@@ -11,11 +11,13 @@
 #include "Classes/screens/entry/AccountNavBarView.h"
 #include "Classes/screens/entry/ChildViewControllerDelegate.h"
 #include "Classes/screens/entry/ExpenseListRange.h"
+#include "Classes/screens/home/UpdatableScreen.h"
 #include "Platform/ui/TableViewController.h"
 
 class ExpenseListViewController : public ui::TableViewController,
                                   public ChildViewControllerDelegate,
-                                  public ExpenseListRange {
+                                  public ExpenseListRange,
+                                  public UpdatableScreen {
 public:
     ExpenseListViewController() : TableViewController(ui::TableViewStyle::Plain) {}
 
@@ -30,7 +32,7 @@ public:
     const std::shared_ptr<AccountNavBarView>& titleView() const { return titleView_; }
 
     // Reads the rows and the total again and shows them.
-    void updateView();
+    void updateView() override;
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

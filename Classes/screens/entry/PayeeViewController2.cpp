@@ -74,6 +74,10 @@ void PayeeViewController2::viewWillAppear(bool animated) {
     TableViewController::viewWillAppear(animated);
     BVAppSettings::setScreenMajor(4);
     setTitle(selectOnly ? L("Select Payee") : L("Payees"));
+    updateView();
+}
+
+void PayeeViewController2::updateView() {
     setupItems();
     tableView()->reloadData();
 }

@@ -14,10 +14,11 @@
 #include "Classes/ledger/core/Payee.h"
 #include "Classes/screens/entry/ChildViewControllerDelegate.h"
 #include "Classes/screens/home/ReturnsToMenu.h"
+#include "Classes/screens/home/UpdatableScreen.h"
 #include "Platform/foundation/IndexedCollation.h"
 #include "Platform/ui/TableViewController.h"
 
-class PayeeViewController2 : public ui::TableViewController, public ReturnsToMenu {
+class PayeeViewController2 : public ui::TableViewController, public ReturnsToMenu, public UpdatableScreen {
 public:
     PayeeViewController2() : TableViewController(ui::TableViewStyle::Plain) {}
 
@@ -30,6 +31,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void updateView() override;
     bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) override;
     void addPayee();
 

@@ -8,9 +8,10 @@
 #include "Classes/ledger/core/Expense.h"
 #include "Classes/ledger/core/Payee.h"
 #include "Classes/screens/entry/TransNavBarView.h"
+#include "Classes/screens/home/UpdatableScreen.h"
 #include "Platform/ui/TableViewController.h"
 
-class PaymentsViewController : public ui::TableViewController {
+class PaymentsViewController : public ui::TableViewController, public UpdatableScreen {
 public:
     PaymentsViewController() : TableViewController(ui::TableViewStyle::Plain) {}
 
@@ -26,7 +27,7 @@ public:
     void viewDidAppear(bool animated) override;
     bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) override;
     void setupItems();
-    void updateView();
+    void updateView() override;
     void leftButtonPressed();
     void rightButtonPressed();
     void editButtonPressed();

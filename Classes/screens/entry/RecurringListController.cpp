@@ -13,6 +13,10 @@ void RecurringListController::viewDidLoad() {
 
 void RecurringListController::viewWillAppear(bool animated) {
     TableViewController::viewWillAppear(animated);
+    updateView();
+}
+
+void RecurringListController::updateView() {
     navigationItem().setTitle(screenTitle());
     setupItems();
     tableView()->reloadData();

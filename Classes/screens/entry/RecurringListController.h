@@ -7,9 +7,10 @@
 #include <string>
 
 #include "Classes/screens/entry/IncomeCell.h"
+#include "Classes/screens/home/UpdatableScreen.h"
 #include "Platform/ui/TableViewController.h"
 
-class RecurringListController : public ui::TableViewController {
+class RecurringListController : public ui::TableViewController, public UpdatableScreen {
 public:
     RecurringListController() : TableViewController(ui::TableViewStyle::Plain) {}
 
@@ -18,6 +19,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void updateView() override;
     bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) override;
 
     int tableViewNumberOfRowsInSection(ui::TableView&, int) override { return rowCount(); }

@@ -14,7 +14,6 @@
 #include "Classes/screens/home/HtmlTemplate.h"
 #include "Classes/screens/home/RootViewHandler_Common.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
-#include "Classes/screens/home/UpdatableScreen.h"
 #include "Classes/screens/look/AppPalette.h"
 #include "Classes/screens/look/ImageCache.h"
 #include "Classes/screens/look/PaletteColors.h"
@@ -233,7 +232,6 @@ void HomeViewController3::updateSection(int section) {
         updateTitleView();
         timerFunc(nullptr);
         updateCharts();
-        if (auto* screen = dynamic_cast<UpdatableScreen*>(curViewController_.get())) screen->updateView();
         return;
     }
     if (section < 1 || section > 5) return;

@@ -13,7 +13,6 @@
 #include "Classes/screens/home/ReturnsToMenu.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Classes/screens/home/SideMenuControls.h"
-#include "Classes/screens/home/UpdatableScreen.h"
 #include "Classes/screens/look/AppPalette.h"
 #include "Classes/screens/look/ImageCache.h"
 #include "Classes/screens/look/PaletteColors.h"
@@ -287,7 +286,6 @@ void HomeViewController9::updateSection(int section) {
     myTableView_->reloadData();
     updateTitleView();
     timerFunc(nullptr);
-    if (auto* screen = dynamic_cast<UpdatableScreen*>(curViewController().get())) screen->updateView();
 }
 
 void HomeViewController9::updateTitleView() {

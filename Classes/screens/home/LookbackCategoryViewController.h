@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "Classes/ledger/core/Category.h"
+#include "Classes/screens/home/UpdatableScreen.h"
 #include "Platform/ui/TableViewController.h"
 
-class LookbackCategoryViewController : public ui::TableViewController {
+class LookbackCategoryViewController : public ui::TableViewController, public UpdatableScreen {
 public:
     LookbackCategoryViewController();
 
@@ -24,7 +25,7 @@ public:
 
     // Refills the rows from the ledger, in display order.
     void setupItems();
-    void updateView();
+    void updateView() override;
     void chartButtonPressed();
 
     int tableViewNumberOfRowsInSection(ui::TableView&, int) override;

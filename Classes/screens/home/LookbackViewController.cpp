@@ -126,7 +126,6 @@ void LookbackViewController::viewDidLoad() {
 
 void LookbackViewController::viewWillAppear(bool) {
     setTitle(L("Lookback"));
-    computeAmounts();
     updateView();
     BVAppSettings::setScreenMajor(2);
 }
@@ -155,6 +154,7 @@ void LookbackViewController::computeAmounts() {
 }
 
 void LookbackViewController::updateView() {
+    computeAmounts();
     const std::string page = webViewMode_ == kBarChart ? chartPage() : tablesPage();
     if (!page.empty()) webView_->loadHTMLString(page, HtmlTemplate::baseURL());
 }
@@ -251,10 +251,7 @@ void LookbackViewController::childControllerDone(ui::ViewController&, bool, cons
                 lookbackStartDate->setText(lookbackEndDate->text());
         }
     }
-    if (ui::Device::isTablet()) {
-        computeAmounts();
-        updateView();
-    }
+    if (ui::Device::isTablet()) updateView();
     // Phones pop back to the screen, whose appearance computes and draws the new range.
     children_.close();
 }

@@ -10,6 +10,7 @@
 
 #include "Classes/screens/entry/ChildScreenHost.h"
 #include "Classes/screens/entry/ChildViewControllerDelegate.h"
+#include "Classes/screens/home/UpdatableScreen.h"
 #include "Platform/ui/ActivityIndicatorView.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/Label.h"
@@ -19,7 +20,8 @@
 
 class LookbackViewController : public ui::ViewController,
                                public ui::WebViewDelegate,
-                               public ChildViewControllerDelegate {
+                               public ChildViewControllerDelegate,
+                               public UpdatableScreen {
 public:
     static constexpr int kTables = 0;
     static constexpr int kBarChart = 1;
@@ -34,7 +36,7 @@ public:
     // The nine amounts of the range in the two fields.
     void computeAmounts();
     // The page of the view mode from the amounts as they stand.
-    void updateView();
+    void updateView() override;
     void modeButtonPressed();
     void selectLookbackStartDate();
     void selectLookbackEndDate();

@@ -10,6 +10,7 @@
 #include "Classes/screens/accounts/AccountOptions.h"
 #include "Classes/screens/accounts/AccountViewController2.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
+#include "Classes/screens/home/ScreenRefresh.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/Label.h"
@@ -255,6 +256,54 @@ TEST_F(AccountViewController2OnTabletTest, TheTransferPopoverShowsWholeValuesAnd
     const ui::View* panel = status.get();
     while (panel->superview() && panel->superview()->kind() != ui::ViewKind::Popover) panel = panel->superview();
     EXPECT_TRUE(inside(*status, *panel)) << "the status line lies below the popover's edge";
+}
+
+// What the tablet's right pane shows of the accounts, read as a person reads it.
+std::vector<std::string> shownFigures(AccountViewController2& screen) {
+    std::vector<std::string> shown{screen.titleView()->label2()->text()};
+    for (int section = 0; section < screen.myTableView()->numberOfSections(); ++section)
+        for (int r = 0; r < screen.myTableView()->numberOfRowsInSection(section); ++r)
+            if (auto c = std::dynamic_pointer_cast<AccountCell>(screen.myTableView()->cellForRow({section, r})))
+                shown.push_back(c->label1()->text() + " " + c->label2()->text());
+    return shown;
+}
+
+// The accounts screen kept open in the pane follows the ledger: a transfer made from its own
+// popover and an expense received from the family redraw its title's total with its rows, as a
+// fresh opening of the screen shows them.
+TEST_F(AccountViewController2OnTabletTest, ThePaneFollowsEveryChangeOfTheLedger) {
+    struct Uninstall {
+        ~Uninstall() { LedgerHooks::reset(); }
+    } uninstall;
+    LedgerHooks::Hooks hooks;
+    hooks.refreshHomeSection = [](int) { ScreenRefresh::ledgerChanged(); };
+    LedgerHooks::install(std::move(hooks));
+    auto main = account("Main", 500, "2026-12-01");
+    auto side = account("Side", 0, "2026-12-01");
+    exec(fnd::sql("UPDATE Account SET includeAccount = 'N' WHERE key = %d;", side->key));
+    auto pane = open();
+    EXPECT_EQ(shownFigures(*pane), (std::vector<std::string>{"$500.00", "Main $500.00", "Side $0.00"}));
+
+    ASSERT_TRUE(d.tap("Transfer"));
+    ASSERT_TRUE(d.tap("Pick from account"));
+    ASSERT_TRUE(d.selectRow("Main"));
+    ASSERT_TRUE(d.tap("Pick to account"));
+    ASSERT_TRUE(d.selectRow("Side"));
+    ASSERT_TRUE(d.tap("Enter amount"));
+    for (const char* key : {"one", "zero", "zero"}) ASSERT_TRUE(d.tap(key));
+    ASSERT_TRUE(d.tap("Save"));
+    ASSERT_TRUE(d.tap("doTransferButton"));
+    d.advance(0);
+    EXPECT_EQ(shownFigures(*pane), (std::vector<std::string>{"$400.00", "Main $400.00", "Side $100.00"}));
+
+    // A change received from another device: applied, its caches dropped, the home refreshed.
+    expense(main->key, 25.5, "2026-12-12", "Groceries");
+    AccountBalanceCache::invalidateAllAccounts();
+    LedgerHooks::refreshHomeSection(HomeSectionAll);
+    d.advance(0);
+    EXPECT_EQ(shownFigures(*pane), (std::vector<std::string>{"$374.50", "Main $374.50", "Side $100.00"}));
+    auto fresh = open();
+    EXPECT_EQ(shownFigures(*pane), shownFigures(*fresh));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, AccountViewController2Test, testenv::everyDeviceKind(), testenv::deviceKindName);

@@ -331,19 +331,22 @@ TEST_F(AppDelegateTest, UpdateSectionReachesTheHomeScreenUnchanged) {
     TearDown();
     SetUp();
 
-    // The tablet home screen passes a full refresh on to the detail screen its last row opened.
-    // A stand-in in place of the bills screen counts the refreshes it is sent.
+    // Every change redraws the detail screen its last row opened, once for all the changes of one
+    // turn of the run loop. A stand-in in place of the bills screen counts the refreshes it is sent.
     testenv::CatalogueStandIn bills("BillsViewController", [] { return std::make_shared<BillsViewController>(); });
     launch(ui::DeviceKind::Tablet);
     auto& tabletHome = *static_cast<RootViewHandler_iPad*>(delegate->rootViewHandler())->hVC3();
     ASSERT_TRUE(d.tap("Bills"));
     auto* detail = dynamic_cast<testenv::StandInScreen*>(tabletHome.curViewController().get());
     ASSERT_NE(detail, nullptr);
-    WriteRules::refreshHome({HomeSectionAccounts});
+    WriteRules::refreshHome({HomeSectionAccounts, HomeSectionExpenses});
     delegate->updateSection(HomeSectionGroup);
-    EXPECT_EQ(detail->updateViewCalls(), 0);
-    WriteRules::refreshHome({HomeSectionAll});
+    EXPECT_EQ(detail->updateViewCalls(), 0) << "redrawn after the turn";
+    d.advance(0);
     EXPECT_EQ(detail->updateViewCalls(), 1);
+    WriteRules::refreshHome({HomeSectionAll});
+    d.advance(0);
+    EXPECT_EQ(detail->updateViewCalls(), 2);
 }
 
 TEST_F(AppDelegateTest, LaunchConfiguresTheServicesAndTheTint) {

@@ -12,6 +12,7 @@
 #include "Classes/screens/home/HomeViewCellRPV2.h"
 #include "Classes/screens/home/HomeViewController3.h"
 #include "Classes/screens/home/RootViewHandler_iPad.h"
+#include "Classes/screens/home/ScreenRefresh.h"
 #include "Classes/screens/home/SummaryViewController.h"
 #include "Classes/screens/look/PaletteColors.h"
 #include "Classes/screens/look/UIColor_myadditions.h"
@@ -203,19 +204,19 @@ TEST_P(HomeViewController3Test, RefreshCodesReloadWhatChanged) {
             EXPECT_EQ(row(i).label2->text() != before[i], reloaded) << "row " << i;
         }
         EXPECT_EQ(home().webView()->html() != chartBefore, c.chart);
-        EXPECT_EQ(detail->updateViewCalls(), c.code == 0 ? 1 : 0);
     }
 }
 
-// The expense list the frame shows from the start is refreshed with the home screen (a change of
-// a setting, such as the home currency, reaches it too).
+// The expense list the frame shows from the start is redrawn with every change of the ledger (a
+// change of a setting, such as the home currency, too).
 TEST_P(HomeViewController3Test, TheStartDetailIsRefreshedWithTheHomeScreen) {
     testenv::CatalogueStandIn expenses("ExpenseViewController",
                                        [] { return std::make_shared<ExpenseViewController>(); });
     open();
     auto* detail = dynamic_cast<testenv::StandInScreen*>(frame->detailController().get());
     ASSERT_NE(detail, nullptr);
-    home().updateSection(0);
+    ScreenRefresh::ledgerChanged();
+    d.advance(0);
     EXPECT_EQ(detail->updateViewCalls(), 1);
 }
 

@@ -13,6 +13,7 @@
 #include "Classes/screens/home/HomeViewController9.h"
 #include "Classes/screens/home/MenuViewController.h"
 #include "Classes/screens/home/RootViewHandler_iPhone.h"
+#include "Classes/screens/home/ScreenRefresh.h"
 #include "Classes/screens/home/SummaryViewController.h"
 #include "Classes/screens/look/AppPalette.h"
 #include "Classes/screens/look/PaletteColors.h"
@@ -267,13 +268,16 @@ TEST_P(HomeViewController9Test, RefreshCodesMarkWhatChanged) {
         EXPECT_NE(chart(), before);
     }
 
-    // A full refresh redraws at once and reaches the screen opened from "Trend & Lookback".
+    // A full refresh redraws at once; the screen opened from "Trend & Lookback", on show, follows
+    // the change after the turn.
     home().userDidSwitchToControllerAtIndexPath("Trend & Lookback");
     auto* trend = dynamic_cast<FrontViewController*>(home().curViewController().get());
     ASSERT_NE(trend, nullptr);
     addIncome("2026-12-05", 70);
     home().updateSection(0);
     EXPECT_EQ(chartRows(chart()).back().income, 70);
+    ScreenRefresh::ledgerChanged();
+    d.advance(0);
     EXPECT_EQ(chartRows(trend->webView()->html()).back().income, 70);
 }
 
