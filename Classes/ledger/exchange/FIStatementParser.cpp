@@ -178,8 +178,13 @@ struct OFXTransaction {
         return std::nullopt;
     }
 
-    // NAME, then MEMO directly after it; "&amp;" read as "&" in each.
-    std::string payee() const { return withoutAmpEntities(name.value_or("")) + withoutAmpEntities(memo.value_or("")); }
+    // NAME, then MEMO after a space, as two words apart (either alone when the other is absent or
+    // empty); "&amp;" read as "&" in each.
+    std::string payee() const {
+        const std::string first = withoutAmpEntities(name.value_or(""));
+        const std::string second = withoutAmpEntities(memo.value_or(""));
+        return first.empty() || second.empty() ? first + second : first + " " + second;
+    }
 };
 
 // The closing figures: the card's closing aggregate of the whole text, and the available balance

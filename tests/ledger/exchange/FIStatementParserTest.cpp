@@ -294,7 +294,7 @@ TEST(FIStatementParser, OFXNamesJoinNameAndMemo) {
         const char* name;
     };
     const Case cases[] = {
-        {"<NAME>AT&amp;T<MEMO>BILL", "AT&TBILL"},
+        {"<NAME>AT&amp;T<MEMO>BILL", "AT&T BILL"},
         {"<NAME>AT&amp;amp;T", "AT&amp;T"},
         {"<MEMO>only &amp; memo", "only & memo"},
         {"<NAME>O'BRIEN'S PUB", "O'BRIEN'S PUB"},
@@ -567,7 +567,7 @@ TEST(FIStatementParser, RowsAreClassifiedByTheAccountsHints) {
 
 TEST(FIStatementParser, NamesComeOutRightFromUTF8AndWindows1252Files) {
     EXPECT_EQ(parseSample("asgrim/fixtures/ofxdata-bb.ofx").rows.at(0).name, "DOC CRÉDITO EM CONTA");
-    EXPECT_EQ(parseSample("brivane/statement-1252.ofx").rows.at(0).name, "CAFÉ CRÈMECafé € 2");
+    EXPECT_EQ(parseSample("brivane/statement-1252.ofx").rows.at(0).name, "CAFÉ CRÈME Café € 2");
     const FIStatement csv = parseSample("brivane/statement-1252.csv");
     expectRows(csv, {{"20240105", "-4.20", "DEBIT", "Café crème"}, {"20240106", "-2.10", "DEBIT", "Bäckerei Müller"}});
 }
@@ -576,9 +576,9 @@ TEST(FIStatementParser, NamesComeOutRightFromUTF8AndWindows1252Files) {
 TEST(FIStatementParser, BankTextsLoseControlCharacters) {
     const FIStatement ofx = parseSample("brivane/control-characters.ofx");
     ASSERT_EQ(ofx.rows.size(), 2u);
-    EXPECT_EQ(ofx.rows[0].name, "CORNERSHOP[31mRED[0m");
+    EXPECT_EQ(ofx.rows[0].name, "CORNERSHOP [31mRED[0m");
     EXPECT_EQ(ofx.rows[0].fiTID, "N1");
-    EXPECT_EQ(ofx.rows[1].name, "BELLTAB\tKEPT");
+    EXPECT_EQ(ofx.rows[1].name, "BELL TAB\tKEPT");
 
     const FIStatement csv = parseSample("brivane/control-characters.csv");
     expectRows(csv,
