@@ -107,12 +107,9 @@ void AccountViewController2::viewDidLoad() {
 
     const ui::Rect base = view()->bounds();
     toolbar_ = std::make_shared<ui::Toolbar>(ui::Rect{base.x, 0, base.width, 44});
-    const double toolbarHeight = toolbar_->frame().height;
-    const double screenHeight = ui::Device::screenSize().height;
-    const double fromBottom = screenHeight == 812 ? 152 : 108;
-    toolbar_->setFrame({base.x, base.y + base.height - fromBottom, base.width, toolbarHeight});
-    const double less = ui::Device::isTablet() ? 0 : 2 * toolbarHeight + (screenHeight == 812 ? 64 : 20);
-    myTableView_ = std::make_shared<ui::TableView>(ui::Rect{base.x, base.y, base.width, base.height - less});
+    const auto frames = ScreenLook::listFramesIn(base, toolbar_->frame().height);
+    toolbar_->setFrame(frames.toolbar);
+    myTableView_ = std::make_shared<ui::TableView>(frames.table);
     myTableView_->setDataSource(this);
     myTableView_->setDelegate(this);
     // Both follow the view's size when a frame resizes it (a turn of the tablet's detail pane).

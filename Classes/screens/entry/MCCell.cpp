@@ -24,3 +24,13 @@ MCCell::MCCell(const std::string& reuseIdentifier) : TableViewCell(ui::CellStyle
          std::initializer_list<std::shared_ptr<ui::View>>{imageView2_, label1_, label2_, label3_})
         contentView()->addSubview(v);
 }
+
+double MCCell::extraWidth(double rowWidth) { return rowWidth > 320 ? rowWidth - 320 : 0; }
+
+void MCCell::layoutSubviews() {
+    ui::TableViewCell::layoutSubviews();
+    const double extra = extraWidth(bounds().width);
+    label1_->setFrame({48, 1, 120 + extra, 20});
+    label2_->setFrame({150 + extra, 1, 110, 20});
+    label3_->setFrame({48, 17, 150 + extra, 20});
+}

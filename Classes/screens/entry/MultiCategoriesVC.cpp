@@ -127,6 +127,14 @@ void MultiCategoriesVC::makeEntryControls() {
     amountSelectButton_->addTarget([this](ui::Control&) { enterAmount(); });
 }
 
+// The amount's controls keep their distance from the row's right edge, as the amounts above them.
+void MultiCategoriesVC::placeAmountControls(double extra) {
+    currencyAmountTextField_->setFrame({150 + extra, 16, 110, 38});
+    currencyLabel_->setFrame({218 + extra, 39, 35, 12});
+    nativeAmountLabel_->setFrame({155 + extra, 39, 90, 12});
+    amountSelectButton_->setFrame({150 + extra, 16, 110, 38});
+}
+
 void MultiCategoriesVC::resetNewSplit(std::string currency) {
     newSplit_ = CategorySplit{};
     newSplit_.currency = std::move(currency);
@@ -162,6 +170,7 @@ ui::TableViewCellPtr MultiCategoriesVC::tableViewCellForRow(ui::TableView& t, ui
             v->removeFromSuperview();
             cell->contentView()->addSubview(v);
         }
+        placeAmountControls(MCCell::extraWidth(t.bounds().width));
         return cell;
     }
     auto cell = std::dynamic_pointer_cast<MCCell>(t.dequeueReusableCell("MultiCategoryCell"));

@@ -62,6 +62,7 @@ public:
 
 private:
     void makeEntryControls();
+    void placeAmountControls(double extra);
     void lookUpKeys();
     void addEntry();
     // Whether the split has as many entries as it may; the person is told so.

@@ -4,6 +4,7 @@
 #include "Classes/screens/look/ImageCache.h"
 #include "Classes/screens/look/iOS7Theme.h"
 #include "Platform/ui/Button.h"
+#include "Platform/ui/GestureRecognizer.h"
 
 SectionHeader SectionHeader::make(double width, double height, int section, bool expanded, const std::string& caption,
                                   double total, std::function<void()> toggle) {
@@ -19,8 +20,11 @@ SectionHeader SectionHeader::make(double width, double height, int section, bool
         expand->setImage(*image);
     expand->setTag(section);
     expand->setAccessibilityLabel(caption);
-    expand->addTarget([toggle = std::move(toggle)](ui::View&) { toggle(); });
+    expand->addTarget([toggle](ui::View&) { toggle(); });
     header->addSubview(expand);
+    // The caption and the total open and close the section as the button does.
+    header->addGestureRecognizer(
+        std::make_shared<ui::TapGestureRecognizer>([toggle = std::move(toggle)](ui::GestureRecognizer&) { toggle(); }));
     if (section > 0) {
         auto line = std::make_shared<ui::View>(ui::Rect{0, 0, width, 0.5});
         line->setBackgroundColor(ui::Color::white(0.8));

@@ -170,7 +170,8 @@ std::shared_ptr<ui::View> HomeViewController3::buildSyncArea() {
     const double w = HomeFigures::captionWidth(family, ui::Font::system(13));
     const double x0 = static_cast<int>((170 - (2 * w + 20)) / 2);
     l1_ = syncLabel({x0 - 1, 3, w, 20}, family, ui::TextAlignment::Right, 13);
-    syncButton_ = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect{x0 + w - 2, 0, 26, 26});
+    // The icon fills its box: it stands in the gap between the two words, above the time's line.
+    syncButton_ = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect{x0 + w + 1, 1, 20, 20});
     if (auto image = ImageCache::getImage("FamilySync.png")) syncButton_->setBackgroundImage(*image);
     syncButton_->setAccessibilityLabel(L("Sync now"));
     syncButton_->addTarget([this](ui::Control&) { syncButtonPressed(); });

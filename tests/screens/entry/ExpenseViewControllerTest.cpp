@@ -12,6 +12,7 @@
 #include "EntryTestSupport.h"
 #include "Platform/foundation/Clock.h"
 #include "Platform/ui/Button.h"
+#include "Platform/ui/Label.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/web/ScreenInput.h"
 #include "Platform/web/ScreenSnapshot.h"
@@ -84,6 +85,21 @@ TEST_P(ExpenseViewControllerTest, SectionsByCategoryAndByDateWithMonthStepping) 
     EXPECT_EQ(sections(*screen), (std::vector<std::string>{"2026-12-05: diesel bread", "2026-12-02: soup"}))
         << "one section a day, newest first";
     EXPECT_TRUE(d.exists("Dec 5, 2026")) << ::testing::PrintToString(d.visibleTexts());
+    // A day opens and closes from its date and its total, as from its chevron.
+    const auto headerLabel = [&](const std::string& text) {
+        for (const auto& v : d.findAll(text))
+            if (auto label = std::dynamic_pointer_cast<ui::Label>(v)) return label;
+        return std::shared_ptr<ui::Label>();
+    };
+    const int closedBefore = table.numberOfRowsInSection(1);
+    ASSERT_TRUE(headerLabel("Dec 2, 2026"));
+    ASSERT_TRUE(d.tap(*headerLabel("Dec 2, 2026")));
+    EXPECT_NE(table.numberOfRowsInSection(1), closedBefore);
+    ASSERT_TRUE(headerLabel("$25.00"));
+    ASSERT_TRUE(d.tap(*headerLabel("$25.00")));
+    ASSERT_TRUE(d.tap(*headerLabel("$25.00")));
+    ASSERT_TRUE(d.tap(*headerLabel("Dec 2, 2026")));
+    EXPECT_EQ(table.numberOfRowsInSection(1), closedBefore);
     EXPECT_EQ(ExpenseViewController::listState().sortOrder, 1);
 
     ASSERT_TRUE(d.tap(*screen->titleView()->prevButton()));
