@@ -28,6 +28,8 @@ const LEDGER = `
     VALUES ('2026-03-05', 1, 1, 100, 'Einkauf', 'Y'), ('2026-03-18', 1, 1, 40, 'Café', 'Y');`;
 
 const lockField = (page) => answered(page).locator('input[type="password"]');
+// The words a field says beside it.
+const fieldNotice = (page, words) => page.locator('.fieldnotice', { hasText: words });
 
 // A settings row is tapped at its caption's start: its value field lies over the rest of it. A row
 // below the visible part of the list is scrolled to first, with the wheel over the list.
@@ -87,12 +89,12 @@ async function emailAndMonthStart(page, device, shot) {
   await page.keyboard.type('2');
   await page.waitForFunction((el) => el.value === '2', await start.elementHandle());
   await page.keyboard.type('9');
-  await exactText(page, refused).waitFor();
+  await fieldNotice(page, refused).waitFor();
   await shot('month-start-refused');
   await page.keyboard.press('Control+A');
   await page.keyboard.type('15');
   await page.keyboard.press('Enter');
-  await gone(exactText(page, refused));
+  await gone(fieldNotice(page, refused));
   await settled(page);
   assert.equal(await exactText(page, 'Monthly cycle start date changed').count(), 0, 'the same day alerted again');
   await goHome(page, device);
@@ -146,7 +148,7 @@ async function lock(page, device, shot) {
   // the password typed over what is left opens the frame on its last key.
   await page.keyboard.type('24');
   await page.keyboard.press('Enter');
-  await exactText(page, 'Wrong password. Try again.').waitFor();
+  await fieldNotice(page, 'Wrong password. Try again.').waitFor();
   await page.waitForFunction(() => document.querySelector('input[type="password"]')?.value === '');
   await shot('lock-refused');
   assert.equal(await lockField(page).count(), 1);
