@@ -378,7 +378,7 @@ TEST_P(FIFetchTest, ADownloadedStatementBecomesReviewRowsAndClosingFigures) {
                   "3");
     }
     EXPECT_EQ(value("SELECT name || '|' || trnAmount FROM FITrans WHERE fiTID = '0000487';"),
-              "AUTOMATIC WITHDRAWAL, ELECTRIC BILLAUTOMATIC WITHDRAWAL, ELECTRIC BILL WEB(S )|-34.51");
+              "AUTOMATIC WITHDRAWAL, ELECTRIC BILL AUTOMATIC WITHDRAWAL, ELECTRIC BILL WEB(S )|-34.51");
     EXPECT_EQ(SecureDB::getSingleValueFromSql("SELECT availCredit FROM SecureAccount;", ""), "75.99");
 
     // A link of no bank or card kind parses nothing.
