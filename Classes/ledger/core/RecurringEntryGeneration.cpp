@@ -11,6 +11,7 @@
 #include "Classes/ledger/core/LedgerDate.h"
 #include "Classes/ledger/core/LedgerHooks.h"
 #include "Classes/ledger/core/Money.h"
+#include "Classes/ledger/core/RecordRows.h"
 #include "Classes/ledger/core/RecurringBill.h"
 #include "Classes/ledger/core/RecurringExpense.h"
 #include "Classes/ledger/core/RecurringIncome.h"
@@ -63,18 +64,6 @@ struct Schedule {
     int frequency = 0;
     int modulus = 0;
 };
-
-// Columns read by the rules of NULL: no currency is the home currency, no currency amount the
-// amount column's text, no end date none (""), generate-now only for a 'Y'.
-std::string currencyOf(const fnd::SqlStatement& row, int column) {
-    return row.isNull(column) ? BVAppSettings::getNativeCurrency() : row.columnText(column);
-}
-
-std::string currencyAmountOf(const fnd::SqlStatement& row, int column, int amountColumn) {
-    return row.isNull(column) ? row.columnText(amountColumn) : row.columnText(column);
-}
-
-bool generateNowOf(const fnd::SqlStatement& row, int column) { return row.columnText(column).starts_with("Y"); }
 
 // The rate of a foreign currency stored in Currency; nothing for the home currency or when no
 // usable rate is stored (the amount as stored is then kept).
@@ -218,83 +207,39 @@ void fitOneOperation(std::vector<std::string*> texts) {
 }
 
 // ---- The due rows of each kind ----
+// Each kind's columns, then the columns of where it stands in its schedule that its record lacks.
 
 Due<RecurringIncome> readIncome(const fnd::SqlStatement& row) {
-    Due<RecurringIncome> due;
-    RecurringIncome& income = due.record;
-    income.key = row.columnInt(0);
-    income.name = row.columnText(1);
-    income.amount = row.columnDouble(2);
-    income.timesAYear = row.columnInt(3);
-    income.notes = row.columnText(4);
-    income.nextGenDate = row.columnText(5);
-    income.addIncomeTo = row.columnInt(7);
-    income.currency = currencyOf(row, 8);
-    income.currencyAmount = currencyAmountOf(row, 9, 2);
-    income.endDate = row.columnText(10);
-    income.generateNow = generateNowOf(row, 11);
-    income.startDate = row.columnText(12);
-    due.schedule = {income.startDate, income.nextGenDate, income.endDate, income.timesAYear, row.columnInt(6)};
+    constexpr int modulus = RecordRows::count(RecordRows::kRecurringIncomeColumns);
+    Due<RecurringIncome> due{RecordRows::recurringIncome(row), {}};
+    const RecurringIncome& income = due.record;
+    due.schedule = {income.startDate, income.nextGenDate, income.endDate, income.timesAYear, row.columnInt(modulus)};
     return due;
 }
 
 Due<RecurringTransfer> readTransfer(const fnd::SqlStatement& row) {
-    Due<RecurringTransfer> due;
-    RecurringTransfer& transfer = due.record;
-    transfer.key = row.columnInt(0);
-    transfer.name = row.columnText(1);
-    transfer.fromAccount = row.columnInt(2);
-    transfer.toAccount = row.columnInt(3);
-    transfer.amount = row.columnDouble(4);
-    transfer.timesAYear = row.columnInt(5);
-    transfer.nextGenDate = row.columnText(6);
-    transfer.currency = currencyOf(row, 8);
-    transfer.currencyAmount = currencyAmountOf(row, 9, 4);
-    transfer.endDate = row.columnText(10);
-    transfer.generateNow = generateNowOf(row, 11);
-    due.schedule = {row.columnText(12), transfer.nextGenDate, transfer.endDate, transfer.timesAYear, row.columnInt(7)};
+    constexpr int modulus = RecordRows::count(RecordRows::kRecurringTransferColumns), startDate = modulus + 1;
+    Due<RecurringTransfer> due{RecordRows::recurringTransfer(row), {}};
+    const RecurringTransfer& transfer = due.record;
+    due.schedule = {row.columnText(startDate), transfer.nextGenDate, transfer.endDate, transfer.timesAYear,
+                    row.columnInt(modulus)};
     return due;
 }
 
 Due<RecurringExpense> readExpense(const fnd::SqlStatement& row) {
-    Due<RecurringExpense> due;
-    RecurringExpense& expense = due.record;
-    expense.key = row.columnInt(0);
-    expense.catKey = row.columnInt(1);
-    expense.subCatKey = row.columnInt(2);
-    expense.amount = row.columnText(3);
-    expense.timesAYear = row.columnInt(4);
-    expense.nextGenDate = row.columnText(5);
-    expense.payFrom = row.columnInt(6);
-    expense.payee = row.columnInt(7);
-    expense.modulus = row.columnInt(8);
-    expense.currency = currencyOf(row, 9);
-    expense.currencyAmount = currencyAmountOf(row, 10, 3);
-    expense.endDate = row.columnText(11);
-    expense.generateNow = generateNowOf(row, 12);
-    due.schedule = {row.columnText(13), expense.nextGenDate, expense.endDate, expense.timesAYear, expense.modulus};
+    constexpr int startDate = RecordRows::count(RecordRows::kRecurringExpenseColumns);
+    Due<RecurringExpense> due{RecordRows::recurringExpense(row), {}};
+    const RecurringExpense& expense = due.record;
+    due.schedule = {row.columnText(startDate), expense.nextGenDate, expense.endDate, expense.timesAYear,
+                    expense.modulus};
     return due;
 }
 
 Due<RecurringBill> readBill(const fnd::SqlStatement& row) {
-    Due<RecurringBill> due;
-    RecurringBill& bill = due.record;
-    bill.key = row.columnInt(0);
-    bill.billType = row.columnInt(1);
-    bill.payeeOrAccountKey = row.columnInt(2);
-    bill.amount = row.columnText(3);
-    bill.nextGenDate = row.columnText(4);
-    bill.recurringIndex = row.columnInt(5);
-    bill.modulus = row.columnInt(6);
-    bill.currency = currencyOf(row, 7);
-    bill.currencyAmount = currencyAmountOf(row, 8, 3);
-    bill.endDate = row.columnText(9);
-    bill.generateNow = generateNowOf(row, 10);
-    bill.catKey = row.columnInt(11);
-    bill.subCatKey = row.columnInt(12);
-    bill.fromAccountKey = row.columnInt(13);
-    bill.notes = row.columnText(14);
-    due.schedule = {row.columnText(15), bill.nextGenDate, bill.endDate, bill.recurringIndex, bill.modulus};
+    constexpr int startDate = RecordRows::count(RecordRows::kRecurringBillColumns);
+    Due<RecurringBill> due{RecordRows::recurringBill(row), {}};
+    const RecurringBill& bill = due.record;
+    due.schedule = {row.columnText(startDate), bill.nextGenDate, bill.endDate, bill.recurringIndex, bill.modulus};
     return due;
 }
 
@@ -397,11 +342,10 @@ std::optional<BudgetPeriod> closePeriod(const BudgetPeriod& period) {
 bool RecurringEntryGeneration::generateRecurringIncomes() {
     return generateDue<RecurringIncome>(
         "recurring income", ReplicatedTable::RecurringIncome,
-        sql("SELECT key, name, amount, timesAYear, notes, nextGenDate, modulus, addIncomeTo, currency, "
-            "currencyAmount, endDate, generateNow, startDate FROM RecurringIncome WHERE deviceIdKey=%d and "
+        sql("SELECT %@, modulus FROM RecurringIncome WHERE deviceIdKey=%d and "
             "generateNow != 'Y' and nextGenDate <= date('now', 'localtime') and (endDate isNull or endDate = '' or "
             "nextGenDate <= endDate);",
-            WriteRules::thisDeviceIdKey()),
+            fnd::SqlFragment(RecordRows::kRecurringIncomeColumns), WriteRules::thisDeviceIdKey()),
         readIncome, [](RecurringIncome& income, LedgerDate date, LedgerDate next, int) {
             fitOneOperation({&income.name, &income.notes});
             const std::string amount = homeAmount(income.amount, income.currency, income.currencyAmount).plain();
@@ -419,11 +363,10 @@ bool RecurringEntryGeneration::generateRecurringIncomes() {
 bool RecurringEntryGeneration::generateRecurringTransfers() {
     return generateDue<RecurringTransfer>(
         "recurring transfer", ReplicatedTable::RecurringTransfer,
-        sql("SELECT key, name, fromAccount, toAccount, amount, timesAYear, nextGenDate, modulus, currency, "
-            "currencyAmount, endDate, generateNow, startDate FROM RecurringTransfer WHERE deviceIdKey=%d and "
+        sql("SELECT %@, modulus, startDate FROM RecurringTransfer WHERE deviceIdKey=%d and "
             "generateNow != 'Y' and nextGenDate <= date('now', 'localtime') and (endDate isNull or endDate = '' or "
             "nextGenDate <= endDate);",
-            WriteRules::thisDeviceIdKey()),
+            fnd::SqlFragment(RecordRows::kRecurringTransferColumns), WriteRules::thisDeviceIdKey()),
         readTransfer, [](RecurringTransfer& transfer, LedgerDate date, LedgerDate next, int nextModulus) {
             fitOneOperation({&transfer.name});
             const std::string amount = arrivingText(transfer);
@@ -444,11 +387,10 @@ bool RecurringEntryGeneration::generateRecurringExpenses() {
     const std::string notes = L("Recurring expense");
     return generateDue<RecurringExpense>(
         "recurring expense", ReplicatedTable::RecurringExpense,
-        sql("SELECT key, catKey, subCatKey, amount, timesAYear, nextGenDate, payFrom, payee, modulus, currency, "
-            "currencyAmount, endDate, generateNow, startDate FROM RecurringExpense WHERE deviceIdKey=%d and "
+        sql("SELECT %@, startDate FROM RecurringExpense WHERE deviceIdKey=%d and "
             "generateNow != 'Y' and nextGenDate <= date('now', 'localtime') and (endDate isNull or endDate = '' or "
             "nextGenDate <= endDate);",
-            WriteRules::thisDeviceIdKey()),
+            fnd::SqlFragment(RecordRows::kRecurringExpenseColumns), WriteRules::thisDeviceIdKey()),
         readExpense, [&](RecurringExpense& expense, LedgerDate date, LedgerDate next, int nextModulus) {
             const double amount =
                 homeAmount(fnd::numberFromText(expense.amount), expense.currency, expense.currencyAmount).value();
@@ -465,11 +407,10 @@ bool RecurringEntryGeneration::generateRecurringExpenses() {
 bool RecurringEntryGeneration::generateRecurringBills() {
     return generateDue<RecurringBill>(
         "recurring bill", ReplicatedTable::RecurringBill,
-        sql("SELECT key, billType, payeeOrAccountKey, amount, nextGenDate, recurringIndex, modulus, currency, "
-            "currencyAmount, endDate, generateNow, catKey, subCatKey, fromAccountKey, notes, startDate FROM "
-            "RecurringBill WHERE deviceIdKey=%d and generateNow != 'Y' and nextGenDate <= date('now', 'localtime') "
+        sql("SELECT %@, startDate FROM RecurringBill WHERE deviceIdKey=%d and generateNow != 'Y' and nextGenDate <= "
+            "date('now', 'localtime') "
             "and (endDate isNull or endDate = '' or nextGenDate <= endDate);",
-            WriteRules::thisDeviceIdKey()),
+            fnd::SqlFragment(RecordRows::kRecurringBillColumns), WriteRules::thisDeviceIdKey()),
         readBill, [](RecurringBill& bill, LedgerDate date, LedgerDate next, int nextModulus) {
             fitOneOperation({&bill.notes});
             // The bill of the following occurrence falls due on the definition's new next date.

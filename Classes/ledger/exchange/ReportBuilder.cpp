@@ -20,6 +20,7 @@
 #include "Classes/ledger/core/Expense.h"
 #include "Classes/ledger/core/Income.h"
 #include "Classes/ledger/core/Money.h"
+#include "Classes/ledger/core/RecordRows.h"
 #include "Classes/ledger/core/SubCategory.h"
 #include "Classes/ledger/core/Transfer.h"
 #include "Classes/ledger/core/Utilities.h"
@@ -821,27 +822,16 @@ void ReportBuilder::prepareBillsReport() {
     const std::string sql =
         choices_.payeeKey != 0
             ? fnd::sql(
-                  "SELECT B.key, payeeKey, amount, dueDate, paid, expenseKey, billType, currency, currencyAmount "
-                  "FROM Bill B WHERE billType = 0 and payeeKey = %d and dueDate>=date(%@) and dueDate <= "
-                  "date(%@) ORDER BY dueDate;",
-                  choices_.payeeKey, start_, end_)
-            : fnd::sql(
-                  "SELECT B.key, payeeKey, amount, dueDate, paid, expenseKey, billType, currency, currencyAmount "
-                  "FROM Bill B WHERE dueDate>=date(%@)  and dueDate <= date(%@) ORDER BY dueDate;",
-                  start_, end_);
+                  "SELECT %@ FROM Bill B WHERE billType = 0 and payeeKey = %d and dueDate>=date(%@) and "
+                  "dueDate <= date(%@) ORDER BY dueDate;",
+                  fnd::SqlFragment(RecordRows::kBillColumns), choices_.payeeKey, start_, end_)
+            : fnd::sql("SELECT %@ FROM Bill B WHERE dueDate>=date(%@)  and dueDate <= date(%@) ORDER BY dueDate;",
+                       fnd::SqlFragment(RecordRows::kBillColumns), start_, end_);
     std::vector<Bill> bills;
     std::vector<Money> values;  // each bill as entered, in its own currency
     readReportRows(sql, [&](const fnd::SqlStatement& s) {
-        Bill b;
-        b.key = s.columnInt(0);
-        b.payeeKey = s.columnInt(1);
-        b.amount = s.columnDouble(2);
-        b.dueDate = s.columnText(3);
-        b.paid = s.columnText(4) == "Y";
-        b.expenseKey = s.columnInt(5);
-        b.billType = s.columnInt(6);
-        values.push_back(BillValue::ofRow(s, 2, 7, 8));
-        bills.push_back(std::move(b));
+        bills.push_back(RecordRows::bill(s));
+        values.push_back(BillValue::of(bills.back()));
     });
     for (Bill& b : bills) b.payeeName = b.billType != 0 ? accountName(b.payeeKey) : payeeName(b.payeeKey);
 

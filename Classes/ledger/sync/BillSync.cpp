@@ -3,6 +3,7 @@
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/DeviceKeys.h"
 #include "Classes/ledger/core/HomeSection.h"
+#include "Classes/ledger/core/RecordRows.h"
 #include "Classes/ledger/sync/RecordLinks.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
@@ -78,20 +79,10 @@ void rebuildReminders() {
 // ---- Origin-pair look-ups ----
 
 std::optional<Bill> BillSync::getBillWithDeviceIdKey(int deviceIdKey, int deviceKey) {
-    const auto row = WriteRules::rowWithOrigin(
-        "SELECT key, payeeKey, amount, dueDate, paid, expenseKey, currency, currencyAmount FROM Bill", deviceIdKey,
-        deviceKey);
+    const std::string select = std::string("SELECT ") + RecordRows::kBillColumns + " FROM Bill";
+    const auto row = WriteRules::rowWithOrigin(select.c_str(), deviceIdKey, deviceKey);
     if (!row) return std::nullopt;
-    Bill bill;
-    bill.key = row->columnInt(0);
-    bill.payeeKey = row->columnInt(1);
-    bill.amount = row->columnDouble(2);
-    bill.dueDate = row->columnText(3);
-    bill.paid = row->columnText(4) == "Y";
-    bill.expenseKey = row->columnInt(5);
-    bill.currency = row->isNull(6) ? BVAppSettings::getNativeCurrency() : row->columnText(6);
-    bill.currencyAmount = row->isNull(7) ? row->columnText(2) : row->columnText(7);
-    return bill;
+    return RecordRows::bill(*row);
 }
 
 std::string BillSync::getDeviceIdForBillWithKey(int key) {

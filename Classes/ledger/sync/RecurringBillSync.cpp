@@ -1,7 +1,7 @@
 #include "Classes/ledger/sync/RecurringBillSync.h"
 
-#include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/DeviceKeys.h"
+#include "Classes/ledger/core/RecordRows.h"
 #include "Classes/ledger/sync/RecurringWrites.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
@@ -66,22 +66,10 @@ ReceivedRecurringBill readReceivedBill(SyncPayload& p, bool withModulus) {
 // ---- Origin-pair look-ups ----
 
 std::optional<RecurringBill> RecurringBillSync::getRecurringBillWithDeviceIdKey(int deviceIdKey, int deviceKey) {
-    const auto row = WriteRules::rowWithOrigin(
-        "SELECT key, billType, payeeOrAccountKey, amount, nextGenDate, recurringIndex, modulus, currency, "
-        "currencyAmount FROM RecurringBill",
-        deviceIdKey, deviceKey);
+    const std::string select = std::string("SELECT ") + RecordRows::kRecurringBillColumns + " FROM RecurringBill";
+    const auto row = WriteRules::rowWithOrigin(select.c_str(), deviceIdKey, deviceKey);
     if (!row) return std::nullopt;
-    RecurringBill bill;
-    bill.key = row->columnInt(0);
-    bill.billType = row->columnInt(1);
-    bill.payeeOrAccountKey = row->columnInt(2);
-    bill.amount = row->columnText(3);
-    bill.nextGenDate = row->columnText(4);
-    bill.recurringIndex = row->columnInt(5);
-    bill.modulus = row->columnInt(6);
-    bill.currency = row->isNull(7) ? BVAppSettings::getNativeCurrency() : row->columnText(7);
-    bill.currencyAmount = row->isNull(8) ? row->columnText(3) : row->columnText(8);
-    return bill;
+    return RecordRows::recurringBill(*row);
 }
 
 std::string RecurringBillSync::getDeviceNameForRecurringBillWithKey(int key) {

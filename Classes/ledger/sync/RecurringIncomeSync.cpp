@@ -1,7 +1,7 @@
 #include "Classes/ledger/sync/RecurringIncomeSync.h"
 
-#include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/DeviceKeys.h"
+#include "Classes/ledger/core/RecordRows.h"
 #include "Classes/ledger/sync/RecurringWrites.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
@@ -34,23 +34,10 @@ SyncOperation withRecurringIncomeFields(SyncOperation op, const std::string& nam
 // ---- Origin-pair look-ups ----
 
 std::optional<RecurringIncome> RecurringIncomeSync::getRecurringIncomeWithDeviceIdKey(int deviceIdKey, int deviceKey) {
-    const auto row = WriteRules::rowWithOrigin(
-        "SELECT key, name, amount, startDate, nextGenDate, timesAYear, notes, addIncomeTo, currency, currencyAmount "
-        "FROM RecurringIncome",
-        deviceIdKey, deviceKey);
+    const std::string select = std::string("SELECT ") + RecordRows::kRecurringIncomeColumns + " FROM RecurringIncome";
+    const auto row = WriteRules::rowWithOrigin(select.c_str(), deviceIdKey, deviceKey);
     if (!row) return std::nullopt;
-    RecurringIncome income;
-    income.key = row->columnInt(0);
-    income.name = row->columnText(1);
-    income.amount = row->columnDouble(2);
-    income.startDate = row->columnText(3);
-    income.nextGenDate = row->columnText(4);
-    income.timesAYear = row->columnInt(5);
-    income.notes = row->columnText(6);
-    income.addIncomeTo = row->columnInt(7);
-    income.currency = row->isNull(8) ? BVAppSettings::getNativeCurrency() : row->columnText(8);
-    income.currencyAmount = row->isNull(9) ? row->columnText(2) : row->columnText(9);
-    return income;
+    return RecordRows::recurringIncome(*row);
 }
 
 std::string RecurringIncomeSync::getDeviceIdForRecurringIncomeWithKey(int key) {

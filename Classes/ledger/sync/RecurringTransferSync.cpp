@@ -1,6 +1,7 @@
 #include "Classes/ledger/sync/RecurringTransferSync.h"
 
 #include "Classes/ledger/core/DeviceKeys.h"
+#include "Classes/ledger/core/RecordRows.h"
 #include "Classes/ledger/sync/RecurringWrites.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
@@ -29,19 +30,11 @@ SyncOperation withRecurringTransferFields(SyncOperation op, const std::string& n
 
 std::optional<RecurringTransfer> RecurringTransferSync::getRecurringTransferWithDeviceIdKey(int deviceIdKey,
                                                                                             int deviceKey) {
-    const auto row = WriteRules::rowWithOrigin(
-        "SELECT key, name, fromAccount, toAccount, amount, timesAYear, nextGenDate from RecurringTransfer", deviceIdKey,
-        deviceKey);
+    const std::string select =
+        std::string("SELECT ") + RecordRows::kRecurringTransferColumns + " FROM RecurringTransfer";
+    const auto row = WriteRules::rowWithOrigin(select.c_str(), deviceIdKey, deviceKey);
     if (!row) return std::nullopt;
-    RecurringTransfer transfer;
-    transfer.key = row->columnInt(0);
-    transfer.name = row->columnText(1);
-    transfer.fromAccount = row->columnInt(2);
-    transfer.toAccount = row->columnInt(3);
-    transfer.amount = row->columnDouble(4);
-    transfer.timesAYear = row->columnInt(5);
-    transfer.nextGenDate = row->columnText(6);
-    return transfer;
+    return RecordRows::recurringTransfer(*row);
 }
 
 std::string RecurringTransferSync::getDeviceIdForRecurringTransferWithKey(int key) {

@@ -3,6 +3,7 @@
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/BillValue.h"
 #include "Classes/ledger/core/Money.h"
+#include "Classes/ledger/core/RecordRows.h"
 #include "Classes/ledger/core/RecurringSchedule.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/BillSync.h"
@@ -618,21 +619,10 @@ bool BillAddViewController::deleteUnpaidFutureBills(int recurringKey) {
     std::vector<Bill> future;
     {
         fnd::SqlStatement rows(Utilities::theDateBase(),
-                               fnd::sql("SELECT key, payeeKey, amount, dueDate, paid, expenseKey, currency, "
-                                        "currencyAmount FROM Bill WHERE recurringKey = %d and dueDate > date('now', "
+                               fnd::sql("SELECT %@ FROM Bill WHERE recurringKey = %d and dueDate > date('now', "
                                         "'localtime') and ifnull(paid, 'N') != 'Y';",
-                                        recurringKey));
-        while (rows.step()) {
-            Bill b;
-            b.key = rows.columnInt(0);
-            b.payeeKey = rows.columnInt(1);
-            b.amount = rows.columnDouble(2);
-            b.dueDate = rows.columnText(3);
-            b.paid = rows.columnText(4) == "Y";
-            b.expenseKey = rows.columnInt(5);
-            BillValue::set(b, BillValue::ofRow(rows, 2, 6, 7));
-            future.push_back(b);
-        }
+                                        fnd::SqlFragment(RecordRows::kBillColumns), recurringKey));
+        while (rows.step()) future.push_back(RecordRows::bill(rows));
         if (!rows.ok() || rows.failed()) return false;
     }
     for (const Bill& b : future)

@@ -2,6 +2,7 @@
 
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/BillValue.h"
+#include "Classes/ledger/core/RecordRows.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/entry/BillCell.h"
 #include "Classes/screens/entry/BillFormRequest.h"
@@ -25,19 +26,7 @@ constexpr double kFirstLoadRoom = 350;  // points the first load fills with open
 constexpr double kRowRoom = 40;
 
 Bill readBill(const fnd::SqlStatement& row) {
-    Bill bill;
-    bill.key = row.columnInt(0);
-    bill.payeeKey = row.columnInt(1);
-    bill.amount = row.columnDouble(2);
-    bill.dueDate = row.columnText(3);
-    bill.paid = row.columnText(4).starts_with('Y');
-    bill.expenseKey = row.columnInt(5);
-    bill.billType = row.columnInt(6);
-    BillValue::set(bill, BillValue::ofRow(row, 2, 7, 8));
-    bill.catKey = row.columnInt(9);
-    bill.subCatKey = row.columnInt(10);
-    bill.fromAccountKey = row.columnInt(11);
-    bill.notes = row.isNull(12) ? "" : row.columnText(12);
+    Bill bill = RecordRows::bill(row);
     bill.payeeName =
         bill.billType == 0
             ? Utilities::getSingleValueFromSql(fnd::sql("SELECT name FROM Payee WHERE key = %d;", bill.payeeKey),
@@ -118,11 +107,10 @@ void BillsViewController::setUpItems(int month) {
     State& s = state();
     s.billsPaidTotal = s.billsUnpaidTotal = HomeTotal{};
     const std::string query = fnd::sql(
-        "SELECT B.key, payeeKey, amount, dueDate, paid, expenseKey, billType, currency, currencyAmount, catKey, "
-        "subCatKey, fromAccountKey, notes FROM Bill B WHERE dueDate>=date('now', 'localtime', 'start of month', "
+        "SELECT %@ FROM Bill B WHERE dueDate>=date('now', 'localtime', 'start of month', "
         "'%d months', 'start of month')  and dueDate <= date('now', 'localtime', 'start of month', '%d months', "
         "'start of month', '+1 months', '-1 day') ORDER BY paid, dueDate;",
-        month, month);
+        fnd::SqlFragment(RecordRows::kBillColumns), month, month);
     fnd::SqlStatement rows(Utilities::theDateBase(), query);
     while (rows.step()) {
         Bill bill = readBill(rows);

@@ -1,6 +1,7 @@
 #include "Classes/screens/entry/RecurringBillListViewController.h"
 
 #include "Classes/ledger/core/BillValue.h"
+#include "Classes/ledger/core/RecordRows.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/entry/BillFormRequest.h"
 #include "Classes/screens/entry/RecurringRows.h"
@@ -12,29 +13,10 @@
 
 void RecurringBillListViewController::setupItems() {
     items_.clear();
-    const char* query =
-        "SELECT key, billType, payeeOrAccountKey, amount, nextGenDate, recurringIndex, modulus, currency, "
-        "currencyAmount, endDate, generateNow, catKey, subCatKey, fromAccountKey, notes FROM RecurringBill ORDER BY "
-        "nextGenDate;";
+    const std::string query = fnd::sql("SELECT %@ FROM RecurringBill ORDER BY nextGenDate;",
+                                       fnd::SqlFragment(RecordRows::kRecurringBillColumns));
     fnd::SqlStatement rows(Utilities::theDateBase(), query);
-    while (rows.step()) {
-        RecurringBill b;
-        b.key = rows.columnInt(0);
-        b.billType = rows.columnInt(1);
-        b.payeeOrAccountKey = rows.columnInt(2);
-        b.amount = rows.columnText(3);
-        b.nextGenDate = rows.columnText(4);
-        b.recurringIndex = rows.columnInt(5);
-        b.modulus = rows.columnInt(6);
-        BillValue::set(b, BillValue::ofRow(rows, 3, 7, 8));
-        b.endDate = rows.columnText(9);
-        b.generateNow = rows.columnText(10).starts_with("Y");
-        b.catKey = rows.columnInt(11);
-        b.subCatKey = rows.columnInt(12);
-        b.fromAccountKey = rows.columnInt(13);
-        b.notes = rows.columnText(14);
-        items_.push_back(std::move(b));
-    }
+    while (rows.step()) items_.push_back(RecordRows::recurringBill(rows));
     if (rows.failed() || !rows.ok()) fnd::logf("Error in select statement %@ [%@].\n", query, rows.errorText());
 }
 

@@ -1,6 +1,7 @@
 #include "Classes/screens/entry/RecurringExpenseListViewController.h"
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/RecordRows.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/entry/RecurringExpenseViewController.h"
 #include "Classes/screens/entry/RecurringRows.h"
@@ -8,34 +9,27 @@
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
+#include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
 
 void RecurringExpenseListViewController::setupItems() {
     items_.clear();
     orphaned_.clear();
-    fnd::SqlStatement rows(Utilities::theDateBase(), kQuery);
-    const std::string home = BVAppSettings::getNativeCurrency();
+    // The names follow the definition's columns; a name gone from its table is NULL.
+    constexpr int catName = RecordRows::count(RecordRows::kRecurringExpenseColumns), subCatName = catName + 1;
+    const std::string query = fnd::sql(
+        "SELECT %@, (SELECT name FROM Category WHERE key = R.catKey), (SELECT name FROM SubCategory WHERE key = "
+        "R.subCatKey) FROM RecurringExpense R order by nextGenDate;",
+        fnd::SqlFragment(RecordRows::kRecurringExpenseColumns));
+    fnd::SqlStatement rows(Utilities::theDateBase(), query);
     while (rows.step()) {
-        RecurringExpense r;
-        r.key = rows.columnInt(0);
-        r.catKey = rows.columnInt(1);
-        r.subCatKey = rows.columnInt(2);
-        r.catName = rows.columnText(3);
-        r.subCatName = rows.columnText(4);
-        r.amount = rows.columnText(5);
-        r.timesAYear = rows.columnInt(6);
-        r.nextGenDate = rows.columnText(7);
-        r.payFrom = rows.columnInt(8);
-        r.payee = rows.columnInt(9);
-        r.modulus = rows.columnInt(10);
-        r.currency = rows.isNull(11) ? home : rows.columnText(11);
-        r.currencyAmount = rows.isNull(12) ? r.amount : rows.columnText(12);
-        r.endDate = rows.columnText(13);
-        r.generateNow = rows.columnText(14).starts_with("Y");
-        orphaned_.push_back(rows.isNull(3) || rows.isNull(4));
+        RecurringExpense r = RecordRows::recurringExpense(rows);
+        r.catName = rows.columnText(catName);
+        r.subCatName = rows.columnText(subCatName);
+        orphaned_.push_back(rows.isNull(catName) || rows.isNull(subCatName));
         items_.push_back(std::move(r));
     }
-    if (rows.failed() || !rows.ok()) fnd::logf("Error in select statement %@ [%@].\n", kQuery, rows.errorText());
+    if (rows.failed() || !rows.ok()) fnd::logf("Error in select statement %@ [%@].\n", query, rows.errorText());
 }
 
 std::string RecurringExpenseListViewController::screenTitle() const { return L("Recurring Expenses"); }

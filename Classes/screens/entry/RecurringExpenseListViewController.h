@@ -10,11 +10,6 @@
 
 class RecurringExpenseListViewController : public RecurringListController {
 public:
-    static constexpr const char* kQuery =
-        "SELECT R.key, R.catKey, R.subCatKey, C.name, S.name,  R.amount, R.timesAYear, R.nextGenDate, R.payFrom, "
-        "R.payee, R.modulus, R.currency, R.currencyAmount, R.endDate, R.generateNow FROM RecurringExpense R LEFT JOIN "
-        "Category C ON R.catKey = C.key LEFT JOIN SubCategory S ON R.subCatKey = S.key order by R.nextGenDate;";
-
     const std::vector<RecurringExpense>& items() const { return items_; }
     void setupItems() override;
 

@@ -1,38 +1,23 @@
 #include "Classes/screens/entry/RecurringIncomeViewController.h"
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/RecordRows.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/entry/AddRecurringIncomeViewController.h"
 #include "Classes/screens/entry/RecurringRows.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
+#include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
 #include "Platform/ui/NavigationController.h"
 
 void RecurringIncomeViewController::setupItems() {
     items_.clear();
-    const char* query =
-        "SELECT key, name, amount, startDate, nextGenDate, timesAYear, notes, addIncomeTo, currency, currencyAmount, "
-        "endDate, generateNow from RecurringIncome order by nextGenDate;";
+    const std::string query = fnd::sql("SELECT %@ from RecurringIncome order by nextGenDate;",
+                                       fnd::SqlFragment(RecordRows::kRecurringIncomeColumns));
     fnd::SqlStatement rows(Utilities::theDateBase(), query);
-    const std::string home = BVAppSettings::getNativeCurrency();
-    while (rows.step()) {
-        RecurringIncome r;
-        r.key = rows.columnInt(0);
-        r.name = rows.columnText(1);
-        r.amount = rows.columnDouble(2);
-        r.startDate = rows.columnText(3);
-        r.nextGenDate = rows.columnText(4);
-        r.timesAYear = rows.columnInt(5);
-        r.notes = rows.columnText(6);
-        r.addIncomeTo = rows.columnInt(7);
-        r.currency = rows.isNull(8) ? home : rows.columnText(8);
-        r.currencyAmount = rows.isNull(9) ? rows.columnText(2) : rows.columnText(9);
-        r.endDate = rows.columnText(10);
-        r.generateNow = rows.columnText(11) == "Y";
-        items_.push_back(std::move(r));
-    }
+    while (rows.step()) items_.push_back(RecordRows::recurringIncome(rows));
     if (rows.failed() || !rows.ok())
         fnd::logf("Error in RecurringIncome select statement %@ [%@].\n", query, rows.errorText());
 }

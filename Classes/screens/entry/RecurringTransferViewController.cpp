@@ -2,6 +2,7 @@
 
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/Money.h"
+#include "Classes/ledger/core/RecordRows.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/entry/AddRecurringTransferViewController.h"
 #include "Classes/screens/entry/IncomeCell.h"
@@ -12,18 +13,11 @@
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/foundation/Log.h"
+#include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
 #include "Platform/ui/BarButtonItem.h"
 #include "Platform/ui/Device.h"
 #include "Platform/ui/NavigationController.h"
-
-namespace {
-
-constexpr const char* kSelect =
-    "SELECT key, name, fromAccount, toAccount, amount, timesAYear, nextGenDate, currency, currencyAmount, endDate, "
-    "generateNow from RecurringTransfer";
-
-}  // namespace
 
 void RecurringTransferViewController::viewDidLoad() {
     ScreenLook::tintNavigationBar(*this);
@@ -44,24 +38,12 @@ bool RecurringTransferViewController::shouldAutorotateToInterfaceOrientation(ui:
 
 void RecurringTransferViewController::setupItems() {
     items_.clear();
-    fnd::SqlStatement rows(Utilities::theDateBase(), kSelect);
-    while (rows.step()) {
-        RecurringTransfer r;
-        r.key = rows.columnInt(0);
-        r.name = rows.columnText(1);
-        r.fromAccount = rows.columnInt(2);
-        r.toAccount = rows.columnInt(3);
-        r.amount = rows.columnDouble(4);
-        r.timesAYear = rows.columnInt(5);
-        r.nextGenDate = rows.columnText(6);
-        r.currency = rows.isNull(7) ? BVAppSettings::getNativeCurrency() : rows.columnText(7);
-        r.currencyAmount = rows.isNull(8) ? rows.columnText(4) : rows.columnText(8);
-        r.endDate = rows.columnText(9);
-        r.generateNow = rows.columnText(10).starts_with('Y');
-        items_.push_back(std::move(r));
-    }
+    const std::string query =
+        fnd::sql("SELECT %@ from RecurringTransfer", fnd::SqlFragment(RecordRows::kRecurringTransferColumns));
+    fnd::SqlStatement rows(Utilities::theDateBase(), query);
+    while (rows.step()) items_.push_back(RecordRows::recurringTransfer(rows));
     if (rows.failed() || !rows.ok())
-        fnd::logf("Error in RecurringTransfer select statement %@ [%@].\n", kSelect, rows.errorText());
+        fnd::logf("Error in RecurringTransfer select statement %@ [%@].\n", query, rows.errorText());
 }
 
 std::string RecurringTransferViewController::amountText(const RecurringTransfer& row) {

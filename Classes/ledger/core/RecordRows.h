@@ -1,0 +1,52 @@
+#pragma once
+// The rows of bills and of recurring definitions, read into their records. Every reader selects a
+// kind's columns in the order given here (more columns may follow them) and reads the row with the
+// kind's reader, so a row means the same record on every screen, report, write and generation.
+#include "Classes/ledger/core/Bill.h"
+#include "Classes/ledger/core/RecurringBill.h"
+#include "Classes/ledger/core/RecurringExpense.h"
+#include "Classes/ledger/core/RecurringIncome.h"
+#include "Classes/ledger/core/RecurringTransfer.h"
+
+namespace fnd {
+class SqlStatement;
+}
+
+class RecordRows {
+public:
+    static constexpr const char* kBillColumns =
+        "key, payeeKey, amount, dueDate, paid, expenseKey, billType, currency, currencyAmount, catKey, subCatKey, "
+        "fromAccountKey, notes";
+    // A bill's value as BillValue::ofRow reads it; its payee's name is left to the reader that shows it.
+    static Bill bill(const fnd::SqlStatement& row);
+
+    // A definition's currency is the home currency where none is stored, its currency amount the amount
+    // column's text where none is stored; it generates now only when so marked ('Y').
+    static constexpr const char* kRecurringIncomeColumns =
+        "key, name, amount, startDate, nextGenDate, timesAYear, notes, addIncomeTo, currency, currencyAmount, "
+        "endDate, generateNow";
+    static RecurringIncome recurringIncome(const fnd::SqlStatement& row);
+
+    static constexpr const char* kRecurringTransferColumns =
+        "key, name, fromAccount, toAccount, amount, timesAYear, nextGenDate, currency, currencyAmount, endDate, "
+        "generateNow";
+    static RecurringTransfer recurringTransfer(const fnd::SqlStatement& row);
+
+    static constexpr const char* kRecurringExpenseColumns =
+        "key, catKey, subCatKey, amount, timesAYear, nextGenDate, payFrom, payee, modulus, currency, "
+        "currencyAmount, endDate, generateNow";
+    // Its category and subcategory names are left to the reader that joins them.
+    static RecurringExpense recurringExpense(const fnd::SqlStatement& row);
+
+    static constexpr const char* kRecurringBillColumns =
+        "key, billType, payeeOrAccountKey, amount, nextGenDate, recurringIndex, modulus, currency, currencyAmount, "
+        "endDate, generateNow, catKey, subCatKey, fromAccountKey, notes";
+    static RecurringBill recurringBill(const fnd::SqlStatement& row);
+
+    // How many columns a kind's list names: where the columns a reader selects after them begin.
+    static constexpr int count(const char* columns) {
+        int commas = 0;
+        for (const char* c = columns; *c != '\0'; ++c) commas += *c == ',' ? 1 : 0;
+        return commas + 1;
+    }
+};
