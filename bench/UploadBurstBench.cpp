@@ -18,7 +18,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +25,7 @@
 
 #include "BareRatio.h"
 #include "BenchDocuments.h"
+#include "BenchRelay.h"
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/AccountSync.h"
@@ -35,7 +35,6 @@
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/services/Reachability.h"
-#include "server/RelayServer.h"
 
 namespace {
 
@@ -66,31 +65,11 @@ private:
     std::string url_;
 };
 
-// The relay on a fresh data folder and a free port.
-struct Relay {
-    Relay() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brivane-burst-relay-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        folder = pattern;
-        relay::RelayOptions options;
-        options.port = 0;
-        options.dataDir = folder;
-        server = std::make_unique<relay::RelayServer>(options);
-        server->start();
-    }
-    ~Relay() {
-        server.reset();
-        std::filesystem::remove_all(folder);
-    }
-    std::string folder;
-    std::unique_ptr<relay::RelayServer> server;
-};
-
 // One device per process, in a group of its own that it created, polling; an account to pay from
 // and a subcategory.
 struct Device {
     BenchDocuments documents;
-    Relay relay;
+    BenchRelay relay;
     DeadPort away;
     int account = 0, catKey = 0, subCatKey = 0;
     std::string currency;

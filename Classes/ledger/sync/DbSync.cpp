@@ -721,6 +721,8 @@ bool forgetThePass(BatchStart& start) {
 // undoes only itself.
 bool DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
     std::lock_guard lock(batchLock());
+    // Received with nothing of this device's waiting: without the row capture's triggers.
+    OwnChanges::releaseCaptureWhenSettled();
     WriteBatch batch;
     BatchStart start(batch);
     if (!start.ok()) {
@@ -768,7 +770,7 @@ void settleOwnChanges(bool everyNumbered) {
         everyNumbered ? std::max<long long>(stored, OwnChanges::settleEveryNumbered()) : OwnChanges::settleUpTo(stored);
     if (settled != stored) storeHandledSequence(static_cast<int>(settled));
     if (batch.ok() && !batch.commit()) return;
-    OwnChanges::releaseCaptureWhenSettled();
+    OwnChanges::compactWhenSettled();
 }
 
 }  // namespace
@@ -837,7 +839,7 @@ struct Cycle {
     // for a ring.
     std::optional<double> lastRing;
     bool ringOwed = false;
-    // Takes the row capture down once the uploads have been quiet for a while (releaseCaptureWhenQuiet).
+    // Compacts the file once the uploads have been quiet for a while (compactWhenQuiet).
     fnd::TimerRef quietRelease;
 };
 
@@ -930,15 +932,14 @@ void ringForTakenUpload(bool moreGoUp) {
     DbSync::postFBNotification();
 }
 
-// Once nothing of this device's waits, the row capture goes (and the file may be compacted), when no
-// upload has been taken for this long: writes that the uploads keep pace with would otherwise take it
-// down and set it up again with each change.
+// Once nothing of this device's waits, the file may be compacted when no upload has been taken for
+// this long: not in the middle of a run of uploads.
 constexpr double kQuietSeconds = 2.0;
 
-void releaseCaptureWhenQuiet() {
+void compactWhenQuiet() {
     auto& c = cycle();
     if (c.quietRelease) c.quietRelease->invalidate();
-    c.quietRelease = fnd::RunLoop::main().after(kQuietSeconds, [] { OwnChanges::releaseCaptureWhenSettled(); });
+    c.quietRelease = fnd::RunLoop::main().after(kQuietSeconds, [] { OwnChanges::compactWhenSettled(); });
 }
 
 // A run of uploads ended without a change taken at its end: the changes it took before still ring.
@@ -1214,7 +1215,7 @@ void takeUploaded(const std::string& uuid, std::optional<long long> seq) {
             return;
         }
     }
-    releaseCaptureWhenQuiet();
+    compactWhenQuiet();
     const bool downloadNow = std::exchange(cycle().downloadWanted, false);
     const bool moreGoUp = next.has_value() || (downloadNow && DbSync::changesWaitToGo());
     if (next) sendUpload(std::move(*next));

@@ -1,5 +1,7 @@
 #include "Classes/ledger/sync/OwnChanges.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include <algorithm>
 #include <set>
 #include <string_view>
@@ -539,8 +541,13 @@ void OwnChanges::forgetAll() {
 void OwnChanges::releaseCaptureWhenSettled() {
     if (!RowCapture::isArmed() || anyPending()) return;
     RowCapture::disarm();
-    // Inside a transaction the capture stays (a later call takes it down), and so does the file.
-    if (RowCapture::isArmed()) return;
+    compactWhenSettled();
+}
+
+void OwnChanges::compactWhenSettled() {
+    // Inside a transaction the file stays (a later call compacts it).
+    sqlite3* handle = Utilities::theDateBase();
+    if (!handle || !sqlite3_get_autocommit(handle) || anyPending()) return;
     // A quiet moment: what the settled changes kept is gone, and the file gives back its room when
     // that was much.
     LedgerCompaction::compactWhenMuchFreeSpace();

@@ -120,7 +120,11 @@ public:
     // The outbox was emptied or the ledger's group changed: nothing of this device's is pending.
     static void forgetAll();
     // Once nothing of this device's waits, the row capture's triggers go (outside a transaction):
-    // a write then pays nothing for them; and the file is compacted when what the settled changes
-    // kept left much of it free (LedgerCompaction).
+    // received changes are then applied without them; and the file is compacted as below.
     static void releaseCaptureWhenSettled();
+    // Once nothing of this device's waits, outside a transaction, the file is compacted when what the
+    // settled changes kept left much of it free (LedgerCompaction). The row capture's triggers stay
+    // for the person's next change: making them again costs most of a save in a family, and only
+    // received changes need them gone.
+    static void compactWhenSettled();
 };

@@ -202,8 +202,8 @@ TEST_F(DbSyncCycleTest, ChangesGoUpOneAfterAnotherAndAnUploadOnlyPollDownloadsNo
 }
 
 // A family where only this device writes: each change the relay numbers right after what this device
-// holds keeps nothing once its reply comes, however long the others stay quiet; the row capture goes
-// once the uploads have been quiet for a moment.
+// holds keeps nothing once its reply comes, however long the others stay quiet; the row capture stays
+// for the person's next write until received changes are applied.
 TEST_F(DbSyncCycleTest, AChangeTheRelayNumbersRightAfterWhatThisDeviceHoldsKeepsNothing) {
     inTheGroup();
     int cid = 0;
@@ -219,7 +219,9 @@ TEST_F(DbSyncCycleTest, AChangeTheRelayNumbersRightAfterWhatThisDeviceHoldsKeeps
     }
     EXPECT_TRUE(RowCapture::isArmed()) << "a write may follow at once";
     advance(2);
-    EXPECT_FALSE(RowCapture::isArmed());
+    EXPECT_TRUE(RowCapture::isArmed()) << "and later";
+    DbSync::applyDownloadedBatch({});
+    EXPECT_FALSE(RowCapture::isArmed()) << "received changes are applied without it";
 }
 
 TEST_F(DbSyncCycleTest, ADownloadIsAppliedAcknowledgedAndAnnounced) {
