@@ -105,13 +105,14 @@ struct Device {
         fnd::URLRequest request;
         request.method = "POST";
         request.url = relay->server->baseUrl() + "/sync/v1/group/Family/device/";
-        request.body = fnd::Value(fnd::ValueDict{{"groupName", fnd::Value("Family")},
-                                                 {"pwd", fnd::Value("secret")},
-                                                 {"deviceId", fnd::Value(id)},
-                                                 {"deviceName", fnd::Value("Phone")},
-                                                 {"digest", fnd::Value(wire::GroupDigest::compute("Family", "secret", id))},
-                                                 {"myVersion", fnd::Value(GroupRelay::appVersion())}})
-                           .toJson();
+        request.body =
+            fnd::Value(fnd::ValueDict{{"groupName", fnd::Value("Family")},
+                                      {"pwd", fnd::Value("secret")},
+                                      {"deviceId", fnd::Value(id)},
+                                      {"deviceName", fnd::Value("Phone")},
+                                      {"digest", fnd::Value(wire::GroupDigest::compute("Family", "secret", id))},
+                                      {"myVersion", fnd::Value(GroupRelay::appVersion())}})
+                .toJson();
         request.timeoutSeconds = 10;
         if (!fnd::URLLoader::load(request)) std::abort();
     }
@@ -254,13 +255,15 @@ void BM_BareSaveOfOneExpense(benchmark::State& state) {
 
 void BM_LoneSave(benchmark::State& state) {
     Device& device = deviceOnce();
-    timeSaves(state, "write", true, [&] { device.saveOne(); }, [&] { device.settle(); });
+    timeSaves(
+        state, "write", true, [&] { device.saveOne(); }, [&] { device.settle(); });
 }
 
 void BM_FamilySave(benchmark::State& state) {
     Device& device = deviceOnce();
     device.joinAFamily();
-    timeSaves(state, "write", false, [&] { device.saveOne(); }, [&] { device.settle(); });
+    timeSaves(
+        state, "write", false, [&] { device.saveOne(); }, [&] { device.settle(); });
 }
 
 const ui::DeviceKind kKinds[] = {ui::DeviceKind::Phone, ui::DeviceKind::LargePhone, ui::DeviceKind::Tablet};
@@ -278,11 +281,12 @@ void saveOnAddExpense(benchmark::State& state, bool inAFamily) {
         fnd::format("SELECT name FROM SubCategory WHERE key = %d;", device.subCatKey), "bench");
     int n = 0;
     app.fillInAnExpense(++n);
-    timeSaves(state, std::string("screen ") + kKindNames[slot], !inAFamily, [&] { app.save(); },
-              [&] {
-                  device.settle();
-                  app.fillInAnExpense(++n);
-              });
+    timeSaves(
+        state, std::string("screen ") + kKindNames[slot], !inAFamily, [&] { app.save(); },
+        [&] {
+            device.settle();
+            app.fillInAnExpense(++n);
+        });
     state.SetLabel(kKindNames[slot]);
 }
 

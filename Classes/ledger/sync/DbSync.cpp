@@ -721,8 +721,9 @@ bool forgetThePass(BatchStart& start) {
 // undoes only itself.
 bool DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
     std::lock_guard lock(batchLock());
-    // Received with nothing of this device's waiting: without the row capture's triggers.
-    OwnChanges::releaseCaptureWhenSettled();
+    // Received with nothing of this device's waiting: without the row capture's triggers. A download
+    // that brought nothing leaves them for the person's next change.
+    if (!entries.empty()) OwnChanges::releaseCaptureWhenSettled();
     WriteBatch batch;
     BatchStart start(batch);
     if (!start.ok()) {
@@ -753,7 +754,10 @@ bool DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
         forgetWhatTheBatchChanged();
         return false;
     }
-    OwnChanges::releaseCaptureWhenSettled();
+    if (entries.empty())
+        OwnChanges::compactWhenSettled();
+    else
+        OwnChanges::releaseCaptureWhenSettled();
     return pass.whole;
 }
 

@@ -219,8 +219,13 @@ TEST_F(DbSyncCycleTest, AChangeTheRelayNumbersRightAfterWhatThisDeviceHoldsKeeps
     }
     EXPECT_TRUE(RowCapture::isArmed()) << "a write may follow at once";
     advance(2);
-    EXPECT_TRUE(RowCapture::isArmed()) << "and later";
-    DbSync::applyDownloadedBatch({});
+    EXPECT_TRUE(RowCapture::isArmed()) << "for the person's next write";
+    poll();
+    settle();
+    EXPECT_TRUE(RowCapture::isArmed()) << "after a poll that brought nothing";
+    upload("From the peer");
+    poll();
+    ASSERT_TRUE(pump([] { return payees("From the peer") == 1; }));
     EXPECT_FALSE(RowCapture::isArmed()) << "received changes are applied without it";
 }
 
