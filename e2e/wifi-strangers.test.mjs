@@ -112,8 +112,11 @@ async function uploaded(computer, address, bytes) {
     const [reply] = await Promise.all([computer.waitForNavigation(), computer.locator('input[value="Restore"]').click()]);
     if (!reply) return 'no answer to the form';
     if (reply.status() !== 200) return `answered ${reply.status()}`;
+    // The upload leaves the web root once the device has unpacked it: the device's question says
+    // that it came in, and the page says only what was refused.
     const page = await reply.text();
-    return page.includes('>Brivane.data</a>') ? 'ok' : `a page without the upload: ${page.slice(0, 200)}`;
+    const refusal = page.match(/<p style="color:red">([^<]*)<\/p>/);
+    return refusal ? `refused: ${refusal[1]}` : 'ok';
   } catch (err) {
     return err.message.split('\n')[0];
   }

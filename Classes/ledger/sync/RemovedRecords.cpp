@@ -269,7 +269,9 @@ bool RemovedRecords::has(const std::string& record) {
     return WriteStatement("SELECT 1 FROM RemovedRecord WHERE origin = ? LIMIT 1;", record).step();
 }
 
-int RemovedRecords::restore(const std::string& record) { return restoreIn(record, true); }
+int RemovedRecords::restore(const std::string& record, const ReceivedOperation* changedBy) {
+    return restoreIn(record, true, changedBy);
+}
 
 // The name of the kept record of `table` whose row held `key`; "" when none is kept.
 std::string RemovedRecords::keptWithKey(ReplicatedTable table, int key) {
@@ -283,9 +285,28 @@ std::string RemovedRecords::keptWithKey(ReplicatedTable table, int key) {
     return "";
 }
 
-bool RemovedRecords::bringBackNamed(WriteTransaction& tx, ReplicatedTable table, int key) {
+namespace {
+
+// Whether the change that brings a row back sets the link `named` itself, to a record other than the
+// one kept: a transfer moved off the deleted account it went with. What it names instead comes back,
+// if need be, as a use of its own. A schedule's move sets only how far it has come.
+bool setsElsewhere(const ReceivedOperation& change, const RecordLinks::Missing& named, const std::string& kept) {
+    if (!change[ChangeSubjects::kPassedDateField].isNull()) return false;
+    const std::string field = named.column;
+    const fnd::Value& device = change[field + "DeviceId"];
+    if (!device.isString()) return false;
+    const std::string setTo = std::string(replicatedTableName(named.target)) + ":" + device.asString() + ":" +
+                              std::to_string(change[field + "DeviceKey"].asInt());
+    return setTo != kept;
+}
+
+}  // namespace
+
+bool RemovedRecords::bringBackNamed(WriteTransaction& tx, ReplicatedTable table, int key,
+                                    const ReceivedOperation* changedBy) {
     for (const RecordLinks::Missing& named : RecordLinks::missing(tx, table, key)) {
         const std::string kept = named.mayUnlink ? std::string() : keptWithKey(named.target, named.key);
+        if (changedBy && setsElsewhere(*changedBy, named, kept)) continue;
         const int now = kept.empty() ? 0 : restoreIn(kept, false);
         if (now == 0 && !named.mayUnlink) {
             fnd::logf("Not bringing back a row of %@ that names a record no longer kept", replicatedTableName(table));
@@ -296,7 +317,7 @@ bool RemovedRecords::bringBackNamed(WriteTransaction& tx, ReplicatedTable table,
     return !tx.failed();
 }
 
-int RemovedRecords::restoreIn(const std::string& record, bool needTrans) {
+int RemovedRecords::restoreIn(const std::string& record, bool needTrans, const ReceivedOperation* changedBy) {
     ReplicatedTable table;
     if (!tableOf(record, table)) return 0;
     const std::string name = replicatedTableName(table);
@@ -324,7 +345,7 @@ int RemovedRecords::restoreIn(const std::string& record, bool needTrans) {
     const int key = free ? oldKey : tx.newKey(name);
     if (key == 0 || tx.failed() || !putBack(name, own->row, key, {"key"}, true)) return 0;
     // It comes back as the order left it, with what it names: no row names a record that is gone.
-    if (!bringBackNamed(tx, table, key)) return 0;
+    if (!bringBackNamed(tx, table, key, changedBy)) return 0;
     for (const Copy& copy : copies) {
         const auto part = std::find_if(parts().begin(), parts().end(),
                                        [&](const Part& p) { return p.owner == table && copy.table == p.table; });
@@ -369,7 +390,8 @@ RemovedRecords::Prepared RemovedRecords::prepare(const ReceivedOperation& operat
             // A change of a record that is gone changes nothing (a delete of the record itself
             // holds), unless the record went with another one (a transfer with its account): then
             // it comes back with the change.
-            if (!tableOf(own, table) || usedByOthers(table) || !has(own) || restore(own) == 0) return prepared;
+            if (!tableOf(own, table) || usedByOthers(table) || !has(own) || restore(own, &operation) == 0)
+                return prepared;
         }
     }
     std::vector<std::string> toRestore;

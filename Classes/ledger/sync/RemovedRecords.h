@@ -38,7 +38,9 @@ public:
     // new one), the rows kept as part of it, and the removed records it names (an account a
     // recurring transfer pays into), each brought back in turn. Answers its key; 0 when nothing is kept or a write
     // failed (then nothing of it is stored).
-    static int restore(const std::string& record);
+    // `changedBy`: the change that brings it back; a record of a kind the change names, but not that
+    // one, is not brought back with it (a transfer moved off the deleted account it went with).
+    static int restore(const std::string& record, const ReceivedOperation* changedBy = nullptr);
     // Forgets what is kept of the named record (a delete of the record itself arrived).
     static void forget(const std::string& record);
     // Forgets everything kept (leaving a group, joining one, a ledger received from the primary).
@@ -62,11 +64,12 @@ public:
 
 private:
     // The restore, in a transaction of its own or (needTrans false) the caller's.
-    static int restoreIn(const std::string& record, bool needTrans);
+    static int restoreIn(const std::string& record, bool needTrans, const ReceivedOperation* changedBy = nullptr);
     // Brings back, in `tx`, each removed record that the row `key` of `table`, just put back, names;
     // a row that may keep no link to a record gone keeps none. False when it names a record gone and
     // not kept, without which it cannot stand.
-    static bool bringBackNamed(WriteTransaction& tx, ReplicatedTable table, int key);
+    static bool bringBackNamed(WriteTransaction& tx, ReplicatedTable table, int key,
+                               const ReceivedOperation* changedBy);
     static std::string keptWithKey(ReplicatedTable table, int key);
     // Keeps the rows of `table` whose `column` names the record `key` that `tx` removes, each
     // under its own name (the transfers of an account).
