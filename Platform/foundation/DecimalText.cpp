@@ -64,14 +64,14 @@ std::vector<UChar32> groupingSigns(UChar32 sign) {
     return {sign};
 }
 
-std::string utf8Of(UChar32 c) {
+std::string signText(UChar32 c) {
     std::string text;
     return icu::UnicodeString(c).toUTF8String(text);
 }
 
-std::vector<std::string> utf8Of(const std::vector<UChar32>& signs) {
+std::vector<std::string> signText(const std::vector<UChar32>& signs) {
     std::vector<std::string> texts;
-    for (const UChar32 c : signs) texts.push_back(utf8Of(c));
+    for (const UChar32 c : signs) texts.push_back(signText(c));
     return texts;
 }
 
@@ -118,7 +118,7 @@ std::vector<Writing> writingsOf(const icu::Locale& locale) {
 }
 
 // Plain digits with a point: read where none of the locale's writings can read a text.
-const Writing kPlain{{'.'}, {}, 3, 3};
+const Writing kPlainPoint{{'.'}, {}, 3, 3};
 
 constexpr std::size_t kMostWritingLocalesKept = 1024;
 
@@ -232,7 +232,7 @@ TypedNumber DecimalText::read(const std::string& text, const std::string& locale
             value && std::find(values.begin(), values.end(), *value) == values.end())
             values.push_back(std::move(*value));
     if (values.empty())
-        if (auto value = readIn(kPlain, *pieces, decimalSignAt)) values.push_back(std::move(*value));
+        if (auto value = readIn(kPlainPoint, *pieces, decimalSignAt)) values.push_back(std::move(*value));
     if (negative)
         for (auto& v : values)
             if (v != "0") v.insert(0, "-");
@@ -253,7 +253,7 @@ const std::vector<std::string>& DecimalText::digitsWriting(int value) {
             if (!u_isdigit(c)) continue;
             const int32_t v = u_charDigitValue(c);
             if (v < 0 || v > 9) continue;
-            all[static_cast<std::size_t>(v)].push_back(utf8Of(c));
+            all[static_cast<std::size_t>(v)].push_back(signText(c));
         }
         return all;
     }();
@@ -277,10 +277,10 @@ std::vector<std::string> DecimalText::separatorsTyped(const std::string& locale)
         for (const auto* of : {&w.decimal, &w.grouping})
             for (const UChar32 c : *of)
                 if (c != ' ' && !among(signs, c)) signs.push_back(c);
-    return utf8Of(signs);
+    return signText(signs);
 }
 
-std::vector<std::string> DecimalText::minusSigns() { return utf8Of(kMinusSigns); }
+std::vector<std::string> DecimalText::minusSigns() { return signText(kMinusSigns); }
 
 std::string DecimalText::write(const std::string& plain, const std::string& locale, bool grouped) {
     if (!isPlainDecimal(plain)) return plain;

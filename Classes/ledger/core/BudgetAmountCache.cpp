@@ -28,7 +28,7 @@ std::map<int, CategoryBudget>& categoryCache() {
 }
 
 // An amount the ledger holds as text, in the home currency as it is shown; zero for no number.
-Money homeAmount(const std::string& text) { return Money::fromStoredTextOrZero(text, ""); }
+Money storedHomeAmount(const std::string& text) { return Money::fromStoredTextOrZero(text, ""); }
 
 // The subcategory's expense budget setting; all zero and empty without one.
 struct ExpenseBudgetSetting {
@@ -46,8 +46,8 @@ ExpenseBudgetSetting expenseBudgetSetting(int subCatKey) {
                                    "BudgetSettings WHERE budgetType = 'E' and subCatKey = %d;",
                                    subCatKey));
     if (!row.step()) return {};
-    return {homeAmount(row.columnText(0)), fnd::intFromText(row.columnText(1)), row.columnText(2),
-            homeAmount(row.columnText(3)), fnd::intFromText(row.columnText(4)), row.columnText(5)};
+    return {storedHomeAmount(row.columnText(0)), fnd::intFromText(row.columnText(1)), row.columnText(2),
+            storedHomeAmount(row.columnText(3)), fnd::intFromText(row.columnText(4)), row.columnText(5)};
 }
 
 // The override stored for exactly the period from `start` to the day before `next`, if any.
@@ -57,7 +57,7 @@ std::optional<Money> overrideAmount(int subCatKey, const std::string& start, con
                                    "date(%@) and endDate = date(%@, '-1 day');",
                                    subCatKey, start, next));
     if (!row.step() || fnd::intFromText(row.columnText(0)) <= 0) return std::nullopt;
-    return homeAmount(row.columnText(1));
+    return storedHomeAmount(row.columnText(1));
 }
 
 // A home figure as it is shown.
@@ -78,7 +78,7 @@ SubCategoryBudget computeSubCategoryBudget(int subCatKey) {
     const auto next =
         BudgetCalc::nextPeriodStart({budget.startDate, budget.budgetCycle, setting.modulus, setting.scheduleStart});
     const Money amount = overrideAmount(subCatKey, budget.startDate, next).value_or(setting.amount);
-    const Money spent = homeAmount(Utilities::getSingleValueFromSql(
+    const Money spent = storedHomeAmount(Utilities::getSingleValueFromSql(
         fnd::sql("SELECT sum(amount) FROM Expense WHERE isDetailEntry = 'Y' and subCatKey = %d and date >= "
                  "date(%@) and date < date(%@);",
                  subCatKey, budget.startDate, next),

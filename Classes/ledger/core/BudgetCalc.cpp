@@ -18,13 +18,13 @@
 namespace {
 
 // Budget per month of one period for the cycles counted in whole months, as a fraction.
-struct Factor {
+struct ShareFactor {
     int numerator, denominator;
 };
 
-std::optional<Factor> monthlyFactor(int cycle) {
-    static const std::map<int, Factor> factors = {{0, {1, 1}}, {1, {1, 2}},  {2, {1, 3}}, {3, {1, 4}},
-                                                  {4, {1, 6}}, {5, {1, 12}}, {10, {2, 1}}};
+std::optional<ShareFactor> monthlyFactor(int cycle) {
+    static const std::map<int, ShareFactor> factors = {{0, {1, 1}}, {1, {1, 2}},  {2, {1, 3}}, {3, {1, 4}},
+                                                       {4, {1, 6}}, {5, {1, 12}}, {10, {2, 1}}};
     const auto it = factors.find(cycle);
     if (it == factors.end()) return std::nullopt;
     return it->second;
