@@ -97,8 +97,9 @@ protected:
         EXPECT_EQ(steps, expected) << "every step of the table is killed at";
         for (const auto& [step, disk] : disks) {
             SCOPED_TRACE("killed after: " + step);
+            const std::string& killedAfter = step;
             const auto point =
-                std::find_if(points.begin(), points.end(), [&](const KillPoint& p) { return p.step == step; });
+                std::find_if(points.begin(), points.end(), [&](const KillPoint& p) { return p.step == killedAfter; });
             if (point == points.end()) continue;
             family.startAgainOn(device, disk);
             family.settle();
