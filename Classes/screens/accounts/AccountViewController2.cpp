@@ -56,7 +56,6 @@ std::shared_ptr<ui::BarButtonItem> toolbarIcon(const std::optional<ui::Image>& i
 }  // namespace
 
 double AccountViewController2::total() { return process().total.value(); }
-const std::vector<int>& AccountViewController2::expandedSections() { return process().expanded; }
 void AccountViewController2::resetForTesting() { process() = ProcessState{}; }
 
 void AccountViewController2::setupItems() {

@@ -26,8 +26,6 @@ class AccountViewController2 : public ui::ViewController,
 public:
     // The home-currency total of the listed accounts counted in the home totals.
     static double total();
-    // The expanded section numbers, kept for the whole run; the first build expands section 0.
-    static const std::vector<int>& expandedSections();
     static void resetForTesting();
 
     const std::vector<std::vector<std::shared_ptr<BVAccount>>>& items() const { return items_; }

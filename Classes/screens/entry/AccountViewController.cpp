@@ -18,8 +18,6 @@ constexpr const char* kAccountPickerQuery =
     "SELECT key, name, accountType, balance, deleteOK, currency FROM Account WHERE deleteOK = 'Y' "
     "ORDER BY accountType, seqNum;";
 
-double storedTotal = 0;
-
 // The account's current balance in its own currency.
 std::string balanceText(const BVAccount& account) {
     const double balance = AccountBalanceCache::getCurrentBalance(account.key);
@@ -29,11 +27,8 @@ std::string balanceText(const BVAccount& account) {
 
 }  // namespace
 
-double AccountViewController::storedBalanceTotal() { return storedTotal; }
-
 void AccountViewController::setupItems() {
     items_.clear();
-    storedTotal = 0;
     fnd::SqlStatement rows(Utilities::theDateBase(), kAccountPickerQuery);
     const std::string home = BVAppSettings::getNativeCurrency();
     while (rows.step()) {
@@ -44,7 +39,6 @@ void AccountViewController::setupItems() {
         account.balance = rows.columnDouble(3);
         account.deleteOK = rows.columnText(4) == "Y";
         account.currency = rows.columnText(5).empty() ? home : rows.columnText(5);  // NULL or empty: home
-        storedTotal += account.balance;
         items_.push_back(std::move(account));
     }
     if (rows.failed() || !rows.ok()) {

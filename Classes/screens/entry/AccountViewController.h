@@ -31,8 +31,6 @@ public:
     const std::vector<BVAccount>& items() const { return items_; }
     void setupItems();
     void updateView() override;
-    // The sum of the stored opening balances of the accounts last read (each read starts from 0).
-    static double storedBalanceTotal();
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
