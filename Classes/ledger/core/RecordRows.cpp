@@ -4,17 +4,11 @@
 
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/BillValue.h"
+#include "Classes/ledger/core/Utilities.h"
+#include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
 
 namespace {
-
-std::string currencyOf(const fnd::SqlStatement& row, int column) {
-    return row.isNull(column) ? BVAppSettings::getNativeCurrency() : row.columnText(column);
-}
-
-std::string currencyAmountOf(const fnd::SqlStatement& row, int column, int amountColumn) {
-    return row.isNull(column) ? row.columnText(amountColumn) : row.columnText(column);
-}
 
 bool generateNowOf(const fnd::SqlStatement& row, int column) { return row.columnText(column).starts_with("Y"); }
 
@@ -37,6 +31,20 @@ Bill RecordRows::bill(const fnd::SqlStatement& row) {
     return bill;
 }
 
+Transfer RecordRows::transfer(const fnd::SqlStatement& row) {
+    Transfer transfer;
+    transfer.key = row.columnInt(0);
+    transfer.transferDate = row.columnText(1);
+    transfer.fromAccount = row.columnInt(2);
+    transfer.toAccount = row.columnInt(3);
+    transfer.amount = row.columnDouble(4);
+    transfer.notes = row.columnText(5);
+    transfer.billKey = row.columnInt(6);
+    transfer.currency = currency(row, 7);
+    transfer.currencyAmount = currencyAmount(row, 8, 4);
+    return transfer;
+}
+
 RecurringIncome RecordRows::recurringIncome(const fnd::SqlStatement& row) {
     RecurringIncome income;
     income.key = row.columnInt(0);
@@ -47,8 +55,8 @@ RecurringIncome RecordRows::recurringIncome(const fnd::SqlStatement& row) {
     income.timesAYear = row.columnInt(5);
     income.notes = row.columnText(6);
     income.addIncomeTo = row.columnInt(7);
-    income.currency = currencyOf(row, 8);
-    income.currencyAmount = currencyAmountOf(row, 9, 2);
+    income.currency = currency(row, 8);
+    income.currencyAmount = currencyAmount(row, 9, 2);
     income.endDate = row.columnText(10);
     income.generateNow = generateNowOf(row, 11);
     return income;
@@ -63,8 +71,8 @@ RecurringTransfer RecordRows::recurringTransfer(const fnd::SqlStatement& row) {
     transfer.amount = row.columnDouble(4);
     transfer.timesAYear = row.columnInt(5);
     transfer.nextGenDate = row.columnText(6);
-    transfer.currency = currencyOf(row, 7);
-    transfer.currencyAmount = currencyAmountOf(row, 8, 4);
+    transfer.currency = currency(row, 7);
+    transfer.currencyAmount = currencyAmount(row, 8, 4);
     transfer.endDate = row.columnText(9);
     transfer.generateNow = generateNowOf(row, 10);
     return transfer;
@@ -81,8 +89,8 @@ RecurringExpense RecordRows::recurringExpense(const fnd::SqlStatement& row) {
     expense.payFrom = row.columnInt(6);
     expense.payee = row.columnInt(7);
     expense.modulus = row.columnInt(8);
-    expense.currency = currencyOf(row, 9);
-    expense.currencyAmount = currencyAmountOf(row, 10, 3);
+    expense.currency = currency(row, 9);
+    expense.currencyAmount = currencyAmount(row, 10, 3);
     expense.endDate = row.columnText(11);
     expense.generateNow = generateNowOf(row, 12);
     return expense;
@@ -97,8 +105,8 @@ RecurringBill RecordRows::recurringBill(const fnd::SqlStatement& row) {
     bill.nextGenDate = row.columnText(4);
     bill.recurringIndex = row.columnInt(5);
     bill.modulus = row.columnInt(6);
-    bill.currency = currencyOf(row, 7);
-    bill.currencyAmount = currencyAmountOf(row, 8, 3);
+    bill.currency = currency(row, 7);
+    bill.currencyAmount = currencyAmount(row, 8, 3);
     bill.endDate = row.columnText(9);
     bill.generateNow = generateNowOf(row, 10);
     bill.catKey = row.columnInt(11);
@@ -106,4 +114,21 @@ RecurringBill RecordRows::recurringBill(const fnd::SqlStatement& row) {
     bill.fromAccountKey = row.columnInt(13);
     bill.notes = row.columnText(14);
     return bill;
+}
+
+std::string RecordRows::currency(const fnd::SqlStatement& row, int column) {
+    return row.isNull(column) ? BVAppSettings::getNativeCurrency() : row.columnText(column);
+}
+
+std::string RecordRows::currencyAmount(const fnd::SqlStatement& row, int column, int amountColumn) {
+    return row.isNull(column) ? row.columnText(amountColumn) : row.columnText(column);
+}
+
+std::string RecordRows::accountCurrency(int accountKey) {
+    return accountCurrencyOf(Utilities::getSingleValueFromSql(
+        fnd::sql("SELECT currency FROM Account WHERE key = %d;", accountKey), "Couldn't get account currency"));
+}
+
+std::string RecordRows::accountCurrencyOf(const std::string& stored) {
+    return stored.empty() ? BVAppSettings::getNativeCurrency() : stored;
 }

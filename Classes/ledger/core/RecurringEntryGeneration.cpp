@@ -87,9 +87,7 @@ std::string amountText(double amount) { return Money::fromStored(amount, "").pla
 // What a transfer brings to its account, in that account's currency: the account's decimals, not the
 // home currency's.
 std::string arrivingText(const RecurringTransfer& transfer) {
-    const std::string currency = Utilities::getSingleValueFromSql(
-        sql("SELECT currency FROM Account WHERE key = %d;", transfer.toAccount), "Couldn't get account currency");
-    return Money::fromStored(transfer.amount, currency).plain();
+    return Money::fromStored(transfer.amount, RecordRows::accountCurrency(transfer.toAccount)).plain();
 }
 
 // A due definition as read: its record and where it stands in its schedule.

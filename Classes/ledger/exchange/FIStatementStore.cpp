@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/RecordRows.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/WriteTransaction.h"
 #include "Platform/foundation/Sql.h"
@@ -38,8 +39,7 @@ int FIStatementStore::matchLength() {
 }
 
 int FIStatementStore::accountDecimals(int accountKey) {
-    return BVAppSettings::getFractionDigitsForCurrency(Utilities::getSingleValueFromSql(
-        fnd::sql("SELECT currency FROM Account WHERE key = %d;", accountKey), "Couldn't get account currency"));
+    return BVAppSettings::getFractionDigitsForCurrency(RecordRows::accountCurrency(accountKey));
 }
 
 FIHintMatcher FIStatementStore::hintsFor(int accountKey) {

@@ -6,6 +6,7 @@
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/HomeSection.h"
 #include "Classes/ledger/core/Money.h"
+#include "Classes/ledger/core/RecordRows.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/exchange/BankAmount.h"
 #include "Classes/ledger/exchange/FIStatementParser.h"
@@ -190,10 +191,7 @@ std::optional<std::string> FITransProcessor::convertedTo(const std::string& amou
 const std::string& FITransProcessor::currencyOf(int accountKey) {
     auto found = currencies_.find(accountKey);
     if (found != currencies_.end()) return found->second;
-    std::string currency = Utilities::getSingleValueFromSql(
-        fnd::sql("SELECT currency FROM Account WHERE key = %d;", accountKey), "Couldn't get account currency");
-    if (currency.empty()) currency = BVAppSettings::getNativeCurrency();
-    return currencies_.emplace(accountKey, std::move(currency)).first->second;
+    return currencies_.emplace(accountKey, RecordRows::accountCurrency(accountKey)).first->second;
 }
 
 std::string FITransProcessor::dayOf(const std::string& datePosted) {

@@ -676,12 +676,9 @@ void ReportBuilder::prepareAcccountsReport() {
             a.accountType = s.columnText(2);
             a.balance = s.columnDouble(3);
             a.balanceDate = s.columnText(4);
-            a.currency = s.columnText(5);
+            a.currency = RecordRows::accountCurrencyOf(s.columnText(5));
             accounts.push_back(std::move(a));
         });
-    const std::string home = BVAppSettings::getNativeCurrency();
-    for (AccountRow& a : accounts)
-        if (a.currency.empty()) a.currency = home;
     for (const AccountRow& a : accounts) {
         if (choices_.accountKey != 0 && choices_.accountKey != a.key) continue;
         const double opening = openingBalance(a, start_);

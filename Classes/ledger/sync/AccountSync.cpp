@@ -5,6 +5,7 @@
 #include "Classes/ledger/core/DeviceKeys.h"
 #include "Classes/ledger/core/HomeCurrency.h"
 #include "Classes/ledger/core/HomeSection.h"
+#include "Classes/ledger/core/RecordRows.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/ReconciledMarks.h"
 #include "Classes/ledger/sync/RecordLinks.h"
@@ -132,7 +133,7 @@ std::optional<BVAccount> AccountSync::getAccountWithDeviceIdKey(int deviceIdKey,
     account.name = row->columnText(1);
     account.accountType = row->columnText(2);
     account.balance = row->columnDouble(3);
-    account.currency = row->columnText(4).empty() ? BVAppSettings::getNativeCurrency() : row->columnText(4);
+    account.currency = RecordRows::accountCurrencyOf(row->columnText(4));
     account.icon = row->columnText(5);
     return account;
 }

@@ -9,6 +9,7 @@
 #include "Classes/ledger/core/HomeSection.h"
 #include "Classes/ledger/core/LedgerDate.h"
 #include "Classes/ledger/core/Money.h"
+#include "Classes/ledger/core/RecordRows.h"
 #include "Classes/ledger/sync/BillSync.h"
 #include "Classes/ledger/sync/ReconciledMarks.h"
 #include "Classes/ledger/sync/RecordLinks.h"
@@ -285,8 +286,8 @@ std::optional<Expense> ExpenseSync::getExpenseWithDeviceIdKey(int deviceIdKey, i
     expense.payFrom = r->columnInt(12);
     expense.payeeKey = r->columnInt(13);
     expense.billKey = r->columnInt(14);
-    expense.currency = r->isNull(15) ? BVAppSettings::getNativeCurrency() : r->columnText(15);
-    expense.currencyAmount = r->isNull(16) ? r->columnText(6) : r->columnText(16);
+    expense.currency = RecordRows::currency(*r, 15);
+    expense.currencyAmount = RecordRows::currencyAmount(*r, 16, 6);
     expense.includesReceipt = r->columnText(17) == "Y";
     return expense;
 }

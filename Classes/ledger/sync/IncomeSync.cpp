@@ -4,6 +4,7 @@
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/DeviceKeys.h"
 #include "Classes/ledger/core/HomeSection.h"
+#include "Classes/ledger/core/RecordRows.h"
 #include "Classes/ledger/sync/ReconciledMarks.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncPayload.h"
@@ -80,8 +81,8 @@ std::optional<Income> IncomeSync::getIncomeWithDeviceIdKey(int deviceIdKey, int 
     income.notes = row->columnText(4);
     income.masterKey = row->columnInt(5);
     income.addIncomeTo = row->columnInt(6);
-    income.currency = row->isNull(7) ? BVAppSettings::getNativeCurrency() : row->columnText(7);
-    income.currencyAmount = row->isNull(8) ? row->columnText(3) : row->columnText(8);
+    income.currency = RecordRows::currency(*row, 7);
+    income.currencyAmount = RecordRows::currencyAmount(*row, 8, 3);
     return income;
 }
 

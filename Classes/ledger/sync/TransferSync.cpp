@@ -5,6 +5,7 @@
 #include "Classes/ledger/core/DeviceIdentity.h"
 #include "Classes/ledger/core/DeviceKeys.h"
 #include "Classes/ledger/core/HomeSection.h"
+#include "Classes/ledger/core/RecordRows.h"
 #include "Classes/ledger/sync/BillSync.h"
 #include "Classes/ledger/sync/ReconciledMarks.h"
 #include "Classes/ledger/sync/RecordLinks.h"
@@ -94,22 +95,10 @@ int moveStoredBalance(WriteTransaction& tx, int accountKey, int otherAccountKey,
 // ---- Origin-pair look-ups ----
 
 std::optional<Transfer> TransferSync::getTransferWithDeviceIdKey(int deviceIdKey, int deviceKey) {
-    const auto row = WriteRules::rowWithOrigin(
-        "SELECT key, transferDate, fromAccount, toAccount, amount, notes, billKey, currency, currencyAmount FROM "
-        "Transfer",
-        deviceIdKey, deviceKey);
+    const std::string select = std::string("SELECT ") + RecordRows::kTransferColumns + " FROM Transfer";
+    const auto row = WriteRules::rowWithOrigin(select.c_str(), deviceIdKey, deviceKey);
     if (!row) return std::nullopt;
-    Transfer transfer;
-    transfer.key = row->columnInt(0);
-    transfer.transferDate = row->columnText(1);
-    transfer.fromAccount = row->columnInt(2);
-    transfer.toAccount = row->columnInt(3);
-    transfer.amount = row->columnDouble(4);
-    transfer.notes = row->columnText(5);
-    transfer.billKey = row->columnInt(6);
-    transfer.currency = row->isNull(7) ? BVAppSettings::getNativeCurrency() : row->columnText(7);
-    transfer.currencyAmount = row->isNull(8) ? row->columnText(4) : row->columnText(8);
-    return transfer;
+    return RecordRows::transfer(*row);
 }
 
 std::string TransferSync::getDeviceIdForTransferWithKey(int key) {

@@ -17,6 +17,7 @@
 #include "Classes/ledger/core/HomeViewCache.h"
 #include "Classes/ledger/core/LedgerDate.h"
 #include "Classes/ledger/core/LedgerHooks.h"
+#include "Classes/ledger/core/RecordRows.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/OperationCheck.h"
 #include "Classes/ledger/sync/SyncOperation.h"
@@ -220,10 +221,9 @@ void WriteRules::addMovement(WriteTransaction& tx, TransType type, int accountKe
 
 double WriteRules::entryAmountOnAccount(WriteTransaction& tx, int accountKey, const std::string& currency,
                                         double currencyAmount, double homeAmount) {
-    std::string accountCurrency =
+    const std::string accountCurrency = RecordRows::accountCurrencyOf(
         tx.queryTextWith("SELECT currency FROM Account WHERE key = ?;", "Couldn't get account currency", accountKey)
-            .value_or("");
-    if (accountCurrency.empty()) accountCurrency = BVAppSettings::getNativeCurrency();
+            .value_or(""));
     return currency == accountCurrency ? currencyAmount : homeAmount;
 }
 

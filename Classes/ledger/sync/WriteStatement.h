@@ -57,6 +57,7 @@ public:
     const std::string& sql() const { return *sql_; }
 
     fnd::SqlStatement* operator->() { return statement_; }
+    fnd::SqlStatement& operator*() { return *statement_; }
 
     // Lets every kept statement go (before the connection closes).
     static void forgetAll();

@@ -1,6 +1,7 @@
 #include "Classes/screens/entry/AddRecurringTransferViewController.h"
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/RecordRows.h"
 #include "Classes/ledger/core/RecurringSchedule.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
@@ -118,7 +119,7 @@ void AddRecurringTransferViewController::fillFromRow() {
     nextTransferDate_->setText(Utilities::getLocaleMediumDateFromDate(row.nextGenDate));
     fromAccountKey_ = row.fromAccount;
     toAccountKey_ = row.toAccount;
-    sides_.show(row.currency, row.currencyAmount, TransferSides::accountCurrency(row.toAccount), row.amount);
+    sides_.show(row.currency, row.currencyAmount, RecordRows::accountCurrency(row.toAccount), row.amount);
     endDate_ = row.endDate.empty() ? std::nullopt : Utilities::getNSDateFromSQLiteDate(row.endDate);
     generateNow_ = row.generateNow;
 }
@@ -186,12 +187,12 @@ void AddRecurringTransferViewController::childControllerDone(ui::ViewController&
         if (context == "FromAccount") {
             fromAccountKey_ = value;
             fromAccountTextField_->setText(extraParam3.asString());
-            sides_.fromCurrencyChosen(TransferSides::accountCurrency(value));
+            sides_.fromCurrencyChosen(RecordRows::accountCurrency(value));
             if (toAccountKey_ > 0) selectAmountButton_->setEnabled(true);
         } else if (context == "ToAccount") {
             toAccountKey_ = value;
             toAccountTextField_->setText(extraParam3.asString());
-            sides_.toCurrencyChosen(TransferSides::accountCurrency(value));
+            sides_.toCurrencyChosen(RecordRows::accountCurrency(value));
             if (fromAccountKey_ > 0) selectAmountButton_->setEnabled(true);
         } else if (context == "RecurringPeriod") {
             recurringIndex_ = value;

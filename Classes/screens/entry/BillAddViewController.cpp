@@ -194,7 +194,7 @@ void BillAddViewController::fillFromBill() {
     expenseOrTransfer_->setSelectedSegmentIndex(bill->billType);
     if (bill->billType == 1) {
         captionPayee_->setText(L("Account"));
-        nativeCurrency = TransferSides::accountCurrency(bill->payeeKey);
+        nativeCurrency = RecordRows::accountCurrency(bill->payeeKey);
     }
     payee_->setText(bill->payeeName);
     payeeOrAccountKey_ = bill->payeeKey;
@@ -227,7 +227,7 @@ void BillAddViewController::fillFromRecurringBill() {
     if (r.billType != 0) {
         payee_->setText(TransferSides::accountName(r.payeeOrAccountKey));
         captionPayee_->setText(L("Account"));
-        nativeCurrency = TransferSides::accountCurrency(r.payeeOrAccountKey);
+        nativeCurrency = RecordRows::accountCurrency(r.payeeOrAccountKey);
     } else {
         payee_->setText(billValue(fnd::sql("SELECT name FROM Payee WHERE key = %d;", r.payeeOrAccountKey)));
     }
@@ -475,9 +475,7 @@ void BillAddViewController::childControllerDone(ui::ViewController&, bool, const
 }
 
 // A bill paid into an account counts in the account's currency.
-void BillAddViewController::accountChosen() {
-    paymentCurrencyChosen(TransferSides::accountCurrency(payeeOrAccountKey_));
-}
+void BillAddViewController::accountChosen() { paymentCurrencyChosen(RecordRows::accountCurrency(payeeOrAccountKey_)); }
 
 // The bill keeps the amount entered so far in its own currency, as typed; its native amount, in the
 // currency its payment counts in, is that amount at the stored rates. An amount not entered yet (zero)

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Classes/ledger/core/RecordRows.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Classes/screens/look/ImageCache.h"
@@ -58,9 +59,7 @@ std::string EntryFormControls::accountName(int key) {
 bool EntryFormControls::currencyFitsAccount(int accountKey, const std::string& currency,
                                             const std::string& homeCurrency) {
     if (accountKey < 1) return true;
-    std::string accountCurrency = Utilities::getSingleValueFromSql(
-        fnd::sql("SELECT currency FROM Account WHERE key = %d;", accountKey), "Couldn't get account currency");
-    if (accountCurrency.empty()) accountCurrency = homeCurrency;
+    const std::string accountCurrency = RecordRows::accountCurrency(accountKey);
     return accountCurrency == currency || accountCurrency == homeCurrency;
 }
 

@@ -14,6 +14,7 @@
 #include "Classes/screens/entry/AccountViewController.h"
 #include "Classes/screens/entry/DatePickerViewController.h"
 #include "Classes/screens/entry/EntryChildScreens.h"
+#include "Classes/screens/entry/EntryFormControls.h"
 #include "Classes/screens/entry/EntryFormLook.h"
 #include "Classes/screens/entry/ExchangeRateViewController.h"
 #include "Classes/screens/entry/MultiCategoriesVC.h"
@@ -597,13 +598,8 @@ void ExpenseAddViewController::addUpdateExpense() {
     }
     const std::string date = Utilities::getSQLiteDateFromMediumDate(expDate_->text());
     if (date.empty()) return say(L("Expense date required"));
-    if (payFromAccountKey >= 1) {
-        std::string accountCurrency = Utilities::getSingleValueFromSql(
-            fnd::sql("SELECT currency FROM Account WHERE key = %d;", payFromAccountKey), "");
-        if (accountCurrency.empty()) accountCurrency = nativeCurrency;
-        if (accountCurrency != currency_->text() && accountCurrency != nativeCurrency)
-            return say(L("Currency does not match account"));
-    }
+    if (!EntryFormControls::currencyFitsAccount(payFromAccountKey, currency_->text(), nativeCurrency))
+        return say(L("Currency does not match account"));
     if (nativeAmount.empty()) return askForRate();
     // Nothing changed: nothing to store.
     if (opened_.unchanged(fields())) return popSelf();

@@ -47,7 +47,7 @@ void RecurringTransferViewController::setupItems() {
 }
 
 std::string RecurringTransferViewController::amountText(const RecurringTransfer& row) {
-    const std::string toCurrency = TransferSides::accountCurrency(row.toAccount);
+    const std::string toCurrency = RecordRows::accountCurrency(row.toAccount);
     if (row.currency == toCurrency) return Money::fromStored(row.amount, toCurrency).shown();
     return Money::fromStoredTextOrZero(row.currencyAmount, row.currency).shown();
 }

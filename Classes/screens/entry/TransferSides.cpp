@@ -1,6 +1,7 @@
 #include "Classes/screens/entry/TransferSides.h"
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/RecordRows.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/entry/AccountViewController.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
@@ -12,12 +13,6 @@ void TransferSides::bind(ui::TextField& amountField, ui::Label& currencyLabel, u
     amountField_ = &amountField;
     currencyLabel_ = &currencyLabel;
     convertedLabel_ = &convertedLabel;
-}
-
-std::string TransferSides::accountCurrency(int accountKey) {
-    const std::string code =
-        Utilities::getSingleValueFromSql(fnd::sql("SELECT currency FROM Account WHERE key = %d;", accountKey), "");
-    return code.empty() ? BVAppSettings::getNativeCurrency() : code;
 }
 
 std::string TransferSides::accountName(int accountKey) {
@@ -95,7 +90,8 @@ void TransferSides::amountPadAnswered(const std::string& code, const std::string
 }
 
 bool TransferSides::matchAccounts(int fromAccountKey, int toAccountKey) const {
-    return accountCurrency(fromAccountKey) == currency() && accountCurrency(toAccountKey) == nativeCurrency;
+    return RecordRows::accountCurrency(fromAccountKey) == currency() &&
+           RecordRows::accountCurrency(toAccountKey) == nativeCurrency;
 }
 
 std::shared_ptr<AmountInputController> TransferSides::amountPad(AmountInputControllerDelegate* delegate) const {

@@ -60,8 +60,7 @@ public:
     static std::shared_ptr<ui::ViewController> accountPicker(ChildViewControllerDelegate* delegate,
                                                              const std::string& context);
 
-    // An account's currency, the home currency when it has none; its name.
-    static std::string accountCurrency(int accountKey);
+    // An account's name.
     static std::string accountName(int accountKey);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/BillValue.h"
+#include "Classes/ledger/core/RecordRows.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/SyncServer.h"
@@ -131,11 +132,11 @@ void TransferViewController::fillForBill() {
 // it by a cent), else as what arrives at the stored rates. A side no rate tells stays unknown.
 void TransferViewController::showBillPayment() {
     const Money value = BillValue::of(*bill);
-    const std::string toCurrency = TransferSides::accountCurrency(toAccountKey_);
+    const std::string toCurrency = RecordRows::accountCurrency(toAccountKey_);
     const auto arriving = BillValue::inPayment(*bill, toCurrency);
     sides_.showBill(value, toCurrency, arriving);
     if (fromAccountKey_ <= 0) return;
-    const std::string code = TransferSides::accountCurrency(fromAccountKey_);
+    const std::string code = RecordRows::accountCurrency(fromAccountKey_);
     if (code != value.currency()) sides_.showFrom(code, BillValue::in(arriving.value_or(value), code));
 }
 
@@ -152,7 +153,7 @@ void TransferViewController::askForBillRate(const std::string& lacking) {
 // counted in the to account's currency or in the paying account's; "" when nothing lacks a rate.
 std::string TransferViewController::billRateToAsk() const {
     const Money value = BillValue::of(*bill);
-    for (const std::string& code : {sides_.nativeCurrency, TransferSides::accountCurrency(fromAccountKey_)}) {
+    for (const std::string& code : {sides_.nativeCurrency, RecordRows::accountCurrency(fromAccountKey_)}) {
         if (BillValue::in(value, code)) continue;
         const std::string lacking = BillValue::withoutRate(value, code);
         if (!Utilities::rateToHome(lacking)) return lacking;
@@ -183,7 +184,7 @@ void TransferViewController::fillFromTransfer() {
     toAccountKey_ = transfer->toAccount;
     fromAccountTextField_->setText(TransferSides::accountName(fromAccountKey_));
     toAccountTextField_->setText(TransferSides::accountName(toAccountKey_));
-    sides_.show(transfer->currency, transfer->currencyAmount, TransferSides::accountCurrency(toAccountKey_),
+    sides_.show(transfer->currency, transfer->currencyAmount, RecordRows::accountCurrency(toAccountKey_),
                 transfer->amount);
     notes_->setText(transfer->notes);
     trashButton_->setHidden(false);
@@ -265,7 +266,7 @@ void TransferViewController::fromAccountChosen(int key, const std::string& name)
     if (bill)
         showBillPayment();
     else
-        sides_.fromCurrencyChosen(TransferSides::accountCurrency(key));
+        sides_.fromCurrencyChosen(RecordRows::accountCurrency(key));
     enableWhenBothChosen();
 }
 
@@ -273,7 +274,7 @@ void TransferViewController::toAccountChosen(int key, const std::string& name) {
     toAccountKey_ = key;
     toAccountTextField_->setText(name);
     statusMessage_->setText("");
-    sides_.toCurrencyChosen(TransferSides::accountCurrency(key));
+    sides_.toCurrencyChosen(RecordRows::accountCurrency(key));
     enableWhenBothChosen();
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/RecordRows.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/exchange/BankAmount.h"
 #include "Classes/ledger/exchange/SecureDB.h"
@@ -71,10 +72,7 @@ std::string FITransListVC::postingDay(const std::string& datePosted) {
 std::string FITransListVC::amountText(const std::string& kept, int accountKey) {
     const auto figure = BankAmount::kept(kept);
     if (!figure) return kept;
-    return BVAppSettings::getPrintStringForAccountAmount(
-        figure->value(),
-        Utilities::getSingleValueFromSql(fnd::sql("SELECT currency FROM Account WHERE key = %d;", accountKey),
-                                         "Couldn't get account currency"));
+    return BVAppSettings::getPrintStringForAccountAmount(figure->value(), RecordRows::accountCurrency(accountKey));
 }
 
 void FITransListVC::viewDidLoad() {

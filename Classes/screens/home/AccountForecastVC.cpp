@@ -3,6 +3,7 @@
 #include "Classes/ledger/core/AccountBalanceCache.h"
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/LedgerDate.h"
+#include "Classes/ledger/core/RecordRows.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/entry/AccountNavBarView.h"
 #include "Classes/screens/home/FCCell.h"
@@ -12,14 +13,6 @@
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
 #include "Platform/ui/Device.h"
-
-namespace {
-
-std::string currencyOf(const BVAccount& account) {
-    return account.currency.empty() ? BVAppSettings::getNativeCurrency() : account.currency;
-}
-
-}  // namespace
 
 AccountForecastVC::AccountForecastVC() : TableViewController(ui::TableViewStyle::Plain) {}
 
@@ -69,7 +62,7 @@ ui::TableViewCellPtr AccountForecastVC::tableViewCellForRow(ui::TableView& table
         cell->setSelectionStyle(ui::SelectionStyle::None);
     }
     if (!account_ || ip.row < 0 || static_cast<std::size_t>(ip.row) > forecastRecords_.size()) return cell;
-    const std::string currency = currencyOf(*account_);
+    const std::string currency = RecordRows::accountCurrencyOf(account_->currency);
     const auto amount = [&](double value) { return BVAppSettings::getPrintStringForAccountAmount(value, currency); };
     const ui::Color highlighted = UIColor_myadditions::iPadHomeViewSelectedColor();
     if (ip.row == 0) {

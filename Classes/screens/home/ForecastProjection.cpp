@@ -7,6 +7,7 @@
 
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/BillValue.h"
+#include "Classes/ledger/core/RecordRows.h"
 #include "Classes/ledger/core/RecurringSchedule.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Platform/foundation/Format.h"
@@ -121,13 +122,6 @@ Projected projectedBill(std::string type, std::string description, const Money& 
         p.lacking = BillValue::withoutRate(bill, currency);
     }
     return p;
-}
-
-// The currency of an account; none stored reads as the home currency.
-std::string accountCurrency(int accountKey) {
-    const std::string currency = Utilities::getSingleValueFromSql(
-        sql("SELECT currency FROM Account WHERE key = %d;", accountKey), "Couldn't get account currency");
-    return currency.empty() ? BVAppSettings::getNativeCurrency() : currency;
 }
 
 // The amount of an entry (columns prefixed by `alias`) as the register books it on an account in
@@ -258,7 +252,7 @@ std::vector<Forecast> ForecastProjection::accountMovements(int k, LedgerDate tod
     const std::string now = today.text();
     const LedgerDate horizon = cycles.back().end;
     const std::string to = horizon.text();
-    const std::string currency = accountCurrency(k);
+    const std::string currency = RecordRows::accountCurrency(k);
     // Expenses as the register books them: a divided expense moves the account by the whole on its
     // first day (its master's row), not once more with each later part.
     readRecorded(lines, "E",
