@@ -15,39 +15,33 @@
 // writes: compare figures of one run.
 #include <benchmark/benchmark.h>
 #include <sqlcipher/sqlite3.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "BareLedger.h"
 #include "BareRatio.h"
 #include "BenchDocuments.h"
+#include "BenchFamily.h"
 #include "BenchRelay.h"
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/AccountSync.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/ExpenseSync.h"
-#include "Classes/ledger/sync/GroupMembership.h"
-#include "Classes/ledger/sync/GroupRelay.h"
 #include "Classes/screens/entry/AmountInputController.h"
 #include "Classes/screens/entry/ExpenseAddViewController.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/foundation/SqlStatement.h"
-#include "Platform/foundation/URLLoader.h"
-#include "Platform/services/Reachability.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/Device.h"
 #include "Platform/ui/Driver.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/Window.h"
-#include "wire/GroupDigest.h"
 
 namespace {
 
@@ -56,19 +50,6 @@ using Clock = std::chrono::steady_clock;
 double wallSeconds() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
 
 long long number(const std::string& sql) { return std::stoll(Utilities::getSingleValueFromSql(sql, "bench")); }
-
-// Runs the main run loop until `done`, at most a minute.
-bool pump(const std::function<bool()>& done) {
-    const auto deadline = Clock::now() + std::chrono::minutes(1);
-    while (!done()) {
-        if (Clock::now() > deadline) return false;
-        DbSync::waitForSyncQueue();
-        if (fnd::RunLoop::main().runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
-
-long long waiting() { return number("SELECT count(*) FROM SyncUpdate;"); }
 
 // One device per process: an account to pay from and a subcategory; outside a group until the
 // first save in a family, then in a group of two whose other member only joined.
@@ -88,33 +69,7 @@ struct Device {
     void joinAFamily() {
         if (relay) return;
         relay = std::make_unique<BenchRelay>();
-        svc::Reachability::setStatusForTesting(svc::NetworkStatus::ReachableViaWiFiNetwork);
-        ::setenv("BRIVANE_SYNC_URL", relay->server->baseUrl().c_str(), 1);
-        ::setenv("BRIVANE_SIGNAL_URL", (relay->server->baseUrl() + "/signal/v1").c_str(), 1);
-        if (!GroupMembership::createGroup("Family", "secret", "family@example.org", "Kitchen").success) std::abort();
-        fnd::RunLoop::main().advance(1.0);  // the version check, then the first poll
-        if (!pump([] { return DbSync::pollTimer() != nullptr; })) std::abort();
-        joinSecondMember();
-        DbSync::fireUpdates();
-        if (!pump([] { return waiting() == 0; })) std::abort();
-        pause();
-    }
-
-    void joinSecondMember() const {
-        const std::string id = "B0B0B0B0-0000-4000-8000-000000000002";
-        fnd::URLRequest request;
-        request.method = "POST";
-        request.url = relay->server->baseUrl() + "/sync/v1/group/Family/device/";
-        request.body =
-            fnd::Value(fnd::ValueDict{{"groupName", fnd::Value("Family")},
-                                      {"pwd", fnd::Value("secret")},
-                                      {"deviceId", fnd::Value(id)},
-                                      {"deviceName", fnd::Value("Phone")},
-                                      {"digest", fnd::Value(wire::GroupDigest::compute("Family", "secret", id))},
-                                      {"myVersion", fnd::Value(GroupRelay::appVersion())}})
-                .toJson();
-        request.timeoutSeconds = 10;
-        if (!fnd::URLLoader::load(request)) std::abort();
+        bench::joinAFamily(*relay);
     }
 
     // What the expense form does on Save.
@@ -130,12 +85,8 @@ struct Device {
 
     // After a save in a family its change goes up; then the person pauses before the next.
     void settle() const {
-        if (relay && !pump([] { return waiting() == 0; })) std::abort();
-        pause();
-    }
-    static void pause() {
-        fnd::RunLoop::main().advance(5.0);
-        fnd::RunLoop::main().runUntilIdle();
+        if (relay && !bench::pump([] { return bench::waitingChanges() == 0; })) std::abort();
+        bench::pause();
     }
 };
 
