@@ -417,6 +417,11 @@ void db::addLocalTables() {
              // numbered before them has been received.
              "CREATE TABLE IF NOT EXISTS SyncOwnSent (uuid TEXT PRIMARY KEY, seq INTEGER NOT NULL, payload TEXT NOT "
              "NULL);",
+             // Received changes not applied because a later change of this device's, by its uuid, sets
+             // the same records whole: should that change be taken back, they apply in its place.
+             "CREATE TABLE IF NOT EXISTS SyncOwnPassedOver (uuid TEXT NOT NULL, seq INTEGER NOT NULL, payload TEXT "
+             "NOT NULL);",
+             "CREATE INDEX IF NOT EXISTS SyncOwnPassedOverUuidIndex ON SyncOwnPassedOver(uuid);",
              // A row while the ledger, restored from a backup, may lack changes this device made after it
              // and the relay numbered: downloads read the relay's log, this device's own changes with the
              // others', until they reach its end.

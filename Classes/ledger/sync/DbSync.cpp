@@ -522,12 +522,16 @@ public:
     // Before the received change numbered n: whether it applies. It does not when a change of this
     // device's ordered after it, and still in place, sets the same records whole and it leaves
     // nothing else (OwnChanges::InPlace::passedOverFor): the later one's values are what every
-    // device ends with. One taken back is made again on top of it, so it applies then.
-    bool before(const ReceivedOperation& operation, int n) {
+    // device ends with. It is kept with that change, and applies in its place should the change be
+    // taken back before it settles: a delete ordered between them keeps the record as it left it.
+    bool before(const ReceivedOperation& operation, int n, const std::string& payload) {
         if (!inPlace_.any()) return true;
         replayBefore(n);
-        if (inPlace_.passedOverFor(operation, n)) return false;
+        const auto later = inPlace_.passedOverFor(operation, n);
+        if (later && OwnChanges::notePassedOver(later->uuid, {n, payload})) return false;
         takeBack(inPlace_.meeting(operation, n));
+        // Changes taken back for one passed over that the relay numbered before this one.
+        replayBefore(n);
         return true;
     }
 
@@ -576,12 +580,38 @@ public:
     // After the pass: every change taken back is made again.
     void finish() { replayBefore(std::nullopt); }
 
+    // Applies a received change (nullptr: its payload did not decode), in a savepoint of its own
+    // when the pass has them.
+    std::optional<SyncStatus::Unapplied> applyReceived(const ReceivedOperation* operation, int n, bool fromThisDevice) {
+        // A change of this device's own, listed by the relay's log: its rows take the keys it gave them.
+        std::optional<WriteTransaction::OwnKeys> keys;
+        if (fromThisDevice) keys.emplace();
+        return applyWhole(operation, n, received_, savepointPerWrite_, pass_);
+    }
+
 private:
-    // Takes the changes back, latest first, until they are made again in their turn.
+    // Takes the changes back, latest first, until they are made again in their turn; the received
+    // changes passed over for them apply then, in their order.
     void takeBack(const std::vector<OwnChanges::Pending>& changes) {
+        if (changes.empty()) return;
         for (auto change = changes.rbegin(); change != changes.rend(); ++change) RowCapture::undo(change->uuid);
         inPlace_.takenBack(changes);
         apart_.insert(changes.begin(), changes.end());
+        for (const OwnChanges::PassedOver& passed : OwnChanges::takePassedOver(changes)) applyPassedOver(passed);
+    }
+
+    void applyPassedOver(const OwnChanges::PassedOver& passed) {
+        const int n = static_cast<int>(passed.seq);
+        const auto decoded = SyncOperation::decode(passed.payload);
+        if (!decoded) return;
+        const ReceivedOperation operation(*decoded);
+        takeBack(inPlace_.meeting(operation, n));
+        const std::string* named = operation["deviceId"].string();
+        const std::string sender = named && OperationCheck::identifierAllowed(*named) ? *named : std::string();
+        const bool fromThisDevice = sender == DbSync::getDeviceID();
+        const auto unapplied = applyAt(n, &operation, [&] { return applyReceived(&operation, n, fromThisDevice); });
+        // A change, never an addition: no record of it is refused.
+        if (unapplied) pass_.unapplied.push_back({sender, *unapplied, n});
     }
 
     // Makes again, in this device's order, the changes taken back that the relay numbered before n
@@ -676,18 +706,14 @@ Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWr
             pass.stored = n;
             continue;
         }
-        if (fields && !own.before(operation, n)) {
+        if (fields && !own.before(operation, n, *payload)) {
             fnd::logf("Payload (%d) of %@ is set again by a later change of this device", n,
                       operation["Operation"].asString());
             pass.stored = n;
             continue;
         }
-        const auto unapplied = own.applyAt(n, fields ? &operation : nullptr, [&] {
-            // A change of this device's own, listed by the relay's log: its rows take the keys it gave them.
-            std::optional<WriteTransaction::OwnKeys> keys;
-            if (fromThisDevice) keys.emplace();
-            return applyWhole(fields ? &operation : nullptr, n, received, savepointPerWrite, pass);
-        });
+        const ReceivedOperation* decoded = fields ? &operation : nullptr;
+        const auto unapplied = own.applyAt(n, decoded, [&] { return own.applyReceived(decoded, n, fromThisDevice); });
         if (WriteTransaction::takePassingFailure()) {
             // Not handled: the number stays unstored, so the next download brings the operation again.
             fnd::logf("Stopped the batch at payload (%d): its write failed for a passing reason", n);

@@ -183,6 +183,7 @@ bool carriesMarks(const std::string& uuid) {
 void forgetChange(const std::string& uuid) {
     runOwnStatement(WriteStatement("DELETE FROM SyncOwnChange WHERE uuid = ?;", uuid), "Couldn't forget a change");
     runOwnStatement(WriteStatement("DELETE FROM SyncOwnSent WHERE uuid = ?;", uuid), "Couldn't forget a change");
+    runOwnStatement(WriteStatement("DELETE FROM SyncOwnPassedOver WHERE uuid = ?;", uuid), "Couldn't forget a change");
     RowCapture::forget(uuid);
 }
 
@@ -413,6 +414,12 @@ std::optional<OwnChanges::Pending> OwnChanges::InPlace::passedOverFor(const Rece
     if (!writesOnlyWhatItSets(footprint, subjects) ||
         !std::all_of(footprint.reads.begin(), footprint.reads.end(), isHeldHere))
         return std::nullopt;
+    // Should the later change be taken back, it applies then, on top of the changes between them.
+    for (const std::string& subject : meetingSubjects(footprint)) {
+        const std::set<Index::Place>& places = index_->with(subject);
+        for (auto at = places.upper_bound({seq, {}}); at != places.end() && *at < *candidate; ++at)
+            if (at->first > seq) return std::nullopt;
+    }
     if (marksIn(operation) && !carriesMarks(later.uuid)) return std::nullopt;
     return later;
 }
@@ -483,6 +490,26 @@ std::optional<std::string> OwnChanges::payloadOf(const std::string& uuid) {
     return std::nullopt;
 }
 
+bool OwnChanges::notePassedOver(const std::string& uuid, const PassedOver& passed) {
+    return runOwnStatement(WriteStatement("INSERT INTO SyncOwnPassedOver (uuid, seq, payload) VALUES (?, ?, ?);", uuid,
+                                          passed.seq, passed.payload),
+                           "Couldn't keep a change passed over");
+}
+
+std::vector<OwnChanges::PassedOver> OwnChanges::takePassedOver(const std::vector<Pending>& changes) {
+    std::vector<PassedOver> passed;
+    for (const Pending& change : changes) {
+        const std::size_t before = passed.size();
+        WriteStatement read("SELECT seq, payload FROM SyncOwnPassedOver WHERE uuid = ?;", change.uuid);
+        while (read.step()) passed.push_back({read->columnInt64(0), read->columnText(1)});
+        if (passed.size() != before)
+            runOwnStatement(WriteStatement("DELETE FROM SyncOwnPassedOver WHERE uuid = ?;", change.uuid),
+                            "Couldn't take a change passed over");
+    }
+    std::sort(passed.begin(), passed.end(), [](const auto& a, const auto& b) { return a.seq < b.seq; });
+    return passed;
+}
+
 OwnChanges::ReceivedMarks::ReceivedMarks(std::optional<std::vector<int>> carried) {
     carriedByUpdate() = std::move(carried);
 }
@@ -533,7 +560,7 @@ long long OwnChanges::settleEveryNumbered() {
 void OwnChanges::forgetAll() {
     Utilities::runSql(
         "DELETE FROM SyncOwnChange; DELETE FROM SyncOwnSequence; DELETE FROM SyncOwnSent; DELETE FROM SyncOwnUndo; "
-        "DELETE FROM SyncInDoubt;",
+        "DELETE FROM SyncOwnPassedOver; DELETE FROM SyncInDoubt;",
         "Couldn't forget own changes");
     releaseCaptureWhenSettled();
 }

@@ -10,7 +10,9 @@
 //   - for every unsettled change, the records it writes and the records it reads (ChangeSubjects),
 //     under the change's uuid (SyncOwnChange), and the records it sets whole;
 //   - for every change the relay took, its number and payload (SyncOwnSent), until every change
-//     numbered up to it has been received.
+//     numbered up to it has been received;
+//   - for every change, the received changes passed over for it (SyncOwnPassedOver): they set what
+//     it sets again, but apply in their place should it be taken back.
 // A relay that answers an upload without a number leaves nothing to order by: the change is
 // settled as it stands.
 #include <cstddef>
@@ -64,8 +66,8 @@ public:
         bool any() const;
         // The earliest change in place ordered after the received one numbered `seq` that sets
         // every record it sets, whole, by the same operation, when applying the received one first
-        // would change nothing that stays: it writes nothing else, and brings nothing back;
-        // nullopt when there is none.
+        // would change nothing that stays: it writes nothing else, brings nothing back, and meets no
+        // change of this device's between them; nullopt when there is none.
         std::optional<Pending> passedOverFor(const ReceivedOperation& operation, long long seq);
         // The changes in place ordered after `seq` that write what the received operation reads or
         // writes, or read what it writes; and every later one that meets one of those in turn, in
@@ -92,6 +94,16 @@ public:
     };
     // The payload of an unsettled change, as it was queued.
     static std::optional<std::string> payloadOf(const std::string& uuid);
+
+    // A received change, by its number and payload, not applied because the unsettled change with
+    // the uuid sets what it sets: kept until that change settles or is taken back.
+    struct PassedOver {
+        long long seq = 0;
+        std::string payload;
+    };
+    static bool notePassedOver(const std::string& uuid, const PassedOver& passed);
+    // The received changes passed over for any of these changes, in the relay's order, no longer kept.
+    static std::vector<PassedOver> takePassedOver(const std::vector<Pending>& changes);
 
     // The field of an entry's update that carries the movement types its writer left reconciled,
     // so that every device applying the update leaves the same marks, whatever it held before.

@@ -103,6 +103,12 @@ void deletePart(const std::string& sub) {
     ASSERT_NE(ExpenseSync::deleteExpense(*e), 0);
 }
 
+void editAccount(const std::string& name, const std::string& newName, double opening) {
+    const auto a = find(&AccountSync::getAccountWithDeviceIdKey, "Account", named(name));
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(AccountSync::updateAccount(*a, newName, "Checking", "bank.png", opening, "2026-12-01", true));
+}
+
 void deleteAccount(const std::string& name) {
     const auto a = find(&AccountSync::getAccountWithDeviceIdKey, "Account", named(name));
     ASSERT_TRUE(a);
@@ -488,6 +494,46 @@ std::vector<Case> cases() {
            }}},
          [](Family& family) { family.sendInitialData(kFamilyA, kFamilyC); },
          {"|name='PC'", "|notes='to PC'"}},
+        // B's edit of X, passed over on C for C's later edit of X, is what B's delete keeps of X: C's
+        // expense brings X back as B left it, on C as on every other device.
+        {"an edit passed over for a later one of this device is kept by a delete between them",
+         [](Family&) {
+             basics();
+             addAccount("X", 49.14);
+         },
+         {{kFamilyB,
+           [] {
+               editAccount("X", "X'", 13.72);
+               deleteAccount("X'");
+           }},
+          {kFamilyC,
+           [] {
+               editAccount("X", "X''", 27.93);
+               addExpense("from X", 5, "Lease", "X''");
+           }}}},
+        // The same with two edits, and the delete received in a later download than the edits it keeps.
+        {"edits passed over in one download are kept by a delete received in a later one",
+         [](Family&) {
+             basics();
+             addAccount("X", 49.14);
+         },
+         {{kFamilyB,
+           [] {
+               editAccount("X", "X'", 13.72);
+               editAccount("X'", "X'", 8.05);
+           }},
+          {kFamilyC,
+           [] {
+               editAccount("X", "X''", 27.93);
+               addExpense("from X", 5, "Lease", "X''");
+           }}},
+         [](Family& family) {
+             family.upload(kFamilyB);
+             family.download(kFamilyC);
+             family.use(kFamilyB);
+             deleteAccount("X'");
+             family.upload(kFamilyB);
+         }},
     };
 }
 

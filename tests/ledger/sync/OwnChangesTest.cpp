@@ -119,13 +119,14 @@ TEST_F(OwnChangesTest, AReceivedChangeGivesWayToThisDevicesLaterChangeOfTheSameR
 }
 
 // What a change of this device's keeps (its payload with its number, its notes, its rows as they
-// were) goes once no change can come any more that the relay ordered before it: every earlier number
-// has been received, or is one of this device's own, or the relay has nothing newer for it.
+// were, the received changes passed over for it) goes once no change can come any more that the
+// relay ordered before it: every earlier number has been received, or is one of this device's own,
+// or the relay has nothing newer for it.
 TEST_F(OwnChangesTest, WhatAChangeKeepsGoesOnceNothingOrderedBeforeItCanCome) {
     collectFromA();
     const auto kept = [] {
         return number("SELECT count(*) FROM SyncOwnSent;") + number("SELECT count(*) FROM SyncOwnChange;") +
-               number("SELECT count(*) FROM SyncOwnUndo;");
+               number("SELECT count(*) FROM SyncOwnUndo;") + number("SELECT count(*) FROM SyncOwnPassedOver;");
     };
     const auto addedPayee = [](long long seq, int key, const char* name) {
         return fnd::ValueList{entry(seq, *SyncOperation::encode(addPayeeOperation(kDeviceA, key, name)))};
@@ -137,8 +138,9 @@ TEST_F(OwnChangesTest, WhatAChangeKeepsGoesOnceNothingOrderedBeforeItCanCome) {
     relayTakesOldest(6);
     relayTakesOldest(7);
     ASSERT_GT(kept(), 0);
-    DbSync::applyDownloadedBatch(addedPayee(4, 9, "Other"));
+    DbSync::applyDownloadedBatch({entry(4, rename())});
     EXPECT_EQ(number("SELECT count(*) FROM SyncOwnSent;"), 2) << "a change numbered 5 may still come";
+    EXPECT_EQ(number("SELECT count(*) FROM SyncOwnPassedOver;"), 1) << "A's rename, set again by B's";
     DbSync::applyDownloadedBatch(addedPayee(5, 10, "Later"));
     EXPECT_EQ(kept(), 0);
     EXPECT_EQ(number("SELECT lastUpdateSeq FROM SyncInfo;"), 7) << "B's own came right after";
