@@ -73,7 +73,11 @@ std::optional<Pending> firstPending() {
 void perform(Step step, long long reached) {
     switch (step) {
         case Step::RemoveCredentials:
-            SecureDB::deleteSecureDb();  // a store that is not there is no failure here
+            // Run again after a kill between the two, the store is gone already: its option files
+            // still go.
+            SecureDB::removeStore();
+            LedgerReplacement::stepDone("credentials store removed");
+            SecureDB::removeOptionFiles();
             return;
         case Step::ForgetSendersSync:
             DbSync::forgetOwnSync();

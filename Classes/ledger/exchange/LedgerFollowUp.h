@@ -12,7 +12,8 @@
 class LedgerFollowUp {
 public:
     enum class Step {
-        // The bank logins go with the ledger they belonged to (SecureDB::deleteSecureDb).
+        // The bank logins go with the ledger they belonged to: the store, then its option files,
+        // which go whether or not the store was still there.
         RemoveCredentials,
         // What the sender of a group's state kept of its own part in the sync is not this device's
         // (DbSync::forgetOwnSync).

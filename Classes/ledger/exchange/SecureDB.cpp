@@ -118,8 +118,18 @@ bool SecureDB::evolveSchemaToVersion1() {
 
 bool SecureDB::deleteSecureDb() {
     std::lock_guard lock(storeMutex());
+    return removeStore() && removeFile(kAttemptsFile) && removeFile(kDirectoryCacheFile);
+}
+
+bool SecureDB::removeStore() {
+    std::lock_guard lock(storeMutex());
     closeDataBase();
-    return removeFile(kStoreFile) && removeFile(kAttemptsFile) && removeFile(kDirectoryCacheFile);
+    return removeFile(kStoreFile);
+}
+
+void SecureDB::removeOptionFiles() {
+    removeFile(kAttemptsFile);
+    removeFile(kDirectoryCacheFile);
 }
 
 void SecureDB::closeDataBase() {

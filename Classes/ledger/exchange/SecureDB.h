@@ -56,5 +56,10 @@ public:
     // when all three were removed; a missing store stops at the first step with false, leaving the
     // other two.
     static bool deleteSecureDb();
+    // The two steps of a removal that may be cut off between them and run again: the store (closed
+    // first; false when it was not there or stays), then the two option files, each whether or not
+    // the store or the other file was there.
+    static bool removeStore();
+    static void removeOptionFiles();
     static void closeDataBase();
 };

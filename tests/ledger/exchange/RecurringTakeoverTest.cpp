@@ -141,7 +141,9 @@ TEST_F(RecurringTakeoverTest, ARestoreKilledAtAnyStepLeavesTheRowsToTheDeviceTha
 
     const std::set<std::string> beforeTheSwap = {"incoming ledger written", "key floors raised and photos staged",
                                                  "database moved in", "receipt photos moved in"};
-    ASSERT_EQ(disks.size(), beforeTheSwap.size() + 2 + 3 * 2);
+    // The swap's last two, then the three follow-ups done and forgotten, the bank logins' removal
+    // cut once more between the store and its option files.
+    ASSERT_EQ(disks.size(), beforeTheSwap.size() + 2 + 3 * 2 + 1);
     for (const auto& [step, disk] : disks) {
         SCOPED_TRACE("killed after: " + step);
         Utilities::detachDataBase();

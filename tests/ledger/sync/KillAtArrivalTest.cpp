@@ -43,9 +43,11 @@ std::vector<KillPoint> swapSteps() {
             {"version moved in", true},         {"ledger replaced", true}};
 }
 
-// Then each step that follows the arrival, done and then forgotten.
+// Then each step that follows the arrival, done and then forgotten; the bank logins' removal is cut
+// between the store and its option files too.
 std::vector<KillPoint> withFollowUps(std::vector<KillPoint> points, const std::vector<std::string>& followUps) {
     for (const std::string& step : followUps) {
+        if (step == "RemoveCredentials") points.push_back({"credentials store removed", true});
         points.push_back({step + " done", true});
         points.push_back({step + " forgotten", true});
     }
@@ -85,7 +87,7 @@ protected:
 
     // Starts the device again on each disk in turn and lets the family settle: the device holds its
     // own payees `own` and its account, every device the family's books, and the photos and bank
-    // logins are those of the ledger a kill at that step leaves in place.
+    // logins with their option files are those of the ledger a kill at that step leaves in place.
     void expectEveryKillLosesNothing(Family& family, const std::string& device,
                                      const std::vector<std::pair<std::string, std::string>>& disks,
                                      const std::vector<KillPoint>& points, const std::vector<std::string>& own,
@@ -110,13 +112,18 @@ protected:
             EXPECT_EQ(value("SELECT count(*) FROM sqlite_master WHERE name = 'LedgerFollowUp';"), "0")
                 << "the ledger is the app's own again";
             EXPECT_EQ(photos(), point->taken ? photosTaken : photosKept);
-            EXPECT_EQ(SecureDB::secureDbExists(), !point->taken) << "the bank logins go with their ledger";
+            for (const char* file : kBankLoginFiles)
+                EXPECT_EQ(fnd::Files::exists(fnd::Files::documentsPath(file)), !point->taken)
+                    << file << ": the bank logins go with their ledger";
             EXPECT_TRUE(family.everyDeviceIsTheOracle());
         }
     }
 
+    static constexpr const char* kBankLoginFiles[] = {SecureDB::kStoreFile, SecureDB::kAttemptsFile,
+                                                      SecureDB::kDirectoryCacheFile};
     static void keepBankLogins() {
-        ASSERT_TRUE(fnd::Files::writeAtomically(fnd::Files::documentsPath(SecureDB::kStoreFile), "logins"));
+        for (const char* file : kBankLoginFiles)
+            ASSERT_TRUE(fnd::Files::writeAtomically(fnd::Files::documentsPath(file), file));
     }
 };
 
