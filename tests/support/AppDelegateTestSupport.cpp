@@ -1,5 +1,6 @@
 #include "support/AppDelegateTestSupport.h"
 
+#include "Classes/ledger/core/DeviceIdentity.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/screens/app/Suicide.h"
 #include "Classes/screens/home/PwVC.h"
@@ -28,7 +29,7 @@ void AppDelegateTest::TearDown() {
     ui::Device::reset();
     svc::Biometrics::setAvailableForTesting(false);
     Suicide::resetForTesting();
-    DbSync::forgetDeviceIDForTests();  // the launch reads it once per process
+    DeviceIdentity::forgetDeviceIDForTests();  // the launch reads it once per process
     DbTest::TearDown();
 }
 

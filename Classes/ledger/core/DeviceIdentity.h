@@ -12,6 +12,7 @@ public:
     static bool setDeviceID(const std::string& deviceId);
     // YES when Documents/Device.uuid exists: the device has settled its identity.
     static bool checkDeviceID();
-    // Tests only: forget the identifier read by getDeviceID, as a new process would.
+    // Tests only (the fixtures that play several devices, or a launch, in one process): forget the
+    // identifier read by getDeviceID, as a new process would.
     static void forgetDeviceIDForTests();
 };

@@ -9,7 +9,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <utility>
 
 #include "Classes/ledger/core/BVAppSettings.h"
@@ -19,7 +18,6 @@
 #include "Classes/ledger/core/HomeSection.h"
 #include "Classes/ledger/core/HomeViewCache.h"
 #include "Classes/ledger/core/LedgerHooks.h"
-#include "Classes/ledger/core/RowCapture.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/sync/AccountSync.h"
 #include "Classes/ledger/sync/BillSync.h"
@@ -32,6 +30,7 @@
 #include "Classes/ledger/sync/IncomeSync.h"
 #include "Classes/ledger/sync/OperationCheck.h"
 #include "Classes/ledger/sync/OwnChanges.h"
+#include "Classes/ledger/sync/OwnRebase.h"
 #include "Classes/ledger/sync/PayeeSync.h"
 #include "Classes/ledger/sync/RecurringBillSync.h"
 #include "Classes/ledger/sync/RecurringExpenseSync.h"
@@ -88,8 +87,6 @@ std::recursive_mutex& batchLock() {
 // ---- Device identity ----
 
 std::string DbSync::getDeviceID() { return DeviceIdentity::getDeviceID(); }
-
-void DbSync::forgetDeviceIDForTests() { DeviceIdentity::forgetDeviceIDForTests(); }
 
 bool DbSync::setDeviceID(const std::string& deviceId) { return DeviceIdentity::setDeviceID(deviceId); }
 
@@ -398,12 +395,7 @@ bool storeHandledSequence(int n) {
     return false;
 }
 
-bool runKept(std::string_view sql, const char* message) {
-    WriteStatement statement(sql);
-    if (statement.run()) return true;
-    fnd::logf("%@: %@ [%@].\n", message, statement.sql(), statement.errorText());
-    return false;
-}
+bool runKept(std::string_view sql, const char* message) { return WriteStatement(sql).runOrLog(message); }
 
 // Where the received batch began, so that a pass of it can be undone whoever holds the batch's
 // transaction: the transaction itself when the batch began it (rolled back and begun again), else
@@ -437,219 +429,10 @@ private:
     bool open_ = false;
 };
 
-// One received operation's own savepoint, in a pass with savepoints: undo() rolls everything the
-// operation wrote back, as if it had not come. Released when it goes out of scope.
-class OperationSavepoint {
-public:
-    explicit OperationSavepoint(bool open, std::string_view name = "operation") : name_(name) {
-        open_ = open && runKept(fnd::format("SAVEPOINT %@;", name_), "Couldn't begin savepoint");
-    }
-    ~OperationSavepoint() {
-        if (open_) runKept(fnd::format("RELEASE %@;", name_), "Couldn't release savepoint");
-    }
-    OperationSavepoint(const OperationSavepoint&) = delete;
-    OperationSavepoint& operator=(const OperationSavepoint&) = delete;
-    bool ok() const { return open_; }
-    void undo() {
-        if (!open_) return;
-        runKept(fnd::format("ROLLBACK TO %@;", name_), "Couldn't roll back savepoint");
-        // Its writes may have cleared and refilled figures from what they wrote.
-        StaleData::everything().clear();
-        HomeViewCache::clearAll();
-    }
-
-private:
-    std::string name_;
-    bool open_ = false;
-};
-
-// What a pass over a batch's entries did.
-struct Pass {
-    int stored = 0;     // the number of the last operation handled
-    bool whole = true;  // not stopped at a write that failed for a passing reason
-    // An operation broke after it changed rows, or wrote a row that a later change of this device
-    // wrote (a pass without savepoints, which cannot undo it alone).
-    bool spoiled = false;
-    std::vector<SyncStatus::UnappliedChange> unapplied;  // handled operations that were not applied
-};
-
-// Applies an entry's operation (nullptr: its payload did not decode); why it was not applied, if
-// it was not.
-std::optional<SyncStatus::Unapplied> applyEntry(const ReceivedOperation* operation, int n,
-                                                const WriteTransaction::ReceivedBatch& received) {
-    if (!operation) {
-        fnd::logf("Couldn't decode payload (%d)", n);
-        return SyncStatus::Unapplied::Broken;
-    }
-    const auto unapplied = DbSync::applyOperation(*operation, n);
-    return received.operationFailed() ? SyncStatus::Unapplied::Broken : unapplied;
-}
-
-// The same in a savepoint of its own when the pass has them; a write that failed after it changed
-// rows spoils a pass without them.
-std::optional<SyncStatus::Unapplied> applyWhole(const ReceivedOperation* operation, int n,
-                                                WriteTransaction::ReceivedBatch& received, bool savepointPerWrite,
-                                                Pass& pass) {
-    OperationSavepoint whole(savepointPerWrite);
-    received.beginOperation();
-    const auto unapplied = applyEntry(operation, n, received);
-    if (received.operationBroken()) {
-        if (!savepointPerWrite) {
-            pass.spoiled = true;
-        } else {
-            fnd::logf("Payload (%d) was undone whole: one of its writes failed", n);
-            whole.undo();
-        }
-    }
-    return unapplied;
-}
-
 // The sender an undecodable payload names, as far as it can be read.
 std::string namedSender(const std::string* payload) {
     return payload ? SyncOperation::namedSender(*payload) : std::string();
 }
-
-// This device's own changes that a received change meets, taken back before it applies and made
-// again on top once it and the changes the relay ordered before them are in: the device's books are
-// then the relay's order applied, with its unsettled changes last, as every device applies them.
-class OwnRebase {
-public:
-    OwnRebase(WriteTransaction::ReceivedBatch& received, bool savepointPerWrite, Pass& pass, std::size_t entries)
-        : received_(received), savepointPerWrite_(savepointPerWrite), pass_(pass), inPlace_(entries) {}
-    OwnRebase(const OwnRebase&) = delete;
-    OwnRebase& operator=(const OwnRebase&) = delete;
-
-    // Before the received change numbered n: whether it applies. It does not when a change of this
-    // device's ordered after it, and still in place, sets the same records whole and it leaves
-    // nothing else (OwnChanges::InPlace::passedOverFor): the later one's values are what every
-    // device ends with. It is kept with that change, and applies in its place should the change be
-    // taken back before it settles: a delete ordered between them keeps the record as it left it.
-    bool before(const ReceivedOperation& operation, int n, const std::string& payload) {
-        if (!inPlace_.any()) return true;
-        replayBefore(n);
-        const auto later = inPlace_.passedOverFor(operation, n);
-        if (later && OwnChanges::notePassedOver(later->uuid, {n, payload})) return false;
-        takeBack(inPlace_.meeting(operation, n));
-        // Changes taken back for one passed over that the relay numbered before this one.
-        replayBefore(n);
-        return true;
-    }
-
-    // The queued change with that uuid was numbered by the relay's log: its place is read again.
-    void numbered(const std::string& uuid) { inPlace_.numbered(uuid); }
-
-    // Applies a change at its place in the order (a received one by its number, one of this device's
-    // made again): should it write a row that a change of this device's ordered after it wrote,
-    // whatever either names, it is undone, those changes are taken back, and it applies again. What
-    // one of this device's changes writes is kept under it. Undoing it alone takes a savepoint, which
-    // costs more than most writes: a pass without them is spoiled instead, and applied again with
-    // them.
-    template <class Apply>
-    std::optional<SyncStatus::Unapplied> applyAt(long long position, const ReceivedOperation* received,
-                                                 const Apply& apply, const OwnChanges::Pending* own = nullptr) {
-        if (!inPlace_.any()) return apply();
-        const std::string* owner = own ? &own->uuid : nullptr;
-        for (;;) {
-            std::vector<OwnChanges::Pending> met;
-            {
-                const RowCapture::Scope capture(owner ? std::optional<std::string>(*owner) : std::nullopt);
-                OperationSavepoint probe(savepointPerWrite_, "probe");
-                const auto unapplied = apply();
-                met = inPlace_.meetingCapturedWrites(position, received, owner);
-                if (!met.empty() && !probe.ok()) {
-                    if (savepointPerWrite_)
-                        fnd::logf("A change at %d could not be undone to apply it under this device's later ones",
-                                  position);
-                    else
-                        pass_.spoiled = true;
-                }
-                if (met.empty() || !probe.ok()) {
-                    if (own) {
-                        bool notedMore = false;
-                        OwnChanges::noteRecordsBroughtBack(*owner, &notedMore);
-                        inPlace_.madeAgain(*own, notedMore);
-                    }
-                    return unapplied;
-                }
-                probe.undo();
-            }
-            takeBack(met);
-        }
-    }
-
-    // After the pass: every change taken back is made again.
-    void finish() { replayBefore(std::nullopt); }
-
-    // Applies a received change (nullptr: its payload did not decode), in a savepoint of its own
-    // when the pass has them.
-    std::optional<SyncStatus::Unapplied> applyReceived(const ReceivedOperation* operation, int n, bool fromThisDevice) {
-        // A change of this device's own, listed by the relay's log: its rows take the keys it gave them.
-        std::optional<WriteTransaction::OwnKeys> keys;
-        if (fromThisDevice) keys.emplace();
-        return applyWhole(operation, n, received_, savepointPerWrite_, pass_);
-    }
-
-private:
-    // Takes the changes back, latest first, until they are made again in their turn; the received
-    // changes passed over for them apply then, in their order.
-    void takeBack(const std::vector<OwnChanges::Pending>& changes) {
-        if (changes.empty()) return;
-        for (auto change = changes.rbegin(); change != changes.rend(); ++change) RowCapture::undo(change->uuid);
-        inPlace_.takenBack(changes);
-        apart_.insert(changes.begin(), changes.end());
-        for (const OwnChanges::PassedOver& passed : OwnChanges::takePassedOver(changes)) applyPassedOver(passed);
-    }
-
-    void applyPassedOver(const OwnChanges::PassedOver& passed) {
-        const int n = static_cast<int>(passed.seq);
-        const auto decoded = SyncOperation::decode(passed.payload);
-        if (!decoded) return;
-        const ReceivedOperation operation(*decoded);
-        takeBack(inPlace_.meeting(operation, n));
-        const std::string* named = operation["deviceId"].string();
-        const std::string sender = named && OperationCheck::identifierAllowed(*named) ? *named : std::string();
-        const bool fromThisDevice = sender == DbSync::getDeviceID();
-        const auto unapplied = applyAt(n, &operation, [&] { return applyReceived(&operation, n, fromThisDevice); });
-        // A change, never an addition: no record of it is refused.
-        if (unapplied) pass_.unapplied.push_back({sender, *unapplied, n});
-    }
-
-    // Makes again, in this device's order, the changes taken back that the relay numbered before n
-    // (every one of them without n).
-    void replayBefore(std::optional<int> n) {
-        while (!apart_.empty() && !pass_.spoiled && (!n || (apart_.begin()->seq != 0 && apart_.begin()->seq < *n))) {
-            const OwnChanges::Pending change = *apart_.begin();
-            apart_.erase(apart_.begin());
-            replay(change);
-        }
-    }
-
-    void replay(const OwnChanges::Pending& change) {
-        const auto payload = OwnChanges::payloadOf(change.uuid);
-        if (!payload) return;
-        const fnd::JsonMembers* fields = decoder_.decode(*payload);
-        static const fnd::Value nothing{fnd::ValueDict{}};
-        const ReceivedOperation operation = fields ? ReceivedOperation(*fields) : ReceivedOperation(nothing);
-        const auto unapplied = applyAt(
-            change.position, nullptr,
-            [&] {
-                const WriteTransaction::OwnKeys keys;
-                return applyWhole(fields ? &operation : nullptr, 0, received_, savepointPerWrite_, pass_);
-            },
-            &change);
-        if (unapplied) {
-            fnd::logf("This device's change %@ no longer applies on top of the family's", change.uuid);
-            pass_.unapplied.push_back({DbSync::getDeviceID(), *unapplied, static_cast<int>(change.seq)});
-        }
-    }
-
-    WriteTransaction::ReceivedBatch& received_;
-    bool savepointPerWrite_;
-    Pass& pass_;
-    OwnChanges::InPlace inPlace_;
-    SyncOperation::Decoder decoder_;
-    std::set<OwnChanges::Pending> apart_;  // taken back, in this device's order
-};
 
 // A change that the relay's log lists under the number n (its uuid as the log gives it): whether the
 // ledger holds it already, sent or still waiting in the outbox (then the relay took it under that
@@ -664,14 +447,14 @@ bool changeInPlace(const std::string* uuid, int n, OwnRebase& own) {
     return true;
 }
 
-Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWrite) {
+OwnRebase::Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWrite) {
     WriteTransaction::ReceivedBatch received(savepointPerWrite);
     const RefusedOriginsOfPass refused;
     DeviceKeys::BatchSenders senders;
     SyncOperation::Decoder decoder;
     WriteTransaction::takePassingFailure();
     const bool debug = BVAppSettings::getDebugFlag();
-    Pass pass;
+    OwnRebase::Pass pass;
     pass.stored = stored;
     OwnRebase own(received, savepointPerWrite, pass, entries.size());
     for (const fnd::Value& entry : entries) {
@@ -712,8 +495,7 @@ Pass applyEntries(const fnd::ValueList& entries, int stored, bool savepointPerWr
             pass.stored = n;
             continue;
         }
-        const ReceivedOperation* decoded = fields ? &operation : nullptr;
-        const auto unapplied = own.applyAt(n, decoded, [&] { return own.applyReceived(decoded, n, fromThisDevice); });
+        const auto unapplied = own.applyReceived(fields ? &operation : nullptr, n, fromThisDevice);
         if (WriteTransaction::takePassingFailure()) {
             // Not handled: the number stays unstored, so the next download brings the operation again.
             fnd::logf("Stopped the batch at payload (%d): its write failed for a passing reason", n);
@@ -757,7 +539,7 @@ bool DbSync::applyDownloadedBatch(const fnd::ValueList& entries) {
         return false;
     }
     const int stored = storedSequence();
-    Pass pass = applyEntries(entries, stored, false);
+    OwnRebase::Pass pass = applyEntries(entries, stored, false);
     if (pass.spoiled) {
         // A write that failed for a passing reason would fail again: the batch comes again later.
         if (!forgetThePass(start) || !pass.whole) return false;

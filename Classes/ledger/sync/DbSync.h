@@ -175,13 +175,12 @@ public:
     static long long storedPlace();
     static long long placeOfOwnChanges();
 
-    // ---- The state of the cycle, as the driver and the tests read it; a new process's state again ----
+    // ---- The state of the cycle, as the driver (SyncDriver), the tests and the benchmarks read it ----
     static fnd::TimerRef pollTimer();
     // Blocks until the sync queue is idle; replies are still posted to the main run loop.
     static void waitForSyncQueue();
-    // Back to the state of a new process: stopped, no timer, no queued replies, the service's
-    // poll intervals forgotten.
+    // Tests only (their fixtures, and the family and relay they run in one process): back to the
+    // state of a new process - stopped, no timer, no queued replies, the service's poll intervals
+    // forgotten.
     static void resetSyncCycleForTesting();
-    // Tests only: DeviceIdentity forgets the identifier read by getDeviceID, as a new process would.
-    static void forgetDeviceIDForTests();
 };

@@ -8,6 +8,7 @@
 
 #include "Classes/ledger/core/Utilities.h"
 #include "Platform/foundation/Format.h"
+#include "Platform/foundation/Log.h"
 
 namespace {
 
@@ -138,6 +139,12 @@ bool WriteStatement::step() { return error_.empty() && statement_->step(); }
 bool WriteStatement::run() {
     if (!error_.empty()) return false;
     return statement_->execute();
+}
+
+bool WriteStatement::runOrLog(const char* message) {
+    if (run()) return true;
+    fnd::logf("%@: %@ [%@].\n", message, sql(), errorText());
+    return false;
 }
 
 bool WriteStatement::failed() const { return !error_.empty() || statement_->failed(); }

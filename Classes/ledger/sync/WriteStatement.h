@@ -52,6 +52,8 @@ public:
     bool step();
     // Runs a statement that answers no rows to its end: true when it got there.
     bool run();
+    // The same; when it fails, logs the message with the statement and its error.
+    bool runOrLog(const char* message);
     bool failed() const;
     std::string errorText() const;
     const std::string& sql() const { return *sql_; }

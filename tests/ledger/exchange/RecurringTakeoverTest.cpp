@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Classes/ledger/core/DailyTasks.h"
+#include "Classes/ledger/core/DeviceIdentity.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/exchange/BackupContainer.h"
 #include "Classes/ledger/exchange/LedgerReplacement.h"
@@ -43,11 +44,11 @@ const TakeoverCase kTakeovers[] = {
 class RecurringTakeoverTest : public testenv::DbTest {
 protected:
     void TearDown() override {
-        DbSync::forgetDeviceIDForTests();
+        DeviceIdentity::forgetDeviceIDForTests();
         testenv::DbTest::TearDown();
     }
     static void becomeDevice(const std::string& deviceId) {
-        DbSync::forgetDeviceIDForTests();
+        DeviceIdentity::forgetDeviceIDForTests();
         ASSERT_TRUE(DbSync::setDeviceID(deviceId));
         ASSERT_EQ(DbSync::getDeviceID(), deviceId);
     }
@@ -152,7 +153,7 @@ TEST_F(RecurringTakeoverTest, ARestoreKilledAtAnyStepLeavesTheRowsToTheDeviceTha
         std::filesystem::copy(disk, documents, std::filesystem::copy_options::recursive, failed);
         ASSERT_FALSE(failed) << failed.message();
         LedgerReplacement::clearInterruptedReplacement();
-        DbSync::forgetDeviceIDForTests();
+        DeviceIdentity::forgetDeviceIDForTests();
         EXPECT_EQ(value("SELECT ifnull(group_concat(DISTINCT d.deviceId), '') FROM RecurringExpense r JOIN "
                         "DeviceInfo d ON d.key = r.deviceIdKey;"),
                   beforeTheSwap.count(step) ? "" : "DEVICE-B");

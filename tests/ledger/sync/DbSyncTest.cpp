@@ -4,6 +4,7 @@
 #include <regex>
 #include <set>
 
+#include "Classes/ledger/core/DeviceIdentity.h"
 #include "Classes/ledger/core/DeviceUID.h"
 #include "Classes/ledger/core/LedgerHooks.h"
 #include "Classes/ledger/core/db.h"
@@ -65,11 +66,11 @@ TEST_F(DbSyncTest, DeviceIdKeyOfAnIdentifier) {
 
 TEST_F(DbSyncTest, IdentifierIsReadOnceFromTheDeviceFile) {
     fnd::Files::remove(deviceFile());
-    DbSync::forgetDeviceIDForTests();
+    DeviceIdentity::forgetDeviceIDForTests();
     EXPECT_FALSE(DbSync::checkDeviceID());
     EXPECT_EQ(DbSync::getDeviceID(), DeviceUID::uid()) << "without the file, the kept device identifier";
 
-    DbSync::forgetDeviceIDForTests();
+    DeviceIdentity::forgetDeviceIDForTests();
     fnd::Value file;
     file["uuid"] = "FROM-THE-FILE";
     ASSERT_TRUE(fnd::PropertyList::write(deviceFile(), file));
@@ -79,7 +80,7 @@ TEST_F(DbSyncTest, IdentifierIsReadOnceFromTheDeviceFile) {
     EXPECT_TRUE(DbSync::setDeviceID("WRITTEN-LATER"));
     EXPECT_EQ(DbSync::getDeviceID(), "FROM-THE-FILE") << "until the next start";
     EXPECT_EQ(fnd::PropertyList::read(deviceFile()).value()["uuid"], fnd::Value("WRITTEN-LATER"));
-    DbSync::forgetDeviceIDForTests();
+    DeviceIdentity::forgetDeviceIDForTests();
 }
 
 TEST_F(DbSyncTest, MissingDeviceFileIsSettledFromTheOnlyDevice) {

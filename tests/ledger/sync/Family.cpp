@@ -13,6 +13,7 @@
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/BudgetAmountCache.h"
 #include "Classes/ledger/core/BudgetCalc.h"
+#include "Classes/ledger/core/DeviceIdentity.h"
 #include "Classes/ledger/core/HomeViewCache.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/ledger/exchange/BackupContainer.h"
@@ -246,7 +247,7 @@ void Family::use(const std::string& device) {
         file["uuid"] = device;
         ASSERT_TRUE(fnd::PropertyList::write(fnd::Files::documentsPath("Device.uuid"), file));
     }
-    DbSync::forgetDeviceIDForTests();
+    DeviceIdentity::forgetDeviceIDForTests();
     ASSERT_NE(Utilities::theDateBase(), nullptr);
     // The family's ledgers live as long as the test: the disk's waits at every commit are spared.
     run("PRAGMA synchronous = OFF;");

@@ -6,6 +6,7 @@
 #include "Classes/ledger/core/AccountBalanceCache.h"
 #include "Classes/ledger/core/BudgetAmountCache.h"
 #include "Classes/ledger/core/BudgetCalc.h"
+#include "Classes/ledger/core/DeviceIdentity.h"
 #include "Classes/ledger/core/HomeViewCache.h"
 #include "Classes/ledger/core/LedgerHooks.h"
 #include "Platform/foundation/Files.h"
@@ -27,7 +28,7 @@ void forgetCachedFigures() {
 }  // namespace
 
 void SyncTest::SetUp() {
-    DbSync::forgetDeviceIDForTests();
+    DeviceIdentity::forgetDeviceIDForTests();
     testenv::DbTest::SetUp();
     forgetCachedFigures();
 }
@@ -38,7 +39,7 @@ void SyncTest::becomeDevice(const std::string& deviceId) {
     fnd::Value file;
     file["uuid"] = deviceId;
     ASSERT_TRUE(fnd::PropertyList::write(fnd::Files::documentsPath("Device.uuid"), file));
-    DbSync::forgetDeviceIDForTests();
+    DeviceIdentity::forgetDeviceIDForTests();
     ASSERT_NE(Utilities::theDateBase(), nullptr);
     fnd::RunLoop::main().advance(1.0);
     ASSERT_EQ(DbSync::getDeviceID(), deviceId);

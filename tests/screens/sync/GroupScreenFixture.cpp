@@ -1,5 +1,6 @@
 #include "GroupScreenFixture.h"
 
+#include "Classes/ledger/core/DeviceIdentity.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/GroupMembership.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
@@ -10,12 +11,12 @@
 namespace synctest {
 
 void GroupScreenFixture::SetUp() {
-    DbSync::forgetDeviceIDForTests();
+    DeviceIdentity::forgetDeviceIDForTests();
     testenv::ScreenFixture::SetUp();
     fnd::Value file;
     file["uuid"] = kThisDevice;
     ASSERT_TRUE(fnd::PropertyList::write(fnd::Files::documentsPath("Device.uuid"), file));
-    DbSync::forgetDeviceIDForTests();
+    DeviceIdentity::forgetDeviceIDForTests();
     relay = std::make_unique<LiveRelay>();
     relay->pointTheAppHere();
     LedgerHooks::Hooks hooks;
@@ -30,7 +31,7 @@ void GroupScreenFixture::TearDown() {
     LedgerHooks::reset();
     relay.reset();
     testenv::ScreenFixture::TearDown();
-    DbSync::forgetDeviceIDForTests();
+    DeviceIdentity::forgetDeviceIDForTests();
 }
 
 std::shared_ptr<ui::NavigationController> GroupScreenFixture::open(const std::string& name) {
