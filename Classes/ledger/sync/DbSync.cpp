@@ -37,6 +37,7 @@
 #include "Classes/ledger/sync/RecurringIncomeSync.h"
 #include "Classes/ledger/sync/RecurringTransferSync.h"
 #include "Classes/ledger/sync/RemovedRecords.h"
+#include "Classes/ledger/sync/StateAskedNote.h"
 #include "Classes/ledger/sync/SubCategorySync.h"
 #include "Classes/ledger/sync/SyncOperation.h"
 #include "Classes/ledger/sync/SyncOutbox.h"
@@ -817,6 +818,7 @@ void DbSync::forgetOwnSync() {
     SyncOutbox::empty();
     SyncStatus::forgetGroup();
     Utilities::runSql("DELETE FROM SyncOwnRefetch;", "Couldn't forget the own changes to fetch again");
+    StateAskedNote::forget();
 }
 
 void DbSync::forgetGroupSync() {
@@ -1414,6 +1416,7 @@ void DbSync::reachedTheEnd() {
     if (fetchesOwnChanges()) {
         fnd::Log::write("This device's own changes since its restored ledger are all in");
         runKept("DELETE FROM SyncOwnRefetch;", "Couldn't note the own changes fetched again");
+        StateAskedNote::forget();
     }
     settleOwnChanges(true);
 }
@@ -1430,7 +1433,10 @@ void DbSync::fetchOwnChangesAgain() {
         fnd::logf("Couldn't note the own changes to fetch again: %@", note.errorText());
 }
 
-bool DbSync::fetchesOwnChanges() { return WriteStatement("SELECT 1 FROM SyncOwnRefetch LIMIT 1;").step(); }
+bool DbSync::fetchesOwnChanges() {
+    return WriteStatement("SELECT 1 FROM SyncOwnRefetch LIMIT 1;").step() ||
+           (StateAskedNote::noted() && GroupRelay::isInAGroup());
+}
 
 long long DbSync::storedPlace() { return storedSequence(); }
 

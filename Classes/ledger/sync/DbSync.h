@@ -89,8 +89,9 @@ public:
     // emptied, HomeSection 7 refreshed, then kGroupLeft posted.
     static void deleteGroup();
     // Forgets what this device kept of its own part in its group's sync: the outbox with what its own
-    // changes changed, and the changes set aside or not applied (joining a group, creating one, a
-    // ledger received from another device). The family's state that the ledger holds stays: its
+    // changes changed, the changes set aside or not applied, and the note of a state asked for
+    // (joining a group, creating one, a ledger received from another device: the relay holds back
+    // nothing from it). The family's state that the ledger holds stays: its
     // place in the relay's order and the copies of removed records.
     static void forgetOwnSync();
     // The same, and the copies of removed records too (leaving a group).
@@ -168,6 +169,8 @@ public:
     // member's backup holds that member's) is taken in its place; any other is applied as the
     // others' are, so that the ledger ends with the family's books.
     static void fetchOwnChangesAgain();
+    // Whether downloads read the relay's log: for a ledger noted so, or while the relay may hold
+    // back from this device changes a group's state it handed out holds (StateAskedNote).
     static bool fetchesOwnChanges();
     // The number of the last change received; and the furthest place this device's own changes may
     // stand at: that number, or a later one the relay gave a change of its own, or past every number

@@ -7,6 +7,7 @@
 #include "Classes/ledger/exchange/LedgerFollowUp.h"
 #include "Classes/ledger/exchange/LedgerReplacement.h"
 #include "Classes/ledger/sync/DbSync.h"
+#include "Classes/ledger/sync/StateAskedNote.h"
 #include "Platform/foundation/Base64.h"
 #include "Platform/foundation/Format.h"
 #include "Platform/foundation/Localize.h"
@@ -121,6 +122,15 @@ void receiveSentState() {
     const std::string groupName = SyncServer::getGroupName();
     const std::string password = SyncServer::getGroupPassword();
     const std::string deviceId = DbSync::getDeviceID();
+    // Handing the state out, the relay stops sending this device what the state holds: the ledger
+    // in place must still get it should it stay, after a kill or a refusal. Without a readable
+    // reply the state may have been handed out.
+    if (!StateAskedNote::note()) {
+        SyncServer::showAlertWithTitle(L("Couldn't receive initial data"),
+                                       L("This device could not write to its storage.\n\nNothing has changed on "
+                                         "this device."));
+        return;
+    }
     const auto reply = SyncServer::doGetRequest(SyncServer::groupPath(
         groupName, "/state?pwd=" + SyncServer::escape(password) + "&deviceId=" + SyncServer::escape(deviceId)));
     if (!reply) {
@@ -130,6 +140,7 @@ void receiveSentState() {
     }
     if (!reply->isDict()) return;
     if (!SyncServer::succeeded(reply)) {
+        StateAskedNote::forget();  // the relay's refusal: it handed nothing out
         SyncServer::showAlertWithTitle(
             L("No initial data"),
             L("If you sent initial data previously, it has expired. Please send initial data once "

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -27,6 +28,7 @@
 #include "Platform/foundation/RunLoop.h"
 #include "Platform/foundation/Sql.h"
 #include "Platform/foundation/SqlStatement.h"
+#include "Platform/foundation/UserDefaults.h"
 #include "ledger/exchange/ExchangeTestSupport.h"
 #include "support/TestEnv.h"
 
@@ -51,6 +53,8 @@ void execOn(sqlite3* handle, const std::string& sql) {
 std::map<std::string, std::string> ledgerFiles() {
     auto files = testenv::ledgerFiles();
     files.erase("brivane.db-shm");
+    // The device's own defaults are no part of the ledger: they note that the relay handed a state out.
+    files.erase(std::filesystem::path(fnd::UserDefaults::file()).filename().string());
     return files;
 }
 

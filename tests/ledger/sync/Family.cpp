@@ -20,6 +20,7 @@
 #include "Classes/ledger/exchange/LedgerReplacement.h"
 #include "Classes/ledger/exchange/LedgerRestore.h"
 #include "Classes/ledger/sync/DbSync.h"
+#include "Classes/ledger/sync/StateAskedNote.h"
 #include "Classes/ledger/sync/SyncOutbox.h"
 #include "Classes/ledger/sync/SyncServer.h"
 #include "Platform/foundation/Files.h"
@@ -356,7 +357,6 @@ Family::InitialData Family::initialDataOf(const std::string& sender) {
 }
 
 void Family::takeInitialData(const std::string& receiver, const InitialData& data) {
-    stateFrom_[receiver] = {data.sender, data.relayHeld};
     use(receiver);
     // The state is not taken over changes of the receiver's that wait to go: as the app does before
     // it asks for the state, the receiver sends them, and they come back from the relay's log.
@@ -366,8 +366,26 @@ void Family::takeInitialData(const std::string& receiver, const InitialData& dat
         EXPECT_EQ(sharedRows(), before);
         upload(receiver);
     }
+    askForState(receiver, data);
     ASSERT_EQ(SyncServer::takeState(data.state), "");
     forgetFigures();
+}
+
+void Family::refuseInitialData(const std::string& receiver, const InitialData& data) {
+    use(receiver);
+    upload(receiver);
+    askForState(receiver, data);
+    const fnd::Data cut(data.state.begin(), data.state.begin() + static_cast<std::ptrdiff_t>(data.state.size() / 2));
+    const std::vector<std::string> before = sharedRows();
+    EXPECT_NE(SyncServer::takeState(cut), "");
+    EXPECT_EQ(sharedRows(), before);
+}
+
+void Family::askForState(const std::string& receiver, const InitialData& data) {
+    // As the app asks for it: the device notes it first, and the relay sends it none of the
+    // sender's changes the state holds from then on.
+    ASSERT_TRUE(StateAskedNote::note());
+    stateFrom_[receiver] = {data.sender, data.relayHeld};
 }
 
 fnd::Data Family::backup(const std::string& device) {

@@ -53,6 +53,8 @@ public:
     };
     InitialData initialDataOf(const std::string& sender);
     void takeInitialData(const std::string& receiver, const InitialData& data);
+    // The receiver sends what waits and asks for the state, which does not unpack: its ledger stays.
+    void refuseInitialData(const std::string& receiver, const InitialData& data);
     // A backup of the device's ledger as it stands, and its restore on the device, as the app makes
     // and restores backups.
     fnd::Data backup(const std::string& device);
@@ -84,6 +86,7 @@ private:
     };
     // The waiting changes of the open ledger, (uuid, payload) in order.
     static std::vector<std::pair<std::string, std::string>> waiting();
+    void askForState(const std::string& receiver, const InitialData& data);
     // The relay's number of the change: the one it gave it, or the next one.
     std::size_t taken(const std::string& device, const std::string& uuid, const std::string& payload);
     std::vector<std::string> devices_;

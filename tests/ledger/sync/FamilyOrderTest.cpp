@@ -391,6 +391,14 @@ std::vector<Case> cases() {
              family.upload(kFamilyC);
              family.takeInitialData(kFamilyC, state);
          }},
+        {"a device refuses initial data that holds an edit of its sender",
+         [](Family&) {
+             basics();
+             addAccount("X", 100);
+             addExpense("E", 10, "Lease", "X");
+         },
+         {{kFamilyA, [] { editExpense("E", 55, "Lease"); }}, {kFamilyC, [] { addExpense("C1", 7, "Lease", "X"); }}},
+         [](Family& family) { family.refuseInitialData(kFamilyC, family.initialDataOf(kFamilyA)); }},
         {"a device restores its own backup made before changes it sent since",
          [](Family&) {
              basics();

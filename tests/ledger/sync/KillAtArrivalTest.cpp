@@ -85,12 +85,13 @@ protected:
         return disks;
     }
 
-    // Starts the device again on each disk in turn and lets the family settle: the device holds its
-    // own payees `own` and its account, every device the family's books, and the photos and bank
-    // logins with their option files are those of the ledger a kill at that step leaves in place.
+    // Starts the device again on each disk in turn and lets the family settle: the device holds the
+    // payees `held` (its own, and others' it lacked before) and its account, every device the
+    // family's books, and the photos and bank logins with their option files are those of the
+    // ledger a kill at that step leaves in place.
     void expectEveryKillLosesNothing(Family& family, const std::string& device,
                                      const std::vector<std::pair<std::string, std::string>>& disks,
-                                     const std::vector<KillPoint>& points, const std::vector<std::string>& own,
+                                     const std::vector<KillPoint>& points, const std::vector<std::string>& held,
                                      const std::vector<std::string>& photosTaken,
                                      const std::vector<std::string>& photosKept) {
         std::vector<std::string> steps, expected;
@@ -106,7 +107,7 @@ protected:
             family.startAgainOn(device, disk);
             family.settle();
             family.use(device);
-            for (const std::string& name : own) EXPECT_EQ(payeesNamed(name), 1) << name;
+            for (const std::string& name : held) EXPECT_EQ(payeesNamed(name), 1) << name;
             EXPECT_EQ(number("SELECT count(*) FROM Account WHERE name = 'B''s account';"), 1);
             EXPECT_FALSE(DbSync::fetchesOwnChanges()) << "the relay's log was read to its end";
             EXPECT_EQ(value("SELECT count(*) FROM sqlite_master WHERE name = 'LedgerFollowUp';"), "0")
@@ -129,7 +130,8 @@ protected:
 
 // B receives A's initial data after writing a payee and an account: they go to the relay first, which
 // numbers them after A's place, and come back from its log into the ledger received. Killed before
-// the swap, B keeps its ledger.
+// the swap, B keeps its ledger, which still gets A's change that the relay ordered before the state
+// and no longer sends B once it handed the state out.
 TEST_F(KillAtArrivalTest, AKillAnywhereInTheReceiptOfInitialDataLosesNoneOfTheDevicesChanges) {
     Family family({kFamilyA, kFamilyB, kFamilyC});
     family.use(kFamilyA);
@@ -137,6 +139,8 @@ TEST_F(KillAtArrivalTest, AKillAnywhereInTheReceiptOfInitialDataLosesNoneOfTheDe
     family.use(kFamilyB);
     PayeeSync::addPayee("B's before", "", "", "", "");
     family.settle();
+    family.use(kFamilyA);
+    PayeeSync::addPayee("A's in the state", "", "", "", "");
     const Family::InitialData state = family.initialDataOf(kFamilyA);
     family.use(kFamilyC);
     PayeeSync::addPayee("C's after the state", "", "", "", "");
@@ -149,7 +153,8 @@ TEST_F(KillAtArrivalTest, AKillAnywhereInTheReceiptOfInitialDataLosesNoneOfTheDe
 
     const auto disks = disksAtEachStep(family, kFamilyB, [&] { family.takeInitialData(kFamilyB, state); });
     const auto points = withFollowUps(swapSteps(), {"RemoveCredentials", "ForgetSendersSync", "FetchOwnChangesAgain"});
-    expectEveryKillLosesNothing(family, kFamilyB, disks, points, {"B's before", "B's while joining"}, {}, {"B's.jpg"});
+    expectEveryKillLosesNothing(family, kFamilyB, disks, points,
+                                {"B's before", "B's while joining", "A's in the state"}, {}, {"B's.jpg"});
 }
 
 // B restores its own backup after making more changes that reached the relay: they come back from

@@ -225,6 +225,14 @@ protected:
         ASSERT_EQ(secondary.upload(addPayeeOperation(secondary.id, 7, "Corner Store"))["updateSeq"], fnd::Value(1));
         ASSERT_TRUE(fnd::Files::writeAtomically(fnd::Files::join(Utilities::theReceiptsDir(), "3.jpg"), "jpeg"));
     }
+    // The primary sends a state that is no container.
+    void sendBrokenState(const Peer& primary) const {
+        relay->request("POST", "/sync/v1/group/Family/state",
+                       fnd::ValueDict{{"groupName", "Family"},
+                                      {"pwd", "secret"},
+                                      {"deviceId", primary.id},
+                                      {"deviceState", "bm90IGEgY29udGFpbmVy"}});
+    }
 };
 
 TEST_F(InitialDataTest, TheStateOfThePrimaryReplacesTheLedgerOfASecondary) {
@@ -279,13 +287,6 @@ TEST_F(InitialDataTest, FailuresSayWhyAndLeaveTheLedgerAsItWas) {
     CuttingProxy proxy(*relay);
     joinFamily(primary);
     PayeeSync::addPayee("Mine", "", "", "", "");
-    const auto sendState = [&] {
-        relay->request("POST", "/sync/v1/group/Family/state",
-                       fnd::ValueDict{{"groupName", "Family"},
-                                      {"pwd", "secret"},
-                                      {"deviceId", primary.id},
-                                      {"deviceState", "bm90IGEgY29udGFpbmVy"}});
-    };
     const std::string notSent = "Couldn't receive initial data";
     const auto notSentBecause = [](const std::string& why) {
         return "Initial data can be received once this device's changes have reached your family, and they could "
@@ -309,7 +310,7 @@ TEST_F(InitialDataTest, FailuresSayWhyAndLeaveTheLedgerAsItWas) {
         {"the relay refuses the change that waits",
          [&] {
              PayeeSync::addPayee("Refused", "", "", "", "");
-             sendState();
+             sendBrokenState(primary);
              useSyncUrl(proxy.baseUrl());
              proxy.refuseNext("POST", "/sync/v1/group/Family/update", 403, "Incorrect group password");
          },
@@ -339,6 +340,24 @@ TEST_F(InitialDataTest, FailuresSayWhyAndLeaveTheLedgerAsItWas) {
     EXPECT_EQ(payees("Refused"), 1);
     EXPECT_EQ(payees("Mine too"), 1);
     EXPECT_EQ(relay->operationCount(), 2) << "what went up, went once";
+}
+
+// Handing a state out, the relay stops sending this device the primary's changes the state holds:
+// the state refused, the ledger stays as it was, and the primary's change still comes to it.
+TEST_F(InitialDataTest, AStateRefusedLeavesTheLedgerToGetThePrimarysChanges) {
+    Peer primary(*relay, "AAAAAAAA-0000-4000-8000-000000000001");
+    joinFamily(primary);
+    DbSync::stopSyncChecks();
+    ASSERT_EQ(primary.upload(addPayeeOperation(primary.id, 7, "Corner Store"))["updateSeq"], fnd::Value(1));
+    sendBrokenState(primary);
+    SyncServer::receiveState();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "Import failed");
+    EXPECT_EQ(payees("Corner Store"), 0);
+    EXPECT_EQ(stored(), 0);
+
+    startPolling();
+    EXPECT_TRUE(pump([] { return payees("Corner Store") == 1 && !DbSync::fetchesOwnChanges(); }));
 }
 
 TEST_F(InitialDataTest, NothingIsSentWhileTheWaitingChangesCannotGoFirst) {
