@@ -1087,6 +1087,16 @@ void DbSync::postUpdateCompletion(SyncRequest& request) {
 
 namespace {
 
+bool ledgerFetchesOwnChanges() { return WriteStatement("SELECT 1 FROM SyncOwnRefetch LIMIT 1;").step(); }
+
+// A relay older than its log cannot send what it held back from this device for a state it handed
+// out; a ledger that reads the log only for that goes on with what the relay does send.
+void goOnWithoutTheLog() {
+    if (ledgerFetchesOwnChanges() || !StateAskedNote::noted()) return;
+    fnd::Log::write("The sync service keeps no log: the changes a state held that this device did not take stay away");
+    StateAskedNote::forget();
+}
+
 // The download of the operations after the stored sequence number: from the relay's log while this
 // device's own changes are fetched again.
 SyncRequest nextDownload() {
@@ -1134,8 +1144,10 @@ void DbSync::receiveUpdateCompletion(SyncRequest& request) {
     const fnd::ValueList* entries = request.result->list();
     // A refusal is no sync: the sync status tells the person why it failed.
     if (!entries) {
+        const std::string reason = (*request.result)["reason"].asString();
         // Another device removed this one, or made itself the primary: the device list tells.
-        if ((*request.result)["reason"].asString() == kNotInGroup) updateDeviceList();
+        if (reason == kNotInGroup) updateDeviceList();
+        if (reason == kRelayWithoutLog) goOnWithoutTheLog();
         return;
     }
     if (anUploadInDoubt()) {
@@ -1434,8 +1446,7 @@ void DbSync::fetchOwnChangesAgain() {
 }
 
 bool DbSync::fetchesOwnChanges() {
-    return WriteStatement("SELECT 1 FROM SyncOwnRefetch LIMIT 1;").step() ||
-           (StateAskedNote::noted() && GroupRelay::isInAGroup());
+    return ledgerFetchesOwnChanges() || (StateAskedNote::noted() && GroupRelay::isInAGroup());
 }
 
 long long DbSync::storedPlace() { return storedSequence(); }

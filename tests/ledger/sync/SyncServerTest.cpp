@@ -360,6 +360,25 @@ TEST_F(InitialDataTest, AStateRefusedLeavesTheLedgerToGetThePrimarysChanges) {
     EXPECT_TRUE(pump([] { return payees("Corner Store") == 1 && !DbSync::fetchesOwnChanges(); }));
 }
 
+// A relay of the version before the log holds the refused state's changes back as it did; the
+// device goes on with the changes it does send.
+TEST_F(InitialDataTest, ARelayWithoutTheLogStillSendsWhatCameAfterAStateRefused) {
+    Peer primary(*relay, "AAAAAAAA-0000-4000-8000-000000000001");
+    CuttingProxy proxy(*relay);
+    joinFamily(primary);
+    useSyncUrl(proxy.baseUrl());
+    proxy.answerWithoutTheLog(true);
+    DbSync::stopSyncChecks();
+    sendBrokenState(primary);
+    SyncServer::receiveState();
+    ASSERT_EQ(primary.upload(addPayeeOperation(primary.id, 7, "After the state"))["updateSeq"], fnd::Value(1));
+
+    startPolling();
+    ASSERT_TRUE(pump([] { return !DbSync::fetchesOwnChanges(); }));
+    fnd::RunLoop::main().advance(pollIn());
+    EXPECT_TRUE(pump([] { return payees("After the state") == 1; }));
+}
+
 TEST_F(InitialDataTest, NothingIsSentWhileTheWaitingChangesCannotGoFirst) {
     Peer secondary(*relay, kDeviceB);
     primaryWithData(secondary);
