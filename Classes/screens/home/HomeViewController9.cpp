@@ -165,16 +165,16 @@ void HomeViewController9::buildSyncBar() {
     auto area = std::make_shared<ui::View>(ui::Rect{0, 0, 170, 40});
     const std::string family = L("Family");
     const double h = HomeFigures::captionWidth(family, ui::Font::boldSystem(14));
-    const double j = static_cast<int>((170 - (2 * h + 20)) * 0.5);
+    const double j = static_cast<int>((170 - (2 * h + 24)) * 0.5);
     const ui::Font medium = ui::Font::named(AppPalette::systemFontNameMedium(), 12);
     l1_ = makeSyncLabel({j, 3, h, 20}, family, ui::TextAlignment::Right, medium, ui::Color::black());
-    // The icon fills its button: it starts just after "Family" rather than over its last letter.
-    syncButton_ = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect{h + j + 2, -5, 36, 36});
+    // The icon fills its box: it stands in the gap between the two words, above the time's line.
+    syncButton_ = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect{h + j + 2, 1, 20, 20});
     if (auto image = ImageCache::getImage("FamilySync.png")) syncButton_->setBackgroundImage(*image);
     syncButton_->setTintColor(AppPalette::themeColor());
     syncButton_->setAccessibilityLabel(L("Sync now"));
     syncButton_->addTarget([this](ui::Control&) { syncButtonPressed(); });
-    l2_ = makeSyncLabel({h + j + 36, 3, h, 20}, L("Sync"), ui::TextAlignment::Left, medium, ui::Color::black());
+    l2_ = makeSyncLabel({h + j + 24, 3, h, 20}, L("Sync"), ui::TextAlignment::Left, medium, ui::Color::black());
     syncTime_ = makeSyncLabel({-3, 21, 170, 20}, "", ui::TextAlignment::Center,
                               ui::Font::named(AppPalette::systemFontNameRegular(), 10), ui::Color::gray());
     for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{l1_, syncButton_, l2_, syncTime_})

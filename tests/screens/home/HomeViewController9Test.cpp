@@ -20,6 +20,7 @@
 #include "HomeLedger.h"
 #include "Platform/foundation/Files.h"
 #include "Platform/foundation/Format.h"
+#include "Platform/ui/Label.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/RevealViewController.h"
 #include "support/ScreenFixture.h"
@@ -370,6 +371,30 @@ TEST_P(HomeViewController9Test, FamilySyncBarShowsWhileInAGroup) {
     exec("UPDATE SyncInfo SET lastSync = 'soon';");
     home().updateSection(0);
     EXPECT_EQ(home().syncTime()->text(), "Last sync: soon");
+}
+
+// The icon stands between "Family" and "Sync" above the time of the last sync, inside the bar's
+// area, where it was drawn over "Sync" and the time.
+TEST_P(HomeViewController9Test, TheSyncIconCoversNoWordOfTheFamilySyncArea) {
+    exec("UPDATE SyncInfo SET inAGroup = 'Y', lastSync = '2026-12-13 09:05:30';");
+    open();
+    const auto& icon = home().syncButton();
+    const ui::Rect i = icon->frame();
+    const ui::View& area = *icon->superview();
+    EXPECT_GE(i.x, 0);
+    EXPECT_GE(i.y, 0);
+    EXPECT_LE(i.maxX(), area.bounds().width);
+    EXPECT_LE(i.maxY(), area.bounds().height);
+    int words = 0;
+    for (const auto& view : area.subviews()) {
+        if (view == icon) continue;
+        const ui::Rect w = view->frame();
+        const auto* label = dynamic_cast<const ui::Label*>(view.get());
+        ++words;
+        EXPECT_TRUE(w.maxX() <= i.x || i.maxX() <= w.x || w.maxY() <= i.y || i.maxY() <= w.y)
+            << (label ? label->text() : "?") << " lies under the icon";
+    }
+    EXPECT_EQ(words, 3);
 }
 
 TEST_P(HomeViewController9Test, TheLastSyncLineSaysWhySyncHasBeenFailingForAMinute) {
