@@ -83,19 +83,30 @@ const noteDrawings = () => {
   Object.assign(window.EventSource, { CONNECTING: 0, OPEN: 1, CLOSED: 2 });
 };
 
-// The processor time the app's threads have run, and the time they waited ready to run while other
-// programs ran, in milliseconds (the kernel's scheduler statistics of each thread, added up).
-function appTimes(pid) {
-  let ran = 0;
-  let waited = 0;
+// The processor time each of the app's threads has run, and the time it waited ready to run while
+// other programs ran, in milliseconds, by thread (the kernel's scheduler statistics).
+function threadTimes(pid) {
+  const times = new Map();
   for (const task of readdirSync(`/proc/${pid}/task`)) {
     try {
       const [run, wait] = readFileSync(`/proc/${pid}/task/${task}/schedstat`, 'utf8').split(' ').map(Number);
-      ran += run / 1e6;
-      waited += wait / 1e6;
+      times.set(task, { ran: run / 1e6, waited: wait / 1e6 });
     } catch {
       // a thread that ended meanwhile
     }
+  }
+  return times;
+}
+
+// What the app's threads ran and waited between two readings; a thread that started meanwhile counts
+// whole, one that ended meanwhile is left out.
+function timesBetween(before, after) {
+  let ran = 0;
+  let waited = 0;
+  for (const [task, now] of after) {
+    const then = before.get(task) || { ran: 0, waited: 0 };
+    ran += now.ran - then.ran;
+    waited += now.waited - then.waited;
   }
   return { ran, waited };
 }
@@ -118,12 +129,10 @@ async function timedSaves(page, device, app) {
     await pickCategory(page, 'Pets', 'Vet');
     await padEnters(page, String(10 + i));
     await armTiming(page, STILL_MS);
-    const before = appTimes(app.child.pid);
+    const before = threadTimes(app.child.pid);
     await bar(page, 'Save').click();
     const t = await page.evaluate(() => window.saveTiming);
-    const after = appTimes(app.child.pid);
-    t.ran = after.ran - before.ran;
-    t.waited = after.waited - before.waited;
+    Object.assign(t, timesBetween(before, threadTimes(app.child.pid)));
     // The first save warms the page and the app's caches; a person saves many times.
     if (i === 0) continue;
     figures.shown.push(t.shown);
