@@ -457,7 +457,7 @@ OwnRebase::Pass applyEntries(const fnd::ValueList& entries, int stored, bool sav
     const bool debug = BVAppSettings::getDebugFlag();
     OwnRebase::Pass pass;
     pass.stored = stored;
-    OwnRebase own(received, savepointPerWrite, pass, entries.size());
+    OwnRebase own(received, DbSync::applyOperation, savepointPerWrite, pass, entries.size());
     for (const fnd::Value& entry : entries) {
         const fnd::ValueList* pair = entry.list();
         // [number, payload], and the uuid when the relay's log lists it.

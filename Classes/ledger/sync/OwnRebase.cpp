@@ -2,9 +2,9 @@
 
 #include <string_view>
 
+#include "Classes/ledger/core/DeviceIdentity.h"
 #include "Classes/ledger/core/HomeViewCache.h"
 #include "Classes/ledger/core/RowCapture.h"
-#include "Classes/ledger/sync/DbSync.h"
 #include "Classes/ledger/sync/OperationCheck.h"
 #include "Classes/ledger/sync/WriteRules.h"
 #include "Classes/ledger/sync/WriteStatement.h"
@@ -42,23 +42,25 @@ private:
 // Applies an entry's operation (nullptr: its payload did not decode); why it was not applied, if
 // it was not.
 std::optional<SyncStatus::Unapplied> applyEntry(const ReceivedOperation* operation, int n,
-                                                const WriteTransaction::ReceivedBatch& received) {
+                                                const WriteTransaction::ReceivedBatch& received,
+                                                OwnRebase::ApplyOperation apply) {
     if (!operation) {
         fnd::logf("Couldn't decode payload (%d)", n);
         return SyncStatus::Unapplied::Broken;
     }
-    const auto unapplied = DbSync::applyOperation(*operation, n);
+    const auto unapplied = apply(*operation, n);
     return received.operationFailed() ? SyncStatus::Unapplied::Broken : unapplied;
 }
 
 // The same in a savepoint of its own when the pass has them; a write that failed after it changed
 // rows spoils a pass without them.
 std::optional<SyncStatus::Unapplied> applyWhole(const ReceivedOperation* operation, int n,
-                                                WriteTransaction::ReceivedBatch& received, bool savepointPerWrite,
+                                                WriteTransaction::ReceivedBatch& received,
+                                                OwnRebase::ApplyOperation apply, bool savepointPerWrite,
                                                 OwnRebase::Pass& pass) {
     OperationSavepoint whole(savepointPerWrite);
     received.beginOperation();
-    const auto unapplied = applyEntry(operation, n, received);
+    const auto unapplied = applyEntry(operation, n, received, apply);
     if (received.operationBroken()) {
         if (!savepointPerWrite) {
             pass.spoiled = true;
@@ -72,8 +74,9 @@ std::optional<SyncStatus::Unapplied> applyWhole(const ReceivedOperation* operati
 
 }  // namespace
 
-OwnRebase::OwnRebase(WriteTransaction::ReceivedBatch& received, bool savepointPerWrite, Pass& pass, std::size_t entries)
-    : received_(received), savepointPerWrite_(savepointPerWrite), pass_(pass), inPlace_(entries) {}
+OwnRebase::OwnRebase(WriteTransaction::ReceivedBatch& received, ApplyOperation apply, bool savepointPerWrite,
+                     Pass& pass, std::size_t entries)
+    : received_(received), apply_(apply), savepointPerWrite_(savepointPerWrite), pass_(pass), inPlace_(entries) {}
 
 OwnRebase::~OwnRebase() = default;
 
@@ -141,7 +144,7 @@ std::optional<SyncStatus::Unapplied> OwnRebase::applyOne(const ReceivedOperation
     // keys it gave them.
     std::optional<WriteTransaction::OwnKeys> keys;
     if (withOwnKeys) keys.emplace();
-    return applyWhole(operation, n, received_, savepointPerWrite_, pass_);
+    return applyWhole(operation, n, received_, apply_, savepointPerWrite_, pass_);
 }
 
 // Takes the changes back, latest first, until they are made again in their turn; the received
@@ -162,7 +165,7 @@ void OwnRebase::applyPassedOver(const OwnChanges::PassedOver& passed) {
     takeBack(inPlace_.meeting(operation, n));
     const std::string* named = operation["deviceId"].string();
     const std::string sender = named && OperationCheck::identifierAllowed(*named) ? *named : std::string();
-    const auto unapplied = applyReceived(&operation, n, sender == DbSync::getDeviceID());
+    const auto unapplied = applyReceived(&operation, n, sender == DeviceIdentity::getDeviceID());
     // A change, never an addition: no record of it is refused.
     if (unapplied) pass_.unapplied.push_back({sender, *unapplied, n});
 }
@@ -187,6 +190,6 @@ void OwnRebase::replay(const OwnChanges::Pending& change) {
         change.position, nullptr, [&] { return applyOne(fields ? &operation : nullptr, 0, true); }, &change);
     if (unapplied) {
         fnd::logf("This device's change %@ no longer applies on top of the family's", change.uuid);
-        pass_.unapplied.push_back({DbSync::getDeviceID(), *unapplied, static_cast<int>(change.seq)});
+        pass_.unapplied.push_back({DeviceIdentity::getDeviceID(), *unapplied, static_cast<int>(change.seq)});
     }
 }

@@ -27,8 +27,12 @@ public:
         std::vector<SyncStatus::UnappliedChange> unapplied;  // handled operations that were not applied
     };
 
+    // Applies one received operation numbered n; why it was not applied, if it was not.
+    using ApplyOperation = std::optional<SyncStatus::Unapplied> (*)(const ReceivedOperation& operation, int n);
+
     // `entries`: how many the batch holds.
-    OwnRebase(WriteTransaction::ReceivedBatch& received, bool savepointPerWrite, Pass& pass, std::size_t entries);
+    OwnRebase(WriteTransaction::ReceivedBatch& received, ApplyOperation apply, bool savepointPerWrite, Pass& pass,
+              std::size_t entries);
     ~OwnRebase();
     OwnRebase(const OwnRebase&) = delete;
     OwnRebase& operator=(const OwnRebase&) = delete;
@@ -62,6 +66,7 @@ private:
     void replay(const OwnChanges::Pending& change);
 
     WriteTransaction::ReceivedBatch& received_;
+    ApplyOperation apply_;
     bool savepointPerWrite_;
     Pass& pass_;
     OwnChanges::InPlace inPlace_;
