@@ -547,7 +547,10 @@ void BM_ReceivePayeeUpdatesWithAnEmptyOutbox(benchmark::State& state) {
 }
 BENCHMARK(BM_ReceivePayeeUpdatesWithAnEmptyOutbox)->Unit(benchmark::kMillisecond);
 
-void BM_ReceivePayeeUpdatesBesideTenThousandWaiting(benchmark::State& state) {
+// Every received update is set whole again by this device's own, still waiting, which comes after
+// it: each is passed over and kept with the change that sets it again, should that change be taken
+// back before it settles. They meet, and share the bound of the changes that meet.
+void BM_ReceivePayeeUpdatesSetAgainByTenThousandWaiting(benchmark::State& state) {
     deviceOnce();
     receivedPayeeUpdates();
     bench::timeBesideReference(
@@ -557,14 +560,17 @@ void BM_ReceivePayeeUpdatesBesideTenThousandWaiting(benchmark::State& state) {
             if (outboxRows() != kUpdated) queueOwnPayeeUpdates();
         },
         [] { DbSync::applyDownloadedBatch(receivedPayeeUpdates()); },
-        // Every received update is set whole again by this device's own, still waiting, which comes after it.
         [] {
             return receivedUpdatesHandled() && outboxRows() == kUpdated &&
                    count("SELECT count(*) FROM Payee WHERE name LIKE 'Payee %';") == kUpdated;
         });
+    if (const auto ratio = state.counters.find("x empty outbox"); ratio != state.counters.end()) {
+        state.counters[fnd::format("x empty outbox set again %d", kUpdated)] = ratio->second;
+        state.counters.erase(ratio);
+    }
     state.SetItemsProcessed(state.iterations() * kUpdated);
 }
-BENCHMARK(BM_ReceivePayeeUpdatesBesideTenThousandWaiting)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceivePayeeUpdatesSetAgainByTenThousandWaiting)->Unit(benchmark::kMillisecond);
 
 // ---- Acknowledged uploads ----
 

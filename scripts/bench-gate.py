@@ -9,7 +9,8 @@ write's processor time over the median of the bare runs of the same rows, in the
 reference: receiving a batch beside 10,000 of this device's changes waiting in the outbox has
 "x empty outbox", its time over that of the same batch received with an empty outbox; receiving N
 changes that meet as many of this device's waiting ones has "x empty outbox N" (or "x empty outbox
-one expense N"), over the same N received with an empty outbox; a burst of 1,000 saves on a device
+one expense N", or "x empty outbox set again N" where each is set whole again by a waiting change,
+passed over and kept with it), over the same N received with an empty outbox; a burst of 1,000 saves on a device
 of a family with the relay up has "x relay away 1000", the main thread's processor time over that of
 the same burst with the relay away: what the uploads cost on top of the writes. This runs each
 program with a few repetitions of one iteration each and fails when the median ratio of any write is
