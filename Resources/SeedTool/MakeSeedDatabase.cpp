@@ -46,6 +46,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot create %s\n", partial.c_str());
             return 1;
         }
+        // Set before the first table: every ledger copied from the seed gives back its free pages in
+        // short steps (LedgerCompaction).
+        sql = "PRAGMA auto_vacuum = INCREMENTAL;\n" + sql;
         char* error = nullptr;
         if (sqlite3_exec(handle.get(), sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
             std::fprintf(stderr, "%s: %s\n", argv[1], error ? error : "unknown error");

@@ -128,12 +128,28 @@ std::uint32_t headerField(const std::array<unsigned char, 100>& header, std::siz
     return value;
 }
 
+// The first 100 bytes of a database file, where SQLite keeps the fields of the whole file.
+std::optional<std::array<unsigned char, 100>> headerOf(const std::string& path) {
+    std::array<unsigned char, 100> header{};
+    std::ifstream file(path, std::ios::binary);
+    if (!file.read(reinterpret_cast<char*>(header.data()), header.size())) return std::nullopt;
+    return header;
+}
+
+// With auto-vacuum the header names the largest root page, after which SQLite makes the next table's
+// root; SQLite's checks do not compare it with the schema.
+bool largestRootPageHolds(sqlite3* file, const std::string& path) {
+    const auto header = headerOf(path);
+    if (!header) return false;
+    const std::uint32_t named = headerField(*header, 52, 4);
+    return named == 0 || db::singleValue(file, "SELECT max(rootpage) FROM sqlite_master;") == std::to_string(named);
+}
+
 }  // namespace
 
 bool IncomingFile::hasOwnHeader(const std::string& path) {
-    std::array<unsigned char, 100> header{};
-    std::ifstream file(path, std::ios::binary);
-    if (!file.read(reinterpret_cast<char*>(header.data()), header.size())) return false;
+    const auto header = headerOf(path);
+    if (!header) return false;
     struct Field {
         std::size_t at, size;
         std::uint32_t value;
@@ -142,12 +158,15 @@ bool IncomingFile::hasOwnHeader(const std::string& path) {
         {20, 1, 0},                            // bytes reserved at the end of each page
         {21, 1, 64},                           // the payload fractions, which SQLite fixes
         {22, 1, 32}, {23, 1, 32}, {44, 4, 4},  // schema format
-        {52, 4, 0},                            // auto-vacuum: the largest root page, 0 without
         {56, 4, 1},                            // texts in UTF-8
-        {64, 4, 0},                            // incremental vacuum
     };
-    return std::all_of(std::begin(kOwn), std::end(kOwn),
-                       [&](const Field& f) { return headerField(header, f.at, f.size) == f.value; });
+    // Without auto-vacuum (an earlier version's ledger) or with incremental vacuum (the seed's): the
+    // largest root page is 0 without auto-vacuum.
+    const bool plain = headerField(*header, 52, 4) == 0 && headerField(*header, 64, 4) == 0;
+    const bool incremental = headerField(*header, 52, 4) != 0 && headerField(*header, 64, 4) == 1;
+    return (plain || incremental) && std::all_of(std::begin(kOwn), std::end(kOwn), [&](const Field& f) {
+               return headerField(*header, f.at, f.size) == f.value;
+           });
 }
 
 IncomingFile::Outcome IncomingFile::take(const std::string& from, const std::string& ownPath, int version) {
@@ -158,7 +177,7 @@ IncomingFile::Outcome IncomingFile::take(const std::string& from, const std::str
         outcome.damage = "the file cannot be opened";
         return outcome;
     }
-    const bool ownForm = hasOwnHeader(from) && isOwnFile(file.get(), version);
+    const bool ownForm = hasOwnHeader(from) && largestRootPageHolds(file.get(), from) && isOwnFile(file.get(), version);
     std::atomic<bool> toMend{false}, copied{false};
     IncomingIntegrity checks(
         file.get(), from,

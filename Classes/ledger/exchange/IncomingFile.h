@@ -1,9 +1,10 @@
 #pragma once
 // A ledger from outside taken as its file, when the file already is what the own copy
 // (IncomingLedger::makeOwn) would make of it, as SQLite itself and the app's own form say:
-//   - its header's fields are those of a file the app makes (no reserved bytes, schema format 4, no
-//     auto-vacuum nor incremental vacuum, texts in UTF-8), read from the bytes themselves, since
-//     SQLite versions differ in how much of it they notice;
+//   - its header's fields are those of a file the app makes (no reserved bytes, schema format 4,
+//     incremental vacuum, or no auto-vacuum as earlier versions made it, texts in UTF-8), read from
+//     the bytes themselves, since SQLite versions differ in how much of it they notice, and with
+//     auto-vacuum the largest root page it names is the schema's;
 //   - every statement of its schema is word for word one the app writes at its version (the two
 //     forms of Settings.homeScreenStyle's default, a fresh install's and an upgrade's, alone differ),
 //     and nothing else stands beside them;

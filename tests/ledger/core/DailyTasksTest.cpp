@@ -7,6 +7,7 @@
 #include "Classes/ledger/core/DailyTasks.h"
 #include "Classes/ledger/core/LedgerCompaction.h"
 #include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/core/db.h"
 #include "Classes/ledger/sync/DbSync.h"
 #include "Platform/foundation/Clock.h"
 #include "Platform/foundation/Files.h"
@@ -94,6 +95,49 @@ TEST_F(DailyTasksTest, TheCleanUpCompactsTheFileOnlyWhenMuchOfItIsFree) {
     EXPECT_EQ(freePages(), 0);
     EXPECT_EQ(value("SELECT count(*) FROM Filler;"), kept);
     EXPECT_EQ(value("PRAGMA integrity_check;"), "ok");
+}
+
+// A ledger without incremental vacuum (as earlier versions wrote it) is rewritten whole once and
+// gives its free pages back in steps from then on, the rows after them moved into them; no step
+// joins a transaction the main thread holds open.
+TEST_F(DailyTasksTest, TheCompactionTakesOnStepsAndNeverJoinsAnOpenTransaction) {
+    const auto freePages = [] { return std::atoi(value("PRAGMA freelist_count;").c_str()); };
+    const auto fill = [this] {
+        exec(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) INSERT INTO Filler "
+            "SELECT hex(randomblob(2000)) FROM n;");
+    };
+    exec("PRAGMA auto_vacuum = NONE; VACUUM;");
+    exec("CREATE TABLE Filler (text TEXT);");
+    fill();
+    exec("DELETE FROM Filler WHERE rowid % 2 = 0;");
+    ASSERT_EQ(value("PRAGMA auto_vacuum;"), "0");
+    LedgerCompaction::compactWhenMuchFreeSpace();
+    LedgerCompaction::waitForCompaction();
+    EXPECT_EQ(freePages(), 0);
+    EXPECT_EQ(value("PRAGMA auto_vacuum;"), "2") << "incremental from now on";
+
+    const std::string before = value("SELECT max(rowid) FROM Filler;");
+    fill();
+    exec("DELETE FROM Filler WHERE rowid <= " + before + ";");
+    const std::string kept = value("SELECT group_concat(substr(text, 1, 8)) FROM Filler;");
+    ASSERT_TRUE(LedgerCompaction::hasMuchFreeSpace());
+    exec("BEGIN TRANSACTION;");
+    LedgerCompaction::compactWhenMuchFreeSpace();
+    LedgerCompaction::waitForCompaction();
+    const int leftInside = freePages();
+    exec("ROLLBACK TRANSACTION;");
+    EXPECT_GT(leftInside, 0) << "nothing was given back inside the open transaction";
+
+    LedgerCompaction::compactWhenMuchFreeSpace();
+    LedgerCompaction::waitForCompaction();
+    EXPECT_EQ(freePages(), 0);
+    EXPECT_EQ(value("SELECT count(*) FROM Filler;"), "1000");
+    EXPECT_EQ(value("SELECT group_concat(substr(text, 1, 8)) FROM Filler;"), kept);
+    EXPECT_EQ(value("PRAGMA integrity_check;"), "ok");
+    const long long bytes =
+        std::atoll(value("PRAGMA page_count;").c_str()) * std::atoll(value("PRAGMA page_size;").c_str());
+    EXPECT_LE(fnd::Files::size(db::databasePath()).value_or(0), static_cast<std::uint64_t>(bytes)) << "the file shrank";
 }
 
 // A large ledger gives back the room a burst of settled changes left, though it is far from a

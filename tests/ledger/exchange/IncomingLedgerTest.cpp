@@ -703,7 +703,16 @@ TEST_F(IncomingFileTest, OnlyAFileThatIsTheAppsOwnAsItStandsIsTakenAsItIs) {
         {"an index's stored key changed, its row id kept",
          [](sqlite3* h) { craftIndexKeepingRowIds(h, "AccountTransRegisterIndex", "key = key + 128", kGasMovement); },
          false},
-        {"incremental vacuum without auto-vacuum", [](sqlite3* h) { pokeByte(h, 67, 1); }, false},
+        {"as an earlier version made it, without auto-vacuum",
+         [](sqlite3* h) { execOn(h, "PRAGMA auto_vacuum = NONE; VACUUM;"); }, true},
+        {"auto-vacuum in full", [](sqlite3* h) { pokeByte(h, 67, 0); }, false},
+        {"a largest root page past the schema's",
+         [](sqlite3* h) {
+             const int largest = std::stoi(valueOn(h, "SELECT max(rootpage) FROM sqlite_master;"));
+             ASSERT_LT(largest, 255);
+             pokeByte(h, 55, static_cast<unsigned char>(largest + 1));
+         },
+         false},
         {"row ids as far apart as they go",
          [](sqlite3* h) {
              execOn(h,
@@ -771,8 +780,11 @@ TEST_F(IncomingFileTest, ADamagedOrForeignFileIsRefusedOrComesInAsTheAppMakesIt)
              otherHomeScreenStyleForm(h);
              restate(h, "Settings", "homeScreenStyle INTEGER DEFAULT ", "homeScreenStyle INTEGER DEFAULT 7");
          }},
-        {"incremental vacuum without auto-vacuum", [](sqlite3* h) { pokeByte(h, 67, 1); }},
-        {"auto-vacuum without its pages", [](sqlite3* h) { pokeByte(h, 55, 3); }},
+        {"incremental vacuum without auto-vacuum",
+         [](sqlite3* h) {
+             for (std::streamoff at = 52; at < 56; ++at) pokeByte(h, at, 0);
+         }},
+        {"a largest root page short of the schema's", [](sqlite3* h) { pokeByte(h, 55, 3); }},
         {"bytes reserved at the end of each page", [](sqlite3* h) { pokeByte(h, 20, 32); }},
         {"the first schema format", [](sqlite3* h) { pokeByte(h, 47, 1); }},
         {"texts in UTF-16", [](sqlite3* h) { pokeByte(h, 59, 2); }},
