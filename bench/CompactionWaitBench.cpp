@@ -17,7 +17,9 @@
 #include "BenchDocuments.h"
 #include "Classes/ledger/core/LedgerCompaction.h"
 #include "Classes/ledger/core/Utilities.h"
+#include "Classes/ledger/core/db.h"
 #include "LedgerGenerator.h"
+#include "Platform/foundation/Files.h"
 
 namespace {
 
@@ -97,6 +99,8 @@ void BM_CompactionBesideTheMainThread(benchmark::State& state) {
         state.counters["before MB"] = megabytes(before);
         state.counters["free MB before"] = megabytes(freeBefore);
         state.counters["after MB"] = megabytes(fileBytes());
+        state.counters["after file MB"] =
+            megabytes(static_cast<long long>(fnd::Files::size(db::databasePath()).value_or(0)));
         state.counters["after free pages"] = static_cast<double>(number("PRAGMA freelist_count;"));
         const bench::BareLedger bare;
         bare.run("PRAGMA auto_vacuum = NONE; VACUUM;");
