@@ -120,6 +120,10 @@ std::string RecordRows::currency(const fnd::SqlStatement& row, int column) {
     return row.isNull(column) ? BVAppSettings::getNativeCurrency() : row.columnText(column);
 }
 
+std::string RecordRows::currency(const fnd::SqlStatement& row, int column, const std::string& home) {
+    return row.isNull(column) ? home : row.columnText(column);
+}
+
 std::string RecordRows::currencyAmount(const fnd::SqlStatement& row, int column, int amountColumn) {
     return row.isNull(column) ? row.columnText(amountColumn) : row.columnText(column);
 }

@@ -52,6 +52,8 @@ public:
     // An entry's, a bill's or a definition's currency: the home currency where the row stores none
     // (NULL); its currency amount: the amount column's text where the row stores none.
     static std::string currency(const fnd::SqlStatement& row, int column);
+    // The same where a list reads many rows with the home currency read once.
+    static std::string currency(const fnd::SqlStatement& row, int column, const std::string& home);
     static std::string currencyAmount(const fnd::SqlStatement& row, int column, int amountColumn);
     // An account's currency: the home currency where the account stores none (NULL or empty).
     static std::string accountCurrency(int accountKey);

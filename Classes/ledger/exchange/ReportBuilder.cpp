@@ -273,7 +273,7 @@ Expense expenseFrom(const fnd::SqlStatement& s) {
 // when it has none.
 void currencyFrom(const fnd::SqlStatement& s, int currencyColumn, double amount, const std::string& home,
                   std::string& currency, std::string& currencyAmount) {
-    currency = s.isNull(currencyColumn) ? home : s.columnText(currencyColumn);
+    currency = RecordRows::currency(s, currencyColumn, home);
     currencyAmount = s.isNull(currencyColumn + 1) ? fnd::format("%f", amount) : s.columnText(currencyColumn + 1);
 }
 

@@ -5,6 +5,7 @@
 #include "Classes/ledger/core/AccountBalanceCache.h"
 #include "Classes/ledger/core/BVAppSettings.h"
 #include "Classes/ledger/core/HomeTotal.h"
+#include "Classes/ledger/core/RecordRows.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/accounts/AccountCell.h"
 #include "Classes/screens/accounts/AccountInfoViewController.h"
@@ -61,7 +62,6 @@ void AccountViewController2::resetForTesting() { process() = ProcessState{}; }
 void AccountViewController2::setupItems() {
     items_.clear();
     process().total = HomeTotal{};
-    const std::string home = BVAppSettings::getNativeCurrency();
     fnd::SqlStatement rows(Utilities::theDateBase(), kAccountListQuery);
     while (rows.step()) {
         auto account = std::make_shared<BVAccount>();
@@ -72,7 +72,7 @@ void AccountViewController2::setupItems() {
         account->deleteOK = rows.columnText(4).starts_with('Y');
         account->balanceDate = rows.columnText(5);
         account->includeAccount = rows.columnText(6).starts_with('Y');
-        account->currency = rows.columnText(7).empty() ? home : rows.columnText(7);
+        account->currency = RecordRows::accountCurrencyOf(rows.columnText(7));
         account->icon = rows.columnText(8);
         if (account->includeAccount)
             process().total.add(AccountBalanceCache::getCurrentBalance(account->key), account->currency);

@@ -2,6 +2,7 @@
 
 #include "Classes/ledger/core/AccountBalanceCache.h"
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/RecordRows.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/entry/IncomeCell.h"
 #include "Classes/screens/home/ScreenCatalogue.h"
@@ -30,7 +31,6 @@ std::string balanceText(const BVAccount& account) {
 void AccountViewController::setupItems() {
     items_.clear();
     fnd::SqlStatement rows(Utilities::theDateBase(), kAccountPickerQuery);
-    const std::string home = BVAppSettings::getNativeCurrency();
     while (rows.step()) {
         BVAccount account;
         account.key = rows.columnInt(0);
@@ -38,7 +38,7 @@ void AccountViewController::setupItems() {
         account.accountType = rows.columnText(2);
         account.balance = rows.columnDouble(3);
         account.deleteOK = rows.columnText(4) == "Y";
-        account.currency = rows.columnText(5).empty() ? home : rows.columnText(5);  // NULL or empty: home
+        account.currency = RecordRows::accountCurrencyOf(rows.columnText(5));
         items_.push_back(std::move(account));
     }
     if (rows.failed() || !rows.ok()) {

@@ -1,6 +1,7 @@
 #include "Classes/screens/entry/ExpenseRows.h"
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/RecordRows.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Platform/foundation/Sql.h"
 
@@ -21,8 +22,8 @@ Expense ExpenseRows::read(const fnd::SqlStatement& row, const std::string& homeC
     e.payFrom = row.columnInt(12);
     e.payeeKey = row.columnInt(13);
     e.billKey = row.columnInt(14);
-    e.currency = row.isNull(15) ? homeCurrency : row.columnText(15);
-    e.currencyAmount = row.isNull(16) ? row.columnText(6) : row.columnText(16);
+    e.currency = RecordRows::currency(row, 15, homeCurrency);
+    e.currencyAmount = RecordRows::currencyAmount(row, 16, 6);
     if (row.columnCount() > 17) e.includesReceipt = row.columnText(17).starts_with("Y");
     return e;
 }

@@ -1,6 +1,7 @@
 #include "Classes/screens/entry/IncomeRows.h"
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/RecordRows.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Platform/foundation/Sql.h"
 
@@ -13,8 +14,8 @@ Income IncomeRows::read(const fnd::SqlStatement& row, const std::string& homeCur
     income.notes = row.columnText(4);
     income.masterKey = row.columnInt(5);
     income.addIncomeTo = row.columnInt(6);
-    income.currency = row.isNull(7) ? homeCurrency : row.columnText(7);
-    income.currencyAmount = row.isNull(8) ? row.columnText(3) : row.columnText(8);
+    income.currency = RecordRows::currency(row, 7, homeCurrency);
+    income.currencyAmount = RecordRows::currencyAmount(row, 8, 3);
     return income;
 }
 

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "Classes/ledger/core/BVAppSettings.h"
+#include "Classes/ledger/core/RecordRows.h"
 #include "Classes/ledger/core/Utilities.h"
 #include "Classes/screens/entry/ExpenseFormRequest.h"
 #include "Classes/screens/entry/ExpenseRows.h"
@@ -153,8 +154,8 @@ void SearchExpenceViewController::searchIncome(const std::vector<std::string>& w
         e.notes = rows.columnText(4);
         e.masterKey = rows.columnInt(5);
         e.payFrom = rows.columnInt(6);
-        e.currency = rows.isNull(7) ? home : rows.columnText(7);
-        e.currencyAmount = rows.isNull(8) ? rows.columnText(3) : rows.columnText(8);
+        e.currency = RecordRows::currency(rows, 7, home);
+        e.currencyAmount = RecordRows::currencyAmount(rows, 8, 3);
         netTotal_ += e.amount;
         searchResults_.push_back(std::move(e));
     }
