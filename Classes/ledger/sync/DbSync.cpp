@@ -474,11 +474,7 @@ OwnRebase::Pass applyEntries(const fnd::ValueList& entries, int stored, bool sav
         const fnd::JsonMembers* fields = payload ? decoder.decode(*payload) : nullptr;
         static const fnd::Value nothing{fnd::ValueDict{}};
         const ReceivedOperation operation = fields ? ReceivedOperation(*fields) : ReceivedOperation(nothing);
-        // An identifier that is not of the form the app makes gets no row.
-        static const std::string noSender;
-        const std::string* sender = operation["deviceId"].string();
-        const bool usable = sender && OperationCheck::identifierAllowed(*sender);
-        const std::string& senderId = usable ? *sender : noSender;
+        const std::string& senderId = OperationCheck::senderOf(operation);
         const int senderKey = senders.keyOf(senderId);
         if (senderKey == 0 || debug) {
             fnd::Log::write("===========");

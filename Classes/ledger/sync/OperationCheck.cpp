@@ -190,6 +190,12 @@ bool OperationCheck::identifierAllowed(std::string_view id) {
     return true;
 }
 
+const std::string& OperationCheck::senderOf(const ReceivedOperation& operation) {
+    static const std::string noSender;
+    const std::string* sender = operation["deviceId"].string();
+    return sender && identifierAllowed(*sender) ? *sender : noSender;
+}
+
 std::optional<std::string> OperationCheck::problem(const ReceivedOperation& operation) {
     FieldWalk walk;
     const std::string* name = operation["Operation"].string();

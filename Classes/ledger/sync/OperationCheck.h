@@ -45,6 +45,9 @@ public:
     // A device identifier: 32 hexadecimal digits, upper or lower case, in groups of 8-4-4-4-12
     // joined by "-", taken as written; "" and "0" stand for no device.
     static bool identifierAllowed(std::string_view identifier);
+    // The device an operation names as its sender, when the identifier is of the form the app makes;
+    // empty otherwise (an identifier of another form gets no row).
+    static const std::string& senderOf(const ReceivedOperation& operation);
 
     // The problem of an amount out of reach, as problem() words it (without the field's name).
     static constexpr const char* kAmountProblem = "is not an amount within reach";

@@ -163,8 +163,7 @@ void OwnRebase::applyPassedOver(const OwnChanges::PassedOver& passed) {
     if (!decoded) return;
     const ReceivedOperation operation(*decoded);
     takeBack(inPlace_.meeting(operation, n));
-    const std::string* named = operation["deviceId"].string();
-    const std::string sender = named && OperationCheck::identifierAllowed(*named) ? *named : std::string();
+    const std::string& sender = OperationCheck::senderOf(operation);
     const auto unapplied = applyReceived(&operation, n, sender == DeviceIdentity::getDeviceID());
     // A change, never an addition: no record of it is refused.
     if (unapplied) pass_.unapplied.push_back({sender, *unapplied, n});
